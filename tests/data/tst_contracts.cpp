@@ -7,6 +7,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
+#include "records/Parties.h"
 #include "records/SalesSideModules.h"
 
 #include <QSignalSpy>
@@ -415,7 +416,7 @@ void TestContracts::ipc_data()
                                                 << "PRJ-0001 — Interim Payment Certificate (IPC) (Gross KES "
                                                    "400000.00 less 10.0% Retention KES 40000.00)"
                                                 << "Office Block — Progress Valuation (Net Payable IPC)"
-                                                << "";
+                                                << "{\"customer_id\":\"%2\"}";
     QTest::newRow("labelled, with a customer")
         << 5.0 << " Slab poured "
         << "cust-9" << 380000.0
@@ -428,7 +429,7 @@ void TestContracts::ipc_data()
         << "PRJ-0001 — Interim Payment Certificate (IPC) (Gross KES 400000.00 less 0.0% "
            "Retention KES 0.00)"
         << "Office Block — Progress Valuation (Net Payable IPC)"
-        << "";
+        << "{\"customer_id\":\"%2\"}";
 }
 
 void TestContracts::ipc()
@@ -455,7 +456,12 @@ void TestContracts::ipc()
     QCOMPARE(invoice.line_items.front().unit, QStringLiteral("ipc"));
     QCOMPARE(invoice.line_items.front().tax_rate, 0.0);
     QCOMPARE(invoice.line_items.front().lineTotal(), net);
-    QCOMPARE(invoice.metadata, metadata.contains(QLatin1String("%1")) ? metadata.arg(p.id) : metadata);
+    // %1: the project; %2: the customer the client's name was found or added as.
+    const std::vector<Customer> customers = v().listCustomers(kTenant);
+    QString expected = metadata;
+    expected.replace(QLatin1String("%1"), p.id);
+    expected.replace(QLatin1String("%2"), customers.size() == 1 ? customers.front().id : QString());
+    QCOMPARE(invoice.metadata, expected);
     const ProjectContract stored = v().loadProjectContracts(kTenant).front();
     QCOMPARE(stored.gross_billed_to_date, 400000.0);
     QCOMPARE(stored.retention_held_to_date, 400000.0 * retention / 100.0);
@@ -528,7 +534,9 @@ void TestContracts::retentionRelease()
              QStringLiteral("Defects Liability Retention Release — Office Block"));
     QCOMPARE(invoice.line_items.front().unit, QStringLiteral("ret"));
     QCOMPARE(invoice.line_items.front().lineTotal(), 100000.0);
-    QVERIFY(invoice.metadata.isEmpty());
+    const std::vector<Customer> customers = v().listCustomers(kTenant);
+    QCOMPARE(int(customers.size()), 1);
+    QCOMPARE(invoice.metadata, QStringLiteral("{\"customer_id\":\"%1\"}").arg(customers.front().id));
     const ProjectContract stored = v().loadProjectContracts(kTenant).front();
     QVERIFY(stored.retention_released);
     QCOMPARE(stored.retention_held_to_date, 100000.0);

@@ -6,7 +6,7 @@ namespace solvanta {
 
 ModuleStore::ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents),
-      m_journals(journals)
+      m_journals(journals), m_parties(ctx)
 {
 }
 
@@ -24,8 +24,9 @@ FinancialDocument ModuleStore::moduleDocument(const QString &tenant, const QStri
     return doc;
 }
 
-bool ModuleStore::writeModuleDocument(WriteScope &scope, const FinancialDocument &doc, QString *error)
+bool ModuleStore::writeModuleDocument(WriteScope &scope, FinancialDocument &doc, QString *error)
 {
+    if (!m_parties.linkCustomer(scope, doc, error)) return false;
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;

@@ -4,6 +4,7 @@
 // write scope, so the record and its postings commit or roll back together.
 #pragma once
 
+#include "data/accounts/DocumentParties.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/Journals.h"
 #include "data/store/CollectionStore.h"
@@ -39,8 +40,10 @@ public:
     // and totals are the caller's.
     FinancialDocument moduleDocument(const QString &tenant, const QString &docType, const QString &status,
                                      const QString &currency);
-    // Inserts it, queued for sync, in the scope.
-    bool writeModuleDocument(WriteScope &scope, const FinancialDocument &doc, QString *error);
+    // Inserts it, queued for sync, in the scope; a sales document naming a
+    // customer is linked to it first (see DocumentParties), so `doc` comes
+    // back as stored.
+    bool writeModuleDocument(WriteScope &scope, FinancialDocument &doc, QString *error);
     // Numbers, checks and writes a journal, queued for sync, in the scope.
     bool writeModuleJournal(WriteScope &scope, JournalEntry &entry, QString *error);
 
@@ -53,12 +56,16 @@ public:
     bool moveModuleStock(WriteScope &scope, const QString &tenant, const InventoryItem &product, double delta,
                          QString *error);
 
+    // The customers and suppliers the documents and bills name.
+    DocumentParties &parties() { return m_parties; }
+
 private:
     VaultCore &m_core;
     DataTables &m_tables;
     CollectionStore &m_store;
     Documents &m_documents;
     Journals &m_journals;
+    DocumentParties m_parties;
 };
 
 // A document line whose price carries no tax, for documents whose totals
@@ -76,6 +83,7 @@ bool ModuleStore::actOnRecord(const CollectionRules<T> &rules, const QString &te
                               const QString &notFound, Act &&act, QString *error)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
+    m_parties.prepare(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     const bool acted = m_store.editCollection(
@@ -100,6 +108,7 @@ bool ModuleStore::addRecord(const CollectionRules<T> &rules, const QString &tena
                             QString *error)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
+    m_parties.prepare(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     T filled = record;

@@ -17,6 +17,10 @@
 //
 // An unreadable stored list is never written over: the operation is refused
 // with the store's message. Out-copies are filled only after the commit.
+//
+// A sales document is linked to the customer it names, and a purchase to the
+// supplier it names, each found or added in the same scope (see
+// WorkflowSteps::writeDocument and writeExpense): a walk-in names nobody.
 #pragma once
 
 #include "data/modules/ModuleStore.h"
@@ -371,7 +375,14 @@ public:
     // A numbered document of the row's kind and state, in the record's currency.
     FinancialDocument newDocument(const QString &tenant, const char *docType, const char *docStatus,
                                   const QString &currency, const QString &paymentMethod);
-    bool writeDocument(WriteScope &scope, const FinancialDocument &doc, const char *failure, QString *error);
+    // Writes it in the scope, a sales document first linked to the customer
+    // it names (found or added, see DocumentParties): `doc` comes back with
+    // its "customer_id". A customer that cannot be added fails with its own
+    // reason, a document that cannot be written with `failure`.
+    bool writeDocument(WriteScope &scope, FinancialDocument &doc, const char *failure, QString *error);
+    // Before an operation's scope opens: the customer lookups of its
+    // documents brought up to date (see DocumentParties::prepare).
+    void prepareParties(const QString &tenant);
     // The audit row, the list and the commit: the last steps of every operation.
     // `change` says what the flow changed in the list (see CollectionChange).
     bool finish(WriteScope &scope, const ScopedCollection &list, const QJsonArray &items, const QString &tenant,
@@ -394,6 +405,9 @@ public:
     void ensureAccounts(const QString &tenant, std::span<const WorkflowAccount> accounts, const QString &currency);
     bool writeJournal(WriteScope &scope, const QString &tenant, JournalEntry &entry, const char *failure,
                       QString *error);
+    // Writes the expense in the scope; a purchase (charged to the purchases
+    // account) from a named supplier is first linked to that supplier, found
+    // or added (see DocumentParties).
     bool writeExpense(WriteScope &scope, const QString &tenant, ExpenseBill &bill, const char *failure,
                       QString *error);
     // The tenant's products as the scope sees them, by name.
@@ -490,6 +504,7 @@ bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
     if (!WorkflowSteps::numbersUsable(&record, flatFields<T>, error)) return false;
     if (!checkBeforeReading(row, record, args, f, error)) return false;
 
+    steps.prepareParties(tenant);
     WriteScope scope(steps.core());
     if (!scope.began(error, WorkflowSteps::busyText())) return false;
     const ScopedCollection list = steps.readList(scope, rules.prefix, tenant, rules.label);
@@ -551,6 +566,7 @@ bool runWorkflowSettle(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
     if (!std::isfinite(args.reading) || std::abs(args.reading) > kMoneyCeiling)
         return fail(error, QStringLiteral("The reading must be a usable number."));
 
+    steps.prepareParties(tenant);
     WriteScope scope(steps.core());
     if (!scope.began(error, WorkflowSteps::busyText())) return false;
     const ScopedCollection list = steps.readList(scope, rules.prefix, tenant, rules.label);
@@ -777,6 +793,7 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     if (created && !workflowNumbersUsable(*created, error)) return false;
     if (!checkBeforeReading(row, record, args, f, error)) return false;
 
+    steps.prepareParties(tenant);
     WriteScope scope(steps.core());
     if (!scope.began(error, WorkflowSteps::busyText())) return false;
     const ScopedCollection list = steps.readList(scope, rules.prefix, tenant, rules.label);
@@ -867,6 +884,7 @@ bool runWorkflowRun(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     if (row.figures) row.figures(blank, args, none);
     if (row.input && !row.input(blank, args, none, error)) return false;
 
+    steps.prepareParties(tenant);
     WriteScope scope(steps.core());
     if (!scope.began(error, WorkflowSteps::busyText())) return false;
     const ScopedCollection list = steps.readList(scope, rules.prefix, tenant, rules.label);

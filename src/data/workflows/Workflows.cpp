@@ -2,6 +2,7 @@
 
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 #include "vault/WriteScope.h"
 
 #include <QHash>
@@ -117,6 +118,11 @@ bool WorkflowSteps::writeExpense(WriteScope &scope, const QString &tenant, Expen
                                  QString *error)
 {
     bill.tenant_id = tenant;
+    // A purchase names the supplier it was bought from; other expenses
+    // (commissions, charges, services) name a payee only in passing.
+    if (bill.expense_account_code == QLatin1String(kCostOfGoodsSoldAccountCode) &&
+        !m_postings.parties().linkVendor(scope, bill, error))
+        return false;
     m_expenses.prepareExpenseBill(bill);
     QString why;
     if (m_expenses.writeExpenseBillRow(scope, bill, true, &why)) {
@@ -282,9 +288,15 @@ FinancialDocument WorkflowSteps::newDocument(const QString &tenant, const char *
     return doc;
 }
 
-bool WorkflowSteps::writeDocument(WriteScope &scope, const FinancialDocument &doc, const char *failure,
+void WorkflowSteps::prepareParties(const QString &tenant)
+{
+    m_postings.parties().prepare(tenant);
+}
+
+bool WorkflowSteps::writeDocument(WriteScope &scope, FinancialDocument &doc, const char *failure,
                                   QString *error)
 {
+    if (!m_postings.parties().linkCustomer(scope, doc, error)) return false;
     QString why;
     if (m_postings.writeModuleDocument(scope, doc, &why)) return true;
     scope.fail();

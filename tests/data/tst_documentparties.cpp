@@ -1,0 +1,291 @@
+// The customers and suppliers the desks' documents and bills name: found in
+// the registers (by phone, else by name in any letter case) or added to them
+// with the document, in the same transaction, through each engine that issues
+// them; a walk-in adds nobody, and a failed operation leaves nobody behind.
+#include "FreshVault.h"
+#include "WorkflowFixture.h"
+
+#include "data/VaultDatabase.h"
+#include "data/workflows/WorkflowEntries.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/SalesSideModules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FaultingVault;
+using solvanta::test::FreshVault;
+using solvanta::test::kTenant;
+using solvanta::test::sampleRecord;
+
+namespace {
+
+QString customerIdOf(const FinancialDocument &doc)
+{
+    return QJsonDocument::fromJson(doc.metadata.toUtf8()).object().value(QLatin1String("customer_id")).toString();
+}
+
+// One sales document issued to the party through the desk `desk`: a workflow
+// operation of that name (its party written into `nameKey` and `phoneKey`),
+// or "project" for the contracts module's interim invoice.
+bool issue(VaultDatabase &vault, const QString &desk, const QString &nameKey, const QString &phoneKey,
+           const QString &name, const QString &phone, FinancialDocument *doc, QString *error)
+{
+    if (desk == QLatin1String("project")) {
+        ProjectContract p;
+        p.client_name = name;
+        p.project_title = QStringLiteral("Office Block");
+        p.contract_value = 1000000;
+        if (!vault.saveProjectContract(kTenant, p, error)) return false;
+        return vault.billProjectContractIpc(kTenant, p.id, QString(), 400000, doc, error);
+    }
+    const WorkflowEntry *entry = findWorkflowEntry(desk);
+    if (!entry || !entry->create) {
+        if (error) *error = QStringLiteral("no create operation ") + desk;
+        return false;
+    }
+    QJsonObject record = sampleRecord(desk);
+    record.insert(nameKey, name);
+    if (!phoneKey.isEmpty()) record.insert(phoneKey, phone);
+    WorkflowArgs args;
+    return entry->create(vault, kTenant, record, args, doc, error);
+}
+
+void desks()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("nameKey");
+    QTest::addColumn<QString>("phoneKey");
+    QTest::newRow("laundry counter (receipt, name and phone)")
+        << QStringLiteral("createLaundryGarmentTicket") << QStringLiteral("customer_name")
+        << QStringLiteral("customer_phone");
+    QTest::newRow("veterinary card (receipt, owner and phone)")
+        << QStringLiteral("recordVeterinaryVaccinationCard") << QStringLiteral("owner_name")
+        << QStringLiteral("owner_phone");
+    QTest::newRow("retainer schedule (receipt with its journal)")
+        << QStringLiteral("createDeferredRevenueSchedule") << QStringLiteral("customer_name") << QString();
+    QTest::newRow("project contract (module invoice)") << QStringLiteral("project") << QString() << QString();
+}
+
+} // namespace
+
+class TestDocumentParties : public QObject {
+    Q_OBJECT
+
+private slots:
+    void namedClientIsOneCustomer_data() { desks(); }
+    void namedClientIsOneCustomer();
+    void walkInAddsNobody_data();
+    void walkInAddsNobody();
+    void documentNamingItsCustomerKeepsIt();
+    void supplierIntakeIsOneVendor_data();
+    void supplierIntakeIsOneVendor();
+    void paidPayeeIsNoVendor();
+    void failedOperationLeavesNobody_data();
+    void failedOperationLeavesNobody();
+};
+
+void TestDocumentParties::namedClientIsOneCustomer()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, nameKey);
+    QFETCH(QString, phoneKey);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    // Someone already on the register is never taken for the new client.
+    Customer other;
+    other.id = VaultCore::newUuid();
+    other.tenant_id = kTenant;
+    other.name = QStringLiteral("Baraka Stores");
+    other.phone = QStringLiteral("0700 111 222");
+    QVERIFY(fresh->saveCustomer(other, false));
+
+    FinancialDocument doc;
+    QString error;
+    QVERIFY2(issue(*fresh, desk, nameKey, phoneKey, QStringLiteral("  Amani Wholesalers "),
+                   QStringLiteral("0712 345 678"), &doc, &error),
+             qPrintable(error));
+    std::vector<Customer> customers = fresh->listCustomers(kTenant);
+    QCOMPARE(int(customers.size()), 2);
+    const Customer &added = customers.back();
+    QCOMPARE(added.name, QStringLiteral("Amani Wholesalers"));
+    QCOMPARE(added.phone, phoneKey.isEmpty() ? QString() : QStringLiteral("0712 345 678"));
+    QCOMPARE(customerIdOf(doc), added.id);
+    // The document as stored carries the link, not only the caller's copy.
+    const std::vector<FinancialDocument> stored = fresh->listDocuments(kTenant, doc.doc_type);
+    const auto it = std::find_if(stored.begin(), stored.end(),
+                                 [&](const FinancialDocument &d) { return d.id == doc.id; });
+    QVERIFY(it != stored.end());
+    QCOMPARE(customerIdOf(*it), added.id);
+    const QString id = added.id;
+
+    // The same client again: in other letters, and (where the desk takes
+    // one) by the same phone written another way under a shortened name.
+    QVERIFY2(issue(*fresh, desk, nameKey, phoneKey, QStringLiteral("AMANI wholesalers"), QString(), &doc, &error),
+             qPrintable(error));
+    QCOMPARE(customerIdOf(doc), id);
+    if (!phoneKey.isEmpty()) {
+        QVERIFY2(issue(*fresh, desk, nameKey, phoneKey, QStringLiteral("Amani"), QStringLiteral("+254712345678"),
+                       &doc, &error),
+                 qPrintable(error));
+        QCOMPARE(customerIdOf(doc), id);
+    }
+    QCOMPARE(int(fresh->listCustomers(kTenant).size()), 2);
+}
+
+void TestDocumentParties::walkInAddsNobody_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("nameKey");
+    QTest::addColumn<QString>("name");
+    // Desks that take no client write a "Walk-in …" placeholder of their own.
+    QTest::newRow("cut-to-size counter, no client")
+        << QStringLiteral("recordDimensionalCutOrder") << QStringLiteral("customer_name") << QString();
+    QTest::newRow("fx counter, blank client")
+        << QStringLiteral("recordFxBureauCounterDeal") << QStringLiteral("customer_name") << QStringLiteral("   ");
+    QTest::newRow("retainer, placeholder typed in")
+        << QStringLiteral("createDeferredRevenueSchedule") << QStringLiteral("customer_name")
+        << QStringLiteral("Walk-in Client");
+}
+
+void TestDocumentParties::walkInAddsNobody()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, nameKey);
+    QFETCH(QString, name);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument doc;
+    QString error;
+    QVERIFY2(issue(*fresh, desk, nameKey, QString(), name, QString(), &doc, &error), qPrintable(error));
+    QVERIFY(!doc.id.isEmpty());
+    QVERIFY(customerIdOf(doc).isEmpty());
+    QVERIFY(fresh->listCustomers(kTenant).empty());
+}
+
+void TestDocumentParties::documentNamingItsCustomerKeepsIt()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    Customer client;
+    client.id = VaultCore::newUuid();
+    client.tenant_id = kTenant;
+    client.name = QStringLiteral("County Works");
+    QVERIFY(fresh->saveCustomer(client, false));
+    // A contract kept for a customer bills that customer, whatever its name reads.
+    ProjectContract p;
+    p.customer_id = client.id;
+    p.client_name = QStringLiteral("County Works (Roads Dept)");
+    p.project_title = QStringLiteral("Bypass");
+    p.contract_value = 1000000;
+    QVERIFY(fresh->saveProjectContract(kTenant, p));
+    FinancialDocument invoice;
+    QString error;
+    QVERIFY2(fresh->billProjectContractIpc(kTenant, p.id, QString(), 400000, &invoice, &error), qPrintable(error));
+    QCOMPARE(customerIdOf(invoice), client.id);
+    QCOMPARE(int(fresh->listCustomers(kTenant).size()), 1);
+}
+
+void TestDocumentParties::supplierIntakeIsOneVendor_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("nameKey");
+    QTest::newRow("fish landing") << QStringLiteral("recordFisheryCatchLanding")
+                                  << QStringLiteral("boat_or_fisherman_name");
+    QTest::newRow("outgrower delivery") << QStringLiteral("recordOutgrowerProduceDelivery")
+                                        << QStringLiteral("farmer_name");
+}
+
+void TestDocumentParties::supplierIntakeIsOneVendor()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, nameKey);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const WorkflowEntry *entry = findWorkflowEntry(desk);
+    QVERIFY(entry && entry->create);
+    const auto intake = [&](const QString &name, QString *error) {
+        QJsonObject record = sampleRecord(desk);
+        record.insert(nameKey, name);
+        return entry->create(*fresh, kTenant, record, WorkflowArgs(), nullptr, error);
+    };
+    QString error;
+    QVERIFY2(intake(QStringLiteral(" Mama Pendo "), &error), qPrintable(error));
+    std::vector<Vendor> vendors = fresh->listVendors(kTenant);
+    QCOMPARE(int(vendors.size()), 1);
+    QCOMPARE(vendors.front().name, QStringLiteral("Mama Pendo"));
+    QCOMPARE(vendors.front().default_expense_code, QStringLiteral("5000"));
+    const QString id = vendors.front().id;
+
+    QVERIFY2(intake(QStringLiteral("MAMA PENDO"), &error), qPrintable(error));
+    QCOMPARE(int(fresh->listVendors(kTenant).size()), 1);
+    const std::vector<ExpenseBill> bills = fresh->listExpenseBills(kTenant, QString());
+    QCOMPARE(int(bills.size()), 2);
+    for (const ExpenseBill &bill : bills)
+        QCOMPARE(bill.vendor_id, id);
+}
+
+void TestDocumentParties::paidPayeeIsNoVendor()
+{
+    // A washer's commission names the crew it is paid to, who supply nothing.
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const WorkflowEntry *create = findWorkflowEntry(u"createCarWashBayTicket");
+    const WorkflowEntry *complete = findWorkflowEntry(u"completeCarWashBayTicket");
+    QVERIFY(create && create->create && complete && complete->settle);
+    QJsonObject record = sampleRecord(QStringLiteral("createCarWashBayTicket"));
+    record.insert(QStringLiteral("washer_staff_name"), QStringLiteral("Otieno"));
+    record.insert(QStringLiteral("washer_commission_percent"), 20);
+    QString error;
+    QVERIFY2(create->create(*fresh, kTenant, record, WorkflowArgs(), nullptr, &error), qPrintable(error));
+    QVERIFY2(complete->settle(*fresh, kTenant, record.value(QLatin1String("id")).toString(), WorkflowArgs(), &error),
+             qPrintable(error));
+    const std::vector<ExpenseBill> bills = fresh->listExpenseBills(kTenant, QString());
+    QCOMPARE(int(bills.size()), 1);
+    QVERIFY(bills.front().vendor_id.isEmpty());
+    QVERIFY(fresh->listVendors(kTenant).empty());
+}
+
+void TestDocumentParties::failedOperationLeavesNobody_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the customer cannot be added")
+        << QStringLiteral("customers") << QStringLiteral("The customer Amani Wholesalers could not be added");
+    QTest::newRow("the document cannot be written")
+        << QStringLiteral("documents") << QStringLiteral("Failed to issue the laundry deposit receipt.");
+}
+
+void TestDocumentParties::failedOperationLeavesNobody()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, message);
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->failWritesTo(table.toUtf8().constData()));
+    FinancialDocument doc;
+    QString error;
+    QVERIFY(!issue(*fresh, QStringLiteral("createLaundryGarmentTicket"), QStringLiteral("customer_name"),
+                   QStringLiteral("customer_phone"), QStringLiteral("Amani Wholesalers"),
+                   QStringLiteral("0712 345 678"), &doc, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY(fresh->exec("DROP TRIGGER temp.fault_insert; DROP TRIGGER temp.fault_update;"));
+    QVERIFY(fresh->listCustomers(kTenant).empty());
+    QVERIFY(fresh->listDocuments(kTenant, QStringLiteral("receipt")).empty());
+    QVERIFY(solvanta::test::storedList(*fresh, "laundry_garment_tickets_").isEmpty());
+
+    // The retry goes through whole, with one customer.
+    QVERIFY2(issue(*fresh, QStringLiteral("createLaundryGarmentTicket"), QStringLiteral("customer_name"),
+                   QStringLiteral("customer_phone"), QStringLiteral("Amani Wholesalers"),
+                   QStringLiteral("0712 345 678"), &doc, &error),
+             qPrintable(error));
+    const std::vector<Customer> customers = fresh->listCustomers(kTenant);
+    QCOMPARE(int(customers.size()), 1);
+    QCOMPARE(customerIdOf(doc), customers.front().id);
+}
+
+QTEST_GUILESS_MAIN(TestDocumentParties)
+#include "tst_documentparties.moc"
