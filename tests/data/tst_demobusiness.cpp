@@ -244,8 +244,10 @@ void TestDemoBusiness::papersOfTheWeek()
     // The statements: the books as they stood before them (worked out by hand).
     const FinancialDocument trial = byNumber.value(QStringLiteral("TB-DEMO-0001"));
     QCOMPARE(trial.doc_type, QStringLiteral("financial_statement"));
-    QCOMPARE(trial.grand_total, 324806.0);
-    QCOMPARE(trial.subtotal, 324806.0);
+    // With the cost of what the week sold on the debit side: 38 coffees at
+    // 820 and the two invoiced printers at 9,800 (50,760).
+    QCOMPARE(trial.grand_total, 324806.0 + 50760.0);
+    QCOMPARE(trial.subtotal, 324806.0 + 50760.0);
     QVERIFY(trial.line_items.isEmpty());
     QCOMPARE(QJsonDocument::fromJson(trial.metadata.toUtf8()).object(),
              QJsonObject({{"statement_kind", "trial_balance"}}));

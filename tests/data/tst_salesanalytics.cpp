@@ -224,12 +224,14 @@ void TestSalesAnalytics::grossMargin_data()
     const QString soda = QString::fromUtf8("Drinks \u203a Soda");
     QTest::addRow("receipt at cost price") << "receipt"
                                            << "paid" << 60.0 << true << soda << 180.0 << 120.0;
-    QTest::addRow("no cost price: 65 percent of the price")
+    // The cost of goods is what the goods cost: none without a cost price,
+    // none for a line of no product.
+    QTest::addRow("no cost price costs nothing")
         << "receipt"
-        << "paid" << 0.0 << true << soda << 180.0 << 130.0;
+        << "paid" << 0.0 << true << soda << 180.0 << 0.0;
     QTest::addRow("line without a product")
         << "receipt"
-        << "paid" << 60.0 << false << "Uncategorized / General" << 180.0 << 130.0;
+        << "paid" << 60.0 << false << "Uncategorized / General" << 180.0 << 0.0;
     QTest::addRow("unpaid invoice counts") << "invoice"
                                            << "unpaid" << 60.0 << true << soda << 180.0 << 120.0;
     QTest::addRow("void invoice") << "invoice"
@@ -623,10 +625,10 @@ void TestSalesAnalytics::analysesShareOneReadingOfTheSales()
     QCOMPARE(first.idle, QStringList({"Idle Brush|136|40|800", "Never Sold|999|5|292.5"}));
     QCOMPARE(first.ranks, QStringList({"Brian|1|900|0", "Amina|1|348|17.4", "Former|1|120|0",
                                        "Counter / Store Cashier|1|75|0", "Temp|1|60|0"}));
-    // Hand: 2 hammers at 100 less 10 % and half a saw at 400, cost 2 × 50 and
-    // ½ × 260 (65 % of 400), plus a hammer at 120.
-    QVERIFY2(first.margins.contains(QStringLiteral("Tools › Hand|3.5|500|280|44")) ||
-                 first.margins.filter(QStringLiteral("|3.5|500|280|44")).size() == 1,
+    // Hand: 2 hammers at 100 less 10 % and half a saw at 400, cost 2 × 50
+    // (the saw has no cost price: it costs nothing), plus a hammer at 120.
+    QVERIFY2(first.margins.contains(QStringLiteral("Tools › Hand|3.5|500|150|70")) ||
+                 first.margins.filter(QStringLiteral("|3.5|500|150|70")).size() == 1,
              qPrintable(first.margins.join(QLatin1Char('\n'))));
     QCOMPARE(read(false).margins, first.margins);
 
@@ -646,9 +648,10 @@ void TestSalesAnalytics::analysesShareOneReadingOfTheSales()
     QCOMPARE(afterSale.idle, QStringList({"Never Sold|999|5|292.5"}));
     QCOMPARE(afterSale.ranks.first(), QStringLiteral("Brian|1|900|0"));
     QVERIFY(afterSale.ranks.contains(QStringLiteral("Amina|2|408|20.4")));
+    // A dearer hammer now: what was sold keeps the cost it was sold at.
     hammer.cost_price = 70;
     QVERIFY(vault()->saveInventoryItem(hammer, false));
-    QVERIFY(read(true).margins.filter(QStringLiteral("|3.5|500|340|32")).size() == 1);
+    QVERIFY(read(true).margins.filter(QStringLiteral("|3.5|500|150|70")).size() == 1);
     amina.commission_rate = 10;
     QVERIFY(vault()->saveStaffMember(amina, false));
     QVERIFY(read(false).ranks.contains(QStringLiteral("Amina|2|408|40.8")));
@@ -701,7 +704,7 @@ void TestSalesAnalytics::manySalesReadAtOnce()
         Row &row = margins[label];
         row.quantity += qty;
         row.revenue += net;
-        row.cost += qty * (freeText || p.cost_price <= 0 ? 0.65 * price : p.cost_price);
+        row.cost += qty * (freeText || p.cost_price <= 0 ? 0.0 : p.cost_price);
         staff[seller].first += 1;
         staff[seller].second += net;
         commission[seller] += net * rate / 100;

@@ -394,14 +394,12 @@ void TestShopDayBooks::vatJournal()
     COMPARE_MONEY(j.net, 3000.0);
     COMPARE_MONEY(j.gross, 3480.0);
     COMPARE_MONEY(j.openReceivables, 232 + 280.0);
-    // The order is listed with its own status; it counts in no figure above.
-    bool listed = false;
-    for (const SalesJournalRow &row : j.rows)
-        if (row.docType == QLatin1String("purchase_order")) {
-            listed = true;
-            QCOMPARE(row.statusText, QStringLiteral("SENT"));
-        }
-    QVERIFY(listed);
+    // The seven sales; the order (received in full, so marked paid), the
+    // quote and the goods received note are listed but count in no figure.
+    QCOMPARE(j.count, 7);
+    QStringList types;
+    for (const SalesJournalRow &row : j.rows) types << row.docType;
+    QVERIFY(types.contains(QStringLiteral("purchase_order")));
 }
 
 void TestShopDayBooks::registerZFigures()
