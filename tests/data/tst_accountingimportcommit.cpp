@@ -267,6 +267,27 @@ private slots:
         QCOMPARE(after.bills, before.bills);
     }
 
+    // A bundle whose reading found a problem (a transaction that does not
+    // balance, one never closed, a row that could not be read) is refused
+    // before anything is written, the first problem named.
+    void aBundleWithReadingProblemsWritesNothing()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const Books before = books(*fresh);
+        AccountingImportBundle bundle = shopExport();
+        bundle.errors = {QStringLiteral("books.iif, line 14: the transaction does not balance: debits 1160.00, "
+                                        "credits 900.00."),
+                         QStringLiteral("books.iif, line 20: the transaction starting here has no ENDTRNS.")};
+        AccountingImportSummary summary;
+        QString error;
+        QVERIFY(!fresh->commitAccountingImport(bundle, {}, &summary, &error));
+        QCOMPARE(error, QStringLiteral("books.iif, line 14: the transaction does not balance: debits 1160.00, "
+                                       "credits 900.00. 1 more problem(s) were found. Nothing was imported."));
+        QCOMPARE(summary.total(), 0);
+        QVERIFY(books(*fresh) == before);
+    }
+
     // A write that fails in the middle of the import (a full disk, an I/O
     // error) leaves the books as they were, at whatever call it strikes.
     void faultMidCommitWritesNothing_data()

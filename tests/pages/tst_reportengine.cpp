@@ -206,6 +206,32 @@ private slots:
         s.columns = {{QStringLiteral("Name"), 1, kAlignLeft, false}, {QStringLiteral("Amount"), 1, kAlignRight, true}};
         s.rows.push_back({{QStringLiteral("two\nlines"), QStringLiteral("1,000.00"), QStringLiteral("extra")}, 0, 0});
         doc.sections.push_back(s);
+        // Figures as a spreadsheet sums them: no grouping, brackets or
+        // currency (which moves into the header); dates as ISO dates; codes,
+        // shares and dashes stay texts.
+        ReportSection money;
+        money.number = QStringLiteral("§ 2");
+        money.title = QStringLiteral("Money");
+        money.columns = {{QStringLiteral("Code"), 1, kAlignLeft, true},
+                         {QStringLiteral("Date"), 1, kAlignLeft, true},
+                         {QStringLiteral("Share"), 1, kAlignRight, true},
+                         {QStringLiteral("Balance"), 1, kAlignRight, true}};
+        money.rows.push_back({{QStringLiteral("1010"), QStringLiteral("01 Mar 2024"), QStringLiteral("16.0%"),
+                               QStringLiteral("135,860.00")},
+                              0,
+                              0});
+        money.rows.push_back({{QStringLiteral("2000"), QStringLiteral("02 Mar 2024 14:05"), QStringLiteral("\u2014"),
+                               QStringLiteral("(84,553.00)")},
+                              0,
+                              0});
+        money.rows.push_back({{QStringLiteral("Total"), QString(), QString(), QStringLiteral("KES 51,307.00")},
+                              ReportRowStyle::GrandTotal,
+                              0});
+        money.rows.push_back({{QStringLiteral("Less"), QStringLiteral("31 Feb 2024"), QString(),
+                               QStringLiteral("KES (5,563.60)")},
+                              0,
+                              0});
+        doc.sections.push_back(money);
         ReportSection bare;
         bare.title = QStringLiteral("Notes");
         bare.rows.push_back({{QString()}, 0, 0});
@@ -222,13 +248,33 @@ private slots:
             "\n"
             "\"\xc2\xa7 1 Lines\"\n"
             "\"Name\",\"Amount\"\n"
-            "\"two\nlines\",\"1,000.00\",\"extra\"\n"
+            "\"two\nlines\",1000.00,\"extra\"\n"
+            "\n"
+            "\"\xc2\xa7 2 Money\"\n"
+            "\"Code\",\"Date\",\"Share\",\"Balance (KES)\"\n"
+            "\"1010\",2024-03-01,\"16.0%\",135860.00\n"
+            "\"2000\",2024-03-02 14:05,\"\xe2\x80\x94\",-84553.00\n"
+            "\"Total\",\"\",\"\",51307.00\n"
+            "\"Less\",\"31 Feb 2024\",\"\",-5563.60\n"
             "\n"
             "\" Notes\"\n"
             "\n"
             "\"\"\n"
             "\n";
         QCOMPARE(f.readAll(), expected);
+
+        // Python's csv module reads the figures and float() takes them.
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv,sys\n"
+                                     "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                                     "at=next(i for i,r in enumerate(rows) if r and r[0]=='Code')\n"
+                                     "print('%.2f' % sum(float(r[3]) for r in rows[at+1:at+5]))"),
+                      path});
+        QVERIFY(python.waitForFinished(20000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("97050.40"));
     }
 
     void csvRefusesUnwritablePath()

@@ -6,6 +6,8 @@
 #include "FaultVfs.h"
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
+#include "records/SalesSideModules.h"
+#include "records/StaffActivity.h"
 #include "records/access/StaffRole.h"
 #include "services/interchange/AccountingExport.h"
 #include "services/interchange/AccountingImportReaders.h"
@@ -56,6 +58,8 @@ QList<QStringList> toRows(const QJsonArray &rows)
     }
     return out;
 }
+
+QString centsFigure(qint64 cents) { return exportNumber(double(cents) / 100.0); }
 
 QStringList trimmed(QStringList row)
 {
@@ -197,6 +201,147 @@ void seed(VaultDatabase &vault)
     QVERIFY2(vault.saveExpenseBill(expense, false, &error), qPrintable(error));
 }
 
+// A shop's day as the tester kept it: a cash sale, an M-Pesa sale, a sale
+// split between cash and M-Pesa, one paid from the customer's wallet, an
+// invoice on credit part-paid by bank, a credit note refunded in cash, a
+// supplier bill part-paid from the M-Pesa till, an owner's drawing by
+// journal, and an opening balance on the bank account.
+FinancialDocument shopSale(const QString &number, const QString &type, const QString &status, const QString &method,
+                           double net, double tax, const QJsonObject &meta = {})
+{
+    FinancialDocument d = document(number, type, status, net, 0, tax, QStringLiteral("Amani Wanjiru"));
+    d.payment_method = method;
+    if (!meta.isEmpty()) d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    return d;
+}
+
+void seedShopDay(VaultDatabase &vault)
+{
+    vault.ensureDefaultChartOfAccounts(kTenant);
+    for (LedgerAccount a : vault.listLedgerAccounts(kTenant, false)) {
+        if (a.code != QLatin1String("1010")) continue;
+        a.opening_balance = 25000;
+        QVERIFY(vault.saveLedgerAccount(a, false));
+    }
+    QString error;
+    const std::vector<FinancialDocument> docs{
+        shopSale("S-CASH", "receipt", "paid", "Cash", 1000, 160),
+        shopSale("S-MPESA", "receipt", "paid", "M-Pesa", 500, 80),
+        shopSale("S-SPLIT", "receipt", "paid", "Split", 2000, 320,
+                 QJsonObject{{"split_tenders", QJsonArray{QJsonObject{{"method", "Cash"}, {"amount", 1000}},
+                                                          QJsonObject{{"method", "M-Pesa"}, {"amount", 1320}}}}}),
+        shopSale("S-WALLET", "receipt", "paid", "Wallet", 250, 40),
+        shopSale("INV-CREDIT", "invoice", "partial", "Bank Transfer", 10000, 1600,
+                 QJsonObject{{"amount_paid", 5000}}),
+        shopSale("CN-CASH", "credit_note", "paid", "Cash", 500, 80, QJsonObject{{"refund_method", "Cash"}}),
+        // Money paid into a customer's wallet, and a sale that took a
+        // refundable deposit: both held for the customer, no revenue.
+        shopSale("S-TOPUP", "receipt", "paid", "Cash", 1000, 0, QJsonObject{{"wallet_deposit", true}}),
+        shopSale("S-DEPOSIT", "receipt", "paid", "M-Pesa", 3000, 0, QJsonObject{{"deposit_held", 500}}),
+    };
+    for (const FinancialDocument &d : docs) QVERIFY2(vault.saveDocument(d, false, &error), qPrintable(error));
+
+    // A customer's credit note set against their invoice: its journal posts
+    // it, and the part it paid on the invoice moved no money.
+    Customer baraka;
+    baraka.id = VaultCore::newUuid();
+    baraka.tenant_id = kTenant;
+    baraka.name = QStringLiteral("Baraka Stores");
+    QVERIFY(vault.saveCustomer(baraka, false));
+    FinancialDocument owed = shopSale("INV-BARAKA", "invoice", "sent", "Credit", 1000, 0,
+                                      QJsonObject{{"customer_id", baraka.id}});
+    owed.customer_name = baraka.name;
+    QVERIFY2(vault.saveDocument(owed, false, &error), qPrintable(error));
+    CustomerCreditNote note;
+    note.customer_id = baraka.id;
+    note.qty_returned = 1;
+    note.total_credit_amount = 300;
+    QVERIFY2(vault.issueCustomerCreditNote(kTenant, note, &error), qPrintable(error));
+    QCOMPARE(note.linked_invoice_number, owed.doc_number);
+    QVERIFY(!note.journal_number.isEmpty());
+
+    // The month's pay, paid; and a draft, which has moved no money.
+    PayrollPayment pay;
+    pay.id = VaultCore::newUuid();
+    pay.tenant_id = kTenant;
+    pay.staff_name = QStringLiteral("Otieno");
+    pay.pay_period = QStringLiteral("2024-03");
+    pay.basic_salary = 18000;
+    pay.deductions = 3000;
+    pay.net_pay = 15000;
+    pay.status = QStringLiteral("paid");
+    pay.paid_at = QStringLiteral("2024-03-01T15:00:00.000Z");
+    QVERIFY2(vault.savePayrollPayment(pay, false, &error), qPrintable(error));
+    PayrollPayment draft = pay;
+    draft.id = VaultCore::newUuid();
+    draft.staff_name = QStringLiteral("Akinyi");
+    draft.pay_period = QStringLiteral("2024-04");
+    draft.status = QStringLiteral("draft");
+    draft.paid_at.clear();
+    QVERIFY2(vault.savePayrollPayment(draft, false, &error), qPrintable(error));
+
+    ExpenseBill bill;
+    bill.id = VaultCore::newUuid();
+    bill.tenant_id = kTenant;
+    bill.record_type = QStringLiteral("bill");
+    bill.ref_number = QStringLiteral("B-KPLC");
+    bill.vendor_name = QStringLiteral("Kenya Power");
+    bill.status = QStringLiteral("partial");
+    bill.expense_account_code = QStringLiteral("6100");
+    bill.expense_account_name = QStringLiteral("Utilities, Power & Internet");
+    bill.paid_from_account_code = QStringLiteral("1020");
+    bill.payment_method = QStringLiteral("M-Pesa");
+    bill.subtotal = 1000;
+    bill.tax_amount = 160;
+    bill.total_amount = 1160;
+    bill.amount_paid = 400;
+    bill.expense_date = bill.due_date = QStringLiteral("2024-03-01");
+    QVERIFY2(vault.saveExpenseBill(bill, false, &error), qPrintable(error));
+
+    JournalEntry j;
+    j.id = VaultCore::newUuid();
+    j.tenant_id = kTenant;
+    j.entry_number = QStringLiteral("JRN-DRAW");
+    j.entry_date = QStringLiteral("2024-03-01");
+    j.memo = QStringLiteral("Owner's drawing");
+    JournalLine drawing;
+    drawing.account_code = QStringLiteral("3100");
+    drawing.account_name = QStringLiteral("Owner's Drawings / Distributions");
+    drawing.debit = 2000;
+    JournalLine bank;
+    bank.account_code = QStringLiteral("1010");
+    bank.account_name = QStringLiteral("Business Bank Account (Checking)");
+    bank.credit = 2000;
+    j.lines = {drawing, bank};
+    j.total_debit = j.total_credit = 2000;
+    QVERIFY2(vault.postJournalEntry(j, false, &error), qPrintable(error));
+}
+
+// The transactions of an IIF file: each TRNS line with its SPL lines, as
+// "account=amount" texts, by the TRNS line's DOCNUM.
+struct IifTransaction {
+    QString type;
+    QStringList lines;
+    qint64 sum = 0; // cents
+};
+QHash<QString, IifTransaction> iifTransactions(const QList<QStringList> &lines)
+{
+    QHash<QString, IifTransaction> out;
+    QString open;
+    for (const QStringList &l : lines) {
+        const QString key = l.value(0);
+        if (key == QLatin1String("TRNS")) {
+            open = l.value(6);
+            out[open] = IifTransaction{l.value(1), {}, 0};
+        }
+        if (key == QLatin1String("TRNS") || key == QLatin1String("SPL")) {
+            out[open].lines << l.value(3) + QLatin1Char('=') + l.value(5);
+            out[open].sum += qRound64(l.value(5).toDouble() * 100);
+        }
+    }
+    return out;
+}
+
 void becomeBuiltInRole(VaultDatabase &vault, const QString &slug)
 {
     vault.ensureBuiltInRoles(kTenant);
@@ -252,6 +397,9 @@ class AccountingExportTest : public QObject {
     QList<QPair<QString, QList<QStringList>>> m_sheets; // as openpyxl reads them
     QHash<QString, QList<QStringList>> m_csv;           // as the csv module reads them
     QList<QStringList> m_iifLines;
+    FreshVault<VaultDatabase> m_shop; // a shop's day (seedShopDay)
+    QString m_shopIif, m_shopPack;
+    QList<QStringList> m_shopIifLines;
 
 private slots:
     void initTestCase()
@@ -282,6 +430,15 @@ private slots:
         QVERIFY(!iif.contains(u'\r'));
         QVERIFY(iif.endsWith(u'\n'));
         for (const QString &line : iif.split(u'\n', Qt::SkipEmptyParts)) m_iifLines << line.split(u'\t');
+
+        QVERIFY2(m_shop.open().isEmpty(), qPrintable(m_shop.lastError));
+        seedShopDay(*m_shop);
+        m_shopIif = m_out.filePath(QStringLiteral("shop.iif"));
+        m_shopPack = m_out.filePath(QStringLiteral("shop-pack"));
+        QVERIFY2(exportAccountingIif(*m_shop, m_shopIif, &error), qPrintable(error));
+        QVERIFY2(exportAccountingCsvPack(*m_shop, m_shopPack, nullptr, &error), qPrintable(error));
+        for (const QString &line : readText(m_shopIif).split(u'\n', Qt::SkipEmptyParts))
+            m_shopIifLines << line.split(u'\t');
     }
 
     // The export reads the documents one at a time on a connection of its
@@ -306,6 +463,8 @@ private slots:
         whole.vendors = vault.listVendors(kTenant);
         whole.items = vault.listInventoryItems(kTenant, false);
         whole.bills = vault.listExpenseBills(kTenant, QString());
+        whole.journals = vault.listJournalEntries(kTenant);
+        whole.payroll = vault.listPayrollPayments(kTenant);
         whole.today = vault.clock().currentUtc().toLocalTime().date();
         const std::vector<FinancialDocument> documents = vault.listDocuments(kTenant, QString());
         QCOMPARE(documents.size(), std::size(kKinds) + 1);
@@ -437,7 +596,8 @@ private slots:
         QTest::newRow("delivery note") << "DN-1" << "Delivery Note" << "" << "" << "";
         QTest::newRow("purchase order") << "LPO-1" << "Purchase Order (LPO)" << "" << "" << "";
         QTest::newRow("proforma") << "PRO-1" << "Proforma Invoice" << "" << "" << "";
-        QTest::newRow("debit note") << "DBN-1" << "Debit Note" << "" << "" << "";
+        // The books count a debit note as they count an invoice: owed.
+        QTest::newRow("debit note") << "DBN-1" << "Debit Note" << "" << "INVOICE" << "1044.00";
         QTest::newRow("financial statement") << "FS-1" << "" << "" << "" << "";
         QTest::newRow("void invoice") << "INV-9" << "" << "" << "" << "";
     }
@@ -492,7 +652,7 @@ private slots:
             }
         }
         QVERIFY(!open);
-        QCOMPARE(transactions, 7); // four sales, a credit memo, a bill, an expense
+        QCOMPARE(transactions, 8); // four sales, a debit note, a credit memo, a bill, an expense
         // A name with a line break stays on one line; padding is trimmed.
         QVERIFY(rowWith(m_iifLines, 1, QStringLiteral("Mama Mboga Stall 4")).size() > 0);
         QVERIFY(rowWith(m_iifLines, 1, QStringLiteral("Padded Name")).size() > 0);
@@ -537,6 +697,234 @@ private slots:
         QCOMPARE(names(b.vendors), expectedNames(m_fresh->listVendors(kTenant), iif));
         QCOMPARE(names(b.items), expectedNames(m_fresh->listInventoryItems(kTenant, false), iif));
         QCOMPARE(names(b.accounts), expectedNames(m_fresh->computeAccountBalances(kTenant), iif));
+    }
+
+    // Each transaction of the shop's day, line by line: the money on the
+    // account its tender names (leg by leg for a split), what is owed on
+    // receivables or payables, revenue, tax and held money on theirs.
+    void shopDayTransactions_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("lines");
+        const QString cash = QStringLiteral("Cash Drawer & Petty Cash");
+        const QString mpesa = QStringLiteral("M-Pesa / Mobile Money Till");
+        const QString bank = QStringLiteral("Business Bank Account (Checking)");
+        const QString revenue = QStringLiteral("Product & Retail Sales Revenue");
+        const QString vat = QStringLiteral("VAT / Sales Tax Payable");
+        const auto l = [](const QString &account, const char *amount) {
+            return account + QLatin1Char('=') + QLatin1String(amount);
+        };
+        QTest::newRow("cash sale") << "S-CASH" << "CASH SALE"
+                                   << QStringList{l(cash, "1160.00"), l(revenue, "-1000.00"), l(vat, "-160.00")};
+        QTest::newRow("M-Pesa sale") << "S-MPESA" << "CASH SALE"
+                                     << QStringList{l(mpesa, "580.00"), l(revenue, "-500.00"), l(vat, "-80.00")};
+        QTest::newRow("split cash and M-Pesa")
+            << "S-SPLIT" << "CASH SALE"
+            << QStringList{l(cash, "1000.00"), l(mpesa, "1320.00"), l(revenue, "-2000.00"), l(vat, "-320.00")};
+        QTest::newRow("paid from the wallet")
+            << "S-WALLET" << "CASH SALE"
+            << QStringList{l("Unearned Revenue & Retainers", "290.00"), l(revenue, "-250.00"), l(vat, "-40.00")};
+        QTest::newRow("invoice on credit, part-paid by bank")
+            << "INV-CREDIT" << "INVOICE"
+            << QStringList{l("Accounts Receivable (Customers)", "6600.00"), l(bank, "5000.00"), l(revenue, "-10000.00"),
+                           l(vat, "-1600.00")};
+        QTest::newRow("credit note refunded in cash")
+            << "CN-CASH" << "CREDIT MEMO" << QStringList{l(cash, "-580.00"), l(revenue, "500.00"), l(vat, "80.00")};
+        QTest::newRow("bill part-paid from M-Pesa")
+            << "B-KPLC" << "BILL"
+            << QStringList{l("Accounts Payable (Suppliers)", "-760.00"), l(mpesa, "-400.00"),
+                           l("Utilities, Power & Internet", "1000.00"), l(vat, "160.00")};
+        QTest::newRow("wallet top-up") << "S-TOPUP" << "CASH SALE"
+                                       << QStringList{l(cash, "1000.00"), l("Unearned Revenue & Retainers", "-1000.00")};
+        QTest::newRow("sale taking a refundable deposit")
+            << "S-DEPOSIT" << "CASH SALE"
+            << QStringList{l(mpesa, "3000.00"), l(revenue, "-2500.00"), l("Unearned Revenue & Retainers", "-500.00")};
+        QTest::newRow("invoice on credit") << "INV-BARAKA" << "INVOICE"
+                                           << QStringList{l("Accounts Receivable (Customers)", "1000.00"),
+                                                          l(revenue, "-1000.00")};
+        QTest::newRow("pay, once paid") << "PAY-2024-03" << "GENERAL JOURNAL"
+                                        << QStringList{l("Staff Salaries & Wages", "18000.00"), l(bank, "-15000.00"),
+                                                       l("Payroll & Statutory Liabilities", "-3000.00")};
+        QTest::newRow("owner's drawing by journal")
+            << "JRN-DRAW" << "GENERAL JOURNAL"
+            << QStringList{l("Owner's Drawings / Distributions", "2000.00"), l(bank, "-2000.00")};
+    }
+    void shopDayTransactions()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, type);
+        QFETCH(QStringList, lines);
+        const QHash<QString, IifTransaction> all = iifTransactions(m_shopIifLines);
+        QVERIFY2(all.contains(number), qPrintable(number + QStringLiteral(" is not in the file")));
+        QCOMPARE(all.value(number).type, type);
+        QCOMPARE(all.value(number).lines, lines);
+        QCOMPARE(all.value(number).sum, qint64(0));
+    }
+
+    // Every transaction adds up to nothing; each account is listed with its
+    // stored opening balance; and the opening balances with the
+    // transactions come to the balances the books show, account by account
+    // (owner's equity aside, which QuickBooks keeps its own opening equity
+    // for).
+    void shopDayCarriesTheBooks()
+    {
+        const QHash<QString, IifTransaction> all = iifTransactions(m_shopIifLines);
+        // Nine sales, invoices and credit memos, a bill, the paid pay (not
+        // the draft), the drawing, and the customer credit note's journal
+        // (the note itself comes with it).
+        QCOMPARE(all.size(), 13);
+        QVERIFY(!all.contains(QStringLiteral("PAY-2024-04")));
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            QVERIFY2(it->sum == 0, qPrintable(it.key() + QStringLiteral(" does not balance")));
+        const std::vector<CustomerCreditNote> notes = m_shop->loadCustomerCreditNotes(kTenant);
+        QCOMPARE(notes.size(), std::size_t(1));
+        QVERIFY(!all.contains(notes[0].credit_note_number));
+        QCOMPARE(all.value(notes[0].journal_number).type, QStringLiteral("GENERAL JOURNAL"));
+
+        const std::vector<LedgerAccount> accounts = m_shop->computeAccountBalances(kTenant);
+        QHash<QString, qint64> byName; // debits less credits, in cents
+        QHash<QString, const LedgerAccount *> account;
+        for (const LedgerAccount &a : accounts) account.insert(a.name, &a);
+        for (const QStringList &l : std::as_const(m_shopIifLines)) {
+            if (l.value(0) == QLatin1String("ACCNT")) {
+                const LedgerAccount *a = account.value(l.value(1));
+                QVERIFY2(a, qPrintable(l.value(1)));
+                QCOMPARE(l.value(4), exportNumber(a->opening_balance));
+                const bool debitNormal = a->account_type == QLatin1String("Asset") ||
+                                         a->account_type == QLatin1String("COGS") ||
+                                         a->account_type == QLatin1String("Expense");
+                byName[a->name] += qRound64(a->opening_balance * 100) * (debitNormal ? 1 : -1);
+            }
+            if (l.value(0) == QLatin1String("TRNS") || l.value(0) == QLatin1String("SPL"))
+                byName[l.value(3)] += qRound64(l.value(5).toDouble() * 100);
+        }
+        QCOMPARE(rowWith(m_shopIifLines, 3, QStringLiteral("1010")).value(4), QStringLiteral("25000.00"));
+        for (const LedgerAccount &a : accounts) {
+            if (a.code == QLatin1String("3000")) continue;
+            const bool debitNormal = a.account_type == QLatin1String("Asset") ||
+                                     a.account_type == QLatin1String("COGS") ||
+                                     a.account_type == QLatin1String("Expense");
+            QVERIFY2(byName.value(a.name) == qRound64(a.balance * 100) * (debitNormal ? 1 : -1),
+                     qPrintable(QStringLiteral("%1 %2: the file %3, the books %4")
+                                    .arg(a.code, a.name, centsFigure(byName.value(a.name)),
+                                         exportNumber(a.balance))));
+        }
+    }
+
+    // The file reads back whole: no transaction refused, the split sale and
+    // the part-paid invoice at their full totals with what was paid, the
+    // bill at its total, paid in part from the M-Pesa till.
+    void shopDayReadsBack()
+    {
+        const AccountingImportBundle b =
+            parseAccountingImportFiles({m_shopIif}, QStringLiteral("KES"), QStringLiteral("1010"));
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QHash<QString, FinancialDocument> docs;
+        for (const FinancialDocument &d : b.documents) docs.insert(d.doc_number, d);
+        QCOMPARE(docs.value("S-SPLIT").grand_total, 2320.0);
+        QCOMPARE(docs.value("S-SPLIT").subtotal, 2000.0);
+        QCOMPARE(docs.value("S-SPLIT").tax_total, 320.0);
+        QCOMPARE(docs.value("INV-CREDIT").grand_total, 11600.0);
+        QCOMPARE(docs.value("INV-CREDIT").status, QStringLiteral("partial"));
+        QCOMPARE(docs.value("INV-CREDIT").amountPaid(), 5000.0);
+        QCOMPARE(b.bills.size(), std::size_t(1));
+        QCOMPARE(b.bills[0].total_amount, 1160.0);
+        QCOMPARE(b.bills[0].tax_amount, 160.0);
+        QCOMPARE(b.bills[0].amount_paid, 400.0);
+        QCOMPARE(b.bills[0].paid_from_account_code, QStringLiteral("1020"));
+        QCOMPARE(b.bills[0].expense_account_code, QStringLiteral("6100"));
+        QCOMPARE(b.journals.size(), std::size_t(3)); // the drawing, the pay, the credit note's
+    }
+
+    // The workbook's figures are numbers and its dates dates, as a
+    // spreadsheet reads them (openpyxl): a column can be summed and sorted.
+    void workbookCellsAreNumbersAndDates()
+    {
+        const QJsonDocument kinds = readExport({QStringLiteral("xlsx-kinds"), m_xlsx});
+        QVERIFY2(kinds.isArray(), "openpyxl could not read the workbook");
+        // Sheet: the figure columns and the date columns.
+        const QHash<QString, QPair<QList<int>, QList<int>>> typed{
+            {QStringLiteral("Chart of Accounts"), {{4}, {}}},
+            {QStringLiteral("Suppliers"), {{6}, {}}},
+            {QStringLiteral("Products and Stock"), {{4, 5, 6, 7}, {}}},
+            {QStringLiteral("Transactions"), {{6, 7}, {1, 8}}},
+        };
+        int checked = 0;
+        for (const QJsonValue &sheet : kinds.array()) {
+            const QString title = sheet.toArray().at(0).toString();
+            const QJsonArray rows = sheet.toArray().at(1).toArray();
+            QVERIFY(rows.size() > 1);
+            for (const QJsonValue &cell : rows.at(0).toArray()) QCOMPARE(cell.toString(), QStringLiteral("s"));
+            for (qsizetype r = 1; r < rows.size(); ++r) {
+                const QJsonArray cells = rows.at(r).toArray();
+                for (qsizetype c = 0; c < cells.size(); ++c) {
+                    const QString kind = cells.at(c).toString();
+                    if (typed.value(title).first.contains(int(c))) {
+                        QVERIFY2(kind == QLatin1String("n"), qPrintable(QStringLiteral("%1 row %2 column %3: %4")
+                                                                            .arg(title).arg(r + 1).arg(c + 1).arg(kind)));
+                        ++checked;
+                    } else if (typed.value(title).second.contains(int(c))) {
+                        QVERIFY2(kind == QLatin1String("date"), qPrintable(QStringLiteral("%1 row %2 column %3: %4")
+                                                                               .arg(title).arg(r + 1).arg(c + 1).arg(kind)));
+                        ++checked;
+                    } else {
+                        QVERIFY2(kind == QLatin1String("s") || kind.isEmpty(),
+                                 qPrintable(QStringLiteral("%1 row %2 column %3: %4").arg(title).arg(r + 1).arg(c + 1).arg(kind)));
+                    }
+                }
+            }
+        }
+        QVERIFY(checked > 40);
+    }
+
+    // The CSV pack's amounts are plain numbers Python's float() takes, and
+    // they sum to the books' own figures.
+    void csvAmountsSumAsNumbers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("sum");
+        QTest::addColumn<int>("count");
+        // The documents the pack lists (sales, invoices, credit notes) and
+        // the bills, as the books hold them.
+        double amounts = 0, open = 0;
+        int rows = 0;
+        for (const FinancialDocument &d : m_shop->listDocuments(kTenant, QString())) {
+            if (d.status == QLatin1String("void") ||
+                !QStringList{"invoice", "receipt", "credit_note"}.contains(d.doc_type))
+                continue;
+            amounts += d.grand_total;
+            open += d.balanceDue();
+            ++rows;
+        }
+        for (const ExpenseBill &b : m_shop->listExpenseBills(kTenant, QString())) {
+            amounts += b.total_amount;
+            open += b.status == QLatin1String("paid") ? 0.0 : std::max(0.0, b.total_amount - b.amount_paid);
+            ++rows;
+        }
+        QCOMPARE(rows, 11);
+        QTest::newRow("transaction amounts") << "QBO_Transactions_Journal.csv" << "Amount" << amounts << rows;
+        QTest::newRow("open balances") << "QBO_Transactions_Journal.csv" << "Open Balance" << open << rows;
+        double balances = 0;
+        int accounts = 0;
+        for (const LedgerAccount &a : m_shop->computeAccountBalances(kTenant)) {
+            balances += std::round(a.balance * 100) / 100;
+            ++accounts;
+        }
+        QTest::newRow("account balances") << "QBO_Chart_of_Accounts.csv" << "QuickBooks Balance"
+                                          << std::round(balances * 100) / 100 << accounts;
+    }
+    void csvAmountsSumAsNumbers()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, column);
+        QFETCH(double, sum);
+        QFETCH(int, count);
+        const QJsonDocument got = readExport({QStringLiteral("csv-sum"), QDir(m_shopPack).filePath(file), column});
+        QVERIFY2(got.isObject(), "the csv module and float() could not read the figures");
+        QCOMPARE(got.object().value(QStringLiteral("count")).toInt(), count);
+        QCOMPARE(got.object().value(QStringLiteral("sum")).toDouble(), sum);
     }
 
     // A name that a spreadsheet would run is written as text; the exporter's

@@ -1,6 +1,8 @@
 // The readers of files from other bookkeeping software: formats, rows to
 // records, amounts and dates, IIF transactions, statements, and workbooks
 // written by an independent writer (openpyxl), damaged ones included.
+#include "FreshVault.h"
+#include "data/VaultDatabase.h"
 #include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/ImportRules.h"
 
@@ -17,6 +19,7 @@
 #include <algorithm>
 
 using namespace solvanta;
+using solvanta::test::FreshVault;
 
 namespace {
 
@@ -423,7 +426,13 @@ private slots:
             {"TRNS", "BILL", "01/31/2024", "Accounts Payable", "Rift", "-500", "B-1", ""},
             {"SPL", "BILL", "01/31/2024", "Rent Expense", "", "500", "", "", "", ""},
             {"ENDTRNS"},
-            {"TRNS", "GENERAL JOURNAL", "02/01/2024", "Checking", "", "100.04", "", "Off by 0.04"},
+            {"TRNS", "GENERAL JOURNAL", "02/01/2024", "Checking", "", "100.00", "", "Balanced"},
+            {"SPL", "GENERAL JOURNAL", "02/01/2024", "Owner Capital", "", "-100", "", "", "", ""},
+            {"ENDTRNS"},
+            {"TRNS", "GENERAL JOURNAL", "02/01/2024", "Checking", "", "100.004", "", "Off by 0.004"},
+            {"SPL", "GENERAL JOURNAL", "02/01/2024", "Owner Capital", "", "-100", "", "", "", ""},
+            {"ENDTRNS"},
+            {"TRNS", "GENERAL JOURNAL", "02/01/2024", "Checking", "", "100.01", "", "Off by 0.01"},
             {"SPL", "GENERAL JOURNAL", "02/01/2024", "Owner Capital", "", "-100", "", "", "", ""},
             {"ENDTRNS"},
             {"TRNS", "GENERAL JOURNAL", "02/01/2024", "Checking", "", "100.06", "", "Off by 0.06"},
@@ -453,12 +462,111 @@ private slots:
         QCOMPARE(b.bills[0].amount_paid, 0.0);
         QCOMPARE(b.bills[0].expense_account_code, QStringLiteral("6000"));
 
-        QCOMPARE(b.journals.size(), std::size_t(1));
+        // A transaction balances within half a cent; off by a cent or more it
+        // is refused, its line named.
+        QCOMPARE(b.journals.size(), std::size_t(2));
         QCOMPARE(b.journals[0].entry_number, QStringLiteral("QB-JRN-0001"));
         QCOMPARE(b.journals[0].lines[0].account_code, QStringLiteral("1010"));
         QCOMPARE(b.journals[0].lines[1].account_code, QStringLiteral("3000"));
-        QCOMPARE(b.errors.size(), 1);
-        QVERIFY2(b.errors.first().contains(QLatin1String("differ by 0.06")), qPrintable(b.errors.first()));
+        QCOMPARE(b.journals[1].memo, QStringLiteral("Off by 0.004"));
+        QCOMPARE(b.errors, (QStringList{
+                               "books.iif, line 19: the transaction does not balance: debits 100.01, credits 100.00.",
+                               "books.iif, line 22: the transaction does not balance: debits 100.06, credits 100.00."}));
+    }
+
+    // A file with a transaction that does not balance, or that is never
+    // closed by ENDTRNS, or a CSV row that cannot be read, is refused whole:
+    // the reading names the line, the commit refuses with it, and nothing of
+    // the file reaches the books (not its good transactions, not its lists).
+    void aBadFileImportsNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QList<QStringList> head{
+            {"!CUST", "NAME", "PHONE1"},
+            {"CUST", "Wanjiru Traders", "0712000111"},
+            kTrnsHeader,
+            kSplHeader,
+            {"!ENDTRNS"},
+            {"TRNS", "CASH SALE", "03/01/2024", "Cash Drawer & Petty Cash", "Walk-in", "580", "GOOD-1", ""},
+            {"SPL", "CASH SALE", "03/01/2024", "Product & Retail Sales Revenue", "", "-500", "Cement", "", "", ""},
+            {"SPL", "CASH SALE", "03/01/2024", "VAT / Sales Tax Payable", "", "-80", "", "", "", ""},
+            {"ENDTRNS"},
+            {"TRNS", "GENERAL JOURNAL", "03/01/2024", "Owner's Drawings", "", "2000", "JRN-1", ""},
+            {"SPL", "GENERAL JOURNAL", "03/01/2024", "Business Bank Account", "", "-2000", "", "", "", ""},
+            {"ENDTRNS"},
+        };
+        // A blank line counts: line 14 is the one an editor shows.
+        const QString good = tsv(head) + QLatin1Char('\n');
+        QTest::addRow("TRNS 1,160 against SPL -900")
+            << "books.iif"
+            << good + tsv({{"TRNS", "BILL", "03/02/2024", "Accounts Payable", "Kenya Power", "-1,160", "B-1", ""},
+                           {"SPL", "BILL", "03/02/2024", "Utilities", "", "900", "", "", "", ""},
+                           {"ENDTRNS"}})
+            << "books.iif, line 14: the transaction does not balance: debits 900.00, credits 1160.00.";
+        QTest::addRow("sale of 1,160 against -900")
+            << "books.iif"
+            << good + tsv({{"TRNS", "CASH SALE", "03/02/2024", "Cash", "Walk-in", "1,160", "S-2", ""},
+                           {"SPL", "CASH SALE", "03/02/2024", "Sales", "", "-900", "", "", "", ""},
+                           {"ENDTRNS"}})
+            << "books.iif, line 14: the transaction does not balance: debits 1160.00, credits 900.00.";
+        QTest::addRow("last transaction without ENDTRNS")
+            << "books.iif"
+            << good + tsv({{"TRNS", "CASH SALE", "03/02/2024", "Cash", "Walk-in", "580", "S-3", ""},
+                           {"SPL", "CASH SALE", "03/02/2024", "Sales", "", "-500", "", "", "", ""},
+                           {"SPL", "CASH SALE", "03/02/2024", "VAT Payable", "", "-80", "", "", "", ""}})
+            << "books.iif, line 14: the transaction starting here has no ENDTRNS.";
+        QTest::addRow("a transaction left open before the next")
+            << "books.iif"
+            << good + tsv({{"TRNS", "CASH SALE", "03/02/2024", "Cash", "Walk-in", "580", "S-4", ""},
+                           {"SPL", "CASH SALE", "03/02/2024", "Sales", "", "-580", "", "", "", ""},
+                           {"TRNS", "CASH SALE", "03/02/2024", "Cash", "Walk-in", "100", "S-5", ""},
+                           {"SPL", "CASH SALE", "03/02/2024", "Sales", "", "-100", "", "", "", ""},
+                           {"ENDTRNS"}})
+            << "books.iif, line 14: the transaction starting here has no ENDTRNS.";
+        QTest::addRow("CSV row that cannot be read")
+            << "products.csv" << "Item Name,Sales Price\nCement,850\nPaint,\"1.234,56\"\nNails,90\n"
+            << "products.csv, row 3: the amount \"1.234,56\" is not a number";
+    }
+    void aBadFileImportsNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const AccountingImportBundle bundle = readText(text, name);
+        QVERIFY2(!bundle.errors.isEmpty(), "the reading found nothing wrong");
+        QVERIFY2(bundle.errors.first().startsWith(message), qPrintable(bundle.errors.first()));
+
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        const auto counts = [&] {
+            return QList<qsizetype>{qsizetype(fresh->listDocuments(tenant, QString()).size()),
+                                    qsizetype(fresh->listJournalEntries(tenant).size()),
+                                    qsizetype(fresh->listExpenseBills(tenant, QString()).size()),
+                                    qsizetype(fresh->listCustomers(tenant).size()),
+                                    qsizetype(fresh->listInventoryItems(tenant, false).size()),
+                                    qsizetype(fresh->listLedgerAccounts(tenant, false).size())};
+        };
+        const QList<qsizetype> before = counts();
+        AccountingImportSummary summary;
+        QString error;
+        QVERIFY(!fresh->commitAccountingImport(bundle, AccountingImportOptions{}, &summary, &error));
+        QVERIFY2(error.startsWith(message) && error.endsWith(QLatin1String("Nothing was imported.")),
+                 qPrintable(error));
+        QCOMPARE(summary.total(), 0);
+        QCOMPARE(counts(), before);
+
+        // The same file put right goes in whole.
+        if (name.endsWith(QLatin1String(".iif"))) {
+            const AccountingImportBundle good = readText(text.section(QLatin1Char('\n'), 0, 12) + QLatin1Char('\n'), name);
+            QVERIFY2(good.errors.isEmpty(), qPrintable(good.errors.join(QLatin1Char('\n'))));
+            QVERIFY2(fresh->commitAccountingImport(good, AccountingImportOptions{}, &summary, &error), qPrintable(error));
+            QCOMPARE(summary.documents, 1);
+            QCOMPARE(summary.journals, 1);
+            QCOMPARE(summary.customers, 1);
+        }
     }
 
     void iifListsAndLineEnds()

@@ -88,6 +88,21 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                                                const AccountingImportOptions &options,
                                                AccountingImportSummary *summaryOut, QString *error)
 {
+    // A file that could not be read whole (a row or transaction refused, a
+    // transaction that does not balance or is never closed, a file that
+    // could not be opened) imports nothing: books half taken from it would
+    // not be the books it holds. The first problem is named.
+    if (!bundle.errors.isEmpty()) {
+        if (error) {
+            QString first = bundle.errors.first().trimmed();
+            if (!first.endsWith(QLatin1Char('.'))) first += QLatin1Char('.');
+            *error = first;
+            if (bundle.errors.size() > 1)
+                *error += QStringLiteral(" %1 more problem(s) were found.").arg(bundle.errors.size() - 1);
+            *error += QStringLiteral(" Nothing was imported.");
+        }
+        return false;
+    }
     const QString tenant = m_core.currentTenantId();
     AccountingImportSummary summary;
     m_chart.ensureDefaultChartOfAccounts(tenant);

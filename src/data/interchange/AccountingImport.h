@@ -33,7 +33,9 @@ public:
     // is counted in alreadyImported, not written again; numbers the mapping
     // made up are issued above the highest stored. A record that cannot be
     // saved rolls the whole import back, and *error names it and the reason.
-    // One dataChanged on success.
+    // A bundle whose reading found problems (its `errors`: a row or
+    // transaction refused, a file not opened) is refused before anything is
+    // written, *error naming the first. One dataChanged on success.
     bool commitAccountingImport(const AccountingImportBundle &bundle, const AccountingImportOptions &options,
                                 AccountingImportSummary *summary, QString *error);
 

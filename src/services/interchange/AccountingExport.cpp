@@ -3,10 +3,12 @@
 #include "data/VaultDatabase.h"
 #include "data/store/BusinessRows.h"
 #include "records/Accounting.h"
+#include "records/BookRules.h"
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "records/SalesSideModules.h"
 #include "records/access/Permissions.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
@@ -16,12 +18,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QUuid>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -36,19 +41,62 @@ namespace {
 const QString kRevenueAccount = QStringLiteral("Product & Retail Sales Revenue");
 const QString kWalkIn = QStringLiteral("Walk-in Customer");
 
+// One cell of a sheet: a text, a figure (an amount or a quantity) or a day.
+// The workbook writes figures as numeric cells and days as date cells; the
+// CSV pack writes figures as plain numbers ("-84553.00": a full stop, no
+// grouping, no currency) and days as "yyyy-MM-dd".
+struct ExportCell {
+    enum Kind { Text, Amount, Quantity, Day };
+    Kind kind = Text;
+    QString text;      // Text: the text; Day: the text as stored, written when it is no day
+    double number = 0; // Amount, Quantity
+    QDate day;         // Day
+
+    ExportCell() = default;
+    ExportCell(const QString &t) : text(t) {} // NOLINT: a text cell, as most are
+    static ExportCell amount(double v)
+    {
+        ExportCell c;
+        c.kind = Amount;
+        c.number = v;
+        return c;
+    }
+    static ExportCell quantity(double v)
+    {
+        ExportCell c;
+        c.kind = Quantity;
+        c.number = v;
+        return c;
+    }
+    static ExportCell date(const QDate &d, const QString &asStored = QString())
+    {
+        ExportCell c;
+        c.kind = Day;
+        c.day = d;
+        c.text = asStored;
+        return c;
+    }
+};
+using ExportRow = QList<ExportCell>;
+
+// A stored "yyyy-MM-dd" (a time after it is passed over) as a day cell; a
+// text that is no such day stays the text.
+ExportCell storedDay(const QString &stored)
+{
+    return ExportCell::date(QDate::fromString(stored.trimmed().left(10), QStringLiteral("yyyy-MM-dd")), stored);
+}
+
 // Takes one row of a sheet; false stops the sheet (a Cancel).
-using RowSink = std::function<bool(const QStringList &cells)>;
+using RowSink = std::function<bool(const ExportRow &cells)>;
 
 // One sheet of the books as the workbook and the CSV pack both lay it out.
-// Cells are texts; the columns listed in `numbers` hold figures this code
-// formatted, which the CSV pack writes as they are. The rows are made one at
-// a time as the writer takes them, so no sheet is ever held whole; `rows`
-// returns false when the books could not be read in full.
+// The rows are made one at a time as the writer takes them, so no sheet is
+// ever held whole; `rows` returns false when the books could not be read in
+// full.
 struct ExportSheet {
     QString title;
     QString fileName;
     QStringList header;
-    QList<int> numbers;
     std::function<bool(const RowSink &sink)> rows;
 };
 
@@ -81,11 +129,17 @@ bool cancelled(QString *error)
     return false;
 }
 
-QString isoToLocal(const QString &iso, const QString &format)
+QDateTime isoLocal(const QString &iso)
 {
     QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!at.isValid()) at = QDateTime::fromString(iso, Qt::ISODate);
-    return at.isValid() ? at.toLocalTime().toString(format) : QString();
+    return at.isValid() ? at.toLocalTime() : QDateTime();
+}
+
+QString isoToLocal(const QString &iso, const QString &format)
+{
+    const QDateTime at = isoLocal(iso);
+    return at.isValid() ? at.toString(format) : QString();
 }
 
 qint64 cents(double value) { return std::llround(value * 100.0); }
@@ -97,8 +151,8 @@ double openBillBalance(const ExpenseBill &b)
     return std::max(0.0, b.total_amount - b.amount_paid);
 }
 
-// How a document reaches software that books it: as a sale, as money given
-// back, or not at all (quotes, orders, notes and statements earn nothing).
+// Which documents the CSV pack lists, and as what: sales, money given back,
+// or not at all (quotes, orders, notes and statements earn nothing).
 enum class SaleKind { None, Sale, CreditMemo };
 SaleKind saleKind(const FinancialDocument &d)
 {
@@ -129,27 +183,23 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
     sheets.append({QStringLiteral("Chart of Accounts"), QStringLiteral("QBO_Chart_of_Accounts.csv"),
                    {QStringLiteral("Number"), QStringLiteral("Account"), QStringLiteral("Type"),
                     QStringLiteral("Detail Type"), QStringLiteral("QuickBooks Balance")},
-                   {4},
                    rowsOf(books.accounts, [](const LedgerAccount &a) {
-                       return QStringList{a.code, a.name, a.account_type, a.sub_type, exportNumber(a.balance)};
+                       return ExportRow{a.code, a.name, a.account_type, a.sub_type, ExportCell::amount(a.balance)};
                    })});
 
     sheets.append({QStringLiteral("Customers"), QStringLiteral("QBO_Customers.csv"),
                    {QStringLiteral("Customer"), QStringLiteral("Phone"), QStringLiteral("Email"),
                     QStringLiteral("Tax Resale No.")},
-                   {},
                    rowsOf(books.customers,
-                          [](const Customer &c) { return QStringList{c.name, c.phone, c.email, c.tax_id}; })});
+                          [](const Customer &c) { return ExportRow{c.name, c.phone, c.email, c.tax_id}; })});
 
     sheets.append({QStringLiteral("Suppliers"), QStringLiteral("QBO_Vendors_Suppliers.csv"),
                    {QStringLiteral("Vendor"), QStringLiteral("Contact"), QStringLiteral("Phone"),
                     QStringLiteral("Email"), QStringLiteral("Tax ID"), QStringLiteral("Terms"),
                     QStringLiteral("Open Balance")},
-                   {6},
                    rowsOf(books.vendors, [](const Vendor &v) {
-                       return QStringList{v.name,   v.contact_person, v.phone,
-                                          v.email,  v.tax_id,         v.payment_terms,
-                                          exportNumber(v.opening_balance)};
+                       return ExportRow{v.name,  v.contact_person, v.phone, v.email, v.tax_id, v.payment_terms,
+                                        ExportCell::amount(v.opening_balance)};
                    })});
 
     // The workbook names each product's category (by its stored id); the
@@ -157,19 +207,16 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
     const bool withCategory = layout == Layout::Workbook;
     ExportSheet products{QStringLiteral("Products and Stock"), QStringLiteral("QBO_Products_and_Services.csv"),
                          {QStringLiteral("Product/Service"), QStringLiteral("SKU")},
-                         {},
                          {}};
     if (withCategory) products.header << QStringLiteral("Category");
     products.header << QStringLiteral("Type") << QStringLiteral("Sales Price/Rate") << QStringLiteral("Purchase Cost")
                     << QStringLiteral("Quantity On Hand") << QStringLiteral("Reorder Point");
-    const int firstNumber = withCategory ? 4 : 3;
-    products.numbers = {firstNumber, firstNumber + 1, firstNumber + 2, firstNumber + 3};
     products.rows = rowsOf(books.items, [withCategory](const InventoryItem &p) {
-        QStringList row{p.name, p.sku};
+        ExportRow row{p.name, p.sku};
         if (withCategory) row << p.category_id;
         row << (p.track_inventory ? QStringLiteral("Inventory") : QStringLiteral("Service"))
-            << exportNumber(p.unit_price) << exportNumber(p.cost_price) << exportNumber(p.stock_qty)
-            << exportNumber(p.low_stock_threshold);
+            << ExportCell::amount(p.unit_price) << ExportCell::amount(p.cost_price)
+            << ExportCell::quantity(p.stock_qty) << ExportCell::quantity(p.low_stock_threshold);
         return row;
     });
     sheets.append(products);
@@ -178,7 +225,6 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                         {QStringLiteral("Transaction Type"), QStringLiteral("Date"), QStringLiteral("Num"),
                          QStringLiteral("Name"), QStringLiteral("Account"), QStringLiteral("Memo/Description"),
                          QStringLiteral("Amount"), QStringLiteral("Open Balance"), QStringLiteral("Due Date")},
-                        {6, 7},
                         {}};
     journal.rows = [&books, layout](const RowSink &sink) {
         bool stopped = false;
@@ -196,10 +242,11 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                        : d.doc_type == QLatin1String("invoice") ? QStringLiteral("Invoice")
                                                                 : QStringLiteral("Sales Receipt");
             }
-            const QString date = isoToLocal(d.created_at, QStringLiteral("yyyy-MM-dd"));
+            const QDateTime at = isoLocal(d.created_at);
+            const ExportCell date = ExportCell::date(at.isValid() ? at.date() : QDate());
             stopped = !sink({type, date, d.doc_number, d.customer_name.isEmpty() ? kWalkIn : d.customer_name,
-                             kRevenueAccount, d.notes, exportNumber(d.grand_total), exportNumber(d.balanceDue()),
-                             date});
+                             kRevenueAccount, d.notes, ExportCell::amount(d.grand_total),
+                             ExportCell::amount(d.balanceDue()), date});
             return !stopped;
         });
         if (!read) return false;
@@ -207,13 +254,29 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
             if (stopped) break;
             if (b.status == QLatin1String("void")) continue;
             stopped = !sink({b.record_type == QLatin1String("bill") ? QStringLiteral("Bill") : QStringLiteral("Expense"),
-                             b.expense_date, b.ref_number, b.vendor_name, b.expense_account_name, b.notes,
-                             exportNumber(b.total_amount), exportNumber(openBillBalance(b)), b.due_date});
+                             storedDay(b.expense_date), b.ref_number, b.vendor_name, b.expense_account_name, b.notes,
+                             ExportCell::amount(b.total_amount), ExportCell::amount(openBillBalance(b)),
+                             storedDay(b.due_date)});
         }
         return true;
     };
     sheets.append(journal);
     return sheets;
+}
+
+// A cell as the CSV pack writes it.
+QString csvCell(const ExportCell &cell)
+{
+    switch (cell.kind) {
+    case ExportCell::Amount:
+    case ExportCell::Quantity:
+        return exportNumber(cell.number);
+    case ExportCell::Day:
+        return cell.day.isValid() ? cell.day.toString(QStringLiteral("yyyy-MM-dd")) : csvField(cell.text);
+    case ExportCell::Text:
+        break;
+    }
+    return csvField(cell.text);
 }
 
 // Text written in bounded steps through a QSaveFile: the target changes only
@@ -272,6 +335,206 @@ QString iifAccountType(const LedgerAccount &a)
     return QStringLiteral("EXP");
 }
 
+// One line of an IIF transaction: the first is its TRNS line, the others
+// its SPL lines. Amounts in cents, a debit positive.
+struct IifLine {
+    QString account;
+    qint64 amount = 0;
+    QString memo;
+    bool keepWhenZero = false; // written even at 0 (the revenue split, as the Part has it)
+};
+
+// Where the books post a document's or bill's money, by code, and the
+// account names the file gives those codes: the chart's, so that the figures
+// land on the accounts the books show them on.
+class IifPostings {
+public:
+    explicit IifPostings(const AccountingBooks &books) : m_accounts(books.accounts)
+    {
+        for (const LedgerAccount &a : books.accounts)
+            m_names.insert(a.code, iifField(a.name)); // the later account wins a shared code, as in the books
+    }
+
+    bool inChart(const QString &code) const { return m_names.contains(code); }
+
+    // An account's name by its code. What the books post to a code the
+    // chart lacks ends in owner's equity (their closing difference), and so
+    // it does here.
+    QString name(const QString &code) const
+    {
+        const auto it = m_names.constFind(code);
+        if (it != m_names.constEnd()) return *it;
+        const auto equity = m_names.constFind(QLatin1String(kEquityCode));
+        return equity != m_names.constEnd() ? *equity : QStringLiteral("Owner's Capital & Opening Equity");
+    }
+
+    // The account a payment method brings money into or pays it from.
+    QString moneyCode(const QString &method) const
+    {
+        return VaultDatabase::postingCodeForPaymentMethod(method, m_accounts);
+    }
+    // The account a tender of a sale is debited to: money held for the
+    // customer (a wallet, a kept deposit) is drawn down; any other tender
+    // brings money in.
+    QString tenderCode(const QString &method) const
+    {
+        return drawsHeldMoney(method) ? QString::fromLatin1(kHeldForCustomersAccountCode) : moneyCode(method);
+    }
+
+    static constexpr char kEquityCode[] = "3000";
+
+private:
+    const std::vector<LedgerAccount> &m_accounts;
+    QHash<QString, QString> m_names;
+};
+
+QJsonObject metadataOf(const FinancialDocument &d)
+{
+    if (d.metadata.trimmed().isEmpty()) return {};
+    return QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+}
+
+// The refundable deposit a document takes (a sale) or hands back (a credit
+// note), as the books read it; never below 0.
+double depositPartOf(const QJsonObject &meta)
+{
+    const QJsonValue held = meta.value(QLatin1String(kDepositHeldKey));
+    const QJsonValue returned = meta.value(QLatin1String(kDepositReturnedKey));
+    const double part = held.isDouble() ? held.toDouble() : returned.isDouble() ? returned.toDouble() : 0.0;
+    return std::isfinite(part) && part > 0 ? part : 0.0;
+}
+
+bool isSplitTender(const QString &method)
+{
+    return method.trimmed().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
+}
+
+// A sale's transaction: what is owed on receivables, each tender's money on
+// its own account, then revenue and output tax (a wallet top-up's money is
+// held for the customer instead; a refundable deposit taken is held too).
+// `offset`: what a journal-posted credit note paid on the invoice, which
+// moved no money and stays receivable.
+std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &meta, const IifPostings &at,
+                               bool invoiceType, double offset)
+{
+    const qint64 grand = cents(d.grand_total);
+    const qint64 tax = cents(d.tax_total);
+    const bool settled = isSettledSale(d.doc_type, d.status);
+    qint64 paid = settled ? grand : std::clamp(cents(d.amountPaid()), qint64(0), std::max(grand, qint64(0)));
+    const QString receivable = at.name(QLatin1String(kReceivablesAccountCode));
+    const bool split = isSplitTender(d.payment_method);
+    // The set-off stays owed. Where it would leave the very account the
+    // payment came into, it is simply no payment; otherwise (a split, a
+    // wallet) it leaves the method's money account as the books take it.
+    qint64 setOff = std::max(cents(offset), qint64(0));
+    const qint64 netted = !split && at.tenderCode(d.payment_method) == at.moneyCode(d.payment_method)
+                              ? std::min(setOff, paid)
+                              : 0;
+    paid -= netted;
+    setOff -= netted;
+
+    std::vector<IifLine> lines;
+    if (invoiceType || netted > 0)
+        lines.push_back({receivable, grand - paid, QStringLiteral("Amount owed"), true});
+    qint64 left = paid;
+    for (const TenderLeg &leg : saleTenderLegs(d.payment_method, double(paid) / 100.0, split ? meta : QJsonObject())) {
+        const qint64 part = std::min(cents(leg.amount), left);
+        if (part <= 0) continue;
+        lines.push_back({at.name(at.tenderCode(leg.method)), part, leg.method.trimmed(), lines.empty()});
+        left -= part;
+    }
+    // What a split sale's legs do not name came in as the sale's own method.
+    if (left > 0) lines.push_back({at.name(at.tenderCode(d.payment_method)), left, d.payment_method.trimmed(), false});
+    if (lines.empty()) lines.push_back({at.name(at.tenderCode(d.payment_method)), 0, d.payment_method.trimmed(), true});
+    if (setOff > 0) {
+        lines.push_back({at.name(at.moneyCode(d.payment_method)), -setOff, QStringLiteral("Set off by a credit note")});
+        lines.push_back({receivable, setOff, QStringLiteral("Set off by a credit note")});
+    }
+
+    const QString held = at.name(QLatin1String(kHeldForCustomersAccountCode));
+    if (meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true)) {
+        // Money paid into the customer's wallet is no sale: it is held for them.
+        lines.push_back({held, -grand, QStringLiteral("Wallet top-up held"), true});
+        return lines;
+    }
+    const qint64 deposit = cents(depositPartOf(meta));
+    lines.push_back({at.name(QLatin1String(kSalesRevenueAccountCode)), -(grand - tax - deposit),
+                     QStringLiteral("Sales Revenue"), true});
+    lines.push_back({at.name(QLatin1String(kTaxPayableAccountCode)), -tax, QStringLiteral("Output VAT")});
+    lines.push_back({held, -deposit, QStringLiteral("Refundable deposit held")});
+    return lines;
+}
+
+// A credit note's transaction: its money leaves the account it was refunded
+// from (or comes off what the customer owes, or is held in their wallet);
+// revenue and output tax are given back, and a deposit handed back comes out
+// of what is held.
+std::vector<IifLine> creditNoteLines(const FinancialDocument &d, const QJsonObject &meta, const IifPostings &at)
+{
+    const qint64 grand = cents(d.grand_total);
+    const qint64 tax = cents(d.tax_total);
+    const qint64 deposit = cents(depositPartOf(meta));
+    const QString refund = meta.value(QLatin1String("refund_method")).toString().trimmed();
+    QString from;
+    if (refund.isEmpty() || refundsToAccount(refund))
+        from = QLatin1String(kReceivablesAccountCode);
+    else if (refundsToWallet(refund) || drawsHeldMoney(refund))
+        from = QLatin1String(kHeldForCustomersAccountCode);
+    else
+        from = at.moneyCode(refund);
+    return {{at.name(from), -grand, refund, true},
+            {at.name(QLatin1String(kSalesRevenueAccountCode)), grand - tax - deposit, QStringLiteral("Sales Revenue"),
+             true},
+            {at.name(QLatin1String(kTaxPayableAccountCode)), tax, QStringLiteral("Output VAT")},
+            {at.name(QLatin1String(kHeldForCustomersAccountCode)), deposit, QStringLiteral("Refundable deposit returned")}};
+}
+
+// An expense's or bill's transaction: what is still owed on payables, what
+// was paid from the account that paid it, the expense net of input tax on
+// its account (or "6000" when the chart lacks it), the input tax.
+std::vector<IifLine> billLines(const ExpenseBill &b, const IifPostings &at, bool billType, const QString &memo)
+{
+    const qint64 total = cents(b.total_amount);
+    const qint64 tax = std::abs(b.tax_amount) > 0.001 ? cents(b.tax_amount) : 0;
+    // As the books count them: the paid part and the rest, each only above 0.
+    const qint64 counted = b.status == QLatin1String("paid")
+                               ? total
+                               : std::min(total, std::max(cents(b.amount_paid), qint64(0)));
+    const qint64 paid = std::max(counted, qint64(0));
+    const qint64 owed = std::max(total - counted, qint64(0));
+    const QString source = at.inChart(b.paid_from_account_code) ? b.paid_from_account_code
+                                                                 : at.moneyCode(b.payment_method);
+    const QString expense = at.inChart(b.expense_account_code) ? b.expense_account_code : QStringLiteral("6000");
+    const IifLine payable{at.name(QStringLiteral("2000")), -owed, QStringLiteral("Amount owed"), billType};
+    const IifLine money{at.name(source), -paid, b.payment_method.trimmed(), !billType};
+    std::vector<IifLine> lines;
+    if (billType)
+        lines = {payable, money};
+    else
+        lines = {money, payable};
+    lines.push_back({at.name(expense), total - tax, memo, true});
+    lines.push_back({at.name(QLatin1String(kTaxPayableAccountCode)), tax, QStringLiteral("Input VAT")});
+    return lines;
+}
+
+// A general journal entry's transaction: each line on its account, debit
+// less credit. Lines on codes the chart lacks, and whatever the entry does
+// not balance by, end in owner's equity, as in the books.
+std::vector<IifLine> journalLines(const JournalEntry &j, const IifPostings &at)
+{
+    std::vector<IifLine> lines;
+    qint64 sum = 0;
+    for (const JournalLine &l : j.lines) {
+        const qint64 amount = cents(l.debit) - cents(l.credit);
+        if (amount == 0) continue;
+        lines.push_back({at.name(l.account_code), amount, l.memo, lines.empty()});
+        sum += amount;
+    }
+    if (sum != 0) lines.push_back({at.name(QLatin1String(IifPostings::kEquityCode)), -sum,
+                                   QStringLiteral("Out of balance")});
+    return lines;
+}
+
 } // namespace
 
 QString exportNumber(double value)
@@ -310,6 +573,37 @@ QStringList accountingCsvPackFileNames()
             QStringLiteral("QBO_Transactions_Journal.csv")};
 }
 
+namespace {
+
+// The customer credit notes whose journal is on record: the books post those
+// from the journal, not from the document; and what such a note paid on an
+// invoice moved no money, so it stays receivable on the invoice (the
+// journal takes it off). The same reading as the books'.
+void readCreditNotePostings(VaultDatabase &vault, const QString &tenant, AccountingBooks *books)
+{
+    QSet<QString> journalNumbers;
+    for (const JournalEntry &j : books->journals) journalNumbers.insert(j.entry_number);
+    for (const CustomerCreditNote &note : vault.loadCustomerCreditNotes(tenant)) {
+        if (note.doc_id.isEmpty() || note.journal_number.isEmpty() || !journalNumbers.contains(note.journal_number))
+            continue;
+        books->journalPostedCreditNotes.insert(note.doc_id);
+        if (note.settlement_mode == QLatin1String("credit_wallet") || note.linked_invoice_number.trimmed().isEmpty())
+            continue;
+        FinancialDocument noteDoc, invoice;
+        if (!vault.findDocument(tenant, note.doc_id, &noteDoc) || noteDoc.status == QLatin1String("void") ||
+            !vault.findDocumentByNumber(tenant, note.linked_invoice_number.trimmed(), &invoice))
+            continue;
+        if (invoice.doc_type != QLatin1String("invoice") || invoice.status == QLatin1String("void") ||
+            !metadataOf(invoice).value(QLatin1String("deferred_schedule_id")).toString().isEmpty())
+            continue;
+        const double offset =
+            noteDoc.grand_total - std::max(metadataOf(noteDoc).value(QLatin1String("account_credit")).toDouble(), 0.0);
+        if (offset > 0.001) books->creditNoteOffsets[invoice.id] += offset;
+    }
+}
+
+} // namespace
+
 bool mayExportBooks(VaultDatabase &vault, QString *error)
 {
     if (permissionLevel(vault.currentPermissions(), QStringLiteral("accounting.quickbooks")) >= ViewOnly) return true;
@@ -336,6 +630,11 @@ bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QStr
         }
         books.accounts = vault.computeAccountBalances(tenant);
         books.today = vault.clock().currentUtc().toLocalTime().date();
+        // The journals, and which credit notes they post, of the same moment
+        // as the balances.
+        books.journals = vault.listJournalEntries(tenant);
+        books.payroll = vault.listPayrollPayments(tenant);
+        readCreditNotePostings(vault, tenant, &books);
     }
     BusinessRows rows;
     if (!vault.readBooksRows(*reader, tenant, &rows) || failedSqlStepsOnThisThread() != faultsBefore) {
@@ -390,6 +689,12 @@ bool writeAccountingWorkbookXlsx(const AccountingBooks &books, const QString &pa
     options.constant_memory = LXW_TRUE; // rows stream to disk as they are written
     lxw_workbook *book = workbook_new_opt(tempName.constData(), &options);
     if (!book) return fail(QStringLiteral("the workbook could not be started"));
+    // Amounts are numbers a spreadsheet sums, shown with two decimals;
+    // quantities plain numbers; days date cells.
+    lxw_format *amountFormat = workbook_add_format(book);
+    format_set_num_format(amountFormat, "#,##0.00");
+    lxw_format *dayFormat = workbook_add_format(book);
+    format_set_num_format(dayFormat, "yyyy-mm-dd");
     lxw_error written = LXW_NO_ERROR;
     bool stopped = false;
     bool unreadable = false;
@@ -403,17 +708,46 @@ bool writeAccountingWorkbookXlsx(const AccountingBooks &books, const QString &pa
             written = LXW_ERROR_CREATING_TMPFILE;
             break;
         }
-        auto writeRow = [&](lxw_row_t r, const QStringList &cells) {
+        auto writeText = [&](lxw_row_t r, lxw_col_t c, const QString &text) {
+            if (text.isEmpty()) return;
+            // Excel holds at most 32,767 characters in a cell.
+            const QByteArray utf8 = text.left(32767).toUtf8();
+            written = worksheet_write_string(ws, r, c, utf8.constData(), nullptr);
+        };
+        auto writeRow = [&](lxw_row_t r, const ExportRow &cells) {
             for (int c = 0; c < cells.size() && written == LXW_NO_ERROR; ++c) {
-                if (cells.at(c).isEmpty()) continue;
-                // Excel holds at most 32,767 characters in a cell.
-                const QByteArray utf8 = cells.at(c).left(32767).toUtf8();
-                written = worksheet_write_string(ws, r, lxw_col_t(c), utf8.constData(), nullptr);
+                const ExportCell &cell = cells.at(c);
+                const lxw_col_t col = lxw_col_t(c);
+                switch (cell.kind) {
+                case ExportCell::Amount:
+                case ExportCell::Quantity: {
+                    // Rounded as the books show it, so the cell sums to the cent.
+                    const double v = cell.kind == ExportCell::Amount ? std::round(cell.number * 100.0) / 100.0
+                                                                     : cell.number;
+                    if (std::isfinite(v))
+                        written = worksheet_write_number(ws, r, col, v == 0.0 ? 0.0 : v,
+                                                         cell.kind == ExportCell::Amount ? amountFormat : nullptr);
+                    break;
+                }
+                case ExportCell::Day:
+                    if (cell.day.isValid() && cell.day.year() >= 1900 && cell.day.year() <= 9999) {
+                        lxw_datetime at{cell.day.year(), cell.day.month(), cell.day.day(), 0, 0, 0.0};
+                        written = worksheet_write_datetime(ws, r, col, &at, dayFormat);
+                    } else {
+                        writeText(r, col, cell.text);
+                    }
+                    break;
+                case ExportCell::Text:
+                    writeText(r, col, cell.text);
+                    break;
+                }
             }
         };
-        writeRow(0, sheet.header);
+        ExportRow header;
+        for (const QString &h : sheet.header) header << h;
+        writeRow(0, header);
         int r = 0;
-        const bool read = sheet.rows([&](const QStringList &cells) {
+        const bool read = sheet.rows([&](const ExportRow &cells) {
             if (r % kRowsPerStep == kRowsPerStep - 1 && !goesOn(goOn, QStringLiteral("Writing %1...").arg(sheet.title)))
                 stopped = true;
             writeRow(lxw_row_t(r + 1), cells);
@@ -499,42 +833,59 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
          QStringLiteral("INVITEM"), QStringLiteral("MEMO")});
     row({QStringLiteral("!ENDTRNS")});
 
-    // One transaction: the TRNS line carries `total` (in cents, signed), the
-    // splits the tax and the rest, so the lines always add up to nothing.
-    auto transaction = [&](const QString &type, const QString &date, const QString &account, const QString &name,
-                              qint64 total, const QString &number, const QString &memo, const QString &mainAccount,
-                              const QString &mainMemo, qint64 tax, const QString &taxMemo) {
-        const int sign = total < 0 ? -1 : 1;
-        const qint64 splitTax = tax > 0 ? -sign * tax : 0;
-        const qint64 splitMain = -total - splitTax;
-        const QString qty = sign < 0 ? QStringLiteral("1") : QStringLiteral("-1");
-        row({QStringLiteral("TRNS"), type, date, account, name, centsText(total), number, memo});
-        row({QStringLiteral("SPL"), type, date, mainAccount, name, centsText(splitMain), qty,
-             centsText(std::llabs(splitMain)), QString(), mainMemo});
-        if (splitTax != 0)
-            row({QStringLiteral("SPL"), type, date, QStringLiteral("VAT / Sales Tax Payable"), name, centsText(splitTax),
-                 qty, centsText(std::llabs(splitTax)), QString(), taxMemo});
+    const IifPostings at(books);
+    // One transaction: the first line is the TRNS line, the others its
+    // splits; lines of 0 are left out unless kept. The lines add up to
+    // nothing (each maker balances to the cent).
+    auto transaction = [&](const QString &type, const QString &date, const QString &name, const QString &number,
+                           const QString &memo, const std::vector<IifLine> &lines) {
+        bool first = true;
+        for (const IifLine &l : lines) {
+            if (!first && l.amount == 0 && !l.keepWhenZero) continue;
+            if (first) {
+                row({QStringLiteral("TRNS"), type, date, l.account, name, centsText(l.amount), number, memo});
+                first = false;
+                continue;
+            }
+            row({QStringLiteral("SPL"), type, date, l.account, name, centsText(l.amount),
+                 l.amount < 0 ? QStringLiteral("-1") : QStringLiteral("1"), centsText(std::llabs(l.amount)),
+                 QString(), iifField(l.memo)});
+        }
+        if (first) return;
+        // What the lines leave over (a figure the books could not place, as a
+        // bill of a negative total) ends in owner's equity, as in the books.
+        qint64 sum = 0;
+        for (const IifLine &l : lines) sum += l.amount;
+        if (sum != 0)
+            row({QStringLiteral("SPL"), type, date, at.name(QLatin1String(IifPostings::kEquityCode)), name,
+                 centsText(-sum), sum > 0 ? QStringLiteral("-1") : QStringLiteral("1"), centsText(std::llabs(sum)),
+                 QString(), QStringLiteral("Out of balance")});
         row({QStringLiteral("ENDTRNS")});
     };
 
     const bool read = stopped || books.forEachDocument([&](const FinancialDocument &d) {
-        const SaleKind kind = saleKind(d);
-        if (kind == SaleKind::None) return !stopped;
+        const QJsonObject meta = metadataOf(d);
+        // The books' rule for the document: a sale, money given back, or
+        // nothing (paper only, void, or carried by a deferral's journals).
+        const BookRole role = bookRole(d.doc_type, d.status,
+                                       !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty());
+        if (role == BookRole::None) return !stopped;
+        // A credit note its own journal posts comes with that journal.
+        if (role == BookRole::CreditNote && books.journalPostedCreditNotes.contains(d.id)) return !stopped;
         const QString date = isoToLocal(d.created_at, QStringLiteral("MM/dd/yyyy"));
         const QString name = d.customer_name.isEmpty() ? kWalkIn : iifField(d.customer_name);
-        const qint64 tax = d.tax_total > 0.005 ? cents(d.tax_total) : 0;
-        if (kind == SaleKind::CreditMemo) {
-            // Money given back: the receivable falls and revenue with it.
-            transaction(QStringLiteral("CREDIT MEMO"), date, QStringLiteral("Accounts Receivable (Customers)"), name,
-                        -cents(d.grand_total), iifField(d.doc_number), iifField(d.notes), kRevenueAccount,
-                        QStringLiteral("Sales Revenue"), tax, QStringLiteral("Output VAT"));
+        if (role == BookRole::CreditNote) {
+            transaction(QStringLiteral("CREDIT MEMO"), date, name, iifField(d.doc_number), iifField(d.notes),
+                        creditNoteLines(d, meta, at));
             return !stopped;
         }
-        const bool invoice = d.doc_type == QLatin1String("invoice") && d.status != QLatin1String("paid");
-        transaction(invoice ? QStringLiteral("INVOICE") : QStringLiteral("CASH SALE"), date,
-                    invoice ? QStringLiteral("Accounts Receivable (Customers)") : QStringLiteral("Cash Drawer & Petty Cash"),
-                    name, cents(d.grand_total), iifField(d.doc_number), iifField(d.notes), kRevenueAccount,
-                    QStringLiteral("Sales Revenue"), tax, QStringLiteral("Output VAT"));
+        // Sold on credit and not settled: an invoice on receivables; else a
+        // cash sale on the money its tenders brought in.
+        const bool invoice = !isSettledSale(d.doc_type, d.status) &&
+                             (d.doc_type == QLatin1String("invoice") || d.doc_type == QLatin1String("debit_note"));
+        transaction(invoice ? QStringLiteral("INVOICE") : QStringLiteral("CASH SALE"), date, name,
+                    iifField(d.doc_number), iifField(d.notes),
+                    saleLines(d, meta, at, invoice, books.creditNoteOffsets.value(d.id)));
         return !stopped;
     });
     if (!read && !stopped) {
@@ -550,10 +901,32 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         if (!on.isValid()) on = books.today;
         const QString memo = iifField(b.notes);
         transaction(bill ? QStringLiteral("BILL") : QStringLiteral("CHECK"), on.toString(QStringLiteral("MM/dd/yyyy")),
-                    bill ? QStringLiteral("Accounts Payable (Suppliers)") : QStringLiteral("Business Bank Account (Checking)"),
                     b.vendor_name.isEmpty() ? QStringLiteral("Supplier") : iifField(b.vendor_name),
-                    -cents(b.total_amount), iifField(b.ref_number), memo, iifField(b.expense_account_name), memo,
-                    b.tax_amount > 0.005 ? cents(b.tax_amount) : 0, QStringLiteral("Input VAT"));
+                    iifField(b.ref_number), memo, billLines(b, at, bill, memo));
+    }
+    // Pay once paid (a draft has moved no money): the gross is wages, the
+    // net left the bank, the deductions are owed to the authorities.
+    for (const PayrollPayment &p : books.payroll) {
+        if (stopped) break;
+        const qint64 net = cents(p.net_pay), deductions = cents(p.deductions);
+        if (p.paid_at.trimmed().isEmpty() || net + deductions <= 0) continue;
+        const QDateTime paidAt = isoLocal(p.paid_at);
+        transaction(QStringLiteral("GENERAL JOURNAL"),
+                    (paidAt.isValid() ? paidAt.date() : books.today).toString(QStringLiteral("MM/dd/yyyy")),
+                    iifField(p.staff_name), QStringLiteral("PAY-") + iifField(p.pay_period),
+                    QStringLiteral("Pay for ") + iifField(p.pay_period),
+                    {{at.name(QStringLiteral("6200")), net + deductions, QStringLiteral("Gross pay"), true},
+                     {at.name(QStringLiteral("1010")), -net, QStringLiteral("Net pay")},
+                     {at.name(QStringLiteral("2200")), -deductions, QStringLiteral("Deductions")}});
+    }
+    // Every general journal entry: the books post them all.
+    for (const JournalEntry &j : books.journals) {
+        if (stopped) break;
+        QDate on = QDate::fromString(j.entry_date.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!on.isValid()) on = isoLocal(j.created_at).date();
+        if (!on.isValid()) on = books.today;
+        transaction(QStringLiteral("GENERAL JOURNAL"), on.toString(QStringLiteral("MM/dd/yyyy")), QString(),
+                    iifField(j.entry_number), iifField(j.memo), journalLines(j, at));
     }
     if (stopped || !goesOn(goOn, QStringLiteral("Saving the IIF file..."))) {
         out.abandon();
@@ -602,14 +975,13 @@ bool writeAccountingCsvPack(const AccountingBooks &books, const QString &folder,
             out.line(sheet.header, u',');
             qint64 lines = 0;
             QStringList fields;
-            const bool read = sheet.rows([&](const QStringList &cells) {
+            const bool read = sheet.rows([&](const ExportRow &cells) {
                 if (++lines % kRowsPerStep == 0 && !goesOn(goOn, stage)) {
                     stopped = true;
                     return false;
                 }
                 fields.clear();
-                for (int c = 0; c < cells.size(); ++c)
-                    fields.append(sheet.numbers.contains(c) ? cells.at(c) : csvField(cells.at(c)));
+                for (const ExportCell &cell : cells) fields.append(csvCell(cell));
                 out.line(fields, u',');
                 return true;
             });

@@ -10,8 +10,11 @@
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "records/StaffActivity.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +36,15 @@ struct AccountingBooks {
     std::vector<Vendor> vendors;
     std::vector<InventoryItem> items;
     std::vector<ExpenseBill> bills;
+    std::vector<JournalEntry> journals; // every entry: the books post them all
+    std::vector<PayrollPayment> payroll; // the books post those paid
+    // Credit notes (document ids) that their own journal posts: the books
+    // take them from that journal, not from the document.
+    QSet<QString> journalPostedCreditNotes;
+    // Invoices (by id) part of whose recorded payment such a credit note
+    // made: no money came in for that part, so it stays receivable and the
+    // note's journal takes it off.
+    QHash<QString, double> creditNoteOffsets;
     // The documents newest first, each handed to `visit` (without its line
     // items, which no book needs); `visit` returning false stops. False when
     // they could not be read in full. Called on one thread at a time.
@@ -72,10 +84,14 @@ QString iifField(const QString &text);
 QString csvField(const QString &text);
 
 // The workbook: "Chart of Accounts", "Customers", "Suppliers", "Products and
-// Stock", "Transactions", every cell a string.
+// Stock", "Transactions". Amounts and quantities are numeric cells, dates
+// date cells, everything else text.
 bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QString *error = nullptr);
-// Lists (accounts, customers, suppliers, items), then the sales, credit memos,
-// bills and expenses as balanced transactions.
+// Lists (accounts with their stored opening balances, customers, suppliers,
+// items), then the sales, credit memos, bills and expenses and the general
+// journal entries as transactions whose lines add up to nothing, each amount
+// on the account the books post it to (a sale's money leg by leg on the
+// account of its tender).
 bool exportAccountingIif(VaultDatabase &vault, const QString &path, QString *error = nullptr);
 // The five files in `folder` (created when missing); *written receives the
 // full path of each file, and is empty again after a failure.

@@ -6,8 +6,11 @@
 #include "vault/VaultCore.h"
 
 #include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace solvanta {
@@ -34,6 +37,10 @@ QString valueOr(const Record &r, const char *column, const char *fallback)
     return it != r.constEnd() ? *it : r.value(QLatin1String(fallback));
 }
 
+// How far a transaction's debits and credits may differ (binary residue of
+// amounts written to the cent).
+constexpr double kIifBalanceTolerance = 0.005 + 1e-9;
+
 QString fileLabel(const QString &fileName) { return fileName.isEmpty() ? QStringLiteral("IIF file") : fileName; }
 
 // Amounts of one line; the first that is not a number makes the line an error.
@@ -48,25 +55,87 @@ struct LineAmounts {
     }
 };
 
+// What a split's account is when it is on the same side as its TRNS line: a
+// further tender of a sale or bill (cash, bank, mobile money), or what is
+// owed on it (receivables, payables), as this program's own export writes a
+// split tender or a part payment. By the file's account list, else by name.
+struct Settlement {
+    bool is = false;
+    bool owed = false; // receivables or payables, not money
+    QString code;      // the money account's code, when it is money
+};
+
+Settlement settlementAccount(const AccountingImportBundle &bundle, const QString &name)
+{
+    const QString key = name.trimmed();
+    Settlement s;
+    if (key.isEmpty()) return s;
+    for (const LedgerAccount &a : bundle.accounts) {
+        if (a.name.compare(key, Qt::CaseInsensitive) != 0) continue;
+        s.owed = a.sub_type == QLatin1String("AccountsReceivable") || a.sub_type == QLatin1String("AccountsPayable");
+        s.is = s.owed || a.sub_type == QLatin1String("Cash") || a.sub_type == QLatin1String("Bank") ||
+               a.sub_type == QLatin1String("MobileMoney");
+        if (s.is && !s.owed) s.code = a.code;
+        return s;
+    }
+    const QString n = key.toLower();
+    const auto any = [&n](std::initializer_list<const char *> words) {
+        for (const char *w : words)
+            if (n.contains(QLatin1String(w))) return true;
+        return false;
+    };
+    if (any({"receivable", "payable"})) {
+        s.is = s.owed = true;
+    } else if (any({"m-pesa", "mpesa", "mobile money"})) {
+        s.is = true;
+        s.code = QStringLiteral("1020");
+    } else if (any({"bank", "checking"})) {
+        s.is = true;
+        s.code = QStringLiteral("1010");
+    } else if (any({"cash"})) {
+        s.is = true;
+        s.code = QStringLiteral("1000");
+    }
+    return s;
+}
+
+QString methodForMoneyCode(const QString &code, const QString &fallback)
+{
+    if (code == QLatin1String("1020")) return QStringLiteral("M-Pesa");
+    if (code == QLatin1String("1000")) return QStringLiteral("Cash");
+    if (code == QLatin1String("1010")) return QStringLiteral("Bank Transfer");
+    return fallback;
+}
+
 } // namespace
 
 void readIifText(const QString &text, const QString &currency, AccountingImportBundle &bundle,
                  const QString &fileName)
 {
     bundle.addSourceKind(QStringLiteral("QuickBooks Desktop (.IIF)"));
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    // Every line break counts, blank lines too, so a message names the line
+    // an editor shows.
+    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|\\r|\\n"));
     QHash<QString, Columns> headers;
     IifTransactionGroup group;
     int accountCounter = 1;
-    const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
+    const QStringList lines = text.split(lineBreaks);
     auto lineError = [&](int number, const QString &problem) {
         bundle.errors.append(
             QStringLiteral("%1, line %2: %3; the line was not imported.").arg(fileLabel(fileName)).arg(number).arg(problem));
     };
+    // A transaction without its ENDTRNS is refused, not imported as far as
+    // it goes: its last lines may be missing.
+    auto unclosed = [&](IifTransactionGroup &open) {
+        bundle.errors.append(QStringLiteral("%1, line %2: the transaction starting here has no ENDTRNS.")
+                                 .arg(fileLabel(fileName))
+                                 .arg(open.line));
+        open = IifTransactionGroup{};
+    };
 
     for (int n = 0; n < lines.size(); ++n) {
+        if (lines.at(n).trimmed().isEmpty()) continue;
         const QStringList cells = lines.at(n).split(QLatin1Char('\t'));
-        if (cells.isEmpty()) continue;
         const QString key = cells.first().trimmed().toUpper();
         const int lineNumber = n + 1;
         if (key.startsWith(QLatin1Char('!'))) {
@@ -75,15 +144,29 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
             for (int p = 1; p < cells.size(); ++p) columns.insert(cells.at(p).trimmed().toUpper(), p);
             headers.insert(key.mid(1), columns);
         } else if (key == QLatin1String("ENDTRNS")) {
-            flushIifTransaction(group, bundle, currency, fileName);
+            if (group.open) {
+                flushIifTransaction(group, bundle, currency, fileName);
+                group = IifTransactionGroup{};
+            } else {
+                lineError(lineNumber, QStringLiteral("ENDTRNS closes no transaction"));
+            }
         } else if (key == QLatin1String("TRNS")) {
-            if (group.open) flushIifTransaction(group, bundle, currency, fileName);
+            // A transaction is closed by ENDTRNS before the next begins; one
+            // left open is not guessed at.
+            if (group.open) unclosed(group);
+            if (!headers.contains(QStringLiteral("TRNS")))
+                lineError(lineNumber, QStringLiteral("a TRNS line before any !TRNS header names its columns"));
             group.open = true;
             group.trns = recordFromRow(headers, QStringLiteral("TRNS"), cells);
             group.splits.clear();
             group.line = lineNumber;
-        } else if (key == QLatin1String("SPL") && group.open) {
-            group.splits.append(recordFromRow(headers, QStringLiteral("SPL"), cells));
+        } else if (key == QLatin1String("SPL")) {
+            if (group.open && !headers.contains(QStringLiteral("SPL")))
+                lineError(lineNumber, QStringLiteral("an SPL line before any !SPL header names its columns"));
+            else if (group.open)
+                group.splits.append(recordFromRow(headers, QStringLiteral("SPL"), cells));
+            else
+                lineError(lineNumber, QStringLiteral("a split line outside a transaction (no TRNS line before it)"));
         } else if (key == QLatin1String("ACCNT")) {
             const Record r = recordFromRow(headers, QStringLiteral("ACCNT"), cells);
             const QString name = r.value(QStringLiteral("NAME"));
@@ -170,7 +253,7 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
             bundle.items.push_back(p);
         }
     }
-    flushIifTransaction(group, bundle, currency, fileName);
+    if (group.open) unclosed(group);
 }
 
 void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bundle, const QString &currency,
@@ -215,6 +298,25 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         reject(amounts.problem);
         return;
     }
+    // The TRNS line and its splits add up to nothing (a debit is positive, a
+    // credit negative); a transaction that does not is refused rather than
+    // booked with the difference left to the ledger. A TRNS line alone is
+    // the shorthand of a sale, bill or expense with no split given.
+    if (!splits.isEmpty()) {
+        double debits = 0, credits = 0;
+        const auto count = [&](double a) { (a > 0 ? debits : credits) += std::abs(a); };
+        count(signedTotal);
+        for (double a : splitAmounts) count(a);
+        if (std::abs(debits - credits) > kIifBalanceTolerance) {
+            bundle.errors.append(QStringLiteral("%1, line %2: the transaction does not balance: debits %3, credits "
+                                                "%4.")
+                                     .arg(fileLabel(fileName))
+                                     .arg(lineNumber)
+                                     .arg(debits, 0, 'f', 2)
+                                     .arg(credits, 0, 'f', 2));
+            return;
+        }
+    }
 
     if (sale) {
         const bool invoice = type == QLatin1String("INVOICE");
@@ -236,10 +338,23 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         d.created_at = date + QStringLiteral("T10:00:00Z");
         double lineSum = 0;
         double tax = 0;
+        // Further tenders and what is owed, on the TRNS line's side, are part
+        // of the total and no items; on an invoice, money among them was paid.
+        double further = 0, paid = 0;
+        const double side = signedTotal < 0 ? -1.0 : 1.0;
         for (int i = 0; i < splits.size(); ++i) {
             const Record &s = splits.at(i);
-            const double a = std::abs(splitAmounts[std::size_t(i)]);
+            const double signedAmount = splitAmounts[std::size_t(i)];
+            const double a = std::abs(signedAmount);
             if (a <= 0.001) continue;
+            if (signedAmount * side > 0) {
+                const Settlement settles = settlementAccount(bundle, s.value(QStringLiteral("ACCNT")));
+                if (settles.is) {
+                    further += a;
+                    if (!settles.owed) paid += a;
+                    continue;
+                }
+            }
             const QString account = s.value(QStringLiteral("ACCNT")).toUpper();
             if (account.contains(QLatin1String("TAX")) || account.contains(QLatin1String("VAT"))) {
                 tax += a;
@@ -259,18 +374,25 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
             lineSum += a;
         }
         d.tax_total = tax;
+        const double saleTotal = total + further;
+        if (invoice && paid > 0.001 && saleTotal > 0.001) {
+            d.status = paid + 0.005 >= saleTotal ? QStringLiteral("paid") : QStringLiteral("partial");
+            d.metadata = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("amount_paid"), std::min(paid, saleTotal)}})
+                    .toJson(QJsonDocument::Compact));
+        }
         if (!d.line_items.isEmpty()) {
             d.subtotal = lineSum;
-            d.grand_total = total > 0.001 ? total : lineSum + tax;
-        } else if (total > 0.001) {
+            d.grand_total = saleTotal > 0.001 ? saleTotal : lineSum + tax;
+        } else if (saleTotal > 0.001) {
             DocumentLineItem line;
             line.name = memo.isEmpty() ? QStringLiteral("QuickBooks Sales Entry") : memo;
             line.qty = 1;
-            line.unit_price = total;
+            line.unit_price = saleTotal;
             line.tax_rate = 0;
             line.unit = QStringLiteral("pcs");
             d.line_items = {line};
-            d.subtotal = d.grand_total = total;
+            d.subtotal = d.grand_total = saleTotal;
         } else {
             d.subtotal = 0;
             d.grand_total = tax;
@@ -299,24 +421,53 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         b.notes = memo;
         b.payment_method = type == QLatin1String("CREDIT CARD") ? QStringLiteral("Card") : QStringLiteral("Bank Transfer");
         b.paid_from_account_code = QStringLiteral("1010");
+        // The money a paid expense left: the TRNS line's account when it is
+        // money the file names.
+        const Settlement from = settlementAccount(bundle, trns.value(QStringLiteral("ACCNT")));
+        if (!isBill && !from.code.isEmpty()) {
+            b.paid_from_account_code = from.code;
+            b.payment_method = methodForMoneyCode(from.code, b.payment_method);
+        }
         double tax = 0;
+        // Further tenders and what is owed, on the TRNS line's side, are part
+        // of the total; on a bill, money among them was paid on it.
+        double further = 0, paid = 0;
+        const double side = signedTotal < 0 ? -1.0 : 1.0;
         QString accountText;
         for (int i = 0; i < splits.size(); ++i) {
             const QString account = splits.at(i).value(QStringLiteral("ACCNT"));
+            const double signedAmount = splitAmounts[std::size_t(i)];
+            if (signedAmount * side > 0.001) {
+                const Settlement settles = settlementAccount(bundle, account);
+                if (settles.is) {
+                    further += std::abs(signedAmount);
+                    if (!settles.owed) {
+                        paid += std::abs(signedAmount);
+                        if (!settles.code.isEmpty()) {
+                            b.paid_from_account_code = settles.code;
+                            b.payment_method = methodForMoneyCode(settles.code, b.payment_method);
+                        }
+                    }
+                    continue;
+                }
+            }
             if (account.contains(QLatin1String("VAT"), Qt::CaseInsensitive) ||
                 account.contains(QLatin1String("Tax"), Qt::CaseInsensitive)) {
-                tax += std::abs(splitAmounts[std::size_t(i)]);
+                tax += std::abs(signedAmount);
             } else if (accountText.isEmpty() && !account.isEmpty()) {
                 accountText = account;
             }
         }
+        const double billTotal = total + further;
         b.expense_account_code = classifyExpenseAccount(accountText.isEmpty() ? memo : accountText);
         b.expense_account_name = accountText.isEmpty() ? expenseAccountName(b.expense_account_code) : accountText;
-        b.total_amount = total;
+        b.total_amount = billTotal;
         b.tax_amount = tax;
-        b.subtotal = total - tax > 0 ? total - tax : 0;
-        b.amount_paid = isBill ? 0 : total;
-        if (total > 0.001) bundle.bills.push_back(b);
+        b.subtotal = billTotal - tax > 0 ? billTotal - tax : 0;
+        b.amount_paid = isBill ? std::min(paid, billTotal) : billTotal;
+        if (isBill && paid > 0.001)
+            b.status = paid + 0.005 >= billTotal ? QStringLiteral("paid") : QStringLiteral("partial");
+        if (billTotal > 0.001) bundle.bills.push_back(b);
         return;
     }
 
@@ -338,7 +489,7 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         reject(QStringLiteral("a journal needs at least two lines"));
         return;
     }
-    if (std::abs(j.total_debit - j.total_credit) > 0.05 + 1e-9) {
+    if (std::abs(j.total_debit - j.total_credit) > kIifBalanceTolerance) {
         reject(QStringLiteral("its debits and credits differ by %1").arg(std::abs(j.total_debit - j.total_credit), 0, 'f', 2));
         return;
     }

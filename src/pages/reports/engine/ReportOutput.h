@@ -23,8 +23,10 @@ bool exportReportDocumentPdf(const QString &filePath, const ReportDocument &doc,
 // One page as a white A4 image at `dpi` (at least 210 x 297 pixels).
 QImage renderReportPageImage(const ReportDocument &doc, int pageIndex, int dpi);
 
-// UTF-8, every field quoted, the seal on line 2. Written atomically; false
-// with a reason when the file could not be written.
+// UTF-8, the seal on line 2; texts quoted, figures as plain numbers with a
+// full stop and no grouping ("-84553.00", the currency moved into the
+// column's header), dates as "yyyy-MM-dd". Written atomically; false with a
+// reason when the file could not be written.
 bool exportReportDocumentCsv(const QString &filePath, const ReportDocument &doc, QString *error = nullptr);
 
 // The CSV bytes the file receives.
