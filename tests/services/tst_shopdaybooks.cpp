@@ -457,7 +457,7 @@ void TestShopDayBooks::iifExport()
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     double open = 0;
     bool inTransaction = false;
-    double mpesa = 0;
+    double mpesa = 0, costOfSales = 0;
     for (const QString &raw : lines) {
         const QStringList cells = raw.trimmed().split(QLatin1Char('\t'));
         if (cells.isEmpty()) continue;
@@ -472,12 +472,15 @@ void TestShopDayBooks::iifExport()
             const double amount = cells.at(5).toDouble();
             open += amount;
             if (cells.at(3).contains(QLatin1String("M-Pesa")) && amount > 0) mpesa += amount;
+            if (cells.at(3) == QLatin1String("Cost of Goods Sold (Purchases)")) costOfSales += amount;
         } else if (kind == QLatin1String("ENDTRNS") && inTransaction) {
             QVERIFY2(near(open, 0), qPrintable(QStringLiteral("a transaction is off by %1").arg(open)));
             inTransaction = false;
         }
     }
     COMPARE_MONEY(mpesa, 464 + 380 + 300.0);
+    // The cost of what was sold, less what came back, as the books have it.
+    COMPARE_MONEY(costOfSales, 810.0);
 }
 
 void TestShopDayBooks::everyScreenTellsOneProfit()

@@ -12,6 +12,7 @@
 #include "records/access/Permissions.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
+#include "vault/SqlHelpers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -349,11 +350,17 @@ struct IifLine {
 // land on the accounts the books show them on.
 class IifPostings {
 public:
-    explicit IifPostings(const AccountingBooks &books) : m_accounts(books.accounts)
+    explicit IifPostings(const AccountingBooks &books)
+        : m_accounts(books.accounts), m_costs(books.documentCosts), m_keptBack(books.creditNotesNotRestocked)
     {
         for (const LedgerAccount &a : books.accounts)
             m_names.insert(a.code, iifField(a.name)); // the later account wins a shared code, as in the books
     }
+
+    // The cost of the goods a document sold or took back.
+    double cost(const QString &docId) const { return m_costs.value(docId); }
+    // A credit note whose goods were not put back in stock.
+    bool keptBack(const QString &docId) const { return m_keptBack.contains(docId); }
 
     bool inChart(const QString &code) const { return m_names.contains(code); }
 
@@ -385,6 +392,8 @@ public:
 
 private:
     const std::vector<LedgerAccount> &m_accounts;
+    const QHash<QString, double> &m_costs;
+    const QSet<QString> &m_keptBack;
     QHash<QString, QString> m_names;
 };
 
@@ -407,6 +416,16 @@ double depositPartOf(const QJsonObject &meta)
 bool isSplitTender(const QString &method)
 {
     return method.trimmed().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
+}
+
+// The cost of what a sale took out of stock (sign 1) or a return put back
+// (sign -1), as the books keep it.
+void appendCostOfSale(std::vector<IifLine> &lines, const FinancialDocument &d, const IifPostings &at, int sign)
+{
+    const qint64 c = cents(at.cost(d.id)) * sign;
+    if (c == 0) return;
+    lines.push_back({at.name(QLatin1String(kCostOfGoodsSoldAccountCode)), c, QStringLiteral("Cost of goods sold")});
+    lines.push_back({at.name(QStringLiteral("1200")), -c, QStringLiteral("Stock sold")});
 }
 
 // A sale's transaction: what is owed on receivables, each tender's money on
@@ -462,6 +481,7 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
                      QStringLiteral("Sales Revenue"), true});
     lines.push_back({at.name(QLatin1String(kTaxPayableAccountCode)), -tax, QStringLiteral("Output VAT")});
     lines.push_back({held, -deposit, QStringLiteral("Refundable deposit held")});
+    appendCostOfSale(lines, d, at, 1);
     return lines;
 }
 
@@ -482,11 +502,14 @@ std::vector<IifLine> creditNoteLines(const FinancialDocument &d, const QJsonObje
         from = QLatin1String(kHeldForCustomersAccountCode);
     else
         from = at.moneyCode(refund);
-    return {{at.name(from), -grand, refund, true},
-            {at.name(QLatin1String(kSalesRevenueAccountCode)), grand - tax - deposit, QStringLiteral("Sales Revenue"),
-             true},
-            {at.name(QLatin1String(kTaxPayableAccountCode)), tax, QStringLiteral("Output VAT")},
-            {at.name(QLatin1String(kHeldForCustomersAccountCode)), deposit, QStringLiteral("Refundable deposit returned")}};
+    std::vector<IifLine> lines{
+        {at.name(from), -grand, refund, true},
+        {at.name(QLatin1String(kSalesRevenueAccountCode)), grand - tax - deposit, QStringLiteral("Sales Revenue"), true},
+        {at.name(QLatin1String(kTaxPayableAccountCode)), tax, QStringLiteral("Output VAT")},
+        {at.name(QLatin1String(kHeldForCustomersAccountCode)), deposit, QStringLiteral("Refundable deposit returned")}};
+    // Goods given back return to stock at what they cost.
+    if (!at.keptBack(d.id)) appendCostOfSale(lines, d, at, -1);
+    return lines;
 }
 
 // An expense's or bill's transaction: what is still owed on payables, what
@@ -635,6 +658,15 @@ bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QStr
         books.journals = vault.listJournalEntries(tenant);
         books.payroll = vault.listPayrollPayments(tenant);
         readCreditNotePostings(vault, tenant, &books);
+        for (const CustomerCreditNote &note : vault.loadCustomerCreditNotes(tenant))
+            if (!note.restock_inventory && !note.doc_id.isEmpty()) books.creditNotesNotRestocked.insert(note.doc_id);
+    }
+    {
+        // The cost of goods kept beside each document, in the reader's moment.
+        SqlStatement costs(reader->handle(), "SELECT id, cost_total FROM documents WHERE tenant_id = ? AND "
+                                             "cost_total <> 0;");
+        costs.bind(1, tenant);
+        while (costs.next()) books.documentCosts.insert(costs.text(0), costs.real(1));
     }
     BusinessRows rows;
     if (!vault.readBooksRows(*reader, tenant, &rows) || failedSqlStepsOnThisThread() != faultsBefore) {
@@ -870,10 +902,18 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         const BookRole role = bookRole(d.doc_type, d.status,
                                        !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty());
         if (role == BookRole::None) return !stopped;
-        // A credit note its own journal posts comes with that journal.
-        if (role == BookRole::CreditNote && books.journalPostedCreditNotes.contains(d.id)) return !stopped;
         const QString date = isoToLocal(d.created_at, QStringLiteral("MM/dd/yyyy"));
         const QString name = d.customer_name.isEmpty() ? kWalkIn : iifField(d.customer_name);
+        // A credit note its own journal posts comes with that journal; the
+        // goods it put back return to stock here.
+        if (role == BookRole::CreditNote && books.journalPostedCreditNotes.contains(d.id)) {
+            std::vector<IifLine> back;
+            if (!at.keptBack(d.id)) appendCostOfSale(back, d, at, -1);
+            if (!back.empty())
+                transaction(QStringLiteral("GENERAL JOURNAL"), date, name, iifField(d.doc_number),
+                            QStringLiteral("Goods returned to stock"), back);
+            return !stopped;
+        }
         if (role == BookRole::CreditNote) {
             transaction(QStringLiteral("CREDIT MEMO"), date, name, iifField(d.doc_number), iifField(d.notes),
                         creditNoteLines(d, meta, at));

@@ -45,6 +45,11 @@ struct AccountingBooks {
     // made: no money came in for that part, so it stays receivable and the
     // note's journal takes it off.
     QHash<QString, double> creditNoteOffsets;
+    // The cost of the goods each document sold or took back (by id), as the
+    // books keep it; and the customer credit notes whose goods were not put
+    // back in stock, whose cost stays sold.
+    QHash<QString, double> documentCosts;
+    QSet<QString> creditNotesNotRestocked;
     // The documents newest first, each handed to `visit` (without its line
     // items, which no book needs); `visit` returning false stops. False when
     // they could not be read in full. Called on one thread at a time.
