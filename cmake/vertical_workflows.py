@@ -82,14 +82,19 @@ the error text last:
     instead receipt|invoice STATUS when EXPR
                               the document issued as the other kind, numbered in
                               its own series, when EXPR holds
-    then receipt|invoice STATUS party EXPR ... (as document) | then notes "TEMPLATE"
-    then line ... (as line) | then failure "MSG"
+    then receipt|invoice|credit_note STATUS party EXPR ... (as document) | then notes "TEMPLATE"
+    then line ... (as line) | then meta ... | then tender ... | then failure "MSG"
                               a second document, after every other posting, under its
                               own `when`; it goes to a second `out document`, else to
                               the only one
     handed EXPR               the first document goes to the out-copy only when EXPR holds
     event EVENT when EXPR     the audit event when EXPR holds (else the audit line's)
-    meta KEY EXPR             a member of the document's metadata
+    meta KEY EXPR [when EXPR] a member of the document's metadata (a number stays a number)
+    tender EXPR amount EXPR   a tender paying part of the document (a method and its
+                              amount), in order: with two or more paid (above 0.005)
+                              the document is paid "Split" and its metadata lists them
+                              under "split_tenders"; with one, it is paid in that
+                              method; with none, in the `pay` method
     product LABEL when EXPR | sku EXPR | name "TEMPLATE" | unit "U" | qty EXPR
     product LABEL cost EXPR | price EXPR | link F | failure "MSG"
                               a new stock product the row creates (never one already
@@ -270,6 +275,7 @@ class Row:
         self.args, self.outs, self.out_text = [], [], None
         self.fills, self.checks, self.afters, self.accounts = [], [], [], []
         self.journal, self.expense, self.meta = None, None, []
+        self.tenders = []
         self.stock = None
         self.instead = None
         self.eligible, self.run_amount = None, None
@@ -496,10 +502,15 @@ def parse_custom(row, word, rest, where):
             raise TableError(f'{where}: expected \'account "CODE" "NAME" "TYPE" "SUB-TYPE"\'')
         row.accounts.append(tuple(unquote(w) for w in words))
     elif word == "meta":
-        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(.+)", body)
+        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(.+?)(?:\s+when\s+(?!\()(.+))?", body)
         if not m:
-            raise TableError(f"{where}: expected 'meta KEY EXPR'")
-        row.meta.append((m.group(1), m.group(2), where))
+            raise TableError(f"{where}: expected 'meta KEY EXPR [when EXPR]'")
+        row.meta.append((m.group(1), m.group(2), where, m.group(3)))
+    elif word == "tender":
+        m = re.fullmatch(r"(.+?)\s+amount\s+(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'tender EXPR amount EXPR'")
+        row.tenders.append((m.group(1), m.group(2), where))
     elif word == "instead":
         m = re.fullmatch(r"(receipt|invoice)\s+([a-z_]+)\s+when\s+(.+)", body)
         if not m:
@@ -529,11 +540,13 @@ def parse_custom(row, word, rest, where):
     elif word == "then":
         # the second document: its head as a document line, then its notes, lines and failure
         sub = body.split(" ", 1)[0]
-        if sub not in ("receipt", "invoice", "notes", "line", "failure"):
-            raise TableError(f"{where}: expected 'then receipt|invoice ...', 'then notes', 'then line' or 'then failure'")
+        if sub not in ("receipt", "invoice", "credit_note", "notes", "line", "meta", "tender", "failure"):
+            raise TableError(f"{where}: expected 'then receipt|invoice|credit_note ...', 'then notes', 'then line', "
+                             "'then meta', 'then tender' or 'then failure'")
         if row.second is None:
             row.second = Row(row.name, row.record, "create", where, row.table)
-        parse_directive(row.second, ("document " + rest) if sub in ("receipt", "invoice") else rest, where)
+        parse_directive(row.second, ("document " + rest) if sub in ("receipt", "invoice", "credit_note") else rest,
+                        where)
     elif word == "handed":
         row.handed = (body, where)
     elif word == "event":
@@ -589,8 +602,8 @@ def parse_custom(row, word, rest, where):
     elif word == "document":
         parts = re.split(r"\s+(party|phone|link|pay|when|total|currency)\s+", " " + body + " ")
         head = parts[0].split()
-        if len(head) != 2 or head[0] not in ("receipt", "invoice"):
-            raise TableError(f"{where}: expected 'document receipt|invoice STATUS [party F] [phone F] [link F] [pay EXPR] [when EXPR] [total EXPR]'")
+        if len(head) != 2 or head[0] not in ("receipt", "invoice", "credit_note"):
+            raise TableError(f"{where}: expected 'document receipt|invoice|credit_note STATUS [party F] [phone F] [link F] [pay EXPR] [when EXPR] [total EXPR]'")
         d = {"kind": head[0], "status": head[1], "default": None, "method": None, "where": where,
              "party": None, "phone": None, "link": None, "pay": None, "when": None, "total": None, "currency": None}
         for key, value in zip(parts[1::2], parts[2::2]):
@@ -977,11 +990,26 @@ def custom_document(row, names, T, F, slots=("document", "link")):
     if row.notes:
         code.append(f"doc.notes = {template(row.notes[0], names, row.notes[1])};")
     code += document_lines(row, names)
-    if row.meta:
-        members = ", ".join(f"std::pair<const char *, QString>{{{industry_records.cxx_text(k)}, "
-                            f"{expression(e, names, mw)}}}" for k, e, mw in row.meta)
-        code.append("doc.metadata = QString::fromUtf8(QJsonDocument(wfJsonObject({" + members +
-                    "})).toJson(QJsonDocument::Compact));")
+    tenders = getattr(row, "tenders", [])
+    if tenders:
+        # the legs paid, in order; the method follows from how many were
+        code.append("QJsonArray legs;")
+        for method, amount, tw in tenders:
+            code.append(f"if (double part = {expression(amount, names, tw)}; part > 0.005) "
+                        f"legs.append(QJsonObject{{{{QStringLiteral(\"method\"), QJsonValue({expression(method, names, tw)})}}, "
+                        f"{{QStringLiteral(\"amount\"), part}}}});")
+        code.append("if (legs.size() == 1) doc.payment_method = legs.at(0).toObject().value(QLatin1String(\"method\")).toString();")
+        code.append("if (legs.size() > 1) doc.payment_method = QStringLiteral(\"Split\");")
+    if row.meta or tenders:
+        code.append("QJsonObject meta;")
+        for k, e, mw, cond in row.meta:
+            add = f"meta.insert(QStringLiteral({industry_records.cxx_text(k)}), QJsonValue({expression(e, names, mw)}));"
+            if cond:
+                add = f"if ({expression(cond, names, mw)}) " + add
+            code.append(add)
+        if tenders:
+            code.append("if (legs.size() > 1) meta.insert(QStringLiteral(\"split_tenders\"), legs);")
+        code.append("if (!meta.isEmpty()) doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));")
     code.append(f"doc.subtotal = doc.grand_total = {expression(d['total'] or 'amount', names, where)};")
     out = lambda_of(f".{slots[0]} = [](const {T} &r, const WorkflowArgs &a, const {F} &f, FinancialDocument &doc)", code)
     if d["link"]:
@@ -1296,7 +1324,9 @@ def table_source(table, rows, families):
         out.append('#include "data/workflows/hooks/WorkflowHooks.h"')
     out += record_includes(rows, families)
     out.append("")
+    out.append("#include <QJsonArray>")
     out.append("#include <QJsonDocument>")
+    out.append("#include <QJsonObject>")
     out += ["", "namespace solvanta {", "", "namespace {", "", "// clang-format off"]
     for row in rows:
         out += cxx_row(row, families[row.record])

@@ -34,6 +34,7 @@ struct EquipmentRental {
     double deposit_refunded = 0;
     QString status = QStringLiteral("checked_out");
     QString receipt_doc_number;
+    QString deposit_refund_doc; // the credit note that handed the deposit back; empty when none was left
     QString currency = QStringLiteral("KES");
     QString created_at;
 };
@@ -61,6 +62,7 @@ SOLVANTA_RECORD_TABLE(EquipmentRental,
     field("deposit_refunded", &EquipmentRental::deposit_refunded),
     field("status", &EquipmentRental::status),
     field("receipt_doc_number", &EquipmentRental::receipt_doc_number),
+    field("deposit_refund_doc", &EquipmentRental::deposit_refund_doc),
     field("currency", &EquipmentRental::currency),
     field("created_at", &EquipmentRental::created_at))
 // clang-format on

@@ -46,6 +46,12 @@ inline QJsonArray storedListOf(VaultDatabase &vault, const WorkflowEntry &entry)
     return storedList(vault, prefixOf(entry));
 }
 
+// A document's metadata as an object (empty when it carries none).
+inline QJsonObject metadataOf(const FinancialDocument &doc)
+{
+    return QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
+}
+
 inline int auditCount(VaultDatabase &vault, const QString &eventType)
 {
     int n = 0;

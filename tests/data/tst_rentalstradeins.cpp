@@ -6,11 +6,14 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/BookRules.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
 #include "records/Products.h"
 #include "records/SalesSideModules.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +52,11 @@ CustomerTradeIn trade(double credit, double gross, const QString &serial = QStri
     return t;
 }
 
+QJsonObject metadataOf(const FinancialDocument &doc)
+{
+    return QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
+}
+
 } // namespace
 
 class TestRentalsTradeIns : public QObject {
@@ -69,6 +77,7 @@ private slots:
     void checkInStock();
     void checkedInOnce();
     void failedReceiptHiresNothing();
+    void failedRefundChecksNothingIn();
 
     void tradeIn();
     void tradeInTopUp_data();
@@ -158,6 +167,8 @@ void TestRentalsTradeIns::checkOut()
         lines += l.lineTotal();
     }
     QCOMPARE(lines, receipt.grand_total);
+    // The deposit is held for the hirer, not sold.
+    QCOMPARE(metadataOf(receipt).value(QLatin1String(kDepositHeldKey)), QJsonValue(2000.0));
     QCOMPARE(r.receipt_doc_number, receipt.doc_number);
     QCOMPARE(writeRecord(v().loadEquipmentRentals(kTenant).front()), writeRecord(r));
 }
@@ -190,6 +201,8 @@ void TestRentalsTradeIns::checkOutDefaults()
     QCOMPARE(receipt.line_items.size(), lines);
     QCOMPARE(receipt.grand_total, total);
     QCOMPARE(receipt.payment_method, QStringLiteral("Cash"));
+    QCOMPARE(metadataOf(receipt).value(QLatin1String(kDepositHeldKey)).toDouble(), deposit);
+    QCOMPARE(metadataOf(receipt).contains(QLatin1String(kDepositHeldKey)), deposit > 0);
 }
 
 void TestRentalsTradeIns::checkOutRefused_data()
@@ -230,7 +243,8 @@ void TestRentalsTradeIns::checkIn_data()
     QTest::addColumn<double>("deduction");
     QTest::addColumn<double>("refund");
     QTest::addColumn<QString>("returnedDate");
-    // 2 units due back 2026-04-13, late fee 100, deposit 2000.
+    // 2 units due back 2026-04-13, late fee 100, deposit 2000: the deposit
+    // pays the deduction (up to all of it), the rest goes back on a credit note.
     QTest::newRow("two days late with damage")
         << "2026-04-15" << 50.0 << 2 << 450.0 << 1550.0 << "2026-04-15";
     QTest::newRow("on the due date") << "2026-04-13" << 50.0 << 0 << 50.0 << 1950.0 << "2026-04-13";
@@ -262,6 +276,41 @@ void TestRentalsTradeIns::checkIn()
     QCOMPARE(done.status, QStringLiteral("returned"));
     QCOMPARE(stored(tent.id).stock_qty, 5.0);
     QCOMPARE(writeRecord(v().loadEquipmentRentals(kTenant).front()), writeRecord(done));
+
+    // The check-out receipt, then the deduction the deposit pays.
+    const std::vector<FinancialDocument> receipts = v().listDocuments(kTenant, QStringLiteral("receipt"));
+    const double kept = std::min(deduction, 2000.0);
+    QCOMPARE(int(receipts.size()), kept > 0 ? 2 : 1);
+    for (const FinancialDocument &charge : receipts) {
+        if (charge.doc_number == r.receipt_doc_number) continue;
+        QCOMPARE(charge.status, QStringLiteral("paid"));
+        QCOMPARE(charge.payment_method, QString::fromLatin1(kDepositTender));
+        QCOMPARE(charge.customer_name, QStringLiteral("Harambee Events"));
+        QCOMPARE(charge.grand_total, kept);
+        QCOMPARE(charge.line_items.size(), 1);
+        QCOMPARE(charge.line_items.front().name, QStringLiteral("Late Return & Damage Deduction (RNT-0001)"));
+        QCOMPARE(charge.line_items.front().tax_rate, 0.0);
+        QVERIFY(!metadataOf(charge).contains(QLatin1String(kDepositHeldKey)));
+    }
+    const std::vector<FinancialDocument> notes = v().listDocuments(kTenant, QStringLiteral("credit_note"));
+    QCOMPARE(int(notes.size()), refund > 0 ? 1 : 0);
+    QCOMPARE(done.deposit_refund_doc, refund > 0 ? notes.front().doc_number : QString());
+    if (refund > 0) {
+        const FinancialDocument &note = notes.front();
+        QVERIFY2(note.doc_number.startsWith(QLatin1String("CRN-")), qPrintable(note.doc_number));
+        QCOMPARE(note.status, QStringLiteral("paid"));
+        QCOMPARE(note.payment_method, QStringLiteral("Cash"));
+        QCOMPARE(note.customer_name, QStringLiteral("Harambee Events"));
+        QCOMPARE(note.grand_total, refund);
+        QCOMPARE(note.tax_total, 0.0);
+        QCOMPARE(note.line_items.size(), 1);
+        QCOMPARE(note.line_items.front().name, QStringLiteral("Deposit returned — RNT-0001"));
+        QCOMPARE(note.line_items.front().qty, 1.0);
+        QCOMPARE(note.line_items.front().unit_price, refund);
+        QCOMPARE(note.line_items.front().tax_rate, 0.0);
+        QCOMPARE(metadataOf(note).value(QLatin1String(kDepositReturnedKey)), QJsonValue(refund));
+        QCOMPARE(metadataOf(note).value(QLatin1String("refund_method")), QJsonValue("Cash"));
+    }
     const auto events = v().listSecurityAuditEvents(kTenant, 20);
     QVERIFY(std::any_of(events.begin(), events.end(), [&](const SecurityAuditEvent &e) {
         return e.event_type == QLatin1String("equipment_rental_return") &&
@@ -328,6 +377,30 @@ void TestRentalsTradeIns::failedReceiptHiresNothing()
     QCOMPARE(changed.count(), 0);
     QCOMPARE(stored(tent.id).stock_qty, 5.0);
     QVERIFY(v().loadEquipmentRentals(kTenant).empty());
+}
+
+// A refund that cannot be written checks nothing in: the rental stays out,
+// its units out of stock, and no deduction is receipted.
+void TestRentalsTradeIns::failedRefundChecksNothingIn()
+{
+    const InventoryItem tent = product(QStringLiteral("Tent"), 5);
+    EquipmentRental r = rental(tent.id, 2, 500, 3, 2000);
+    QVERIFY(v().checkOutEquipmentRental(kTenant, r, QString()));
+    {
+        RawVaultFile raw(dbPath());
+        QVERIFY(raw.exec("CREATE TRIGGER fail_note BEFORE INSERT ON documents WHEN NEW.doc_type = 'credit_note' "
+                         "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
+    }
+    QSignalSpy changed(&v(), &VaultDatabase::dataChanged);
+    EquipmentRental done;
+    QString error;
+    QVERIFY(!v().returnEquipmentRental(kTenant, r, QString(), &done, &error, 50));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(writeRecord(v().loadEquipmentRentals(kTenant).front()), writeRecord(r));
+    QCOMPARE(stored(tent.id).stock_qty, 3.0);
+    QCOMPARE(int(v().listDocuments(kTenant, QStringLiteral("receipt")).size()), 1);
+    QVERIFY(v().listDocuments(kTenant, QStringLiteral("credit_note")).empty());
 }
 
 // ---- trade-ins ----

@@ -7,6 +7,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowFamilies.h"
+#include "records/BookRules.h"
 #include "records/industry/CarWashBayTicket.h"
 #include "records/industry/FuneralParlourCase.h"
 #include "records/industry/HotelRoomFolio.h"
@@ -79,6 +80,9 @@ private slots:
     void billedPrintJobStaysBilled();
 
     void hotelStay();
+    void hotelDeposit_data();
+    void hotelDeposit();
+    void hotelDepositStepsRollBackWhole();
 
     void rentRollBillsAMonthOnce();
     void rentRollRefusesAMalformedMonth_data();
@@ -483,7 +487,7 @@ void TestWorkflowCounters::hotelStay()
     QVERIFY(fresh->postHotelFolioNightAudit(kTenant, f.id, 0, -300, &error));
     QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Night Audit HTL-FOL-0001 (204 · 2 night(s) · Gross KES 14250.00)"));
     FinancialDocument receipt;
-    QVERIFY(fresh->checkOutHotelRoomFolio(kTenant, f.id, QString(), &receipt, &error));
+    QVERIFY(fresh->checkOutHotelRoomFolio(kTenant, f.id, QString(), &receipt, nullptr, &error));
     QCOMPARE(receipt.grand_total, 14250.0); // the deposit is not taken off
     QCOMPARE(receipt.customer_name, QStringLiteral("Ms Achieng (204)"));
     QCOMPARE(receipt.line_items.size(), 2);
@@ -491,8 +495,142 @@ void TestWorkflowCounters::hotelStay()
     QCOMPARE(receipt.line_items.at(1).unit_price, 1250.0);
     QVERIFY(!fresh->postHotelFolioNightAudit(kTenant, f.id, 1, 0, &error));
     QCOMPARE(error, QStringLiteral("Cannot post Night Audit to a checked-out guest folio."));
-    QVERIFY(!fresh->checkOutHotelRoomFolio(kTenant, f.id, QString(), nullptr, &error));
+    QVERIFY(!fresh->checkOutHotelRoomFolio(kTenant, f.id, QString(), nullptr, nullptr, &error));
     QCOMPARE(error, QStringLiteral("This guest folio is already checked out."));
+}
+
+// The advance deposit is receipted at check-in and held for the guest; at
+// checkout it pays for the stay first (the tender "Deposit"), the pay mode
+// the rest, and what is left of it is handed back on a credit note.
+void TestWorkflowCounters::hotelDeposit_data()
+{
+    QTest::addColumn<double>("deposit");
+    QTest::addColumn<QString>("payMode");
+    QTest::addColumn<QString>("method");   // the checkout receipt's
+    QTest::addColumn<double>("drawn");     // the deposit's leg of a split
+    QTest::addColumn<double>("rest");      // the pay mode's leg of a split
+    QTest::addColumn<double>("returned");  // 0: no credit note
+    QTest::addColumn<QString>("refundMethod");
+    // One night at 6,500.
+    QTest::newRow("no deposit") << 0.0 << "Card" << "Card" << 0.0 << 0.0 << 0.0 << QString();
+    QTest::newRow("less than the stay") << 2000.0 << "Card" << "Split" << 2000.0 << 4500.0 << 0.0 << QString();
+    QTest::newRow("exactly the stay") << 6500.0 << "Card" << "Deposit" << 0.0 << 0.0 << 0.0 << QString();
+    QTest::newRow("more than the stay, no pay mode: cash back")
+        << 10000.0 << "" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Cash";
+    QTest::newRow("more than the stay, back by M-Pesa")
+        << 10000.0 << "M-Pesa" << "Deposit" << 0.0 << 0.0 << 3500.0 << "M-Pesa";
+}
+
+void TestWorkflowCounters::hotelDeposit()
+{
+    QFETCH(double, deposit);
+    QFETCH(QString, payMode);
+    QFETCH(QString, method);
+    QFETCH(double, drawn);
+    QFETCH(double, rest);
+    QFETCH(double, returned);
+    QFETCH(QString, refundMethod);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    HotelRoomFolio f;
+    f.room_number = QStringLiteral("204");
+    f.guest_full_name = QStringLiteral("Ms Achieng");
+    f.nightly_room_rate = 6500;
+    f.deposit_paid = deposit;
+    QString error;
+    QVERIFY2(fresh->checkInHotelRoomFolio(kTenant, f, &error), qPrintable(error));
+    std::vector<FinancialDocument> receipts = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
+    QCOMPARE(int(receipts.size()), deposit > 0 ? 1 : 0);
+    if (deposit > 0) {
+        const FinancialDocument &taken = receipts.front();
+        QCOMPARE(taken.status, QStringLiteral("paid"));
+        QCOMPARE(taken.payment_method, QStringLiteral("Cash"));
+        QCOMPARE(taken.customer_name, QStringLiteral("Ms Achieng (204)"));
+        QCOMPARE(taken.grand_total, deposit);
+        QCOMPARE(taken.tax_total, 0.0);
+        QCOMPARE(taken.line_items.size(), 1);
+        QCOMPARE(taken.line_items.front().name, QStringLiteral("204 — Advance Deposit"));
+        QCOMPARE(taken.line_items.front().tax_rate, 0.0);
+        QCOMPARE(taken.line_items.front().lineTotal(), deposit);
+        QCOMPARE(metadataOf(taken).value(QLatin1String(kDepositHeldKey)), QJsonValue(deposit));
+    }
+
+    FinancialDocument receipt;
+    FinancialDocument refund;
+    QVERIFY2(fresh->checkOutHotelRoomFolio(kTenant, f.id, payMode, &receipt, &refund, &error), qPrintable(error));
+    QCOMPARE(receipt.doc_type, QStringLiteral("receipt"));
+    QCOMPARE(receipt.status, QStringLiteral("paid"));
+    QCOMPARE(receipt.grand_total, 6500.0);
+    QCOMPARE(receipt.payment_method, method);
+    const QJsonObject meta = metadataOf(receipt);
+    QVERIFY(!meta.contains(QLatin1String(kDepositHeldKey)));
+    if (drawn > 0) {
+        const QJsonArray legs{QJsonObject{{"method", kDepositTender}, {"amount", drawn}},
+                              QJsonObject{{"method", payMode}, {"amount", rest}}};
+        QCOMPARE(meta.value(QLatin1String("split_tenders")), QJsonValue(legs));
+    } else {
+        QVERIFY(!meta.contains(QLatin1String("split_tenders")));
+    }
+    receipts = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
+    QCOMPARE(int(receipts.size()), deposit > 0 ? 2 : 1);
+
+    const std::vector<FinancialDocument> notes = fresh->listDocuments(kTenant, QStringLiteral("credit_note"));
+    QCOMPARE(int(notes.size()), returned > 0 ? 1 : 0);
+    QCOMPARE(refund.id.isEmpty(), returned <= 0);
+    if (returned > 0) {
+        const FinancialDocument &note = notes.front();
+        QCOMPARE(note.id, refund.id);
+        QCOMPARE(note.doc_type, QStringLiteral("credit_note"));
+        QVERIFY2(note.doc_number.startsWith(QLatin1String("CRN-")), qPrintable(note.doc_number));
+        QCOMPARE(note.status, QStringLiteral("paid"));
+        QCOMPARE(note.payment_method, refundMethod);
+        QCOMPARE(note.grand_total, returned);
+        QCOMPARE(note.tax_total, 0.0);
+        QCOMPARE(note.line_items.size(), 1);
+        QCOMPARE(note.line_items.front().name, QStringLiteral("Deposit returned — HTL-FOL-0001"));
+        QCOMPARE(note.line_items.front().qty, 1.0);
+        QCOMPARE(note.line_items.front().unit_price, returned);
+        QCOMPARE(note.line_items.front().tax_rate, 0.0);
+        QCOMPARE(metadataOf(note).value(QLatin1String(kDepositReturnedKey)), QJsonValue(returned));
+        QCOMPARE(metadataOf(note).value(QLatin1String("refund_method")), QJsonValue(refundMethod));
+    }
+    QCOMPARE(fresh->loadHotelRoomFolios(kTenant).front().status, QStringLiteral("checked_out"));
+}
+
+// A deposit receipt or a refund that cannot be written stores nothing of
+// the step: no guest checked in, or the guest still in with no receipt.
+void TestWorkflowCounters::hotelDepositStepsRollBackWhole()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    HotelRoomFolio f;
+    f.room_number = QStringLiteral("204");
+    f.guest_full_name = QStringLiteral("Ms Achieng");
+    f.nightly_room_rate = 6500;
+    f.deposit_paid = 10000;
+    QString error;
+    QVERIFY(fresh->exec("CREATE TEMP TRIGGER fault_receipt BEFORE INSERT ON main.documents "
+                        "BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"));
+    HotelRoomFolio refused = f;
+    QVERIFY(!fresh->checkInHotelRoomFolio(kTenant, refused, &error));
+    QCOMPARE(error, QStringLiteral("Failed to issue the check-in deposit receipt."));
+    QVERIFY(fresh->loadHotelRoomFolios(kTenant).empty());
+    QVERIFY(fresh->exec("DROP TRIGGER fault_receipt;"));
+
+    QVERIFY2(fresh->checkInHotelRoomFolio(kTenant, f, &error), qPrintable(error));
+    const QJsonArray before = storedList(*fresh, "hotel_room_folios_");
+    // Only the credit note fails: the checkout receipt before it goes too.
+    QVERIFY(fresh->exec("CREATE TEMP TRIGGER fault_note BEFORE INSERT ON main.documents "
+                        "WHEN NEW.doc_type = 'credit_note' BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"));
+    FinancialDocument receipt;
+    FinancialDocument refund;
+    QVERIFY(!fresh->checkOutHotelRoomFolio(kTenant, f.id, QStringLiteral("Cash"), &receipt, &refund, &error));
+    QCOMPARE(error, QStringLiteral("Failed to issue the deposit refund credit note."));
+    QVERIFY(receipt.id.isEmpty());
+    QVERIFY(refund.id.isEmpty());
+    QCOMPARE(storedList(*fresh, "hotel_room_folios_"), before);
+    QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("receipt")).size()), 1); // the check-in's
+    QVERIFY(fresh->listDocuments(kTenant, QStringLiteral("credit_note")).empty());
 }
 
 // ---- the rent roll ----

@@ -7,6 +7,7 @@
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
+#include "records/BookRules.h"
 #include "records/industry/DentalToothChartProcedure.h"
 #include "records/industry/DrivingPracticalLogbook.h"
 #include "records/industry/GymCoworkAccessPass.h"
@@ -296,7 +297,7 @@ void TestWorkflowMemberships::passEnrolment_data()
     QTest::addColumn<double>("deposit");
     QTest::addColumn<QString>("locker");
     QTest::addColumn<QString>("storedExpiry");
-    QTest::addColumn<QString>("lockerLine"); // empty: one line only
+    QTest::addColumn<QString>("lockerLine"); // empty: one line only, and no deposit held
     QTest::newRow("blank expiry is thirty days on, unnumbered locker")
         << "  " << 1000.0 << QString() << isoDay(QDate::currentDate().addDays(30))
         << "Locker #L-01 Key & Security Deposit";
@@ -305,6 +306,7 @@ void TestWorkflowMemberships::passEnrolment_data()
                                                << "Locker L-17 Key & Security Deposit";
     QTest::newRow("half a cent of deposit is no line") << "2026-12-31" << 0.005 << "L-17"
                                                        << "2026-12-31" << QString();
+    QTest::newRow("no locker deposit") << "2026-12-31" << 0.0 << "L-17" << "2026-12-31" << QString();
 }
 
 void TestWorkflowMemberships::passEnrolment()
@@ -330,6 +332,21 @@ void TestWorkflowMemberships::passEnrolment()
     QCOMPARE(receipt.line_items.front().name,
              QStringLiteral("GYM-ACC-0001 — Monthly Unlimited Gym + Co-Work"));
     if (!lockerLine.isEmpty()) QCOMPARE(receipt.line_items.at(1).name, lockerLine);
+    // The locker deposit is held for the member, untaxed, not sold; the
+    // receipt as stored says so.
+    const std::vector<FinancialDocument> stored = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
+    QCOMPARE(int(stored.size()), 1);
+    QCOMPARE(stored.front().doc_number, receipt.doc_number);
+    QCOMPARE(stored.front().grand_total, 6500 + deposit);
+    const QJsonObject meta = metadataOf(stored.front());
+    if (lockerLine.isEmpty()) {
+        QVERIFY(!meta.contains(QLatin1String(kDepositHeldKey)));
+    } else {
+        QCOMPARE(meta.value(QLatin1String(kDepositHeldKey)), QJsonValue(deposit));
+        QCOMPARE(stored.front().line_items.at(1).tax_rate, 0.0);
+        QCOMPARE(stored.front().line_items.at(1).lineTotal(), deposit);
+    }
+    QCOMPARE(stored.front().payment_method, QStringLiteral("M-Pesa"));
     QCOMPARE(
         receipt.notes,
         QStringLiteral("Gym / Co-Work Pass GYM-ACC-0001 (Monthly Unlimited Gym + Co-Work · Valid thru %1)")

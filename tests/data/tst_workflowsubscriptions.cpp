@@ -5,6 +5,7 @@
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
+#include "records/BookRules.h"
 #include "records/industry/FranchiseRoyaltyContract.h"
 #include "records/industry/IspFiberSubscriber.h"
 #include "records/industry/SafariVesselTourManifest.h"
@@ -323,6 +324,7 @@ void TestWorkflowSubscriptions::fibreActivationReceipt_data()
     QTest::addColumn<double>("total");
     QTest::newRow("month and router deposit") << 3000.0 << 2 << 7500.0;
     QTest::newRow("a cent of deposit is no line") << 0.01 << 1 << 4500.01;
+    QTest::newRow("no router deposit") << 0.0 << 1 << 4500.0;
 }
 
 void TestWorkflowSubscriptions::fibreActivationReceipt()
@@ -345,6 +347,17 @@ void TestWorkflowSubscriptions::fibreActivationReceipt()
     QCOMPARE(receipt.line_items.front().name, QStringLiteral("ISP-FBR-0001 — Home Fiber 40 Mbps (Initial Month)"));
     QVERIFY(std::abs(receipt.grand_total - total) < 1e-9);
     QCOMPARE(receipt.notes, QStringLiteral("FTTH Activation ISP-FBR-0001 (Home Fiber 40 Mbps · ONT HW-GPON-88412)"));
+    // The router deposit is held for the subscriber, on its own untaxed line.
+    const std::vector<FinancialDocument> stored = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
+    QCOMPARE(int(stored.size()), 1);
+    const QJsonObject meta = metadataOf(stored.front());
+    if (lines == 1) {
+        QVERIFY(!meta.contains(QLatin1String(kDepositHeldKey)));
+    } else {
+        QCOMPARE(meta.value(QLatin1String(kDepositHeldKey)), QJsonValue(deposit));
+        QCOMPARE(stored.front().line_items.at(1).tax_rate, 0.0);
+        QCOMPARE(stored.front().line_items.at(1).lineTotal(), deposit);
+    }
     QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Enrolled ISP-FBR-0001 (Wambui · ONT HW-GPON-88412)"));
     QVERIFY(fresh->loadIspFiberSubscribers(kTenant).front().last_billed_year_month.isEmpty());
 }

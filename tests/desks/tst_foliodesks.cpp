@@ -386,31 +386,42 @@ void TestFolioDesks::folioNightAudits()
     QCOMPARE(f.cell(0, 2), nightsCell);
     QCOMPARE(f.cell(0, 3), serviceCell);
     QCOMPARE(f.cell(0, 4), grossCell);
-    // A night audit issues nothing; the bill comes at checkout.
-    QVERIFY(f.receipts().empty());
+    // A night audit issues nothing; the bill comes at checkout. Only the
+    // advance deposit is receipted at check-in.
+    const auto receipted = f.receipts();
+    QCOMPARE(receipted.size(), size_t(deposit > 0 ? 1 : 0));
+    if (deposit > 0) QCOMPARE(receipted[0].grand_total, deposit);
 }
 
 void TestFolioDesks::folioCheckoutBillsTheGross_data()
 {
     QTest::addColumn<double>("charge"); // at one night audit; negative: none
+    QTest::addColumn<double>("deposit");
     QTest::addColumn<double>("gross");
     QTest::addColumn<int>("lines");
-    QTest::newRow("one night, no room service") << -1.0 << 6500.0 << 1;
-    QTest::newRow("two nights and the restaurant") << 1200.0 << 14200.0 << 2;
-    QTest::newRow("two nights, nothing charged") << 0.0 << 13000.0 << 1;
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<double>("returned"); // handed back on a credit note
+    QTest::newRow("one night, no room service") << -1.0 << 3000.0 << 6500.0 << 1 << "Split" << 0.0;
+    QTest::newRow("two nights and the restaurant") << 1200.0 << 3000.0 << 14200.0 << 2 << "Split" << 0.0;
+    QTest::newRow("two nights, nothing charged") << 0.0 << 3000.0 << 13000.0 << 1 << "Split" << 0.0;
+    QTest::newRow("no deposit") << -1.0 << 0.0 << 6500.0 << 1 << "Cash" << 0.0;
+    QTest::newRow("a deposit above the stay") << -1.0 << 9000.0 << 6500.0 << 1 << "Deposit" << 2500.0;
 }
 
 void TestFolioDesks::folioCheckoutBillsTheGross()
 {
     QFETCH(double, charge);
+    QFETCH(double, deposit);
     QFETCH(double, gross);
     QFETCH(int, lines);
+    QFETCH(QString, method);
+    QFETCH(double, returned);
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("room_folios")));
     // The pay mode at check-in plays no part; the one at checkout does.
     fillForm(f.dialog(), {QStringLiteral("room=RM-7"), QStringLiteral("guest=Amina Hassan"),
-                          QStringLiteral("paymode=M-Pesa")});
+                          QStringLiteral("paymode=M-Pesa"), QStringLiteral("deposit=") + QString::number(deposit)});
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
     if (charge >= 0) {
@@ -420,18 +431,28 @@ void TestFolioDesks::folioCheckoutBillsTheGross()
     choose(f.dialog()->input(QStringLiteral("paymode")), QStringLiteral("Cash"));
     f.answers.answer = nullptr; // checkout asks nothing
     QVERIFY(f.clickRowButton(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Checkout"))));
+    // The check-in's deposit receipt, then the checkout's.
     const auto billed = f.receipts();
-    QCOMPARE(billed.size(), size_t(1));
-    const FinancialDocument &r = billed[0];
-    // The whole stay, the deposit not taken off.
-    QCOMPARE(r.grand_total, gross);
-    QCOMPARE(r.payment_method, QStringLiteral("Cash"));
-    QCOMPARE(r.line_items.size(), lines);
-    QCOMPARE(deskToast(f.dialog()), (QStringList{"Guest Checked Out — HTL-FOL-0001", "Receipt " + r.doc_number}));
-    QCOMPARE(f.actionText(0), QStringLiteral("✓ ") + r.doc_number);
+    QCOMPARE(billed.size(), size_t(deposit > 0 ? 2 : 1));
     const HotelRoomFolio stored = f.vault()->loadHotelRoomFolios(f.vault()->currentTenantId()).at(0);
     QCOMPARE(stored.status, QStringLiteral("checked_out"));
-    QCOMPARE(stored.settlement_invoice_number, r.doc_number);
+    const FinancialDocument r = f.receiptNumbered(stored.settlement_invoice_number);
+    // The whole stay, the deposit paying for it first.
+    QCOMPARE(r.grand_total, gross);
+    QCOMPARE(r.payment_method, method);
+    QCOMPARE(r.line_items.size(), lines);
+    const auto notes = f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("credit_note"));
+    QCOMPARE(notes.size(), size_t(returned > 0 ? 1 : 0));
+    if (returned > 0) {
+        QCOMPARE(notes[0].grand_total, returned);
+        QCOMPARE(notes[0].payment_method, QStringLiteral("Cash"));
+        QCOMPARE(deskToast(f.dialog()), (QStringList{"Guest Checked Out — HTL-FOL-0001",
+                                                     "Receipt " + r.doc_number + " · Deposit Refund " +
+                                                         notes[0].doc_number}));
+    } else {
+        QCOMPARE(deskToast(f.dialog()), (QStringList{"Guest Checked Out — HTL-FOL-0001", "Receipt " + r.doc_number}));
+    }
+    QCOMPARE(f.actionText(0), QStringLiteral("✓ ") + r.doc_number);
 }
 
 void TestFolioDesks::folioRefusals()
@@ -461,7 +482,7 @@ void TestFolioDesks::folioRefusals()
     // actions are refused with the reason and store nothing.
     const HotelRoomFolio elsewhere = f.vault()->loadHotelRoomFolios(t).at(0);
     QString error;
-    QVERIFY(f.vault()->checkOutHotelRoomFolio(t, elsewhere.id, QStringLiteral("Card"), nullptr, &error));
+    QVERIFY(f.vault()->checkOutHotelRoomFolio(t, elsewhere.id, QStringLiteral("Card"), nullptr, nullptr, &error));
     const std::vector<FinancialDocument> before = f.receipts();
     choose(f.dialog()->input(QStringLiteral("paymode")), QStringLiteral("Cash"));
     DeskReply reply = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Checkout")));

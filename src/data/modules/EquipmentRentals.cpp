@@ -1,5 +1,10 @@
 #include "data/modules/EquipmentRentals.h"
 
+#include "records/BookRules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace solvanta {
@@ -22,6 +27,11 @@ constexpr CollectionRules<EquipmentRental> kRentals{.prefix = kEquipmentRentalsP
 QString money(double v)
 {
     return QString::number(v, 'f', 2);
+}
+
+QString compactJson(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -92,6 +102,9 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
                     QStringLiteral("dep"), 1, deposit));
             receipt.subtotal = r.qty_rented * r.daily_rate * r.days_booked + deposit;
             receipt.grand_total = receipt.subtotal;
+            // The deposit is held for the client, not sold.
+            if (deposit > 0)
+                receipt.metadata = compactJson({{QLatin1String(kDepositHeldKey), deposit}});
             if (!m_moduleStore.writeModuleDocument(scope, receipt, err)) return false;
             r.receipt_doc_number = receipt.doc_number;
             return true;
@@ -129,6 +142,42 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
             r.damage_or_late_deduction = deduction;
             r.deposit_refunded = std::max(r.security_deposit - deduction, 0.0);
             r.status = QStringLiteral("returned");
+
+            // What the deposit pays of the deduction is receipted against
+            // it; what is left of it goes back to the client in cash.
+            const double held = std::max(r.security_deposit, 0.0);
+            const double kept = std::min(deduction, held);
+            if (kept > 0) {
+                FinancialDocument charge = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"),
+                                                                        QStringLiteral("paid"), r.currency);
+                charge.customer_name = r.customer_name;
+                charge.customer_phone = r.customer_phone;
+                charge.payment_method = QString::fromLatin1(kDepositTender);
+                charge.notes = QStringLiteral("Equipment Rental Deduction %1 (Overdue %2d)")
+                                   .arg(r.rental_number)
+                                   .arg(r.overdue_days);
+                charge.line_items = {untaxedLine(QStringLiteral("Late Return & Damage Deduction (") +
+                                                     r.rental_number + u')',
+                                                 QStringLiteral("fee"), 1, kept)};
+                charge.subtotal = charge.grand_total = kept;
+                if (!m_moduleStore.writeModuleDocument(scope, charge, err)) return false;
+            }
+            if (r.deposit_refunded > 0) {
+                const QString method = QStringLiteral("Cash");
+                FinancialDocument note = m_moduleStore.moduleDocument(tenant, QStringLiteral("credit_note"),
+                                                                      QStringLiteral("paid"), r.currency);
+                note.customer_name = r.customer_name;
+                note.customer_phone = r.customer_phone;
+                note.payment_method = method;
+                note.notes = QStringLiteral("Equipment Rental Deposit Returned %1").arg(r.rental_number);
+                note.line_items = {untaxedLine(QStringLiteral("Deposit returned — ") + r.rental_number,
+                                               QStringLiteral("dep"), 1, r.deposit_refunded)};
+                note.subtotal = note.grand_total = r.deposit_refunded;
+                note.metadata = compactJson({{QLatin1String(kDepositReturnedKey), r.deposit_refunded},
+                                             {QStringLiteral("refund_method"), method}});
+                if (!m_moduleStore.writeModuleDocument(scope, note, err)) return false;
+                r.deposit_refund_doc = note.doc_number;
+            }
 
             // Back into stock only what check-out took out: units of a known
             // product that keeps stock.

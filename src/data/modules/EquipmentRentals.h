@@ -1,7 +1,8 @@
 // Equipment hired out against a deposit ("equipment_rentals_" + tenant id):
-// check-out takes the units out of stock and receipts hire and deposit;
-// check-in counts overdue days, deducts late fees and damage from the
-// deposit and puts back what was taken out. Each step commits whole.
+// check-out takes the units out of stock and receipts hire and deposit (the
+// deposit held for the hirer); check-in counts overdue days, receipts the
+// late fees and damage the deposit pays, hands the rest of it back on a cash
+// credit note and puts back what was taken out. Each step commits whole.
 #pragma once
 
 #include "data/modules/ModuleStore.h"
