@@ -197,7 +197,7 @@ inline void generate(BenchVault &v, const QString &tenant)
 
 // The file that marks a finished shop, named after the generator's version:
 // a shop made by an older generator is made again.
-inline constexpr char kReferenceShopMarker[] = "/complete-2";
+inline constexpr char kReferenceShopMarker[] = "/complete-3";
 
 // Opens the cached reference shop, generating it first when there is none.
 inline ReferenceShop openReferenceShop()
@@ -221,9 +221,11 @@ inline ReferenceShop openReferenceShop()
         generate(*shop.vault, shop.tenant);
         {
             // The documents went in behind the owner's back: the next open
-            // builds their payment references and links, as for an older file.
+            // builds their payment references, links and costs of goods, as
+            // for an older file.
             QMutexLocker lock(&shop.vault->mutex());
-            exec(shop.vault->connection(), "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%';");
+            exec(shop.vault->connection(), "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%' OR "
+                                           "k LIKE 'document_costs_built_%';");
         }
         shop.vault->close();
         if (!shop.vault->open(folder, &error)) {

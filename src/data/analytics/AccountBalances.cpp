@@ -306,24 +306,33 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                 depositTotal = q.real(0);
                 depositTax = q.real(1);
             }
-            // Through the index of the documents that sold goods or hold a
-            // deposit; the roles are those of bookRole().
+            // Summed by kind and status over the index of the documents that
+            // sold goods or hold a deposit (named: the tenant's other indexes
+            // would walk every document); the roles are those of bookRole().
             ReadQuery parts(m_tables.reads,
-                            "SELECT id, doc_type, status, wallet_deposit, cost_total, deposit_part FROM documents "
-                            "WHERE tenant_id = ? AND (cost_total <> 0 OR deposit_part <> 0) AND status <> 'void' "
-                            "AND deferred_schedule_id = '';");
+                            "SELECT doc_type, status, wallet_deposit, TOTAL(cost_total), TOTAL(deposit_part) "
+                            "FROM documents INDEXED BY idx_docs_book_parts WHERE tenant_id = ? AND "
+                            "(cost_total <> 0 OR deposit_part <> 0) AND status <> 'void' AND "
+                            "deferred_schedule_id = '' GROUP BY doc_type, status, wallet_deposit;");
             parts.bind(1, tenantId);
             while (parts.next()) {
-                const BookRole role = bookRole(parts.text(1), parts.text(2), false);
+                const BookRole role = bookRole(parts.text(0), parts.text(1), false);
                 if (role == BookRole::Sale) {
-                    if (parts.int64(3) != 0) continue; // a wallet top-up sells nothing
-                    costOfSales += parts.real(4);
-                    depositsTaken += parts.real(5);
+                    if (parts.int64(2) != 0) continue; // a wallet top-up sells nothing
+                    costOfSales += parts.real(3);
+                    depositsTaken += parts.real(4);
                 } else if (role == BookRole::CreditNote) {
-                    if (parts.real(4) != 0) returnedCost.insert(parts.text(0), parts.real(4));
-                    depositsReturned += parts.real(5);
+                    depositsReturned += parts.real(4);
                 }
             }
+            // The credit notes' costs one by one: those whose goods were not
+            // put back keep theirs in the cost of sales.
+            ReadQuery returned(m_tables.reads,
+                               "SELECT id, cost_total FROM documents INDEXED BY idx_docs_book_parts WHERE "
+                               "tenant_id = ? AND doc_type = 'credit_note' AND (cost_total <> 0 OR deposit_part <> 0) "
+                               "AND status <> 'void' AND deferred_schedule_id = '' AND cost_total <> 0;");
+            returned.bind(1, tenantId);
+            while (returned.next()) returnedCost.insert(returned.text(0), returned.real(1));
         }
     }
     if (std::abs(depositTotal) > 0.001) {
