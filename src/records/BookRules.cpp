@@ -3,8 +3,17 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cmath>
 
 namespace solvanta {
+
+double depositPart(const QJsonObject &meta)
+{
+    const QJsonValue held = meta.value(QLatin1String(kDepositHeldKey));
+    const QJsonValue returned = meta.value(QLatin1String(kDepositReturnedKey));
+    const double part = held.isDouble() ? held.toDouble() : returned.isDouble() ? returned.toDouble() : 0.0;
+    return std::isfinite(part) && part > 0 ? part : 0.0;
+}
 
 double soldUnitCost(const InventoryItem &product, const QString &variantId)
 {

@@ -29,6 +29,11 @@ inline constexpr char kReceivablesAccountCode[] = "1100";
 inline constexpr char kSalesRevenueAccountCode[] = "4000";
 inline constexpr char kTaxPayableAccountCode[] = "2100";
 
+// The part of a document that is a refundable deposit: taken, on a sale
+// ("deposit_held"); handed back, on a credit note ("deposit_returned").
+// Never below 0.
+double depositPart(const QJsonObject &meta);
+
 // What one unit of a product costs the shop as it is sold: the variant's own
 // cost where it has one, else the product's (weighted average). A service (a
 // product that keeps no stock and has no recipe) costs nothing.

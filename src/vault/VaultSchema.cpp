@@ -432,9 +432,6 @@ constexpr const char *kColumnAdditions[] = {
 // index (duplicates made before it existed) still opens; the index is simply
 // missing there.
 constexpr const char *kLaterIndexes[] = {
-    // What the books sum of the documents that sold goods or hold a deposit.
-    "CREATE INDEX IF NOT EXISTS idx_docs_book_parts ON documents(tenant_id, doc_type, status, "
-    "deferred_schedule_id, wallet_deposit, cost_total, deposit_part) WHERE cost_total <> 0 OR deposit_part <> 0;",
     // The split sales, with the legs the books post.
     "CREATE INDEX IF NOT EXISTS idx_docs_split_legs ON documents(tenant_id, doc_type, status, "
     "deferred_schedule_id, grand_total, amount_paid, split_legs) WHERE split_legs <> '';",
@@ -491,7 +488,9 @@ constexpr const char *kLaterIndexes[] = {
 // whoever makes it; amounts are kept in whole thousandths so that adding and
 // taking away never drifts. Per document, the paid part is what is recorded
 // as paid (at most the total) and the owed part the rest, each counted only
-// above 0.001. Built from the documents once when the table is new.
+// above 0.001; beside them the cost of the goods the documents sold and the
+// refundable deposits they hold. Built from the documents once when the
+// table is new.
 #define SOLVANTA_TOTALS_KEY(row)                                                                              \
     row ".tenant_id, " row ".doc_type, " row ".status, COALESCE(" row ".payment_method, ''), "                 \
         "COALESCE(" row ".deferred_schedule_id, '') <> ''"
@@ -508,19 +507,24 @@ constexpr const char *kLaterIndexes[] = {
         row ".grand_total - " SOLVANTA_PAID(row)) " ELSE 0 END"
 #define SOLVANTA_TOTALS_ADD(row)                                                                              \
     "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "           \
-    "grand_total, tax_total, paid_part, owed_part) VALUES(" SOLVANTA_TOTALS_KEY(row) ", 1, "                   \
-    SOLVANTA_THOUSANDTHS(row ".grand_total") ", " SOLVANTA_THOUSANDTHS(row ".tax_total") ", "                 \
-    SOLVANTA_PAID_PART(row) ", " SOLVANTA_OWED_PART(row) ") "                                                 \
+    "grand_total, tax_total, paid_part, owed_part, cost_part, deposit_part) VALUES(" SOLVANTA_TOTALS_KEY(row)   \
+    ", 1, " SOLVANTA_THOUSANDTHS(row ".grand_total") ", " SOLVANTA_THOUSANDTHS(row ".tax_total") ", "         \
+    SOLVANTA_PAID_PART(row) ", " SOLVANTA_OWED_PART(row) ", " SOLVANTA_THOUSANDTHS(row ".cost_total") ", "    \
+    SOLVANTA_THOUSANDTHS(row ".deposit_part") ") "                                                            \
     "ON CONFLICT(tenant_id, doc_type, status, payment_method, deferred) DO UPDATE SET "                       \
     "doc_count = doc_count + 1, grand_total = grand_total + excluded.grand_total, "                           \
     "tax_total = tax_total + excluded.tax_total, paid_part = paid_part + excluded.paid_part, "                \
-    "owed_part = owed_part + excluded.owed_part;"
+    "owed_part = owed_part + excluded.owed_part, cost_part = cost_part + excluded.cost_part, "                \
+    "deposit_part = deposit_part + excluded.deposit_part;"
 #define SOLVANTA_TOTALS_TAKE(row)                                                                             \
     "UPDATE document_totals SET doc_count = doc_count - 1, "                                                  \
     "grand_total = grand_total - " SOLVANTA_THOUSANDTHS(row ".grand_total") ", "                              \
     "tax_total = tax_total - " SOLVANTA_THOUSANDTHS(row ".tax_total") ", "                                    \
     "paid_part = paid_part - (" SOLVANTA_PAID_PART(row) "), "                                                 \
-    "owed_part = owed_part - (" SOLVANTA_OWED_PART(row) ") WHERE " SOLVANTA_TOTALS_MATCH(row) ";"             \
+    "owed_part = owed_part - (" SOLVANTA_OWED_PART(row) "), "                                                 \
+    "cost_part = cost_part - " SOLVANTA_THOUSANDTHS(row ".cost_total") ", "                                   \
+    "deposit_part = deposit_part - " SOLVANTA_THOUSANDTHS(row ".deposit_part") " WHERE "                      \
+    SOLVANTA_TOTALS_MATCH(row) ";"                                                                            \
     "DELETE FROM document_totals WHERE " SOLVANTA_TOTALS_MATCH(row) " AND doc_count <= 0;"
 
 constexpr const char *kDocumentTotals[] = {
@@ -528,14 +532,16 @@ constexpr const char *kDocumentTotals[] = {
     "status TEXT NOT NULL, payment_method TEXT NOT NULL, deferred INTEGER NOT NULL, "
     "doc_count INTEGER NOT NULL DEFAULT 0, grand_total INTEGER NOT NULL DEFAULT 0, "
     "tax_total INTEGER NOT NULL DEFAULT 0, paid_part INTEGER NOT NULL DEFAULT 0, "
-    "owed_part INTEGER NOT NULL DEFAULT 0, "
+    "owed_part INTEGER NOT NULL DEFAULT 0, cost_part INTEGER NOT NULL DEFAULT 0, "
+    "deposit_part INTEGER NOT NULL DEFAULT 0, "
     "PRIMARY KEY (tenant_id, doc_type, status, payment_method, deferred)) WITHOUT ROWID;",
     "CREATE TRIGGER IF NOT EXISTS document_totals_insert AFTER INSERT ON documents BEGIN " SOLVANTA_TOTALS_ADD(
         "NEW") " END;",
     "CREATE TRIGGER IF NOT EXISTS document_totals_delete AFTER DELETE ON documents BEGIN " SOLVANTA_TOTALS_TAKE(
         "OLD") " END;",
     "CREATE TRIGGER IF NOT EXISTS document_totals_update AFTER UPDATE OF tenant_id, doc_type, status, "
-    "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid ON documents "
+    "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid, cost_total, deposit_part "
+    "ON documents "
     "BEGIN " SOLVANTA_TOTALS_TAKE("OLD") " " SOLVANTA_TOTALS_ADD("NEW") " END;",
 };
 
@@ -543,9 +549,10 @@ constexpr const char *kDocumentTotals[] = {
 // when the table holds no row, so a start with totals in place reads nothing.
 constexpr const char *kDocumentTotalsBackfill =
     "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, grand_total, "
-    "tax_total, paid_part, owed_part) SELECT " SOLVANTA_TOTALS_KEY("d") ", COUNT(*), "
+    "tax_total, paid_part, owed_part, cost_part, deposit_part) SELECT " SOLVANTA_TOTALS_KEY("d") ", COUNT(*), "
     "SUM(" SOLVANTA_THOUSANDTHS("d.grand_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.tax_total") "), "
-    "SUM(" SOLVANTA_PAID_PART("d") "), SUM(" SOLVANTA_OWED_PART("d") ") FROM documents d "
+    "SUM(" SOLVANTA_PAID_PART("d") "), SUM(" SOLVANTA_OWED_PART("d") "), "
+    "SUM(" SOLVANTA_THOUSANDTHS("d.cost_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.deposit_part") ") FROM documents d "
     "WHERE NOT EXISTS (SELECT 1 FROM document_totals) GROUP BY 1, 2, 3, 4, 5;";
 
 #undef SOLVANTA_TOTALS_KEY
@@ -569,6 +576,18 @@ bool VaultCore::ensureSchema(QString *error)
     if (!execSql(m_db, kSchemaScript, error)) return false;
     for (const char *addition : kColumnAdditions) execSql(m_db, addition);
     for (const char *index : kLaterIndexes) execSql(m_db, index);
+    {
+        // Totals an older build kept lack the cost of goods and the deposits:
+        // they are made again from the documents.
+        SqlStatement current(m_db, "SELECT cost_part, deposit_part FROM document_totals LIMIT 0;");
+        if (!current.isValid()) {
+            for (const char *drop : {"DROP TRIGGER IF EXISTS document_totals_insert;",
+                                     "DROP TRIGGER IF EXISTS document_totals_delete;",
+                                     "DROP TRIGGER IF EXISTS document_totals_update;",
+                                     "DROP TABLE IF EXISTS document_totals;"})
+                if (!execSql(m_db, drop, error)) return false;
+        }
+    }
     for (const char *totals : kDocumentTotals)
         if (!execSql(m_db, totals, error)) return false;
     if (!ensureTaxedTakingsTotals(m_db, error)) return false;

@@ -250,7 +250,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     // since those their journal posts are left out.
     struct SalesGroup {
         QString type, status, method;
-        double grand = 0, tax = 0, paid = 0, owed = 0;
+        double grand = 0, tax = 0, paid = 0, owed = 0, cost = 0, deposit = 0;
     };
     std::vector<SalesGroup> groups;
     struct SplitSale {
@@ -262,15 +262,16 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
             ReadQuery q(m_tables.reads, "SELECT doc_type, status, payment_method, grand_total, tax_total, paid_part, "
-                           "owed_part FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
-                           "AND status <> 'void' AND doc_type NOT IN ('quote', 'delivery_note', "
+                           "owed_part, cost_part, deposit_part FROM document_totals WHERE tenant_id = ? AND "
+                           "deferred = 0 AND status <> 'void' AND doc_type NOT IN ('quote', 'delivery_note', "
                            "'purchase_order', 'proforma_invoice', 'financial_statement', 'grn', "
                            "'credit_note');");
             q.bind(1, tenantId);
             bool anySplit = false;
             while (q.next()) {
                 groups.push_back({q.text(0), q.text(1), q.text(2), q.int64(3) / 1000.0, q.int64(4) / 1000.0,
-                                  q.int64(5) / 1000.0, q.int64(6) / 1000.0});
+                                  q.int64(5) / 1000.0, q.int64(6) / 1000.0, q.int64(7) / 1000.0,
+                                  q.int64(8) / 1000.0});
                 anySplit = anySplit || isSplit(groups.back().method);
             }
             if (anySplit) {
@@ -294,7 +295,6 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     double depositsTaken = 0, depositsReturned = 0;
     // The cost of the goods sold, and of the goods returned to stock.
     double costOfSales = 0;
-    QHash<QString, double> returnedCost; // credit note id -> cost of its lines
     {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
@@ -306,33 +306,6 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                 depositTotal = q.real(0);
                 depositTax = q.real(1);
             }
-            // Summed by kind and status over the index of the documents that
-            // sold goods or hold a deposit (named: the tenant's other indexes
-            // would walk every document); the roles are those of bookRole().
-            ReadQuery parts(m_tables.reads,
-                            "SELECT doc_type, status, wallet_deposit, TOTAL(cost_total), TOTAL(deposit_part) "
-                            "FROM documents INDEXED BY idx_docs_book_parts WHERE tenant_id = ? AND "
-                            "(cost_total <> 0 OR deposit_part <> 0) AND status <> 'void' AND "
-                            "deferred_schedule_id = '' GROUP BY doc_type, status, wallet_deposit;");
-            parts.bind(1, tenantId);
-            while (parts.next()) {
-                const BookRole role = bookRole(parts.text(0), parts.text(1), false);
-                if (role == BookRole::Sale) {
-                    if (parts.int64(2) != 0) continue; // a wallet top-up sells nothing
-                    costOfSales += parts.real(3);
-                    depositsTaken += parts.real(4);
-                } else if (role == BookRole::CreditNote) {
-                    depositsReturned += parts.real(4);
-                }
-            }
-            // The credit notes' costs one by one: those whose goods were not
-            // put back keep theirs in the cost of sales.
-            ReadQuery returned(m_tables.reads,
-                               "SELECT id, cost_total FROM documents INDEXED BY idx_docs_book_parts WHERE "
-                               "tenant_id = ? AND doc_type = 'credit_note' AND (cost_total <> 0 OR deposit_part <> 0) "
-                               "AND status <> 'void' AND deferred_schedule_id = '' AND cost_total <> 0;");
-            returned.bind(1, tenantId);
-            while (returned.next()) returnedCost.insert(returned.text(0), returned.real(1));
         }
     }
     if (std::abs(depositTotal) > 0.001) {
@@ -342,6 +315,10 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     }
     for (const SalesGroup &g : groups) {
         if (bookRole(g.type, g.status, false) != BookRole::Sale) continue;
+        // A wallet top-up sells no goods and holds no deposit: its figures
+        // add nothing here.
+        costOfSales += g.cost;
+        depositsTaken += g.deposit;
         const bool split = isSplit(g.method);
         if (g.status == QLatin1String("paid") || g.type == QLatin1String("receipt")) {
             if (!split) book.debit(tenderAccount(g.method), g.grand);
@@ -376,28 +353,24 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         book.postEvent(revenue, -depositsTaken);
         book.credit(held, depositsTaken);
     }
-    if (depositsReturned > 0.001) {
-        book.postEvent(revenue, depositsReturned);
-        book.debit(held, depositsReturned);
-    }
     // Credit notes, each by where its refund went: a refund in money leaves
     // that money's account; one to the customer's account comes off what
     // they owe, as does a note that names no refund (set against an invoice);
     // one into their wallet is held for them.
     struct CreditNoteRow {
         QString id, refundMethod;
-        double grand = 0, tax = 0;
+        double grand = 0, tax = 0, cost = 0, deposit = 0;
     };
     std::vector<CreditNoteRow> notes;
     {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
-            ReadQuery q(m_tables.reads, "SELECT id, refund_method, grand_total, tax_total FROM documents "
-                                        "WHERE tenant_id = ? AND doc_type = 'credit_note' AND status <> 'void' AND "
-                                        "deferred_schedule_id = '';");
+            ReadQuery q(m_tables.reads, "SELECT id, refund_method, grand_total, tax_total, cost_total, deposit_part "
+                                        "FROM documents WHERE tenant_id = ? AND doc_type = 'credit_note' AND "
+                                        "status <> 'void' AND deferred_schedule_id = '';");
             q.bind(1, tenantId);
             while (q.next())
-                notes.push_back({q.text(0), q.text(1).trimmed(), q.real(2), q.real(3)});
+                notes.push_back({q.text(0), q.text(1).trimmed(), q.real(2), q.real(3), q.real(4), q.real(5)});
         }
     }
     QSet<QString> kept; // customer credit notes whose goods were not put back in stock
@@ -405,8 +378,8 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         if (!note.restock_inventory && !note.doc_id.isEmpty()) kept.insert(note.doc_id);
     for (const CreditNoteRow &d : notes) {
         // Goods back in stock take their cost out of the cost of sales.
-        const auto cost = returnedCost.constFind(d.id);
-        if (cost != returnedCost.constEnd() && !kept.contains(d.id)) costOfSales -= *cost;
+        if (!kept.contains(d.id)) costOfSales -= d.cost;
+        depositsReturned += d.deposit;
         if (postedByJournal.contains(d.id)) continue;
         book.postEvent(revenue, -(d.grand - d.tax));
         book.postEvent(tax, -d.tax);
@@ -417,6 +390,11 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
             book.credit(held, d.grand);
         else
             book.credit(paidInto(refundMethod), d.grand);
+    }
+    // A deposit handed back is paid out of what is held, not out of revenue.
+    if (depositsReturned > 0.001) {
+        book.postEvent(revenue, depositsReturned);
+        book.debit(held, depositsReturned);
     }
     // The cost of what was sold leaves the stock.
     if (std::abs(costOfSales) > 0.001) {

@@ -391,9 +391,7 @@ BookSale bookSaleOf(const FinancialDocument &d)
     const bool deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
     sale.role = bookRole(d.doc_type, d.status, deferred);
     sale.walletDeposit = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
-    const QJsonValue part = meta.value(QLatin1String(sale.role == BookRole::CreditNote ? kDepositReturnedKey
-                                                                                       : kDepositHeldKey));
-    sale.depositPart = part.isDouble() && part.toDouble() > 0 ? part.toDouble() : 0.0;
+    sale.depositPart = depositPart(meta);
     DocumentFigureRow row;
     row.doc_type = d.doc_type;
     row.status = d.status;

@@ -112,16 +112,6 @@ const QStringList &linkColumns()
     return columns;
 }
 
-// The part of a document that is a refundable deposit: taken, on a sale;
-// handed back, on a credit note. Never below 0.
-double depositPart(const QJsonObject &meta)
-{
-    const QJsonValue held = meta.value(QLatin1String(kDepositHeldKey));
-    const QJsonValue returned = meta.value(QLatin1String(kDepositReturnedKey));
-    const double part = held.isDouble() ? held.toDouble() : returned.isDouble() ? returned.toDouble() : 0.0;
-    return std::isfinite(part) && part > 0 ? part : 0.0;
-}
-
 // A split sale's legs as the books post them, [[method, amount], ...] in
 // compact JSON ('' for a sale of one tender); the legs' references stay in
 // the sealed metadata.

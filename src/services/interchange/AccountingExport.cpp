@@ -403,16 +403,6 @@ QJsonObject metadataOf(const FinancialDocument &d)
     return QJsonDocument::fromJson(d.metadata.toUtf8()).object();
 }
 
-// The refundable deposit a document takes (a sale) or hands back (a credit
-// note), as the books read it; never below 0.
-double depositPartOf(const QJsonObject &meta)
-{
-    const QJsonValue held = meta.value(QLatin1String(kDepositHeldKey));
-    const QJsonValue returned = meta.value(QLatin1String(kDepositReturnedKey));
-    const double part = held.isDouble() ? held.toDouble() : returned.isDouble() ? returned.toDouble() : 0.0;
-    return std::isfinite(part) && part > 0 ? part : 0.0;
-}
-
 bool isSplitTender(const QString &method)
 {
     return method.trimmed().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
@@ -476,7 +466,7 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
         lines.push_back({held, -grand, QStringLiteral("Wallet top-up held"), true});
         return lines;
     }
-    const qint64 deposit = cents(depositPartOf(meta));
+    const qint64 deposit = cents(depositPart(meta));
     lines.push_back({at.name(QLatin1String(kSalesRevenueAccountCode)), -(grand - tax - deposit),
                      QStringLiteral("Sales Revenue"), true});
     lines.push_back({at.name(QLatin1String(kTaxPayableAccountCode)), -tax, QStringLiteral("Output VAT")});
@@ -493,7 +483,7 @@ std::vector<IifLine> creditNoteLines(const FinancialDocument &d, const QJsonObje
 {
     const qint64 grand = cents(d.grand_total);
     const qint64 tax = cents(d.tax_total);
-    const qint64 deposit = cents(depositPartOf(meta));
+    const qint64 deposit = cents(depositPart(meta));
     const QString refund = meta.value(QLatin1String("refund_method")).toString().trimmed();
     QString from;
     if (refund.isEmpty() || refundsToAccount(refund))
