@@ -74,6 +74,11 @@ std::vector<TenderLeg> saleTenderLegs(const QString &paymentMethod, double amoun
     return legs;
 }
 
+bool isSplitTender(const QString &method)
+{
+    return method.trimmed().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
+}
+
 bool drawsHeldMoney(const QString &method)
 {
     const QString m = method.trimmed();

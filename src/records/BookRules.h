@@ -72,6 +72,9 @@ struct TenderLeg {
 // out), or else one leg of its own method for the whole amount.
 std::vector<TenderLeg> saleTenderLegs(const QString &paymentMethod, double amount, const QJsonObject &meta);
 
+// Whether a document was paid in several tenders (its method "Split").
+bool isSplitTender(const QString &method);
+
 // Whether a tender draws money the shop already holds for the customer
 // (a wallet, or a deposit kept) rather than bringing money in.
 bool drawsHeldMoney(const QString &method);

@@ -239,9 +239,6 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     const auto tenderAccount = [&](const QString &method) {
         return drawsHeldMoney(method) ? held : paidInto(method);
     };
-    const auto isSplit = [](const QString &method) {
-        return method.trimmed().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
-    };
 
     // Sales documents, from the documents' running totals by kind, status and
     // payment method (kept in thousandths, in the transaction of every
@@ -272,7 +269,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                 groups.push_back({q.text(0), q.text(1), q.text(2), q.int64(3) / 1000.0, q.int64(4) / 1000.0,
                                   q.int64(5) / 1000.0, q.int64(6) / 1000.0, q.int64(7) / 1000.0,
                                   q.int64(8) / 1000.0});
-                anySplit = anySplit || isSplit(groups.back().method);
+                anySplit = anySplit || isSplitTender(groups.back().method);
             }
             if (anySplit) {
                 // The legs are kept beside each split sale in plain columns:
@@ -319,7 +316,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         // add nothing here.
         costOfSales += g.cost;
         depositsTaken += g.deposit;
-        const bool split = isSplit(g.method);
+        const bool split = isSplitTender(g.method);
         if (g.status == QLatin1String("paid") || g.type == QLatin1String("receipt")) {
             if (!split) book.debit(tenderAccount(g.method), g.grand);
         } else if (g.type == QLatin1String("invoice") || g.type == QLatin1String("debit_note")) {

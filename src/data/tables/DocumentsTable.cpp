@@ -829,6 +829,27 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
     return true;
 }
 
+bool DocumentsTable::productCosting(const QString &tenantId, const QString &itemId,
+                                    std::optional<InventoryItem> *out) const
+{
+    CachedStatement product = prepared(QStringLiteral(
+        "SELECT cost_price, track_inventory, bom_json, variants_json FROM inventory_items "
+        "WHERE id = ? AND tenant_id = ?;"));
+    product->bind(1, itemId).bind(2, tenantId);
+    out->reset();
+    const int rc = product->step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return false;
+    InventoryItem item;
+    item.cost_price = product->real(0);
+    item.track_inventory = product->integer(1) != 0;
+    if (!QJsonDocument::fromJson(product->text(2).toUtf8()).array().isEmpty()) item.bom.append(BomComponent());
+    for (const QJsonValue &v : QJsonDocument::fromJson(product->text(3).toUtf8()).array())
+        item.variants.append(ProductVariant::fromJson(v.toObject()));
+    *out = std::move(item);
+    return true;
+}
+
 bool DocumentsTable::stampLineCosts(FinancialDocument &doc, double *costTotal) const
 {
     *costTotal = 0;
@@ -836,28 +857,12 @@ bool DocumentsTable::stampLineCosts(FinancialDocument &doc, double *costTotal) c
     // line of a product keeps what one unit cost when it was first written:
     // a later change of the product's cost does not change what was sold.
     if (isPaperOnlyDocument(doc.doc_type)) return true;
-    CachedStatement product = prepared(QStringLiteral(
-        "SELECT cost_price, track_inventory, bom_json, variants_json FROM inventory_items "
-        "WHERE id = ? AND tenant_id = ?;"));
     for (DocumentLineItem &line : doc.line_items) {
         if (line.item_id.isEmpty()) continue;
         if (!(line.unit_cost > 0)) {
-            product->reset();
-            product->bind(1, line.item_id).bind(2, doc.tenant_id);
-            const int rc = product->step();
-            if (rc == SQLITE_ROW) {
-                InventoryItem item;
-                item.cost_price = product->real(0);
-                item.track_inventory = product->integer(1) != 0;
-                const QJsonArray bom = QJsonDocument::fromJson(product->text(2).toUtf8()).array();
-                if (!bom.isEmpty()) item.bom.append(BomComponent());
-                if (!line.variant_id.isEmpty())
-                    for (const QJsonValue &v : QJsonDocument::fromJson(product->text(3).toUtf8()).array())
-                        item.variants.append(ProductVariant::fromJson(v.toObject()));
-                line.unit_cost = soldUnitCost(item, line.variant_id);
-            } else if (rc != SQLITE_DONE) {
-                return false;
-            }
+            std::optional<InventoryItem> product;
+            if (!productCosting(doc.tenant_id, line.item_id, &product)) return false;
+            if (product) line.unit_cost = soldUnitCost(*product, line.variant_id);
         }
         *costTotal += soldLineCost(line, nullptr);
     }
@@ -893,9 +898,6 @@ void DocumentsTable::ensureCosts()
     };
     std::vector<Pending> rows;
     QHash<QString, std::optional<InventoryItem>> products; // tenant + id -> the product, if stored
-    CachedStatement product = prepared(QStringLiteral(
-        "SELECT cost_price, track_inventory, bom_json, variants_json FROM inventory_items "
-        "WHERE id = ? AND tenant_id = ?;"));
     {
         SqlStatement q(scope.connection(), "SELECT tenant_id, id, doc_type, line_items_enc FROM documents;");
         while (q.next()) {
@@ -910,21 +912,7 @@ void DocumentsTable::ensureCosts()
                 auto it = products.find(key);
                 if (it == products.end()) {
                     std::optional<InventoryItem> found;
-                    product->reset();
-                    product->bind(1, line.item_id).bind(2, p.tenantId);
-                    const int rc = product->step();
-                    if (rc == SQLITE_ROW) {
-                        InventoryItem item;
-                        item.cost_price = product->real(0);
-                        item.track_inventory = product->integer(1) != 0;
-                        if (!QJsonDocument::fromJson(product->text(2).toUtf8()).array().isEmpty())
-                            item.bom.append(BomComponent());
-                        for (const QJsonValue &variant : QJsonDocument::fromJson(product->text(3).toUtf8()).array())
-                            item.variants.append(ProductVariant::fromJson(variant.toObject()));
-                        found = item;
-                    } else if (rc != SQLITE_DONE) {
-                        return;
-                    }
+                    if (!productCosting(p.tenantId, line.item_id, &found)) return;
                     it = products.insert(key, found);
                 }
                 p.cost += soldLineCost(line, it->has_value() ? &**it : nullptr);

@@ -14,12 +14,14 @@
 #include "data/tables/RecordTable.h"
 #include "records/DocumentQuery.h"
 #include "records/Documents.h"
+#include "records/Products.h"
 
 #include <QDate>
 #include <QHash>
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace solvanta {
@@ -182,6 +184,10 @@ private:
     // unit cost it leaves stock at (kept once recorded), and sums the lines'
     // costs; false when a product could not be read.
     bool stampLineCosts(FinancialDocument &doc, double *costTotal) const;
+    // What the costing of a sold line reads of a product (its cost, stock
+    // keeping, recipe and variants); *out empty when no such product is
+    // stored; false when it could not be read.
+    bool productCosting(const QString &tenantId, const QString &itemId, std::optional<InventoryItem> *out) const;
     // Keeps the cost of goods of documents written before lines kept their
     // cost; once per vault.
     void ensureCosts();

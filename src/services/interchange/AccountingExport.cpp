@@ -403,11 +403,6 @@ QJsonObject metadataOf(const FinancialDocument &d)
     return QJsonDocument::fromJson(d.metadata.toUtf8()).object();
 }
 
-bool isSplitTender(const QString &method)
-{
-    return method.trimmed().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
-}
-
 // The cost of what a sale took out of stock (sign 1) or a return put back
 // (sign -1), as the books keep it.
 void appendCostOfSale(std::vector<IifLine> &lines, const FinancialDocument &d, const IifPostings &at, int sign)
