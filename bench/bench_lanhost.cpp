@@ -263,7 +263,7 @@ void BM_PairingDialogUnderPolling(benchmark::State &state)
         "GET /api/lan/queue HTTP/1.1\r\nX-Monitor-Key: " + fresh->monitorPairingToken().toUtf8() + "\r\n\r\n";
     double perSecond = 0, requests = 0;
     for (auto _ : state) {
-        LiveMonitorDialog dialog(fresh.get(), &server);
+        LiveMonitorDialog dialog(fresh.get(), nullptr, &server);
         dialog.setLanAddresses(kLoopback);
         dialog.show();
         const int before = dialog.refreshCount();
