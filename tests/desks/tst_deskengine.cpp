@@ -4,6 +4,7 @@
 // nothing, and lists but writes nothing for a view-only operator. A desk
 // joins these checks by being declared.
 #include "DeskFixture.h"
+#include "TestShard.h"
 
 #include "desks/engine/DeskProductPicker.h"
 #include "records/Products.h"
@@ -90,8 +91,9 @@ private slots:
 void TestDeskEngine::everyDesk_data()
 {
     QTest::addColumn<QString>("desk");
+    TestShard shard;
     for (const DeskSpec *spec : declaredDesks())
-        QTest::newRow(qPrintable(spec->name)) << spec->name;
+        if (shard.takes()) QTest::newRow(qPrintable(spec->name)) << spec->name;
 }
 
 void TestDeskEngine::everyDesk()
@@ -148,9 +150,10 @@ void TestDeskEngine::blankRequiredInput_data()
 {
     QTest::addColumn<QString>("desk");
     QTest::addColumn<QString>("input");
+    TestShard shard;
     for (const DeskSpec *spec : declaredDesks())
         for (const DeskInput *input : requiredInputs(*spec))
-            QTest::addRow("%s %s", qPrintable(spec->name), qPrintable(input->name)) << spec->name << input->name;
+            if (shard.takes()) QTest::addRow("%s %s", qPrintable(spec->name), qPrintable(input->name)) << spec->name << input->name;
 }
 
 void TestDeskEngine::blankRequiredInput()
@@ -185,8 +188,9 @@ void TestDeskEngine::blankRequiredInput()
 void TestDeskEngine::blockedGate_data()
 {
     QTest::addColumn<QString>("desk");
+    TestShard shard;
     for (const DeskSpec *spec : declaredDesks())
-        if (gateInput(*spec)) QTest::newRow(qPrintable(spec->name)) << spec->name;
+        if (gateInput(*spec) && shard.takes()) QTest::newRow(qPrintable(spec->name)) << spec->name;
 }
 
 // The blocking item alone refuses the entry, in the gate's own words, and
@@ -219,8 +223,9 @@ void TestDeskEngine::blockedGate()
 void TestDeskEngine::viewOnlyOperator_data()
 {
     QTest::addColumn<QString>("desk");
+    TestShard shard;
     for (const DeskSpec *spec : declaredDesks())
-        QTest::newRow(qPrintable(spec->name)) << spec->name;
+        if (shard.takes()) QTest::newRow(qPrintable(spec->name)) << spec->name;
 }
 
 void TestDeskEngine::viewOnlyOperator()

@@ -4,6 +4,7 @@
 // route itself assumed) and let Full Access write.
 #include "FreshVault.h"
 #include "ShellTestKit.h"
+#include "TestShard.h"
 
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskTableModel.h"
@@ -171,11 +172,15 @@ void TestDeskRoutes::routesByRole_data()
         {"modules_viewer", {{QStringLiteral("modules.use"), 1}}, "view", "view", "view", {}},
         {"modules_locked", {{QStringLiteral("modules.use"), 0}}, locked, locked, locked, {}},
     };
+    TestShard shard;
     for (const auto &row : rows) {
         const QString role = QString::fromLatin1(row.role);
-        QTest::addRow("hub, %s", row.role) << "hub" << role << row.custom << row.hub << row.saveToast;
-        QTest::addRow("shortcut, %s", row.role) << "shortcut" << role << row.custom << row.shortcut << row.saveToast;
-        QTest::addRow("page button, %s", row.role) << "button" << role << row.custom << row.button << row.saveToast;
+        if (shard.takes())
+            QTest::addRow("hub, %s", row.role) << "hub" << role << row.custom << row.hub << row.saveToast;
+        if (shard.takes())
+            QTest::addRow("shortcut, %s", row.role) << "shortcut" << role << row.custom << row.shortcut << row.saveToast;
+        if (shard.takes())
+            QTest::addRow("page button, %s", row.role) << "button" << role << row.custom << row.button << row.saveToast;
     }
 }
 
@@ -236,9 +241,10 @@ void TestDeskRoutes::everyDeclaredDeskOpens_data()
 {
     QTest::addColumn<QString>("desk");
     QTest::addColumn<QString>("route");
+    TestShard shard;
     for (const DeskSpec *spec : declaredDesks()) {
-        QTest::addRow("%s from the hub", qPrintable(spec->name)) << spec->name << "hub";
-        if (!spec->shortcutKey.isEmpty())
+        if (shard.takes()) QTest::addRow("%s from the hub", qPrintable(spec->name)) << spec->name << "hub";
+        if (!spec->shortcutKey.isEmpty() && shard.takes())
             QTest::addRow("%s by its shortcut", qPrintable(spec->name)) << spec->name << "shortcut";
     }
 }

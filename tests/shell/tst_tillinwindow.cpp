@@ -122,8 +122,12 @@ private slots:
                                                  hashPin(QStringLiteral("2468"))));
         m_window->lockOverlay()->reloadSettings();
         m_window->navigateTo(QStringLiteral("pos"));
-        QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
         QCoreApplication::processEvents(); // the window finishes its start
+        // Earlier scans may already have been written by the draft timer on a
+        // slow machine; start from no stored draft, then scan with no event
+        // loop turning before the lock, so only the lock can write it.
+        QVERIFY(m_fresh->get()->clearPosCartDraft());
+        QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
         QVERIFY(m_fresh->get()->readSecureValue(QStringLiteral("pos_cart_draft")).isEmpty());
         m_window->lockOverlay()->lockNow();
         QVERIFY(m_window->lockOverlay()->isLocked());
