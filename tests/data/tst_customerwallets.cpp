@@ -2,6 +2,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "data/store/MoneyInput.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/SalesModules.h"
@@ -145,9 +146,9 @@ private slots:
         QTest::addRow("top-up of infinity") << true << inf << "The top-up amount must be a number.";
         QTest::addRow("top-up of NaN") << true << nan << "The top-up amount must be a number.";
         QTest::addRow("top-up of 1e300")
-            << true << 1e300 << "The top-up amount is above the largest amount the till accepts (1,000,000,000,000).";
-        QTest::addRow("top-up one unit above the ceiling")
-            << true << 1e12 + 1 << "The top-up amount is above the largest amount the till accepts (1,000,000,000,000).";
+            << true << 1e300 << "The top-up amount is above the largest amount the till accepts (999,999,999,999.99).";
+        QTest::addRow("top-up one cent above the ceiling")
+            << true << kMoneyCeiling + 0.01 << "The top-up amount is above the largest amount the till accepts (999,999,999,999.99).";
         QTest::addRow("negative top-up") << true << -50.0 << "The top-up amount cannot be negative.";
         QTest::addRow("draw of NaN") << false << nan << "The wallet amount must be a number.";
         QTest::addRow("draw of infinity") << false << inf << "The wallet amount must be a number.";
@@ -181,9 +182,9 @@ private slots:
     {
         QString error;
         QVERIFY2(vault()->topUpCustomerWallet(kTenant, QStringLiteral("c1"), QStringLiteral("Cash"), QString(),
-                                              nullptr, 1e12, &error),
+                                              nullptr, kMoneyCeiling, &error),
                  qPrintable(error));
-        QCOMPARE(vault()->customerWalletBalance(kTenant, QStringLiteral("c1")), 1e12);
+        QCOMPARE(vault()->customerWalletBalance(kTenant, QStringLiteral("c1")), kMoneyCeiling);
     }
 
     // A top-up that cannot write one of its parts leaves nothing behind:

@@ -94,7 +94,7 @@ void TestDocumentParties::namedClientIsOneCustomer()
     QFETCH(QString, nameKey);
     QFETCH(QString, phoneKey);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     // Someone already on the register is never taken for the new client.
     Customer other;
     other.id = VaultCore::newUuid();
@@ -157,7 +157,7 @@ void TestDocumentParties::walkInAddsNobody()
     QFETCH(QString, nameKey);
     QFETCH(QString, name);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FinancialDocument doc;
     QString error;
     QVERIFY2(issue(*fresh, desk, nameKey, QString(), name, QString(), &doc, &error), qPrintable(error));
@@ -169,7 +169,7 @@ void TestDocumentParties::walkInAddsNobody()
 void TestDocumentParties::documentNamingItsCustomerKeepsIt()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     Customer client;
     client.id = VaultCore::newUuid();
     client.tenant_id = kTenant;
@@ -204,7 +204,7 @@ void TestDocumentParties::supplierIntakeIsOneVendor()
     QFETCH(QString, desk);
     QFETCH(QString, nameKey);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const WorkflowEntry *entry = findWorkflowEntry(desk);
     QVERIFY(entry && entry->create);
     const auto intake = [&](const QString &name, QString *error) {
@@ -232,7 +232,7 @@ void TestDocumentParties::paidPayeeIsNoVendor()
 {
     // A washer's commission names the crew it is paid to, who supply nothing.
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const WorkflowEntry *create = findWorkflowEntry(u"createCarWashBayTicket");
     const WorkflowEntry *complete = findWorkflowEntry(u"completeCarWashBayTicket");
     QVERIFY(create && create->create && complete && complete->settle);
@@ -264,7 +264,7 @@ void TestDocumentParties::failedOperationLeavesNobody()
     QFETCH(QString, table);
     QFETCH(QString, message);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo(table.toUtf8().constData()));
     FinancialDocument doc;
     QString error;

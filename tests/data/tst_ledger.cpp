@@ -5,6 +5,7 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/staff/OperatorGate.h"
 #include "records/StatementLine.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
@@ -554,7 +555,7 @@ void TestLedger::billPaymentRefusesUnknownRecord()
     QCOMPARE(error, QStringLiteral("The bill was not found."));
     // Another tenant cannot pay this tenant's bill.
     QVERIFY(!fresh->applyBillPayment(QStringLiteral("other-tenant"), b.id, QString(), QString(), 10, &error));
-    QCOMPARE(error, QStringLiteral("The bill was not found."));
+    QCOMPARE(error, OperatorGate::otherBusinessMessage());
     // An empty tenant is the current one.
     QVERIFY(fresh->applyBillPayment(QString(), b.id, QString(), QString(), 10, &error));
     QCOMPARE(findBill(*fresh, fresh->currentTenantId(), b.ref_number).amount_paid, 10.0);

@@ -68,7 +68,7 @@ private:
 void TestMoneyInput::init()
 {
     m_fresh = new FreshVault<VaultDatabase>;
-    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    QVERIFY2(m_fresh->openFor(kTenant).isEmpty(), qPrintable(m_fresh->lastError));
     QVERIFY((*m_fresh)->saveInventoryItem(sugar(), false));
     QVERIFY((*m_fresh)->writeSecureValue(QStringLiteral("pos_cart_draft"), QStringLiteral("[]")));
     m_probe = new SqliteProbe((*m_fresh)->databasePath());
@@ -115,13 +115,13 @@ void TestMoneyInput::saleRefusesBadFigures_data()
         << 1.0 << 180.0 << 0.0 << kInf << QString() << "The tax rate of Sugar 1kg must be a number.";
     QTest::addRow("total above the ceiling") << 1e6 << 1e7 << 0.0 << 0.0 << QString()
                                              << "The sale total is above the largest amount the till accepts "
-                                                "(1,000,000,000,000).";
+                                                "(999,999,999,999.99).";
     QTest::addRow("amount paid above the ceiling")
         << 1.0 << 180.0 << 0.0 << 16.0 << QStringLiteral("{\"amount_paid\":5e12}")
-        << "The amount paid is above the largest amount the till accepts (1,000,000,000,000).";
+        << "The amount paid is above the largest amount the till accepts (999,999,999,999.99).";
     QTest::addRow("promotion above the ceiling")
         << 1.0 << 180.0 << 0.0 << 16.0 << QStringLiteral("{\"promo_discount_amt\":1e300}")
-        << "The promotion discount is above the largest amount the till accepts (1,000,000,000,000).";
+        << "The promotion discount is above the largest amount the till accepts (999,999,999,999.99).";
 }
 
 // Before the checks, NaN and infinity reached SQL ("NOT NULL constraint failed:
@@ -163,7 +163,7 @@ void TestMoneyInput::moneyOperationsRefuseBadFigures_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("message");
     const QString above =
-        QStringLiteral(" is above the largest amount the till accepts (1,000,000,000,000).");
+        QStringLiteral(" is above the largest amount the till accepts (999,999,999,999.99).");
     QTest::addRow("drawer amount infinite") << "drawer" << kInf << "The amount must be a number.";
     QTest::addRow("drawer amount NaN") << "drawer" << kNaN << "The amount must be a number.";
     QTest::addRow("drawer amount 1e13") << "drawer" << 1e13 << "The amount" + above;

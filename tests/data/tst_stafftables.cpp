@@ -130,7 +130,7 @@ void TestStaffTables::deletesTouchOnlyTheirBusiness()
     QFETCH(QString, table);
     QFETCH(QString, insert);
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     auto remove = [&](const QString &tenant, const QString &id) {
         return table == QLatin1String("staff_members") ? fresh->deleteStaffMember(tenant, id)
                                                        : fresh->deleteDepartment(tenant, id);

@@ -83,9 +83,9 @@ void TestTableColumns::sealedNumberKeepsItsValue_data()
     QTest::addRow("two thirds") << 2.0 / 3.0;
     QTest::addRow("negative") << -25000.125;
     QTest::addRow("tiny") << 1e-9;
-    QTest::addRow("huge") << 1.7976931348623157e308;
+    QTest::addRow("the largest amount") << 999999999999.99;
     QTest::addRow("smallest normal") << DBL_MIN;
-    QTest::addRow("past 2^53") << 9007199254740994.0;
+    QTest::addRow("every digit") << 123456789012.34567;
     QTest::addRow("zero") << 0.0;
 }
 

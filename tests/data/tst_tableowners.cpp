@@ -177,7 +177,7 @@ void TestTableOwners::deletesReportTheirRealResult()
 {
     QFETCH(QString, table);
     Vault fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(kMine), QString());
     QSignalSpy dataChanges(fresh.get(), &VaultDatabase::dataChanged);
     auto remove = [&](const QString &tenant, const QString &id) {
         if (table == "customers") return fresh->deleteCustomer(tenant, id);
@@ -222,7 +222,7 @@ void TestTableOwners::deletesReportTheirRealResult()
 void TestTableOwners::deleteOfMissingRowSucceeds()
 {
     Vault fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(kMine), QString());
     QSignalSpy dataChanges(fresh.get(), &VaultDatabase::dataChanged);
     QVERIFY(fresh->deleteVendor(QStringLiteral("t1"), QStringLiteral("nope")));
     QCOMPARE(dataChanges.count(), 1);
@@ -257,7 +257,7 @@ void TestTableOwners::otherBusinessIdNeverOverwritten()
     QFETCH(Save, save);
     QFETCH(QString, refusal);
     Vault fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(kMine), QString());
     QString error;
     QVERIFY2(save(*fresh, kTheirs, QStringLiteral("THEIRS-0001"), &error), qPrintable(error));
     SqliteProbe probe(fresh->databasePath());
@@ -285,7 +285,7 @@ void TestTableOwners::otherBusinessIdNeverOverwritten()
 void TestTableOwners::reconciliationCommitsWhole()
 {
     Vault fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(kMine), QString());
     fresh->ensureDefaultChartOfAccounts(kMine);
     // A bill paid from the bank and a journal on the bank, both dated before
     // the statement: the records a reconciliation of 1010 marks.
@@ -324,7 +324,7 @@ void TestTableOwners::reconciliationCommitsWhole()
 void TestTableOwners::categoryDeleteCommitsWhole()
 {
     Vault fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(kMine), QString());
     InventoryCategory parent;
     parent.id = QStringLiteral("cat-food");
     parent.tenant_id = kMine;
@@ -370,7 +370,7 @@ void TestTableOwners::wipeOnClosedVault()
 void TestTableOwners::wipeLeavesSerialsAndZReports()
 {
     Vault fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(kMine), QString());
     SqliteProbe probe(fresh->databasePath());
     // A department of each business and its outbox row.
     for (const QString &tenant : {kMine, kTheirs}) {
@@ -431,7 +431,7 @@ void TestTableOwners::clearingOneBusinessLeavesTheOthers()
     QFETCH(QString, operation);
     QFETCH(QStringList, cleared);
     Vault fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(kMine), QString());
     QVERIFY(seedBusiness(*fresh, kMine));
     QVERIFY(seedBusiness(*fresh, kTheirs));
     SqliteProbe probe(fresh->databasePath());

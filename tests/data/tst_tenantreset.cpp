@@ -49,7 +49,7 @@ class ResetFixture {
 public:
     ResetFixture()
     {
-        error = fresh.open();
+        error = fresh.openFor(kTarget);
         dbPath = fresh.path(QStringLiteral("solvanta_vault.db"));
         QStringList tenants = kNeighbours;
         tenants << kTarget;

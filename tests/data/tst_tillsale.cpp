@@ -519,7 +519,7 @@ void TestTillSale::productPayloadIsTheWholePayload_data()
     rich.is_taxable = true;
     rich.tax_rate = 16;
     rich.cost_price = 0.1 + 0.2;
-    rich.wholesale_price = 1e15;
+    rich.wholesale_price = 999999999999.99; // the largest amount the books carry
     rich.wholesale_min_qty = 12;
     rich.low_stock_threshold = 0;
     rich.unit = QString();

@@ -6,6 +6,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/facade/WriteGuards.h"
+#include "data/staff/OperatorGate.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "records/CartLine.h"
 #include "records/Accounting.h"
@@ -33,7 +34,9 @@
 #include "records/industry/IndustryGroup01.h"
 #include "records/industry/IndustryGroup02.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QTest>
@@ -82,12 +85,27 @@ template <class A> decltype(auto) pass(Held<A> &held)
         return (held);
 }
 
-using Call = std::function<Outcome(VaultDatabase &)>;
+// A write called with plain arguments; with `businessArg` at 0 or more, the
+// argument at that place (the business the write names) holds `business`.
+using Call = std::function<Outcome(VaultDatabase &, int businessArg, const QString &business)>;
+
+template <class Tuple, std::size_t... I>
+void nameBusiness(Tuple &held, int businessArg, const QString &business, std::index_sequence<I...>)
+{
+    (
+        [&] {
+            if constexpr (std::is_same_v<std::tuple_element_t<I, Tuple>, QString>) {
+                if (int(I) == businessArg) std::get<I>(held) = business;
+            }
+        }(),
+        ...);
+}
 
 template <class R, class... A> Call callWithPlainArguments(R (VaultDatabase::*write)(A...))
 {
-    return [write](VaultDatabase &vault) {
+    return [write](VaultDatabase &vault, int businessArg, const QString &business) {
         std::tuple<Held<A>...> held{};
+        nameBusiness(held, businessArg, business, std::index_sequence_for<A...>{});
         Outcome outcome;
         const R returned =
             std::apply([&](Held<A> &...h) { return (vault.*write)(pass<A>(h)...); }, held);
@@ -106,6 +124,37 @@ template <class R, class... A> Call callWithPlainArguments(R (VaultDatabase::*wr
             held);
         return outcome;
     };
+}
+
+// Where each write of the facade takes the business it writes to, read from
+// its declaration: the place of its `tenantId` parameter, or -1.
+int businessArgumentOf(const QString &operation)
+{
+    static const QString header = [] {
+        QFile file(QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/../../src/data/VaultDatabase.h"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    const QRegularExpression declaration(QStringLiteral("\\b%1\\(([^;{]*?)\\)\\s*(const\\s*)?;")
+                                             .arg(QRegularExpression::escape(operation)));
+    const QRegularExpressionMatch m = declaration.match(header);
+    if (!m.hasMatch()) return -1;
+    // Split the parameters at the commas outside template brackets.
+    const QString params = m.captured(1);
+    int depth = 0;
+    int index = 0;
+    QString current;
+    for (const QChar c : params + QLatin1Char(',')) {
+        if (c == QLatin1Char('<') || c == QLatin1Char('(')) ++depth;
+        if (c == QLatin1Char('>') || c == QLatin1Char(')')) --depth;
+        if (c == QLatin1Char(',') && depth == 0) {
+            if (QRegularExpression(QStringLiteral("\\btenantId\\b")).match(current).hasMatch()) return index;
+            current.clear();
+            ++index;
+            continue;
+        }
+        current += c;
+    }
+    return -1;
 }
 
 struct GuardedWrite {
@@ -183,10 +232,48 @@ private slots:
         QCOMPARE(permissionLevel(vault.currentPermissions(), QString::fromLatin1(write.guard.key)), level);
 
         const int before = vault.totalChanges();
-        const Outcome outcome = write.call(vault);
+        const Outcome outcome = write.call(vault, -1, QString());
         QCOMPARE(outcome.returned, write.refused);
         if (outcome.hasMessage) QCOMPARE(outcome.message, QString::fromUtf8(write.guard.message));
         QCOMPARE(vault.totalChanges(), before);
+    }
+
+    // A write that names a business writes only to the signed-in one: named
+    // another (as a LAN peer, a sync reply or an import might), it is refused
+    // before anything is read or written, whatever the operator's rights.
+    void refusedForAnotherBusiness_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("businessArg");
+        const QList<GuardedWrite> &all = guardedWrites();
+        for (int i = 0; i < all.size(); ++i) {
+            const int arg = businessArgumentOf(all[i].name);
+            if (arg >= 0) QTest::addRow("%s", qPrintable(all[i].name)) << i << arg;
+        }
+    }
+    void refusedForAnotherBusiness()
+    {
+        QFETCH(int, index);
+        QFETCH(int, businessArg);
+        const GuardedWrite &write = guardedWrites().at(index);
+        std::unique_ptr<FreshVault<CountingVault>> &fresh = m_vaults[-1];
+        if (!fresh) {
+            fresh = std::make_unique<FreshVault<CountingVault>>();
+            QVERIFY2(fresh->open().isEmpty(), qPrintable(fresh->lastError));
+        }
+        CountingVault &vault = **fresh;
+        const int before = vault.totalChanges();
+        const Outcome outcome = write.call(vault, businessArg, QStringLiteral("another-business"));
+        QCOMPARE(outcome.returned, write.refused);
+        if (outcome.hasMessage) QCOMPARE(outcome.message, OperatorGate::otherBusinessMessage());
+        QCOMPARE(vault.totalChanges(), before);
+    }
+    // The tenant parameters are found: the table above is not empty by accident.
+    void businessArgumentsAreRead()
+    {
+        QCOMPARE(businessArgumentOf(QStringLiteral("recordDebtPayment")), 0);
+        QCOMPARE(businessArgumentOf(QStringLiteral("applyBillPayment")), 0);
+        QCOMPARE(businessArgumentOf(QStringLiteral("saveCustomer")), -1);
     }
     void cleanupTestCase() { m_vaults.clear(); }
 

@@ -170,9 +170,9 @@ void TestZReports::openingFloat_data()
     QTest::addColumn<double>("readBack");
     QTest::addRow("whole amount") << 1500.0 << "1500.00" << 1500.0;
     QTest::addRow("rounded to cents") << 1234.567 << "1234.57" << 1234.57;
-    QTest::addRow("negative stores zero") << -50.0 << "0.00" << 0.0;
-    QTest::addRow("NaN stores zero") << std::numeric_limits<double>::quiet_NaN() << "0.00" << 0.0;
-    QTest::addRow("infinity stores zero") << std::numeric_limits<double>::infinity() << "0.00" << 0.0;
+    QTest::addRow("zero") << 0.0 << "0.00" << 0.0;
+    // A negative, NaN or infinite float is refused and stores nothing
+    // (tst_openingfloatbounds).
 }
 
 void TestZReports::openingFloat()

@@ -124,7 +124,7 @@ private slots:
         QTest::addRow("trailing CR") << "1,000.00 CR" << true << 1000.0;
         QTest::addRow("trailing dr, lower case") << "75.10dr" << true << 75.1;
         QTest::addRow("currency code before") << "KES 12,400" << true << 12400.0;
-        QTest::addRow("trailing minus") << "250-" << true << -250.0;
+        QTest::addRow("a sign after the number is refused") << "250-" << false << 0.0;
         QTest::addRow("blanks between thousands") << "1 250 000" << true << 1250000.0;
         QTest::addRow("leading decimal point") << ".50" << true << 0.5;
         QTest::addRow("empty") << "" << true << 0.0;
@@ -329,7 +329,7 @@ private slots:
         QTest::addColumn<QString>("csv");
         QTest::addColumn<QString>("message");
         QTest::addRow("decimal comma in a price") << "Item Name,Sales Price\nCement,\"1.234,56\"\nPaint,900\n"
-                                                  << "sheet.csv, row 2: the amount \"1.234,56\" is not a number";
+                                                  << "sheet.csv, row 2: the amount \"1.234,56\" has a comma";
         QTest::addRow("date of no format") << "Date,Paid In,Details\n31 Febtember,500,x\n2024-01-02,20,y\n"
                                            << "sheet.csv, row 2: the date \"31 Febtember\" is not a date";
         QTest::addRow("statement row without a date") << "Date,Paid In,Details\n,500,x\n2024-01-02,20,y\n"
@@ -527,7 +527,23 @@ private slots:
             << "books.iif, line 14: the transaction starting here has no ENDTRNS.";
         QTest::addRow("CSV row that cannot be read")
             << "products.csv" << "Item Name,Sales Price\nCement,850\nPaint,\"1.234,56\"\nNails,90\n"
-            << "products.csv, row 3: the amount \"1.234,56\" is not a number";
+            << "products.csv, row 3: the amount \"1.234,56\" has a comma";
+        // A decimal comma is never read as a thousands comma, nor a date
+        // outside the books' years taken: the file is refused whole.
+        QTest::addRow("tab-separated price with a decimal comma")
+            << "products.tsv" << "Item Name\tSales Price\nCement\t850\nPaint\t1234,56\nNails\t90\n"
+            << "products.tsv, row 3: the amount \"1234,56\" has a comma that does not separate thousands";
+        QTest::addRow("invoice dated in the year 1")
+            << "books.csv"
+            << "Date,Transaction Type,Num,Name,Amount\n2024-05-02,Invoice,D-1,Amani,1000\n0001-01-01,Invoice,D-2,Baraka,50\n"
+            << "books.csv, row 3: the date \"0001-01-01\" is outside 1900-01-01 to 2100-12-31, in column A \"Date\"";
+        QTest::addRow("IIF split amount with two signs")
+            << "books.iif"
+            << good + tsv({{"TRNS", "CASH SALE", "03/02/2024", "Cash", "Walk-in", "5", "S-6", ""},
+                           {"SPL", "CASH SALE", "03/02/2024", "Sales", "", "--5", "", "", "", ""},
+                           {"ENDTRNS"}})
+            << "books.iif, line 15: the amount \"--5\" has more than one sign, in column AMOUNT; the transaction at "
+               "line 14 was not imported.";
     }
     void aBadFileImportsNothing()
     {

@@ -45,6 +45,17 @@ public:
         return lastError;
     }
 
+    // Opens the vault as open() does, with `tenantId` as the signed-in
+    // business: the one every write that names a business may write to.
+    QString openFor(const QString &tenantId)
+    {
+        if (!open().isEmpty()) return lastError;
+        auto profile = m_vault->loadTenantProfile();
+        profile.id = tenantId;
+        m_vault->saveTenantProfile(profile);
+        return lastError;
+    }
+
     // Destroys the vault object (closing it) and makes a new one on the same folder.
     void recreate() { m_vault = std::make_unique<Vault>(); }
 

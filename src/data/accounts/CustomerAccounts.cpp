@@ -4,12 +4,15 @@
 #include "data/tables/DataTables.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
+#include "records/ValueBounds.h"
 
 #include <QJsonDocument>
 #include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace solvanta {
 
@@ -252,6 +255,9 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
                                          double amount, QString *error)
 {
     if (!(amount > 0.005)) return fail(error, QStringLiteral("Enter a payment amount above 0."));
+    if (const QString refusal = valueRefusal(QStringLiteral("Payment amount"), amount, ValueRange::Positive);
+        !refusal.isEmpty())
+        return fail(error, refusal);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payment was not recorded."))) return false;
     Customer stored;
@@ -332,7 +338,9 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
         remaining -= a;
     }
 
-    const int points = int(std::floor(applied / std::max(perPoint, 1.0)));
+    // A payment near the bound earns more points than an int holds.
+    const int points = int(std::min(std::floor(applied / std::max(perPoint, 1.0)),
+                                    double(std::numeric_limits<int>::max())));
     int balance = stored.loyalty_points;
     if (points > 0 && !m_tables.customers.addLoyaltyPoints(scope, tenantId, stored.id, points, &balance))
         return fail(error, QStringLiteral("The loyalty points could not be saved."));
@@ -352,6 +360,15 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     const QString tenant = m_store.resolveTenantId(tenantId);
     if (!(note.qty_returned > 0))
         return fail(error, QStringLiteral("Enter a positive return / credit quantity."));
+    // The figures as given: each a real number within the bound. A price or
+    // total left at 0 or below is filled in below, so only its size is checked.
+    for (const auto &[key, value, range] :
+         {std::tuple{"qty_returned", note.qty_returned, ValueRange::Positive},
+          std::tuple{"unit_price", note.unit_price, ValueRange::Signed},
+          std::tuple{"total_credit_amount", note.total_credit_amount, ValueRange::Signed}}) {
+        const QString refusal = valueRefusal(fieldLabel(key), value, range);
+        if (!refusal.isEmpty()) return fail(error, refusal);
+    }
     CustomerCreditNote n = note;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the credit note was not issued.")))
@@ -367,6 +384,15 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     if (!(n.total_credit_amount > 0.005)) n.total_credit_amount = n.qty_returned * n.unit_price;
     const double total = n.total_credit_amount;
     if (!(total > 0.005)) return fail(error, QStringLiteral("Credit Note amount must be greater than zero."));
+    // What is credited, and the price its document line shows, as worked out
+    // (a product's stored price, quantity times price): within the bound too.
+    for (const auto &[key, value, range] :
+         {std::tuple{"unit_price", n.unit_price, ValueRange::Signed},
+          std::tuple{"total_credit_amount", total, ValueRange::Positive},
+          std::tuple{"unit_price", total / std::max(n.qty_returned, 0.0001), ValueRange::Positive}}) {
+        const QString refusal = valueRefusal(fieldLabel(key), value, range);
+        if (!refusal.isEmpty()) return fail(error, refusal);
+    }
     // The variant comes back to the variant it was sold from: the invoice's
     // line of the product names it when the caller did not.
     n.variant_id = n.variant_id.trimmed();

@@ -57,7 +57,7 @@ QString VaultDatabase::accountingSourcesStamp(int list)
 bool VaultDatabase::saveMonthlyBudgets(const QString &tenantId, const QString &month,
                                        const QList<QPair<QString, double>> &amounts, QString *error)
 {
-    if (!m_domains->gate.allows(guards::ledger, error)) return false;
+    if (!m_domains->gate.allows(guards::ledger, tenantId, error)) return false;
     // Each line's save nests in this scope as a savepoint: one commit, one
     // dataChanged, and a refused line leaves every budget as it was.
     WriteScope scope(*this);

@@ -46,14 +46,14 @@ bool VaultDatabase::recordDebtPayment(const QString &tenantId, const Customer &c
                                       const QString &paymentMethod, const QString &paymentReference,
                                       double amount, QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->customerAccounts.recordDebtPayment(tenantId, customer, paymentMethod, paymentReference,
                                                          amount, error);
 }
 
 bool VaultDatabase::issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->customerAccounts.issueCustomerCreditNote(tenantId, note, error);
 }
 
@@ -99,7 +99,7 @@ bool VaultDatabase::topUpCustomerWallet(const QString &tenantId, const QString &
                                         const QString &paymentMethod, const QString &notes,
                                         FinancialDocument *receipt, double amount, QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->customerWallets.topUpCustomerWallet(tenantId, customerId, paymentMethod, notes, receipt,
                                                           amount, error);
 }
@@ -107,7 +107,7 @@ bool VaultDatabase::topUpCustomerWallet(const QString &tenantId, const QString &
 bool VaultDatabase::drawDownCustomerWallet(const QString &tenantId, const QString &customerId,
                                            const QString &saleNumber, QString *error, double amount)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->customerWallets.drawDownCustomerWallet(tenantId, customerId, saleNumber, error, amount);
 }
 
@@ -124,7 +124,7 @@ bool VaultDatabase::saveCustomer(const Customer &customer, bool enqueue, QString
 
 bool VaultDatabase::deleteCustomer(const QString &tenantId, const QString &id, QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->customerRemoval.deleteCustomer(tenantId, id, error);
 }
 
@@ -159,7 +159,7 @@ std::vector<ServiceJobCard> VaultDatabase::loadServiceJobCards(const QString &te
 bool VaultDatabase::saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
                                        QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->serviceDesks.saveServiceJobCard(tenantId, card, takePartsFromStock, error);
 }
 
@@ -167,7 +167,7 @@ bool VaultDatabase::collectServiceJobCard(const QString &tenantId, const QString
                                           const QString &paymentMethod, FinancialDocument *document,
                                           QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->serviceDesks.collectServiceJobCard(tenantId, cardId, paymentMethod, document, error);
 }
 
@@ -179,21 +179,21 @@ std::vector<RecurringSchedule> VaultDatabase::loadRecurringSchedules(const QStri
 bool VaultDatabase::saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule,
                                           QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->serviceDesks.saveRecurringSchedule(tenantId, schedule, error);
 }
 
 bool VaultDatabase::deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId,
                                             QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->serviceDesks.deleteRecurringSchedule(tenantId, scheduleId, error);
 }
 
 int VaultDatabase::runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers,
                                             QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return 0;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return 0;
     return m_domains->serviceDesks.runDueRecurringSchedules(tenantId, asOf, numbers, error);
 }
 
@@ -211,7 +211,7 @@ bool VaultDatabase::createLayawayPlan(const QString &tenantId, LayawayPlan &plan
                                       const QString &depositMethod, const QString &depositReference,
                                       double depositAmount, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->servicePlans.createLayawayPlan(tenantId, plan, depositMethod, depositReference,
                                                      depositAmount, error);
 }
@@ -220,14 +220,14 @@ bool VaultDatabase::payLayawayInstallment(const QString &tenantId, const QString
                                           const QString &method, const QString &reference,
                                           FinancialDocument *receipt, double amount, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->servicePlans.payLayawayInstallment(tenantId, planId, method, reference, receipt, amount,
                                                          error);
 }
 
 bool VaultDatabase::cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->servicePlans.cancelLayawayPlan(tenantId, planId, error);
 }
 
@@ -246,7 +246,7 @@ bool VaultDatabase::settleDeliveryDispatch(const QString &tenantId, const QStrin
                                            const QString &paymentReference, FinancialDocument *document,
                                            QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->settlements.settleDeliveryDispatch(tenantId, dispatchId, recipientCode, paymentMethod,
                                                          paymentReference, document, error);
 }
@@ -255,7 +255,7 @@ bool VaultDatabase::settleInsuranceSplitClaim(const QString &tenantId, const QSt
                                               const QString &paymentMethod, const QString &settlementRef,
                                               QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->settlements.settleInsuranceSplitClaim(tenantId, claimId, paymentMethod, settlementRef,
                                                             error);
 }
@@ -264,7 +264,7 @@ bool VaultDatabase::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnro
                                          const QString &paymentMethod, FinancialDocument *invoice,
                                          QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->settlements.enrollAcademyTrainee(tenantId, enrollment, paymentMethod, invoice, error);
 }
 
@@ -273,7 +273,7 @@ bool VaultDatabase::collectAcademyFeeInstallment(const QString &tenantId, const 
                                                  const QString &paymentReference, QString *error,
                                                  double amount, bool *examCleared)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->settlements.collectAcademyFeeInstallment(tenantId, enrollmentId, paymentMethod,
                                                                paymentReference, error, amount, examCleared);
 }
@@ -282,14 +282,14 @@ bool VaultDatabase::bookBanquetEventOrder(const QString &tenantId, BanquetEventO
                                           const QString &paymentMethod, FinancialDocument *invoice,
                                           QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->settlements.bookBanquetEventOrder(tenantId, order, paymentMethod, invoice, error);
 }
 
 bool VaultDatabase::settleBanquetEventOrder(const QString &tenantId, const QString &orderId,
                                             const QString &paymentMethod, QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->settlements.settleBanquetEventOrder(tenantId, orderId, paymentMethod, error);
 }
 

@@ -37,7 +37,7 @@ bool VaultDatabase::applyDocumentPayment(const QString &tenantId, const QString 
                                          const QString &paymentMethod, const QString &paymentReference,
                                          double amount, QString *error)
 {
-    if (!m_domains->gate.allows(guards::payments, error)) return false;
+    if (!m_domains->gate.allows(guards::payments, tenantId, error)) return false;
     return m_domains->documentPayments.applyDocumentPayment(tenantId, documentKey, paymentMethod,
                                                             paymentReference, amount, error);
 }
@@ -84,7 +84,7 @@ bool VaultDatabase::receiveGoods(const QString &tenantId, const FinancialDocumen
                                  const QString &supplierReference, FinancialDocument *note, ExpenseBill *bill,
                                  QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->goodsReceived.receiveGoods(tenantId, order, lines, supplierId, supplierReference, note,
                                                  bill, error);
 }
@@ -129,21 +129,21 @@ DocumentArchiveStamp VaultDatabase::documentsStamp()
 bool VaultDatabase::convertQuoteToInvoice(const QString &tenantId, const QString &quoteKey,
                                           FinancialDocument *invoice, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->documentArchive.convertQuoteToInvoice(tenantId, quoteKey, invoice, error);
 }
 
 bool VaultDatabase::convertLpoToBill(const QString &tenantId, const QString &lpoKey, ExpenseBill *bill,
                                      QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->documentArchive.convertLpoToBill(tenantId, lpoKey, bill, error);
 }
 
 bool VaultDatabase::archiveFinancialStatement(const QString &tenantId, const StatementSnapshot &snapshot,
                                               FinancialDocument *archived, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->documentArchive.archiveFinancialStatement(tenantId, snapshot, archived, error);
 }
 

@@ -16,7 +16,7 @@ WarehouseBalanceSheet VaultDatabase::warehouseLocationBalances(const QString &te
 bool VaultDatabase::setItemBinLocations(const QString &tenantId, const QHash<QString, QString> &labels,
                                         QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->warehouseLocations.setItemBinLocations(tenantId, labels, error);
 }
 

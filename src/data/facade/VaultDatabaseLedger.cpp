@@ -11,7 +11,7 @@ bool VaultDatabase::reconcileLedgerAccount(const QString &tenantId, const QStrin
                                            const QStringList &journalEntryIds, double statementEndingBalance,
                                            QString *error)
 {
-    if (!m_domains->gate.allows(guards::reconcile, error)) return false;
+    if (!m_domains->gate.allows(guards::reconcile, tenantId, error)) return false;
     return m_domains->bankReconciliation.reconcileLedgerAccount(
         tenantId, accountCode, statementDate, expenseBillIds, journalEntryIds, statementEndingBalance, error);
 }
@@ -53,7 +53,7 @@ bool VaultDatabase::saveExpenseBill(const ExpenseBill &record, bool enqueue, QSt
 
 bool VaultDatabase::deleteExpenseBill(const QString &tenantId, const QString &id, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->expenseBills.deleteExpenseBill(tenantId, id, error);
 }
 
@@ -68,7 +68,7 @@ bool VaultDatabase::applyBillPayment(const QString &tenantId, const QString &rec
                                      const QString &paymentMethod, const QString &payingAccountCode,
                                      double amount, QString *error, const JournalEntry *journal)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->expenseBills.applyBillPayment(tenantId, recordId, paymentMethod, payingAccountCode,
                                                     amount, error, journal);
 }
@@ -102,6 +102,7 @@ std::vector<JournalEntry> VaultDatabase::listJournalEntries(const QString &tenan
 
 bool VaultDatabase::deleteJournalEntry(const QString &tenantId, const QString &id)
 {
+    if (!m_domains->gate.ownsBusiness(tenantId, nullptr)) return false;
     return m_domains->journals.deleteJournalEntry(tenantId, id);
 }
 
@@ -136,6 +137,7 @@ bool VaultDatabase::saveVendor(const Vendor &vendor, bool enqueue, QString *erro
 
 bool VaultDatabase::deleteVendor(const QString &tenantId, const QString &id)
 {
+    if (!m_domains->gate.ownsBusiness(tenantId, nullptr)) return false;
     return m_domains->suppliers.deleteVendor(tenantId, id);
 }
 

@@ -14,7 +14,7 @@ std::vector<ConsignmentLoadout> VaultDatabase::loadConsignmentLoadouts(const QSt
 bool VaultDatabase::dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout,
                                                QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->consignmentLoadouts.dispatchConsignmentLoadout(tenantId, loadout, error);
 }
 
@@ -22,7 +22,7 @@ bool VaultDatabase::reconcileConsignmentLoadout(const QString &tenantId, const C
                                                 const QString &paymentMethod, FinancialDocument *receipt,
                                                 double unsoldQty, double cashRemitted, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->consignmentLoadouts.reconcileConsignmentLoadout(
         tenantId, loadout, paymentMethod, receipt, unsoldQty, cashRemitted, error);
 }
@@ -36,7 +36,7 @@ bool VaultDatabase::completeCustomerTradeIn(const QString &tenantId, CustomerTra
                                             const QString &purchaseLabel, FinancialDocument *receipt,
                                             QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->customerTradeIns.completeCustomerTradeIn(tenantId, tradeIn, purchaseLabel, receipt,
                                                                error);
 }
@@ -44,7 +44,7 @@ bool VaultDatabase::completeCustomerTradeIn(const QString &tenantId, CustomerTra
 bool VaultDatabase::saveDeliveryDispatch(const QString &tenantId, DeliveryDispatch &dispatch,
                                          QString *recipientCode, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->deliveryDispatches.saveDeliveryDispatch(tenantId, dispatch, recipientCode, error);
 }
 
@@ -63,7 +63,7 @@ bool VaultDatabase::checkOutEquipmentRental(const QString &tenantId, EquipmentRe
                                             const QString &paymentMethod, FinancialDocument *receipt,
                                             QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->equipmentRentals.checkOutEquipmentRental(tenantId, rental, paymentMethod, receipt,
                                                                error);
 }
@@ -72,7 +72,7 @@ bool VaultDatabase::returnEquipmentRental(const QString &tenantId, const Equipme
                                           const QString &returnDate, EquipmentRental *updated, QString *error,
                                           double damageDeduction)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->equipmentRentals.returnEquipmentRental(tenantId, rental, returnDate, updated, error,
                                                              damageDeduction);
 }
@@ -84,20 +84,20 @@ std::vector<FixedAsset> VaultDatabase::loadFixedAssets(const QString &tenantId)
 
 bool VaultDatabase::saveFixedAsset(const QString &tenantId, FixedAsset &asset, QString *error)
 {
-    if (!m_domains->gate.allows(guards::ledger, error)) return false;
+    if (!m_domains->gate.allows(guards::ledger, tenantId, error)) return false;
     return m_domains->fixedAssets.saveFixedAsset(tenantId, asset, error);
 }
 
 bool VaultDatabase::deleteFixedAsset(const QString &tenantId, const QString &assetId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::ledger, error)) return false;
+    if (!m_domains->gate.allows(guards::ledger, tenantId, error)) return false;
     return m_domains->fixedAssets.deleteFixedAsset(tenantId, assetId, error);
 }
 
 int VaultDatabase::postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total,
                                            JournalEntry *entry, QString *error)
 {
-    if (!m_domains->gate.allows(guards::ledger, error)) return -1;
+    if (!m_domains->gate.allows(guards::ledger, tenantId, error)) return -1;
     return m_domains->fixedAssets.postMonthlyDepreciation(tenantId, period, total, entry, error);
 }
 
@@ -108,20 +108,20 @@ std::vector<ForeignVendorBill> VaultDatabase::loadForeignVendorBills(const QStri
 
 bool VaultDatabase::saveForeignVendorBill(const QString &tenantId, ForeignVendorBill &bill, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->foreignVendorBills.saveForeignVendorBill(tenantId, bill, error);
 }
 
 bool VaultDatabase::settleForeignVendorBill(const QString &tenantId, const QString &billId, double spotRate,
                                             ForeignVendorBill *settled, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->foreignVendorBills.settleForeignVendorBill(tenantId, billId, spotRate, settled, error);
 }
 
 bool VaultDatabase::saveProductKitBundle(const QString &tenantId, ProductKitBundle &kit, QString *error)
 {
-    if (!m_domains->gate.allows(guards::catalogue, error)) return false;
+    if (!m_domains->gate.allows(guards::catalogue, tenantId, error)) return false;
     return m_domains->kitBundles.saveProductKitBundle(tenantId, kit, error);
 }
 
@@ -133,7 +133,7 @@ std::vector<LandedCostShipment> VaultDatabase::loadLandedCostShipments(const QSt
 bool VaultDatabase::receiveLandedCostShipment(const QString &tenantId, LandedCostShipment &shipment,
                                               QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->landedCostShipments.receiveLandedCostShipment(tenantId, shipment, error);
 }
 
@@ -145,7 +145,7 @@ std::vector<AmcServiceContract> VaultDatabase::loadAmcServiceContracts(const QSt
 bool VaultDatabase::enrollAmcServiceContract(const QString &tenantId, AmcServiceContract &contract,
                                              bool issueInvoice, FinancialDocument *invoice, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->maintenanceContracts.enrollAmcServiceContract(tenantId, contract, issueInvoice, invoice,
                                                                     error);
 }
@@ -154,7 +154,7 @@ bool VaultDatabase::recordAmcPreventiveVisit(const QString &tenantId, const QStr
                                              const QString &notes, AmcServiceContract *updated,
                                              QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->maintenanceContracts.recordAmcPreventiveVisit(tenantId, contractId, notes, updated,
                                                                     error);
 }
@@ -174,13 +174,13 @@ bool VaultDatabase::issueMembershipPass(const QString &tenantId, CustomerMembers
                                         const QString &paymentMethod, FinancialDocument *receipt,
                                         QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->memberships.issueMembershipPass(tenantId, pass, paymentMethod, receipt, error);
 }
 
 bool VaultDatabase::checkInMembershipVisit(const QString &tenantId, const QString &passId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::customers, tenantId, error)) return false;
     return m_domains->memberships.checkInMembershipVisit(tenantId, passId, error);
 }
 
@@ -192,7 +192,7 @@ std::vector<FleetVehicleLog> VaultDatabase::loadFleetVehicleLogs(const QString &
 bool VaultDatabase::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLog &log, ExpenseBill *expense,
                                           QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->meteredCosts.recordFleetVehicleLog(tenantId, log, expense, error);
 }
 
@@ -204,7 +204,7 @@ std::vector<UtilitySubMeter> VaultDatabase::loadUtilitySubMeters(const QString &
 bool VaultDatabase::billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading,
                                                FinancialDocument *invoice, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->meteredCosts.billUtilitySubMeterReading(tenantId, reading, invoice, error);
 }
 
@@ -216,14 +216,14 @@ std::vector<ExternalOutworkOrder> VaultDatabase::loadExternalOutworkOrders(const
 bool VaultDatabase::saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order,
                                              QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->outworkOrders.saveExternalOutworkOrder(tenantId, order, error);
 }
 
 bool VaultDatabase::receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId,
                                                 ExpenseBill *bill, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->outworkOrders.receiveExternalOutworkOrder(tenantId, orderId, bill, error);
 }
 
@@ -234,7 +234,7 @@ double VaultDatabase::pettyCashCeiling(const QString &tenantId)
 
 bool VaultDatabase::setPettyCashCeiling(const QString &tenantId, double amount, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->pettyCash.setPettyCashCeiling(tenantId, amount, error);
 }
 
@@ -251,14 +251,14 @@ std::vector<PettyCashVoucher> VaultDatabase::loadPettyCashVouchers(const QString
 bool VaultDatabase::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher &voucher,
                                           ExpenseBill *bill, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->pettyCash.issuePettyCashVoucher(tenantId, voucher, bill, error);
 }
 
 bool VaultDatabase::replenishPettyCashImprest(const QString &tenantId, const QString &fundingAccountCode,
                                               PettyCashVoucher *voucher, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->pettyCash.replenishPettyCashImprest(tenantId, fundingAccountCode, voucher, error);
 }
 
@@ -269,21 +269,21 @@ std::vector<PostDatedCheque> VaultDatabase::loadPostDatedCheques(const QString &
 
 bool VaultDatabase::savePostDatedCheque(const QString &tenantId, PostDatedCheque &cheque, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->postDatedCheques.savePostDatedCheque(tenantId, cheque, error);
 }
 
 bool VaultDatabase::clearPostDatedCheque(const QString &tenantId, const QString &chequeId,
                                          FinancialDocument *receipt, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->postDatedCheques.clearPostDatedCheque(tenantId, chequeId, receipt, error);
 }
 
 bool VaultDatabase::bouncePostDatedCheque(const QString &tenantId, const QString &chequeId, double bankFee,
                                           FinancialDocument *invoice, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->postDatedCheques.bouncePostDatedCheque(tenantId, chequeId, bankFee, invoice, error);
 }
 
@@ -295,7 +295,7 @@ std::vector<ProductionBatch> VaultDatabase::loadProductionBatches(const QString 
 bool VaultDatabase::executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error,
                                            bool saveRecipe, double newRetailPrice, double newWholesalePrice)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->productionBatches.executeProductionBatch(tenantId, batch, error, saveRecipe,
                                                                newRetailPrice, newWholesalePrice);
 }
@@ -307,7 +307,7 @@ std::vector<ProjectContract> VaultDatabase::loadProjectContracts(const QString &
 
 bool VaultDatabase::saveProjectContract(const QString &tenantId, ProjectContract &contract, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->projectContracts.saveProjectContract(tenantId, contract, error);
 }
 
@@ -315,7 +315,7 @@ bool VaultDatabase::billProjectContractIpc(const QString &tenantId, const QStrin
                                            const QString &milestone, double grossValuation,
                                            FinancialDocument *invoice, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->projectContracts.billProjectContractIpc(tenantId, contractId, milestone, grossValuation,
                                                               invoice, error);
 }
@@ -323,7 +323,7 @@ bool VaultDatabase::billProjectContractIpc(const QString &tenantId, const QStrin
 bool VaultDatabase::releaseProjectContractRetention(const QString &tenantId, const QString &contractId,
                                                     FinancialDocument *invoice, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
     return m_domains->projectContracts.releaseProjectContractRetention(tenantId, contractId, invoice, error);
 }
 
@@ -335,14 +335,14 @@ std::vector<ExternalReferralPayout> VaultDatabase::loadExternalReferralPayouts(c
 bool VaultDatabase::saveExternalReferralPayout(const QString &tenantId, ExternalReferralPayout &referral,
                                                QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->referralPayouts.saveExternalReferralPayout(tenantId, referral, error);
 }
 
 bool VaultDatabase::payExternalReferralPayout(const QString &tenantId, const QString &referralId,
                                               const QString &paymentMethod, ExpenseBill *bill, QString *error)
 {
-    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    if (!m_domains->gate.allows(guards::expenses, tenantId, error)) return false;
     return m_domains->referralPayouts.payExternalReferralPayout(tenantId, referralId, paymentMethod, bill,
                                                                 error);
 }
@@ -355,7 +355,7 @@ std::vector<ServiceAppointment> VaultDatabase::loadServiceAppointments(const QSt
 bool VaultDatabase::saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment,
                                            QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->serviceAppointments.saveServiceAppointment(tenantId, appointment, error);
 }
 
@@ -368,7 +368,7 @@ bool VaultDatabase::hasAppointmentClash(const QString &tenantId, const ServiceAp
 bool VaultDatabase::setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
                                                 const QString &status, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->serviceAppointments.setServiceAppointmentStatus(tenantId, appointmentId, status, error);
 }
 
@@ -380,20 +380,20 @@ double VaultDatabase::computeStaffAdvanceDeduction(const QString &tenantId, cons
 double VaultDatabase::applyStaffAdvanceRecovery(const QString &tenantId, const QString &staffId,
                                                 double amount, QString *error)
 {
-    if (!m_domains->gate.allows(guards::payroll, error)) return -1;
+    if (!m_domains->gate.allows(guards::payroll, tenantId, error)) return -1;
     return m_domains->staffPlans.applyStaffAdvanceRecovery(tenantId, staffId, amount, error);
 }
 
 bool VaultDatabase::submitStaffExpenseClaim(const QString &tenantId, StaffExpenseClaim &claim, QString *error)
 {
-    if (!m_domains->gate.allows(guards::payroll, error)) return false;
+    if (!m_domains->gate.allows(guards::payroll, tenantId, error)) return false;
     return m_domains->staffPlans.submitStaffExpenseClaim(tenantId, claim, error);
 }
 
 bool VaultDatabase::saveStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month,
                                         double targetRevenue, double acceleratorBonusPct, QString *error)
 {
-    if (!m_domains->gate.allows(guards::payroll, error)) return false;
+    if (!m_domains->gate.allows(guards::payroll, tenantId, error)) return false;
     return m_domains->staffPlans.saveStaffSalesQuota(tenantId, staffId, month, targetRevenue,
                                                      acceleratorBonusPct, error);
 }
@@ -402,14 +402,14 @@ bool VaultDatabase::saveMonthlyBudget(const QString &tenantId, const QString &mo
                                       const QString &accountCode, bool asDefault, double amount,
                                       QString *error)
 {
-    if (!m_domains->gate.allows(guards::ledger, error)) return false;
+    if (!m_domains->gate.allows(guards::ledger, tenantId, error)) return false;
     return m_domains->staffPlans.saveMonthlyBudget(tenantId, month, accountCode, asDefault, amount, error);
 }
 
 bool VaultDatabase::savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
                                              const StatutoryPayrollBreakdown &breakdown, QString *error)
 {
-    if (!m_domains->gate.allows(guards::payroll, error)) return false;
+    if (!m_domains->gate.allows(guards::payroll, tenantId, error)) return false;
     return m_domains->statutoryRemittances.savePayrollStatutoryMeta(tenantId, paymentId, breakdown, error);
 }
 
@@ -438,7 +438,7 @@ std::vector<StatutoryRemittance> VaultDatabase::loadStatutoryRemittances(const Q
 bool VaultDatabase::recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance,
                                               ExpenseBill *employerBill, QString *error)
 {
-    if (!m_domains->gate.allows(guards::payroll, error)) return false;
+    if (!m_domains->gate.allows(guards::payroll, tenantId, error)) return false;
     return m_domains->statutoryRemittances.recordStatutoryRemittance(tenantId, remittance, employerBill,
                                                                      error);
 }
@@ -450,7 +450,7 @@ std::vector<SupplierQcLot> VaultDatabase::loadSupplierQcLots(const QString &tena
 
 bool VaultDatabase::quarantineSupplierQcLot(const QString &tenantId, SupplierQcLot &lot, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->supplierQcLots.quarantineSupplierQcLot(tenantId, lot, error);
 }
 
@@ -458,7 +458,7 @@ bool VaultDatabase::inspectSupplierQcLot(const QString &tenantId, const QString 
                                          double rejectedQty, const QString &defectNotes,
                                          SupplierQcLot *inspected, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->supplierQcLots.inspectSupplierQcLot(tenantId, lotId, passedQty, rejectedQty,
                                                           defectNotes, inspected, error);
 }
@@ -470,14 +470,14 @@ std::vector<SupplierRfq> VaultDatabase::loadSupplierRfqs(const QString &tenantId
 
 bool VaultDatabase::saveSupplierRfq(const QString &tenantId, SupplierRfq &rfq, QString *error)
 {
-    if (!m_domains->gate.allows(guards::vendors, error)) return false;
+    if (!m_domains->gate.allows(guards::vendors, tenantId, error)) return false;
     return m_domains->supplierRfqs.saveSupplierRfq(tenantId, rfq, error);
 }
 
 bool VaultDatabase::awardSupplierRfq(const QString &tenantId, const QString &rfqId, int bidIndex,
                                      FinancialDocument *purchaseOrder, QString *error)
 {
-    if (!m_domains->gate.allows(guards::vendors, error)) return false;
+    if (!m_domains->gate.allows(guards::vendors, tenantId, error)) return false;
     return m_domains->supplierRfqs.awardSupplierRfq(tenantId, rfqId, bidIndex, purchaseOrder, error);
 }
 
@@ -494,7 +494,7 @@ bool VaultDatabase::ensureDefaultWarehouseLocations(const QString &tenantId, QSt
 bool VaultDatabase::saveWarehouseLocation(const QString &tenantId, WarehouseLocation &location,
                                           QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->warehouseLocations.saveWarehouseLocation(tenantId, location, error);
 }
 
@@ -507,7 +507,7 @@ double VaultDatabase::warehouseLocationStock(const QString &tenantId, const QStr
 bool VaultDatabase::setWarehouseLocationStock(const QString &tenantId, const QString &locationId,
                                               const QString &productId, double quantity, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->warehouseLocations.setWarehouseLocationStock(tenantId, locationId, productId, quantity,
                                                                    error);
 }
@@ -517,7 +517,7 @@ bool VaultDatabase::transferStockBetweenLocations(const QString &tenantId, const
                                                   double quantity, const QString &reason,
                                                   StockTransfer *transfer, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->warehouseLocations.transferStockBetweenLocations(
         tenantId, fromLocationId, toLocationId, productId, quantity, reason, transfer, error);
 }
@@ -530,7 +530,7 @@ std::vector<StockTransfer> VaultDatabase::loadWarehouseLocationTransfers(const Q
 bool VaultDatabase::setItemBinLocation(const QString &tenantId, const QString &productId,
                                        const QString &label, QString *error)
 {
-    if (!m_domains->gate.allows(guards::catalogue, error)) return false;
+    if (!m_domains->gate.allows(guards::catalogue, tenantId, error)) return false;
     return m_domains->warehouseLocations.setItemBinLocation(tenantId, productId, label, error);
 }
 

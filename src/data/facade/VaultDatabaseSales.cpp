@@ -9,21 +9,21 @@ namespace solvanta {
 bool VaultDatabase::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement,
                                              QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->cashDrawer.recordCashDrawerMovement(tenantId, movement, error);
 }
 
 bool VaultDatabase::recordContainerDeposit(const QString &tenantId, ReturnableContainer &record,
                                            QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->cashDrawer.recordContainerDeposit(tenantId, record, error);
 }
 
 bool VaultDatabase::refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned,
                                            bool refund, const QString &paymentMethod, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->cashDrawer.refundContainerDeposit(tenantId, recordId, qtyReturned, refund,
                                                         paymentMethod, error);
 }
@@ -31,7 +31,7 @@ bool VaultDatabase::refundContainerDeposit(const QString &tenantId, const QStrin
 bool VaultDatabase::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip,
                                           bool deductFromDrawer, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->cashDrawer.recordBankDepositSlip(tenantId, slip, deductFromDrawer, error);
 }
 
@@ -42,7 +42,7 @@ double VaultDatabase::expectedDrawerCash(const QString &tenantId)
 
 bool VaultDatabase::recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->cashDrawer.recordShiftCashCount(tenantId, count, error);
 }
 
@@ -102,40 +102,40 @@ std::vector<HospitalityTab> VaultDatabase::loadHospitalityTabs(const QString &te
 
 bool VaultDatabase::saveHospitalityTab(const QString &tenantId, const HospitalityTab &tab, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->hospitalityTabs.saveHospitalityTab(tenantId, tab, error);
 }
 
 bool VaultDatabase::releaseHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->hospitalityTabs.releaseHospitalityTab(tenantId, tabId, error);
 }
 
 bool VaultDatabase::markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station,
                                      QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->hospitalityTabs.markTabLinesSent(tenantId, tabId, station, error);
 }
 
 bool VaultDatabase::removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->hospitalityTabs.removeHospitalityTab(tenantId, tabId, error);
 }
 
 bool VaultDatabase::mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId,
                                          const QString &targetTabId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->hospitalityTabs.mergeHospitalityTabs(tenantId, sourceTabId, targetTabId, error);
 }
 
 int VaultDatabase::markKitchenLinesPrinted(const QString &tenantId, const QString &tabId,
                                            const QString &station, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return 0;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return 0;
     return m_domains->hospitalityTabs.markKitchenLinesPrinted(tenantId, tabId, station, error);
 }
 
@@ -148,7 +148,7 @@ bool VaultDatabase::sellKitBundle(const QString &tenantId, const QString &kitId,
                                   const QString &customerName, FinancialDocument *receipt, double quantity,
                                   QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->kitSales.sellKitBundle(tenantId, kitId, paymentMethod, customerName, receipt, quantity,
                                              error);
 }
@@ -165,13 +165,13 @@ std::vector<ParkedCart> VaultDatabase::loadParkedCarts(const QString &tenantId)
 
 bool VaultDatabase::saveParkedCart(const QString &tenantId, const ParkedCart &cart, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->parkedCarts.saveParkedCart(tenantId, cart, error);
 }
 
 bool VaultDatabase::removeParkedCart(const QString &tenantId, const QString &cartId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->parkedCarts.removeParkedCart(tenantId, cartId, error);
 }
 
@@ -182,20 +182,20 @@ std::vector<PromoVoucherRule> VaultDatabase::loadPromoVoucherRules(const QString
 
 bool VaultDatabase::savePromoVoucherRule(const QString &tenantId, PromoVoucherRule &rule, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->promoVouchers.savePromoVoucherRule(tenantId, rule, error);
 }
 
 bool VaultDatabase::deletePromoVoucherRule(const QString &tenantId, const QString &ruleId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->promoVouchers.deletePromoVoucherRule(tenantId, ruleId, error);
 }
 
 bool VaultDatabase::applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
                                           PromoVoucherRule *matched, bool redeem, double due, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->promoVouchers.applyPromoVoucherCode(tenantId, code, discount, matched, redeem, due,
                                                           error);
 }
@@ -306,7 +306,7 @@ bool VaultDatabase::recordPosReturn(const QString &tenantId, const FinancialDocu
                                     const std::vector<PosReturnLine> &lines, const QString &refundMethod,
                                     const QString &reason, FinancialDocument *creditNote, QString *error)
 {
-    if (!m_domains->gate.allows(guards::till, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->tillReturns.recordPosReturn(tenantId, sale, lines, refundMethod, reason, creditNote,
                                                   error);
 }

@@ -21,7 +21,7 @@ bool VaultDatabase::saveRole(const StaffRole &role, bool enqueue)
 
 bool VaultDatabase::deleteRole(const QString &tenantId, const QString &roleId)
 {
-    if (!m_domains->gate.allows(guards::roles, nullptr)) return false;
+    if (!m_domains->gate.allows(guards::roles, tenantId, nullptr)) return false;
     return m_domains->accessRoles.deleteRole(tenantId, roleId);
 }
 
@@ -38,6 +38,7 @@ bool VaultDatabase::saveDepartment(const Department &department, bool enqueue)
 
 bool VaultDatabase::deleteDepartment(const QString &tenantId, const QString &id)
 {
+    if (!m_domains->gate.ownsBusiness(tenantId, nullptr)) return false;
     return m_domains->accessRoles.deleteDepartment(tenantId, id);
 }
 
@@ -144,7 +145,7 @@ bool VaultDatabase::saveStaffMember(const StaffMember &member, bool enqueue)
 
 bool VaultDatabase::deleteStaffMember(const QString &tenantId, const QString &id)
 {
-    if (!m_domains->gate.allows(guards::staff, nullptr)) return false;
+    if (!m_domains->gate.allows(guards::staff, tenantId, nullptr)) return false;
     return m_domains->staffDirectory.deleteStaffMember(tenantId, id);
 }
 
@@ -165,7 +166,7 @@ bool VaultDatabase::isOwnerOrAdminUser()
 
 bool VaultDatabase::recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error)
 {
-    if (!m_domains->gate.allows(guards::payroll, error)) return false;
+    if (!m_domains->gate.allows(guards::payroll, tenantId, error)) return false;
     return m_domains->staffMoney.recordStaffAdvance(tenantId, advance, error);
 }
 
@@ -173,7 +174,7 @@ bool VaultDatabase::reimburseStaffExpenseClaim(const QString &tenantId, const QS
                                                const QString &paymentMethod, ExpenseBill *expense,
                                                QString *error)
 {
-    if (!m_domains->gate.allows(guards::payroll, error)) return false;
+    if (!m_domains->gate.allows(guards::payroll, tenantId, error)) return false;
     return m_domains->staffMoney.reimburseStaffExpenseClaim(tenantId, claimId, paymentMethod, expense, error);
 }
 

@@ -38,7 +38,7 @@ SalaryPreview VaultDatabase::previewSalaryPayment(const QString &tenantId, const
 bool VaultDatabase::recordSalaryPayment(const QString &tenantId, PayrollPayment &payment, const QString &regime,
                                         StatutoryPayrollBreakdown *breakdown, double *recovered, QString *error)
 {
-    if (!m_domains->gate.allows(guards::payroll, error)) return false;
+    if (!m_domains->gate.allows(guards::payroll, tenantId, error)) return false;
     return m_domains->salaryPayments.recordSalaryPayment(tenantId, payment, regime, breakdown, recovered, error);
 }
 

@@ -53,13 +53,13 @@ bool VaultDatabase::saveInventoryItemKeepingStock(const InventoryItem &item, boo
 bool VaultDatabase::importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
                                          CatalogueImportResult *result, QString *error)
 {
-    if (!m_domains->gate.allows(guards::catalogue, error)) return false;
+    if (!m_domains->gate.allows(guards::catalogue, tenantId, error)) return false;
     return m_domains->catalogue.importInventoryItems(tenantId, rows, result, error);
 }
 
 bool VaultDatabase::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::catalogue, error)) return false;
+    if (!m_domains->gate.allows(guards::catalogue, tenantId, error)) return false;
     return m_domains->catalogue.deactivateInventoryItem(tenantId, itemId, error);
 }
 
@@ -81,7 +81,7 @@ bool VaultDatabase::saveInventoryCategory(const InventoryCategory &category, boo
 
 bool VaultDatabase::deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue)
 {
-    if (!m_domains->gate.allows(guards::categories, nullptr)) return false;
+    if (!m_domains->gate.allows(guards::categories, tenantId, nullptr)) return false;
     return m_domains->inventoryCategories.deleteInventoryCategory(tenantId, categoryId, enqueue);
 }
 
@@ -119,7 +119,7 @@ int VaultDatabase::registerProductSerial(const QString &tenantId, const QString 
                                          int warrantyMonths, bool addToStock, QString *error)
 {
     // Registering units (and adding them to stock) is a stock write.
-    if (!m_domains->gate.allows(guards::stock, error)) return 0;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return 0;
     return m_domains->productSerials.registerProductSerial(tenantId, itemId, variantId, serialNumbers,
                                                            warrantyMonths, addToStock, error);
 }
@@ -135,7 +135,7 @@ int VaultDatabase::createSmartReorderPurchaseOrders(const QString &tenantId,
                                                     const QString &defaultSupplierName, QStringList *numbers,
                                                     bool raiseAgain, QStringList *alreadyRaised)
 {
-    if (!m_domains->gate.allows(guards::stock, nullptr)) return 0;
+    if (!m_domains->gate.allows(guards::stock, tenantId, nullptr)) return 0;
     return m_domains->reorders.createSmartReorderPurchaseOrders(tenantId, rows, defaultSupplierName, numbers,
                                                                 raiseAgain, alreadyRaised);
 }
@@ -143,7 +143,7 @@ int VaultDatabase::createSmartReorderPurchaseOrders(const QString &tenantId,
 bool VaultDatabase::postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines,
                                            const QString &memo, JournalEntry *posted, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->stockAdjustments.postStockTakeVariances(tenantId, lines, memo, posted, error);
 }
 
@@ -151,7 +151,7 @@ bool VaultDatabase::convertBreakBulk(const QString &tenantId, const QString &sou
                                      const QString &targetItemId, double quantity, double unitsPerSource,
                                      QString *message, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->stockAdjustments.convertBreakBulk(tenantId, sourceItemId, targetItemId, quantity,
                                                         unitsPerSource, message, error);
 }
@@ -159,33 +159,33 @@ bool VaultDatabase::convertBreakBulk(const QString &tenantId, const QString &sou
 bool VaultDatabase::adjustItemStock(const QString &tenantId, const QString &itemId, double delta,
                                     const QString &variantId, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->stockOperations.adjustItemStock(tenantId, itemId, delta, variantId, error);
 }
 
 bool VaultDatabase::recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error,
                                        const QString &variantId)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->stockOperations.recordStockWastage(tenantId, entry, error, variantId);
 }
 
 bool VaultDatabase::recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret,
                                                  QString *error, const QString &variantId)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->stockOperations.recordSupplierPurchaseReturn(tenantId, ret, error, variantId);
 }
 
 bool VaultDatabase::recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->stockOperations.recordColdChainTempLog(tenantId, log, error);
 }
 
 bool VaultDatabase::recordBulkTankDipLog(const QString &tenantId, BulkTankDipLog &log, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->stockOperations.recordBulkTankDipLog(tenantId, log, error);
 }
 
@@ -196,7 +196,7 @@ std::vector<StockTransfer> VaultDatabase::loadStockTransfers(const QString &tena
 
 bool VaultDatabase::recordStockTransfer(const QString &tenantId, StockTransfer &transfer, QString *error)
 {
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
+    if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->stockTransfers.recordStockTransfer(tenantId, transfer, error);
 }
 

@@ -8,7 +8,7 @@ namespace solvanta {
 
 bool VaultDatabase::resetTenantData(const QString &tenantId, const QString &scope, QString *error)
 {
-    if (!m_domains->gate.allows(guards::business, error)) return false;
+    if (!m_domains->gate.allows(guards::business, tenantId, error)) return false;
     return m_domains->tenantReset.resetTenantData(tenantId, scope, error);
 }
 

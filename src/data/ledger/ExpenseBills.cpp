@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "records/ValueBounds.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -161,6 +162,9 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
                                     double amount, QString *error, const JournalEntry *journal)
 {
     if (!(amount > 0.0)) return fail(error, QStringLiteral("Enter a payment amount above 0."));
+    if (const QString refusal = valueRefusal(QStringLiteral("Payment amount"), amount, ValueRange::Positive);
+        !refusal.isEmpty())
+        return fail(error, refusal);
     const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     JournalEntry entry;
     if (journal) {

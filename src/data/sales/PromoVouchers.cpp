@@ -1,6 +1,7 @@
 #include "data/sales/PromoVouchers.h"
 
 #include "records/SalesModules.h"
+#include "records/ValueBounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +133,15 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
 {
     if (discount) *discount = 0;
     const QString typed = normalizedPromoCode(code);
-    if (typed.isEmpty() || due <= kCounts) return false;
+    if (typed.isEmpty()) return false;
+    // A due that is no real amount (not finite, beyond the bound, 0 or less)
+    // would let a voucher give up its whole balance against nothing.
+    const QString refusal = valueRefusal(QStringLiteral("Amount due"), due, ValueRange::Positive);
+    if (!refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
+    if (due <= kCounts) return false;
 
     double given = 0;
     PromoVoucherRule found;

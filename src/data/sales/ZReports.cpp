@@ -2,6 +2,7 @@
 
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
+#include "records/ValueBounds.h"
 
 #include <QDateTime>
 
@@ -90,7 +91,10 @@ double ZReports::openingFloat()
 
 bool ZReports::setOpeningFloat(double amount)
 {
-    const double stored = (amount > 0 && std::isfinite(amount)) ? amount : 0.0;
+    // The float is cash put in the drawer: a finite amount of 0 or more within
+    // the bound. Anything else is refused and the stored float stays as it was.
+    if (!valueUsable(amount, ValueRange::NonNegative)) return false;
+    const double stored = amount > 0 ? amount : 0.0; // never "-0.00"
     return m_core.writeSecureValue(openingFloatKey(m_core.currentTenantId()),
                                    QString::number(stored, 'f', 2));
 }

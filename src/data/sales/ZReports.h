@@ -30,7 +30,8 @@ public:
 
     // The current tenant's opening float; 0 when none was set.
     double openingFloat() override;
-    // Stores the amount with two decimals; negative amounts and NaN store 0.00.
+    // Stores the amount with two decimals. An amount that is not finite, is
+    // negative or is beyond the bound is refused (false) and nothing is stored.
     bool setOpeningFloat(double amount) override;
 
     // The 25-key payload of a report (everything except id, tenant, created_at).

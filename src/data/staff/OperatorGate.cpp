@@ -39,6 +39,25 @@ bool OperatorGate::allows(const WriteGuard &guard, QString *error)
     return false;
 }
 
+bool OperatorGate::allows(const WriteGuard &guard, const QString &tenantId, QString *error)
+{
+    return ownsBusiness(tenantId, error) && allows(guard, error);
+}
+
+bool OperatorGate::ownsBusiness(const QString &tenantId, QString *error)
+{
+    // A blank id names no business (the write says so itself), and a closed
+    // vault has no business signed in: the write refuses on its own.
+    if (tenantId.trimmed().isEmpty() || !m_core.isOpen() || tenantId == m_core.currentTenantId()) return true;
+    if (error) *error = otherBusinessMessage();
+    return false;
+}
+
+QString OperatorGate::otherBusinessMessage()
+{
+    return QStringLiteral("This belongs to another business than the one signed in; nothing was changed.");
+}
+
 bool OperatorGate::allowsGrant(const PermissionMap &wanted, QString *error)
 {
     const PermissionMap held = [&] {

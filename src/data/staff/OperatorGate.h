@@ -29,6 +29,15 @@ public:
     // True when the acting operator may make the write; otherwise false with
     // the guard's message in *error.
     bool allows(const WriteGuard &guard, QString *error);
+    // The same for a write that names the business it writes to: refused
+    // first when `tenantId` is another business than the signed-in one (an
+    // empty id means the signed-in business).
+    bool allows(const WriteGuard &guard, const QString &tenantId, QString *error);
+    // True when `tenantId` is blank or the signed-in business (or the vault
+    // is closed, where the write refuses by itself); otherwise
+    // false with otherBusinessMessage() in *error.
+    bool ownsBusiness(const QString &tenantId, QString *error);
+    static QString otherBusinessMessage();
     // True when no key of `wanted` is above what the acting operator holds
     // (a role preview aside: it never raises nor lowers what may be granted);
     // otherwise false with the first such key named in *error. An owner's

@@ -394,6 +394,11 @@ QString CollectionStore::unreadableMessage(const StoredCollection &loaded)
         .arg(loaded.label, loaded.problem);
 }
 
+QString CollectionStore::refusedValueMessage(const StoredCollection &loaded, const QString &refusal)
+{
+    return QStringLiteral("The %1 could not be saved: %2 Nothing was saved.").arg(loaded.label, refusal);
+}
+
 QString CollectionStore::changedMessage(const StoredCollection &loaded)
 {
     return QStringLiteral("The stored %1 changed in another window or on another till while this change was "

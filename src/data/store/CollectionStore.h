@@ -24,6 +24,7 @@
 #include "data/store/DataContext.h"
 #include "data/store/SequenceNumbers.h"
 #include "records/RecordFields.h"
+#include "records/RecordValues.h"
 #include "vault/VaultCore.h"
 
 #include <QJsonArray>
@@ -167,6 +168,8 @@ public:
     // The message given when a collection cannot be saved because its stored
     // text cannot be read.
     static QString unreadableMessage(const StoredCollection &loaded);
+    // The message given when a record of the collection breaks the value rule.
+    static QString refusedValueMessage(const StoredCollection &loaded, const QString &refusal);
 
     // Typed list collections.
     template <class T> static std::vector<T> recordsOf(const StoredCollection &loaded);
@@ -220,6 +223,13 @@ public:
 
     // Base currency of the tenant profile, else "KES".
     QString collectionCurrency();
+
+    // True when every number of `records` is finite and within the bound
+    // (RecordValues.h), or breaks it only in a record kept exactly as
+    // `loaded` holds it (a value stored before the rule, which a write of
+    // another record does not refuse); otherwise false with the refusal.
+    template <class T>
+    static bool valuesUsable(const std::vector<T> &records, const StoredCollection &loaded, QString *error);
 
 private:
     void readCollection(StoredCollection &c, const char *prefix, const QString &tenantId, const char *label,
@@ -350,6 +360,7 @@ bool CollectionStore::editCollection(WriteScope &scope, const CollectionRules<T>
     }
     if (outcome == CollectionEdit::Refused) return false;
     if (outcome == CollectionEdit::Unchanged) return true;
+    if (!valuesUsable(records, loaded, error)) return false;
     if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
     if (rules.notify) scope.dataChanged();
     return true;
@@ -418,9 +429,23 @@ bool CollectionStore::storeCollection(const CollectionRules<T> &rules, const Sto
         if (error) *error = changedMessage(loaded);
         return false;
     }
+    if (!valuesUsable(records, current, error)) return false;
     if (!writeCollectionList(scope, current, arrayOf(records), error)) return false;
     if (rules.notify) scope.dataChanged();
     return scope.commit(error, savingFailed(loaded));
+}
+
+template <class T>
+bool CollectionStore::valuesUsable(const std::vector<T> &records, const StoredCollection &loaded, QString *error)
+{
+    for (const T &record : records) {
+        const QString refusal = recordValueRefusal(record);
+        if (refusal.isEmpty()) continue;
+        if (loaded.items.contains(QJsonValue(writeRecord(record)))) continue;
+        if (error) *error = refusedValueMessage(loaded, refusal);
+        return false;
+    }
+    return true;
 }
 
 } // namespace solvanta

@@ -12,7 +12,8 @@ QString ceilingText(double ceiling)
 {
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::DefaultNumberOptions); // with group separators
-    return c.toString(qint64(ceiling));
+    // Whole ceilings as whole numbers; the money ceiling with its cents.
+    return ceiling == std::floor(ceiling) ? c.toString(qint64(ceiling)) : c.toString(ceiling, 'f', 2);
 }
 
 } // namespace

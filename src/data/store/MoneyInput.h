@@ -12,13 +12,14 @@
 #pragma once
 
 #include "records/LineFigures.h"
+#include "records/ValueBounds.h"
 
 #include <QString>
 
 namespace solvanta {
 
-// One trillion in any currency, and a billion units of anything.
-inline constexpr double kMoneyCeiling = 1e12;
+// The largest amount the books carry (ValueBounds.h), and a billion units of anything.
+inline constexpr double kMoneyCeiling = kValueBound;
 inline constexpr double kQuantityCeiling = 1e9;
 
 class MoneyInput {

@@ -22,7 +22,7 @@ SOLVANTA_TABLE_COLUMNS(Customer, "customers", "cust:",
     sealed(&Customer::bank_account),
     plain(&Customer::vehicle_no),
     plain(&Customer::lpo_no),
-    plain(&Customer::credit_limit),
+    plain(&Customer::credit_limit).nonNegative(),
     plain(&Customer::loyalty_points),
     plain(&Customer::opening_debt))
 // clang-format on

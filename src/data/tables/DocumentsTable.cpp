@@ -811,6 +811,7 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
         return fail(
             QStringLiteral("Document number %1 is already used by another document.").arg(doc.doc_number));
     case UpsertResult::Refused:
+    case UpsertResult::Invalid:
         return fail(QStringLiteral("The document could not be saved: %1").arg(message));
     case UpsertResult::OtherBusiness:
         // The update applies only to a row of the same business: an id that

@@ -13,7 +13,7 @@ namespace solvanta {
 SOLVANTA_TABLE_COLUMNS(FxRate, "fx_rates", "fx:",
     plain(&FxRate::base_currency),
     plain(&FxRate::target_currency),
-    plain(&FxRate::rate),
+    plain(&FxRate::rate).positive(),
     plain(&FxRate::cached_at))
 // clang-format on
 

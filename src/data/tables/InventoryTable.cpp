@@ -358,6 +358,8 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
                                                const QString &itemId, const QString &variantId, double delta,
                                                VariantRule rule, StockLevel *level)
 {
+    // A move by a number that is not finite or beyond the books' bound moves nothing.
+    if (!valueUsable(delta)) return Move::Failed;
     // Only what the move needs: whether the product keeps stock, and its variants.
     bool tracked = false;
     QList<ProductVariant> variants;
@@ -394,6 +396,7 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
             sum += std::max(0.0, v.stock_qty);
             array.append(ProductVariant::toJson(v));
         }
+        if (!valueUsable(sum)) return Move::Failed;
         change.stock = sum;
         change.variants = variants;
         change.variantsChanged = true;
@@ -413,6 +416,8 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
         write->bind(1, delta).bind(2, change.updatedAt).bind(3, itemId).bind(4, tenantId);
         if (!write->next()) return Move::Failed;
         change.stock = write->real(0);
+        // Stock raised beyond the bound: the caller's scope rolls the move back.
+        if (!valueUsable(change.stock)) return Move::Failed;
         change.variants = variants;
     }
     touchSnapshot(scope, change);

@@ -25,8 +25,8 @@ SOLVANTA_TABLE_COLUMNS(JournalEntry, "journal_entries", "jrn:",
     sealed(&JournalEntry::memo),
     plain(&JournalEntry::source),
     sealed(&JournalEntry::lines),
-    plain(&JournalEntry::total_debit),
-    plain(&JournalEntry::total_credit),
+    plain(&JournalEntry::total_debit).nonNegative(),
+    plain(&JournalEntry::total_credit).nonNegative(),
     plain(&JournalEntry::is_reconciled),
     plain(&JournalEntry::created_at).keptOnUpdate())
 // clang-format on

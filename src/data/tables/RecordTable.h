@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/tables/TableColumns.h"
+#include "records/RecordValues.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
@@ -182,13 +183,44 @@ public:
         return ok;
     }
 
+    // Empty when every number the row stores passes the value rule with its
+    // column's range (and every number of its lists of sub-records is
+    // finite and within the bound); otherwise the first refusal.
+    static QString valueRefusalOf(const T &row)
+    {
+        QString refusal;
+        std::apply(
+            [&](const auto &...c) {
+                (
+                    [&] {
+                        if (!refusal.isEmpty()) return;
+                        using M = typename std::decay_t<decltype(c)>::Member;
+                        const M &value = row.*(c.member);
+                        if constexpr (std::is_same_v<M, double>) {
+                            if (!valueUsable(value, c.range))
+                                refusal = valueRefusal(fieldLabel(c.key), value, c.range);
+                        } else if constexpr (detail::RecordListTraits<M>::value) {
+                            for (const auto &element : value) {
+                                refusal = recordValueRefusal(element);
+                                if (!refusal.isEmpty()) return;
+                            }
+                        }
+                    }(),
+                    ...);
+            },
+            tableColumnsOf<T>);
+        return refusal;
+    }
+
     static QString keyOf(const T &row) { return row.*(std::get<0>(tableColumnsOf<T>).member); }
 
     // Upsert of one row in the scope. False with `*refusal` naming why: the
     // value could not be sealed, SQLite refused it (Constraint: a unique index
     // or the key; Refused: any other cause, named in *sqliteMessage), or the
     // key belongs to another business.
-    enum class UpsertResult { Written, NotSealed, Refused, Constraint, OtherBusiness };
+    // Invalid: a number of the row breaks the value rule (ValueBounds.h);
+    // the refusal, naming the field, is in *sqliteMessage, and nothing ran.
+    enum class UpsertResult { Written, NotSealed, Refused, Constraint, OtherBusiness, Invalid };
     UpsertResult upsertRow(WriteScope &scope, const T &row, QString *sqliteMessage = nullptr,
                            bool insertOnly = false) const
     {
@@ -198,6 +230,11 @@ public:
     UpsertResult writeRow(WriteScope &scope, const QString &sql, const T &row, const QStringList &extraValues,
                           QString *sqliteMessage = nullptr, const MadeText *made = nullptr) const
     {
+        const QString refusal = valueRefusalOf(row);
+        if (!refusal.isEmpty()) {
+            if (sqliteMessage) *sqliteMessage = refusal;
+            return UpsertResult::Invalid;
+        }
         CachedStatement stmt = prepared(sql);
         if (!bindRow(*stmt, row, 1, made)) return UpsertResult::NotSealed;
         for (int i = 0; i < extraValues.size(); ++i)

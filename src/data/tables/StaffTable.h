@@ -29,7 +29,7 @@ SOLVANTA_TABLE_COLUMNS(StaffMember, "staff_members", "staff:",
     plain(&StaffMember::position),
     plain(&StaffMember::department),
     sealed(&StaffMember::phone),
-    sealed(&StaffMember::salary),
+    sealed(&StaffMember::salary).nonNegative(),
     plain(&StaffMember::salary_currency),
     plain(&StaffMember::status),
     plain(&StaffMember::role_id).keptWhenBlank(),
@@ -46,7 +46,7 @@ SOLVANTA_TABLE_COLUMNS(StaffMember, "staff_members", "staff:",
     plain(&StaffMember::card_version),
     plain(&StaffMember::card_revoked),
     sealed(&StaffMember::login_pin_hash).named("login_pin_hash").sealedUnder(kStaffPinContext).keptWhenBlank(),
-    plain(&StaffMember::commission_rate))
+    plain(&StaffMember::commission_rate).percent())
 // clang-format on
 template <>
 inline constexpr OtherBusinessKey otherBusinessKeyOf<StaffMember> =

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "records/RecordFields.h"
+#include "records/ValueBounds.h"
 
 #include <QJsonDocument>
 #include <QString>
@@ -40,6 +41,9 @@ template <class T, class M> struct Column {
     bool keepOnUpdate = false;        // an upsert over an existing row leaves the stored value
     bool keepWhenBlank = false;       // an upsert with an empty value leaves the stored value
     const char *ownContext = nullptr; // sealed under this prefix + the row's key, not the table's
+    // What a number stored here may be: always finite and within the bound;
+    // of this sign or range as the column means it.
+    ValueRange range = ValueRange::Signed;
 
     constexpr Column named(const char *column) const
     {
@@ -68,6 +72,20 @@ template <class T, class M> struct Column {
     {
         Column c = *this;
         c.ownContext = prefix;
+        return c;
+    }
+
+    // A price, cost, quantity held, limit or total: 0 or more.
+    constexpr Column nonNegative() const { return within(ValueRange::NonNegative); }
+    // A rate that must be more than 0 (an exchange rate).
+    constexpr Column positive() const { return within(ValueRange::Positive); }
+    // A tax or commission rate: 0 to 100.
+    constexpr Column percent() const { return within(ValueRange::Percent); }
+    constexpr Column within(ValueRange r) const
+    {
+        static_assert(std::is_same_v<M, double>, "only a number has a range");
+        Column c = *this;
+        c.range = r;
         return c;
     }
 

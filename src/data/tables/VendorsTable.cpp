@@ -52,13 +52,16 @@ bool VendorsTable::upsert(WriteScope &scope, const Vendor &v, bool enqueue, QStr
     Vendor row = v;
     if (row.payment_terms.isEmpty()) row.payment_terms = QStringLiteral("Net 30");
     if (row.default_expense_code.isEmpty()) row.default_expense_code = QStringLiteral("5000");
-    switch (upsertRow(scope, row)) {
+    QString message;
+    switch (upsertRow(scope, row, &message)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
         return fail(QStringLiteral("The supplier could not be encrypted."));
     case UpsertResult::OtherBusiness:
         return fail(QStringLiteral("This supplier belongs to another business and was not changed."));
+    case UpsertResult::Invalid:
+        return fail(QStringLiteral("The supplier could not be saved: %1").arg(message));
     default:
         return fail(QStringLiteral("The supplier could not be saved."));
     }

@@ -33,6 +33,7 @@
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "records/Products.h"
+#include "records/ValueBounds.h"
 
 #include <QDate>
 #include <QString>
@@ -396,7 +397,7 @@ public:
     static constexpr const char *kAuditWarning = "warning";
     static QString busyText();
     static QString duplicateText(const char *label, const QString &id);
-    // Every number of the record finite and below the money ceiling.
+    // Every number of the record finite and within the bound.
     static bool numbersUsable(const void *record, std::span<const FlatField> fields, QString *error);
     static bool argsUsable(const WorkflowArgs &args, QString *error);
     // Today and the base currency into the arguments.
@@ -617,7 +618,7 @@ template <class T> const char *workflowReferenceKey()
         return std::get<2>(recordFields<T>).key;
 }
 
-// Every number of a new record finite and below the money ceiling.
+// Every number of a new record finite and within the bound.
 template <class T> bool workflowNumbersUsable(const T &record, QString *error)
 {
     if constexpr (flatFields<T>.size() > 0) {
@@ -629,11 +630,8 @@ template <class T> bool workflowNumbersUsable(const T &record, QString *error)
                 const auto check = [&](const auto &f) {
                     if constexpr (std::is_same_v<std::decay_t<decltype(record.*(f.member))>, double>) {
                         if (!usable) return;
-                        QString what = QString::fromUtf8(f.key).replace(u'_', u' ');
-                        if (!what.isEmpty()) what[0] = what[0].toUpper();
-                        MoneyInput input;
-                        input.amount(std::abs(record.*(f.member)), what);
-                        usable = !input.refused(error);
+                        const QString refusal = valueRefusal(fieldLabel(f.key), record.*(f.member));
+                        if (!refusal.isEmpty()) usable = fail(error, refusal);
                     }
                 };
                 (check(field), ...);

@@ -3,6 +3,7 @@
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/tables/DataTables.h"
 #include "records/BookRules.h"
+#include "records/ValueBounds.h"
 #include "vault/WriteScope.h"
 
 #include <QHash>
@@ -340,22 +341,40 @@ QString WorkflowSteps::duplicateText(const char *label, const QString &id)
         .arg(QString::fromUtf8(label), id);
 }
 
+namespace {
+
+// The value of a number or integer member; false for any other member.
+bool numberAt(const void *record, const FlatField &field, double *value)
+{
+    const char *at = static_cast<const char *>(record) + field.offset;
+    if (field.kind == FieldKind::Number) {
+        std::memcpy(value, at, sizeof *value);
+        return true;
+    }
+    if (field.kind == FieldKind::Integer) {
+        int whole = 0;
+        std::memcpy(&whole, at, sizeof whole);
+        *value = whole;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool WorkflowSteps::numbersUsable(const void *record, std::span<const FlatField> fields, QString *error)
 {
     // Every figure of a job is worked from the record's numbers: a number the
     // keyboard or a scale got wrong (not finite, beyond any real business)
     // is refused before anything is read.
     for (const FlatField &field : fields) {
-        if (field.kind != FieldKind::Number) continue;
         double value = 0;
-        std::memcpy(&value, static_cast<const char *>(record) + field.offset, sizeof value);
-        QString what = QString::fromUtf8(field.key).replace(u'_', u' ');
-        if (!what.isEmpty()) what[0] = what[0].toUpper();
-        MoneyInput check;
-        check.amount(std::abs(value), what);
-        if (check.refused(error)) return false;
+        if (!numberAt(record, field, &value)) continue;
+        const QString refusal = valueRefusal(fieldLabel(field.key), value);
+        if (!refusal.isEmpty()) return fail(error, refusal);
     }
     return true;
 }
+
 
 } // namespace solvanta

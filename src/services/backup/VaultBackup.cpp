@@ -11,6 +11,7 @@
 #include "records/Products.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
+#include "records/RecordValues.h"
 #include "records/ZReport.h"
 #include "records/access/StaffRole.h"
 #include "data/stock/SerialUnitRestore.h"
@@ -504,6 +505,15 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     for (const char *prefix : kCollectionPrefixes) {
         const QString text = root.value(QLatin1String(prefix) + QStringLiteral("raw")).toString();
         if (text.isEmpty()) continue; // a restore never clears a collection
+        // Kept as it was stored, but no number the vault would refuse comes in with it.
+        const QJsonDocument stored = QJsonDocument::fromJson(text.toUtf8());
+        const QString refusal =
+            jsonValueRefusal(stored.isArray() ? QJsonValue(stored.array()) : QJsonValue(stored.object()));
+        if (!refusal.isEmpty()) {
+            outcome.error = QStringLiteral("The stored %1 could not be restored: %2")
+                                .arg(QLatin1String(prefix).chopped(1), refusal);
+            return outcome;
+        }
         if (!scope.writeSetting(QLatin1String(prefix) + restorer.tenant(), text)) {
             outcome.error =
                 QStringLiteral("The stored %1 could not be restored.").arg(QLatin1String(prefix).chopped(1));

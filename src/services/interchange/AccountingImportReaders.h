@@ -25,7 +25,9 @@ using ImportTable = QList<QStringList>;
 // Files above this are refused before they are read.
 inline constexpr qint64 kImportFileLimit = 100LL * 1024 * 1024;
 
-// Reads each file in order into one new bundle.
+// Reads each file in order into one new bundle. A text file is UTF-8 (with
+// or without its byte-order mark), or UTF-16 or UTF-32 with one; a file of
+// no such text is refused with a message, never read as nothing.
 AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, const QString &currency,
                                                   const QString &bankAccountCode);
 // Decides the format of one decoded text and appends what it holds.
@@ -38,18 +40,23 @@ ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unter
 
 // One table of cells (a CSV file, a sheet) to records: finds the header row,
 // decides the kind of list from the headers and the label, maps each row.
-// Rows whose amount or date cannot be read are listed in `errors` instead.
+// Rows whose amount or date cannot be read are listed in `errors` instead,
+// named by the label, their row (1 for the table's first) and column.
+// `errorLabel`, when given, names the rows in `errors` instead of the label
+// (which also tells the kind of list): a sheet's title with its file's name.
 void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
                            const QString &bankAccountCode, AccountingImportBundle &bundle,
-                           const QString &sourceKind);
+                           const QString &sourceKind, const QString &errorLabel = QString());
 // The same for a table the caller is done with: each row is let go as soon
 // as it is mapped, which keeps a large sheet from being held twice.
 void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const QString &currency,
                            const QString &bankAccountCode, AccountingImportBundle &bundle,
                            const QString &sourceKind);
 // The same mapping for rows a reader hands over one at a time, so a large
-// sheet need not be held whole: `produce` calls its feed once a row, in order.
-using ImportRowFeed = std::function<void(const QStringList &)>;
+// sheet need not be held whole: `produce` calls its feed once a row, in order,
+// with the row's number as the file shows it (the line a CSV record starts
+// on, a sheet's row number), by which a refused row is named.
+using ImportRowFeed = std::function<void(const QStringList &row, int rowNumber)>;
 void importSpreadsheetRowStream(const std::function<void(const ImportRowFeed &)> &produce,
                                 const QString &sourceLabel, const QString &currency,
                                 const QString &bankAccountCode, AccountingImportBundle &bundle,
@@ -65,8 +72,10 @@ int findImportColumn(const QStringList &header, std::initializer_list<const char
 void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
                       const QString &bankAccountCode, AccountingImportBundle &bundle);
 // The sheets of an .xlsx package with rows, in sheet order, each with its
-// title; what cannot be read goes to `errors`. *opened is false when the
-// bytes are no readable package at all.
+// title; what cannot be read goes to `errors`. A cell whose shared string
+// cannot be found (an index past the table, a table damaged before it) is
+// such an error, and its row is left out: the index is never its value.
+// *opened is false when the bytes are no readable package at all.
 QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
                                                   bool *opened = nullptr);
 // A QuickBooks Desktop IIF text.
@@ -85,7 +94,8 @@ struct IifTransactionGroup {
     bool open = false;
     QHash<QString, QString> trns;
     QList<QHash<QString, QString>> splits;
-    int line = 0; // the TRNS line's number in the file, for messages
+    int line = 0;          // the TRNS line's number in the file, for messages
+    QList<int> splitLines; // each SPL line's number, in the order of `splits`
 };
 // Maps a closed group to a document, an expense or bill, or a journal entry,
 // then empties it; does nothing when no group is open.

@@ -43,14 +43,22 @@ constexpr double kIifBalanceTolerance = 0.005 + 1e-9;
 
 QString fileLabel(const QString &fileName) { return fileName.isEmpty() ? QStringLiteral("IIF file") : fileName; }
 
-// Amounts of one line; the first that is not a number makes the line an error.
+// Amounts of one line or transaction; the first that cannot be read makes
+// it an error, named with its column and the line it stands on.
 struct LineAmounts {
     QString problem;
-    double read(const QString &text)
+    int line = 0;
+    // The column `column` of `r`, or `fallback` when the line lacks it.
+    double read(const Record &r, const char *column, int lineNumber = 0, const char *fallback = nullptr)
     {
+        const char *used = fallback && !r.contains(QLatin1String(column)) ? fallback : column;
         bool ok = true;
-        const double v = parseImportAmount(text, &ok);
-        if (!ok && problem.isEmpty()) problem = QStringLiteral("the amount \"%1\" is not a number").arg(text);
+        QString why;
+        const double v = parseImportAmount(r.value(QLatin1String(used)), &ok, &why);
+        if (!ok && problem.isEmpty()) {
+            problem = QStringLiteral("%1, in column %2").arg(why, QLatin1String(used));
+            line = lineNumber;
+        }
         return v;
     }
 };
@@ -159,20 +167,22 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
             group.open = true;
             group.trns = recordFromRow(headers, QStringLiteral("TRNS"), cells);
             group.splits.clear();
+            group.splitLines.clear();
             group.line = lineNumber;
         } else if (key == QLatin1String("SPL")) {
             if (group.open && !headers.contains(QStringLiteral("SPL")))
                 lineError(lineNumber, QStringLiteral("an SPL line before any !SPL header names its columns"));
-            else if (group.open)
+            else if (group.open) {
                 group.splits.append(recordFromRow(headers, QStringLiteral("SPL"), cells));
-            else
+                group.splitLines.append(lineNumber);
+            } else
                 lineError(lineNumber, QStringLiteral("a split line outside a transaction (no TRNS line before it)"));
         } else if (key == QLatin1String("ACCNT")) {
             const Record r = recordFromRow(headers, QStringLiteral("ACCNT"), cells);
             const QString name = r.value(QStringLiteral("NAME"));
             if (name.isEmpty()) continue;
             LineAmounts amounts;
-            const double balance = amounts.read(valueOr(r, "OBAMOUNT", "BALANCE"));
+            const double balance = amounts.read(r, "OBAMOUNT", lineNumber, "BALANCE");
             if (!amounts.problem.isEmpty()) {
                 lineError(lineNumber, amounts.problem);
                 continue;
@@ -209,7 +219,7 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
             if (v.name.isEmpty()) v.name = r.value(QStringLiteral("NAME"));
             if (v.name.isEmpty()) continue;
             LineAmounts amounts;
-            const double balance = amounts.read(valueOr(r, "OBAMOUNT", "BALANCE"));
+            const double balance = amounts.read(r, "OBAMOUNT", lineNumber, "BALANCE");
             if (!amounts.problem.isEmpty()) {
                 lineError(lineNumber, amounts.problem);
                 continue;
@@ -230,10 +240,10 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
             if (name.isEmpty() || type == QLatin1String("COMPTAX") || type == QLatin1String("STAX")) continue;
             LineAmounts amounts;
             InventoryItem p;
-            p.unit_price = std::abs(amounts.read(r.value(QStringLiteral("PRICE"))));
-            p.cost_price = std::abs(amounts.read(r.value(QStringLiteral("COST"))));
-            const double qty = amounts.read(r.value(QStringLiteral("QNTY")));
-            const double reorder = amounts.read(r.value(QStringLiteral("REORDERPT")));
+            p.unit_price = std::abs(amounts.read(r, "PRICE", lineNumber));
+            p.cost_price = std::abs(amounts.read(r, "COST", lineNumber));
+            const double qty = amounts.read(r, "QNTY", lineNumber);
+            const double reorder = amounts.read(r, "REORDERPT", lineNumber);
             if (!amounts.problem.isEmpty()) {
                 lineError(lineNumber, amounts.problem);
                 continue;
@@ -262,6 +272,7 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
     if (!group.open || group.trns.isEmpty()) return;
     const Record trns = group.trns;
     const QList<Record> splits = group.splits;
+    const QList<int> splitLines = group.splitLines;
     const int lineNumber = group.line;
     group = IifTransactionGroup{};
 
@@ -280,22 +291,37 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
     };
     LineAmounts amounts;
     bool dateOk = true;
-    const QString dateText = trns.value(QStringLiteral("DATE"));
-    const QString date = parseImportDate(dateText, &dateOk);
+    QString dateProblem;
+    const QString date = parseImportDate(trns.value(QStringLiteral("DATE")), &dateOk, &dateProblem);
     if (!dateOk) {
-        reject(dateText.isEmpty() ? QStringLiteral("it has no date")
-                                  : QStringLiteral("the date \"%1\" is not a date").arg(dateText));
+        reject(dateProblem + QStringLiteral(", in column DATE"));
         return;
     }
     const QString docnum = trns.value(QStringLiteral("DOCNUM"));
     const QString name = trns.value(QStringLiteral("NAME"));
     const QString memo = trns.value(QStringLiteral("MEMO"));
-    const double signedTotal = amounts.read(trns.value(QStringLiteral("AMOUNT")));
+    const double signedTotal = amounts.read(trns, "AMOUNT", lineNumber);
     const double total = std::abs(signedTotal);
-    std::vector<double> splitAmounts;
-    for (const Record &s : splits) splitAmounts.push_back(amounts.read(s.value(QStringLiteral("AMOUNT"))));
+    // Every number of every split is read before anything is built, so a
+    // split's quantity or price that cannot be read refuses the transaction
+    // instead of counting as none.
+    std::vector<double> splitAmounts, splitQuantities, splitPrices;
+    for (int i = 0; i < splits.size(); ++i) {
+        const int at = i < splitLines.size() ? splitLines.at(i) : lineNumber;
+        splitAmounts.push_back(amounts.read(splits.at(i), "AMOUNT", at));
+        splitQuantities.push_back(amounts.read(splits.at(i), "QNTY", at));
+        splitPrices.push_back(amounts.read(splits.at(i), "PRICE", at));
+    }
     if (!amounts.problem.isEmpty()) {
-        reject(amounts.problem);
+        if (amounts.line == lineNumber) {
+            reject(amounts.problem);
+        } else {
+            bundle.errors.append(QStringLiteral("%1, line %2: %3; the transaction at line %4 was not imported.")
+                                     .arg(fileLabel(fileName))
+                                     .arg(amounts.line)
+                                     .arg(amounts.problem)
+                                     .arg(lineNumber));
+        }
         return;
     }
     // The TRNS line and its splits add up to nothing (a debit is positive, a
@@ -365,9 +391,9 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
             if (line.name.isEmpty()) line.name = s.value(QStringLiteral("INVITEM"));
             if (line.name.isEmpty()) line.name = QStringLiteral("Imported QuickBooks Item");
             line.unit = QStringLiteral("pcs");
-            const double qty = std::abs(parseImportAmount(s.value(QStringLiteral("QNTY"))));
+            const double qty = std::abs(splitQuantities[std::size_t(i)]);
             line.qty = qty > 0.001 ? qty : 1;
-            const double price = std::abs(parseImportAmount(s.value(QStringLiteral("PRICE"))));
+            const double price = std::abs(splitPrices[std::size_t(i)]);
             line.unit_price = price > 0.001 ? price : a / line.qty;
             line.tax_rate = 0;
             d.line_items.append(line);
@@ -501,7 +527,8 @@ void importBankFeedTransaction(const QString &block, AccountingImportBundle &bun
 {
     const QString amountText = ofxTagValue(block, QStringLiteral("TRNAMT"));
     bool ok = true;
-    const double amount = parseImportAmount(amountText, &ok);
+    QString unread;
+    const double amount = parseImportAmount(amountText, &ok, &unread);
     const QString fitid = ofxTagValue(block, QStringLiteral("FITID"));
     const QString label0 = fileName.isEmpty() ? QStringLiteral("Statement") : fileName;
     auto reject = [&](const QString &problem) {
@@ -509,15 +536,13 @@ void importBankFeedTransaction(const QString &block, AccountingImportBundle &bun
                                  .arg(label0, fitid.isEmpty() ? QStringLiteral("without an id") : fitid, problem));
     };
     if (!ok) {
-        reject(QStringLiteral("the amount \"%1\" is not a number").arg(amountText));
+        reject(unread + QStringLiteral(", in element TRNAMT"));
         return;
     }
     if (std::abs(amount) < 0.005) return;
-    const QString dateText = ofxTagValue(block, QStringLiteral("DTPOSTED"));
-    const QString date = parseImportDate(dateText, &ok);
+    const QString date = parseImportDate(ofxTagValue(block, QStringLiteral("DTPOSTED")), &ok, &unread);
     if (!ok) {
-        reject(dateText.isEmpty() ? QStringLiteral("it has no date")
-                                  : QStringLiteral("the date \"%1\" is not a date").arg(dateText));
+        reject(unread + QStringLiteral(", in element DTPOSTED"));
         return;
     }
     const QString name = ofxTagValue(block, QStringLiteral("NAME"));

@@ -3,6 +3,7 @@
 #include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/ImportRules.h"
 
+#include "records/ValueBounds.h"
 #include "vault/VaultCore.h"
 
 #include <QFile>
@@ -10,8 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 
 namespace solvanta {
 
@@ -23,16 +26,68 @@ QString textMember(const QJsonObject &o, const char *key)
     return v.isString() ? v.toString() : QString();
 }
 
-double numberMember(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? v.toDouble() : 0.0;
-}
-
 bool isJsonText(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).isString(); }
 
-void readQuickBooksOnlineJson(const QString &text, const QString &currency, AccountingImportBundle &bundle)
+// A text file's bytes as text: UTF-16 or UTF-32 when a byte-order mark says
+// so (Excel's "Unicode text" is UTF-16), else UTF-8, with or without its
+// mark. Bytes that are no text in the encoding, or NUL characters (a UTF-16
+// file without its mark, a binary file), leave *problem saying so.
+QString decodeImportText(const QByteArray &bytes, QString *problem)
 {
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    const QStringConverter::Encoding encoding = marked.value_or(QStringConverter::Utf8);
+    QStringDecoder decode(encoding); // passes over the byte-order mark
+    QString text = decode(bytes);
+    if (marked && encoding != QStringConverter::Utf8) {
+        // A file cut inside a character is not whole, whatever the decoder
+        // makes of its last bytes.
+        const bool wide = encoding == QStringConverter::Utf32 || encoding == QStringConverter::Utf32LE ||
+                          encoding == QStringConverter::Utf32BE;
+        if (decode.hasError() || bytes.size() % (wide ? 4 : 2) != 0)
+            *problem = QStringLiteral("the file is marked as %1 but is not valid %1")
+                           .arg(QString::fromLatin1(QStringConverter::nameForEncoding(encoding)));
+        return text;
+    }
+    if (bytes.contains('\0'))
+        *problem = QStringLiteral("the file holds NUL bytes, so it is no UTF-8 text (a UTF-16 file must begin with "
+                                  "its byte-order mark)");
+    return text;
+}
+
+// A number member as the file writes it: a JSON number, or a text that
+// parseImportAmount reads; missing or null is 0. Anything else, or a value
+// beyond the books' bound, leaves *problem naming the member.
+double amountMember(const QJsonObject &o, const char *key, QString *problem)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    QString why;
+    double value = 0.0;
+    if (v.isDouble()) {
+        value = v.toDouble();
+        why = valueRefusal(QStringLiteral("the amount %1").arg(QString::number(value, 'g', 17)), value);
+        if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+    } else if (v.isString()) {
+        bool ok = true;
+        value = parseImportAmount(v.toString(), &ok, &why);
+    } else if (!v.isUndefined() && !v.isNull()) {
+        why = QStringLiteral("the amount is neither a number nor a text");
+    }
+    if (why.isEmpty()) return value;
+    if (problem->isEmpty()) *problem = QStringLiteral("%1, in member %2").arg(why, QLatin1String(key));
+    return 0.0;
+}
+
+void readQuickBooksOnlineJson(const QString &text, const QString &fileName, const QString &currency,
+                              AccountingImportBundle &bundle)
+{
+    // An element with an amount that cannot be taken as written is refused,
+    // named by its list and place in it (the first is 1).
+    auto refuse = [&](const char *list, qsizetype at, const QString &name, const QString &problem) {
+        bundle.errors.append(QStringLiteral("%1, %2 %3%4: %5; it was not imported.")
+                                 .arg(fileName, QLatin1String(list))
+                                 .arg(at + 1)
+                                 .arg(name.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(name), problem));
+    };
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || doc.isNull()) return;
@@ -41,11 +96,18 @@ void readQuickBooksOnlineJson(const QString &text, const QString &currency, Acco
     if (root.contains(QLatin1String("QueryResponse")))
         root = root.value(QLatin1String("QueryResponse")).toObject();
 
-    for (const QJsonValue &v : root.value(QLatin1String("Account")).toArray()) {
-        const QJsonObject o = v.toObject();
+    const QJsonArray accounts = root.value(QLatin1String("Account")).toArray();
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const QJsonObject o = accounts.at(i).toObject();
         LedgerAccount a;
         a.name = isJsonText(o, "Name") ? textMember(o, "Name") : textMember(o, "FullyQualifiedName");
         if (a.name.isEmpty()) continue;
+        QString problem;
+        a.opening_balance = amountMember(o, "CurrentBalance", &problem);
+        if (!problem.isEmpty()) {
+            refuse("Account", i, a.name, problem);
+            continue;
+        }
         const LedgerAccountClass cls = classifyAccountType(textMember(o, "AccountType"), textMember(o, "AccountSubType"));
         a.account_type = cls.accountType;
         a.sub_type = cls.subType;
@@ -53,7 +115,6 @@ void readQuickBooksOnlineJson(const QString &text, const QString &currency, Acco
                                           : cls.codePrefix + QString::number(bundle.accounts.size() + 1);
         a.id = VaultCore::newUuid();
         a.currency = currency;
-        a.opening_balance = numberMember(o, "CurrentBalance");
         a.is_active = true;
         a.is_system = false;
         bundle.accounts.push_back(a);
@@ -71,28 +132,40 @@ void readQuickBooksOnlineJson(const QString &text, const QString &currency, Acco
         c.email = textMember(o.value(QLatin1String("PrimaryEmailAddr")).toObject(), "Address");
         bundle.customers.push_back(c);
     }
-    for (const QJsonValue &v : root.value(QLatin1String("Vendor")).toArray()) {
-        const QJsonObject o = v.toObject();
+    const QJsonArray vendors = root.value(QLatin1String("Vendor")).toArray();
+    for (qsizetype i = 0; i < vendors.size(); ++i) {
+        const QJsonObject o = vendors.at(i).toObject();
         Vendor s;
         s.name = partyName(o);
         if (s.name.isEmpty()) continue;
+        QString problem;
+        s.opening_balance = amountMember(o, "Balance", &problem);
+        if (!problem.isEmpty()) {
+            refuse("Vendor", i, s.name, problem);
+            continue;
+        }
         s.id = VaultCore::newUuid();
         s.phone = textMember(o.value(QLatin1String("PrimaryPhone")).toObject(), "FreeFormNumber");
         s.email = textMember(o.value(QLatin1String("PrimaryEmailAddr")).toObject(), "Address");
         s.tax_id = textMember(o, "TaxIdentifier");
-        s.opening_balance = numberMember(o, "Balance");
         bundle.vendors.push_back(s);
     }
-    for (const QJsonValue &v : root.value(QLatin1String("Item")).toArray()) {
-        const QJsonObject o = v.toObject();
+    const QJsonArray items = root.value(QLatin1String("Item")).toArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonObject o = items.at(i).toObject();
         InventoryItem p;
         p.name = textMember(o, "Name");
         if (p.name.isEmpty()) continue;
+        QString problem;
+        p.unit_price = amountMember(o, "UnitPrice", &problem);
+        p.cost_price = amountMember(o, "PurchaseCost", &problem);
+        p.stock_qty = amountMember(o, "QtyOnHand", &problem);
+        if (!problem.isEmpty()) {
+            refuse("Item", i, p.name, problem);
+            continue;
+        }
         p.id = VaultCore::newUuid();
         p.sku = isJsonText(o, "Sku") ? textMember(o, "Sku") : p.name.left(16);
-        p.unit_price = numberMember(o, "UnitPrice");
-        p.cost_price = numberMember(o, "PurchaseCost");
-        p.stock_qty = numberMember(o, "QtyOnHand");
         p.unit = QStringLiteral("pcs");
         p.low_stock_threshold = 10;
         p.tax_rate = 16;
@@ -146,10 +219,13 @@ AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, cons
         } else {
             // The bytes go once decoded, and a byte-order mark is passed over
             // here, so the text is the one whole copy of the file held.
-            QByteArrayView utf8(bytes);
-            if (utf8.startsWith(QByteArrayView("\xEF\xBB\xBF"))) utf8 = utf8.sliced(3);
-            const QString text = QString::fromUtf8(utf8);
+            QString problem;
+            const QString text = decodeImportText(bytes, &problem);
             bytes = QByteArray();
+            if (!problem.isEmpty()) {
+                bundle.errors.append(QStringLiteral("%1: %2; it was not read.").arg(name, problem));
+                continue;
+            }
             parseAccountingImportText(text, name, currency, bankAccountCode, bundle);
         }
     }
@@ -188,7 +264,7 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
     }
     if (name.endsWith(QLatin1String(".json")) || trimmed.startsWith(QLatin1Char('{')) ||
         trimmed.startsWith(QLatin1Char('['))) {
-        readQuickBooksOnlineJson(body, currency, bundle);
+        readQuickBooksOnlineJson(body, fileName, currency, bundle);
         return;
     }
 
@@ -213,7 +289,7 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
 ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unterminated)
 {
     ImportTable rows;
-    splitDelimitedRows(text, delimiter, [&rows](const QStringList &row) { rows.append(row); }, unterminated);
+    splitDelimitedRows(text, delimiter, [&rows](const QStringList &row, int) { rows.append(row); }, unterminated);
     return rows;
 }
 
@@ -222,16 +298,21 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
     QStringList row;
     QString field;
     bool inQuotes = false;
+    // The line the current record starts on, and the line reached: a quoted
+    // cell may hold line breaks, and blank lines count, as an editor shows.
+    int line = 1;
+    int rowLine = 1;
     auto endRow = [&]() {
         row.append(field.trimmed());
         field.clear();
         for (const QString &cell : row) {
             if (!cell.isEmpty()) {
-                feed(row);
+                feed(row, rowLine);
                 break;
             }
         }
         row.clear();
+        rowLine = line + 1;
     };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -245,6 +326,9 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
                     inQuotes = false;
                 }
             } else {
+                // CR LF, a lone CR and a lone LF each end one line.
+                if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 >= n || text.at(i + 1) != QLatin1Char('\n'))))
+                    ++line;
                 field.append(c);
             }
             continue;
@@ -257,8 +341,10 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
         } else if (c == QLatin1Char('\r')) {
             if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
             endRow();
+            ++line;
         } else if (c == QLatin1Char('\n')) {
             endRow();
+            ++line;
         } else {
             field.append(c);
         }

@@ -1,5 +1,7 @@
 #include "services/interchange/ImportRules.h"
 
+#include "records/ValueBounds.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -7,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace solvanta {
 
@@ -67,11 +70,9 @@ bool containsAny(const QString &text, std::initializer_list<const char *> words)
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-QDate dateWithCentury(int year, int month, int day)
-{
-    if (year < 100) year += 2000;
-    return QDate(year, month, day);
-}
+// The days an imported date may fall on.
+const QDate kFirstImportDate(1900, 1, 1);
+const QDate kLastImportDate(2100, 12, 31);
 
 } // namespace
 
@@ -174,23 +175,79 @@ JournalEntry bankDepositEntry(const QString &bankCode, double amount, const QStr
     return j;
 }
 
-double parseImportAmount(const QString &text, bool *ok)
+namespace {
+
+bool isSign(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212); }
+
+// Whether the character at `i` of `t` may stand before or after the digits of
+// an amount, which end at `last`: currency codes and symbols ("KES", "$"),
+// blanks, and a full stop that ends an abbreviation ("Ksh.") or the number
+// itself ("5.").
+bool isAmountDecoration(const QString &t, int i, int last)
 {
-    auto fail = [ok]() {
+    const QChar c = t.at(i);
+    if (c == QLatin1Char('.')) return i == last + 1 || (i > 0 && t.at(i - 1).isLetter());
+    return c.isLetter() || c.category() == QChar::Symbol_Currency || c.isSpace();
+}
+
+// The whole-number part of an amount: plain digits, or groups of three after
+// a first group of one to three digits (not starting with 0), all parted by
+// the same separator, a comma or a blank. The digits go to `digits`.
+bool readWholePart(QStringView part, QString &digits)
+{
+    QChar separator;
+    int group = 0;
+    bool firstGroup = true;
+    for (const QChar c : part) {
+        if (isAsciiDigit(c)) {
+            digits.append(c);
+            ++group;
+            continue;
+        }
+        const QChar kind = c.isSpace() ? QChar(QLatin1Char(' ')) : c;
+        if (kind != QLatin1Char(',') && kind != QLatin1Char(' ')) return false;
+        if (!separator.isNull() && kind != separator) return false;
+        if (group == 0) return false;
+        if (firstGroup ? group > 3 || part.at(0) == QLatin1Char('0') : group != 3) return false;
+        separator = kind;
+        firstGroup = false;
+        group = 0;
+    }
+    return separator.isNull() || group == 3;
+}
+
+} // namespace
+
+double parseImportAmount(const QString &text, bool *ok, QString *problem)
+{
+    const QString written = text.trimmed();
+    if (ok) *ok = true;
+    if (problem) problem->clear();
+    auto refuse = [&](const QString &why) {
         if (ok) *ok = false;
+        if (problem) *problem = why;
         return 0.0;
     };
-    if (ok) *ok = true;
-    QString t = text.trimmed();
+    auto notANumber = [&]() { return refuse(QStringLiteral("the amount \"%1\" is not a number").arg(written)); };
+    auto misplacedComma = [&]() {
+        return refuse(QStringLiteral("the amount \"%1\" has a comma that does not separate thousands (a "
+                                     "decimal comma is not read)")
+                          .arg(written));
+    };
+    QString t = written;
     if (t.isEmpty()) return 0.0;
+
+    int signs = 0;
     bool negative = false;
     if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
         negative = true;
+        ++signs;
         t = t.mid(1, t.size() - 2).trimmed();
     }
-    if (t.contains(QLatin1Char('-')) || t.contains(QChar(0x2212))) negative = true;
+    // "5,000/=" and "5,000/-" close a shilling amount; the dash is no sign.
+    if (t.endsWith(QLatin1String("/=")) || t.endsWith(QLatin1String("/-"))) t = t.chopped(2).trimmed();
     if (t.endsWith(QLatin1String("CR"), Qt::CaseInsensitive) || t.endsWith(QLatin1String("DR"), Qt::CaseInsensitive))
-        t.chop(2);
+        t = t.chopped(2).trimmed();
 
     int first = -1;
     int last = -1;
@@ -199,52 +256,71 @@ double parseImportAmount(const QString &text, bool *ok)
         if (first < 0) first = i;
         last = i;
     }
-    if (first < 0) return fail();
-    // A full stop right before the first digit is the decimal point of ".50".
-    if (first > 0 && t.at(first - 1) == QLatin1Char('.')) --first;
+    if (first < 0) return notANumber(); // "NaN", "inf", "n/a"
+    // A full stop right before the first digit is the decimal point of
+    // ".50", unless it ends an abbreviation ("Ksh.500").
+    if (first > 0 && t.at(first - 1) == QLatin1Char('.') && (first == 1 || !t.at(first - 2).isLetter())) --first;
 
-    QString digits;
-    int stops = 0;
-    int lastStop = -1;
-    int lastComma = -1;
-    for (int i = first; i <= last; ++i) {
+    for (int i = 0; i < first; ++i) {
         const QChar c = t.at(i);
-        if (isAsciiDigit(c)) {
-            digits.append(c);
-        } else if (c == QLatin1Char('.')) {
-            ++stops;
-            lastStop = i;
-            digits.append(c);
-        } else if (c == QLatin1Char(',')) {
-            lastComma = i;
-        } else if (c.isSpace()) {
-            continue; // blanks grouping thousands
-        } else {
-            return fail(); // letters or signs between the digits
+        if (isSign(c)) {
+            ++signs;
+            if (c != QLatin1Char('+')) negative = true;
+        } else if (!isAmountDecoration(t, i, last)) {
+            return notANumber();
         }
     }
-    if (stops > 1) return fail();
-    if (lastStop >= 0 && lastComma > lastStop) return fail();
+    for (int i = last + 1; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (isSign(c)) return refuse(QStringLiteral("the amount \"%1\" has a sign after the number").arg(written));
+        if (!isAmountDecoration(t, i, last)) return notANumber();
+    }
+    if (signs > 1) return refuse(QStringLiteral("the amount \"%1\" has more than one sign").arg(written));
+
+    const QStringView core = QStringView(t).mid(first, last - first + 1);
+    const qsizetype point = core.indexOf(QLatin1Char('.'));
+    if (point >= 0 && core.indexOf(QLatin1Char('.'), point + 1) >= 0) return notANumber(); // two full stops
+    const QStringView whole = point >= 0 ? core.left(point) : core;
+    const QStringView fraction = point >= 0 ? core.mid(point + 1) : QStringView();
+    QString digits;
+    if (!readWholePart(whole, digits)) return whole.contains(QLatin1Char(',')) ? misplacedComma() : notANumber();
+    for (const QChar c : fraction) {
+        if (c == QLatin1Char(',')) return misplacedComma(); // "1.234,56"
+        if (!isAsciiDigit(c)) return notANumber();
+    }
+    if (point >= 0) digits += QLatin1Char('.') + fraction.toString();
+
     bool parsed = false;
-    const double value = digits.toDouble(&parsed);
-    if (!parsed) return fail();
-    return negative ? -value : value;
+    double value = digits.toDouble(&parsed);
+    // Only digits are left, so a failed reading is a number too large for
+    // a double: beyond the bound all the same.
+    if (!parsed) value = std::numeric_limits<double>::max();
+    if (negative) value = -value;
+    QString beyond = valueRefusal(QStringLiteral("the amount \"%1\"").arg(written), value);
+    if (!beyond.isEmpty()) {
+        if (beyond.endsWith(QLatin1Char('.'))) beyond.chop(1);
+        return refuse(beyond);
+    }
+    return value;
 }
 
-QString parseImportDate(const QString &text, bool *ok)
+QString parseImportDate(const QString &text, bool *ok, QString *problem)
 {
     if (ok) *ok = true;
+    if (problem) problem->clear();
     const QString t = text.trimmed();
-    auto done = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
-    if (t.size() >= 8) {
-        bool allDigits = true;
-        for (int i = 0; i < 8; ++i) allDigits = allDigits && isAsciiDigit(t.at(i));
-        if (allDigits) {
-            const QDate d(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
-            if (d.isValid()) return done(d);
+    // The first reading that gives a real date is the date, whatever it
+    // is; only then is it held against the years the books keep.
+    auto read = [&t]() -> QDate {
+        if (t.size() >= 8) {
+            bool allDigits = true;
+            for (int i = 0; i < 8; ++i) allDigits = allDigits && isAsciiDigit(t.at(i));
+            if (allDigits) {
+                const QDate d(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+                if (d.isValid()) return d;
+            }
         }
-    }
-    if (!t.isEmpty()) {
+        if (t.isEmpty()) return QDate();
         QString part = t.section(QLatin1Char(' '), 0, 0);
         part = part.section(QLatin1Char('T'), 0, 0);
 
@@ -252,34 +328,53 @@ QString parseImportDate(const QString &text, bool *ok)
         static const QRegularExpression yearLast(QStringLiteral("^(\\d{1,2})([-/])(\\d{1,2})\\2(\\d{4}|\\d{2})$"));
         QRegularExpressionMatch m = yearFirst.match(part);
         if (m.hasMatch()) {
-            const QDate d = dateWithCentury(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-            if (d.isValid()) return done(d);
+            const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            if (d.isValid()) return d;
         }
         m = yearLast.match(part);
         if (m.hasMatch()) {
             const int a = m.captured(1).toInt();
             const int b = m.captured(3).toInt();
-            const int year = m.captured(4).toInt();
+            // Only a two-digit year is put in a century; "0024" is the year 24.
+            const int year = m.captured(4).toInt() + (m.captured(4).size() == 2 ? 2000 : 0);
             // Month first, as the American exports write it; a first number
             // above 12 can only be a day.
-            QDate d = dateWithCentury(year, a, b);
-            if (!d.isValid()) d = dateWithCentury(year, b, a);
-            if (d.isValid()) return done(d);
+            QDate d(year, a, b);
+            if (!d.isValid()) d = QDate(year, b, a);
+            if (d.isValid()) return d;
         }
         const QDate iso = QDate::fromString(t, Qt::ISODate);
-        if (iso.isValid()) return done(iso);
+        if (iso.isValid()) return iso;
         const QDateTime isoTime = QDateTime::fromString(t, Qt::ISODate);
-        if (isoTime.isValid()) return done(isoTime.date());
+        if (isoTime.isValid()) return isoTime.date();
         // Month names, read on the whole text ("05 Jan 2024", "Jan 5, 2024").
         const QLocale c = QLocale::c();
         for (const char *format : {"dd MMM yyyy", "d MMM yyyy", "MMM d, yyyy", "MMM dd, yyyy", "d MMMM yyyy",
                                    "MMMM d, yyyy"}) {
             const QDate d = c.toDate(t, QLatin1String(format));
-            if (d.isValid()) return done(d);
+            if (d.isValid()) return d;
         }
-    }
+        return QDate();
+    };
+    const QDate d = read();
+    QString why;
+    if (t.isEmpty())
+        why = QStringLiteral("it has no date");
+    else if (!d.isValid())
+        why = QStringLiteral("the date \"%1\" is not a date").arg(t);
+    else if (d < kFirstImportDate || d > kLastImportDate)
+        why = QStringLiteral("the date \"%1\" is outside 1900-01-01 to 2100-12-31").arg(t);
+    if (why.isEmpty()) return d.toString(QStringLiteral("yyyy-MM-dd"));
     if (ok) *ok = false;
+    if (problem) *problem = why;
     return QString();
+}
+
+QString importColumnName(int column)
+{
+    QString name;
+    for (int n = column; n >= 0; n = n / 26 - 1) name.prepend(QChar(QLatin1Char('A').unicode() + n % 26));
+    return name;
 }
 
 QString ofxTagValue(const QString &text, const QString &tag)

@@ -38,18 +38,29 @@ QString bankPaymentMethod(const QString &code);
 // gives the id, number, date and memo.
 JournalEntry bankDepositEntry(const QString &bankCode, double amount, const QString &lineMemo);
 
-// A money text to a number. Brackets or a minus sign make it negative; a
-// trailing CR or DR, currency codes and symbols, blanks and thousands commas
-// are dropped. Anything else is not a clean number and reads as not ok: two
-// full stops, a comma after the last full stop ("1.234,56", a decimal comma
-// the reader cannot tell from a thousands comma), letters between digits, or
-// no digits at all. An empty text is 0 and ok.
-double parseImportAmount(const QString &text, bool *ok = nullptr);
+// A money text to a number, read as written or not at all. Brackets or one
+// leading sign (a minus, a plus) give the sign; a trailing CR or DR, currency
+// codes and symbols, blanks round the number and a closing "/=" or "/-" are
+// dropped. Between the digits only these may stand: one full stop, the
+// decimal point; and thousands separators, all commas or all blanks, each
+// followed by exactly three digits ("1,234,567.89", "1 250 000"). Anything
+// else is refused and reads as not ok with 0: a comma that cannot separate
+// thousands ("1234,56", "0,5", "1.234,56": a decimal comma is never taken
+// for a thousands comma), two full stops, two signs or a sign after the
+// number ("--5", "+-5", "5-"), letters between digits ("1e5"), no digits at
+// all ("NaN", "inf"), or a value beyond kValueBound. An empty text is 0 and
+// ok. *problem, when given, says why a text was refused, as a phrase naming
+// it ("the amount \"0,5\" has a comma ...").
+double parseImportAmount(const QString &text, bool *ok = nullptr, QString *problem = nullptr);
 // A date text to "yyyy-MM-dd": eight leading digits as yyyyMMdd (OFX stamps),
 // else the first of the known patterns (month first before day first), else
-// ISO 8601, else a text with a month name. Empty result (and *ok false) when
-// nothing matches: the caller reports the row instead of dating it today.
-QString parseImportDate(const QString &text, bool *ok = nullptr);
+// ISO 8601, else a text with a month name. A year is taken as written; only
+// a two-digit year is put in 2000 to 2099. The date must be a real one from
+// 1900-01-01 to 2100-12-31. Empty result (and *ok false) otherwise, with
+// *problem saying why: the caller reports the row instead of dating it today.
+QString parseImportDate(const QString &text, bool *ok = nullptr, QString *problem = nullptr);
+// The letters a spreadsheet shows over a column: 0 is "A", 26 is "AA".
+QString importColumnName(int column);
 // The value of the first <TAG> in an OFX text that carries one, trimmed; it
 // ends at the next "<" or line break (SGML and XML forms alike).
 QString ofxTagValue(const QString &text, const QString &tag);

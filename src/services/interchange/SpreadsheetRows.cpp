@@ -107,54 +107,61 @@ bool containsAnyWord(const QString &text, Synonyms words)
 }
 
 // Reads the row's cells and notes the first that cannot be read; a row
-// with such a cell is listed in `errors` and not imported.
+// with such a cell is listed in `errors`, naming its row and column, and is
+// not imported.
 class RowReader {
 public:
-    RowReader(const QStringList &row, const QString &label, int rowNumber)
-        : m_row(row), m_label(label), m_number(rowNumber)
+    RowReader(const QStringList &row, const QStringList &header, const QString &label, int rowNumber)
+        : m_row(row), m_header(header), m_label(label), m_number(rowNumber)
     {
     }
     QString text(int column) const { return cell(m_row, column); }
     double amount(int column)
     {
-        const QString t = text(column);
         bool ok = true;
-        const double v = parseImportAmount(t, &ok);
-        if (!ok) fail(QStringLiteral("the amount \"%1\" is not a number").arg(t));
+        QString why;
+        const double v = parseImportAmount(text(column), &ok, &why);
+        if (!ok) fail(column, why);
         return v;
     }
     QString date(int column)
     {
-        const QString t = text(column);
-        if (t.isEmpty()) {
-            fail(QStringLiteral("it has no date"));
-            return QString();
-        }
         bool ok = true;
-        const QString d = parseImportDate(t, &ok);
-        if (!ok) fail(QStringLiteral("the date \"%1\" is not a date").arg(t));
+        QString why;
+        const QString d = parseImportDate(text(column), &ok, &why);
+        if (!ok) fail(column, why);
         return d;
     }
     // False (with the row's message appended) when a cell could not be read.
     bool report(AccountingImportBundle &bundle) const
     {
         if (m_problem.isEmpty()) return true;
-        bundle.errors.append(QStringLiteral("%1, row %2: %3; the row was not imported.")
+        QString where;
+        if (m_column >= 0) {
+            const QString heading = cell(m_header, m_column);
+            where = heading.isEmpty() ? QStringLiteral(", in column %1").arg(importColumnName(m_column))
+                                      : QStringLiteral(", in column %1 \"%2\"").arg(importColumnName(m_column), heading);
+        }
+        bundle.errors.append(QStringLiteral("%1, row %2: %3%4; the row was not imported.")
                                  .arg(m_label)
                                  .arg(m_number)
-                                 .arg(m_problem));
+                                 .arg(m_problem, where));
         return false;
     }
 
 private:
-    void fail(const QString &problem)
+    void fail(int column, const QString &problem)
     {
-        if (m_problem.isEmpty()) m_problem = problem;
+        if (!m_problem.isEmpty()) return;
+        m_problem = problem;
+        m_column = column;
     }
     const QStringList &m_row;
+    const QStringList &m_header;
     QString m_label;
     int m_number;
     QString m_problem;
+    int m_column = -1;
 };
 
 } // namespace
@@ -188,22 +195,26 @@ public:
     {
     }
 
-    void add(const QStringList &row)
+    void add(const QStringList &row, int rowNumber)
     {
-        const int r = m_count++;
         if (m_decided) {
-            mapRow(r, row);
+            mapRow(rowNumber, row);
             return;
         }
         m_head.append(row);
+        m_headNumbers.append(rowNumber);
         if (m_head.size() == kHeaderSearchRows) decide();
     }
+
+    // What refused rows are named by, when not the source label.
+    QString errorLabel;
 
     // After the last row: a table of fewer than two rows holds no records.
     void finish()
     {
         if (!m_decided && m_head.size() >= 2) decide();
         m_head.clear();
+        m_headNumbers.clear();
     }
 
 private:
@@ -309,15 +320,17 @@ private:
             else if (kind == TableKind::Customers) reserveFor(bundle.customers);
         }
         const ImportTable held = std::move(m_head);
+        const QList<int> numbers = std::move(m_headNumbers);
         m_head.clear();
-        for (int r = headerAt + 1; r < held.size(); ++r) mapRow(r, held.at(r));
+        m_headNumbers.clear();
+        for (int r = headerAt + 1; r < held.size(); ++r) mapRow(numbers.at(r), held.at(r));
     }
 
-    void mapRow(int r, const QStringList &row)
+    void mapRow(int rowNumber, const QStringList &row)
     {
         if (!row.isEmpty() && row.first().trimmed().startsWith(QLatin1String("total"), Qt::CaseInsensitive))
             return;
-        RowReader in(row, sourceLabel, r + 1);
+        RowReader in(row, m_header, errorLabel.isEmpty() ? sourceLabel : errorLabel, rowNumber);
 
         switch (kind) {
         case TableKind::Statement: {
@@ -611,8 +624,8 @@ private:
     QString sourceKind;
     std::size_t m_expectedRows;
     ImportTable m_head;
+    QList<int> m_headNumbers;
     QStringList m_header;
-    int m_count = 0;
     bool m_decided = false;
     TableKind kind = TableKind::Customers;
     QString bank;
@@ -624,10 +637,12 @@ private:
 
 void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
                            const QString &bankAccountCode, AccountingImportBundle &bundle,
-                           const QString &sourceKind)
+                           const QString &sourceKind, const QString &errorLabel)
 {
     SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind, std::size_t(rows.size()));
-    for (const QStringList &row : rows) mapper.add(row);
+    mapper.errorLabel = errorLabel;
+    int number = 0;
+    for (const QStringList &row : rows) mapper.add(row, ++number);
     mapper.finish();
 }
 
@@ -639,7 +654,8 @@ void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const
     SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind, std::size_t(table.size()));
     // Each row is let go once handed over, so its cells pass into the records
     // instead of being held by the table as well.
-    for (QStringList &row : table) mapper.add(std::exchange(row, QStringList()));
+    int number = 0;
+    for (QStringList &row : table) mapper.add(std::exchange(row, QStringList()), ++number);
     mapper.finish();
 }
 
@@ -649,7 +665,7 @@ void importSpreadsheetRowStream(const std::function<void(const ImportRowFeed &)>
                                 const QString &sourceKind)
 {
     SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind);
-    produce([&mapper](const QStringList &row) { mapper.add(row); });
+    produce([&mapper](const QStringList &row, int rowNumber) { mapper.add(row, rowNumber); });
     mapper.finish();
 }
 

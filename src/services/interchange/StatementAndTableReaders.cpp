@@ -65,7 +65,8 @@ void readSpreadsheetMl(const QString &text, const QString &fileName, const QStri
                 }
             } else if (is(name, "Worksheet")) {
                 importSpreadsheetRows(rows, title, currency, bankAccountCode, bundle,
-                                      QStringLiteral("Microsoft Excel (.XLS / XML)"));
+                                      QStringLiteral("Microsoft Excel (.XLS / XML)"),
+                                      title == fileName ? fileName : title + QLatin1Char(' ') + fileName);
             }
         }
     }

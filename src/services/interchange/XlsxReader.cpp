@@ -4,6 +4,7 @@
 // reader. A package is outside input, so every part is read in small steps
 // under caps instead of trusting the sizes its headers claim.
 #include "services/interchange/AccountingImportReaders.h"
+#include "services/interchange/ImportRules.h"
 
 #include <QDate>
 #include <QHash>
@@ -369,14 +370,24 @@ bool wholeNumber(std::string_view text, qlonglong *out)
     return ok;
 }
 
+// The shared strings as far as they could be read: a cell pointing past them
+// is told why its text is missing.
+struct SharedStrings {
+    std::vector<ImportTextPool::Ref> strings;
+    bool present = false; // the package has the part
+    bool damaged = false; // the part could not be read to its end
+};
+
 // One sheet's rows as the scanner meets them. A cell's text is gathered in
 // one reused buffer; a shared-string cell reads the pool's text; a row is
-// built in a reused vector.
+// built in a reused vector. A row with a cell that cannot be read is not
+// handed on: its message goes to `errors`, named by `label`, the sheet's row
+// number and the cell's column.
 class WorksheetHandler : public XmlEvents {
 public:
-    WorksheetHandler(const ImportTextPool &pool, const std::vector<ImportTextPool::Ref> &shared,
-                     const std::vector<bool> &dateStyles, const ImportRowFeed &feed)
-        : m_pool(pool), m_shared(shared), m_dateStyles(dateStyles), m_feed(feed)
+    WorksheetHandler(const ImportTextPool &pool, const SharedStrings &shared, const std::vector<bool> &dateStyles,
+                     const ImportRowFeed &feed, const QString &label, QStringList &errors)
+        : m_pool(pool), m_shared(shared), m_dateStyles(dateStyles), m_feed(feed), m_label(label), m_errors(errors)
     {
     }
 
@@ -385,6 +396,11 @@ public:
         if (name == "row") {
             m_row.clear();
             m_lastColumn = -1;
+            m_rowProblem.clear();
+            qlonglong number = 0;
+            m_rowNumber = wholeNumber(attribute(attributes, "r"), &number) && number > 0 && number <= (1 << 20)
+                              ? int(number)
+                              : m_rowNumber + 1;
         } else if (name == "c") {
             m_value.clear();
             const std::string_view type = attribute(attributes, "t");
@@ -417,9 +433,17 @@ public:
             }
             m_inCell = false;
         } else if (name == "row") {
+            if (!m_rowProblem.isEmpty()) {
+                m_errors.append(QStringLiteral("%1, row %2: %3; the row was not imported.")
+                                    .arg(m_label)
+                                    .arg(m_rowNumber)
+                                    .arg(m_rowProblem));
+                return;
+            }
             for (const QString &c : m_row) {
                 if (!c.isEmpty()) {
-                    m_feed(QStringList(std::make_move_iterator(m_row.begin()), std::make_move_iterator(m_row.end())));
+                    m_feed(QStringList(std::make_move_iterator(m_row.begin()), std::make_move_iterator(m_row.end())),
+                           m_rowNumber);
                     break;
                 }
             }
@@ -431,22 +455,46 @@ private:
     {
         const std::string_view value = trimmedUtf8(m_value, m_scratch);
         if (m_sharedCell) {
+            // The value is an index into the shared strings, never a text of
+            // its own: one that cannot be followed is the row's error.
+            if (value.empty()) return QString();
             qlonglong index = 0;
-            if (!wholeNumber(value, &index)) index = 0;
-            if (index >= 0 && std::size_t(index) < m_shared.size()) return m_pool.text(m_shared[std::size_t(index)]);
-        } else if (m_dated && m_numberCell) {
-            return excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed();
+            if (!wholeNumber(value, &index) || index < 0) {
+                cellProblem(QStringLiteral("the shared-string index \"%1\" is not one")
+                                .arg(QString::fromUtf8(value.data(), qsizetype(value.size()))));
+                return QString();
+            }
+            if (std::size_t(index) < m_shared.strings.size()) return m_pool.text(m_shared.strings[std::size_t(index)]);
+            const QString why = !m_shared.present ? QStringLiteral("the workbook has no shared strings")
+                                : m_shared.damaged
+                                    ? QStringLiteral("the shared strings are damaged after the first %1")
+                                          .arg(m_shared.strings.size())
+                                    : QStringLiteral("the workbook has only %1").arg(m_shared.strings.size());
+            cellProblem(QStringLiteral("shared string %1 cannot be found, as %2").arg(index).arg(why));
+            return QString();
         }
+        if (m_dated && m_numberCell)
+            return excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed();
         return QString::fromUtf8(value.data(), qsizetype(value.size()));
     }
 
+    void cellProblem(const QString &problem)
+    {
+        if (m_rowProblem.isEmpty())
+            m_rowProblem = QStringLiteral("%1, in column %2").arg(problem, importColumnName(m_column));
+    }
+
     const ImportTextPool &m_pool;
-    const std::vector<ImportTextPool::Ref> &m_shared;
+    const SharedStrings &m_shared;
     const std::vector<bool> &m_dateStyles;
     const ImportRowFeed &m_feed;
+    QString m_label;
+    QStringList &m_errors;
     std::vector<QString> m_row;
     std::string m_value;
     std::string m_scratch;
+    QString m_rowProblem;
+    int m_rowNumber = 0;
     int m_lastColumn = -1;
     int m_column = 0;
     bool m_sharedCell = false;
@@ -466,11 +514,14 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
     Package package(bytes, fileName, errors);
     if (!package.isOpen()) return false;
     QByteArray partBytes;
-    std::vector<ImportTextPool::Ref> shared;
+    SharedStrings shared;
     const QString sharedPart = package.find(QStringLiteral("xl/sharedStrings.xml"));
     if (!sharedPart.isEmpty()) {
+        shared.present = true;
         SharedStringsHandler handler(pool);
-        if (readXmlPart(package, sharedPart, fileName, errors, handler)) shared = std::move(handler.strings);
+        const qsizetype errorsBefore = errors.size();
+        if (readXmlPart(package, sharedPart, fileName, errors, handler)) shared.strings = std::move(handler.strings);
+        shared.damaged = errors.size() > errorsBefore;
     }
     QStringList sheetNames;
     const QString workbookPart = package.find(QStringLiteral("xl/workbook.xml"));
@@ -492,7 +543,7 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
                                                     : fileName + QLatin1Char(' ') +
                                                           path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
         sheet(title, [&](const ImportRowFeed &feed) {
-            WorksheetHandler handler(pool, shared, dateStyles, feed);
+            WorksheetHandler handler(pool, shared, dateStyles, feed, title + QLatin1Char(' ') + fileName, errors);
             return readXmlPart(package, path, fileName, errors, handler);
         });
     }
@@ -536,7 +587,7 @@ QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const
     ImportTextPool pool;
     const bool isPackage = forEachSheet(bytes, fileName, errors, pool, [&](const QString &title, const auto &readRows) {
         ImportTable rows;
-        if (readRows([&rows](const QStringList &row) { rows.append(row); }) && !rows.isEmpty())
+        if (readRows([&rows](const QStringList &row, int) { rows.append(row); }) && !rows.isEmpty())
             sheetsOut.append({title, std::move(rows)});
     });
     if (opened) *opened = isPackage;
