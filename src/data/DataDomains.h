@@ -234,7 +234,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       statutoryRemittances(context, chartOfAccounts, expenseBills, moduleStore, payroll),
       stockAdjustments(context, chartOfAccounts, journals), stockTransfers(context),
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
-      supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
+      supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers, attendance),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
       warehouseLocations(context, moduleStore), workflows(context, moduleStore, chartOfAccounts, expenseBills),
       staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans),

@@ -141,6 +141,7 @@ struct WarehouseBalanceSheet;
 struct WarehouseLocation;
 struct ZReport;
 struct ZFigures;
+struct RegisterStaffSales;
 struct PayablesAging;
 struct ReceivablesAging;
 struct LedgerPosition;
@@ -321,6 +322,7 @@ public:
     // ReportFigures
     ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
     ZReport computeZReport(const QString &closedBy, const QString &notes, double countedCash);
+    std::vector<RegisterStaffSales> computeSealedZStaffSales(const ZReport &sealed);
     PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
     ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);
     LedgerPosition computeLedgerPosition(const QString &tenantId);

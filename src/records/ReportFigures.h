@@ -79,6 +79,15 @@ struct LedgerPosition {
     double totalEquity() const { return capital + netEarnings(); }
 };
 
+// What one member sold in a register period: the takings the period counts
+// that name them as the seller.
+struct RegisterStaffSales {
+    QString staffId;   // empty: sales that name no seller (made before sales recorded one)
+    QString staffName; // as the newest of their sales names them
+    int txCount = 0;
+    double grossSales = 0;
+};
+
 // The open register period: the record a closure seals, and the drawer
 // lines that make its expected cash add up.
 struct ZFigures {
@@ -87,6 +96,8 @@ struct ZFigures {
     double cashRefunds = 0;         // credit notes of the period refunded in cash
     double otherDrawerCash = 0;     // cash payments on invoices
     QStringList unparsedDocuments;  // documents left out: their time did not parse
+    // Every member who sold in the period, by name; sales naming no seller last.
+    std::vector<RegisterStaffSales> staffSales;
 };
 
 // One document of the sales journal, as shown.

@@ -51,11 +51,12 @@ bool SessionLoop::runSession()
     if (!m_vault) return false;
     checkStoredSession();
 
-    if (m_vault->authToken().isEmpty()) {
+    const bool signedInNow = m_vault->authToken().isEmpty();
+    if (signedInNow) {
         if (!m_signIn || !m_signIn()) return false;
     }
 
-    QWidget *window = m_windowFactory ? m_windowFactory() : createSessionWindow(m_vault, m_api);
+    QWidget *window = m_windowFactory ? m_windowFactory() : createSessionWindow(m_vault, m_api, signedInNow);
     if (!window) return false;
     QWidget *previous = m_window.data();
     m_window = window;
@@ -64,6 +65,9 @@ bool SessionLoop::runSession()
     // Queued: the window is closed and deleted after its signal has returned.
     connect(window, SIGNAL(sessionLoggedOut()), this, SLOT(onSessionLoggedOut()), Qt::QueuedConnection);
     window->show();
+    // The keyboard goes to the new window, also straight after the sign-in window.
+    window->raise();
+    window->activateWindow();
     if (!m_launchArgument.isEmpty())
         QMetaObject::invokeMethod(window, "handleLaunchArgument", Qt::DirectConnection,
                                   Q_ARG(QString, m_launchArgument));

@@ -4,9 +4,11 @@
 
 namespace solvanta {
 
-QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api)
+QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api, bool signedInNow)
 {
-    return new MainWindow(vault, api);
+    ShellSetup setup = defaultShellSetup();
+    setup.signedInNow = signedInNow;
+    return new MainWindow(vault, api, std::move(setup));
 }
 
 } // namespace solvanta

@@ -11,6 +11,9 @@ namespace solvanta {
 class ApiClient;
 class VaultDatabase;
 
-QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api);
+// signedInNow: the session comes from the sign-in window just now rather than
+// from the vault (a stored session opens behind the screen lock when a lock
+// PIN is set).
+QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api, bool signedInNow = false);
 
 } // namespace solvanta

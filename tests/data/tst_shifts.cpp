@@ -228,20 +228,28 @@ void TestShifts::openingFloat()
 
 void TestShifts::clockOutWithoutKeyClosesNewestOpen()
 {
+    // Without an id or a key, the signed-in user's newest open shift closes;
+    // a newer one of someone else stays open.
     Vault fresh;
     QVERIFY(openVault(fresh, QStringLiteral("Owner")));
     const QString tenant = fresh->currentTenantId();
     AttendanceRecord older = attendance(QStringLiteral("older"), QStringLiteral("2026-12-15T06:00:00.000Z"));
     older.tenant_id = tenant;
+    older.staff_name = QStringLiteral("Owner");
     AttendanceRecord newer = attendance(QStringLiteral("newer"), QStringLiteral("2026-12-15T07:00:00.000Z"));
     newer.tenant_id = tenant;
-    newer.staff_name = QStringLiteral("Baraka");
+    newer.staff_name = QStringLiteral("Owner");
+    AttendanceRecord others = attendance(QStringLiteral("others"), QStringLiteral("2026-12-15T08:00:00.000Z"));
+    others.tenant_id = tenant;
+    others.staff_name = QStringLiteral("Baraka");
     QVERIFY(fresh->saveAttendance(older, false));
     QVERIFY(fresh->saveAttendance(newer, false));
+    QVERIFY(fresh->saveAttendance(others, false));
 
     QVERIFY(fresh->clockOutShift());
     QVERIFY(!findAttendance(*fresh, QStringLiteral("newer")).check_out.isEmpty());
     QVERIFY(findAttendance(*fresh, QStringLiteral("older")).check_out.isEmpty());
+    QVERIFY(findAttendance(*fresh, QStringLiteral("others")).check_out.isEmpty());
 }
 
 void TestShifts::clockOutOfClosedShift()

@@ -1,5 +1,7 @@
 #include "data/analytics/ReportFigures.h"
 
+#include "data/ports/ShiftPort.h"
+
 #include "records/Accounting.h"
 #include "records/BookRules.h"
 #include "records/SalesSideModules.h"
@@ -98,17 +100,42 @@ ZFigures ReportFigures::computeZFigures(const QString &closedBy, const QString &
     z.opening_float = m_zReports.openingFloat();
     z.notes = notes;
 
-    const QDateTime start = parseStamp(z.period_start);
+    walkRegisterPeriod(tenant, z.period_start, QString(), figures);
+    figures.drawerMovements = m_reportTill.netCashDrawerMovementsSinceLastZ(tenant);
+    z.expected_cash = m_cashDrawer.expectedDrawerCash(tenant);
+    // What the drawer holds beyond float, cash sales, movements and cash
+    // refunds: cash payments on invoices, so the rows add up.
+    figures.otherDrawerCash =
+        z.expected_cash - z.opening_float - z.cash_sales - figures.drawerMovements + figures.cashRefunds;
+    z.counted_cash = countedCash >= 0 ? countedCash : z.expected_cash;
+    z.variance_cash = z.counted_cash - z.expected_cash;
+    z.new_grand_total = z.prev_grand_total + z.gross_sales;
+    return figures;
+}
+
+void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &periodStart, const QString &periodEnd,
+                                       ZFigures &figures)
+{
+    ZReport &z = figures.report;
+    const QDateTime start = parseStamp(periodStart);
+    const QDateTime end = parseStamp(periodEnd);
+    // Who sold what, by the seller the sale names (its id, else its name).
+    std::map<QString, RegisterStaffSales> sellers;
     {
         QMutexLocker lock(&m_reportCore.mutex());
         // The period's documents through the date index, oldest first. A
         // stamp that is not a date sorts after every date, so documents whose
-        // time does not parse are read here too, and set aside by name.
-        ReadQuery q(m_reportTables.reads,
-                    "SELECT id, doc_type, status, created_at, doc_number, payment_method, grand_total, tax_total, "
-                    "subtotal, discount_amt, amount_paid, deferred_schedule_id, metadata_enc FROM documents "
-                    "WHERE tenant_id = ? AND created_at >= ? ORDER BY created_at ASC, rowid ASC;");
-        q.bind(1, tenant).bind(2, start.isValid() ? z.period_start.left(19) : QString());
+        // time does not parse are read here too, and set aside by name. A
+        // closed period ends before the next second after its end.
+        QString sql = QStringLiteral(
+            "SELECT id, doc_type, status, created_at, doc_number, payment_method, grand_total, tax_total, "
+            "subtotal, discount_amt, amount_paid, deferred_schedule_id, metadata_enc FROM documents "
+            "WHERE tenant_id = ? AND created_at >= ?");
+        if (end.isValid()) sql += QStringLiteral(" AND created_at < ?");
+        sql += QStringLiteral(" ORDER BY created_at ASC, rowid ASC;");
+        ReadQuery q(m_reportTables.reads, sql);
+        q.bind(1, tenant).bind(2, start.isValid() ? periodStart.left(19) : QString());
+        if (end.isValid()) q.bind(3, end.toUTC().addSecs(1).toString(Qt::ISODate).left(19));
         while (q.next()) {
             DocumentFigureRow row;
             row.id = q.text(0);
@@ -124,6 +151,7 @@ ZFigures ReportFigures::computeZFigures(const QString &closedBy, const QString &
                 continue;
             }
             if (start.isValid() && created <= start) continue;
+            if (end.isValid() && created > end) continue;
 
             if (row.doc_type == QLatin1String("credit_note")) {
                 // A void credit note gives nothing back.
@@ -155,34 +183,54 @@ ZFigures ReportFigures::computeZFigures(const QString &closedBy, const QString &
             z.net_sales += q.real(8);
 
             bool split = false;
+            QJsonObject meta;
             const QString sealed = q.text(12);
-            if (!sealed.isEmpty()) {
-                const QString meta = m_reportTables.reads.openSealed(sealed, QStringLiteral("doc:") + row.id);
-                const QJsonArray legs =
-                    QJsonDocument::fromJson(meta.toUtf8()).object().value(QLatin1String("split_tenders")).toArray();
-                for (const QJsonValue &leg : legs) {
-                    const QJsonObject o = leg.toObject();
-                    const QJsonValue amount = o.value(QLatin1String("amount"));
-                    const double value = amount.isDouble() ? amount.toDouble() : 0.0;
-                    split = true;
-                    if (value <= 0.005) continue;
-                    const QJsonValue method = o.value(QLatin1String("method"));
-                    accumulateTenderAmount(z, method.isString() ? method.toString() : QStringLiteral("Cash"), value);
-                }
+            if (!sealed.isEmpty())
+                meta = QJsonDocument::fromJson(
+                           m_reportTables.reads.openSealed(sealed, QStringLiteral("doc:") + row.id).toUtf8())
+                           .object();
+            const QJsonArray legs = meta.value(QLatin1String("split_tenders")).toArray();
+            for (const QJsonValue &leg : legs) {
+                const QJsonObject o = leg.toObject();
+                const QJsonValue amount = o.value(QLatin1String("amount"));
+                const double value = amount.isDouble() ? amount.toDouble() : 0.0;
+                split = true;
+                if (value <= 0.005) continue;
+                const QJsonValue method = o.value(QLatin1String("method"));
+                accumulateTenderAmount(z, method.isString() ? method.toString() : QStringLiteral("Cash"), value);
             }
             if (!split) accumulateTenderAmount(z, q.text(5), row.grand_total);
+
+            const QString sellerId = meta.value(QLatin1String(kSaleCashierIdKey)).toString().trimmed();
+            const QString sellerName = meta.value(QLatin1String(kSaleCashierNameKey)).toString().trimmed();
+            const QString key = !sellerId.isEmpty()     ? QStringLiteral("id:") + sellerId
+                                : !sellerName.isEmpty() ? QStringLiteral("name:") + sellerName.toCaseFolded()
+                                                        : QString();
+            RegisterStaffSales &seller = sellers[key];
+            seller.staffId = sellerId;
+            if (!sellerName.isEmpty()) seller.staffName = sellerName; // oldest first: the newest name stays
+            ++seller.txCount;
+            seller.grossSales += row.grand_total;
         }
     }
-    figures.drawerMovements = m_reportTill.netCashDrawerMovementsSinceLastZ(tenant);
-    z.expected_cash = m_cashDrawer.expectedDrawerCash(tenant);
-    // What the drawer holds beyond float, cash sales, movements and cash
-    // refunds: cash payments on invoices, so the rows add up.
-    figures.otherDrawerCash =
-        z.expected_cash - z.opening_float - z.cash_sales - figures.drawerMovements + figures.cashRefunds;
-    z.counted_cash = countedCash >= 0 ? countedCash : z.expected_cash;
-    z.variance_cash = z.counted_cash - z.expected_cash;
-    z.new_grand_total = z.prev_grand_total + z.gross_sales;
-    return figures;
+    figures.staffSales.clear();
+    for (auto &entry : sellers) figures.staffSales.push_back(std::move(entry.second));
+    std::stable_sort(figures.staffSales.begin(), figures.staffSales.end(),
+                     [](const RegisterStaffSales &a, const RegisterStaffSales &b) {
+                         const bool aNamed = !a.staffName.isEmpty() || !a.staffId.isEmpty();
+                         const bool bNamed = !b.staffName.isEmpty() || !b.staffId.isEmpty();
+                         if (aNamed != bNamed) return aNamed;
+                         return a.staffName.compare(b.staffName, Qt::CaseInsensitive) < 0;
+                     });
+}
+
+std::vector<RegisterStaffSales> ReportFigures::computeSealedZStaffSales(const ZReport &sealed)
+{
+    if (!m_reportCore.isOpen() || sealed.period_end.isEmpty()) return {};
+    ZFigures figures;
+    const QString tenant = sealed.tenant_id.isEmpty() ? m_reportCore.currentTenantId() : sealed.tenant_id;
+    walkRegisterPeriod(tenant, sealed.period_start, sealed.period_end, figures);
+    return figures.staffSales;
 }
 
 PayablesAging ReportFigures::computePayablesAging(const QString &tenantId, const QDate &today)

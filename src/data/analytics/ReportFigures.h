@@ -34,6 +34,9 @@ public:
     // closure's number, its sales by tender, refunds, the expected drawer cash
     // and the grand totaliser. A counted cash below 0 means not counted.
     ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
+    // Who sold what in a sealed closure's period, counted as the open period
+    // counts it, from the period's documents as they stand now.
+    std::vector<RegisterStaffSales> computeSealedZStaffSales(const ZReport &sealed);
 
     // Every supplier and every bill or expense that is not void, aged from its
     // due date (else its date) as at `today`.
@@ -72,6 +75,10 @@ public:
     QString reportSourcesFingerprint(int kind);
 
 private:
+    // Adds the takings, refunds and sellers of the documents created after
+    // periodStart (and, when given, up to periodEnd) to `figures`.
+    void walkRegisterPeriod(const QString &tenant, const QString &periodStart, const QString &periodEnd,
+                            ZFigures &figures);
     // The tenant's documents created on the local days start to end, opened.
     std::vector<FinancialDocument> documentsOfDays(const QString &tenantId, const QDate &start, const QDate &end);
 

@@ -53,7 +53,7 @@ bool VaultDatabase::recordDebtPayment(const QString &tenantId, const Customer &c
 
 bool VaultDatabase::issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
+    if (!m_domains->gate.allows(guards::creditNotes, tenantId, error)) return false;
     return m_domains->customerAccounts.issueCustomerCreditNote(tenantId, note, error);
 }
 

@@ -15,6 +15,11 @@ ZReport VaultDatabase::computeZReport(const QString &closedBy, const QString &no
     return m_domains->reportFigures.computeZFigures(closedBy, notes, countedCash).report;
 }
 
+std::vector<RegisterStaffSales> VaultDatabase::computeSealedZStaffSales(const ZReport &sealed)
+{
+    return m_domains->reportFigures.computeSealedZStaffSales(sealed);
+}
+
 PayablesAging VaultDatabase::computePayablesAging(const QString &tenantId, const QDate &today)
 {
     return m_domains->reportFigures.computePayablesAging(tenantId, today);

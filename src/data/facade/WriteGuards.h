@@ -23,6 +23,13 @@ inline constexpr WriteGuard stock{"inventory.stock_adjust",
 inline constexpr WriteGuard documents{
     "documents.invoices", "Your current role can view documents and print PDFs, but cannot create new documents."};
 inline constexpr WriteGuard payments{"documents.payments", "Your current role has read-only access to this section"};
+// A credit note to a customer (goods back, a price reduced): the right of the
+// documents it is one of, refused as the customers page's register words it.
+inline constexpr WriteGuard creditNotes{"documents.invoices",
+                                        "Your current role can view credit notes, but cannot issue them."};
+// Every field of a customer account, its opening debt, loyalty points and
+// credit limit as much as its name: the right the account editor asks, and
+// the one the till's operator needs to approve credit past the limit.
 inline constexpr WriteGuard customers{"customers.directory",
                                       "Your current role can view customer accounts, but cannot add or edit records."};
 inline constexpr WriteGuard campaigns{"customers.campaigns", "Your role cannot send promotional broadcasts."};
@@ -101,7 +108,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(saveCustomer, customers, false)                                \
     X(deleteCustomer, customers, false)                              \
     X(recordDebtPayment, customers, false)                           \
-    X(issueCustomerCreditNote, documents, false)                     \
+    X(issueCustomerCreditNote, creditNotes, false)                   \
     X(topUpCustomerWallet, customers, false)                         \
     X(issueMembershipPass, customers, false)                         \
     X(checkInMembershipVisit, customers, false)                      \

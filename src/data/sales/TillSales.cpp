@@ -12,8 +12,8 @@
 
 namespace solvanta {
 
-TillSales::TillSales(const DataContext &ctx, CustomerPort &customerPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_customerPort(customerPort)
+TillSales::TillSales(const DataContext &ctx, CustomerPort &customerPort, ShiftPort &shiftPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_customerPort(customerPort), m_shiftPort(shiftPort)
 {
 }
 
@@ -51,6 +51,13 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     if (cart.empty()) return fail(QStringLiteral("The cart is empty."));
     SaleTerms terms = saleTerms(doc);
     if (!checkFigures(cart, terms, error)) return false;
+    // The sale is filed under the shift of the member who makes it: the one
+    // working the till, even with the owner clocked in as well.
+    const TillOperatorShift seller = m_shiftPort.currentOperatorShift();
+    terms.meta.remove(QLatin1String(kSaleShiftIdKey));
+    if (!seller.shiftId.isEmpty()) terms.meta.insert(QLatin1String(kSaleShiftIdKey), seller.shiftId);
+    terms.meta.insert(QLatin1String(kSaleCashierIdKey), seller.memberId);
+    terms.meta.insert(QLatin1String(kSaleCashierNameKey), seller.name);
     // A customer found by phone or name is found before the scope through the
     // lookups' caches and read again inside it; one the till names by id is
     // read once, inside the scope.

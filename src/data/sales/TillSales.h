@@ -7,6 +7,7 @@
 #include "data/ports/CustomerPort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/SalePort.h"
+#include "data/ports/ShiftPort.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
 #include "records/CartLine.h"
@@ -19,9 +20,11 @@ namespace solvanta {
 
 class TillSales : public SalePort {
 public:
-    TillSales(const DataContext &ctx, CustomerPort &customerPort);
+    TillSales(const DataContext &ctx, CustomerPort &customerPort, ShiftPort &shiftPort);
     // Completes `doc` in place (id, number, type, status, lines, totals,
     // metadata). True when the sale, with the customer's points, committed.
+    // The metadata names who made the sale and the open shift of theirs it is
+    // filed under (see ShiftPort.h), whatever the caller put there.
     bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error = nullptr);
 
     // The 18-key outbox payload of a sold product.
@@ -67,6 +70,7 @@ private:
     VaultCore &m_core;
     DataTables &m_tables;
     CustomerPort &m_customerPort;
+    ShiftPort &m_shiftPort;
     CartHandoffPort *m_handoffs = nullptr;
 };
 

@@ -5,7 +5,8 @@
 namespace solvanta {
 
 Attendance::Attendance(const DataContext &ctx, StaffPort &staffPort, ZPeriodPort &zPeriodPort)
-    : m_core(ctx.core), m_attendances(ctx.tables.attendances), m_staffPort(staffPort),
+    : m_core(ctx.core), m_attendances(ctx.tables.attendances), m_staff(ctx.tables.staff),
+      m_staffPort(staffPort),
       m_zPeriodPort(zPeriodPort)
 {
 }

@@ -3,6 +3,7 @@
 // the start-of-day check-in).
 #pragma once
 
+#include "data/ports/ShiftPort.h"
 #include "data/ports/StaffPort.h"
 #include "data/ports/ZPeriodPort.h"
 #include "data/store/DataContext.h"
@@ -20,9 +21,13 @@ namespace solvanta {
 inline constexpr char kActiveShiftAttendanceKey[] = "active_shift_attendance_id";
 
 class AttendancesTable;
+class StaffTable;
 
 // Shifts name the staff member clocking in and set the till's opening float.
-class Attendance {
+// A shift belongs to the member it names: the till, the shift button and the
+// sign-out see only the open shift of whoever works the till now, never that
+// of another member who is clocked in too.
+class Attendance : public ShiftPort {
 public:
     Attendance(const DataContext &ctx, StaffPort &staffPort, ZPeriodPort &zPeriodPort);
     // Newest check_in first.
@@ -31,23 +36,38 @@ public:
     // and approval_status. The caller sets the id.
     bool saveAttendance(const AttendanceRecord &record, bool enqueue);
 
-    // The open shift of this installation's operator.
+    // The open shift of the operator working the till (the active operator,
+    // else the signed-in account): the one named by the active-shift key when
+    // it is theirs (any day), else their newest open shift checked in today.
     bool findActiveShift(AttendanceRecord *shift = nullptr);
+    // The operator and their open shift, as a till sale records them.
+    TillOperatorShift currentOperatorShift() override;
     // True when no start-of-day check-in is needed today.
     bool hasShiftCheckInToday();
     // Opens a shift (always a new attendance) and sets the opening float when
     // it is 0 or more.
     AttendanceRecord clockInShift(const QString &staffMemberId, const QString &staffName, double openingFloat);
-    // Closes the given open shift, or the one named by the active-shift key
-    // when the id is empty.
+    // Closes the given open shift, or the operator's own open shift (as
+    // findActiveShift finds it) when the id is empty.
     bool clockOutShift(const QString &attendanceId = QString());
 
 private:
     bool checkedInToday(const AttendanceRecord &record) const;
+    // Whose shifts count as the operator's.
+    struct ShiftOwner {
+        QString tenantId;
+        QString memberId;   // the active operator or the staff sign-in's member; empty for an account
+        QString accountId;  // the signed-in account when no member works the till
+        QString accountEmail;
+        QString name;       // the name a shift of theirs carries
+    };
+    ShiftOwner shiftOwner();
+    bool belongsTo(const AttendanceRecord &record, const ShiftOwner &owner);
 
 private:
     VaultCore &m_core;
     AttendancesTable &m_attendances;
+    StaffTable &m_staff;
     StaffPort &m_staffPort;
     ZPeriodPort &m_zPeriodPort;
 };

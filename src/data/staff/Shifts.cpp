@@ -26,29 +26,97 @@ bool Attendance::checkedInToday(const AttendanceRecord &r) const
     return at.isValid() && at.toLocalTime().date() == m_core.today();
 }
 
+Attendance::ShiftOwner Attendance::shiftOwner()
+{
+    ShiftOwner o;
+    o.tenantId = m_core.currentTenantId();
+    const UserProfile user = m_core.loadUserProfile();
+    // A member works the till: the one the owner handed it to, else the
+    // member a staff sign-in names. Only their own shifts are theirs.
+    o.memberId = m_core.activeOperatorStaffId();
+    const bool staffSignIn = user.id.startsWith(QLatin1String("staff:"));
+    if (o.memberId.isEmpty() && staffSignIn) o.memberId = user.id.mid(6).trimmed();
+    if (!o.memberId.isEmpty()) {
+        StaffMember m;
+        if (m_staff.find(o.tenantId, o.memberId, &m)) o.name = m.name.trimmed();
+        if (o.name.isEmpty() && staffSignIn) o.name = user.name.trimmed();
+        return o;
+    }
+    // The account itself: its shifts carry its id, or the id of its own
+    // member record, or (nobody signed in) only the name clock-in gave them.
+    o.accountId = user.id.trimmed();
+    o.accountEmail = user.email.trimmed();
+    o.name = user.name.trimmed();
+    if (o.name.isEmpty() && o.accountId.isEmpty()) o.name = QStringLiteral("Store Operator");
+    return o;
+}
+
+bool Attendance::belongsTo(const AttendanceRecord &r, const ShiftOwner &o)
+{
+    const QString id = r.staff_member_id.trimmed();
+    if (!id.isEmpty() && id == (o.memberId.isEmpty() ? o.accountId : o.memberId)) return true;
+    StaffMember m;
+    if (!id.isEmpty() && m_staff.find(o.tenantId, id, &m)) {
+        // Another member's shift is never the operator's; for the account,
+        // its own member record is the one clock-in picks by name, or the
+        // one holding its e-mail.
+        if (!o.memberId.isEmpty()) return false;
+        return (!o.name.isEmpty() && m.name.trimmed().compare(o.name, Qt::CaseInsensitive) == 0) ||
+               (!o.accountEmail.isEmpty() && m.email.trimmed().compare(o.accountEmail, Qt::CaseInsensitive) == 0);
+    }
+    // A shift naming no member of the register is known by its name alone.
+    return !o.name.isEmpty() && r.staff_name.trimmed().compare(o.name, Qt::CaseInsensitive) == 0;
+}
+
 bool Attendance::findActiveShift(AttendanceRecord *shift)
 {
-    const QString activeId = m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
     // Only open shifts can answer, and there are few of them however many
     // shifts the register holds.
     const std::vector<AttendanceRecord> all = m_attendances.listOpen(m_core.currentTenantId());
+    if (all.empty()) return false;
+    const ShiftOwner owner = shiftOwner();
+    const QString activeId = m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    // The shift opened last here counts on any day, as long as it is the
+    // operator's; otherwise their own newest one of today.
     if (!activeId.isEmpty()) {
         for (const AttendanceRecord &r : all) {
-            if (r.id == activeId && isShiftOpen(r)) {
+            if (r.id == activeId && isShiftOpen(r) && belongsTo(r, owner)) {
                 if (shift) *shift = r;
                 return true;
             }
         }
     }
-    const QString user = m_core.loadUserProfile().name.trimmed();
     for (const AttendanceRecord &r : all) {
-        if (!isShiftOpen(r) || !checkedInToday(r)) continue;
-        if (user.isEmpty() || r.staff_name.compare(user, Qt::CaseInsensitive) == 0) {
-            if (shift) *shift = r;
-            return true;
-        }
+        if (!isShiftOpen(r) || !checkedInToday(r) || !belongsTo(r, owner)) continue;
+        if (shift) *shift = r;
+        return true;
     }
     return false;
+}
+
+TillOperatorShift Attendance::currentOperatorShift()
+{
+    const ShiftOwner owner = shiftOwner();
+    TillOperatorShift t;
+    t.memberId = owner.memberId;
+    if (t.memberId.isEmpty()) {
+        // The account's own member record when it has one (found as clock-in
+        // finds it, by name), so its sales and its shifts name one member.
+        for (const StaffMember &m : m_staffPort.listStaffMembers(owner.tenantId)) {
+            if (!owner.name.isEmpty() && m.name.compare(owner.name, Qt::CaseInsensitive) == 0) {
+                t.memberId = m.id;
+                break;
+            }
+        }
+    }
+    if (t.memberId.isEmpty()) t.memberId = owner.accountId;
+    t.name = m_core.currentOperatorName();
+    AttendanceRecord shift;
+    if (findActiveShift(&shift)) {
+        t.shiftId = shift.id;
+        if (t.memberId.isEmpty()) t.memberId = shift.staff_member_id;
+    }
+    return t;
 }
 
 bool Attendance::hasShiftCheckInToday()
@@ -109,20 +177,23 @@ AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QS
 
 bool Attendance::clockOutShift(const QString &attendanceId)
 {
+    const QString tenant = m_core.currentTenantId();
     const QString activeId = m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
     QString target = attendanceId.trimmed();
-    if (target.isEmpty()) target = activeId;
-    for (AttendanceRecord r : listAttendances(m_core.currentTenantId())) {
-        if (!isShiftOpen(r)) continue;
-        if (!target.isEmpty() && r.id != target) continue;
-        r.check_out = m_core.nowIso();
-        const bool saved = saveAttendance(r, true);
-        if (m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey)) == r.id)
-            m_core.deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
-        return saved;
+    // Without an id only the operator's own shift is closed, never another
+    // member's who is clocked in too.
+    AttendanceRecord r;
+    if (target.isEmpty()) {
+        if (!findActiveShift(&r)) return false;
+        target = r.id;
+    } else if (!m_attendances.find(tenant, target, &r) || !isShiftOpen(r)) {
+        if (activeId == target) m_core.deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+        return false;
     }
-    m_core.deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
-    return false;
+    r.check_out = m_core.nowIso();
+    const bool saved = saveAttendance(r, true);
+    if (activeId == r.id) m_core.deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    return saved;
 }
 
 } // namespace solvanta

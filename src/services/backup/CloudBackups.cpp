@@ -120,6 +120,10 @@ bool CloudBackups::upload(const QString &trigger, Done done, QString *error,
         if (error) *error = QStringLiteral("A cloud backup upload is already under way.");
         return false;
     }
+    // The operator's own upload needs the export right, checked now and
+    // again as the business is read; the standing ones run whoever works.
+    const BackupAct act = backupActOf(trigger);
+    if (act == BackupAct::Operator && !operatorHolds(*m_vault, kExportRight, error)) return false;
     const QString password = m_vault->readSecureValue(QLatin1String(kPassphraseKey));
     const QString email = accountEmail();
     QByteArray bytes;
@@ -130,7 +134,8 @@ bool CloudBackups::upload(const QString &trigger, Done done, QString *error,
     const auto seal = [&] {
         // Read on a connection of its own: sales go on meanwhile.
         BackupSnapshot snapshot;
-        sealed = snapshotBackup(*source, &snapshot, error) && sealBackup(snapshot, password, &bytes, error);
+        sealed = snapshotBackup(*source, &snapshot, error, {}, act) &&
+                 sealBackup(snapshot, password, &bytes, error);
         if (sealed) proof = computeVaultProof(email, password);
     };
     if (elsewhere) {

@@ -51,6 +51,8 @@ QString autoBackupFileName(const QDateTime &localTime, const QString &trigger)
 bool backupToSafeFolder(VaultDatabase &vault, const QString &trigger, QString *pathOut, QString *error,
                         const RunElsewhere &elsewhere)
 {
+    const BackupAct act = backupActOf(trigger);
+    if (act == BackupAct::Operator && !operatorHolds(vault, kExportRight, error)) return false;
     const QString folder = setting(vault, kSafeDirKey).trimmed();
     if (folder.isEmpty()) {
         if (error) *error = QStringLiteral("No Safe PC Backup Folder has been selected yet.");
@@ -71,8 +73,8 @@ bool backupToSafeFolder(VaultDatabase &vault, const QString &trigger, QString *p
     const auto seal = [&] {
         BackupSnapshot snapshot;
         QByteArray bytes;
-        written = snapshotBackup(vault, &snapshot, &why) && sealBackup(snapshot, passphrase, &bytes, &why) &&
-                  writeBackupBytes(path, bytes, &why);
+        written = snapshotBackup(vault, &snapshot, &why, {}, act) &&
+                  sealBackup(snapshot, passphrase, &bytes, &why) && writeBackupBytes(path, bytes, &why);
     };
     if (elsewhere)
         elsewhere(seal);

@@ -38,6 +38,8 @@ QString autoBackupFileName(const QDateTime &localTime, const QString &trigger);
 // the backup could not be written. The business is read here; the sealing
 // and the file run inside `elsewhere` when one is given (a worker thread, so
 // the till goes on meanwhile), which must return once they have finished.
+// A kManualTrigger backup is refused without the export right, before the
+// folder is made or anything is read (BackupRights.h).
 using RunElsewhere = std::function<void(const std::function<void()> &work)>;
 bool backupToSafeFolder(VaultDatabase &vault, const QString &trigger, QString *pathOut = nullptr,
                         QString *error = nullptr, const RunElsewhere &elsewhere = {});

@@ -327,10 +327,13 @@ bool goesOn(const GoOn &goOn, const QString &stage)
 
 } // namespace
 
-bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, const GoOn &goOn)
+bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, const GoOn &goOn,
+                    BackupAct act)
 {
     if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
     if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
+    // Checked as the export runs, whoever asked for it; nothing is read before.
+    if (act == BackupAct::Operator && !operatorHolds(vault, kExportRight, error)) return false;
     const QString unreadable = QStringLiteral("The vault could not be read in full; no backup was written.");
     // A list operation that cannot read returns a shorter list, not an
     // error: a step that failed anywhere in these reads fails the backup.
@@ -456,6 +459,9 @@ RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const
 {
     QJsonObject root;
     RestoreOutcome outcome;
+    // Refused before the backup is opened: no password is asked for a
+    // restore that could not go in.
+    if (!operatorHolds(vault, kRestoreRight, &outcome.error)) return outcome;
     if (!openBackup(vault, bytes, passphrase, &root, &outcome.error)) return outcome;
     return applyBackup(vault, root);
 }
@@ -463,6 +469,9 @@ RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const
 RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
 {
     RestoreOutcome outcome;
+    // Every restore passes here: checked as it runs, before the recovery
+    // snapshot or any row.
+    if (!operatorHolds(vault, kRestoreRight, &outcome.error)) return outcome;
     // The way back, should the restore go wrong in a way the transaction cannot undo.
     if (!vault.createRecoverySnapshot()) {
         outcome.error = QStringLiteral("A recovery snapshot could not be taken, so nothing was restored.");
@@ -555,6 +564,7 @@ RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, cons
 {
     QByteArray bytes;
     RestoreOutcome outcome;
+    if (!operatorHolds(vault, kRestoreRight, &outcome.error)) return outcome;
     if (!readBackupFile(path, &bytes, &outcome.error)) return outcome;
     return importBackup(vault, bytes, passphrase);
 }

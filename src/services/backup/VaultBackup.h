@@ -5,6 +5,8 @@
 // passphrases) ever enters it.
 #pragma once
 
+#include "services/backup/BackupRights.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -35,12 +37,14 @@ using GoOn = std::function<bool(const QString &stage)>;
 // text, compression, key derivation, sealing, the file) needs no connection.
 // Vault-key mode seals with the vault's master key through `vault`, which
 // must stay open until both halves are done.
+// An operator's export is refused without kExportRight before anything is
+// read (BackupRights.h); a standing backup checks none.
 struct BackupSnapshot {
     QJsonObject root;
     const VaultCore *vault = nullptr;
 };
 bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error = nullptr,
-                    const GoOn &goOn = {});
+                    const GoOn &goOn = {}, BackupAct act = BackupAct::Operator);
 bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByteArray *out,
                 QString *error = nullptr, const GoOn &goOn = {});
 // Replaces `path` atomically with `bytes`: written beside it, flushed, and
@@ -62,12 +66,16 @@ struct RestoreOutcome {
 // Merges a backup into the signed-in business, whole or not at all: a
 // recovery snapshot first, then every row and collection in one write scope.
 // "PASSPHRASE_REQUIRED" in error asks the caller for the backup password.
+// An operator without kRestoreRight is refused before the file is read or
+// the backup opened, and nothing is restored (BackupRights.h); each row is
+// then checked against its own table's right as well.
 RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const QString &passphrase);
 RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase);
 
 // A restore's halves: opening the file (reading, key derivation, the tag
 // check, inflating, parsing) runs on any thread and touches no row; applying
-// the document runs on the vault's thread, whole or not at all.
+// the document runs on the vault's thread, whole or not at all, and is
+// refused without kRestoreRight as the restores above are.
 bool readBackupFile(const QString &path, QByteArray *bytes, QString *error);
 bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, QJsonObject *root,
                 QString *error, const GoOn &goOn = {});

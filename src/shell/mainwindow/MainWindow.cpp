@@ -78,7 +78,9 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     connect(m_aboutButton, &QPushButton::clicked, this, [this]() { AboutOverlay::showOverlay(this, 0); });
     connect(m_newSaleButton, &QPushButton::clicked, this, [this]() { navigateTo(QStringLiteral("pos")); });
 
-    m_lock = new LockOverlay(m_vault, centralWidget());
+    // The lock covers the whole window, menu bar included.
+    m_lock = new LockOverlay(m_vault, this);
+    connect(m_lock, &LockOverlay::lockChanged, this, &MainWindow::onLockChanged);
 
     connect(m_switchUserButton, &QPushButton::clicked, this, &MainWindow::openRoleSwitcher);
     connect(m_lockButton, &QPushButton::clicked, this, &MainWindow::onLockButtonClicked);
@@ -105,6 +107,7 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     refreshWindowTitle();
     if (m_setup.startupChecks && !screenshotModeRequested())
         QTimer::singleShot(380, this, &MainWindow::runStartupChecks);
+    lockAtStartWhenDue();
 }
 
 MainWindow::~MainWindow()
@@ -201,6 +204,17 @@ void MainWindow::showEvent(QShowEvent *event)
     fitIntoScreen();
     if (!m_placedOnScreen) QTimer::singleShot(250, this, &MainWindow::fitIntoScreen);
     m_placedOnScreen = true;
+    // The window takes the keyboard as it appears (after the sign-in window
+    // too), so F2, Ctrl+, and Ctrl+L work without a click into it first.
+    if (!isMinimized()) {
+        activateWindow();
+        QTimer::singleShot(0, this, [this]() {
+            if (!isVisible() || isMinimized()) return;
+            raise();
+            activateWindow();
+            if (!focusWidget()) setFocus(Qt::ActiveWindowFocusReason);
+        });
+    }
 }
 
 void MainWindow::hideEvent(QHideEvent *event)
@@ -216,8 +230,7 @@ void MainWindow::hideEvent(QHideEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (m_lock && m_lock->isVisible() && centralWidget())
-        m_lock->setGeometry(QRect(QPoint(0, 0), centralWidget()->size()));
+    if (m_lock && m_lock->isLocked()) m_lock->setGeometry(rect());
 }
 
 } // namespace solvanta

@@ -105,6 +105,7 @@ public:
     // Ctrl+L and the menu: locks the screen, or, with no lock PIN set, says
     // where one is set.
     void lockScreen();
+    bool isScreenLocked() const;
     void signOut();
     Q_INVOKABLE void openSoftwareUpdaterDialog(bool autoCheck);
     Q_INVOKABLE void handleLaunchArgument(const QString &argument);
@@ -153,6 +154,11 @@ private:
     void refreshUserDock();
     QString menuSignature() const;
     bool sidebarModuleVisible(const QString &pageKey, int levelOfPage) const;
+    // The lock: a start that opens locked, and what the window itself keeps
+    // from the operator while locked (its menu, tray and window actions).
+    void lockAtStartWhenDue();
+    void onLockChanged(bool locked);
+    void sealWindowActions(bool locked);
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
@@ -221,6 +227,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     bool m_signingOut = false;
     bool m_placedOnScreen = false;
+    bool m_startupChecksPending = false; // due while the screen was locked
     QString m_savedGeometry; // as last stored, so an unchanged window writes nothing
     std::function<EndShiftAnswer(const QString &, const QString &)> m_askEndShift;
 

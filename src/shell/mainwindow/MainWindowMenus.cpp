@@ -346,6 +346,8 @@ void MainWindow::rebuildMenuBar()
     addMenuAction(help, tr("Disclaimer"), 0xF24E, QColor(QStringLiteral("#F59E0B")), {},
                   [this]() { AboutOverlay::showOverlay(this, 3); });
     finish(help);
+    // A menu built behind the lock (a role or language change) is as locked as the one before.
+    if (m_lock && m_lock->isLocked()) sealWindowActions(true);
 }
 
 } // namespace solvanta

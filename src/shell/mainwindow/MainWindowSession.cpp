@@ -25,9 +25,13 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace solvanta {
 
@@ -36,6 +40,11 @@ Q_LOGGING_CATEGORY(lcShell, "solvanta.shell")
 void MainWindow::runStartupChecks()
 {
     if (!m_vault || !m_vault->isOpen() || m_signingOut) return;
+    // Behind the lock nothing opens; the checks wait for the unlock.
+    if (isScreenLocked()) {
+        m_startupChecksPending = true;
+        return;
+    }
     const QStringList args = QCoreApplication::arguments();
     if (args.contains(QStringLiteral("--verify-ui-screenshots")) || args.contains(QStringLiteral("--capture-help-shots")))
         return;
@@ -111,6 +120,8 @@ void MainWindow::openRoleSwitcher()
     RoleSwitcherDialog dialog(m_vault, this);
     const int result = dialog.exec();
     if (result == QDialog::Accepted) {
+        // The shift chip names the shift of whoever works the till now.
+        refreshShiftButton();
         showToast(this, QStringLiteral("Switched Active User"),
                   m_vault->currentOperatorName() + QStringLiteral(" · ") + m_vault->currentRoleLabel(), false);
     } else if (dialog.signOutWanted()) {
@@ -144,6 +155,67 @@ void MainWindow::lockScreen()
     }
     showToast(this, QStringLiteral("Set up a Screen Lock PIN"),
               QStringLiteral("Create a 4-digit PIN in Settings to lock your screen anytime."), true);
+}
+
+bool MainWindow::isScreenLocked() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+void MainWindow::lockAtStartWhenDue()
+{
+    if (!m_vault || !m_vault->isOpen() || !m_lock) return;
+    // With a lock PIN set, a session taken from the vault opens locked (the
+    // program may have been quit or killed with nobody at the till), and so
+    // does any start after the program ended locked; a sign-in made just now
+    // has proved its account and opens the workspace. Without a PIN there is
+    // no lock (lockNow does nothing).
+    const bool leftLocked = LockOverlay::wasLeftLocked(m_vault);
+    if (!m_setup.signedInNow || leftLocked) m_lock->lockNow();
+    if (leftLocked && !m_lock->isLocked()) m_vault->deleteSecureValue(QLatin1String(kScreenLockedKey));
+}
+
+void MainWindow::onLockChanged(bool locked)
+{
+    sealWindowActions(locked);
+    if (!locked && m_startupChecksPending) {
+        m_startupChecksPending = false;
+        QTimer::singleShot(0, this, &MainWindow::runStartupChecks);
+    }
+}
+
+void MainWindow::sealWindowActions(bool locked)
+{
+    // The overlay disables and covers the window's widgets; the actions of
+    // the menu bar, the tray menu and the window itself are disabled here, so
+    // neither a shortcut nor a trigger reaches them. Each keeps its own state
+    // for the unlock (an entry greyed out for the role stays greyed out).
+    static constexpr char kEnabledBeforeLock[] = "sd_enabledBeforeLock";
+    QList<QAction *> actions = menuBar()->findChildren<QAction *>();
+    if (m_tray && m_tray->contextMenu()) actions += m_tray->contextMenu()->findChildren<QAction *>();
+    actions += findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+    for (QAction *action : std::as_const(actions)) {
+        // The entry of a menu follows its menu, which the lock disables with the menu bar.
+        if (action->menu()) continue;
+        const QVariant before = action->property(kEnabledBeforeLock);
+        if (locked && !before.isValid()) {
+            action->setProperty(kEnabledBeforeLock, action->isEnabled());
+            action->setEnabled(false);
+        } else if (!locked && before.isValid()) {
+            action->setProperty(kEnabledBeforeLock, QVariant());
+            action->setEnabled(before.toBool());
+        }
+    }
+    for (QShortcut *shortcut : findChildren<QShortcut *>(Qt::FindDirectChildrenOnly)) {
+        const QVariant before = shortcut->property(kEnabledBeforeLock);
+        if (locked && !before.isValid()) {
+            shortcut->setProperty(kEnabledBeforeLock, shortcut->isEnabled());
+            shortcut->setEnabled(false);
+        } else if (!locked && before.isValid()) {
+            shortcut->setProperty(kEnabledBeforeLock, QVariant());
+            shortcut->setEnabled(before.toBool());
+        }
+    }
 }
 
 void MainWindow::signOut()
@@ -205,6 +277,12 @@ void MainWindow::handleLaunchArgument(const QString &argument)
     showNormal();
     raise();
     activateWindow();
+    // A locked window only comes forward: no request of a second start or
+    // of the desktop runs behind the lock.
+    if (isScreenLocked()) {
+        qCInfo(lcShell) << "Ignored launch argument while the screen is locked" << launchArgumentForLog(argument);
+        return;
+    }
     const LaunchRequest request = parseLaunchArgument(argument);
     switch (request.kind) {
     case LaunchRequest::Pos:

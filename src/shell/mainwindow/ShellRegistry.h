@@ -108,6 +108,10 @@ struct ShellSetup {
     bool startupChecks = true;       // the 380 ms wizard or check-in
     bool backgroundStart = true;     // the 450 ms update check and the other start-up single shots
     bool fitToScreen = true;         // kept inside the screen; the picture modes take their own size
+    // The session was signed in just now (the sign-in window), not taken from
+    // the vault: with a lock PIN set, a stored session opens locked, this one
+    // only when the program last ended locked.
+    bool signedInNow = false;
     // Where the LAN host listens and its beacon announces: every IPv4
     // interface and the broadcast address; tests give loopback.
     QHostAddress lanListenAddress = QHostAddress(QHostAddress::AnyIPv4);

@@ -183,6 +183,34 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
         doc.sections.push_back(ledger);
     }
 
+    // Every member who sold in the period, also one without a shift of
+    // their own today; a sealed closure recounts its own period.
+    {
+        const std::vector<RegisterStaffSales> sellers =
+            reprint ? ctx.vault.computeSealedZStaffSales(z) : figures.staffSales;
+        ReportSection bySeller;
+        bySeller.number = QStringLiteral("§ %1").arg(doc.sections.size() + 1);
+        bySeller.title = QStringLiteral("Sales by Staff Member");
+        bySeller.note = reprint ? QStringLiteral("Settled sales of the sealed period by the member who made them, "
+                                                 "recounted from the period's documents as they stand now.")
+                                : QStringLiteral("Settled sales of the register period by the member who made them.");
+        bySeller.columns = {reportColumn(QStringLiteral("Staff Member"), 2.6, kAlignLeft, false),
+                            reportColumn(QStringLiteral("Sales"), 1.0, kAlignRight, true),
+                            reportColumn(QStringLiteral("Share %"), 1.2, kAlignRight, true),
+                            reportColumn(QStringLiteral("Gross Sales (") + cur + QLatin1Char(')'), 1.8, kAlignRight, true)};
+        for (const RegisterStaffSales &s : sellers) {
+            const QString name = !s.staffName.isEmpty() ? s.staffName
+                                 : !s.staffId.isEmpty() ? QStringLiteral("Staff Member")
+                                                        : QStringLiteral("Cashier not recorded");
+            bySeller.rows.push_back(reportRow({name, QString::number(s.txCount), formatShareOfGrossSales(z, s.grossSales),
+                                               amount(s.grossSales)}));
+        }
+        if (bySeller.rows.empty())
+            bySeller.rows.push_back(reportRow({QStringLiteral("No sales recorded in this period"), QStringLiteral("0"),
+                                               formatShareOfGrossSales(z, 0), amount(0)}));
+        doc.sections.push_back(bySeller);
+    }
+
     doc.notes << (isZ ? QStringLiteral("Fiscal Certification: Sequential Z-Reports form an immutable audit trail of daily "
                                        "register closures and cumulative Grand Totals.")
                       : QStringLiteral("Note: An X-Report is an informational reading only. It does NOT close the "

@@ -1,0 +1,190 @@
+// The X-reading and the Z-report list every member who sold in their period:
+// the owner and a cashier both clocked in, each selling under their own
+// shift, appear with their own sales in the live reading, the closure's
+// preview and the sealed closure's reprint.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/reports/engine/ReportBuilder.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Products.h"
+#include "records/StaffActivity.h"
+#include "records/StaffRecords.h"
+#include "records/ZReport.h"
+
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+const ReportSection *sectionTitled(const ReportDocument &doc, const QString &title)
+{
+    for (const ReportSection &s : doc.sections)
+        if (s.title == title) return &s;
+    return nullptr;
+}
+
+QList<QStringList> rowsOf(const ReportSection *section)
+{
+    QList<QStringList> rows;
+    if (section)
+        for (const ReportRow &r : section->rows) rows << r.cells;
+    return rows;
+}
+
+} // namespace
+
+class TestRegisterStaffSales : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_fresh.reset(); }
+    void liveReadingsListBothSellers_data();
+    void liveReadingsListBothSellers();
+    void sealedReprintListsItsPeriodsSellers();
+    void periodWithoutSales();
+
+private:
+    VaultDatabase *vault() { return m_fresh->get(); }
+    void sell(double price);
+    void advance(int minutes) { vault()->setFixedNow(vault()->clock().currentUtc().addSecs(minutes * 60)); }
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+};
+
+void TestRegisterStaffSales::init()
+{
+    m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(QDateTime(QDate(2026, 3, 10), QTime(6, 0), Qt::UTC));
+    const QString tenant = vault()->currentTenantId();
+    UserProfile owner;
+    owner.id = QStringLiteral("u-owner");
+    owner.tenant_id = tenant;
+    owner.name = QStringLiteral("Grace Wanjiku");
+    owner.role = QStringLiteral("owner");
+    owner.permissions = QStringList{QStringLiteral("*")};
+    vault()->saveUserProfile(owner);
+    vault()->ensureBuiltInRoles(tenant);
+    StaffMember brian;
+    brian.id = QStringLiteral("m-brian");
+    brian.tenant_id = tenant;
+    brian.name = QStringLiteral("Brian Otieno");
+    brian.role_id = QStringLiteral("cashier");
+    brian.role_name = QStringLiteral("Cashier");
+    QVERIFY(vault()->saveStaffMember(brian, false));
+    InventoryItem soda;
+    soda.id = QStringLiteral("soda");
+    soda.tenant_id = tenant;
+    soda.name = QStringLiteral("Soda 500ml");
+    soda.unit_price = 100;
+    soda.stock_qty = 1000;
+    soda.is_taxable = false;
+    soda.tax_rate = 0;
+    QVERIFY(vault()->saveInventoryItem(soda, false));
+}
+
+void TestRegisterStaffSales::sell(double price)
+{
+    InventoryItem soda;
+    for (const InventoryItem &i : vault()->listInventoryItems(vault()->currentTenantId(), false))
+        if (i.id == QLatin1String("soda")) soda = i;
+    soda.unit_price = price;
+    CartLine line;
+    line.item = soda;
+    line.qty = 1;
+    FinancialDocument doc;
+    doc.tenant_id = vault()->currentTenantId();
+    doc.payment_method = QStringLiteral("Cash");
+    QString error;
+    QVERIFY2(vault()->postTillSale(doc, {line}, &error), qPrintable(error));
+    advance(1);
+}
+
+void TestRegisterStaffSales::liveReadingsListBothSellers_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addRow("X-reading") << 0;
+    QTest::addRow("Z preview") << 2;
+}
+
+void TestRegisterStaffSales::liveReadingsListBothSellers()
+{
+    QFETCH(int, kind);
+    vault()->clockInShift(QString(), QStringLiteral("Grace Wanjiku"), 0);
+    advance(10);
+    vault()->clockInShift(QStringLiteral("m-brian"), QStringLiteral("Brian Otieno"), -1);
+    advance(10);
+    vault()->setActiveOperatorStaffId(QStringLiteral("m-brian"));
+    sell(250);
+    sell(150);
+    vault()->setActiveOperatorStaffId(QString());
+    sell(600);
+
+    ReportRequest request;
+    request.kind = kind;
+    const ReportDocument doc = buildReportDocument(vault(), request);
+    const ReportSection *bySeller = sectionTitled(doc, QStringLiteral("Sales by Staff Member"));
+    QVERIFY(bySeller);
+    QCOMPARE(bySeller->number, QStringLiteral("§ %1").arg(doc.sections.size()));
+    QCOMPARE(bySeller->columns.size(), size_t(4));
+    QCOMPARE(rowsOf(bySeller), (QList<QStringList>{{"Brian Otieno", "2", "40.0%", "400.00"},
+                                                   {"Grace Wanjiku", "1", "60.0%", "600.00"}}));
+    if (kind == 0) {
+        // The check-in list of the X-reading still shows both shifts open.
+        const ReportSection *shifts = sectionTitled(doc, QStringLiteral("Today's Staff Check-In & Shift Status"));
+        QVERIFY(shifts);
+        QCOMPARE(shifts->rows.size(), size_t(2));
+    }
+}
+
+void TestRegisterStaffSales::sealedReprintListsItsPeriodsSellers()
+{
+    vault()->clockInShift(QString(), QStringLiteral("Grace Wanjiku"), 0);
+    vault()->clockInShift(QStringLiteral("m-brian"), QStringLiteral("Brian Otieno"), -1);
+    advance(10);
+    vault()->setActiveOperatorStaffId(QStringLiteral("m-brian"));
+    sell(250);
+    vault()->setActiveOperatorStaffId(QString());
+    sell(300);
+    ZReport z = vault()->computeZReport(QStringLiteral("Grace Wanjiku"), QString(), -1);
+    QString error;
+    QVERIFY2(vault()->saveZReport(z, false, &error), qPrintable(error));
+    advance(30);
+    // The next period: Brian alone.
+    vault()->setActiveOperatorStaffId(QStringLiteral("m-brian"));
+    sell(90);
+    vault()->setActiveOperatorStaffId(QString());
+
+    ReportRequest reprint;
+    reprint.kind = 2;
+    reprint.zReportId = z.id;
+    const ReportDocument sealed = buildReportDocument(vault(), reprint);
+    QVERIFY(sealed.headline.startsWith(QStringLiteral("SEALED FISCAL Z-CLOSURE")));
+    const ReportSection *bySeller = sectionTitled(sealed, QStringLiteral("Sales by Staff Member"));
+    QVERIFY(bySeller);
+    QCOMPARE(bySeller->number, QStringLiteral("§ 3"));
+    QCOMPARE(rowsOf(bySeller), (QList<QStringList>{{"Brian Otieno", "1", "45.5%", "250.00"},
+                                                   {"Grace Wanjiku", "1", "54.5%", "300.00"}}));
+
+    ReportRequest x;
+    x.kind = 0;
+    const ReportDocument live = buildReportDocument(vault(), x);
+    QCOMPARE(rowsOf(sectionTitled(live, QStringLiteral("Sales by Staff Member"))),
+             (QList<QStringList>{{"Brian Otieno", "1", "100.0%", "90.00"}}));
+}
+
+void TestRegisterStaffSales::periodWithoutSales()
+{
+    ReportRequest x;
+    x.kind = 0;
+    const ReportDocument doc = buildReportDocument(vault(), x);
+    QCOMPARE(rowsOf(sectionTitled(doc, QStringLiteral("Sales by Staff Member"))),
+             (QList<QStringList>{{"No sales recorded in this period", "0", "0.0%", "0.00"}}));
+}
+
+QTEST_MAIN(TestRegisterStaffSales)
+#include "tst_registerstaffsales.moc"
