@@ -7,6 +7,7 @@
 #include "StandinProcess.h"
 #include "pages/customers/CustomerDirectoryModel.h"
 #include "pages/customers/CustomerInboxModels.h"
+#include "records/CustomerMessages.h"
 #include "services/cloud/ApiClient.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/Theme.h"
@@ -210,15 +211,15 @@ private slots:
         QCOMPARE(emptyToast, (QStringList{QStringLiteral("No Recipients Selected"),
                                           QStringLiteral("Tick at least one customer with a valid phone number.")}));
         QVERIFY(closed);
-        const QStringList sent = smsSent();
-        QCOMPARE(sent.size(), 2);
-        // The vault lists the newest invoice first.
-        QCOMPARE(sent.value(0), sms(QStringLiteral("254712345678"),
-                                     QStringLiteral("Hello Baraka Mwangi, kindly remember your open invoice INV-T-2 balance of "
-                                                    "KES 1,250.50 with Acme Traders. Thank you!")));
-        QCOMPARE(sent.value(1), sms(QStringLiteral("254712345678"),
-                                     QStringLiteral("Hello Baraka Mwangi, kindly remember your open invoice INV-T-1 balance of "
-                                                    "KES 700.00 with Acme Traders. Thank you!")));
+        // Both go at once, so they may arrive in either order.
+        QStringList sent = smsSent();
+        sent.sort();
+        QCOMPARE(sent, (QStringList{sms(QStringLiteral("254712345678"),
+                                        QStringLiteral("Hello Baraka Mwangi, kindly remember your open invoice INV-T-1 "
+                                                       "balance of KES 700.00 with Acme Traders. Thank you!")),
+                                    sms(QStringLiteral("254712345678"),
+                                        QStringLiteral("Hello Baraka Mwangi, kindly remember your open invoice INV-T-2 "
+                                                       "balance of KES 1,250.50 with Acme Traders. Thank you!"))}));
         QCOMPARE(toastOf(f->page()), (QStringList{QStringLiteral("2 Reminder SMS Dispatched"),
                                                   QStringLiteral("Sent via your configured SMS gateway.")}));
         QCOMPARE(auditSummaries(QStringLiteral("debt_reminders_batch")),
@@ -450,6 +451,31 @@ private slots:
         }
         QCOMPARE(toastOf(f->page()), (QStringList{QStringLiteral("Restricted"),
                                                   QStringLiteral("Your role cannot send messages to customers.")}));
+        QTest::qWait(300);
+        QVERIFY(smsSent().isEmpty());
+    }
+
+    // A reply whose writer lost the campaigns right meanwhile is neither
+    // stored nor sent.
+    void feedbackReplyNeedsCampaignsRightAtSend()
+    {
+        CustomerFeedback fb;
+        fb.id = QStringLiteral("fb-1");
+        fb.tenant_id = kTillTenant;
+        fb.customer_name = QStringLiteral("Green Valley Farm");
+        fb.customer_phone = QStringLiteral("0712345678");
+        fb.channel = QStringLiteral("sms");
+        fb.message = QStringLiteral("Delivery came late");
+        QVERIFY(f->vault()->saveCustomerFeedback(fb));
+        QVERIFY(openPage());
+        f->questions.dialogs = [&](QDialog *d) {
+            f->becomeRole(QStringLiteral("view-only"), {{QStringLiteral("customers.campaigns"), 1}});
+            accept(d);
+            return int(QDialog::Accepted);
+        };
+        f->page()->openReplyFeedbackDialog(f->vault()->listCustomerFeedback(kTillTenant).front());
+        QCOMPARE(toastOf(f->page()).value(0), QStringLiteral("View-only access"));
+        QVERIFY(f->vault()->listCustomerFeedback(kTillTenant).front().reply_text.isEmpty());
         QTest::qWait(300);
         QVERIFY(smsSent().isEmpty());
     }
