@@ -472,17 +472,55 @@ private slots:
         QTest::addRow("international") << "+254 712 345 678"
                                        << "254712345678" << true;
         QTest::addRow("nine digits") << "712345678"
-                                     << "712345678" << false;
+                                     << "254712345678" << false;
     }
     void mpesaShapes()
     {
         QFETCH(QString, text);
         QFETCH(QString, phone);
         QCOMPARE(normalizePhoneNumber(text, QStringLiteral("KE")), phone);
+        QVERIFY(isValidMpesaCode(QStringLiteral("SJK84L92PQ")));
         QVERIFY(isValidMpesaTransactionCode(QStringLiteral(" sjk-84l 92pq ")));
+        QVERIFY(!isValidMpesaCode(QStringLiteral("SJK84L92PQ123456789012345"))); // 25 characters
         QVERIFY(!isValidMpesaTransactionCode(QStringLiteral("ABCDEFGH"))); // no digit
         QVERIFY(!isValidMpesaTransactionCode(QStringLiteral("AB12")));     // too short
         QVERIFY(!isValidMpesaTransactionCode(QStringLiteral("AB12*CD34")));
+    }
+
+    // Every form a cashier types a number in, to the one the services expect.
+    void phoneNumbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("phone");
+        QTest::addRow("nine digits with blanks") << "712 345 678" << "KE" << "254712345678";
+        QTest::addRow("nine digits from 1") << "110345678" << "KE" << "254110345678";
+        QTest::addRow("local with 0") << "0712345678" << "KE" << "254712345678";
+        QTest::addRow("plus and code") << "+254712345678" << "KE" << "254712345678";
+        QTest::addRow("code without plus") << "254712345678" << "KE" << "254712345678";
+        QTest::addRow("00 and code") << "00254712345678" << "KE" << "254712345678";
+        QTest::addRow("00 and code with blanks") << "00254 712 345678" << "KE" << "254712345678";
+        QTest::addRow("00 and a local number") << "000712345678" << "KE" << "0712345678";
+        QTest::addRow("foreign with plus") << "+44 7700 900123" << "KE" << "447700900123";
+        QTest::addRow("foreign with 00") << "0044 7700 900123" << "KE" << "447700900123";
+        QTest::addRow("nine digits in Tanzania") << "712345678" << "TZ" << "255712345678";
+        QTest::addRow("local in Rwanda") << "0 788 123 456" << "RW" << "250788123456";
+        QTest::addRow("lower-case country") << "0712345678" << "ug" << "256712345678";
+        QTest::addRow("nine digits from 8") << "812345678" << "KE" << "812345678";
+        QTest::addRow("eleven digits from 0") << "07123456789" << "KE" << "07123456789";
+        QTest::addRow("too short") << "71234567" << "KE" << "71234567";
+        QTest::addRow("empty") << "" << "KE" << "";
+        QTest::addRow("no digit") << "call me" << "KE" << "";
+    }
+    void phoneNumbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, country);
+        QFETCH(QString, phone);
+        QCOMPARE(normalizePhoneNumber(typed, country), phone);
+        // What comes out goes through again unchanged.
+        if (!phone.startsWith(QLatin1Char('0')))
+            QCOMPARE(normalizePhoneNumber(phone, country), phone);
     }
 
     void managerApproval_data()

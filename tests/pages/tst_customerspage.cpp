@@ -407,7 +407,9 @@ private slots:
         QCOMPARE(opened.paths.size(), 1);
     }
 
-    void deniListHasNoSendButtons()
+    // Without a messaging gateway the list still shows who owes what; its
+    // send buttons send nothing and say nothing.
+    void deniListWithoutGateway()
     {
         CustomersPageFixture f;
         QVERIFY(f.opened);
@@ -416,21 +418,26 @@ private slots:
         f.invoice(QStringLiteral("x1"), QStringLiteral("Baraka"), 0.01,
                   QStringLiteral("2026-01-04T10:00:00Z"));
         QVERIFY(f.openPage());
-        QStringList cells, buttons;
+        QStringList cells, buttons, toast;
         f.questions.dialogs = [&](QDialog *d) {
             auto *table = d->findChild<QTableView *>(QStringLiteral("RemindersTable"));
-            for (int c = 0; c < table->model()->columnCount(); ++c)
+            for (int c = DebtRemindersModel::CustomerColumn; c <= DebtRemindersModel::BalanceColumn; ++c)
                 cells << table->model()->index(0, c).data().toString();
             [&] { QCOMPARE(table->model()->rowCount(), 1); }();
             for (QPushButton *b : d->findChildren<QPushButton *>())
-                buttons << b->text();
+                if (b->isVisible()) buttons << b->text();
+            QTest::mouseClick(CustomersPageFixture::buttonIn(d, QStringLiteral("  Send Batch SMS to Selected")),
+                              Qt::LeftButton);
+            toast = toastOf(d);
             return int(QDialog::Rejected);
         };
         QTest::mouseClick(f.button(QStringLiteral("  Deni")), Qt::LeftButton);
         QCOMPARE(cells,
                  (QStringList{QStringLiteral("Baraka (No Phone)"), QStringLiteral("DENI INVOICE · INV-T-1"),
                               QStringLiteral("2026-01-03"), QStringLiteral("KES 700.00")}));
-        QCOMPARE(buttons, QStringList{QStringLiteral("Close")});
+        QCOMPARE(buttons, (QStringList{QStringLiteral("  Send Batch SMS to Selected"), QStringLiteral("Close")}));
+        QVERIFY(toast.isEmpty());
+        QVERIFY(toastOf(f.page()).isEmpty());
     }
 
     void removalKeepsMoney()

@@ -1064,7 +1064,8 @@ private slots:
             text = r.value.error;
         }
         QVERIFY(!succeeded);
-        QVERIFY2(text.startsWith(QLatin1String("Not sent: ")), qPrintable(text));
+        QCOMPARE(text, QStringLiteral("Not sent: payments.example.com is reached over plain http://, which is "
+                                      "allowed only on this computer. Use an https:// address."));
         QCOMPARE(sent, 0);
     }
 

@@ -22,12 +22,20 @@ QString normalizePhoneNumber(const QString &text, const QString &countryCode)
     QString digits;
     for (const QChar c : text)
         if (c.isDigit() && c.unicode() < 128) digits.append(c);
+    if (digits.startsWith(QLatin1String("00"))) return digits.mid(2);
     if (digits.size() == 10 && digits.startsWith(QLatin1Char('0')))
         return callingCode(countryCode) + digits.mid(1);
+    if (digits.size() == 9 && (digits.startsWith(QLatin1Char('7')) || digits.startsWith(QLatin1Char('1'))))
+        return callingCode(countryCode) + digits;
     return digits;
 }
 
 bool isValidMpesaTransactionCode(const QString &code)
+{
+    return isValidMpesaCode(code);
+}
+
+bool isValidMpesaCode(const QString &code)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s\\-]+"));
     QString c = code.trimmed().toUpper();

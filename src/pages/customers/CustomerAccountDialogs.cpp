@@ -5,6 +5,7 @@
 #include "pages/customers/CustomerRegisters.h"
 #include "pages/customers/CustomersPage.h"
 #include "records/access/Permissions.h"
+#include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
@@ -197,6 +198,10 @@ void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
     form->addRow(QStringLiteral("Amount Received *:"), amount);
     form->addRow(QStringLiteral("Payment Method:"), method);
     form->addRow(QStringLiteral("Reference Code:"), reference);
+    auto *confirm = new QCheckBox(QStringLiteral("Send SMS payment confirmation to customer"), &dialog);
+    confirm->setObjectName(QStringLiteral("PaymentConfirmationSms"));
+    confirm->setEnabled(m_gateway && !customer.phone.trimmed().isEmpty());
+    form->addRow(QString(), confirm);
     root->addLayout(form);
     const auto showRemaining = [=] {
         remaining->setText(QStringLiteral("Remaining Balance After Payment:  ") +
@@ -223,6 +228,18 @@ void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
         QStringLiteral("Received %1 from %2 · New balance: %3")
             .arg(formatCurrencyAmount(currency, paid), reloaded.name, formatCurrencyAmount(currency, after)),
         false);
+    // Only a stored payment is confirmed; what the gateway answers changes
+    // nothing that was stored.
+    if (confirm->isChecked() && m_gateway && !reloaded.phone.trimmed().isEmpty()) {
+        const QString how = method->currentText();
+        m_gateway->sendSms(reloaded.phone,
+                           QStringLiteral("Hello %1, %2 received your payment of %3 (%4). Remaining account "
+                                          "balance: %5. Thank you!")
+                               .arg(reloaded.name.section(QLatin1Char(' '), 0, 0), m_vault->loadTenantProfile().name,
+                                    formatCurrencyAmount(currency, paid), how,
+                                    formatCurrencyAmount(currency, after)),
+                           {});
+    }
 }
 
 void CustomersPage::openLoyaltyRulesDialog()

@@ -72,4 +72,16 @@ private:
     int m_pressedButton = -1;
 };
 
+// A tick box drawn in the middle of its cell; a click anywhere in the cell,
+// or the space bar, flips it when the model lets the cell be changed.
+class CenteredCheckDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+};
+
 } // namespace solvanta

@@ -190,9 +190,10 @@ QVariant CustomerDirectoryModel::data(const QModelIndex &index, int role) const
                                  QStringLiteral("#0EA5E9"),
                                  QStringLiteral("View running account ledger & export A4 PDF Statement")}
                            .toVariant();
-            if (m_canMessage && (!c->phone.trimmed().isEmpty() || !c->email.trimmed().isEmpty()))
-                buttons << RowButton{QStringLiteral("message"), QString(), 61912, QStringLiteral("#10B981"),
-                                     QStringLiteral("Send a message by SMS, WhatsApp or e-mail")}
+            if (m_canMessage)
+                buttons << RowButton{QStringLiteral("message"), QString(), 61912, QStringLiteral("#059669"),
+                                     QStringLiteral("Send SMS / WhatsApp / Email to ") + c->name,
+                                     !c->phone.trimmed().isEmpty() || !c->email.trimmed().isEmpty()}
                                .toVariant();
             if (m_canEdit) {
                 buttons << RowButton{QStringLiteral("edit"), QString(), 61508, QStringLiteral("#4F46E5"),

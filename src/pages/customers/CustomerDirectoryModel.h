@@ -30,8 +30,8 @@ public:
     // Returns false (and changes nothing) when the rows are the ones shown.
     bool setCustomers(std::vector<Customer> customers, std::vector<double> balances, const QString &currency);
     // What the operator may do from a row: pay and edit or remove need Full
-    // Access on the directory.
-    // Rows of customers with a phone or an e-mail offer a direct message.
+    // Access on the directory. With `canMessage` every row has the message
+    // button, enabled for customers with a phone or an e-mail.
     void setCanMessage(bool canMessage);
     void setCanEdit(bool canEdit);
     // Filter keys "all", "owing", "loyalty", "tax_pin"; the search is trimmed

@@ -161,6 +161,8 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
     root->addWidget(reply, 1);
     root->addWidget(okCancel(&dialog, m_gateway ? QStringLiteral("Send && Save Reply") : QStringLiteral("Save Reply Note")));
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
+    // Checked again: the role may have changed while the dialog was open.
+    if (!requireFullAccess("customers.campaigns", kViewOnlyFeedback)) return;
 
     const QString text = reply->toPlainText().trimmed();
     if (text.isEmpty()) return;
@@ -202,12 +204,21 @@ void CustomersPage::setIntegrationGateway(IntegrationGateway *gateway)
 {
     m_gateway = gateway;
     if (m_syncRepliesButton) m_syncRepliesButton->setVisible(m_gateway != nullptr);
-    if (m_directory) m_directory->setCanMessage(m_gateway != nullptr);
+    if (m_directory && m_vault) m_directory->setCanMessage(m_gateway && fullAccess("customers.campaigns"));
+}
+
+bool CustomersPage::mayMessageCustomers()
+{
+    if (fullAccess("customers.campaigns")) return true;
+    showToast(this, QStringLiteral("Restricted"), QStringLiteral("Your role cannot send messages to customers."),
+              true);
+    return false;
 }
 
 void CustomersPage::openDirectMessageDialog(const Customer &customer, const QString &preferred)
 {
     if (!m_gateway || !m_vault) return;
+    if (!mayMessageCustomers()) return;
     const QString shop = m_vault->loadTenantProfile().name;
     QDialog dialog(this);
     QVBoxLayout *root =
@@ -240,6 +251,8 @@ void CustomersPage::openDirectMessageDialog(const Customer &customer, const QStr
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
     const QString text = message->toPlainText().trimmed();
     if (text.isEmpty()) return;
+    // The role may have changed while the dialog was open.
+    if (!m_gateway || !mayMessageCustomers()) return;
     QPointer<CustomersPage> self(this);
     const QString name = customer.name;
     const MessageCallback report = [self, name](bool ok, const QString &reference, const QString &error) {

@@ -202,6 +202,35 @@ QVariant FeedbackModel::headerData(int section, Qt::Orientation orientation, int
 DebtRemindersModel::DebtRemindersModel(std::vector<DebtReminder> rows, QObject *parent)
     : QAbstractTableModel(parent), m_rows(std::move(rows))
 {
+    m_ticked.resize(m_rows.size());
+    m_sent.assign(m_rows.size(), 0);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) m_ticked[i] = reachable(m_rows[i]) ? 1 : 0;
+}
+
+const DebtReminder *DebtRemindersModel::reminderAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? &m_rows[std::size_t(row)] : nullptr;
+}
+
+std::vector<int> DebtRemindersModel::tickedRows() const
+{
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_ticked[i] && !m_sent[i] && reachable(m_rows[i])) rows.push_back(int(i));
+    return rows;
+}
+
+void DebtRemindersModel::markSent(int row)
+{
+    if (row < 0 || row >= int(m_rows.size())) return;
+    m_sent[std::size_t(row)] = 1;
+    m_ticked[std::size_t(row)] = 0;
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+bool DebtRemindersModel::isSent(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) && m_sent[std::size_t(row)];
 }
 
 int DebtRemindersModel::rowCount(const QModelIndex &parent) const
@@ -214,16 +243,47 @@ int DebtRemindersModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+Qt::ItemFlags DebtRemindersModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() != SendColumn || index.row() < 0 || index.row() >= int(m_rows.size())) return f;
+    const std::size_t at = std::size_t(index.row());
+    f |= Qt::ItemIsUserCheckable;
+    if (!reachable(m_rows[at]) || m_sent[at]) f &= ~Qt::ItemIsEnabled;
+    return f;
+}
+
+bool DebtRemindersModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != SendColumn || !(flags(index) & Qt::ItemIsEnabled))
+        return false;
+    m_ticked[std::size_t(index.row())] = value.toInt() == Qt::Checked ? 1 : 0;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
 QVariant DebtRemindersModel::data(const QModelIndex &index, int role) const
 {
     if (index.row() < 0 || index.row() >= int(m_rows.size())) return {};
-    const DebtReminder &d = m_rows[std::size_t(index.row())];
+    const std::size_t at = std::size_t(index.row());
+    const DebtReminder &d = m_rows[at];
+    if (index.column() == SendColumn) {
+        if (role == Qt::CheckStateRole) return m_ticked[at] ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::ToolTipRole && m_sent[at]) return QStringLiteral("Reminder sent");
+        return {};
+    }
+    if (index.column() == WhatsAppColumn) {
+        if (role == customer_roles::ButtonsRole)
+            return QVariantList{RowButton{QStringLiteral("whatsapp"), QStringLiteral("  WhatsApp"), 0xF086,
+                                          QStringLiteral("#059669"), QString(), reachable(d)}
+                                    .toVariant()};
+        return {};
+    }
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case CustomerColumn:
-            return d.customer_name + (d.customer_phone.trimmed().isEmpty()
-                                          ? QStringLiteral(" (No Phone)")
-                                          : QStringLiteral(" · ") + d.customer_phone);
+            return d.customer_name + (reachable(d) ? QStringLiteral(" · ") + d.customer_phone
+                                                   : QStringLiteral(" (No Phone)"));
         case SourceColumn:
             return (d.kind == QLatin1String("lipa_pole_pole") ? QStringLiteral("LIPA POLE POLE · ")
                                                               : QStringLiteral("DENI INVOICE · ")) +
@@ -248,7 +308,8 @@ QVariant DebtRemindersModel::data(const QModelIndex &index, int role) const
 QVariant DebtRemindersModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char *titles[ColumnCount] = {"Customer & Phone", "Source / Ref", "Aging", "Balance Due"};
+    static const char *titles[ColumnCount] = {"Send",        "Customer & Phone", "Source / Ref",
+                                              "Aging",       "Balance Due",      "1-Click WhatsApp"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
 

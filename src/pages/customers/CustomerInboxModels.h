@@ -70,20 +70,34 @@ private:
 };
 
 // The "Deni" list: every open credit invoice and active Lipa Pole Pole plan
-// with what is still owed, as the vault listed them.
+// with what is still owed, as the vault listed them, each with its "Send"
+// tick and its WhatsApp button. A row is reachable when it has a phone; only
+// a reachable row can be ticked. A row whose reminder went out in this
+// sitting is no longer tickable, so it is not sent twice.
 class DebtRemindersModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { CustomerColumn, SourceColumn, AgingColumn, BalanceColumn, ColumnCount };
+    enum Column { SendColumn, CustomerColumn, SourceColumn, AgingColumn, BalanceColumn, WhatsAppColumn, ColumnCount };
     explicit DebtRemindersModel(std::vector<DebtReminder> rows, QObject *parent = nullptr);
+
+    const DebtReminder *reminderAt(int row) const;
+    static bool reachable(const DebtReminder &d) { return !d.customer_phone.trimmed().isEmpty(); }
+    // The ticked rows that can still be sent, in list order.
+    std::vector<int> tickedRows() const;
+    void markSent(int row);
+    bool isSent(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     std::vector<DebtReminder> m_rows;
+    std::vector<char> m_ticked;
+    std::vector<char> m_sent;
 };
 
 } // namespace solvanta

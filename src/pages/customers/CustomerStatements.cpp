@@ -1,11 +1,14 @@
 // A customer's statement of account (dialog, rich text, print and A4 PDF)
 // and the "Deni" list of who still owes what.
 #include "data/VaultDatabase.h"
+#include "pages/customers/CustomerDelegates.h"
 #include "pages/customers/CustomerDirectoryModel.h"
 #include "pages/customers/CustomerInboxModels.h"
 #include "pages/customers/CustomersPage.h"
 #include "records/Plans.h"
 #include "records/StatementLine.h"
+#include "services/messaging/SmsBatch.h"
+#include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/PdfExport.h"
@@ -18,11 +21,13 @@
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
@@ -30,6 +35,8 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace solvanta {
 
@@ -258,6 +265,30 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
         });
         actions->addWidget(pay);
     }
+    if (m_gateway && !customer.phone.trimmed().isEmpty()) {
+        auto *remind = new QPushButton(glyphIcon(0xF1D8, QColor("#4F46E5"), 13),
+                                       QStringLiteral("  Send Balance Reminder"), &dialog);
+        const double closing = s.closing;
+        connect(remind, &QPushButton::clicked, &dialog, [this, customer, currency, closing] {
+            if (!m_gateway || !m_vault) return;
+            const QString message =
+                QStringLiteral("Hello %1, your current account statement balance at %2 is %3. Thank you for "
+                               "your continued business!")
+                    .arg(customer.name.section(QLatin1Char(' '), 0, 0), m_vault->loadTenantProfile().name,
+                         formatCurrencyAmount(currency, closing));
+            // The answer may come after the dialog has closed: it goes to the page.
+            QPointer<CustomersPage> self(this);
+            m_gateway->sendSms(customer.phone, message, [self](bool ok, const QString &, const QString &error) {
+                if (!self) return;
+                if (ok)
+                    showToast(self, QStringLiteral("Statement Summary Sent"),
+                              QStringLiteral("Delivered balance summary via SMS."), false);
+                else
+                    showToast(self, QStringLiteral("SMS Notice"), error, true);
+            });
+        });
+        actions->addWidget(remind);
+    }
     actions->addStretch(1);
     auto *print = new QPushButton(glyphIcon(0xF02F, QColor("#0EA5E9"), 13),
                                   QStringLiteral("  Print Statement"), &dialog);
@@ -301,26 +332,38 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
 void CustomersPage::openBatchDebtRemindersDialog()
 {
     if (!m_vault || !m_vault->isOpen()) return;
-    const std::vector<DebtReminder> reminders = m_vault->buildDebtReminders(tenantId());
+    // The audit row goes to the business the list was read for.
+    const QString tenant = tenantId();
+    const std::vector<DebtReminder> reminders = m_vault->buildDebtReminders(tenant);
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("DebtRemindersDialog"));
-    dialog.setWindowTitle(QStringLiteral("Overdue Deni & Lipa Pole Pole Balances"));
+    dialog.setWindowTitle(QStringLiteral("Overdue Deni & Lipa Pole Pole Reminders"));
     dialog.setMinimumSize(860, 520);
-    dialog.resize(960, 560);
+    dialog.resize(1040, 560);
     auto *root = new QVBoxLayout(&dialog);
     root->setContentsMargins(24, 20, 24, 20);
     root->setSpacing(12);
+    auto *top = new QHBoxLayout;
     auto *heading =
-        new QLabel(QStringLiteral("Overdue Credit (\"Deni\") & Lipa Pole Pole Balances (%1 Active)")
+        new QLabel(QStringLiteral("Overdue Credit (\"Deni\") & Lipa Pole Pole Reminders (%1 Active)")
                        .arg(reminders.size()),
                    &dialog);
     heading->setObjectName(QStringLiteral("RemindersHeading"));
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
-    root->addWidget(heading);
+    top->addWidget(heading);
+    top->addStretch(1);
+    auto *batch = new QPushButton(glyphIcon(0xF1D8, Qt::white, 13), QStringLiteral("  Send Batch SMS to Selected"),
+                                  &dialog);
+    batch->setObjectName(QStringLiteral("PrimaryBtn"));
+    batch->setCursor(Qt::PointingHandCursor);
+    batch->setEnabled(!reminders.empty());
+    top->addWidget(batch);
+    root->addLayout(top);
     auto *subtitle =
-        new QLabel(QStringLiteral("Customers with unpaid Credit ('Deni') invoices or active Lipa Pole "
-                                  "Pole installment balances, newest invoice first."),
+        new QLabel(QStringLiteral("Review customers with unpaid Credit ('Deni') invoices or active Lipa Pole Pole "
+                                  "installment balances. Send polite automated SMS reminders in batch or open a "
+                                  "1-click pre-filled WhatsApp message."),
                    &dialog);
     subtitle->setObjectName(QStringLiteral("PageSubtitle"));
     subtitle->setWordWrap(true);
@@ -338,12 +381,18 @@ void CustomersPage::openBatchDebtRemindersDialog()
     // Fixed rows and columns before the rows arrive: nothing measures them all.
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
-    table->setModel(new DebtRemindersModel(reminders, table));
+    auto *model = new DebtRemindersModel(reminders, table);
+    table->setModel(model);
     header->setSectionResizeMode(DebtRemindersModel::CustomerColumn, QHeaderView::Stretch);
-    for (const auto &[column, width] : {std::pair{int(DebtRemindersModel::SourceColumn), 260},
-                                        std::pair{int(DebtRemindersModel::AgingColumn), 130},
-                                        std::pair{int(DebtRemindersModel::BalanceColumn), 170}})
+    for (const auto &[column, width] : {std::pair{int(DebtRemindersModel::SendColumn), 64},
+                                        std::pair{int(DebtRemindersModel::SourceColumn), 230},
+                                        std::pair{int(DebtRemindersModel::AgingColumn), 120},
+                                        std::pair{int(DebtRemindersModel::BalanceColumn), 150},
+                                        std::pair{int(DebtRemindersModel::WhatsAppColumn), 170}})
         header->resizeSection(column, width);
+    table->setItemDelegateForColumn(DebtRemindersModel::SendColumn, new CenteredCheckDelegate(table));
+    auto *whatsApp = new ButtonRowDelegate(table, 30, 10);
+    table->setItemDelegateForColumn(DebtRemindersModel::WhatsAppColumn, whatsApp);
     root->addWidget(table, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -351,6 +400,76 @@ void CustomersPage::openBatchDebtRemindersDialog()
     connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
     bottom->addWidget(close);
     root->addLayout(bottom);
+
+    connect(whatsApp, &ButtonRowDelegate::clicked, &dialog, [this, model](const QModelIndex &index, const QString &) {
+        const DebtReminder *row = model->reminderAt(index.row());
+        if (!m_gateway || !row || !DebtRemindersModel::reachable(*row)) return;
+        QPointer<CustomersPage> self(this);
+        const QString name = row->customer_name;
+        m_gateway->sendWhatsApp(row->customer_phone, row->message, true,
+                                [self, name](bool ok, const QString &, const QString &error) {
+                                    if (!self) return;
+                                    if (ok)
+                                        showToast(self, QStringLiteral("WhatsApp Opened"),
+                                                  QStringLiteral("Reminder prepared for ") + name, false);
+                                    else if (!error.isEmpty())
+                                        showToast(self, QStringLiteral("WhatsApp Notice"), error, true);
+                                });
+    });
+
+    QPointer<QDialog> shown(&dialog);
+    QPointer<DebtRemindersModel> rows(model);
+    QPointer<QPushButton> sendButton(batch);
+    connect(batch, &QPushButton::clicked, &dialog, [this, tenant, shown, rows, sendButton] {
+        if (!m_gateway || !rows) return;
+        const std::vector<int> ticked = rows->tickedRows();
+        if (ticked.empty()) {
+            showToast(shown, QStringLiteral("No Recipients Selected"),
+                      QStringLiteral("Tick at least one customer with a valid phone number."), true);
+            return;
+        }
+        // One message per debt and number: the rows each key stands for.
+        std::vector<BatchSms> sends;
+        auto keyed = std::make_shared<QHash<QString, QList<int>>>();
+        for (const int at : ticked) {
+            const DebtReminder &d = *rows->reminderAt(at);
+            const QString key = batchSmsKey(d.kind + QLatin1Char('|') + d.reference, d.customer_phone);
+            (*keyed)[key].append(at);
+            sends.push_back({key, d.customer_phone, d.message});
+        }
+        // Until the last answer is in, a second press sends nothing.
+        sendButton->setEnabled(false);
+        QPointer<CustomersPage> self(this);
+        dispatchSmsBatch(*m_gateway, sends, [self, tenant, shown, rows, sendButton, keyed](const BatchSmsOutcome &out) {
+            if (rows)
+                for (const QString &key : out.sent)
+                    for (const int at : keyed->value(key)) rows->markSent(at);
+            if (sendButton) sendButton->setEnabled(true);
+            if (!self || !self->m_vault) return;
+            const int sent = int(out.sent.size());
+            if (sent > 0)
+                self->m_vault->appendSecurityAuditEvent(
+                    tenant, QStringLiteral("debt_reminders_batch"), QStringLiteral("info"),
+                    QStringLiteral("Dispatched %1 overdue Deni / Lipa Pole Pole SMS reminder(s)").arg(sent));
+            if (out.failed.empty()) {
+                showToast(self, QStringLiteral("%1 Reminder SMS Dispatched").arg(sent),
+                          QStringLiteral("Sent via your configured SMS gateway."), false);
+                if (shown) shown->accept();
+                return;
+            }
+            // The rows that did not go stay ticked for another try.
+            QStringList missed;
+            for (const BatchSmsFailure &f : out.failed) {
+                const QList<int> at = keyed->value(f.key);
+                const DebtReminder *d = rows && !at.isEmpty() ? rows->reminderAt(at.first()) : nullptr;
+                missed << (d ? QStringLiteral("%1 (%2): %3").arg(d->customer_name, d->reference, f.error) : f.error);
+            }
+            QWidget *anchor = shown ? static_cast<QWidget *>(shown.data()) : static_cast<QWidget *>(self.data());
+            showToast(anchor,
+                      QStringLiteral("%1 Reminder SMS Dispatched, %2 Not Sent").arg(sent).arg(int(out.failed.size())),
+                      QStringLiteral("Not sent to ") + missed.join(QStringLiteral("; ")), true);
+        });
+    });
     questions().runDialog(&dialog);
 }
 

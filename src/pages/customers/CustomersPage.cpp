@@ -122,23 +122,24 @@ void CustomersPage::buildHeader(QVBoxLayout *root)
                                     "Credit Ledger (WAL-XXXX)"),
                      this);
     connect(m_walletsButton, &QPushButton::clicked, this, [this] { openCustomerWalletsDialog(); });
-    // The list of who owes what; the reminders themselves go out once
-    // messaging is set up, so the tooltip promises no sending.
     m_deniButton =
         headerButton(QStringLiteral("  Deni"), 61683, "#DC2626",
-                     QStringLiteral("Overdue Deni & Lipa Pole Pole balances: who owes what"), this);
+                     QStringLiteral("1-Click Batch Overdue Deni & Lipa Pole Pole WhatsApp / SMS Reminders"), this);
     connect(m_deniButton, &QPushButton::clicked, this, [this] { openBatchDebtRemindersDialog(); });
     m_loyaltyButton =
         headerButton(QStringLiteral("  Loyalty"), 62809, "#D97706",
                      QStringLiteral("Configure how customers earn & redeem Loyalty Points at POS"), this);
     connect(m_loyaltyButton, &QPushButton::clicked, this, [this] { openLoyaltyRulesDialog(); });
+    m_gatewaysButton = headerButton(QStringLiteral("  Gateways"), 61572, "#4F46E5",
+                                    QStringLiteral("Configure SMS & WhatsApp API Gateways"), this);
+    connect(m_gatewaysButton, &QPushButton::clicked, this, &CustomersPage::openIntegrationsSettingsRequested);
     m_addButton = new QPushButton(QStringLiteral("  Add Customer"), this);
     m_addButton->setObjectName(QStringLiteral("PrimaryBtn"));
     m_addButton->setIcon(glyphIcon(61543, Qt::white, 14));
     m_addButton->setCursor(Qt::PointingHandCursor);
     connect(m_addButton, &QPushButton::clicked, this, [this] { openCustomerAccountDialog(nullptr); });
     if (actions)
-        for (QPushButton *b : {m_walletsButton, m_deniButton, m_loyaltyButton, m_addButton})
+        for (QPushButton *b : {m_walletsButton, m_deniButton, m_loyaltyButton, m_gatewaysButton, m_addButton})
             actions->addWidget(b);
 }
 
@@ -403,6 +404,7 @@ void CustomersPage::applyPermissions()
     // A broadcast under way keeps the button until its last result is in.
     if (!m_broadcasting) m_launchButton->setEnabled(campaigns == AccessLevel::FullAccess);
     m_directory->setCanEdit(editor);
+    m_directory->setCanMessage(!m_gateway.isNull() && campaigns == AccessLevel::FullAccess);
     m_feedback->setCanReply(campaigns == AccessLevel::FullAccess);
 }
 

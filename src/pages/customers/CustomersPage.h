@@ -6,9 +6,10 @@
 // The tables are models over the vault's lists: a keystroke or filter change
 // filters what the models hold; a vault change reloads the lists (the
 // balances are read again only when a document moved) and a hidden page
-// waits until it is shown. Messages (promotions, replies, one-off texts) go
-// out only through the messaging gateway the window hands the page; without
-// it the send actions are absent.
+// waits until it is shown. Messages (promotions, replies, one-off texts,
+// debt and balance reminders, payment confirmations) go out only through the
+// messaging gateway the window hands the page; without it they are not
+// offered, and the reminders list's send buttons send nothing.
 #pragma once
 
 #include "records/CustomerMessages.h"
@@ -53,7 +54,8 @@ public:
     void setIntegrationGateway(IntegrationGateway *gateway);
     // Pulls the customers' replies from the cloud into the inbox.
     void syncInboundReplies();
-    // A one-off message to one customer; `preferred` is "sms", "whatsapp" or "email".
+    // A one-off message to one customer; `preferred` is "sms", "whatsapp" or
+    // "email". Needs Full Access on campaigns, at the opening and at the send.
     void openDirectMessageDialog(const Customer &customer, const QString &preferred);
 
     // The dialogs, each built on demand and run modally.
@@ -89,7 +91,8 @@ public:
     QTableView *feedbackTable() const { return m_feedbackTable; }
 
 signals:
-    // The operator agreed to set up the SMS keys: the window opens the
+    // The operator asked to set up the SMS and WhatsApp keys (the header's
+    // Gateways button, or agreeing to it at a launch): the window opens the
     // payments and SMS section of the settings.
     void openIntegrationsSettingsRequested();
 
@@ -125,6 +128,10 @@ public:
     VaultDatabase *vault() const { return m_vault; }
     // Warns with "View-only access" and returns false below Full Access.
     bool requireFullAccess(const char *key, const QString &message);
+    // Whether the operator may message customers one by one now (Full
+    // Access on campaigns); read again when each message is sent, so a role
+    // changed meanwhile sends nothing. Warns with "Restricted" when not.
+    bool mayMessageCustomers();
 
 private:
     VaultDatabase *m_vault = nullptr;
@@ -148,6 +155,7 @@ private:
     QPushButton *m_walletsButton = nullptr;
     QPushButton *m_deniButton = nullptr;
     QPushButton *m_loyaltyButton = nullptr;
+    QPushButton *m_gatewaysButton = nullptr;
     QPushButton *m_addButton = nullptr;
     QLineEdit *m_search = nullptr;
     QComboBox *m_filter = nullptr;

@@ -417,6 +417,22 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     }
 
     const bool credit = sameMethod(method, "Credit");
+    // The SMS receipt, once the sale is stored; its answer is not awaited and
+    // a failed SMS changes nothing about the sale.
+    if (m_gateway && !doc.customer_phone.trimmed().isEmpty()) {
+        const MspaceSmsConfig sms = m_gateway->loadMspaceSmsConfig();
+        if (!sms.username.trimmed().isEmpty() && !sms.sender_id.trimmed().isEmpty() &&
+            !sms.api_key.trimmed().isEmpty()) {
+            const QString shop = m_vault->loadTenantProfile().name;
+            QString text =
+                credit ? QStringLiteral("Thank you for shopping at %1! Credit Invoice %2: %3 %4 posted to your account.")
+                             .arg(shop, doc.doc_number, doc.currency, amount(doc.grand_total))
+                       : QStringLiteral("Thank you for shopping at %1! Receipt %2: %3 %4 (%5).")
+                             .arg(shop, doc.doc_number, doc.currency, amount(doc.grand_total), method);
+            if (earned > 0) text += QStringLiteral(" Earned +%1 Loyalty Pts (Bal: %2 pts).").arg(earned).arg(balance);
+            m_gateway->sendSms(doc.customer_phone, text, {});
+        }
+    }
     QString message;
     if (cash)
         message = QStringLiteral("Tendered: %1 %2  ·  Change: %1 %3")

@@ -249,9 +249,10 @@ void IntegrationGateway::send(const QByteArray &verb, QNetworkRequest request, c
     const QUrl url = request.url();
     const QString refusal = outsideAddressRefusal(url);
     if (!refusal.isEmpty()) {
-        // Nothing leaves for an address that may not carry the shop's keys.
+        // Nothing leaves for an address that may not carry the shop's keys;
+        // the refusal already says "Not sent:".
         GatewayReply reply;
-        reply.refusal = QStringLiteral("Not sent: ") + refusal;
+        reply.refusal = refusal;
         handler(reply);
         return;
     }
