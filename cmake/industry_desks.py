@@ -73,7 +73,9 @@ money0(…), money2(…), upper(…), line(…), fixed0(…), fixed1(…),
 fixed2(…) (plain digits, no group separators) or whole(…) (cut to a whole
 number) around those. A test compares fields,
 figures and literals with < <= > >= == != and joins them with && || !.
-A figure written with (currency) is passed the desk's currency.
+A figure written with (currency) is passed the desk's currency, one written with
+(owner) the page that owns the desk (a test that depends on what the page can do,
+such as whether the till can send a message).
 
 Further statements and arguments: `call` may pass `expense` (an ExpenseBill
 the operation fills) or `journal` (a JournalEntry), read in toasts as
@@ -206,7 +208,7 @@ def cxx_string(text):
 def atom(text, where):
     """One value inside a template or a test, as C++."""
     text = text.strip()
-    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today|currency)?\)", text)
+    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today|currency|owner)?\)", text)
     if m:
         return f"{m.group(1)}(r, s.{m.group(2)})" if m.group(2) else f"{m.group(1)}(r)"
     m = re.fullmatch(r"document2\.([a-z_][a-z0-9_]*)", text)
@@ -261,7 +263,7 @@ def test(tokens, where):
         if kind == "str":
             out.append(cxx_string(value))
             continue
-        for token in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today)?\))?", value):
+        for token in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today|owner)?\))?", value):
             if token in ("<", "<=", ">", ">=", "==", "!=", "&&", "||", "!", "(", ")"):
                 out.append(token)
             elif NUMBER.fullmatch(token):

@@ -38,10 +38,15 @@ public:
     virtual bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) = 0;
     // Empties the cart after its goods went elsewhere (a layaway plan).
     virtual void emptyTillCart() = 0;
+    // Whether the till has a messaging gateway to send through.
+    virtual bool hasTillMessaging() const = 0;
     // Sends a WhatsApp message through the till's messaging gateway (its
-    // click-to-chat link when no Cloud API keys are set). False: the till
+    // click-to-chat link when no Cloud API keys are set); `done` hears the
+    // gateway's answer: sent (with its reference, "Opened in WhatsApp" for
+    // the link) or not (with why). False, and `done` never runs: the till
     // has no gateway.
-    virtual bool sendTillWhatsApp(const QString &phone, const QString &message) = 0;
+    virtual bool sendTillWhatsApp(const QString &phone, const QString &message,
+                                  std::function<void(bool sent, const QString &reference, const QString &error)> done) = 0;
     // The cart replaced by lines of a running tab (its bill, or part of it)
     // with the guest on the sale. False, with why, when the cart cannot change.
     virtual bool replaceTillCart(const std::vector<CartLine> &lines, const TillCustomer &customer,

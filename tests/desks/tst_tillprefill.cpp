@@ -28,7 +28,12 @@ public:
     TillCustomer tillCustomer() const override { return customer; }
     bool takeHandoffLine(const CartLine &, const TillCustomer &, QString *) override { return false; }
     void emptyTillCart() override {}
-    bool sendTillWhatsApp(const QString &, const QString &) override { return false; }
+    bool hasTillMessaging() const override { return false; }
+    bool sendTillWhatsApp(const QString &, const QString &,
+                          std::function<void(bool, const QString &, const QString &)>) override
+    {
+        return false;
+    }
     bool replaceTillCart(const std::vector<CartLine> &, const TillCustomer &, QString *) override { return false; }
     void clearTillSale() override {}
     void refreshTillTables() override {}

@@ -6,6 +6,8 @@
 #include "../pages/TillPageFixture.h"
 
 #include "FaultVfs.h"
+#include "StandinGateway.h"
+#include "StandinProcess.h"
 
 #include "data/sales/CartHandoffs.h"
 #include "data/tables/CatalogueSnapshot.h"
@@ -13,6 +15,8 @@
 #include "desks/pos/hooks/RegisterHooks.h"
 #include "pages/pos/PosPage.h"
 #include "records/StaffRecords.h"
+#include "services/cloud/ApiClient.h"
+#include "services/payments/IntegrationGateway.h"
 
 #include "uikit/Theme.h"
 
@@ -145,6 +149,8 @@ private slots:
     void bookingSettledBySale();
     void failedSaleLeavesBookingOpen();
     void whatsAppConfirmation();
+    void whatsAppConfirmationWaitsForTheGateway_data();
+    void whatsAppConfirmationWaitsForTheGateway();
     void outworkBilledOnlyAfterReturn();
     void layawayFromCart();
     void layawayTopUpAndCancel();
@@ -306,13 +312,76 @@ void TestRegisterDesks::whatsAppConfirmation()
             .data(DeskTableModel::ActionMaskRole)
             .toUInt();
     };
+    // A till without a messaging gateway offers no WhatsApp button, with a
+    // phone or without.
     QCOMPARE(offered(1), 1u << kCheckout);
-    QCOMPARE(offered(0), (1u << kWhatsApp) | (1u << kCheckout));
-    // A till without a messaging gateway says so instead of pretending it sent.
-    const DeskReply sent = d.act(0, kWhatsApp);
+    QCOMPARE(offered(0), 1u << kCheckout);
+    // Not offered, it does not run; the hook itself, reached anyway, says so
+    // instead of pretending it sent.
+    QVERIFY(!d.act(0, kWhatsApp).ok);
+    DeskScope scope;
+    scope.owner = d.page();
+    const DeskReply sent = confirmAppointmentByWhatsApp(*d.vault(), scope, d.booking(QStringLiteral("APT-0002")), {});
     QVERIFY(!sent.ok);
     QCOMPARE(sent.title, QStringLiteral("WhatsApp Not Set Up"));
     QCOMPARE(d.booking(QStringLiteral("APT-0002")).status, QStringLiteral("booked"));
+}
+
+// With a messaging gateway the booking with a phone offers WhatsApp; the
+// toast waits for the gateway's answer and says what it answered.
+void TestRegisterDesks::whatsAppConfirmationWaitsForTheGateway_data()
+{
+    QTest::addColumn<bool>("goodToken");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("sent") << true << QStringLiteral("Confirmation Sent — APT-0002");
+    QTest::addRow("refused by WhatsApp") << false << QStringLiteral("Confirmation Not Sent — APT-0002");
+}
+
+void TestRegisterDesks::whatsAppConfirmationWaitsForTheGateway()
+{
+    QFETCH(bool, goodToken);
+    QFETCH(QString, title);
+    StandinProcess standin;
+    QVERIFY2(standin.start(), qPrintable(standin.lastError));
+    const QJsonObject keys = standin.call("GET", QStringLiteral("/_standin/credentials")).json;
+    RegisterDesk d;
+    QVERIFY(d.opened);
+    standin.seedVault(d.vault());
+    ApiClient api(d.vault());
+    IntegrationGateway gateway(d.vault(), &api);
+    useStandinKeys(gateway, keys);
+    if (!goodToken) {
+        WhatsAppConfig wa = gateway.loadWhatsAppConfig();
+        wa.access_token = QStringLiteral("not-the-token");
+        gateway.saveWhatsAppConfig(wa);
+    }
+    d.page()->setIntegrationGateway(&gateway);
+    QVERIFY(d.open(QStringLiteral("service_appointments")));
+    book(d, QStringLiteral("No Phone"), QStringLiteral("Any Available Specialist"), QStringLiteral("09:00"), 45);
+    d.type(QStringLiteral("phone"), QStringLiteral("0712345678"));
+    book(d, QStringLiteral("With Phone"), QStringLiteral("Any Available Specialist"), QStringLiteral("10:00"), 45);
+    const auto offered = [&](int row) {
+        return d.dialog()->model()->index(row, d.dialog()->model()->actionColumn())
+            .data(DeskTableModel::ActionMaskRole)
+            .toUInt();
+    };
+    QCOMPARE(offered(1), 1u << kCheckout);
+    QCOMPARE(offered(0), (1u << kWhatsApp) | (1u << kCheckout));
+
+    dropDeskToasts(d.dialog());
+    standin.clearRequests();
+    const DeskReply asked = d.act(0, kWhatsApp);
+    QVERIFY(asked.ok);
+    // Nothing is claimed before the answer.
+    QVERIFY(deskToast(d.dialog()).isEmpty());
+    QTRY_COMPARE(deskToast(d.dialog()).value(0), title);
+    const QJsonArray requests = standin.requests();
+    bool reachedWhatsApp = false;
+    for (const QJsonValue &r : requests)
+        reachedWhatsApp |= r.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("/messages"));
+    QVERIFY(reachedWhatsApp);
+    QCOMPARE(d.booking(QStringLiteral("APT-0002")).status, QStringLiteral("booked"));
+    d.close();
 }
 
 void TestRegisterDesks::outworkBilledOnlyAfterReturn()

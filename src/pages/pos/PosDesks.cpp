@@ -101,11 +101,19 @@ void PosPage::emptyTillCart()
     saveCartDraft();
 }
 
-bool PosPage::sendTillWhatsApp(const QString &phone, const QString &message)
+bool PosPage::hasTillMessaging() const
+{
+    return m_gateway != nullptr;
+}
+
+bool PosPage::sendTillWhatsApp(const QString &phone, const QString &message,
+                               std::function<void(bool, const QString &, const QString &)> done)
 {
     if (!m_gateway) return false;
-    // The gateway reports what it did on its own; the desk only asks it to send.
-    m_gateway->sendWhatsApp(phone, message, true, [](bool, const QString &, const QString &) {});
+    m_gateway->sendWhatsApp(phone, message, true,
+                            [done = std::move(done)](bool sent, const QString &reference, const QString &error) {
+                                if (done) done(sent, reference, error);
+                            });
     return true;
 }
 

@@ -95,7 +95,9 @@ public:
     TillCustomer tillCustomer() const override;
     bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) override;
     void emptyTillCart() override;
-    bool sendTillWhatsApp(const QString &phone, const QString &message) override;
+    bool hasTillMessaging() const override;
+    bool sendTillWhatsApp(const QString &phone, const QString &message,
+                          std::function<void(bool, const QString &, const QString &)> done) override;
     bool replaceTillCart(const std::vector<CartLine> &lines, const TillCustomer &customer,
                          QString *why) override;
     void clearTillSale() override;

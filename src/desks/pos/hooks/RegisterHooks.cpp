@@ -6,9 +6,11 @@
 #include "desks/pos/hooks/NewLayawayPlanDialog.h"
 #include "records/Accounting.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/SharedWidgets.h"
 #include "uikit/TillCart.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QWidget>
@@ -93,6 +95,12 @@ DeskReply appointmentToCart(VaultDatabase &, const DeskScope &scope, const Servi
     return reply;
 }
 
+bool appointmentWhatsAppOffered(const ServiceAppointment &booking, QWidget *owner)
+{
+    auto *till = dynamic_cast<TillCart *>(owner);
+    return !booking.customer_phone.trimmed().isEmpty() && till && till->hasTillMessaging();
+}
+
 DeskReply confirmAppointmentByWhatsApp(VaultDatabase &vault, const DeskScope &scope,
                                        const ServiceAppointment &booking, const DeskForm &)
 {
@@ -100,13 +108,33 @@ DeskReply confirmAppointmentByWhatsApp(VaultDatabase &vault, const DeskScope &sc
     const QString message = QStringLiteral("Hello %1, your appointment (%2 — %3) with %4 is confirmed for %5 at %6.")
                                 .arg(booking.customer_name, booking.appointment_number, booking.service_title,
                                      vault.loadTenantProfile().name, booking.appointment_date, booking.start_time);
-    if (!till || !till->sendTillWhatsApp(booking.customer_phone, message))
+    // The toast waits for the gateway's answer: it says sent only once the
+    // message went (or the chat link opened), and why not when it did not.
+    QPointer<QWidget> dialog(scope.dialog);
+    QPointer<QWidget> page(scope.owner);
+    const QString number = booking.appointment_number;
+    const QString phone = booking.customer_phone;
+    const bool asked = till && till->sendTillWhatsApp(
+                                   booking.customer_phone, message,
+                                   [dialog, page, number, phone](bool sent, const QString &reference,
+                                                                 const QString &error) {
+                                       QWidget *where = dialog && dialog->isVisible() ? dialog.data() : page.data();
+                                       if (!where) return;
+                                       if (!sent)
+                                           showToast(where, QStringLiteral("Confirmation Not Sent — ") + number,
+                                                     error, true);
+                                       else if (reference == QLatin1String("Opened in WhatsApp"))
+                                           showToast(where, reference, phone, false);
+                                       else
+                                           showToast(where, QStringLiteral("Confirmation Sent — ") + number, phone,
+                                                     false);
+                                   });
+    if (!asked)
         return refused(QStringLiteral("WhatsApp Not Set Up"),
                        QStringLiteral("The till has no messaging gateway; nothing was sent."));
+    // Handed to the gateway: nothing to say until it answers.
     DeskReply reply;
     reply.ok = true;
-    reply.title = QStringLiteral("Confirmation Sent — ") + booking.appointment_number;
-    reply.message = booking.customer_phone;
     return reply;
 }
 

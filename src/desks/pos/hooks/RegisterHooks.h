@@ -10,11 +10,17 @@
 #include "records/Plans.h"
 #include "records/SalesModules.h"
 
+class QWidget;
+
 namespace solvanta {
 
 DeskReply appointmentToCart(VaultDatabase &vault, const DeskScope &scope, const ServiceAppointment &booking,
                             const DeskForm &answers);
-// The booking's confirmation by WhatsApp to the client's phone.
+// Whether the booking's confirmation can go: the client has a phone and the
+// till (the desk's owner) a messaging gateway.
+bool appointmentWhatsAppOffered(const ServiceAppointment &booking, QWidget *owner);
+// The booking's confirmation by WhatsApp to the client's phone; its toast
+// comes with the gateway's answer.
 DeskReply confirmAppointmentByWhatsApp(VaultDatabase &vault, const DeskScope &scope,
                                        const ServiceAppointment &booking, const DeskForm &answers);
 DeskReply outworkToCart(VaultDatabase &vault, const DeskScope &scope, const ExternalOutworkOrder &order,
