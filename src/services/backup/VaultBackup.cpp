@@ -14,6 +14,7 @@
 #include "records/RecordValues.h"
 #include "records/ZReport.h"
 #include "records/access/StaffRole.h"
+#include "data/sales/ZReportRestore.h"
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
 #include "services/backup/BackupCollections.h"
@@ -119,6 +120,43 @@ const TableForm kCampaigns{"campaigns", "campaigns", "campaign", {"updated_at"},
 const TableForm kFeedback{"customer_feedback", "customer_feedback", "feedback entry", {"updated_at"}, {}};
 // clang-format on
 
+const TableForm *const kAllTables[] = {&kCategories, &kInventory, &kSerials,  &kDocuments,   &kCustomers,
+                                       &kRoles,      &kStaff,     &kLedger,   &kVendors,     &kExpenses,
+                                       &kJournals,   &kDepartments, &kPositions, &kAttendances, &kTasks,
+                                       &kLeave,      &kPayroll,   &kZReports, &kCampaigns,   &kFeedback};
+
+// Why a document cannot be a backup of this program, the first thing found;
+// empty when every table it carries is a list of records and every stored
+// collection is text. A table or collection it does not carry is fine (an
+// older file has fewer). Checked before anything is written, so a damaged
+// file restores nothing rather than the part of it that could be read.
+QString shapeRefusal(const QJsonObject &root)
+{
+    const QString damaged = QStringLiteral("The backup is damaged: %1. Nothing was restored.");
+    for (const TableForm *form : kAllTables) {
+        const QJsonValue value = root.value(QLatin1String(form->key));
+        if (value.isUndefined()) continue;
+        if (!value.isArray())
+            return damaged.arg(QStringLiteral("its \"%1\" is not a list of rows").arg(QLatin1String(form->key)));
+        const QJsonArray rows = value.toArray();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (!rows.at(i).isObject())
+                return damaged.arg(QStringLiteral("row %1 of its \"%2\" is not a record")
+                                       .arg(i + 1)
+                                       .arg(QLatin1String(form->key)));
+    }
+    QStringList textKeys;
+    for (const char *prefix : kCollectionPrefixes)
+        textKeys << QLatin1String(prefix) + QStringLiteral("raw");
+    textKeys << QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw");
+    for (const QString &key : std::as_const(textKeys)) {
+        const QJsonValue value = root.value(key);
+        if (!value.isUndefined() && !value.isString())
+            return damaged.arg(QStringLiteral("its \"%1\" is not stored text").arg(key));
+    }
+    return QString();
+}
+
 template <class T> void putRows(QJsonObject &root, const TableForm &form, const std::vector<T> &rows)
 {
     root.insert(QLatin1String(form.key), rowsToJson(rows, form));
@@ -126,7 +164,8 @@ template <class T> void putRows(QJsonObject &root, const TableForm &form, const 
 
 QString rowName(const QJsonObject &row)
 {
-    for (const char *key : {"name", "doc_number", "entry_number", "ref_number", "code", "serial_number"}) {
+    for (const char *key : {"name", "doc_number", "entry_number", "ref_number", "code", "serial_number", "title",
+                            "staff_name", "customer_name"}) {
         const QString text = row.value(QLatin1String(key)).toString();
         if (!text.isEmpty()) return text;
     }
@@ -175,6 +214,11 @@ std::vector<qsizetype> rowOrder(const QJsonArray &array, RowOrder order)
                      [&](qsizetype a, qsizetype b) { return created[size_t(a)] < created[size_t(b)]; });
     return indexes;
 }
+
+// Every row a restore writes is queued for the cloud like any other change:
+// until the cloud has confirmed it, a flush the cloud asks for waits, so a
+// restored row is never cleared before the cloud holds a copy of it.
+constexpr bool kQueueForCloud = true;
 
 class Restorer {
 public:
@@ -229,6 +273,32 @@ public:
         return ids;
     }
 
+    // The sealed Z reports, every figure as carried; one the vault already
+    // holds as the backup does counts as restored (restoreZReports).
+    bool zReports(const QJsonObject &root)
+    {
+        const QJsonArray array = root.value(QLatin1String(kZReports.key)).toArray();
+        if (array.isEmpty()) return true;
+        const QSet<QString> others = heldByOthers(kZReports);
+        if (!m_outcome.error.isEmpty()) return false;
+        std::vector<ZReport> reports;
+        reports.reserve(size_t(array.size()));
+        for (const QJsonValue &value : array) {
+            ZReport report = ZReport::fromJson(value.toObject());
+            report.tenant_id = m_tenant;
+            if (!report.id.isEmpty() && others.contains(report.id)) {
+                m_outcome.leftAlone.append(
+                    QStringLiteral("%1 \"%2\"").arg(QLatin1String(kZReports.label), zReportTitle(report)));
+                continue;
+            }
+            reports.push_back(std::move(report));
+        }
+        ZReportsRestored done;
+        if (!restoreZReports(m_vault, reports, kQueueForCloud, &done, &m_outcome.error)) return false;
+        m_count += done.written + done.alreadyHeld;
+        return true;
+    }
+
     int count() const { return m_count; }
     VaultDatabase &vault() { return m_vault; }
     const QString &tenant() const { return m_tenant; }
@@ -245,14 +315,14 @@ template <class T>
 std::function<bool(T &, QString *)> plainSave(bool (VaultDatabase::*save)(const T &, bool),
                                               VaultDatabase &vault)
 {
-    return [&vault, save](T &row, QString *) { return (vault.*save)(row, false); };
+    return [&vault, save](T &row, QString *) { return (vault.*save)(row, kQueueForCloud); };
 }
 
 template <class T>
 std::function<bool(T &, QString *)> reasonSave(bool (VaultDatabase::*save)(const T &, bool, QString *),
                                                VaultDatabase &vault)
 {
-    return [&vault, save](T &row, QString *why) { return (vault.*save)(row, false, why); };
+    return [&vault, save](T &row, QString *why) { return (vault.*save)(row, kQueueForCloud, why); };
 }
 
 bool restoreTables(Restorer &r, const QJsonObject &root)
@@ -277,7 +347,6 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
     const auto keepRole = [](StaffRole &role, const QJsonObject &) {
         return !role.id.isEmpty() && !role.name.isEmpty();
     };
-    const auto saveZ = [&v](ZReport &report, QString *why) { return v.saveZReport(report, false, why); };
     const auto saveCampaign = [&v](PromotionCampaign &c, QString *why) {
         return v.savePromotionCampaign(c, why);
     };
@@ -305,7 +374,7 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
            r.rows<StaffTask>(root, kTasks, plainSave(&VaultDatabase::saveStaffTask, v)) &&
            r.rows<LeaveRequest>(root, kLeave, plainSave(&VaultDatabase::saveLeaveRequest, v)) &&
            r.rows<PayrollPayment>(root, kPayroll, reasonSave(&VaultDatabase::savePayrollPayment, v)) &&
-           r.rows<ZReport>(root, kZReports, saveZ) &&
+           r.zReports(root) &&
            r.rows<PromotionCampaign>(root, kCampaigns, saveCampaign) &&
            r.rows<CustomerFeedback>(root, kFeedback, saveFeedback);
 }
@@ -421,6 +490,10 @@ bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByte
     if (!snapshot.vault) return failWith(error, QStringLiteral("The vault is not open."));
     if (!goesOn(goOn, QStringLiteral("Writing the backup document..."))) return failWith(error, QLatin1String(kCancelled));
     const QByteArray json = QJsonDocument(snapshot.root).toJson(QJsonDocument::Compact);
+    // A file a restore would refuse is no backup.
+    if (json.size() > kMaxDocumentBytes)
+        return failWith(error, QStringLiteral("The business holds more than one backup file can carry (over 512 MB "
+                                              "once unpacked); no backup was written."));
     if (!goesOn(goOn, QStringLiteral("Compressing and sealing the backup..."))) return failWith(error, QLatin1String(kCancelled));
     QByteArray sealed = sealDocument(json, passphrase, *snapshot.vault);
     if (sealed.isEmpty()) return failWith(error, QLatin1String(kSealFailed));
@@ -463,6 +536,8 @@ RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const
 RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
 {
     RestoreOutcome outcome;
+    outcome.error = shapeRefusal(root);
+    if (!outcome.error.isEmpty()) return outcome;
     // The way back, should the restore go wrong in a way the transaction cannot undo.
     if (!vault.createRecoverySnapshot()) {
         outcome.error = QStringLiteral("A recovery snapshot could not be taken, so nothing was restored.");
@@ -486,6 +561,11 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     const QJsonArray serials = root.value(QLatin1String(kSerials.key)).toArray();
     const QSet<QString> othersUnits = serials.isEmpty() ? QSet<QString>() : restorer.heldByOthers(kSerials);
     if (!outcome.error.isEmpty()) return outcome;
+    // A unit belongs to a product of the same file: the export writes both.
+    QSet<QString> products;
+    if (!serials.isEmpty())
+        for (const QJsonValue &value : root.value(QLatin1String(kInventory.key)).toArray())
+            products.insert(value.toObject().value(QLatin1String("id")).toString());
     for (const QJsonValue &value : serials) {
         ProductSerial unit = ProductSerial::fromJson(value.toObject());
         if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) continue;
@@ -493,6 +573,12 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
         if (!unit.id.isEmpty() && othersUnits.contains(unit.id)) {
             outcome.leftAlone.append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(kSerials.label), unit.serial_number));
             continue;
+        }
+        if (!products.contains(unit.item_id)) {
+            outcome.error = QStringLiteral("The serial unit \"%1\" is of a product the backup does not hold, so "
+                                           "nothing was restored.")
+                                .arg(unit.serial_number);
+            return outcome;
         }
         QString why;
         if (!restoreSerialUnit(vault, unit, &why)) {
@@ -544,6 +630,9 @@ bool readBackupFile(const QString &path, QByteArray *bytes, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return failWith(error, QStringLiteral("Cannot open backup file: ") + path);
+    // Looked at before a byte is read: no file is taken into memory whole
+    // that no backup could be.
+    if (file.size() > kMaxBackupBytes) return failWith(error, QLatin1String(kFileTooLarge));
     QByteArray read = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return failWith(error, QStringLiteral("Cannot read backup file %1: %2").arg(path, file.errorString()));
