@@ -77,7 +77,11 @@ bool inflateDocument(const QByteArray &plain, QByteArray *text, QString *error)
 
 QByteArray sealDocument(const QByteArray &json, const QString &passphrase, const VaultCore &vault)
 {
-    const QByteArray compressed = qCompress(json, 9);
+    return sealCompressed(qCompress(json, 9), passphrase, vault);
+}
+
+QByteArray sealCompressed(const QByteArray &compressed, const QString &passphrase, const VaultCore &vault)
+{
     if (compressed.isEmpty()) return {};
     const bool withPassphrase = !passphrase.isEmpty();
     const QByteArray sealed = withPassphrase ? encryptWithPassphrase(compressed, passphrase, magicBytes())

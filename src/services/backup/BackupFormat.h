@@ -43,6 +43,8 @@ inline constexpr char kFileTooLarge[] =
 // passphrase when it is not empty (used exactly as typed), else with the
 // vault's master key. Empty when sealing failed (no key loaded, no random).
 QByteArray sealDocument(const QByteArray &json, const QString &passphrase, const VaultCore &vault);
+// The same for a document already compressed (the 4-byte length, the zlib stream).
+QByteArray sealCompressed(const QByteArray &compressed, const QString &passphrase, const VaultCore &vault);
 
 // The JSON text of a container; false with one of the messages above. The
 // text is inflated in a stream into a buffer of the size the container

@@ -37,7 +37,10 @@
 #include <numeric>
 #include <vector>
 
+#include <QtEndian>
+
 #include <sqlite3.h>
+#include <zlib.h>
 
 namespace solvanta::backup {
 
@@ -396,6 +399,77 @@ bool goesOn(const GoOn &goOn, const QString &stage)
 
 } // namespace
 
+namespace {
+
+const QString kTooLargeForABackup = QStringLiteral(
+    "The business holds more than one backup file can carry (over 512 MB once unpacked); no backup was written.");
+
+// The backup document deflated as it is written: compact JSON text in, the
+// length-prefixed zlib stream of the format out, the text itself never held
+// whole. Its length is known only at the end, when it goes in front.
+class DocumentDeflater {
+public:
+    DocumentDeflater() { m_ok = deflateInit(&m_stream, 9) == Z_OK; }
+    ~DocumentDeflater() { deflateEnd(&m_stream); }
+    DocumentDeflater(const DocumentDeflater &) = delete;
+    DocumentDeflater &operator=(const DocumentDeflater &) = delete;
+
+    // False once the text passes what a restore takes, or zlib failed.
+    bool write(const QByteArray &text) { return write(text.constData(), text.size()); }
+    bool write(const char *text, qsizetype size)
+    {
+        if (!m_ok) return false;
+        m_length += size;
+        if (m_length > kMaxDocumentBytes) {
+            m_tooLarge = true;
+            return m_ok = false;
+        }
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text));
+        m_stream.avail_in = uInt(size);
+        return run(Z_NO_FLUSH);
+    }
+    bool finish(QByteArray *compressed)
+    {
+        m_stream.avail_in = 0;
+        if (!m_ok || !run(Z_FINISH)) return false;
+        qToBigEndian<quint32>(quint32(m_length), m_out.data());
+        *compressed = std::move(m_out);
+        return true;
+    }
+    bool tooLarge() const { return m_tooLarge; }
+
+private:
+    bool run(int flush)
+    {
+        char piece[64 * 1024];
+        int status = Z_OK;
+        do {
+            m_stream.next_out = reinterpret_cast<Bytef *>(piece);
+            m_stream.avail_out = sizeof piece;
+            status = deflate(&m_stream, flush);
+            if (status == Z_STREAM_ERROR) return m_ok = false;
+            m_out.append(piece, qsizetype(sizeof piece - m_stream.avail_out));
+        } while (m_stream.avail_out == 0);
+        if (flush == Z_FINISH && status != Z_STREAM_END) return m_ok = false;
+        return true;
+    }
+
+    z_stream m_stream{};
+    QByteArray m_out = QByteArray(4, '\0'); // the length, filled in at the end
+    qint64 m_length = 0;
+    bool m_ok = false;
+    bool m_tooLarge = false;
+};
+
+// `"key":value` as the compact writer puts a member of an object.
+QByteArray memberText(const QString &key, const QJsonValue &value)
+{
+    const QByteArray object = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact);
+    return object.mid(1, object.size() - 2);
+}
+
+} // namespace
+
 bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, const GoOn &goOn)
 {
     if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
@@ -445,20 +519,6 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     putRows(root, kFeedback, rows.feedback);
     rows = BusinessRows();
 
-    // The documents are most of a shop: each goes into the file as it is read.
-    const QString documentsStage = QStringLiteral("Reading the documents...");
-    if (!goesOn(goOn, documentsStage)) return failWith(error, QLatin1String(kCancelled));
-    QJsonArray documents;
-    bool stopped = false;
-    vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
-        documents.append(rowToJson(doc, kDocuments));
-        stopped = documents.size() % 5000 == 0 && !goesOn(goOn, documentsStage);
-        return !stopped;
-    });
-    if (stopped) return failWith(error, QLatin1String(kCancelled));
-    root.insert(QLatin1String(kDocuments.key), documents);
-    documents = QJsonArray();
-
     if (!goesOn(goOn, QStringLiteral("Reading the stored collections..."))) return failWith(error, QLatin1String(kCancelled));
     for (const char *prefix : kCollectionPrefixes) {
         QString text;
@@ -476,9 +536,47 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
             return failWith(error, QStringLiteral("The business's seal key could not be read; no backup was written."));
         if (!key.isEmpty()) root.insert(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw"), key);
     }
+
+    // The root is written member by member in the order of its keys, as the
+    // compact writer orders an object, and the documents, most of a shop,
+    // go into it one at a time as they are read: neither they nor the text
+    // are ever held whole.
+    QStringList keys = root.keys();
+    keys << QLatin1String(kDocuments.key);
+    std::sort(keys.begin(), keys.end());
+    DocumentDeflater deflater;
+    const QString documentsStage = QStringLiteral("Reading the documents...");
+    bool written = deflater.write("{", 1);
+    for (qsizetype k = 0; written && k < keys.size(); ++k) {
+        if (k > 0) written = deflater.write(",", 1);
+        if (keys.at(k) != QLatin1String(kDocuments.key)) {
+            written = written && deflater.write(memberText(keys.at(k), root.value(keys.at(k))));
+            continue;
+        }
+        if (!goesOn(goOn, documentsStage)) return failWith(error, QLatin1String(kCancelled));
+        written = written && deflater.write(memberText(keys.at(k), QJsonArray()).chopped(1));
+        qsizetype count = 0;
+        bool stopped = false;
+        vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
+            written = (count == 0 || deflater.write(",", 1)) &&
+                      deflater.write(QJsonDocument(rowToJson(doc, kDocuments)).toJson(QJsonDocument::Compact));
+            ++count;
+            stopped = count % 5000 == 0 && !goesOn(goOn, documentsStage);
+            return written && !stopped;
+        });
+        if (stopped) return failWith(error, QLatin1String(kCancelled));
+        written = written && deflater.write("]", 1);
+    }
+    root = QJsonObject();
+    QByteArray compressed;
+    written = written && deflater.write("}", 1) && deflater.finish(&compressed);
+    if (!written)
+        return failWith(error, deflater.tooLarge()
+                                   ? kTooLargeForABackup
+                                   : QStringLiteral("The backup could not be compressed; no backup was written."));
     if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
     if (failedSqlStepsOnThisThread() != faultsBefore) return failWith(error, unreadable);
-    out->root = std::move(root);
+    out->compressed = std::move(compressed);
     out->vault = &vault;
     return true;
 }
@@ -489,13 +587,8 @@ bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByte
     if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
     if (!snapshot.vault) return failWith(error, QStringLiteral("The vault is not open."));
     if (!goesOn(goOn, QStringLiteral("Writing the backup document..."))) return failWith(error, QLatin1String(kCancelled));
-    const QByteArray json = QJsonDocument(snapshot.root).toJson(QJsonDocument::Compact);
-    // A file a restore would refuse is no backup.
-    if (json.size() > kMaxDocumentBytes)
-        return failWith(error, QStringLiteral("The business holds more than one backup file can carry (over 512 MB "
-                                              "once unpacked); no backup was written."));
     if (!goesOn(goOn, QStringLiteral("Compressing and sealing the backup..."))) return failWith(error, QLatin1String(kCancelled));
-    QByteArray sealed = sealDocument(json, passphrase, *snapshot.vault);
+    QByteArray sealed = sealCompressed(snapshot.compressed, passphrase, *snapshot.vault);
     if (sealed.isEmpty()) return failWith(error, QLatin1String(kSealFailed));
     *out = std::move(sealed);
     return true;
