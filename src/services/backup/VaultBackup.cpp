@@ -78,14 +78,6 @@ template <class T> QJsonObject rowToJson(const T &row, const TableForm &form)
     return object;
 }
 
-template <class T> QJsonArray rowsToJson(const std::vector<T> &rows, const TableForm &form)
-{
-    QJsonArray out;
-    for (const T &row : rows)
-        out.append(rowToJson(row, form));
-    return out;
-}
-
 QJsonObject withRecordKeys(QJsonObject object, const TableForm &form)
 {
     for (const KeyRename &r : form.renamed) {
@@ -158,11 +150,6 @@ QString shapeRefusal(const QJsonObject &root)
             return damaged.arg(QStringLiteral("its \"%1\" is not stored text").arg(key));
     }
     return QString();
-}
-
-template <class T> void putRows(QJsonObject &root, const TableForm &form, const std::vector<T> &rows)
-{
-    root.insert(QLatin1String(form.key), rowsToJson(rows, form));
 }
 
 QString rowName(const QJsonObject &row)
@@ -498,26 +485,6 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     root.insert(QStringLiteral("tenant_id"), tenant);
     root.insert(QStringLiteral("currency"), currency);
 
-    putRows(root, kCategories, rows.categories);
-    putRows(root, kInventory, rows.inventory);
-    putRows(root, kSerials, rows.serials);
-    putRows(root, kCustomers, rows.customers);
-    putRows(root, kRoles, rows.roles);
-    putRows(root, kStaff, rows.staff);
-    putRows(root, kLedger, rows.ledgerAccounts);
-    putRows(root, kVendors, rows.vendors);
-    putRows(root, kExpenses, rows.expenses);
-    putRows(root, kJournals, rows.journals);
-    putRows(root, kDepartments, rows.departments);
-    putRows(root, kPositions, rows.positions);
-    putRows(root, kAttendances, rows.attendances);
-    putRows(root, kTasks, rows.tasks);
-    putRows(root, kLeave, rows.leaveRequests);
-    putRows(root, kPayroll, rows.payroll);
-    putRows(root, kZReports, rows.zReports);
-    putRows(root, kCampaigns, rows.campaigns);
-    putRows(root, kFeedback, rows.feedback);
-    rows = BusinessRows();
 
     if (!goesOn(goOn, QStringLiteral("Reading the stored collections..."))) return failWith(error, QLatin1String(kCancelled));
     for (const char *prefix : kCollectionPrefixes) {
@@ -538,35 +505,65 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     }
 
     // The root is written member by member in the order of its keys, as the
-    // compact writer orders an object, and the documents, most of a shop,
-    // go into it one at a time as they are read: neither they nor the text
-    // are ever held whole.
-    QStringList keys = root.keys();
-    keys << QLatin1String(kDocuments.key);
-    std::sort(keys.begin(), keys.end());
+    // compact writer orders an object, each table a row at a time, and the
+    // documents, most of a shop, as they are read: neither the rows as JSON
+    // nor the text are ever held whole.
     DocumentDeflater deflater;
-    const QString documentsStage = QStringLiteral("Reading the documents...");
-    bool written = deflater.write("{", 1);
-    for (qsizetype k = 0; written && k < keys.size(); ++k) {
-        if (k > 0) written = deflater.write(",", 1);
-        if (keys.at(k) != QLatin1String(kDocuments.key)) {
-            written = written && deflater.write(memberText(keys.at(k), root.value(keys.at(k))));
-            continue;
-        }
-        if (!goesOn(goOn, documentsStage)) return failWith(error, QLatin1String(kCancelled));
-        written = written && deflater.write(memberText(keys.at(k), QJsonArray()).chopped(1));
-        qsizetype count = 0;
-        bool stopped = false;
-        vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
-            written = (count == 0 || deflater.write(",", 1)) &&
-                      deflater.write(QJsonDocument(rowToJson(doc, kDocuments)).toJson(QJsonDocument::Compact));
-            ++count;
-            stopped = count % 5000 == 0 && !goesOn(goOn, documentsStage);
-            return written && !stopped;
+    bool stopped = false;
+    std::vector<std::pair<QString, std::function<bool()>>> members;
+    for (const QString &key : root.keys())
+        members.emplace_back(key, [&deflater, &root, key] { return deflater.write(memberText(key, root.value(key))); });
+    const auto table = [&](const TableForm &form, auto &list) {
+        members.emplace_back(QLatin1String(form.key), [&deflater, &form, &list] {
+            bool ok = deflater.write(memberText(QLatin1String(form.key), QJsonArray()).chopped(1));
+            for (std::size_t i = 0; ok && i < list.size(); ++i)
+                ok = (i == 0 || deflater.write(",", 1)) &&
+                     deflater.write(QJsonDocument(rowToJson(list[i], form)).toJson(QJsonDocument::Compact));
+            list = {}; // written: its memory goes back before the next table
+            return ok && deflater.write("]", 1);
         });
-        if (stopped) return failWith(error, QLatin1String(kCancelled));
-        written = written && deflater.write("]", 1);
-    }
+    };
+    table(kCategories, rows.categories);
+    table(kInventory, rows.inventory);
+    table(kSerials, rows.serials);
+    table(kCustomers, rows.customers);
+    table(kRoles, rows.roles);
+    table(kStaff, rows.staff);
+    table(kLedger, rows.ledgerAccounts);
+    table(kVendors, rows.vendors);
+    table(kExpenses, rows.expenses);
+    table(kJournals, rows.journals);
+    table(kDepartments, rows.departments);
+    table(kPositions, rows.positions);
+    table(kAttendances, rows.attendances);
+    table(kTasks, rows.tasks);
+    table(kLeave, rows.leaveRequests);
+    table(kPayroll, rows.payroll);
+    table(kZReports, rows.zReports);
+    table(kCampaigns, rows.campaigns);
+    table(kFeedback, rows.feedback);
+    members.emplace_back(QLatin1String(kDocuments.key), [&] {
+        const QString stage = QStringLiteral("Reading the documents...");
+        if (!goesOn(goOn, stage)) {
+            stopped = true;
+            return false;
+        }
+        bool ok = deflater.write(memberText(QLatin1String(kDocuments.key), QJsonArray()).chopped(1));
+        qsizetype count = 0;
+        vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
+            ok = (count == 0 || deflater.write(",", 1)) &&
+                 deflater.write(QJsonDocument(rowToJson(doc, kDocuments)).toJson(QJsonDocument::Compact));
+            ++count;
+            stopped = count % 5000 == 0 && !goesOn(goOn, stage);
+            return ok && !stopped;
+        });
+        return ok && !stopped && deflater.write("]", 1);
+    });
+    std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    bool written = deflater.write("{", 1);
+    for (std::size_t m = 0; written && m < members.size(); ++m)
+        written = (m == 0 || deflater.write(",", 1)) && members[m].second();
+    if (stopped) return failWith(error, QLatin1String(kCancelled));
     root = QJsonObject();
     QByteArray compressed;
     written = written && deflater.write("}", 1) && deflater.finish(&compressed);
