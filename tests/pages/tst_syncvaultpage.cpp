@@ -211,7 +211,23 @@ private slots:
         QVERIFY(target.problems.isEmpty());
         QVERIFY(target.vault()->listCustomers(target.vault()->currentTenantId()).empty());
 
+        // The right password: the page asks first what a merge does, and No writes nothing.
+        QString business = target.vault()->loadTenantProfile().name.trimmed();
+        if (business.isEmpty()) business = QStringLiteral("this business");
         target.answerPasswords(QStringLiteral(" moving day "));
+        target.questions.yesNo = {false};
+        QTest::mouseClick(target.syncButton(QStringLiteral(" Restore")), Qt::LeftButton);
+        QVERIFY2(target.problems.isEmpty(), qPrintable(target.problems.join(QLatin1Char('\n'))));
+        QCOMPARE(target.questions.asked.last(), QStringLiteral("Restore Backup"));
+        QVERIFY2(target.questions.lastText.startsWith(QStringLiteral("This merges the backup into ") + business +
+                                                      QLatin1Char(':')),
+                 qPrintable(target.questions.lastText));
+        for (const char *said : {"added, or updated where this vault already has it", "Nothing is deleted",
+                                 "settings, sign-in and passwords of this computer stay as they are"})
+            QVERIFY2(target.questions.lastText.contains(QLatin1String(said)), said);
+        QVERIFY(target.vault()->listCustomers(target.vault()->currentTenantId()).empty());
+
+        target.questions.yesNo = {true};
         QTest::mouseClick(target.syncButton(QStringLiteral(" Restore")), Qt::LeftButton);
         QVERIFY2(target.problems.isEmpty(), qPrintable(target.problems.join(QLatin1Char('\n'))));
         const auto customers = target.vault()->listCustomers(target.vault()->currentTenantId());
@@ -368,6 +384,7 @@ private slots:
         QVERIFY(laptop.opened);
         standin.seedVault(laptop.vault());
         QVERIFY(laptop.open());
+        laptop.questions.yesNo = {true}; // the merge
         bool restoredShown = false;
         laptop.questions.dialogs = [&](QDialog *d) {
             if (auto *box = qobject_cast<QMessageBox *>(d)) {
@@ -445,6 +462,7 @@ private slots:
 
         // The same file restores when nobody cancels.
         setTaskStageHookForTests({});
+        target.questions.yesNo = {true};
         target.sync()->restoreBackupFromFile(path);
         QVERIFY2(target.problems.isEmpty(), qPrintable(target.problems.join(QLatin1Char('\n'))));
         QCOMPARE(target.vault()->listCustomers(target.vault()->currentTenantId()).size(), size_t(1));

@@ -197,6 +197,34 @@ private slots:
         QCOMPARE(shopState(*target), before);
     }
 
+    void theDocumentIsWrittenAsTheCompactWriterWritesIt()
+    {
+        // Made row by row as the business is read, yet byte for byte the text
+        // the compact writer gives for the whole document: readers see the
+        // same file they always did.
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        for (int i = 0; i < 3; ++i) {
+            FinancialDocument doc;
+            doc.id = QStringLiteral("doc-%1").arg(i);
+            doc.tenant_id = source->currentTenantId();
+            doc.doc_number = QStringLiteral("RCP-000%1").arg(i + 1);
+            doc.grand_total = 100.5 * (i + 1);
+            doc.created_at = QStringLiteral("2026-12-2%1T10:00:00Z").arg(i + 1);
+            QVERIFY(source->saveDocument(doc, false));
+        }
+        QByteArray bytes;
+        QVERIFY(backup::exportBackup(*source, QString(), &bytes));
+        QByteArray json;
+        QString error;
+        QVERIFY2(backup::openDocument(bytes, QString(), *source, &json, &error), qPrintable(error));
+        const QJsonDocument parsed = QJsonDocument::fromJson(json);
+        QVERIFY(parsed.isObject());
+        QCOMPARE(parsed.object().value(QStringLiteral("documents")).toArray().size(), 3);
+        QCOMPARE(parsed.toJson(QJsonDocument::Compact), json);
+    }
+
     void sealsDifferEachTime()
     {
         FreshVault<VaultDatabase> fresh;
@@ -597,16 +625,17 @@ private slots:
         QVERIFY2(snapshotted, qPrintable(error));
 
         QCOMPARE(source->listDocuments(tenant, QString()).size(), documentsBefore + 1);
-        const QJsonArray documents = snapshot.root.value(QStringLiteral("documents")).toArray();
+        QByteArray bytes;
+        QVERIFY2(backup::sealBackup(snapshot, kPassword, &bytes, &error), qPrintable(error));
+        const QJsonObject root = openRoot(*source, bytes, kPassword);
+        const QJsonArray documents = root.value(QStringLiteral("documents")).toArray();
         QCOMPARE(std::size_t(documents.size()), documentsBefore);
         for (const QJsonValue &d : documents)
             QVERIFY(d.toObject().value(QStringLiteral("doc_number")).toString() != sale.doc_number);
-        for (const QJsonValue &i : snapshot.root.value(QStringLiteral("inventory")).toArray())
+        for (const QJsonValue &i : root.value(QStringLiteral("inventory")).toArray())
             if (i.toObject().value(QStringLiteral("id")).toString() == QStringLiteral("tea"))
                 QCOMPARE(i.toObject().value(QStringLiteral("stock_qty")).toDouble(), 30.0);
 
-        QByteArray bytes;
-        QVERIFY2(backup::sealBackup(snapshot, kPassword, &bytes, &error), qPrintable(error));
         FreshVault<VaultDatabase> other;
         QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
         const backup::RestoreOutcome outcome = backup::importBackup(*other, bytes, kPassword);

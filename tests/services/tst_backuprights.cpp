@@ -189,7 +189,7 @@ private slots:
             exported = backup::snapshotBackup(v, &snapshot, &error) &&
                        backup::sealBackup(snapshot, kPassword, &bytes, &error) &&
                        backup::writeBackupBytes(path, bytes, &error);
-            if (!exported) QVERIFY(snapshot.root.isEmpty());
+            if (!exported) QVERIFY(snapshot.compressed.isEmpty());
         } else {
             QString written;
             exported = backup::backupToSafeFolder(v, QLatin1String(backup::kManualTrigger), &written, &error);

@@ -18,6 +18,7 @@
 #include "records/StaffRecords.h"
 #include "records/access/RoleTemplates.h"
 #include "records/access/StaffRole.h"
+#include "services/backup/VaultBackup.h"
 #include "services/cloud/ApiClient.h"
 #include "services/cloud/SyncEngine.h"
 
@@ -901,6 +902,46 @@ private slots:
                                    QStringLiteral("application/json"), 1));
         QVERIFY(cycle(*d));
         QVERIFY(findItem(*d, QStringLiteral("p-local"), nullptr));
+    }
+
+    void aRestoreIsKeptThroughTheNextFlush()
+    {
+        Owner owner;
+        auto d = signedInDesk(&owner);
+        QVERIFY(d);
+        // Only on this desk, never sent: the flush clears it, which shows it ran.
+        QVERIFY(d->save(product(QStringLiteral("p-local"), QStringLiteral("Local Only"), 9), false));
+        // A backup made on another computer of the shop: rows the cloud has never seen.
+        FreshVault<VaultDatabase> other;
+        QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+        InventoryItem item = product(QStringLiteral("p-restored"), QStringLiteral("Sugar 2kg"), 210);
+        item.tenant_id = other->currentTenantId();
+        QVERIFY(other->saveInventoryItem(item, false));
+        QVERIFY(other->saveVendor(vendor(QStringLiteral("v-restored"), QStringLiteral("Restored Vendor")), false));
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(backup::exportBackup(*other, QStringLiteral("pw"), &bytes, &error), qPrintable(error));
+        const backup::RestoreOutcome outcome = backup::importBackup(*d->db(), bytes, QStringLiteral("pw"));
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QVERIFY(d->pending() > 0);
+
+        QCOMPARE(m_standin
+                     .call("POST", QStringLiteral("/_standin/tenants/%1/handshake").arg(owner.tenantId),
+                           QJsonObject{{QStringLiteral("flush_local"), true}})
+                     .status,
+                 200);
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QVERIFY(!findItem(*d, QStringLiteral("p-local"), nullptr));
+        // What the restore wrote went up first and came back with the pull.
+        QCOMPARE(d->pending(), 0);
+        InventoryItem back;
+        QVERIFY(findItem(*d, QStringLiteral("p-restored"), &back));
+        QCOMPARE(back.name, QStringLiteral("Sugar 2kg"));
+        bool vendorBack = false;
+        for (const Vendor &v : d->db()->listVendors(d->tenant()))
+            vendorBack = vendorBack || v.id == QLatin1String("v-restored");
+        QVERIFY(vendorBack);
     }
 
     void handshakeCannotChangeTheBusiness_data()

@@ -115,6 +115,7 @@ void SyncVaultPage::openCloudBackupsBrowserDialog()
                     showProblem(QStringLiteral("Decryption Failed"), error);
                     return;
                 }
+                if (!confirmMerge(guard) || !guard || !page) return;
                 const backup::RestoreOutcome outcome = applyOpenedBackup(root);
                 if (outcome.restored < 0) {
                     showProblem(QStringLiteral("Decryption Failed"), outcome.error);

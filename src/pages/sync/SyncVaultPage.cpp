@@ -653,6 +653,18 @@ bool SyncVaultPage::openBackupBesideTheTill(const QString &path, QByteArray *byt
     return opened && !*cancelled;
 }
 
+bool SyncVaultPage::confirmMerge(QWidget *parent)
+{
+    QString business = m_vault->loadTenantProfile().name.trimmed();
+    if (business.isEmpty()) business = QStringLiteral("this business");
+    return questions().askYesNo(
+        parent ? parent : this, QStringLiteral("Restore Backup"),
+        QStringLiteral("This merges the backup into %1: every record it holds is added, or updated where this "
+                       "vault already has it. Nothing is deleted, and the settings, sign-in and passwords of "
+                       "this computer stay as they are.\n\nRestore the backup now?")
+            .arg(business));
+}
+
 backup::RestoreOutcome SyncVaultPage::applyOpenedBackup(const QJsonObject &root)
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -687,6 +699,7 @@ void SyncVaultPage::restoreBackupFromFile(const QString &path)
         return;
     }
     bytes.clear();
+    if (!confirmMerge(this)) return;
     const backup::RestoreOutcome outcome = applyOpenedBackup(root);
     if (outcome.restored < 0) {
         showProblem(QStringLiteral("Unable to Restore Backup"), outcome.error);

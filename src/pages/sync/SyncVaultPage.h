@@ -100,6 +100,9 @@ private:
     // a worker behind the progress dialog; *cancelled when Cancel was pressed.
     bool openBackupBesideTheTill(const QString &path, QByteArray *bytes, const QString &password, QJsonObject *root,
                                  QString *error, bool *cancelled);
+    // Asks before an opened backup is written: what a merge into the
+    // signed-in business does. True only for Yes.
+    bool confirmMerge(QWidget *parent);
     backup::RestoreOutcome applyOpenedBackup(const QJsonObject &root);
     FlowQuestions &questions() const;
 

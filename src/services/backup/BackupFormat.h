@@ -26,12 +26,30 @@ inline constexpr char kOpenFailed[] =
 inline constexpr char kInflateFailed[] = "Backup payload decompression failed.";
 inline constexpr char kSealFailed[] = "AES-256-GCM backup encryption failed.";
 
+// The most a backup document may unpack to, with room to spare over the
+// largest shop a backup is made for. A restore allocates no more than this
+// for the text, whatever a file declares or its stream would inflate to, and
+// an export never writes a document a restore would refuse.
+inline constexpr qint64 kMaxDocumentBytes = qint64(512) * 1024 * 1024;
+// The largest sealed file worth reading: the longest compressed form of such
+// a document (zlib's worst case on incompressible text) and the container.
+inline constexpr qint64 kMaxBackupBytes = kMaxDocumentBytes + kMaxDocumentBytes / 1000 + 4096;
+inline constexpr char kDocumentTooLarge[] =
+    "This backup unpacks to more than 512 MB, more than any backup of this program holds; it was not opened.";
+inline constexpr char kFileTooLarge[] =
+    "This file is larger than any backup of this program (over 512 MB); it was not opened.";
+
 // The whole container for a JSON text: compressed at level 9, sealed with the
 // passphrase when it is not empty (used exactly as typed), else with the
 // vault's master key. Empty when sealing failed (no key loaded, no random).
 QByteArray sealDocument(const QByteArray &json, const QString &passphrase, const VaultCore &vault);
+// The same for a document already compressed (the 4-byte length, the zlib stream).
+QByteArray sealCompressed(const QByteArray &compressed, const QString &passphrase, const VaultCore &vault);
 
-// The JSON text of a container; false with one of the messages above.
+// The JSON text of a container; false with one of the messages above. The
+// text is inflated in a stream into a buffer of the size the container
+// declares, never past kMaxDocumentBytes: a stream that would inflate to more
+// than it declares is refused as damaged the moment it does.
 bool openDocument(const QByteArray &file, const QString &passphrase, const VaultCore &vault, QByteArray *json,
                   QString *error);
 

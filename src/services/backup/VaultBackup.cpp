@@ -14,6 +14,7 @@
 #include "records/RecordValues.h"
 #include "records/ZReport.h"
 #include "records/access/StaffRole.h"
+#include "data/sales/ZReportRestore.h"
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
 #include "services/backup/BackupCollections.h"
@@ -36,7 +37,10 @@
 #include <numeric>
 #include <vector>
 
+#include <QtEndian>
+
 #include <sqlite3.h>
+#include <zlib.h>
 
 namespace solvanta::backup {
 
@@ -72,14 +76,6 @@ template <class T> QJsonObject rowToJson(const T &row, const TableForm &form)
         object.insert(QLatin1String(r.file), value);
     }
     return object;
-}
-
-template <class T> QJsonArray rowsToJson(const std::vector<T> &rows, const TableForm &form)
-{
-    QJsonArray out;
-    for (const T &row : rows)
-        out.append(rowToJson(row, form));
-    return out;
 }
 
 QJsonObject withRecordKeys(QJsonObject object, const TableForm &form)
@@ -119,14 +115,47 @@ const TableForm kCampaigns{"campaigns", "campaigns", "campaign", {"updated_at"},
 const TableForm kFeedback{"customer_feedback", "customer_feedback", "feedback entry", {"updated_at"}, {}};
 // clang-format on
 
-template <class T> void putRows(QJsonObject &root, const TableForm &form, const std::vector<T> &rows)
+const TableForm *const kAllTables[] = {&kCategories, &kInventory, &kSerials,  &kDocuments,   &kCustomers,
+                                       &kRoles,      &kStaff,     &kLedger,   &kVendors,     &kExpenses,
+                                       &kJournals,   &kDepartments, &kPositions, &kAttendances, &kTasks,
+                                       &kLeave,      &kPayroll,   &kZReports, &kCampaigns,   &kFeedback};
+
+// Why a document cannot be a backup of this program, the first thing found;
+// empty when every table it carries is a list of records and every stored
+// collection is text. A table or collection it does not carry is fine (an
+// older file has fewer). Checked before anything is written, so a damaged
+// file restores nothing rather than the part of it that could be read.
+QString shapeRefusal(const QJsonObject &root)
 {
-    root.insert(QLatin1String(form.key), rowsToJson(rows, form));
+    const QString damaged = QStringLiteral("The backup is damaged: %1. Nothing was restored.");
+    for (const TableForm *form : kAllTables) {
+        const QJsonValue value = root.value(QLatin1String(form->key));
+        if (value.isUndefined()) continue;
+        if (!value.isArray())
+            return damaged.arg(QStringLiteral("its \"%1\" is not a list of rows").arg(QLatin1String(form->key)));
+        const QJsonArray rows = value.toArray();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (!rows.at(i).isObject())
+                return damaged.arg(QStringLiteral("row %1 of its \"%2\" is not a record")
+                                       .arg(i + 1)
+                                       .arg(QLatin1String(form->key)));
+    }
+    QStringList textKeys;
+    for (const char *prefix : kCollectionPrefixes)
+        textKeys << QLatin1String(prefix) + QStringLiteral("raw");
+    textKeys << QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw");
+    for (const QString &key : std::as_const(textKeys)) {
+        const QJsonValue value = root.value(key);
+        if (!value.isUndefined() && !value.isString())
+            return damaged.arg(QStringLiteral("its \"%1\" is not stored text").arg(key));
+    }
+    return QString();
 }
 
 QString rowName(const QJsonObject &row)
 {
-    for (const char *key : {"name", "doc_number", "entry_number", "ref_number", "code", "serial_number"}) {
+    for (const char *key : {"name", "doc_number", "entry_number", "ref_number", "code", "serial_number", "title",
+                            "staff_name", "customer_name"}) {
         const QString text = row.value(QLatin1String(key)).toString();
         if (!text.isEmpty()) return text;
     }
@@ -175,6 +204,11 @@ std::vector<qsizetype> rowOrder(const QJsonArray &array, RowOrder order)
                      [&](qsizetype a, qsizetype b) { return created[size_t(a)] < created[size_t(b)]; });
     return indexes;
 }
+
+// Every row a restore writes is queued for the cloud like any other change:
+// until the cloud has confirmed it, a flush the cloud asks for waits, so a
+// restored row is never cleared before the cloud holds a copy of it.
+constexpr bool kQueueForCloud = true;
 
 class Restorer {
 public:
@@ -229,6 +263,32 @@ public:
         return ids;
     }
 
+    // The sealed Z reports, every figure as carried; one the vault already
+    // holds as the backup does counts as restored (restoreZReports).
+    bool zReports(const QJsonObject &root)
+    {
+        const QJsonArray array = root.value(QLatin1String(kZReports.key)).toArray();
+        if (array.isEmpty()) return true;
+        const QSet<QString> others = heldByOthers(kZReports);
+        if (!m_outcome.error.isEmpty()) return false;
+        std::vector<ZReport> reports;
+        reports.reserve(size_t(array.size()));
+        for (const QJsonValue &value : array) {
+            ZReport report = ZReport::fromJson(value.toObject());
+            report.tenant_id = m_tenant;
+            if (!report.id.isEmpty() && others.contains(report.id)) {
+                m_outcome.leftAlone.append(
+                    QStringLiteral("%1 \"%2\"").arg(QLatin1String(kZReports.label), zReportTitle(report)));
+                continue;
+            }
+            reports.push_back(std::move(report));
+        }
+        ZReportsRestored done;
+        if (!restoreZReports(m_vault, reports, kQueueForCloud, &done, &m_outcome.error)) return false;
+        m_count += done.written + done.alreadyHeld;
+        return true;
+    }
+
     int count() const { return m_count; }
     VaultDatabase &vault() { return m_vault; }
     const QString &tenant() const { return m_tenant; }
@@ -245,14 +305,14 @@ template <class T>
 std::function<bool(T &, QString *)> plainSave(bool (VaultDatabase::*save)(const T &, bool),
                                               VaultDatabase &vault)
 {
-    return [&vault, save](T &row, QString *) { return (vault.*save)(row, false); };
+    return [&vault, save](T &row, QString *) { return (vault.*save)(row, kQueueForCloud); };
 }
 
 template <class T>
 std::function<bool(T &, QString *)> reasonSave(bool (VaultDatabase::*save)(const T &, bool, QString *),
                                                VaultDatabase &vault)
 {
-    return [&vault, save](T &row, QString *why) { return (vault.*save)(row, false, why); };
+    return [&vault, save](T &row, QString *why) { return (vault.*save)(row, kQueueForCloud, why); };
 }
 
 bool restoreTables(Restorer &r, const QJsonObject &root)
@@ -277,7 +337,6 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
     const auto keepRole = [](StaffRole &role, const QJsonObject &) {
         return !role.id.isEmpty() && !role.name.isEmpty();
     };
-    const auto saveZ = [&v](ZReport &report, QString *why) { return v.saveZReport(report, false, why); };
     const auto saveCampaign = [&v](PromotionCampaign &c, QString *why) {
         return v.savePromotionCampaign(c, why);
     };
@@ -305,7 +364,7 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
            r.rows<StaffTask>(root, kTasks, plainSave(&VaultDatabase::saveStaffTask, v)) &&
            r.rows<LeaveRequest>(root, kLeave, plainSave(&VaultDatabase::saveLeaveRequest, v)) &&
            r.rows<PayrollPayment>(root, kPayroll, reasonSave(&VaultDatabase::savePayrollPayment, v)) &&
-           r.rows<ZReport>(root, kZReports, saveZ) &&
+           r.zReports(root) &&
            r.rows<PromotionCampaign>(root, kCampaigns, saveCampaign) &&
            r.rows<CustomerFeedback>(root, kFeedback, saveFeedback);
 }
@@ -323,6 +382,77 @@ bool failWith(QString *error, const QString &message)
 bool goesOn(const GoOn &goOn, const QString &stage)
 {
     return !goOn || goOn(stage);
+}
+
+} // namespace
+
+namespace {
+
+const QString kTooLargeForABackup = QStringLiteral(
+    "The business holds more than one backup file can carry (over 512 MB once unpacked); no backup was written.");
+
+// The backup document deflated as it is written: compact JSON text in, the
+// length-prefixed zlib stream of the format out, the text itself never held
+// whole. Its length is known only at the end, when it goes in front.
+class DocumentDeflater {
+public:
+    DocumentDeflater() { m_ok = deflateInit(&m_stream, 9) == Z_OK; }
+    ~DocumentDeflater() { deflateEnd(&m_stream); }
+    DocumentDeflater(const DocumentDeflater &) = delete;
+    DocumentDeflater &operator=(const DocumentDeflater &) = delete;
+
+    // False once the text passes what a restore takes, or zlib failed.
+    bool write(const QByteArray &text) { return write(text.constData(), text.size()); }
+    bool write(const char *text, qsizetype size)
+    {
+        if (!m_ok) return false;
+        m_length += size;
+        if (m_length > kMaxDocumentBytes) {
+            m_tooLarge = true;
+            return m_ok = false;
+        }
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text));
+        m_stream.avail_in = uInt(size);
+        return run(Z_NO_FLUSH);
+    }
+    bool finish(QByteArray *compressed)
+    {
+        m_stream.avail_in = 0;
+        if (!m_ok || !run(Z_FINISH)) return false;
+        qToBigEndian<quint32>(quint32(m_length), m_out.data());
+        *compressed = std::move(m_out);
+        return true;
+    }
+    bool tooLarge() const { return m_tooLarge; }
+
+private:
+    bool run(int flush)
+    {
+        char piece[64 * 1024];
+        int status = Z_OK;
+        do {
+            m_stream.next_out = reinterpret_cast<Bytef *>(piece);
+            m_stream.avail_out = sizeof piece;
+            status = deflate(&m_stream, flush);
+            if (status == Z_STREAM_ERROR) return m_ok = false;
+            m_out.append(piece, qsizetype(sizeof piece - m_stream.avail_out));
+        } while (m_stream.avail_out == 0);
+        if (flush == Z_FINISH && status != Z_STREAM_END) return m_ok = false;
+        return true;
+    }
+
+    z_stream m_stream{};
+    QByteArray m_out = QByteArray(4, '\0'); // the length, filled in at the end
+    qint64 m_length = 0;
+    bool m_ok = false;
+    bool m_tooLarge = false;
+};
+
+// `"key":value` as the compact writer puts a member of an object.
+QByteArray memberText(const QString &key, const QJsonValue &value)
+{
+    const QByteArray object = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact);
+    return object.mid(1, object.size() - 2);
 }
 
 } // namespace
@@ -358,40 +488,6 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     root.insert(QStringLiteral("tenant_id"), tenant);
     root.insert(QStringLiteral("currency"), currency);
 
-    putRows(root, kCategories, rows.categories);
-    putRows(root, kInventory, rows.inventory);
-    putRows(root, kSerials, rows.serials);
-    putRows(root, kCustomers, rows.customers);
-    putRows(root, kRoles, rows.roles);
-    putRows(root, kStaff, rows.staff);
-    putRows(root, kLedger, rows.ledgerAccounts);
-    putRows(root, kVendors, rows.vendors);
-    putRows(root, kExpenses, rows.expenses);
-    putRows(root, kJournals, rows.journals);
-    putRows(root, kDepartments, rows.departments);
-    putRows(root, kPositions, rows.positions);
-    putRows(root, kAttendances, rows.attendances);
-    putRows(root, kTasks, rows.tasks);
-    putRows(root, kLeave, rows.leaveRequests);
-    putRows(root, kPayroll, rows.payroll);
-    putRows(root, kZReports, rows.zReports);
-    putRows(root, kCampaigns, rows.campaigns);
-    putRows(root, kFeedback, rows.feedback);
-    rows = BusinessRows();
-
-    // The documents are most of a shop: each goes into the file as it is read.
-    const QString documentsStage = QStringLiteral("Reading the documents...");
-    if (!goesOn(goOn, documentsStage)) return failWith(error, QLatin1String(kCancelled));
-    QJsonArray documents;
-    bool stopped = false;
-    vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
-        documents.append(rowToJson(doc, kDocuments));
-        stopped = documents.size() % 5000 == 0 && !goesOn(goOn, documentsStage);
-        return !stopped;
-    });
-    if (stopped) return failWith(error, QLatin1String(kCancelled));
-    root.insert(QLatin1String(kDocuments.key), documents);
-    documents = QJsonArray();
 
     if (!goesOn(goOn, QStringLiteral("Reading the stored collections..."))) return failWith(error, QLatin1String(kCancelled));
     for (const char *prefix : kCollectionPrefixes) {
@@ -410,9 +506,77 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
             return failWith(error, QStringLiteral("The business's seal key could not be read; no backup was written."));
         if (!key.isEmpty()) root.insert(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw"), key);
     }
+
+    // The root is written member by member in the order of its keys, as the
+    // compact writer orders an object, each table a row at a time, and the
+    // documents, most of a shop, as they are read: neither the rows as JSON
+    // nor the text are ever held whole.
+    DocumentDeflater deflater;
+    bool stopped = false;
+    std::vector<std::pair<QString, std::function<bool()>>> members;
+    for (const QString &key : root.keys())
+        members.emplace_back(key, [&deflater, &root, key] { return deflater.write(memberText(key, root.value(key))); });
+    const auto table = [&](const TableForm &form, auto &list) {
+        members.emplace_back(QLatin1String(form.key), [&deflater, &form, &list] {
+            bool ok = deflater.write(memberText(QLatin1String(form.key), QJsonArray()).chopped(1));
+            for (std::size_t i = 0; ok && i < list.size(); ++i)
+                ok = (i == 0 || deflater.write(",", 1)) &&
+                     deflater.write(QJsonDocument(rowToJson(list[i], form)).toJson(QJsonDocument::Compact));
+            list = {}; // written: its memory goes back before the next table
+            return ok && deflater.write("]", 1);
+        });
+    };
+    table(kCategories, rows.categories);
+    table(kInventory, rows.inventory);
+    table(kSerials, rows.serials);
+    table(kCustomers, rows.customers);
+    table(kRoles, rows.roles);
+    table(kStaff, rows.staff);
+    table(kLedger, rows.ledgerAccounts);
+    table(kVendors, rows.vendors);
+    table(kExpenses, rows.expenses);
+    table(kJournals, rows.journals);
+    table(kDepartments, rows.departments);
+    table(kPositions, rows.positions);
+    table(kAttendances, rows.attendances);
+    table(kTasks, rows.tasks);
+    table(kLeave, rows.leaveRequests);
+    table(kPayroll, rows.payroll);
+    table(kZReports, rows.zReports);
+    table(kCampaigns, rows.campaigns);
+    table(kFeedback, rows.feedback);
+    members.emplace_back(QLatin1String(kDocuments.key), [&] {
+        const QString stage = QStringLiteral("Reading the documents...");
+        if (!goesOn(goOn, stage)) {
+            stopped = true;
+            return false;
+        }
+        bool ok = deflater.write(memberText(QLatin1String(kDocuments.key), QJsonArray()).chopped(1));
+        qsizetype count = 0;
+        vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
+            ok = (count == 0 || deflater.write(",", 1)) &&
+                 deflater.write(QJsonDocument(rowToJson(doc, kDocuments)).toJson(QJsonDocument::Compact));
+            ++count;
+            stopped = count % 5000 == 0 && !goesOn(goOn, stage);
+            return ok && !stopped;
+        });
+        return ok && !stopped && deflater.write("]", 1);
+    });
+    std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    bool written = deflater.write("{", 1);
+    for (std::size_t m = 0; written && m < members.size(); ++m)
+        written = (m == 0 || deflater.write(",", 1)) && members[m].second();
+    if (stopped) return failWith(error, QLatin1String(kCancelled));
+    root = QJsonObject();
+    QByteArray compressed;
+    written = written && deflater.write("}", 1) && deflater.finish(&compressed);
+    if (!written)
+        return failWith(error, deflater.tooLarge()
+                                   ? kTooLargeForABackup
+                                   : QStringLiteral("The backup could not be compressed; no backup was written."));
     if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
     if (failedSqlStepsOnThisThread() != faultsBefore) return failWith(error, unreadable);
-    out->root = std::move(root);
+    out->compressed = std::move(compressed);
     out->vault = &vault;
     return true;
 }
@@ -423,9 +587,8 @@ bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByte
     if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
     if (!snapshot.vault) return failWith(error, QStringLiteral("The vault is not open."));
     if (!goesOn(goOn, QStringLiteral("Writing the backup document..."))) return failWith(error, QLatin1String(kCancelled));
-    const QByteArray json = QJsonDocument(snapshot.root).toJson(QJsonDocument::Compact);
     if (!goesOn(goOn, QStringLiteral("Compressing and sealing the backup..."))) return failWith(error, QLatin1String(kCancelled));
-    QByteArray sealed = sealDocument(json, passphrase, *snapshot.vault);
+    QByteArray sealed = sealCompressed(snapshot.compressed, passphrase, *snapshot.vault);
     if (sealed.isEmpty()) return failWith(error, QLatin1String(kSealFailed));
     *out = std::move(sealed);
     return true;
@@ -472,6 +635,8 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     // Every restore passes here: checked as it runs, before the recovery
     // snapshot or any row.
     if (!operatorHolds(vault, kRestoreRight, &outcome.error)) return outcome;
+    outcome.error = shapeRefusal(root);
+    if (!outcome.error.isEmpty()) return outcome;
     // The way back, should the restore go wrong in a way the transaction cannot undo.
     if (!vault.createRecoverySnapshot()) {
         outcome.error = QStringLiteral("A recovery snapshot could not be taken, so nothing was restored.");
@@ -495,6 +660,11 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     const QJsonArray serials = root.value(QLatin1String(kSerials.key)).toArray();
     const QSet<QString> othersUnits = serials.isEmpty() ? QSet<QString>() : restorer.heldByOthers(kSerials);
     if (!outcome.error.isEmpty()) return outcome;
+    // A unit belongs to a product of the same file: the export writes both.
+    QSet<QString> products;
+    if (!serials.isEmpty())
+        for (const QJsonValue &value : root.value(QLatin1String(kInventory.key)).toArray())
+            products.insert(value.toObject().value(QLatin1String("id")).toString());
     for (const QJsonValue &value : serials) {
         ProductSerial unit = ProductSerial::fromJson(value.toObject());
         if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) continue;
@@ -502,6 +672,12 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
         if (!unit.id.isEmpty() && othersUnits.contains(unit.id)) {
             outcome.leftAlone.append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(kSerials.label), unit.serial_number));
             continue;
+        }
+        if (!products.contains(unit.item_id)) {
+            outcome.error = QStringLiteral("The serial unit \"%1\" is of a product the backup does not hold, so "
+                                           "nothing was restored.")
+                                .arg(unit.serial_number);
+            return outcome;
         }
         QString why;
         if (!restoreSerialUnit(vault, unit, &why)) {
@@ -553,6 +729,9 @@ bool readBackupFile(const QString &path, QByteArray *bytes, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return failWith(error, QStringLiteral("Cannot open backup file: ") + path);
+    // Looked at before a byte is read: no file is taken into memory whole
+    // that no backup could be.
+    if (file.size() > kMaxBackupBytes) return failWith(error, QLatin1String(kFileTooLarge));
     QByteArray read = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return failWith(error, QStringLiteral("Cannot read backup file %1: %2").arg(path, file.errorString()));

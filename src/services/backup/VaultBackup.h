@@ -33,14 +33,16 @@ using GoOn = std::function<bool(const QString &stage)>;
 // An export runs in two halves, both on any thread. The first reads the
 // business in one read transaction on a connection of its own, so every
 // table and collection is of one moment while sales go on committing through
-// the vault's connection (they are not in this backup); the second (JSON
-// text, compression, key derivation, sealing, the file) needs no connection.
-// Vault-key mode seals with the vault's master key through `vault`, which
-// must stay open until both halves are done.
+// the vault's connection (they are not in this backup), and writes the JSON
+// text as it reads, deflated piece by piece: it leaves the compressed
+// document, the text never whole in memory. The second (key derivation,
+// sealing, the file) needs no connection. Vault-key mode seals with the
+// vault's master key through `vault`, which must stay open until both halves
+// are done.
 // An operator's export is refused without kExportRight before anything is
 // read (BackupRights.h); a standing backup checks none.
 struct BackupSnapshot {
-    QJsonObject root;
+    QByteArray compressed;
     const VaultCore *vault = nullptr;
 };
 bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error = nullptr,
