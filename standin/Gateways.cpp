@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QtMath>
 
+#include <cmath>
+
 namespace standin {
 
 namespace {
@@ -179,6 +181,7 @@ Reply paystackVerify(Store &store, const Call &call)
                                    {QStringLiteral("data"),
                                     QJsonObject{{QStringLiteral("status"), status},
                                                 {QStringLiteral("reference"), reference},
+                                                {QStringLiteral("amount"), qint64(std::llround(payment.amount * 100.0))},
                                                 {QStringLiteral("receipt_number"), payment.receipt},
                                                 {QStringLiteral("channel"), QStringLiteral("mobile_money")},
                                                 {QStringLiteral("gateway_response"), response}}}});

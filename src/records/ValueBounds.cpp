@@ -46,6 +46,12 @@ QString valueRefusal(const QString &label, double value, ValueRange range)
     return {};
 }
 
+QString textRefusal(const QString &label, const QString &text, int maxChars)
+{
+    if (text.size() <= maxChars) return {};
+    return QStringLiteral("%1 is longer than %2 characters.").arg(label).arg(maxChars);
+}
+
 QString fieldLabel(const char *key)
 {
     QString text = QString::fromLatin1(key);

@@ -24,6 +24,18 @@ enum class ValueRange {
 QString valueRefusal(const QString &label, double value, ValueRange range = ValueRange::Signed);
 bool valueUsable(double value, ValueRange range = ValueRange::Signed);
 
+// The longest text each kind of field keeps when it comes from outside (a
+// peer on the LAN, the cloud): enough for any real name or id, and small
+// enough that the lists holding them stay quick to read and write.
+inline constexpr int kIdChars = 128;    // ids, references, device and terminal ids
+inline constexpr int kLabelChars = 80;  // departments, service points, statuses, units, types, times
+inline constexpr int kNameChars = 200;  // names of people, products, places and devices
+inline constexpr int kNoteChars = 4000; // notes, descriptions, free text
+
+// Empty when `text` is at most `maxChars` long; otherwise the refusal, naming
+// `label` ("Customer name is longer than 200 characters.").
+QString textRefusal(const QString &label, const QString &text, int maxChars);
+
 // "unit_price" -> "Unit price": a stored field's key as a refusal names it.
 QString fieldLabel(const char *key);
 

@@ -263,6 +263,14 @@ CREATE TABLE IF NOT EXISTS sync_outbox (
     synced_at TEXT
 );
 CREATE INDEX IF NOT EXISTS idx_outbox_pending ON sync_outbox(tenant_id, status);
+CREATE TABLE IF NOT EXISTS lan_operation_ids (
+    tenant_id TEXT NOT NULL,
+    op_id TEXT NOT NULL,
+    seq INTEGER NOT NULL DEFAULT 0,
+    seen_at TEXT NOT NULL,
+    PRIMARY KEY (tenant_id, op_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS idx_lan_op_seen ON lan_operation_ids(tenant_id, seen_at);
 CREATE TABLE IF NOT EXISTS z_reports (
     id TEXT PRIMARY KEY NOT NULL,
     tenant_id TEXT NOT NULL,

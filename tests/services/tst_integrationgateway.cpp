@@ -859,6 +859,32 @@ private slots:
         }
     }
 
+    // Daraja and the managed gateway: a prompt that got no answer is sent
+    // once, and the cashier is told to look at the phone before sending again.
+    void promptSilenceIsNotRetried_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("mode");
+        for (const char *mode : {"drop", "delay"}) {
+            QTest::addRow("daraja %s", mode) << "daraja" << "/daraja-sandbox/mpesa/stkpush/v1/processrequest" << mode;
+            QTest::addRow("managed %s", mode) << "solvanta_managed" << "/solvanta/api/payments/initiate" << mode;
+        }
+    }
+    void promptSilenceIsNotRetried()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, path);
+        QFETCH(QString, mode);
+        chooseProvider(provider);
+        QVERIFY(m_standin.addFault(path, mode, mode == QLatin1String("delay") ? 2500 : 0, 1));
+        const MpesaChargeResult silent = prompt(QStringLiteral("0712345678"));
+        QVERIFY(!silent.success);
+        QCOMPARE(silent.message, QString::fromUtf8(kMpesaPromptSilenceText));
+        QTest::qWait(mode == QLatin1String("delay") ? 1500 : 100);
+        QCOMPARE(requestsTo(path).size(), 1);
+    }
+
     // --- answers the stand-in never gives ---
 
     // Paid and failed only on a 2xx answer that says so.
@@ -885,6 +911,28 @@ private slots:
         QTest::addRow("managed 500 paid") << "solvanta_managed" << 500 << QByteArray(R"({"status":"paid"})") << 0;
         QTest::addRow("managed 200 cleared in capitals") << "solvanta_managed" << 200 << QByteArray(R"({"status":"CLEARED "})") << 1;
         QTest::addRow("managed 200 cancelled") << "solvanta_managed" << 200 << QByteArray(R"({"status":"cancelled"})") << 2;
+        // Paid means paid: an answer that says paid and also says otherwise is asked again.
+        QTest::addRow("daraja 200 zero beside an error code")
+            << "daraja" << 200 << QByteArray("{\"ResultCode\":\"0\",\"errorCode\":\"400.002.02\"}") << 0;
+        QTest::addRow("daraja 200 zero beside a refused request")
+            << "daraja" << 200 << QByteArray("{\"ResultCode\":0,\"ResponseCode\":\"1\"}") << 0;
+        QTest::addRow("daraja 200 zero beside an accepted request")
+            << "daraja" << 200 << QByteArray("{\"ResultCode\":0,\"ResponseCode\":\"0\"}") << 1;
+        QTest::addRow("managed 200 paid but no success")
+            << "solvanta_managed" << 200
+            << QByteArray("{\"status\":\"paid\",\"success\":false,\"error\":\"Declined\"}") << 0;
+        QTest::addRow("managed 200 paid beside an error")
+            << "solvanta_managed" << 200 << QByteArray("{\"status\":\"paid\",\"error\":\"Duplicate\"}") << 0;
+        QTest::addRow("managed 200 paid and a success")
+            << "solvanta_managed" << 200 << QByteArray("{\"status\":\"paid\",\"success\":true}") << 1;
+        QTest::addRow("paystack 200 success of another reference")
+            << "paystack" << 200
+            << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-9-OTHER\"}}")
+            << 0;
+        QTest::addRow("paystack 200 success of this reference")
+            << "paystack" << 200
+            << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-1-ABCDEF\"}}")
+            << 1;
     }
     void errorAnswersNeverSettle()
     {
@@ -920,6 +968,32 @@ private slots:
         QCOMPARE(r.value.paid, expect == 1);
         QCOMPARE(r.value.failed, expect == 2);
         QVERIFY(!r.value.receiptNumber.isEmpty());
+    }
+
+    // A Paystack success for another amount than the one asked is not this payment.
+    void paystackPaidOnlyForTheAmountAsked_data()
+    {
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<bool>("paid");
+        QTest::addRow("the amount asked") << 250.5 << true;
+        QTest::addRow("another amount") << 2505.0 << false;
+        QTest::addRow("amount not known") << -1.0 << true;
+    }
+    void paystackPaidOnlyForTheAmountAsked()
+    {
+        QFETCH(double, asked);
+        QFETCH(bool, paid);
+        HostileServer server(HostileServer::fixed(
+            answer(200, "{\"status\":true,\"data\":{\"status\":\"success\",\"amount\":25050}}").toUtf8()));
+        QVERIFY(server.listening);
+        gateway().setMpesaStkProvider(QStringLiteral("paystack"));
+        pointAt(ServiceParty::Paystack, server.root());
+        const auto r = waitFor<MpesaVerifyResult>([&](StatusCallback done) {
+            gateway().verifyPaystackTransaction(QStringLiteral("SD-MP-1-ABCDEF"), asked, done);
+        });
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.value.paid, paid);
+        QVERIFY(!r.value.failed);
     }
 
     // Sent means sent: a 2xx answer that says otherwise is a failure.

@@ -118,6 +118,46 @@ private slots:
         QTRY_COMPARE(b.beacon->discoveredHosts().first().host_name, QStringLiteral("again"));
     }
 
+    // One address keeps at most the ports a host listens in; its longest
+    // silent one gives way, so one sender cannot fill the list.
+    void oneAddressKeepsItsPortRange()
+    {
+        Beacon b;
+        QSignalSpy heard(b.beacon.get(), &LanClusterBeacon::hostDiscovered);
+        const int sent = LanClusterBeacon::kMaxPortsPerAddress + 8;
+        for (int i = 0; i < sent; ++i)
+            b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")), announcement({{QStringLiteral("port"), 9000 + i}}));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.count(), sent, 5000);
+        const auto hosts = b.beacon->discoveredHosts();
+        QCOMPARE(hosts.size(), LanClusterBeacon::kMaxPortsPerAddress);
+        QCOMPARE(hosts.last().port, quint16(9000 + sent - 1));
+        // Another machine still finds room.
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.3")), announcement({}));
+        QTRY_COMPARE(b.beacon->discoveredHosts().size(), LanClusterBeacon::kMaxPortsPerAddress + 1);
+    }
+
+    // A host not heard for 40 s leaves the list; one that announces again returns.
+    void silentHostsLeave()
+    {
+        Beacon b;
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        b.fresh->setFixedNow(start);
+        QSignalSpy heard(b.beacon.get(), &LanClusterBeacon::hostDiscovered);
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")), announcement({}));
+        QTRY_COMPARE(heard.count(), 1);
+        b.fresh->setFixedNow(start.addSecs(LanClusterBeacon::kHostSilenceSeconds - 1));
+        QCOMPARE(b.beacon->discoveredHosts().size(), 1);
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.3")), announcement({}));
+        QTRY_COMPARE(heard.count(), 2);
+        b.fresh->setFixedNow(start.addSecs(LanClusterBeacon::kHostSilenceSeconds + 1));
+        const auto hosts = b.beacon->discoveredHosts();
+        QCOMPARE(hosts.size(), 1);
+        QCOMPARE(hosts.first().ip, QStringLiteral("127.0.0.3"));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")), announcement({}));
+        QTRY_COMPARE(b.beacon->discoveredHosts().size(), 2);
+        b.fresh->setFixedNow(QDateTime());
+    }
+
     void stopsListening()
     {
         Beacon b;

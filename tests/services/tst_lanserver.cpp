@@ -338,6 +338,41 @@ private slots:
         QCOMPARE(host.send(request("GET", "/ping")).status, 200);
     }
 
+    // With every slot taken, a newcomer from a quiet address takes the place
+    // of the oldest waiting connection of the busiest one, so a terminal
+    // and /ping still answer while slow peers hold the host.
+    void fullHostShedsTheBusiestAddress()
+    {
+        LanServerLimits limits;
+        limits.maxConnections = 6;
+        limits.maxConnectionsPerPeer = 4;
+        LanHost host(QStringLiteral("acme"), limits);
+        QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        std::vector<std::unique_ptr<QTcpSocket>> busy, other;
+        const auto hold = [&](std::vector<std::unique_ptr<QTcpSocket>> &into, const char *from, int n) {
+            for (int i = 0; i < n; ++i) {
+                into.push_back(std::make_unique<QTcpSocket>());
+                into.back()->bind(QHostAddress(QLatin1String(from)), 0);
+                into.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), host.port());
+                QVERIFY(into.back()->waitForConnected(2000));
+                into.back()->write("GET /ping HTTP/1.1\r\n");
+                QTRY_COMPARE(host.server->openConnections(), int(busy.size() + other.size()));
+            }
+        };
+        hold(busy, "127.0.0.3", 4);
+        hold(other, "127.0.0.4", 2);
+        QCOMPARE(host.server->openConnections(), 6);
+        const RawReply ping =
+            exchange(host.port(), {request("GET", "/ping")}, 2000, QHostAddress(QStringLiteral("127.0.0.5")));
+        QCOMPARE(ping.status, 200);
+        // The first of the busy address's connections went; the other address kept both.
+        QTRY_COMPARE(busy.front()->state(), QAbstractSocket::UnconnectedState);
+        for (std::size_t i = 1; i < busy.size(); ++i)
+            QCOMPARE(busy[i]->state(), QAbstractSocket::ConnectedState);
+        for (const auto &s : other)
+            QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
+    }
+
     void portRange()
     {
         LanHost first;

@@ -20,6 +20,7 @@
 #include "records/Products.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
+#include "records/ValueBounds.h"
 #include "records/access/StaffRole.h"
 #include "vault/VaultCore.h"
 
@@ -362,9 +363,41 @@ struct PullRun {
     void note(const PulledKind &kind, const QString &id, const QString &why)
     {
         ++outcome.skipped;
-        outcome.notes << QStringLiteral("%1 %2: %3").arg(QLatin1String(kind.replyKey), id, why);
+        outcome.notes << QStringLiteral("%1 %2: %3").arg(QLatin1String(kind.replyKey), id.left(kIdChars), why);
     }
 };
+
+// The keys that carry pictures or whole lists as text; every other text of a
+// pulled row is a name, a label or a note.
+bool carriesBlob(const QString &key)
+{
+    static const QSet<QString> blobs{QStringLiteral("image_data"), QStringLiteral("image_url"),
+                                     QStringLiteral("photo_base64"), QStringLiteral("lines_json"),
+                                     QStringLiteral("permissions_json")};
+    return blobs.contains(key);
+}
+
+// The first text of the row longer than its kind of field keeps: an id, a
+// name, any other text (notes and descriptions as long as the desk's own
+// screens let anyone type); a picture or list within its own bound.
+QString pulledTextRefusal(const PulledRow &row)
+{
+    constexpr int kBlobChars = 8 * 1024 * 1024;
+    constexpr int kTextChars = 64 * 1024;
+    const QJsonObject &o = row.object();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (!it.value().isString()) continue;
+        const QString key = it.key();
+        const int bound = carriesBlob(key)                                              ? kBlobChars
+                          : key == QLatin1String("id") || key.endsWith(QLatin1String("_id")) ? kIdChars
+                          : key == QLatin1String("name") || key.endsWith(QLatin1String("_name")) ? kNameChars
+                                                                                                : kTextChars;
+        if (QString why = textRefusal(fieldLabel(key.toLatin1().constData()), it.value().toString(), bound);
+            !why.isEmpty())
+            return why;
+    }
+    return {};
+}
 
 bool heldByAnotherBusiness(WriteScope &scope, const char *table, const QString &tenantId, const QString &id)
 {
@@ -395,6 +428,10 @@ void applyRows(PullRun &run, const QJsonObject &reply, const PulledKind &kind,
         }
         if (run.pending.contains(QLatin1String(kind.outboxType) + QLatin1Char('\x1f') + id)) {
             ++run.outcome.kept; // the desk's own change goes up first
+            continue;
+        }
+        if (const QString why = pulledTextRefusal(row); !why.isEmpty()) {
+            run.note(kind, id, why);
             continue;
         }
         if (heldByAnotherBusiness(run.scope, kind.table, run.tenantId, id)) {

@@ -482,12 +482,13 @@ void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
         scope.afterCommit([token] {});
         batch->nested.push_back(token);
     }
-    const auto it = std::find_if(batch->changes.begin(), batch->changes.end(),
-                                 [&](const StockChange &c) { return c.id == change.id; });
-    if (it == batch->changes.end())
+    const auto at = batch->placeOf.constFind(change.id);
+    if (at == batch->placeOf.constEnd()) {
+        batch->placeOf.insert(change.id, batch->changes.size());
         batch->changes.push_back(change);
-    else
-        it->mergeLater(change);
+    } else {
+        batch->changes[*at].mergeLater(change);
+    }
     ++batch->rowChanges;
 }
 

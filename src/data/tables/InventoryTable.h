@@ -133,6 +133,9 @@ private:
     // The rows one scope wrote, and how many row changes that made.
     struct PendingRows {
         std::vector<StockChange> changes;
+        // Each product's place in `changes`, so a scope writing thousands of
+        // rows (a sync pull) finds a row's earlier change at once.
+        QHash<QString, std::size_t> placeOf;
         qint64 rowChanges = 0;
         // One per write made in a nested scope, alive while that scope has
         // not rolled back (its commit hands the token on to the scope around it).

@@ -269,7 +269,7 @@ void MpesaPromptDialog::checkNow(bool timed)
     fitContents();
     QPointer<MpesaPromptDialog> self(this);
     const QString checked = m_reference;
-    m_gateway->verifyPaystackTransaction(checked, [self, checked](const MpesaVerifyResult &result) {
+    m_gateway->verifyPaystackTransaction(checked, m_amount, [self, checked](const MpesaVerifyResult &result) {
         // A late answer for an older prompt, or after a final answer, changes nothing.
         if (!self || self->m_settled || checked != self->m_reference) return;
         if (result.paid) {

@@ -302,6 +302,9 @@ void ApiClient::complete(const std::shared_ptr<Call> &call, const HttpAnswer &an
     if (answer.failure != HttpAnswer::Failure::None) {
         // No usable answer arrived: nothing of a refused one is kept.
         response.error = failureText(answer, url, call->idleMs, call->deadlineMs, call->replyLimit);
+        response.unanswered = answer.failure != HttpAnswer::Failure::Refused &&
+                              answer.failure != HttpAnswer::Failure::HostNotFound &&
+                              answer.failure != HttpAnswer::Failure::Secure;
         if (call->callback) call->callback(response);
         return;
     }

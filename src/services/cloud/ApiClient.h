@@ -32,6 +32,10 @@ struct ApiResponse {
     int httpStatus = 0; // 0 when no HTTP answer arrived
     QJsonObject json;   // the body when it is a JSON object, else empty
     QString error;      // empty when ok; otherwise why not, fit to show as plain text
+    // The request went out but no whole answer came back (silence, a cut
+    // connection, an answer that could not be read): the server may have
+    // acted on it.
+    bool unanswered = false;
 };
 
 using ApiCallback = std::function<void(const ApiResponse &)>;

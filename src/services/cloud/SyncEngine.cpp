@@ -115,9 +115,13 @@ void SyncEngine::handleHeartbeatReply(const ApiResponse &response)
         if (pending.isArray() && !pending.toArray().isEmpty() && m_vault->isOpen()) {
             m_applyingRelayMutations = true;
             const QJsonArray accepted = acceptedRelayMutations(m_vault, pending.toArray());
+            LanMutationOutcome outcome;
             const int applied =
-                accepted.isEmpty() ? 0
-                                   : LanSyncServer::applyMutations(m_vault, accepted, QStringLiteral("cloud relay"));
+                accepted.isEmpty()
+                    ? 0
+                    : LanSyncServer::applyMutations(m_vault, accepted, QStringLiteral("cloud relay"), &outcome);
+            for (const QString &why : std::as_const(outcome.refused))
+                qWarning().noquote() << "Relay change refused:" << why;
             m_applyingRelayMutations = false;
             if (applied > 0) {
                 // The phone sees its change take effect a quarter second later.

@@ -1,6 +1,7 @@
 #include "services/lan/LanCaptures.h"
 
 #include "services/lan/LanEdgeRegistry.h"
+#include "services/lan/LanInputCheck.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteScope.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kMaxCaptures = 30;
 constexpr int kMaxStoredImage = 120000;
-constexpr int kParsedTextChars = 8192;
+constexpr int kParsedTextChars = kCaptureTextChars;
 
 const QRegularExpression &re(const char *pattern,
                              QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
@@ -234,6 +235,18 @@ CaptureEventRecord buildCaptureEvent(VaultCore *vault, const QString &captureTyp
             r.parsed_fields.insert(it.key(), v);
     }
     return r;
+}
+
+void checkCaptureFields(const QJsonObject &fields, LanInputCheck &check)
+{
+    check.count(fields.size(), kMaxCaptureFields, QStringLiteral("The capture's fields"));
+    for (auto it = fields.begin(); check.ok() && it != fields.end(); ++it) {
+        check.text(it.key(), kLabelChars, QStringLiteral("A capture field's name"));
+        if (it.value().isString())
+            check.text(it.value().toString(), kCaptureFieldChars, QStringLiteral("The capture field %1").arg(it.key()));
+        else if (it.value().isDouble())
+            check.number(it.value(), ValueRange::Signed, QStringLiteral("The capture field %1").arg(it.key()));
+    }
 }
 
 QString fitCaptureImage(const QString &imageBase64, int maxChars)

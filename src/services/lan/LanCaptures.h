@@ -11,6 +11,17 @@
 namespace solvanta {
 
 class VaultCore;
+class LanInputCheck;
+
+// What a capture sent over the LAN may carry: its text (the readers look at
+// no more), and the ready-made fields a device adds.
+inline constexpr int kCaptureTextChars = 8192;
+inline constexpr int kMaxCaptureFields = 32;
+inline constexpr int kCaptureFieldChars = 512;
+
+// The first refusal of a device's ready-made fields: too many, a key longer
+// than a label, or a text value longer than a field keeps.
+void checkCaptureFields(const QJsonObject &fields, LanInputCheck &check);
 
 CaptureEventRecord buildCaptureEvent(VaultCore *vault, const QString &captureType, const QString &rawText,
                                      const QJsonObject &extraFields, const QString &imageBase64,

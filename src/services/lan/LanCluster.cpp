@@ -2,11 +2,14 @@
 
 #include "data/VaultDatabase.h"
 #include "services/lan/LanEdgeRegistry.h"
+#include "services/lan/LanInputCheck.h"
+#include "services/lan/LanOperationIds.h"
 #include "services/lan/LanQueue.h"
 #include "services/lan/LanSyncServer.h"
 #include "vault/WriteScope.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace solvanta {
 
@@ -17,9 +20,28 @@ QString terminalsKey(VaultCore *vault)
     return tenantEdgeKey(vault, kEdgeTerminalsKey);
 }
 
-QString opIdsKey(VaultCore *vault)
+qsizetype payloadBytes(const QJsonObject &payload)
 {
-    return tenantEdgeKey(vault, "edge_cluster_op_ids");
+    return QJsonDocument(payload).toJson(QJsonDocument::Compact).size();
+}
+
+// The log's oldest payloads give way first once they pass the budget; the
+// entries stay (sequence, operation id, kind), so a terminal that pulls late
+// still learns what happened and in which order.
+void keepPayloadBudget(QJsonArray &log)
+{
+    qsizetype total = 0;
+    std::vector<qsizetype> sizes(size_t(log.size()));
+    for (qsizetype i = 0; i < log.size(); ++i)
+        total += sizes[size_t(i)] = payloadBytes(log.at(i).toObject().value(QStringLiteral("payload")).toObject());
+    for (qsizetype i = 0; i < log.size() - 1 && total > kClusterLogPayloadBudget; ++i) {
+        if (sizes[size_t(i)] <= 2) continue; // already "{}"
+        QJsonObject entry = log.at(i).toObject();
+        entry.insert(QStringLiteral("payload"), QJsonObject());
+        entry.insert(QStringLiteral("payload_dropped"), true);
+        log.replace(i, entry);
+        total -= sizes[size_t(i)] - 2;
+    }
 }
 
 QJsonArray toArray(const std::vector<LanTerminalRecord> &terminals)
@@ -118,10 +140,38 @@ LanTerminalRecord registerLanTerminal(VaultCore *vault, const QString &terminalI
     return result;
 }
 
+void checkClusterCommit(const QString &terminalId, const QString &opId, const QString &entityType,
+                        const QJsonObject &payload, LanInputCheck &check)
+{
+    check.text(terminalId, kIdChars, QStringLiteral("The terminal id"))
+        .text(opId, kIdChars, QStringLiteral("The operation id"))
+        .text(entityType, kLabelChars, QStringLiteral("The entity type"));
+    if (!check.ok()) return;
+    if (payloadBytes(payload) > kClusterPayloadBytes)
+        check.refuse(413, "Payload Too Large",
+                     QStringLiteral("The commit's payload is larger than %1 bytes.").arg(kClusterPayloadBytes));
+    const auto text = [&payload](const char *key) { return payload.value(QLatin1String(key)).toString(); };
+    if (entityType == QLatin1String("queue_issue")) {
+        checkQueueTicket(text("department"), text("customer_name"), check);
+    } else if (entityType == QLatin1String("queue_call")) {
+        checkQueueCall(text("service_point"), text("department"), check);
+    } else {
+        LanSyncServer::checkMutation(QJsonObject{{QStringLiteral("entity_type"), entityType},
+                                                 {QStringLiteral("operation"), payload.value(QStringLiteral("operation"))},
+                                                 {QStringLiteral("payload"), payload}},
+                                     check);
+    }
+}
+
 QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminalId, const QString &opId,
                                    const QString &entityType, const QJsonObject &payload, const QString &peer,
                                    QString *error)
 {
+    {
+        LanInputCheck check;
+        checkClusterCommit(terminalId, opId, entityType, payload, check);
+        if (!check.ok()) return refusal(error, check.error(), check.error());
+    }
     if (!vault || !vault->isOpen())
         return refusal(error, QStringLiteral("Host vault closed"),
                        QStringLiteral("Host vault database is closed"));
@@ -142,21 +192,20 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
     WriteScope scope(*vault);
     if (!scope.began()) return refusal(error, failed, scope.beginError(failed));
 
-    // Operation ids seen in the last 30 days; older ones are forgotten.
+    // Operation ids seen in the last 30 days, looked up by their key.
     const QDateTime now = vault->clock().currentUtc();
-    const QString cutoff = now.addDays(-kClusterOpIdDays).toString(Qt::ISODateWithMs);
-    QJsonArray opIds;
-    for (const QJsonValue &v : loadEdgeArray(vault, opIdsKey(vault))) {
-        const QJsonObject o = v.toObject();
-        if (o.value(QStringLiteral("at")).toString() < cutoff) continue;
-        if (o.value(QStringLiteral("op_id")).toString() == op) {
-            return QJsonObject{{QStringLiteral("ok"), true},
-                               {QStringLiteral("duplicate_ignored"), true},
-                               {QStringLiteral("cluster_seq"), o.value(QStringLiteral("seq"))},
-                               {QStringLiteral("op_id"), op}};
-        }
-        opIds.append(o);
+    const QString tenant = vault->currentTenantId();
+    qint64 seenSeq = 0;
+    if (lanOperationSeen(scope, tenant, op, &seenSeq)) {
+        // Nothing is applied; the scope keeps only a list an earlier build
+        // left moved into the table.
+        scope.commit();
+        return QJsonObject{{QStringLiteral("ok"), true},
+                           {QStringLiteral("duplicate_ignored"), true},
+                           {QStringLiteral("cluster_seq"), seenSeq},
+                           {QStringLiteral("op_id"), op}};
     }
+    if (scope.failed()) return refusal(error, failed, failed);
 
     int applied = 0;
     if (entityType == QLatin1String("queue_issue")) {
@@ -196,9 +245,7 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
                            {QStringLiteral("committed_at"), edgeTimestamp(now)}});
     while (log.size() > kClusterLogLimit)
         log.removeFirst();
-    opIds.append(QJsonObject{{QStringLiteral("op_id"), op},
-                             {QStringLiteral("seq"), seq},
-                             {QStringLiteral("at"), now.toString(Qt::ISODateWithMs)}});
+    keepPayloadBudget(log);
 
     std::vector<LanTerminalRecord> terminals = loadLanTerminals(vault);
     for (LanTerminalRecord &t : terminals)
@@ -210,7 +257,7 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
 
     if (!scope.writeSetting(seqKey, QString::number(seq)) ||
         !saveEdgeArray(scope, tenantEdgeKey(vault, kEdgeCommitLogKey), log) ||
-        !saveEdgeArray(scope, opIdsKey(vault), opIds) ||
+        !noteLanOperation(scope, tenant, op, seq) ||
         !saveEdgeArray(scope, terminalsKey(vault), toArray(terminals)))
         return refusal(error, failed, failed);
     QString commitError;

@@ -97,6 +97,30 @@ void LanClusterBeacon::stop()
     if (m_receiver) m_receiver->close();
 }
 
+QDateTime LanClusterBeacon::now() const
+{
+    return m_vault ? m_vault->clock().currentUtc() : QDateTime::currentDateTimeUtc();
+}
+
+void LanClusterBeacon::forgetSilentHosts()
+{
+    const QDateTime cutoff = now().addSecs(-kHostSilenceSeconds);
+    for (qsizetype i = m_hosts.size() - 1; i >= 0; --i)
+        if (m_heardAt.at(i) < cutoff) {
+            m_hosts.removeAt(i);
+            m_heardAt.removeAt(i);
+        }
+}
+
+QList<DiscoveredLanHost> LanClusterBeacon::discoveredHosts() const
+{
+    const QDateTime cutoff = now().addSecs(-kHostSilenceSeconds);
+    QList<DiscoveredLanHost> heard;
+    for (qsizetype i = 0; i < m_hosts.size(); ++i)
+        if (m_heardAt.at(i) >= cutoff) heard.append(m_hosts.at(i));
+    return heard;
+}
+
 void LanClusterBeacon::onReadyRead()
 {
     while (m_receiver && m_receiver->hasPendingDatagrams()) {
@@ -117,16 +141,28 @@ void LanClusterBeacon::onReadyRead()
         const int p = port.isDouble() ? port.toInt(8945) : 8945;
         host.port = (p > 0 && p <= 65535) ? quint16(p) : quint16(8945);
         host.last_seen = edgeTimestamp(m_vault);
-        bool updated = false;
-        for (DiscoveredLanHost &known : m_hosts)
-            if (known.ip == host.ip && known.port == host.port) {
-                known = host;
-                updated = true;
-                break;
-            }
-        if (!updated) {
-            if (m_hosts.size() >= kMaxHosts) continue;
+        forgetSilentHosts();
+        const QDateTime heardAt = now();
+        qsizetype known = -1, sameAddress = 0, quietest = -1;
+        for (qsizetype i = 0; i < m_hosts.size(); ++i) {
+            if (m_hosts.at(i).ip != host.ip) continue;
+            if (m_hosts.at(i).port == host.port) known = i;
+            ++sameAddress;
+            if (quietest < 0 || m_heardAt.at(i) < m_heardAt.at(quietest)) quietest = i;
+        }
+        if (known < 0 && sameAddress >= kMaxPortsPerAddress) {
+            // The address's longest silent port gives way.
+            m_hosts.removeAt(quietest);
+            m_heardAt.removeAt(quietest);
+        } else if (known < 0 && m_hosts.size() >= kMaxHosts) {
+            continue;
+        }
+        if (known >= 0) {
+            m_hosts[known] = host;
+            m_heardAt[known] = heardAt;
+        } else {
             m_hosts.append(host);
+            m_heardAt.append(heardAt);
         }
         emit hostDiscovered(host);
     }

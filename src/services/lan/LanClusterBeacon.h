@@ -5,11 +5,15 @@
 // address; tests pass loopback), and so is the port it listens on. It keeps
 // at most 64 hosts, each filed under the address the datagram came from, so
 // a datagram cannot name another machine's address and a flood cannot grow
-// the list without bound.
+// the list without bound. One address keeps at most 12 ports (the range a
+// host listens in), its longest silent one giving way to a new one, and a
+// host not heard for 40 s (five announcements missed) leaves the list, so
+// one sender cannot fill it and hosts that went away do not stay.
 #pragma once
 
 #include "services/lan/LanRecords.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -26,6 +30,8 @@ class LanClusterBeacon : public QObject {
 public:
     static constexpr quint16 kBeaconPort = 8946;
     static constexpr int kMaxHosts = 64;
+    static constexpr int kMaxPortsPerAddress = 12;
+    static constexpr int kHostSilenceSeconds = 40;
     static constexpr char kMagic[] = "SOLVANTA_SERVER_V1";
 
     LanClusterBeacon(VaultCore *vault, quint16 serverPort, QObject *parent = nullptr);
@@ -42,7 +48,8 @@ public:
     void announceIfEnabled();
     void broadcastNow();
     void stop();
-    QList<DiscoveredLanHost> discoveredHosts() const { return m_hosts; }
+    // The hosts heard in the last 40 s, in order of first discovery.
+    QList<DiscoveredLanHost> discoveredHosts() const;
     bool isListening() const;
 
     // The announcement as it is sent.
@@ -53,6 +60,9 @@ signals:
 
 private:
     void onReadyRead();
+    QDateTime now() const;
+    // Drops the hosts not heard for 40 s.
+    void forgetSilentHosts();
 
     VaultCore *m_vault = nullptr;
     quint16 m_serverPort = 8945;
@@ -66,6 +76,7 @@ private:
     QStringList m_addresses;
     bool m_fixedAddresses = false;
     QList<DiscoveredLanHost> m_hosts;
+    QList<QDateTime> m_heardAt; // beside m_hosts: when each was last heard (UTC)
 };
 
 } // namespace solvanta

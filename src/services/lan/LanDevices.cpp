@@ -40,6 +40,25 @@ std::vector<IotSensorRecord> loadIotSensors(VaultCore *vault)
     return out;
 }
 
+namespace {
+
+bool sensorKnown(const QJsonArray &list, const QString &id)
+{
+    if (id.isEmpty()) return false;
+    for (const QJsonValue &v : list)
+        if (v.toObject().value(QStringLiteral("device_id")).toString().compare(id, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool iotSensorRoomFor(VaultCore *vault, const QString &deviceId)
+{
+    const QJsonArray list = loadIotSensorsJson(vault);
+    return list.size() < kMaxIotSensors || sensorKnown(list, deviceId.trimmed());
+}
+
 IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, const QString &name,
                                  const QString &sensorType, const QString &unit, double value,
                                  double minThreshold, double maxThreshold, const QString &sourceIp,
@@ -102,8 +121,9 @@ IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, cons
         s.last_seen = edgeTimestamp(vault);
         s.alert_active = value < minThreshold || value > maxThreshold;
         s.alert_message = s.alert_active ? QStringLiteral("Threshold Exceeded") : QStringLiteral("Normal");
-        list.append(s.toJson());
         result = s;
+        if (list.size() >= kMaxIotSensors) return result;
+        list.append(s.toJson());
     }
     if (scope && scope->began() && saveEdgeArray(*scope, QLatin1String(kEdgeIotSensorsKey), list))
         scope->commit();

@@ -11,7 +11,15 @@ namespace solvanta {
 
 class VaultCore;
 
+// The most sensors the desk keeps: a reading of a new device beyond them is
+// refused (the known ones still report).
+inline constexpr int kMaxIotSensors = 200;
+
 std::vector<IotSensorRecord> loadIotSensors(VaultCore *vault);
+// Whether a reading of this device may be kept: it is known already (letter
+// case ignored), or the list has room for one more.
+bool iotSensorRoomFor(VaultCore *vault, const QString &deviceId);
+// Past the sensor bound a new device's record is computed and returned but not stored.
 IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, const QString &name,
                                  const QString &sensorType, const QString &unit, double value,
                                  double minThreshold, double maxThreshold, const QString &sourceIp,

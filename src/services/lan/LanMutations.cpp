@@ -7,6 +7,8 @@
 
 #include "data/VaultDatabase.h"
 #include "records/StaffActivity.h"
+#include "services/lan/LanInputCheck.h"
+#include "services/lan/LanOperationIds.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
@@ -115,42 +117,117 @@ bool applyAttendance(VaultDatabase *vault, const QString &tenant, const QString 
     return scope.commit();
 }
 
-bool applyStockAdjustment(VaultDatabase *vault, const QString &tenant, const QJsonObject &payload,
-                          const QString &peer)
+// The operation id a stock change is known by: the element's own, else the
+// payload's; empty when the sender gave none.
+QString operationIdOf(const QJsonObject &mutation)
+{
+    const QString own = textOr(mutation, "op_id", QString()).trimmed();
+    if (!own.isEmpty()) return own;
+    return textOr(mutation.value(QStringLiteral("payload")).toObject(), "op_id", QString()).trimmed();
+}
+
+enum class Applied { No, Yes, Duplicate };
+
+Applied applyStockAdjustment(VaultDatabase *vault, const QString &tenant, const QJsonObject &payload,
+                             const QString &opId, const QString &peer)
 {
     const QString itemId = textOr(payload, "item_id", QString());
     const double delta = payload.value(QStringLiteral("delta")).toDouble(0);
-    if (itemId.isEmpty()) return false;
+    if (itemId.isEmpty()) return Applied::No;
     WriteScope scope(*vault);
-    if (!scope.began()) return false;
-    if (!vault->adjustItemStock(tenant, itemId, delta)) return false;
+    if (!scope.began()) return Applied::No;
+    // A change sent again (its reply was lost) is known by its operation id
+    // and applied once; the id is filed with the change, in the same scope.
+    if (!opId.isEmpty()) {
+        if (lanOperationSeen(scope, tenant, opId)) {
+            scope.commit(); // keeps only a list an earlier build left, moved into the table
+            return Applied::Duplicate;
+        }
+        if (scope.failed() || !noteLanOperation(scope, tenant, opId, 0)) return Applied::No;
+    }
+    if (!vault->adjustItemStock(tenant, itemId, delta)) return Applied::No;
     if (!scope.appendAudit(tenant, QStringLiteral("lan_stock_adjustment"), QStringLiteral("info"),
                            QStringLiteral("Stock of %1 moved by %2 over the LAN").arg(itemId).arg(delta),
                            actor(peer)))
-        return false;
-    return scope.commit();
+        return Applied::No;
+    return scope.commit() ? Applied::Yes : Applied::No;
 }
 
 } // namespace
 
-int LanSyncServer::applyMutations(VaultDatabase *vault, const QJsonArray &mutations, const QString &peer)
+void LanSyncServer::checkMutation(const QJsonObject &m, LanInputCheck &check)
 {
-    if (!vault || !vault->isOpen()) return 0;
+    const QJsonObject payload = m.value(QStringLiteral("payload")).toObject();
+    const auto text = [&](const QJsonObject &o, const char *key, int maxChars, const char *label) {
+        check.text(textOr(o, key, QString()), maxChars, QLatin1String(label));
+    };
+    text(m, "entity_type", kLabelChars, "The entity type");
+    text(m, "operation", kLabelChars, "The operation");
+    text(m, "op_id", kIdChars, "The operation id");
+    const QString entity = textOr(m, "entity_type", QString());
+    if (entity == QLatin1String("attendance")) {
+        text(payload, "id", kIdChars, "The attendance id");
+        text(payload, "staff_member_id", kIdChars, "The staff member id");
+        text(payload, "staff_name", kNameChars, "The staff name");
+        text(payload, "check_in", kLabelChars, "The check-in time");
+        text(payload, "check_out", kLabelChars, "The check-out time");
+        text(payload, "status", kLabelChars, "The attendance status");
+        text(payload, "approval_status", kLabelChars, "The approval status");
+        check.number(payload.value(QStringLiteral("opening_float")), ValueRange::Signed,
+                     QStringLiteral("The opening float"));
+    } else if (entity == QLatin1String("inventory_adjustment")) {
+        text(payload, "item_id", kIdChars, "The product id");
+        text(payload, "op_id", kIdChars, "The operation id");
+        check.number(payload.value(QStringLiteral("delta")), ValueRange::Signed, QStringLiteral("The stock change"));
+    }
+}
+
+void LanSyncServer::checkMutations(const QJsonArray &mutations, LanInputCheck &check)
+{
+    check.count(mutations.size(), kMaxMutations, QStringLiteral("The list of changes"));
+    for (qsizetype i = 0; check.ok() && i < mutations.size(); ++i)
+        checkMutation(mutations.at(i).toObject(), check);
+}
+
+int LanSyncServer::applyMutations(VaultDatabase *vault, const QJsonArray &mutations, const QString &peer,
+                                  LanMutationOutcome *outcome)
+{
+    LanMutationOutcome result;
+    if (!vault || !vault->isOpen()) {
+        if (outcome) *outcome = result;
+        return 0;
+    }
     const QString tenant = vault->currentTenantId();
-    int applied = 0;
     for (const QJsonValue &value : mutations) {
         const QJsonObject m = value.toObject();
+        // A change whose texts or numbers cannot be kept is refused whole and
+        // named; the others still apply.
+        LanInputCheck check;
+        checkMutation(m, check);
+        if (!check.ok()) {
+            result.refused << check.error();
+            continue;
+        }
         const QString entity = textOr(m, "entity_type", QString());
         const QString operation = textOr(m, "operation", QStringLiteral("upsert"));
         const QJsonObject payload = m.value(QStringLiteral("payload")).toObject();
-        bool ok = false;
-        if (entity == QLatin1String("attendance"))
-            ok = applyAttendance(vault, tenant, operation, payload, peer);
-        else if (entity == QLatin1String("inventory_adjustment"))
-            ok = applyStockAdjustment(vault, tenant, payload, peer);
-        if (ok) ++applied;
+        if (entity == QLatin1String("attendance")) {
+            if (applyAttendance(vault, tenant, operation, payload, peer)) ++result.applied;
+        } else if (entity == QLatin1String("inventory_adjustment")) {
+            switch (applyStockAdjustment(vault, tenant, payload, operationIdOf(m), peer)) {
+            case Applied::Yes:
+                ++result.applied;
+                break;
+            case Applied::Duplicate:
+                ++result.duplicates;
+                break;
+            case Applied::No:
+                break;
+            }
+        }
     }
-    return applied;
+    if (outcome) *outcome = result;
+    return result.applied;
 }
 
 } // namespace solvanta

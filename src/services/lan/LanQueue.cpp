@@ -2,6 +2,7 @@
 
 #include "data/desks/ServiceQueueTable.h"
 #include "services/lan/LanEdgeRegistry.h"
+#include "services/lan/LanInputCheck.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteScope.h"
 
@@ -18,6 +19,18 @@ bool isServing(const QString &status)
 }
 
 } // namespace
+
+void checkQueueTicket(const QString &department, const QString &customerName, LanInputCheck &check)
+{
+    check.text(department, kLabelChars, QStringLiteral("The department"))
+        .text(customerName, kNameChars, QStringLiteral("The customer name"));
+}
+
+void checkQueueCall(const QString &servicePoint, const QString &department, LanInputCheck &check)
+{
+    check.text(servicePoint, kLabelChars, QStringLiteral("The service point"))
+        .text(department, kLabelChars, QStringLiteral("The department"));
+}
 
 std::vector<ServiceQueueTicket> pollServiceQueue(VaultCore *vault)
 {

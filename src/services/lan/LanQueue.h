@@ -12,6 +12,13 @@
 namespace solvanta {
 
 class VaultCore;
+class LanInputCheck;
+
+// The first refusal of what a kiosk, a counter or a terminal sends for a
+// ticket or a call: a department or service point longer than a label, a
+// customer name longer than a name.
+void checkQueueTicket(const QString &department, const QString &customerName, LanInputCheck &check);
+void checkQueueCall(const QString &servicePoint, const QString &department, LanInputCheck &check);
 
 std::vector<ServiceQueueTicket> loadServiceQueue(VaultCore *vault);
 // The same list for the screens that poll it (queue TV, the queue desk): read

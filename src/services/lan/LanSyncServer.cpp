@@ -20,6 +20,7 @@ struct LanSyncServer::Connection {
     LanKeyScope scope = LanKeyScope::None;
     const LanRoute *route = nullptr;
     bool answered = false;
+    quint64 serial = 0; // order of arrival
 
     explicit Connection(qint64 maxBody) : reader(maxBody) {}
 };
@@ -84,8 +85,8 @@ void LanSyncServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
         const QString peer = socket->peerAddress().toString();
-        if (m_connections.size() >= m_limits.maxConnections ||
-            m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer) {
+        if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer ||
+            (m_connections.size() >= m_limits.maxConnections && !shedForNewPeer(peer))) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -93,6 +94,7 @@ void LanSyncServer::onNewConnection()
         auto c = std::make_shared<Connection>(m_limits.maxBodyBytes);
         c->socket = socket;
         c->peer = peer;
+        c->serial = ++m_serial;
         c->deadline = new QTimer(socket);
         c->deadline->setSingleShot(true);
         connect(c->deadline, &QTimer::timeout, this, [this, socket]() { onDeadline(socket); });
@@ -103,6 +105,36 @@ void LanSyncServer::onNewConnection()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { dropConnection(socket); });
         if (socket->bytesAvailable() > 0) onReadyRead(socket);
     }
+}
+
+bool LanSyncServer::shedForNewPeer(const QString &peer)
+{
+    // All connections are taken: the address holding the most gives up its
+    // oldest one still waiting for its request, as long as it holds more
+    // than the newcomer would after joining. A few addresses holding slow
+    // connections so cannot shut out a terminal, a phone or a /ping.
+    QString heaviest;
+    int most = 0;
+    for (auto it = m_perPeer.cbegin(); it != m_perPeer.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            heaviest = it.key();
+        }
+    if (heaviest.isEmpty() || most <= m_perPeer.value(peer) + 1) return false;
+    QTcpSocket *oldest = nullptr;
+    quint64 oldestSerial = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const Connection &c = *it.value();
+        if (c.peer != heaviest || c.answered) continue;
+        if (!oldest || c.serial < oldestSerial) {
+            oldest = it.key();
+            oldestSerial = c.serial;
+        }
+    }
+    if (!oldest) return false;
+    oldest->abort();
+    dropConnection(oldest);
+    return true;
 }
 
 void LanSyncServer::dropConnection(QTcpSocket *socket)

@@ -6,8 +6,11 @@
 // and is closed after the reply. What a peer can hold is bounded: the head
 // within 10 s and 16 KiB, then the key is checked, and only a request whose
 // key opens its route may send a body, at most 6 MiB within 30 s. At most 64
-// connections per peer address and 256 in all; a connection over a bound is
-// closed without a reply.
+// connections per peer address and 256 in all; a connection over the first
+// bound is closed without a reply. Once all 256 are taken, a newcomer from an
+// address holding fewer takes the place of the oldest connection still
+// waiting for its request at the address holding the most, so slow peers on
+// a few addresses cannot shut out the shop's own terminals and phones.
 #pragma once
 
 #include "services/lan/LanPairing.h"
@@ -28,6 +31,7 @@ class QTcpSocket;
 namespace solvanta {
 
 class VaultDatabase;
+class LanInputCheck;
 struct LanHttpRequest;
 struct LanReply;
 
@@ -37,6 +41,15 @@ struct LanServerLimits {
     int maxConnectionsPerPeer = 64;
     int maxConnections = 256;
     qint64 maxBodyBytes = 6 * 1024 * 1024;
+};
+
+// What one list of changes did: how many took effect, how many were known by
+// an operation id already applied (and so not applied again), and why the
+// refused ones were refused.
+struct LanMutationOutcome {
+    int applied = 0;
+    int duplicates = 0;
+    QStringList refused;
 };
 
 class LanSyncServer : public QObject {
@@ -72,8 +85,17 @@ public:
     static QJsonObject buildSnapshot(VaultDatabase *vault, quint16 port, const QStringList &addresses);
     // Applies attendance and stock changes sent with the owner's key and
     // returns how many took effect; each applied change is audited with `peer`.
+    // A change with a text longer than its field keeps or a number that is
+    // not finite or beyond the vault's bound is refused and nothing of it
+    // written; a stock change carrying an operation id ("op_id", on the
+    // element or in its payload) already applied is not applied again.
     static int applyMutations(VaultDatabase *vault, const QJsonArray &mutations,
-                              const QString &peer = QString());
+                              const QString &peer = QString(), LanMutationOutcome *outcome = nullptr);
+    // The most changes one request may carry.
+    static constexpr int kMaxMutations = 500;
+    // The first refusal of one change, or of a list of them, before anything is written.
+    static void checkMutation(const QJsonObject &mutation, LanInputCheck &check);
+    static void checkMutations(const QJsonArray &mutations, LanInputCheck &check);
 
     // Overrides the interface list the snapshot and pages rank (tests).
     void setLanAddresses(const QStringList &addresses)
@@ -96,6 +118,9 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void onDeadline(QTcpSocket *socket);
     void dropConnection(QTcpSocket *socket);
+    // Makes room for a connection of `peer` when every slot is taken; false
+    // when no other address holds more than its share.
+    bool shedForNewPeer(const QString &peer);
     void handleHead(Connection &c);
     void dispatch(Connection &c);
     void sendReply(Connection &c, const LanReply &reply);
@@ -106,6 +131,7 @@ private:
     LanServerLimits m_limits;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
     QHash<QString, int> m_perPeer;
+    quint64 m_serial = 0;
     int m_requestCount = 0;
     QString m_lastClientIp;
     QString m_lastRequestTime;

@@ -173,6 +173,14 @@ void IntegrationGateway::darajaPrompt(double amount, const QString &phone, const
                      return;
                  }
                  MpesaChargeResult result;
+                 if (reply.timedOut) {
+                     // The push went out and nothing came back: it may be on
+                     // the customer's phone, so it is never pushed again here.
+                     result.status = QStringLiteral("pending");
+                     result.message = QString::fromUtf8(kMpesaPromptSilenceText);
+                     if (callback) callback(result);
+                     return;
+                 }
                  const QString code = textOf(reply.json.value(QStringLiteral("ResponseCode")));
                  const QString checkout = textOf(reply.json.value(QStringLiteral("CheckoutRequestID")));
                  if (reply.transportOk() && code == QLatin1String("0") && !checkout.isEmpty()) {
@@ -229,7 +237,14 @@ void IntegrationGateway::darajaQuery(const QString &reference, const DarajaConfi
                  // processed" with an error status.
                  if (result.ok && !resultCode.isUndefined() && !resultCode.isNull()) {
                      const bool described = resultDesc.isString() && !resultDesc.toString().trimmed().isEmpty();
-                     if (textOf(resultCode) == QLatin1String("0")) {
+                     // A zero result beside an error code or a refused
+                     // request is no confirmation: asked again later.
+                     const QString requestCode = textOf(reply.json.value(QStringLiteral("ResponseCode")));
+                     const bool contradicted = !textOf(reply.json.value(QStringLiteral("errorCode"))).isEmpty() ||
+                                               (!requestCode.isEmpty() && requestCode != QLatin1String("0"));
+                     if (textOf(resultCode) == QLatin1String("0") && contradicted) {
+                         result.message = QStringLiteral("Awaiting Safaricom confirmation...");
+                     } else if (textOf(resultCode) == QLatin1String("0")) {
                          result.paid = true;
                          result.status = QStringLiteral("cleared");
                          result.message = described ? resultDesc.toString() : QStringLiteral("M-Pesa payment confirmed.");

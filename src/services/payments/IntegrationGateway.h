@@ -56,6 +56,10 @@ struct GatewayReply {
     QString failureText() const { return !refusal.isEmpty() ? refusal : networkError; }
 };
 
+// What a prompt that got no answer says: it may have reached the customer's
+// phone, so it is not sent again on its own.
+inline constexpr char kMpesaPromptSilenceText[] = "No answer — check the customer's phone before sending again.";
+
 class IntegrationGateway : public QObject {
     Q_OBJECT
 public:
@@ -126,6 +130,9 @@ public:
                              const QString &description, ChargeCallback callback);
     // Checks a prompt at whichever provider its reference belongs to.
     void verifyPaystackTransaction(const QString &reference, StatusCallback callback);
+    // The same for a charge of `expectedAmount` (major units): a provider that
+    // reports the amount settled is paid only when that is the amount asked.
+    void verifyPaystackTransaction(const QString &reference, double expectedAmount, StatusCallback callback);
 
     // The longest a request may wait with no data moving; a shorter one than
     // the operation's own is used instead. Tests shorten it; 0: no cap.
@@ -166,7 +173,8 @@ private:
     void forgetDarajaToken() { m_darajaToken = {}; }
     void paystackPrompt(const QString &secret, double amount, const QString &currency, const QString &phone,
                         const QString &email, const QString &description, int attempt, ChargeCallback callback);
-    void paystackVerify(const QString &reference, const QString &secret, StatusCallback callback);
+    void paystackVerify(const QString &reference, const QString &secret, double expectedAmount,
+                        StatusCallback callback);
     void managedPrompt(double amount, const QString &currency, const QString &phone, const QString &description,
                        ChargeCallback callback);
     void managedVerify(const QString &reference, StatusCallback callback);

@@ -35,6 +35,10 @@ void IntegrationGateway::managedPrompt(double amount, const QString &currency, c
                                                                   "confirmation...");
             if (json.value(QStringLiteral("settlement_mode")).toString() == QLatin1String("platform_wallet"))
                 result.displayText += QStringLiteral(" (Solvanta Shop Wallet)");
+        } else if (response.unanswered) {
+            // The cloud may have sent the prompt: it is never sent again here.
+            result.status = QStringLiteral("pending");
+            result.message = QString::fromUtf8(kMpesaPromptSilenceText);
         } else {
             const QJsonValue message = json.value(QStringLiteral("message"));
             if (message.isString())
@@ -66,7 +70,15 @@ void IntegrationGateway::managedVerify(const QString &reference, StatusCallback 
             static const QStringList paid{QStringLiteral("cleared"), QStringLiteral("success"), QStringLiteral("paid")};
             static const QStringList failed{QStringLiteral("failed"), QStringLiteral("cancelled"),
                                             QStringLiteral("abandoned"), QStringLiteral("reversed")};
-            result.paid = paid.contains(result.status);
+            // "paid" beside a refusal ("success" false, or an error) is no
+            // confirmation: asked again later.
+            const QJsonValue success = json.value(QStringLiteral("success"));
+            const QJsonValue error = json.value(QStringLiteral("error"));
+            const bool refused =
+                (success.isBool() && !success.toBool()) ||
+                (error.isString() ? !error.toString().trimmed().isEmpty()
+                                  : !(error.isUndefined() || error.isNull() || error == QJsonValue(false)));
+            result.paid = paid.contains(result.status) && !refused;
             result.failed = failed.contains(result.status);
         }
         result.receiptNumber = json.value(QStringLiteral("receipt_number")).toVariant().toString().trimmed();

@@ -82,6 +82,12 @@ void IntegrationGateway::promptCustomerMpesa(double amount, const QString &curre
 
 void IntegrationGateway::verifyPaystackTransaction(const QString &reference, StatusCallback callback)
 {
+    verifyPaystackTransaction(reference, -1, std::move(callback));
+}
+
+void IntegrationGateway::verifyPaystackTransaction(const QString &reference, double expectedAmount,
+                                                   StatusCallback callback)
+{
     const QString ref = reference.trimmed();
     if (ref.isEmpty()) {
         MpesaVerifyResult result;
@@ -104,7 +110,7 @@ void IntegrationGateway::verifyPaystackTransaction(const QString &reference, Sta
     const QString secret = loadPaystackConfig().secret_key.trimmed();
     if (provider != QLatin1String("solvanta_managed") && !secret.isEmpty() && !ref.startsWith(QLatin1String("WLT-")) &&
         !ref.startsWith(QLatin1String("TXN-"))) {
-        paystackVerify(ref, secret, std::move(callback));
+        paystackVerify(ref, secret, expectedAmount, std::move(callback));
         return;
     }
     if (!hasCloudSession()) {

@@ -130,21 +130,33 @@ void IntegrationGateway::paystackPrompt(const QString &secret, double amount, co
          });
 }
 
-void IntegrationGateway::paystackVerify(const QString &reference, const QString &secret, StatusCallback callback)
+void IntegrationGateway::paystackVerify(const QString &reference, const QString &secret, double expectedAmount,
+                                        StatusCallback callback)
 {
     const QString url = partyUrl(ServiceParty::Paystack) + QStringLiteral("/transaction/verify/") +
                         QString::fromLatin1(QUrl::toPercentEncoding(reference));
     QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
     request.setRawHeader("Authorization", "Bearer " + secret.toUtf8());
     request.setRawHeader("Accept", "application/json");
-    send("GET", request, QByteArray(), kPaystackVerifyTimeoutMs, {secret}, [reference, callback](const GatewayReply &reply) {
+    send("GET", request, QByteArray(), kPaystackVerifyTimeoutMs, {secret},
+         [reference, expectedAmount, callback](const GatewayReply &reply) {
         MpesaVerifyResult result;
         const QJsonObject data = reply.json.value(QStringLiteral("data")).toObject();
         result.ok = reply.transportOk() && reply.json.value(QStringLiteral("status")) == QJsonValue(true);
         const QJsonValue state = data.value(QStringLiteral("status"));
         result.status = state.isString() ? state.toString().trimmed().toLower() : QStringLiteral("pending");
         if (result.ok) {
-            result.paid = result.status == QLatin1String("success");
+            // "success" is this charge's payment only when the answer is about
+            // this reference and, where the amount is known, for this amount.
+            const QJsonValue answeredRef = data.value(QStringLiteral("reference"));
+            const bool sameReference = !answeredRef.isString() || answeredRef.toString().trimmed().isEmpty() ||
+                                       answeredRef.toString().trimmed() == reference;
+            const QJsonValue answeredAmount = data.value(QStringLiteral("amount"));
+            const bool sameAmount = expectedAmount < 0 || !answeredAmount.isDouble() ||
+                                    std::llround(answeredAmount.toDouble()) == std::llround(expectedAmount * 100.0);
+            result.paid = result.status == QLatin1String("success") && sameReference && sameAmount;
+            if (result.status == QLatin1String("success") && !result.paid)
+                result.message = QStringLiteral("Paystack's answer is for another charge; the payment is not confirmed.");
             result.failed = result.status == QLatin1String("failed") || result.status == QLatin1String("abandoned") ||
                             result.status == QLatin1String("reversed");
         }
@@ -156,8 +168,9 @@ void IntegrationGateway::paystackVerify(const QString &reference, const QString 
         const QJsonValue channel = data.value(QStringLiteral("channel"));
         result.channel = channel.isString() ? channel.toString() : QStringLiteral("mobile_money");
         const QJsonValue gatewayResponse = data.value(QStringLiteral("gateway_response"));
-        result.message = gatewayResponse.isString() ? gatewayResponse.toString()
-                                                    : reply.json.value(QStringLiteral("message")).toVariant().toString();
+        if (result.message.isEmpty())
+            result.message = gatewayResponse.isString() ? gatewayResponse.toString()
+                                                        : reply.json.value(QStringLiteral("message")).toVariant().toString();
         if (result.message.isEmpty() && !reply.answered()) result.message = reply.failureText();
         if (callback) callback(result);
     });

@@ -9,6 +9,7 @@
 #include "services/lan/LanEdgeRegistry.h"
 #include "services/lan/LanHostSettings.h"
 #include "services/lan/LanHttpReader.h"
+#include "services/lan/LanInputCheck.h"
 #include "services/lan/LanPages.h"
 #include "services/lan/LanQueue.h"
 #include "services/lan/LanSyncServer.h"
@@ -66,10 +67,17 @@ LanReply snapshot(const LanRouteCall &c)
 
 LanReply sync(const LanRouteCall &c)
 {
-    const int applied = LanSyncServer::applyMutations(
-        c.vault, c.body().value(QStringLiteral("mutations")).toArray(), c.request.peer);
+    const QJsonArray mutations = c.body().value(QStringLiteral("mutations")).toArray();
+    // One change that cannot be kept refuses the request: nothing of it is
+    // applied, and the phone learns which field to correct.
+    LanInputCheck check;
+    LanSyncServer::checkMutations(mutations, check);
+    if (!check.ok()) return check.reply();
+    LanMutationOutcome outcome;
+    LanSyncServer::applyMutations(c.vault, mutations, c.request.peer, &outcome);
     QJsonObject reply = snapshotOf(c);
-    reply.insert(QStringLiteral("applied_mutations"), applied);
+    reply.insert(QStringLiteral("applied_mutations"), outcome.applied);
+    if (outcome.duplicates > 0) reply.insert(QStringLiteral("duplicate_mutations"), outcome.duplicates);
     reply.insert(QStringLiteral("transport"), QStringLiteral("lan"));
     return LanReply::ok(reply);
 }
@@ -77,9 +85,16 @@ LanReply sync(const LanRouteCall &c)
 LanReply capture(const LanRouteCall &c)
 {
     const QJsonObject body = c.body();
+    const QJsonObject fields = body.value(QStringLiteral("fields")).toObject();
+    LanInputCheck check;
+    check.text(text(body, "capture_type"), kLabelChars, QStringLiteral("The capture type"))
+        .text(text(body, "raw_text"), kCaptureTextChars, QStringLiteral("The capture text"))
+        .text(text(body, "source_device"), kNameChars, QStringLiteral("The source device"));
+    checkCaptureFields(fields, check);
+    if (!check.ok()) return check.reply();
     const CaptureEventRecord record = buildCaptureEvent(
-        c.vault, text(body, "capture_type", QStringLiteral("plate")), text(body, "raw_text"),
-        body.value(QStringLiteral("fields")).toObject(), text(body, "image_base64"),
+        c.vault, text(body, "capture_type", QStringLiteral("plate")), text(body, "raw_text"), fields,
+        text(body, "image_base64"),
         text(body, "source_device", QStringLiteral("Phone Companion (%1)").arg(c.request.peer)));
     if (!appendCapture(c.vault, record))
         return LanReply::failure(200, "OK", QStringLiteral("The capture could not be stored on the desk."));
@@ -118,6 +133,19 @@ LanReply iotReading(const LanRouteCall &c)
     const bool hasMax = b.contains(QStringLiteral("max_threshold"));
     const double minimum = hasMin ? b.value(QStringLiteral("min_threshold")).toDouble(-999999) : -999999;
     const double maximum = hasMax ? b.value(QStringLiteral("max_threshold")).toDouble(999999) : 999999;
+    LanInputCheck check;
+    check.text(deviceId, kIdChars, QStringLiteral("The device id"))
+        .text(text(b, "name"), kNameChars, QStringLiteral("The sensor name"))
+        .text(text(b, "sensor_type", text(b, "type")), kLabelChars, QStringLiteral("The sensor type"))
+        .text(text(b, "unit"), kLabelChars, QStringLiteral("The unit"))
+        .number(b.value(QStringLiteral("value")), ValueRange::Signed, QStringLiteral("The reading"))
+        .number(minimum, ValueRange::Signed, QStringLiteral("The lower threshold"))
+        .number(maximum, ValueRange::Signed, QStringLiteral("The upper threshold"));
+    if (check.ok() && !iotSensorRoomFor(c.vault, deviceId))
+        check.refuse(409, "Conflict",
+                     QStringLiteral("The desk already keeps %1 sensors; remove one on the devices page first.")
+                         .arg(kMaxIotSensors));
+    if (!check.ok()) return check.reply();
     const IotSensorRecord s = ingestIotReading(
         c.vault, deviceId, text(b, "name", deviceId),
         text(b, "sensor_type", text(b, "type", QStringLiteral("temperature"))), text(b, "unit"),
@@ -146,6 +174,10 @@ LanReply anpr(const LanRouteCall &c)
     }
     const QString camera =
         text(b, "camera_name", text(b, "camera_id", QStringLiteral("ANPR Camera (%1)").arg(c.request.peer)));
+    LanInputCheck check;
+    check.text(plateText, kCaptureTextChars, QStringLiteral("The plate text"))
+        .text(camera, kNameChars, QStringLiteral("The camera name"));
+    if (!check.ok()) return check.reply();
     const CaptureEventRecord record = buildCaptureEvent(c.vault, QStringLiteral("plate"), plateText,
                                                         QJsonObject(), text(b, "image_base64"), camera);
     appendCapture(c.vault, record);
@@ -166,6 +198,9 @@ LanReply queue(const LanRouteCall &c)
 LanReply queueTicket(const LanRouteCall &c)
 {
     const QJsonObject b = c.body();
+    LanInputCheck check;
+    checkQueueTicket(text(b, "department"), text(b, "customer_name"), check);
+    if (!check.ok()) return check.reply();
     bool stored = false;
     const ServiceQueueTicket t = issueQueueTicket(c.vault, text(b, "department", QStringLiteral("General")),
                                                   text(b, "customer_name"), &stored);
@@ -187,6 +222,9 @@ LanReply queueTicket(const LanRouteCall &c)
 LanReply queueCall(const LanRouteCall &c)
 {
     const QJsonObject b = c.body();
+    LanInputCheck check;
+    checkQueueCall(text(b, "service_point"), text(b, "department"), check);
+    if (!check.ok()) return check.reply();
     ServiceQueueTicket t;
     const bool called = callNextQueueTicket(c.vault, text(b, "service_point", QStringLiteral("Counter 1")),
                                             text(b, "department"), &t);
@@ -237,6 +275,13 @@ LanReply clusterRegister(const LanRouteCall &c)
             QStringLiteral("Host Server Mode is currently disabled on this computer. Enable it "
                            "in Devices -> Multi-Terminal Server."));
     const QJsonObject b = c.body();
+    LanInputCheck check;
+    check.text(text(b, "terminal_id"), kIdChars, QStringLiteral("The terminal id"))
+        .text(text(b, "terminal_name"), kNameChars, QStringLiteral("The terminal name"))
+        .text(text(b, "service_point"), kLabelChars, QStringLiteral("The service point"))
+        .text(text(b, "operator_name"), kNameChars, QStringLiteral("The operator name"))
+        .text(text(b, "role_slug"), kLabelChars, QStringLiteral("The role"));
+    if (!check.ok()) return check.reply();
     const LanTerminalRecord t = registerLanTerminal(
         c.vault, text(b, "terminal_id"), text(b, "terminal_name", QStringLiteral("Service Point")),
         text(b, "service_point", QStringLiteral("Counter")), text(b, "operator_name"),
@@ -269,6 +314,10 @@ LanReply clusterCommit(const LanRouteCall &c)
                                  QStringLiteral("Host Server Mode is disabled on this computer."));
     const QJsonObject b = c.body();
     const QString entity = text(b, "entity_type");
+    LanInputCheck check;
+    checkClusterCommit(text(b, "terminal_id"), text(b, "op_id"), entity,
+                       b.value(QStringLiteral("payload")).toObject(), check);
+    if (!check.ok()) return check.reply();
     const QJsonObject result =
         commitClusterOperation(c.vault, text(b, "terminal_id"), text(b, "op_id"), entity,
                                b.value(QStringLiteral("payload")).toObject(), c.request.peer);
