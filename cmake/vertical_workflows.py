@@ -38,8 +38,9 @@ and gate conditions keep their own order):
                               field that takes the document number; party: the customer;
                               total: subtotal and grand total (the figure amount when left out)
     notes "TEMPLATE"          the document's notes
-    line "TEMPLATE" unit "U" qty EXPR price EXPR [when EXPR]
-                              a document line (no tax: the totals carry none)
+    line "TEMPLATE" unit "U" [item EXPR] [cost EXPR] qty EXPR price EXPR [when EXPR]
+                              a document line (no tax: the totals carry none); item:
+                              the product it sells, cost: what one unit of it cost
     update F = EXPR           a settle's change of the found record, in order
     audit EVENT "TEMPLATE"    the audit event and its summary
     failure "MSG"             the message when the document cannot be written
@@ -73,6 +74,10 @@ the error text last:
     expense paid "CODE"|method(EXPR) | method EXPR | date EXPR | notes "TEMPLATE"
     expense link F | failure "MSG"
                               the row's expense
+    expense by EXPR           instead of paid and method: a payout made in the
+                              payment method EXPR, which the bill names and whose
+                              account pays it; a payout due with none named is
+                              refused and nothing of the action is stored
     stock when EXPR | sku EXPR | name "TEMPLATE" | unit "U" | qty EXPR
     stock price EXPR | cost EXPR | link F | failure "MSG"
                               a new product put into stock (never one topped
@@ -594,7 +599,7 @@ def parse_custom(row, word, rest, where):
             if not m:
                 raise TableError(f'{where}: expected \'expense paid "CODE"|method(EXPR)\'')
             block["paid"] = (m.groupdict(), where)
-        elif sub in ("when", "date") or (word == "expense" and sub in ("amount", "vendor", "method")) or \
+        elif sub in ("when", "date") or (word == "expense" and sub in ("amount", "vendor", "method", "by")) or \
                 (word == "stock" and sub in ("sku", "qty", "price", "cost")):
             block[sub] = (value, where)
         else:
@@ -664,11 +669,13 @@ def parse_directive(row, line, where):
             raise TableError(f"{where}: a line starts with its quoted name")
         name = unquote(words.pop(0))
         unit = take_option(words, "unit", where, True)
+        item = take_option(words, "item", where)
+        cost = take_option(words, "cost", where)
         text = " ".join(words)
         m = re.fullmatch(r"qty\s+(.+?)\s+price\s+(.+?)(?:\s+when\s+(.+))?", text)
         if not m or unit is None:
-            raise TableError(f"{where}: expected 'line \"NAME\" unit \"U\" qty EXPR price EXPR [when EXPR]'")
-        row.lines.append((name, unit, m.group(1), m.group(2), m.group(3), where))
+            raise TableError(f"{where}: expected 'line \"NAME\" unit \"U\" [item EXPR] [cost EXPR] qty EXPR price EXPR [when EXPR]'")
+        row.lines.append((name, unit, m.group(1), m.group(2), m.group(3), where, item, cost))
     elif word == "update":
         m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s*=\s*(.+)", strip_comment(rest))
         if not m:
@@ -959,11 +966,20 @@ def product_array(row, names, T, F, K):
 def document_lines(row, names):
     """The statements that add a row's document lines, each under its condition."""
     out = []
-    for name, unit, qty, price, cond, where in row.lines:
+    for name, unit, qty, price, cond, where, item, cost in row.lines:
         # the unit is a template too, so that it may name a figure ("{unit_label}")
-        add = (f"doc.line_items.append(untaxedLine({template(name, names, where)}, "
-               f"{template(unit, names, where)}, {expression(qty, names, where)}, "
-               f"{expression(price, names, where)}));")
+        line = (f"untaxedLine({template(name, names, where)}, "
+                f"{template(unit, names, where)}, {expression(qty, names, where)}, "
+                f"{expression(price, names, where)})")
+        if item or cost:
+            add = f"{{ DocumentLineItem line = {line}; "
+            if item:
+                add += f"line.item_id = {expression(item, names, where)}; "
+            if cost:
+                add += f"line.unit_cost = {expression(cost, names, where)}; "
+            add += "doc.line_items.append(line); }"
+        else:
+            add = f"doc.line_items.append({line});"
         if cond:
             add = f"if ({expression(cond, names, where)}) " + add
         out.append(add)
@@ -1116,8 +1132,11 @@ def custom_members(row, names, T, F, fill_code):
     x = row.expense
     if x:
         where = x["where"]
+        by = x.get("by")
+        if by and (x.get("paid") or x.get("method")):
+            raise TableError(f"{by[1]}: an expense paid by a method names no other account or method")
         for need in ("amount", "vendor", "account", "paid", "notes"):
-            if not x.get(need):
+            if not x.get(need) and not (need == "paid" and by):
                 raise TableError(f"{where}: an expense gives its {need}")
         if not x["failure"]:
             raise TableError(f"{where}: an expense gives its failure message")
@@ -1128,11 +1147,14 @@ def custom_members(row, names, T, F, fill_code):
         code.append(f"b.vendor_name = {expression(x['vendor'][0], names, x['vendor'][1])};")
         code.append(f"b.expense_account_code = QStringLiteral({cx(x['account'][0])});")
         code.append(f"b.expense_account_name = QStringLiteral({cx(x['account'][1])});")
-        paid, pw = x["paid"]
-        if paid["method"] is not None:
+        if by:
+            code.append(f"b.payment_method = wfTrimmed({expression(by[0], names, by[1])});")
+            code.append("b.paid_from_account_code = ledgerCodeForPaymentMethod(b.payment_method);")
+        elif x["paid"][0]["method"] is not None:
+            paid, pw = x["paid"]
             code.append(f"b.paid_from_account_code = ledgerCodeForPaymentMethod({expression(paid['method'], names, pw)});")
         else:
-            code.append(f"b.paid_from_account_code = QStringLiteral({cx(paid['code'])});")
+            code.append(f"b.paid_from_account_code = QStringLiteral({cx(x['paid'][0]['code'])});")
         if x.get("method"):
             code.append(f"b.payment_method = {expression(x['method'][0], names, x['method'][1])};")
         code.append("b.status = QStringLiteral(\"paid\");")
@@ -1145,6 +1167,8 @@ def custom_members(row, names, T, F, fill_code):
         out += lambda_of(f".expense = [](const {T} &r, const WorkflowArgs &a, const {F} &f, ExpenseBill &b)", code)
         out += link_member(x, "expenseLink", T, "ExpenseBill", "ref_number", names)
         out.append(f"    .expenseFailure = {cx(x['failure'])},")
+        if by:
+            out.append("    .expenseByMethod = true,")
     out += stock_members(row, names, T, F)
     if row.out_text:
         out += lambda_of(f".outText = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",

@@ -20,6 +20,7 @@ using solvanta::test::FaultingVault;
 using solvanta::test::FreshVault;
 using solvanta::test::kTenant;
 using solvanta::test::sampleRecord;
+using solvanta::test::sampleArgs;
 
 namespace {
 
@@ -210,7 +211,7 @@ void TestDocumentParties::supplierIntakeIsOneVendor()
     const auto intake = [&](const QString &name, QString *error) {
         QJsonObject record = sampleRecord(desk);
         record.insert(nameKey, name);
-        return entry->create(*fresh, kTenant, record, WorkflowArgs(), nullptr, error);
+        return entry->create(*fresh, kTenant, record, sampleArgs(desk), nullptr, error);
     };
     QString error;
     QVERIFY2(intake(QStringLiteral(" Mama Pendo "), &error), qPrintable(error));

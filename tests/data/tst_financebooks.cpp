@@ -396,10 +396,12 @@ void TestFinanceBooks::remittance()
     QCOMPARE(r.payment_method, QStringLiteral("Bank Transfer"));
     QVERIFY(!r.paid_at.isEmpty());
 
-    // The employer's match once, as a paid expense.
+    // The employer's match once, as a paid expense: a cost of the staff
+    // beside their wages, paid from the account of the method named.
     QCOMPARE(bill.total_amount, 2910.0);
     QCOMPARE(bill.status, QStringLiteral("paid"));
-    QCOMPARE(bill.expense_account_code, QStringLiteral("6100"));
+    QCOMPARE(bill.expense_account_code, QStringLiteral("6200"));
+    QCOMPARE(bill.paid_from_account_code, QStringLiteral("1010"));
     QCOMPARE(bill.vendor_name, QStringLiteral("Statutory Authorities (NSSF / Housing Levy Employer Match)"));
     QCOMPARE(bill.notes, QStringLiteral("Employer Statutory Match (PAY-REM-0001 · 2026-03)"));
     QCOMPARE(r.expense_ref_number, bill.ref_number);

@@ -9,10 +9,12 @@
 #include "records/Accounting.h"
 #include "records/FinanceModules.h"
 #include "records/industry/SignageLedFabOrder.h"
+#include "records/industry/TenderBondGuarantee.h"
 #include "records/CartLine.h"
 #include "records/Parties.h"
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "vault/SecurityAudit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,6 +107,7 @@ private slots:
     void twoTillsTakeOneMpesaCode();
     void twoDesksRecordJobs();
     void twoTillsRepayOneLoan();
+    void twoDesksReleaseOneBond();
 };
 
 void TestVaultRaces::twoPaymentsOnOneBalance()
@@ -326,6 +329,39 @@ void TestVaultRaces::twoTillsRepayOneLoan()
     for (const JournalEntry &j : fresh->listJournalEntries(tenant))
         if (j.memo.startsWith(QLatin1String("Loan Principal"))) principal += j.total_debit;
     QVERIFY(std::abs(principal - stored.principal_repaid_to_date) < 0.001);
+}
+
+void TestVaultRaces::twoDesksReleaseOneBond()
+{
+    constexpr int kBonds = 12;
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    for (int i = 0; i < kBonds; ++i) {
+        TenderBondGuarantee bond;
+        bond.procuring_entity_name = QStringLiteral("Race Authority");
+        bond.guarantee_amount = 100000;
+        bond.cash_margin_held = 10000;
+        QString error;
+        QVERIFY2(fresh->registerTenderBondGuarantee(tenant, bond, 0, nullptr, &error), qPrintable(error));
+    }
+    fresh->close();
+
+    // Both desks release the same bond in the same round: its collateral is
+    // freed once.
+    const QList<QStringList> outputs = raceTwoWriters(fresh.folder(), {QStringLiteral("bond")}, kBonds);
+    QCOMPARE(outputs.size(), 2);
+    QCOMPARE(countStarting(outputs, QStringLiteral("released ")), kBonds);
+    QCOMPARE(countStarting(outputs, QStringLiteral("refused ")), kBonds);
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    int freed = 0;
+    for (const SecurityAuditEvent &e : fresh->listSecurityAuditEvents(tenant, 1000))
+        freed += e.event_type == QLatin1String("tender_bond_released") ? 1 : 0;
+    QCOMPARE(freed, kBonds);
+    for (const TenderBondGuarantee &bond : fresh->loadTenderBondGuarantees(tenant))
+        QCOMPARE(bond.status, QStringLiteral("released"));
 }
 
 QTEST_GUILESS_MAIN(TestVaultRaces)

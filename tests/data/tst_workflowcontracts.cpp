@@ -631,7 +631,8 @@ void TestWorkflowContracts::fishLandingPaidFromFollowsMethod_data()
     QTest::addColumn<QString>("billMethod");
     QTest::newRow("mobile money") << QStringLiteral("M-Pesa") << QStringLiteral("1020") << QStringLiteral("M-Pesa");
     QTest::newRow("cash") << QStringLiteral("Cash") << QStringLiteral("1000") << QStringLiteral("Cash");
-    QTest::newRow("none given") << QString() << QStringLiteral("1010") << QStringLiteral("M-Pesa");
+    QTest::newRow("bank") << QStringLiteral("Bank Transfer") << QStringLiteral("1010") << QStringLiteral("Bank Transfer");
+    QTest::newRow("none given: refused") << QString() << QString() << QString();
 }
 
 void TestWorkflowContracts::fishLandingPaidFromFollowsMethod()
@@ -644,6 +645,15 @@ void TestWorkflowContracts::fishLandingPaidFromFollowsMethod()
     FisheryCatchLanding l = landing();
     ExpenseBill bill;
     QString error;
+    if (paidFrom.isEmpty()) {
+        QVERIFY(!fresh->recordFisheryCatchLanding(kTenant, l, method, &bill, &error));
+        QCOMPARE(error, QStringLiteral("Choose how the payout was paid (Cash, Bank Transfer or M-Pesa); nothing was saved."));
+        QVERIFY(bill.ref_number.isEmpty());
+        QCOMPARE(postingsOf(*fresh).expenses, 0);
+        QCOMPARE(postingsOf(*fresh).products, 0);
+        QCOMPARE(storedList(*fresh, "fishery_catch_landings_").size(), 0);
+        return;
+    }
     QVERIFY2(fresh->recordFisheryCatchLanding(kTenant, l, method, &bill, &error), qPrintable(error));
     QCOMPARE(bill.paid_from_account_code, paidFrom);
     QCOMPARE(bill.payment_method, billMethod);
@@ -1725,7 +1735,7 @@ void TestWorkflowContracts::dairyIntake()
     DairyChillingIntake m = milk(density, alcohol, loss);
     ExpenseBill bill;
     QString error;
-    const bool ok = fresh->recordDairyChillingIntake(kTenant, m, true, QString(), &bill, &error);
+    const bool ok = fresh->recordDairyChillingIntake(kTenant, m, true, QStringLiteral("M-Pesa"), &bill, &error);
     const Postings p = postingsOf(*fresh);
     if (!refusal.isEmpty()) {
         QVERIFY(!ok);
@@ -1735,11 +1745,11 @@ void TestWorkflowContracts::dairyIntake()
         return;
     }
     QVERIFY2(ok, qPrintable(error));
-    // 400 litres at 52 a litre; an empty method reads M-Pesa but is paid from the bank.
+    // 400 litres at 52 a litre, paid from the M-Pesa till.
     QCOMPARE(bill.total_amount, 20800.0);
     QCOMPARE(bill.vendor_name, QStringLiteral("Githunguri Dairy"));
     QCOMPARE(bill.payment_method, QStringLiteral("M-Pesa"));
-    QCOMPARE(bill.paid_from_account_code, QStringLiteral("1010"));
+    QCOMPARE(bill.paid_from_account_code, QStringLiteral("1020"));
     QCOMPARE(bill.notes, QStringLiteral("Dairy Chiller Raw Milk Intake DYR-CLG-0001 — 400.0L raw -> %1L chilled (SG %2)")
                              .arg(chilled, 0, 'f', 1)
                              .arg(density, 0, 'f', 3));

@@ -578,7 +578,7 @@ void TestWorkflowJobs::stockedBatch()
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    const Run run = runEntry(*fresh, operation, overrides, true, QString());
+    const Run run = runEntry(*fresh, operation, overrides, true, QStringLiteral("Cash"));
     QVERIFY2(run.ok, qPrintable(run.error));
     const std::vector<InventoryItem> items = fresh->listInventoryItems(kTenant, false);
     QCOMPARE(int(items.size()), 1);
@@ -607,9 +607,9 @@ void TestWorkflowJobs::stockedBatch()
     QCOMPARE(bill.status, QStringLiteral("paid"));
     QCOMPARE(bill.expense_account_code, QStringLiteral("5000"));
     QCOMPARE(bill.vendor_name, QStringLiteral("Dagoretti Abattoir"));
-    // No method given: the bill reads M-Pesa and is paid from the account an empty method maps to.
-    QCOMPARE(bill.payment_method, QStringLiteral("M-Pesa"));
-    QCOMPARE(bill.paid_from_account_code, ledgerCodeForPaymentMethod(QString()));
+    // Paid in cash: the bill says so and the drawer paid it.
+    QCOMPARE(bill.payment_method, QStringLiteral("Cash"));
+    QCOMPARE(bill.paid_from_account_code, QStringLiteral("1000"));
     QCOMPARE(bill.notes, expenseNotes);
     QCOMPARE(stored.value(QLatin1String("payout_voucher_ref")).toString(), bill.ref_number);
 }

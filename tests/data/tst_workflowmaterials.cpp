@@ -418,7 +418,7 @@ void TestWorkflowMaterials::scrapPayoutAndStock_data()
     QTest::addColumn<double>("balePrice");
     QTest::addColumn<QString>("paidBy");
     QTest::addColumn<double>("shelfPrice");
-    QTest::newRow("mobile money by default, its bale price") << QString() << 1050.0 << "M-Pesa" << 1050.0;
+    QTest::newRow("mobile money, its bale price") << QStringLiteral("M-Pesa") << 1050.0 << "M-Pesa" << 1050.0;
     QTest::newRow("cash, no bale price: a quarter above the buy rate")
         << QStringLiteral("Cash") << 0.0 << "Cash" << 1025.0;
 }
@@ -481,7 +481,7 @@ void TestWorkflowMaterials::scrapContaminationBound()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     ScrapMetalTicket t = scrapTicket(contamination, 1050);
     QString error;
-    QCOMPARE(fresh->recordScrapMetalTicket(kTenant, t, QString(), nullptr, &error), bought);
+    QCOMPARE(fresh->recordScrapMetalTicket(kTenant, t, QStringLiteral("M-Pesa"), nullptr, &error), bought);
     const Postings p = postingsOf(*fresh);
     QCOMPARE(p.expenses, bought ? 1 : 0);
     QCOMPARE(p.products, bought ? 1 : 0);
@@ -503,7 +503,7 @@ void TestWorkflowMaterials::scrapFaultAtAnyDiskWriteLeavesAllOrNothing()
         ScrapMetalTicket t = scrapTicket(5, 1050);
         QString error;
         vfs.count();
-        QVERIFY2(fresh->recordScrapMetalTicket(kTenant, t, QString(), nullptr, &error), qPrintable(error));
+        QVERIFY2(fresh->recordScrapMetalTicket(kTenant, t, QStringLiteral("Cash"), nullptr, &error), qPrintable(error));
         writes = vfs.calls(FaultVfs::Write);
         vfs.disarm();
     }
@@ -514,7 +514,7 @@ void TestWorkflowMaterials::scrapFaultAtAnyDiskWriteLeavesAllOrNothing()
         ScrapMetalTicket t = scrapTicket(5, 1050);
         QString error;
         vfs.arm(FaultVfs::Write, n, SQLITE_IOERR_WRITE);
-        const bool done = fresh->recordScrapMetalTicket(kTenant, t, QString(), nullptr, &error);
+        const bool done = fresh->recordScrapMetalTicket(kTenant, t, QStringLiteral("Cash"), nullptr, &error);
         vfs.disarm();
         fresh->close();
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));

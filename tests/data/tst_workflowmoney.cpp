@@ -840,11 +840,13 @@ void TestWorkflowMoney::tenderBond()
     QCOMPARE(free.bank_fee_expense_ref, QString());
     QCOMPARE(postingsOf(*fresh).expenses, 1);
 
-    for (int i = 0; i < 2; ++i)
-        QVERIFY(fresh->releaseTenderBondGuarantee(kTenant, b.id, &error));
-    QCOMPARE(auditCount(*fresh, QStringLiteral("tender_bond_released")), 2);
+    QVERIFY(fresh->releaseTenderBondGuarantee(kTenant, b.id, &error));
     QCOMPARE(newestAudit(*fresh).summary,
              QStringLiteral("Released Tender / Performance Bond TND-BND-0001 (Kenya Rural Roads Authority · Collateral freed: KES 75000.00)"));
+    // Its collateral is freed once: a second release is refused.
+    QVERIFY(!fresh->releaseTenderBondGuarantee(kTenant, b.id, &error));
+    QCOMPARE(error, QStringLiteral("Tender bond TND-BND-0001 has already been released; its collateral was freed then."));
+    QCOMPARE(auditCount(*fresh, QStringLiteral("tender_bond_released")), 1);
     QVERIFY(!fresh->releaseTenderBondGuarantee(kTenant, QStringLiteral("nope"), &error));
     QCOMPARE(error, QStringLiteral("Tender bond guarantee not found."));
 }
@@ -923,7 +925,8 @@ void TestWorkflowMoney::consignmentSettlement()
     QString error;
     QVERIFY(fresh->receiveConsignmentInBatch(kTenant, batch, &error));
     ExpenseBill payout;
-    QCOMPARE(fresh->settleConsignmentInBatch(kTenant, batch.id, QString(), sold, &payout, &error), accepted);
+    QCOMPARE(fresh->settleConsignmentInBatch(kTenant, batch.id, QStringLiteral("Bank Transfer"), sold, &payout, &error),
+             accepted);
     const ConsignmentInBatch stored = fresh->loadConsignmentInBatches(kTenant).front();
     QCOMPARE(stored.status, status);
     if (!accepted) {
@@ -931,7 +934,8 @@ void TestWorkflowMoney::consignmentSettlement()
         QCOMPARE(postingsOf(*fresh).expenses, 0);
         return;
     }
-    QCOMPARE(payout.payment_method, QStringLiteral("M-Pesa"));
+    // Paid by transfer, from the bank.
+    QCOMPARE(payout.payment_method, QStringLiteral("Bank Transfer"));
     QCOMPARE(payout.paid_from_account_code, QStringLiteral("1010"));
     QCOMPARE(payout.expense_account_code, QStringLiteral("5000"));
     QCOMPARE(payout.total_amount, std::round(sold * 100 * 100) / 100);

@@ -90,7 +90,7 @@ private slots:
     void moistureTareBound_data();
     void moistureTareBound();
     void gradingAdvanceAndStock();
-    void gradingEmptyMethodPaysByMobileMoney();
+    void gradingWithoutMethodIsRefused();
     void failedAdvanceLeavesNoProduct();
     void bonusSettledOnce();
     void bonusRefusals_data();
@@ -334,17 +334,25 @@ void TestWorkflowProcessing::gradingAdvanceAndStock()
     QCOMPARE(fresh->loadFactoryProduceGradingTickets(kTenant).front().stock_item_id, t.stock_item_id);
 }
 
-void TestWorkflowProcessing::gradingEmptyMethodPaysByMobileMoney()
+void TestWorkflowProcessing::gradingWithoutMethodIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     FactoryProduceGradingTicket t = gradingTicket();
     ExpenseBill advance;
     QString error;
-    QVERIFY2(fresh->gradeFactoryProduce(kTenant, t, QString(), &advance, &error), qPrintable(error));
+    // Which account paid the advance is never guessed.
+    QVERIFY(!fresh->gradeFactoryProduce(kTenant, t, QString(), &advance, &error));
+    QCOMPARE(error, QStringLiteral("Choose how the payout was paid (Cash, Bank Transfer or M-Pesa); nothing was saved."));
+    QVERIFY(advance.ref_number.isEmpty());
+    const Postings p = postingsOf(*fresh);
+    QCOMPARE(p.expenses, 0);
+    QCOMPARE(p.products, 0);
+    QCOMPARE(storedList(*fresh, "factory_produce_grading_tickets_").size(), 0);
+    // Paid by mobile money, the advance leaves the M-Pesa till.
+    QVERIFY2(fresh->gradeFactoryProduce(kTenant, t, QStringLiteral("M-Pesa"), &advance, &error), qPrintable(error));
     QCOMPARE(advance.payment_method, QStringLiteral("M-Pesa"));
-    // The paying account follows the method as the desk passed it.
-    QCOMPARE(advance.paid_from_account_code, ledgerCodeForPaymentMethod(QString()));
+    QCOMPARE(advance.paid_from_account_code, QStringLiteral("1020"));
 }
 
 void TestWorkflowProcessing::failedAdvanceLeavesNoProduct()

@@ -6,7 +6,6 @@
 #include "DeskFixture.h"
 #include "TestShard.h"
 
-#include "desks/engine/DeskProductPicker.h"
 #include "records/Products.h"
 #include "records/access/Permissions.h"
 
@@ -14,44 +13,6 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
-
-// A desk whose button opens a dialog of its own (a form of many steps) has
-// no inputs here; its own tests drive that dialog.
-bool opensOwnDialog(const DeskSpec &spec) { return !spec.intakeHook.isEmpty() && spec.inputs.empty(); }
-
-std::vector<const DeskInput *> requiredInputs(const DeskSpec &spec)
-{
-    std::vector<const DeskInput *> required;
-    for (const DeskInput &input : spec.inputs)
-        if (input.required) required.push_back(&input);
-    return required;
-}
-
-// Types a text into a required input, line edit or editable combo alike.
-void fill(DeskFixture &f, const DeskInput &input, const QString &text)
-{
-    // A product is picked from the catalogue: the shop stocks one of that name.
-    if (input.kind == DeskInputKind::Product && !text.trimmed().isEmpty()) {
-        InventoryItem stocked;
-        stocked.id = QStringLiteral("p-") + QString::number(qHash(text));
-        stocked.tenant_id = f.vault()->currentTenantId();
-        stocked.name = text;
-        stocked.unit_price = 100;
-        stocked.stock_qty = 1000;
-        QVERIFY(f.vault()->saveInventoryItem(stocked, false));
-        // As if it had been on the shelf when the desk opened.
-        if (auto *picker = qobject_cast<DeskProductPicker *>(f.dialog()->input(input.name)))
-            picker->setCatalogue(f.vault()->catalogueSnapshot(f.vault()->currentTenantId()));
-    }
-    if (auto *edit = f.input<QLineEdit>(input.name)) {
-        edit->clear();
-        if (!text.isEmpty()) QTest::keyClicks(edit, text);
-    } else if (auto *combo = f.input<QComboBox>(input.name)) {
-        QVERIFY(combo->isEditable());
-        combo->lineEdit()->clear();
-        if (!text.isEmpty()) QTest::keyClicks(combo->lineEdit(), text);
-    }
-}
 
 // A gate: a two-item choice whose first item signs the entry off and whose
 // second blocks it (and says so). A flag that blocks nothing, as a donor's
@@ -63,12 +24,6 @@ const DeskInput *gateInput(const DeskSpec &spec)
             input.items.value(1).contains(QStringLiteral("Block")))
             return &input;
     return nullptr;
-}
-
-void fillRequired(DeskFixture &f, const DeskSpec &spec, const QString &tag)
-{
-    for (const DeskInput *input : requiredInputs(spec))
-        fill(f, *input, tag + QLatin1Char(' ') + input->name);
 }
 
 } // namespace

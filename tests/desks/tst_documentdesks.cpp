@@ -351,7 +351,8 @@ void TestDocumentDesks::secondSteps_data()
         << "blank" << QStringList{"4=Held (DLP)"} << "" << "";
     QTest::newRow("tender bond released")
         << "tender_bond_guarantees" << QStringList{"entity=KeRRA", "tender=KeRRA/009/2026"} << QStringList{}
-        << "done" << QStringList{"1=KeRRA\nKeRRA/009/2026", "4=2026-06-30 (120d)"} << "" << "";
+        << "done" << QStringList{"1=KeRRA\nKeRRA/009/2026", "4=2026-06-30 (120d)"} << ""
+        << "Tender bond TND-BND-0001 has already been released; its collateral was freed then.";
     QTest::newRow("container cleared after six days of demurrage")
         << "clearing_forwarding_jobs" << QStringList{"importer=Bidco Africa", "container=msku9044120"}
         << QStringList{"dwell=20"} << "done"

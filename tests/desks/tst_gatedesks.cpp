@@ -322,7 +322,9 @@ void TestGateDesks::secondSteps_data()
     QTest::newRow("lab result released by its signer")
         << "diagnostic_lab_specimens" << QStringList{"patient=Mary Atieno"}
         << QStringList{"signer=Dr. Amina Njeri KMLTTB/2291"} << true
-        << QStringList{"4=✓ Dr. Amina Njeri KMLTTB/2291"} << "✓ Released" << "" << "";
+        << QStringList{"4=✓ Dr. Amina Njeri KMLTTB/2291"} << "✓ Released" << ""
+        << "Lab report LAB-SPC-0001 has already been released by Dr. Amina Njeri KMLTTB/2291 at "
+           "2026-03-02T09:30:00.000Z; nothing was changed.";
     QTest::newRow("lab result without a signer")
         << "diagnostic_lab_specimens" << QStringList{"patient=Mary Atieno"} << QStringList{"signer= "} << false
         << QStringList{"4=Pending Sign-Off"} << "" << "" << "";

@@ -609,8 +609,8 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2602); // with the lease unit's date of its last rent rise
-    QCOMPARE(text, 1839);
+    QCOMPARE(members, 2603); // with the lease unit's date of its last rent rise and a lab report's release time
+    QCOMPARE(text, 1840);
     QCOMPARE(number, 579);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 74);

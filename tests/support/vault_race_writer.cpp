@@ -22,12 +22,15 @@
 //       records that many signage jobs: "recorded <reference>" or "refused <reason>"
 //   vault_race_writer <folder> loan <loan id> <rounds>
 //       repays one instalment of the loan each round: "repaid <instalments paid>" or "refused <reason>"
+//   vault_race_writer <folder> bond
+//       releases every tender bond, oldest first, one a round: "released <id>" or "refused <id>"
 #include "data/VaultDatabase.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Products.h"
 #include "records/FinanceModules.h"
 #include "records/industry/SignageLedFabOrder.h"
+#include "records/industry/TenderBondGuarantee.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -206,6 +209,16 @@ int main(int argc, char **argv)
             for (const BusinessLoanFacility &l : vault.loadBusinessLoanFacilities(tenant))
                 if (l.id == loanId) paid = l.installments_paid;
             say(repaid ? QStringLiteral("repaid %1").arg(paid) : QStringLiteral("refused ") + error);
+        }
+        return 0;
+    }
+    if (mode == QLatin1String("bond")) {
+        std::vector<TenderBondGuarantee> bonds = vault.loadTenderBondGuarantees(tenant);
+        std::reverse(bonds.begin(), bonds.end()); // the list is newest first
+        for (const TenderBondGuarantee &bond : bonds) {
+            if (!nextRound()) break;
+            const bool released = vault.releaseTenderBondGuarantee(tenant, bond.id, &error);
+            say((released ? QStringLiteral("released ") : QStringLiteral("refused ")) + bond.id);
         }
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "data/modules/StatutoryRemittances.h"
 
 #include "data/staff/StatutoryPayroll.h"
+#include "records/LedgerAccounts.h"
 #include "records/PayMonth.h"
 
 #include <cmath>
@@ -156,9 +157,12 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
                 bill.record_type = QStringLiteral("expense");
                 bill.vendor_name =
                     QStringLiteral("Statutory Authorities (NSSF / Housing Levy Employer Match)");
-                bill.expense_account_code = QStringLiteral("6100");
+                // A cost of the staff, beside their wages, paid in the
+                // remittance's own method from that method's account.
+                bill.expense_account_code = QStringLiteral("6200");
                 bill.expense_account_name = QStringLiteral("Salaries, Wages & Employer Statutory");
                 bill.payment_method = rem.payment_method;
+                bill.paid_from_account_code = ledgerCodeForPaymentMethod(rem.payment_method);
                 bill.status = QStringLiteral("paid");
                 bill.currency = rem.currency;
                 bill.subtotal = rem.total_employer_contribution;

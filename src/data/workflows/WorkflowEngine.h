@@ -137,6 +137,9 @@ template <class T, class F> struct WorkflowRow {
     bool (*expense)(const T &, const WorkflowArgs &, const F &, ExpenseBill &) = nullptr;
     void (*expenseLink)(T &, const ExpenseBill &) = nullptr;
     const char *expenseFailure = nullptr;
+    // The expense is a payout in the method the bill names (and from that
+    // method's account): one due with no method named is refused.
+    bool expenseByMethod = false;
     // A new product of the row: filled and true when it is due.
     bool (*stock)(const T &, const WorkflowArgs &, const F &, InventoryItem &) = nullptr;
     void (*stockLink)(T &, const InventoryItem &) = nullptr;
@@ -396,6 +399,8 @@ public:
     static constexpr const char *kAuditInfo = "info";
     static constexpr const char *kAuditWarning = "warning";
     static QString busyText();
+    // The refusal of a payout that names no payment method.
+    static QString payoutMethodMissingText();
     static QString duplicateText(const char *label, const QString &id);
     // Every number of the record finite and within the bound.
     static bool numbersUsable(const void *record, std::span<const FlatField> fields, QString *error);
@@ -445,9 +450,10 @@ public:
                           QString *error);
     // A listed product's stock taken down by `stockOut` (never below 0) and,
     // when `price` is 0 or more, its selling price set. A product that is not
-    // listed is passed over.
+    // listed is passed over. `unitCost` (when given) receives what one unit of
+    // the product cost the shop as it was drawn, 0 when it is not listed.
     bool reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double stockOut, double price,
-                       QString *error);
+                       QString *error, double *unitCost = nullptr);
     QString setting(const QString &key, const QString &fallback);
 
     ModuleStore &postings() { return m_postings; }
@@ -673,6 +679,10 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
         journal->id.clear();
     }
     if (row.expense && row.expense(record, args, f, *bill)) {
+        if (row.expenseByMethod && bill->payment_method.isEmpty()) {
+            scope.fail();
+            return fail(error, WorkflowSteps::payoutMethodMissingText());
+        }
         if (!steps.writeExpense(scope, tenant, *bill, row.expenseFailure, error)) return false;
         if (row.expenseLink) row.expenseLink(record, *bill);
     } else {

@@ -212,11 +212,13 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
 }
 
 bool WorkflowSteps::reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double stockOut,
-                                  double price, QString *error)
+                                  double price, QString *error, double *unitCost)
 {
+    if (unitCost) *unitCost = 0;
     InventoryItem item;
     if (itemId.isEmpty() || !m_tables.inventory.readById(tenant, itemId, &item)) return true;
     if (!item.variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(item));
+    if (unitCost) *unitCost = soldUnitCost(item, QString());
     item.stock_qty = std::max(item.stock_qty - std::max(stockOut, 0.0), 0.0);
     if (price >= 0) item.unit_price = price;
     return writeProduct(scope, item, error);
@@ -333,6 +335,13 @@ bool WorkflowSteps::keepOnly(WriteScope &scope, const ScopedCollection &list, co
 QString WorkflowSteps::busyText()
 {
     return QStringLiteral("The vault is busy; nothing was saved.");
+}
+
+QString WorkflowSteps::payoutMethodMissingText()
+{
+    // Which account pays is never guessed: the bill says how the supplier
+    // was paid and the books take it from that account.
+    return QStringLiteral("Choose how the payout was paid (Cash, Bank Transfer or M-Pesa); nothing was saved.");
 }
 
 QString WorkflowSteps::duplicateText(const char *label, const QString &id)

@@ -193,11 +193,16 @@ template <class T, class F> bool bakeryShelf(WorkflowHookContext<T> &c, F &f)
                      : c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, 0, f.markdown_price, c.error);
 }
 
-// The material a cut order uses, drawn from its product's stock.
-// Reads f.units.
+// The material a cut order uses, drawn from its product's stock. The
+// receipt's one line sells the whole cut, so what it cost is every unit
+// drawn at the material's cost. Reads f.units; sets f.material_cost.
 template <class T, class F> bool cutMaterialDraw(WorkflowHookContext<T> &c, F &f)
 {
-    return c.steps.reviseProduct(c.scope, c.tenant, c.record.material_item_id, f.units, -1, c.error);
+    double unitCost = 0;
+    if (!c.steps.reviseProduct(c.scope, c.tenant, c.record.material_item_id, f.units, -1, c.error, &unitCost))
+        return false;
+    f.material_cost = centsOf(unitCost * f.units);
+    return true;
 }
 
 // ---- pay-as-you-go ----
