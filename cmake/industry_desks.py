@@ -91,6 +91,20 @@ Figures of the inventory desks' records (data/desks/InventoryDeskFigures.h)
 are written as calls, like the service desks' ones.
 `menu "TEXT" GLYPH "#COLOUR"` gives the desk's entry in its page's Tools menu
 (without it: the title and "...", the desk's button glyph, the accent).
+`family N "TEXT"`, before a table's first block, puts every desk of the table
+into the submenu TEXT of its page's Tools menu; the submenus follow N, the
+desks of one submenu the tables' order.
+
+A table may also hold the dialogs a page builds itself, so the hub and the
+shortcuts reach them as they reach a desk:
+
+    dialog BUILDER        the page's own builder, a method without arguments
+        page KEY          the page that owns it: pos, inventory or documents
+        shortcut KEY      the business shortcut key (optional)
+
+Its hub key is the page key, '_' and the builder's name. It opens through the
+page's own rights check (`mayOpen` of the page with the builder), the one its
+own buttons follow.
 
 `reloadafterrefusal`: a refused row action reloads the table too (the operation
 keeps what it was told, a wet reading, even when it refuses the step).
@@ -500,7 +514,7 @@ def new_action(name):
 
 
 def parse_table(path):
-    desks, desk = [], None
+    desks, desk, family = [], None, None
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
     for number, line in enumerate(lines, 1):
@@ -510,10 +524,25 @@ def parse_table(path):
             continue
         head = word(tokens[0], where, "a statement")
         args = tokens[1:]
+        if head == "family":
+            if desk is not None or family is not None:
+                raise TableError(f"{where}: 'family' comes once, before the first block")
+            if len(args) != 2:
+                raise TableError(f"{where}: 'family' needs an order and a text")
+            family = (integer(args[0], where, "the family's order"), text(args[1], where, "the family's text"))
+            continue
+        if head == "dialog":
+            if len(args) != 1 or not re.fullmatch(r"open[A-Z][A-Za-z0-9]*Dialog", args[0][1]):
+                raise TableError(f"{where}: 'dialog' needs one builder name (open...Dialog)")
+            desk = {"kind": "dialog", "name": args[0][1], "where": where, "path": path, "hub": None,
+                    "shortcut": "", "page": None}
+            desks.append(desk)
+            continue
         if head == "desk":
             if len(args) != 1 or not re.fullmatch(r"[a-z][a-z0-9_]*", args[0][1]):
                 raise TableError(f"{where}: 'desk' needs one name in lower case")
-            desk = {"name": args[0][1], "where": where, "path": path, "hub": None, "shortcut": "",
+            desk = {"kind": "desk", "family": family, "name": args[0][1], "where": where, "path": path,
+                    "hub": None, "shortcut": "",
                     "page": None, "permission": None, "code": None, "title": None, "size": None,
                     "layout": None, "heading": "", "panel": None, "record": None, "header": None,
                     "loader": None, "refreshes": [], "inputs": [], "button": None, "sets": [],
@@ -523,10 +552,36 @@ def parse_table(path):
             continue
         if desk is None:
             raise TableError(f"{where}: '{head}' before the first 'desk'")
-        parse_statement(desk, head, args, where)
+        if desk["kind"] == "dialog":
+            parse_dialog_statement(desk, head, args, where)
+        else:
+            parse_statement(desk, head, args, where)
     for d in desks:
-        check(d)
+        if d["kind"] == "dialog":
+            check_dialog(d)
+        else:
+            check(d)
     return desks
+
+
+# The page classes whose own dialogs a table may name, with their headers.
+PAGE_CLASSES = {"pos": ("PosPage", "pages/pos/PosPage.h"),
+                "inventory": ("InventoryPage", "pages/inventory/InventoryPage.h"),
+                "documents": ("DocumentsPage", "pages/documents/DocumentsPage.h")}
+
+
+def parse_dialog_statement(dialog, head, args, where):
+    if head not in ("page", "shortcut"):
+        raise TableError(f"{where}: a page dialog takes only 'page' and 'shortcut', not '{head}'")
+    if len(args) != 1:
+        raise TableError(f"{where}: '{head}' needs one key")
+    dialog[head] = word(args[0], where, f"the {head} key")
+
+
+def check_dialog(d):
+    if d["page"] not in PAGE_CLASSES:
+        raise TableError(f"{d['where']}: page dialog '{d['name']}' needs a page: pos, inventory or documents")
+    d["hub"] = f"{d['page']}_{d['name']}"
 
 
 def action_named(desk, name, where):
@@ -1155,6 +1210,9 @@ def spec_code(d):
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
     if d.get("reloadafterrefusal"):
         put("d.reloadAfterRefusal = true;")
+    if d.get("family"):
+        put(f"d.menuFamilyOrder = {d['family'][0]};")
+        put(f"d.menuFamily = {cxx_string(d['family'][1])};")
     if d.get("menu"):
         menu_text, menu_glyph, menu_colour = d["menu"]
         put(f"d.menuText = {cxx_string(menu_text)};")
@@ -1240,25 +1298,60 @@ def list_source(desks):
     return "\n".join(out) + "\n"
 
 
-def entries_source(desks):
-    out = [HEADER.format("the desk tables").rstrip(), '#include "desks/engine/DeskDialog.h"',
-           '#include "shell/mainwindow/MainWindow.h"', '#include "shell/mainwindow/ShellRegistry.h"', "",
-           "namespace solvanta {", "", "namespace {", "",
+def entries_source(desks, dialogs):
+    pages = sorted({d["page"] for d in dialogs})
+    out = [HEADER.format("the desk tables").rstrip(), '#include "desks/engine/DeskDialog.h"']
+    out += [f'#include "{PAGE_CLASSES[p][1]}"' for p in pages]
+    out += ['#include "shell/mainwindow/MainWindow.h"', '#include "shell/mainwindow/ShellRegistry.h"',
+            '#include "uikit/ModuleHost.h"', '#include "uikit/SharedWidgets.h"', "",
+            "namespace solvanta {", "", "namespace {", "",
+            "// Refused after the window made room for it: back to the hub, not an empty view.",
+            "void leaveEmptyModuleView(QWidget *page)", "{",
+            "    auto *window = page ? qobject_cast<MainWindow *>(page->window()) : nullptr;",
+            "    if (window && window->currentPageKey() == QLatin1String(\"module_view\") && !window->embeddedDialog()) {",
+            "        window->closeEmbeddedModule();",
+            "        window->navigateTo(QStringLiteral(\"modules\"));",
+            "    }",
+            "}", "",
+            "// Opens a dialog the page builds itself, through the check its own buttons follow.",
+            "template <class Page>",
+            "std::function<void(QWidget *)> pageDialogOpener(void (Page::*builder)())",
+            "{",
+            "    return [builder](QWidget *page) {",
+            "        auto *owner = qobject_cast<Page *>(page);",
+            "        if (!owner) return;",
+            "        if (!owner->mayOpen(builder)) {",
+            "            if (isModuleDialogHostArmed()) disarmModuleDialogHost();",
+            "            showToast(owner, QStringLiteral(\"Access restricted\"),",
+            "                      QStringLiteral(\"Your current role cannot open this.\"), true);",
+            "            leaveEmptyModuleView(owner);",
+            "            return;",
+            "        }",
+            "        (owner->*builder)();",
+            "        // A builder that declined before its dialog was built (nothing to work on)",
+            "        // leaves no armed host and no empty view behind.",
+            "        if (isModuleDialogHostArmed()) {",
+            "            disarmModuleDialogHost();",
+            "            leaveEmptyModuleView(owner);",
+            "        }",
+            "    };",
+            "}", "",
            "// Opens a declared desk on the page that owns it, with the window's vault.",
            "std::function<void(QWidget *)> deskOpener(const QString &name)", "{",
            "    return [name](QWidget *page) {",
            "        const DeskSpec *spec = declaredDesk(name);",
            "        auto *window = page ? qobject_cast<MainWindow *>(page->window()) : nullptr;",
            "        if (!spec || !window || openDesk(page, window->vault(), *spec)) return;",
-           "        // Refused after the window made room for it: back to the hub, not an empty view.",
-           "        if (window->currentPageKey() == QLatin1String(\"module_view\") && !window->embeddedDialog()) {",
-           "            window->closeEmbeddedModule();",
-           "            window->navigateTo(QStringLiteral(\"modules\"));",
-           "        }",
+           "        leaveEmptyModuleView(page);",
            "    };", "}", "", "} // namespace", "",
            "std::vector<DeskEntry> industryDeskEntries()", "{", "    return {"]
     for d in desks:
         opener = f"deskOpener({cxx_string(d['name'])})"
+        out.append(f"        {{{cxx_string(d['hub'])}, {cxx_string(d['page'])}, {opener}}},")
+        if d["shortcut"]:
+            out.append(f"        {{{cxx_string(d['shortcut'])}, {cxx_string(d['page'])}, {opener}}},")
+    for d in dialogs:
+        opener = f"pageDialogOpener(&{PAGE_CLASSES[d['page']][0]}::{d['name']})"
         out.append(f"        {{{cxx_string(d['hub'])}, {cxx_string(d['page'])}, {opener}}},")
         if d["shortcut"]:
             out.append(f"        {{{cxx_string(d['shortcut'])}, {cxx_string(d['page'])}, {opener}}},")
@@ -1272,11 +1365,13 @@ def main(argv):
         return 2
     out_dir, tables = argv[1], sorted(argv[2:])
     try:
-        desks = []
+        blocks = []
         for t in tables:
-            desks += parse_table(t)
+            blocks += parse_table(t)
+        desks = [b for b in blocks if b["kind"] == "desk"]
+        dialogs = [b for b in blocks if b["kind"] == "dialog"]
         seen = {}
-        for d in desks:
+        for d in blocks:
             for key in (d["name"], d["hub"], d["shortcut"]):
                 if key and key in seen:
                     raise TableError(f"{d['where']}: '{key}' is already used at {seen[key]}")
@@ -1291,7 +1386,7 @@ def main(argv):
         write(os.path.join(units, f"DeskUnit{n // DESKS_PER_UNIT + 1:02d}.cpp"),
               unit_source(desks[n:n + DESKS_PER_UNIT], n), written)
     write(os.path.join(units, "DeclaredDesks.cpp"), list_source(desks), written)
-    write(os.path.join(out_dir, "shell", "DeskEntries.cpp"), entries_source(desks), written)
+    write(os.path.join(out_dir, "shell", "DeskEntries.cpp"), entries_source(desks, dialogs), written)
     for folder in (units, os.path.join(out_dir, "shell")):
         for name in os.listdir(folder):
             path = os.path.normpath(os.path.join(folder, name))

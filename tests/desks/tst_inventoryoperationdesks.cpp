@@ -110,6 +110,8 @@ private slots:
     void tankDip_data();
     void tankDip();
     void coldChainRegisterPdf();
+    void coldChainRegisterReadsBackEachReading();
+    void coldChainRegisterWriteFailureIsRefused();
     void rentalOutAndBack_data();
     void rentalOutAndBack();
     void kitSoldAtTheDesk();
@@ -619,6 +621,72 @@ void TestInventoryDesks::coldChainRegisterPdf()
     QVERIFY2(lineWith(QStringLiteral("Vaccine <Fridge>")).contains(QStringLiteral("EXCURSION ALERT")), qPrintable(text));
     QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("2.0°C to 8.0°C")), qPrintable(text));
     QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("COMPLIANT")), qPrintable(text));
+}
+
+// The register printed from the stored readings as they are, each classed
+// against its own band.
+void TestInventoryDesks::coldChainRegisterReadsBackEachReading()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) QSKIP("pdftotext is not installed");
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY(fresh.open().isEmpty());
+    VaultDatabase *vault = fresh.get();
+    for (double reading : {8.0, 8.1, -1.5}) {
+        ColdChainTempLog log;
+        log.unit_name = QStringLiteral("Vaccine Fridge");
+        log.min_allowed_temp_c = 2;
+        log.max_allowed_temp_c = 8;
+        log.recorded_temp_c = reading;
+        QString error;
+        QVERIFY2(vault->recordColdChainTempLog(vault->currentTenantId(), log, &error), qPrintable(error));
+    }
+    QTemporaryDir dir;
+    QStringList captions;
+    setSaveFileChooserForTests([&](QWidget *, const QString &caption, const QString &proposed, const QString &) {
+        captions << caption;
+        return dir.filePath(proposed);
+    });
+    QString opened;
+    setHaccpViewerForTests([&opened](const QString &file) { opened = file; });
+    QDialog desk;
+    DeskScope scope = scopeOf(vault);
+    scope.dialog = &desk;
+    const DeskReply reply = exportHaccpColdChainPdf(*vault, scope);
+    setSaveFileChooserForTests({});
+    setHaccpViewerForTests({});
+    QVERIFY2(reply.ok, qPrintable(reply.message));
+    QCOMPARE(captions, QStringList{QStringLiteral("Export HACCP Cold-Chain Compliance Log PDF")});
+    QVERIFY(!opened.isEmpty());
+    QProcess reader;
+    reader.start(pdftotext, {QStringLiteral("-layout"), opened, QStringLiteral("-")});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("-1.5°C")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("EXCURSION ALERT")), 2);
+    QCOMPARE(text.count(QStringLiteral("COMPLIANT")), 1);
+}
+
+// A file that cannot be written is refused and nothing is opened.
+void TestInventoryDesks::coldChainRegisterWriteFailureIsRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY(fresh.open().isEmpty());
+    VaultDatabase *vault = fresh.get();
+    setSaveFileChooserForTests([](QWidget *, const QString &, const QString &, const QString &) {
+        return QStringLiteral("/nonexistent-folder/out.pdf");
+    });
+    bool opened = false;
+    setHaccpViewerForTests([&opened](const QString &) { opened = true; });
+    QDialog desk;
+    DeskScope scope = scopeOf(vault);
+    scope.dialog = &desk;
+    const DeskReply reply = exportHaccpColdChainPdf(*vault, scope);
+    setSaveFileChooserForTests({});
+    setHaccpViewerForTests({});
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.title, QStringLiteral("Export Failed"));
+    QVERIFY(!opened);
 }
 
 void TestInventoryDesks::rentalOutAndBack_data()

@@ -216,10 +216,12 @@ void TestIndustryHub::onlyBuiltDesksAreListed()
     QCOMPARE(int(hub.modules().size()), 3);
     QCOMPARE(hub.countBadge()->text(), QStringLiteral("3 Modules · 3 Packs"));
     QVERIFY(chipTexts(hub).contains(QStringLiteral("All (3)")));
-    QVERIFY(chipTexts(hub).contains(QStringLiteral("✓ Active in Menu (2)")));
+    // The chips count what is listed: the switch left on without its desk is not shown, nor counted.
+    QVERIFY(chipTexts(hub).contains(QStringLiteral("✓ Active in Menu (1)")));
     QCOMPARE(shownTitles(hub).size(), 3);
     // Two of the six default pins have desks.
     QCOMPARE(badgeTexts(hub).size(), 2);
+    QVERIFY(chipTexts(hub).contains(QStringLiteral("★ Pinned (2)")));
     // The sector chips name only sectors with a listed module.
     QVERIFY(!chip(hub, QStringLiteral("Agro, Mills & Export")));
     QVERIFY(chip(hub, QStringLiteral("Hospitality, Events & Retail")));
@@ -235,6 +237,8 @@ void TestIndustryHub::onlyBuiltDesksAreListed()
     QCOMPARE(int(hub.modules().size()), 4);
     QCOMPARE(int(hub.activeHubModules().size()), 2);
     QCOMPARE(hub.activeHubModules().front().key, QStringLiteral("pos_openJobCardsDialog"));
+    QVERIFY(chipTexts(hub).contains(QStringLiteral("✓ Active in Menu (2)")));
+    QVERIFY(chipTexts(hub).contains(QStringLiteral("★ Pinned (3)")));
     QVERIFY(hub.launchModuleByKey(QStringLiteral("pos_openJobCardsDialog")));
     QCOMPARE(desks.opened, QStringList{QStringLiteral("pos_openJobCardsDialog")});
 }

@@ -92,7 +92,6 @@ private slots:
     void certificateWithoutJournalSaysNone();
     void pickingSlipInBinOrder();
     void transferNoteReadsBack();
-    void coldChainLogReadsBack();
     void failedPdfWriteIsShown();
     void variantStockThroughTheDialogs_data();
     void variantStockThroughTheDialogs();
@@ -707,31 +706,6 @@ void TestInventoryOperations::transferNoteReadsBack()
     QVERIFY(text.contains(QStringLiteral("Total Transfer Value: KES 500.00")));
 }
 
-void TestInventoryOperations::coldChainLogReadsBack()
-{
-    InventoryPageFixture f;
-    QVERIFY(f.opened);
-    for (double reading : {8.0, 8.1, -1.5}) {
-        ColdChainTempLog log;
-        log.unit_name = QStringLiteral("Vaccine Fridge");
-        log.min_allowed_temp_c = 2;
-        log.max_allowed_temp_c = 8;
-        log.recorded_temp_c = reading;
-        QString error;
-        QVERIFY2(f.vault()->recordColdChainTempLog(kTillTenant, log, &error), qPrintable(error));
-    }
-    QVERIFY(f.openPage());
-    PdfSink pdfs;
-    QDialog desk(f.page());
-    QVERIFY(exportColdChainCompliancePdf(&desk, f.vault(), kTillTenant));
-    QCOMPARE(pdfs.captions, QStringList{QStringLiteral("Export HACCP Cold-Chain Compliance Log PDF")});
-    const QString text = pdfToText(pdfs.opened.value(0));
-    QVERIFY2(text.contains(QStringLiteral("-1.5°C")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("2.0..8.0°C")));
-    QCOMPARE(text.count(QStringLiteral("EXCURSION ALERT")), 2);
-    QCOMPARE(text.count(QStringLiteral("COMPLIANT")), 1);
-}
-
 void TestInventoryOperations::failedPdfWriteIsShown()
 {
     InventoryPageFixture f;
@@ -748,9 +722,6 @@ void TestInventoryOperations::failedPdfWriteIsShown()
     };
     f.page()->openBinPickingStudioDialog();
     QCOMPARE(toast.value(0), QStringLiteral("Export Failed"));
-    QVERIFY(pdfs.opened.isEmpty());
-    QDialog desk(f.page());
-    QVERIFY(!exportColdChainCompliancePdf(&desk, f.vault(), kTillTenant));
     QVERIFY(pdfs.opened.isEmpty());
 }
 

@@ -1,16 +1,26 @@
-// The industry hub in the main window: it lists the desks the program has,
-// a module switched on joins the sidebar under the hub, and a launch opens
-// its desk in the window's module view.
+// The industry hub in the main window: it lists every module of the
+// registry, each found by its search and opened in the window's module view,
+// a module switched on joins the sidebar under the hub, and the pages' own
+// dialogs open from it only for whoever their page's own buttons are for.
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskSpec.h"
 #include "pages/hub/IndustryHubPage.h"
+#include "records/Products.h"
+#include "records/access/Permissions.h"
+#include "records/access/RoleTemplates.h"
+#include "records/access/StaffRole.h"
 #include "platform/business/BusinessTypes.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "uikit/FormWidgets.h"
 
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace solvanta;
@@ -46,25 +56,171 @@ private slots:
         m_fresh.reset();
     }
 
-    void listsTheTillsRegisterDesks()
+private:
+    // Opens a module from the hub and notes where the window hosted it and
+    // which dialog came up; closes it again.
+    struct Hosted {
+        QString key;
+        QString title;
+    };
+    Hosted launchAndClose(const QString &key)
+    {
+        Hosted hosted;
+        bool done = false;
+        auto *timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [&, timer]() {
+            QDialog *dialog = m_window->embeddedDialog();
+            if (!dialog) return;
+            timer->stop();
+            hosted.key = m_window->currentModuleKey();
+            hosted.title = dialog->windowTitle();
+            m_window->closeEmbeddedModule();
+            done = true;
+        });
+        timer->start();
+        if (hub()->launchModuleByKey(key)) QTest::qWaitFor([&] { return done; }, 3000);
+        timer->stop();
+        timer->deleteLater();
+        return hosted;
+    }
+
+    void becomeRole(const QHash<QString, int> &levels)
+    {
+        PermissionMap map = fullAccessPermissionMap();
+        for (auto it = levels.cbegin(); it != levels.cend(); ++it)
+            setPermissionLevel(map, it.key(), it.value(), true);
+        StaffRole role;
+        role.id = QStringLiteral("r-hub");
+        role.tenant_id = m_fresh->get()->currentTenantId();
+        role.name = role.slug = QStringLiteral("hub");
+        role.permissions_json = permissionMapToJson(map);
+        QVERIFY(m_fresh->get()->saveRole(role, false));
+        m_fresh->get()->setActiveRoleOverride(role.id);
+    }
+
+    QString lastToastTitle() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto cards = m_window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"));
+        if (cards.isEmpty()) return {};
+        for (QLabel *label : cards.last()->findChildren<QLabel *>())
+            if (!label->text().isEmpty() && label->pixmap().isNull()) return label->text();
+        return {};
+    }
+
+    QStringList chipTexts() const
+    {
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (QPushButton *chip : hub()->chipStrip()->findChildren<QPushButton *>())
+            if (chip->isVisibleTo(hub()->chipStrip())) texts.append(chip->text());
+        return texts;
+    }
+
+private slots:
+    void listsEveryModuleOfTheRegistry()
     {
         QVERIFY(hub());
         m_window->navigateTo(QStringLiteral("modules"));
         QCOMPARE(m_window->currentPageKey(), QStringLiteral("modules"));
+        QVERIFY(hub()->searchBox()->hasFocus());
+        // Every key of the registry, each once and each with a way to open it.
+        QStringList expected;
+        for (const IndustryModuleRow &row : industryModuleTable())
+            expected.append(QString::fromUtf8(row.key));
         QStringList keys;
-        for (const IndustryModule &m : hub()->modules())
+        for (const IndustryModule &m : hub()->modules()) {
             keys.append(m.key);
-        // The till's own register desks (the drawer, returns and the
-        // hospitality floor) and every declared desk, each once.
-        QStringList expected{QStringLiteral("pos_openCashDrawerSafeDropDialog"),
-                             QStringLiteral("pos_openPosReturnWizardDialog"),
-                             QStringLiteral("pos_openHospitalityTabsDialog")};
-        for (const DeskSpec *spec : declaredDesks())
-            expected.append(spec->hubKey);
+            QVERIFY2(m.launcher, qPrintable(m.key));
+        }
         keys.sort();
         expected.sort();
         QCOMPARE(keys, expected);
-        QVERIFY(hub()->searchBox()->hasFocus());
+        // The chips count what is shown: every module, and each default pin has its badge.
+        const QStringList chips = chipTexts();
+        QVERIFY2(chips.contains(QStringLiteral("All (%1)").arg(expected.size())), qPrintable(chips.join(u'|')));
+        QVERIFY2(chips.contains(QStringLiteral("★ Pinned (%1)").arg(IndustryHubPage::defaultPinnedModuleKeys().size())),
+                 qPrintable(chips.join(u'|')));
+        QVERIFY(chips.contains(QStringLiteral("✓ Active in Menu (0)")));
+    }
+
+    // Each module is found by typing its code and builder, and Enter opens it.
+    void everyModuleIsFoundBySearch()
+    {
+        m_window->navigateTo(QStringLiteral("modules"));
+        QStringList launched;
+        QObject::disconnect(hub(), &IndustryHubPage::moduleLaunchRequested, nullptr, nullptr);
+        connect(hub(), &IndustryHubPage::moduleLaunchRequested, this,
+                [&](const QString &key) { launched.append(key); });
+        for (const IndustryModuleRow &row : industryModuleTable()) {
+            const IndustryModule module = industryModuleOf(row);
+            hub()->searchBox()->setText(industryBuilderName(module.key));
+            QVERIFY2(hub()->statusLabel()->text().startsWith(QStringLiteral("Showing 1 matching module ")),
+                     qPrintable(module.key + QStringLiteral(": ") + hub()->statusLabel()->text()));
+            QTest::keyClick(hub()->searchBox(), Qt::Key_Return);
+            QCOMPARE(launched.value(launched.size() - 1), module.key);
+        }
+    }
+
+    // The pages' own dialogs open from the hub in the window's module view,
+    // through the check of the page's own button.
+    void pageDialogsOpenFromTheHub_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("right"); // lowered to View Only: the dialog is refused
+        const auto row = [](const char *key, const char *title, const char *right) {
+            QTest::newRow(key) << QString::fromLatin1(key) << QString::fromUtf8(title) << QString::fromLatin1(right);
+        };
+        row("inventory_openStockTakeDialog", "Guided Physical Stock-Take & Variance Audit Sheet",
+            "inventory.stock_adjust");
+        row("inventory_openStockTransferDialog", "Multi-Branch & Warehouse Stock Transfers", "inventory.stock_adjust");
+        row("inventory_openBreakBulkDialog", "Break-Bulk Stock Converter (Carton / Sack → Retail Units)",
+            "inventory.stock_adjust");
+        row("inventory_openReorderForecastDialog", "Smart Reorder Forecasting & 1-Click Auto-LPO Generator",
+            "inventory.stock_adjust");
+        row("inventory_openProductionBatchesDialog", "Multi-Material Manufacturing, Recipes & Costing (MFG-XXXX)", "");
+        row("inventory_openConsignmentLoadoutDialog", "Field-Agent Van Loadouts & Supplier Consignment (CSG-XXXX)",
+            "");
+        row("inventory_openStockWastageDialog", "Spoilage, Breakage, Wastage & Tax Write-Off Register (WST-XXXX)", "");
+        row("inventory_openBinPickingStudioDialog",
+            "Warehouse Bin / Aisle / Shelf Locations & Sorted Picking Slip Studio", "");
+        row("inventory_openWarehouseLocationsDialog",
+            "Multi-Warehouse / Store Locations & Inter-Location Stock Balances (LOC)", "");
+        row("documents_openGenerateStatementDialog",
+            "Generate & Archive Financial Statement (Trial Balance / Balance Sheet / P&L)", "documents.invoices");
+    }
+
+    void pageDialogsOpenFromTheHub()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, title);
+        QFETCH(QString, right);
+        // Two products: the break-bulk converter works from one to the other.
+        for (const QString &name : {QStringLiteral("Sugar 50kg Sack"), QStringLiteral("Sugar 1kg")}) {
+            InventoryItem item;
+            item.id = name;
+            item.tenant_id = m_fresh->get()->currentTenantId();
+            item.name = name;
+            item.unit_price = 100;
+            item.stock_qty = 10;
+            QVERIFY(m_fresh->get()->saveInventoryItem(item, false, nullptr));
+        }
+        m_window->navigateTo(QStringLiteral("modules"));
+        const Hosted hosted = launchAndClose(key);
+        QCOMPARE(hosted.key, QStringLiteral("hub:") + key);
+        QCOMPARE(hosted.title, title);
+        if (right.isEmpty()) return;
+
+        // Below the right the page's own button asks for, the hub's launch is refused too.
+        becomeRole({{right, int(ViewOnly)}});
+        m_window->navigateTo(QStringLiteral("modules"));
+        QVERIFY(hub()->launchModuleByKey(key));
+        QCoreApplication::processEvents();
+        QVERIFY(!m_window->embeddedDialog());
+        QCOMPARE(lastToastTitle(), QStringLiteral("Access restricted"));
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("modules"));
     }
 
     void switchedOnJoinsTheSidebarAndOpensInTheWindow()

@@ -1,5 +1,6 @@
 // The inventory page's Tools menu as the storekeeper uses it: every desk the
-// tables give the page has its entry, each opened through the desks' own
+// tables give the page has its entry, in the submenu of its family, the menu
+// fits a laptop's 1366 x 768 screen, each entry opens through the desks' own
 // rights check, and a desk that makes goods leaves the page listing them
 // with their quantity the moment it closes.
 #include "FreshVault.h"
@@ -17,6 +18,13 @@
 #include "uikit/Theme.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QAction>
 #include <QDir>
 #include <QFrame>
@@ -26,6 +34,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -58,13 +68,32 @@ class TestInventoryTools : public QObject {
 
     VaultDatabase *vault() const { return m_fresh->get(); }
 
-    QAction *menuEntry(const DeskSpec &spec) const
+    // A desk's entry, in the menu or in one of its submenus; `holder` gets the menu that holds it.
+    QAction *menuEntry(const DeskSpec &spec, QMenu **holder = nullptr) const
     {
         const QString text = QString(spec.menuText.isEmpty() ? spec.title + QStringLiteral("...") : spec.menuText)
                                  .replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QList<QMenu *> menus{m_page->toolsMenu()};
         for (QAction *action : m_page->toolsMenu()->actions())
-            if (action->text() == text) return action;
+            if (action->menu()) menus.append(action->menu());
+        for (QMenu *menu : menus)
+            for (QAction *action : menu->actions())
+                if (action->text() == text) {
+                    if (holder) *holder = menu;
+                    return action;
+                }
         return nullptr;
+    }
+
+    // The entries as the menu lists them, submenus opened in place.
+    QList<QAction *> flattened() const
+    {
+        QList<QAction *> all;
+        for (QAction *action : m_page->toolsMenu()->actions()) {
+            all.append(action);
+            if (action->menu()) all.append(action->menu()->actions());
+        }
+        return all;
     }
 
     // Watches for the desk while the menu entry runs: notes what it allows,
@@ -131,34 +160,96 @@ private slots:
         m_fresh.reset();
     }
 
-    // Every declared desk of the page, and only those, in table order,
-    // between the stock operations and the file exchange.
+    // Every declared desk of the page, and only those, each in the submenu
+    // its family names, the families in their order and each family's desks
+    // in table order, between the stock operations and the file exchange.
     void menuOffersEveryInventoryDesk()
     {
-        const QList<QAction *> actions = m_page->toolsMenu()->actions();
-        int previous = -1;
-        int desks = 0;
+        const QList<QAction *> actions = flattened();
+        std::vector<const DeskSpec *> desks;
         for (const DeskSpec *spec : declaredDesks()) {
-            QAction *entry = menuEntry(*spec);
+            QMenu *holder = nullptr;
+            QAction *entry = menuEntry(*spec, &holder);
             if (spec->pageKey != QLatin1String("inventory")) {
                 QVERIFY2(!entry, qPrintable(spec->name));
                 continue;
             }
-            ++desks;
             QVERIFY2(entry, qPrintable(spec->name));
             QVERIFY2(!entry->icon().isNull(), qPrintable(spec->name));
-            QVERIFY2(int(actions.indexOf(entry)) > previous, qPrintable(spec->name));
-            previous = int(actions.indexOf(entry));
+            QVERIFY2(!spec->menuFamily.isEmpty(), qPrintable(spec->name));
+            QCOMPARE(holder->title(), QString(spec->menuFamily).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            desks.push_back(spec);
         }
-        QVERIFY(desks > 0);
+        QVERIFY(!desks.empty());
+        std::stable_sort(desks.begin(), desks.end(), [](const DeskSpec *a, const DeskSpec *b) {
+            return a->menuFamilyOrder < b->menuFamilyOrder;
+        });
+        int previous = -1;
+        for (const DeskSpec *spec : desks) {
+            const int at = int(actions.indexOf(menuEntry(*spec)));
+            QVERIFY2(at > previous, qPrintable(spec->name));
+            previous = at;
+        }
         int importAt = -1;
         int stockTakeAt = -1;
         for (int i = 0; i < actions.size(); ++i) {
             if (actions[i]->text() == QLatin1String("Import CSV...")) importAt = i;
             if (actions[i]->text().startsWith(QLatin1String("Physical Stock-Take"))) stockTakeAt = i;
         }
-        QVERIFY(stockTakeAt >= 0 && stockTakeAt < previous - desks + 1);
+        QVERIFY(stockTakeAt >= 0 && stockTakeAt < int(actions.indexOf(menuEntry(*desks.front()))));
         QVERIFY(importAt > previous);
+    }
+
+    // On a 1366 x 768 screen the menu and each submenu open in one column
+    // that the screen holds whole.
+    void menuFitsALaptopScreen()
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(screen->size(), QSize(1366, 768));
+        QList<QMenu *> menus{m_page->toolsMenu()};
+        for (QAction *action : m_page->toolsMenu()->actions())
+            if (action->menu()) menus.append(action->menu());
+        QVERIFY(menus.size() > 1);
+        for (QMenu *menu : menus) {
+            menu->popup(QPoint(0, 0));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QVERIFY2(menu->height() <= screen->availableGeometry().height(), qPrintable(menu->title()));
+            QVERIFY2(screen->availableGeometry().contains(menu->geometry()), qPrintable(menu->title()));
+            int x = -1;
+            for (QAction *action : menu->actions()) {
+                if (!action->isVisible()) continue;
+                const int left = menu->actionGeometry(action).left();
+                if (x < 0) x = left;
+                QVERIFY2(left == x, qPrintable(menu->title() + QStringLiteral(": ") + action->text()));
+            }
+            menu->hide();
+        }
+    }
+
+    // Every entry of every submenu opens its own desk.
+    void everySubmenuEntryOpensItsDesk()
+    {
+        for (const DeskSpec *spec : declaredDesks()) {
+            if (spec->pageKey != QLatin1String("inventory")) continue;
+            QAction *entry = menuEntry(*spec);
+            QVERIFY2(entry, qPrintable(spec->name));
+            QString opened;
+            auto *timer = new QTimer(m_page.get());
+            timer->setInterval(5);
+            connect(timer, &QTimer::timeout, m_page.get(), [&, timer]() {
+                auto *desk = m_page->findChild<DeskDialog *>();
+                if (!desk || !desk->isVisible()) return;
+                timer->stop();
+                opened = desk->windowTitle();
+                desk->accept();
+            });
+            timer->start();
+            entry->trigger();
+            timer->stop();
+            timer->deleteLater();
+            QCOMPARE(opened, spec->title);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     // The menu as the storekeeper sees it, in both themes, saved to be looked at.
@@ -182,6 +273,25 @@ private slots:
         QCOMPARE(qGray(shot.pixel(shot.width() / 2, 3)) < 128, dark);
         QDir().mkpath(QStringLiteral("/tmp/shots-61"));
         QVERIFY(shot.save(QStringLiteral("/tmp/shots-61/tools-menu-%1.png").arg(dark ? "dark" : "light")));
+        // A family's submenu opened beside it.
+        const QString folder = qEnvironmentVariable("SOLVANTA_SHOT_DIR");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        applyTheme(qApp, dark);
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QMenu *family = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->menu()) family = action->menu();
+        QVERIFY(family);
+        family->popup(menu->geometry().topRight());
+        QVERIFY(QTest::qWaitForWindowExposed(family));
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(menu->grab().save(QDir(folder).filePath(QStringLiteral("tools-menu-%1.png").arg(theme))));
+        QVERIFY(family->grab().save(QDir(folder).filePath(QStringLiteral("tools-submenu-%1.png").arg(theme))));
+        family->hide();
+        menu->hide();
+        applyTheme(qApp, false);
     }
 
     void menuChecksRights_data()
@@ -254,5 +364,22 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInventoryTools)
+int main(int argc, char **argv)
+{
+    // One 1366 x 768 laptop screen: the smallest the menus must fit.
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    const QJsonObject screen{{"name", "1366x768"},   {"x", 0},        {"y", 0},
+                             {"width", 1366},        {"height", 768}, {"logicalDpi", 96},
+                             {"logicalBaseDpi", 96}, {"dpr", 1}};
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson()) <= 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    TestInventoryTools test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_inventorytools.moc"

@@ -264,6 +264,10 @@ struct DeskSpec {
     std::vector<DeskInputFollow> follows;
     // Grid layouts: the columns that take the spare width; empty: 1 and 3.
     std::vector<int> gridStretch;
+    // The submenu of its page's Tools menu the desk's entry goes in (empty:
+    // the menu itself); submenus follow their order.
+    QString menuFamily;
+    int menuFamilyOrder = 0;
     // The desk's entry in its page's Tools menu; empty: the title and "...".
     QString menuText;
     int menuGlyph = 0;

@@ -3,15 +3,12 @@
 #include "data/desks/AccountsDeskFigures.h"
 #include "services/printing/DocumentPdf.h"
 #include "uikit/PdfExport.h"
-#include "uikit/SaveFileChooser.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QUrl>
 
 namespace solvanta {
 
@@ -87,15 +84,6 @@ bool writeRfqBidMatrixPdf(const QString &path, const SupplierRfq &rfq, const QSt
     const QFont font = documentDefaultFont(10);
     return printHtmlToPdf(path, rfqBidMatrixHtml(rfq, businessName, locale), QPrinter::HighResolution, 12.0, &font,
                           error);
-}
-
-void exportRfqBidMatrixPdf(const SupplierRfq &rfq, QWidget *desk, const QLocale &locale, const QString &businessName)
-{
-    const QString path = chooseSaveFile(desk, QStringLiteral("Export Multi-Vendor RFQ Matrix PDF"),
-                                        rfq.rfq_number + QStringLiteral("_BidMatrix.pdf"),
-                                        QStringLiteral("PDF Document (*.pdf)"));
-    if (path.isEmpty()) return;
-    if (writeRfqBidMatrixPdf(path, rfq, businessName, locale)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void updateMonthlyInvoiceTotal(const QDoubleSpinBox *rent, const QDoubleSpinBox *serviceCharge, QLabel *label,

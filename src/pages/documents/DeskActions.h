@@ -40,10 +40,6 @@ QString rfqBidMatrixHtml(const SupplierRfq &rfq, const QString &businessName, co
 // Writes it as an A4 PDF ("Inter" 10 pt); false with the reason.
 bool writeRfqBidMatrixPdf(const QString &path, const SupplierRfq &rfq, const QString &businessName,
                           const QLocale &locale, QString *error = nullptr);
-// The desk's " PDF" button: asks for a file, writes the matrix and opens it
-// with the desktop's viewer. Nothing when no file was chosen.
-void exportRfqBidMatrixPdf(const SupplierRfq &rfq, QWidget *desk, const QLocale &locale,
-                           const QString &businessName);
 
 // "Total Monthly Invoice: KES 55,000": the rent plus the service charge.
 void updateMonthlyInvoiceTotal(const QDoubleSpinBox *rent, const QDoubleSpinBox *serviceCharge, QLabel *label,

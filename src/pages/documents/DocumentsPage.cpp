@@ -1,5 +1,8 @@
 #include "pages/documents/DocumentsPage.h"
 
+#include "pages/dashboard/DocumentPreview.h"
+#include "pages/dashboard/KpiDetailDialog.h"
+
 #include "data/VaultDatabase.h"
 #include "pages/documents/DocumentKinds.h"
 #include "pages/documents/DocumentsDelegates.h"
@@ -136,10 +139,8 @@ void DocumentsPage::buildKpis(QVBoxLayout *root)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
-    // The drill-down of settled revenue belongs to the dashboard's KPI
-    // dialog, which this program does not have yet: the card only shows.
     m_paidCard = createKpiCard(QStringLiteral("PAID & RECEIPTS"), QStringLiteral("Settled revenue collected"),
-                               0xF058, QStringLiteral("#10B981"), &m_paidLabel, this);
+                               0xF058, QStringLiteral("#10B981"), &m_paidLabel, this, [this] { openPaidBreakdown(); });
     auto *open = createKpiCard(QStringLiteral("OPEN INVOICES"), QStringLiteral("Unpaid & partial invoices"), 0xF017,
                                QStringLiteral("#F59E0B"), &m_openLabel, this, [this] {
                                    m_segments->setCurrentIndex(1);
@@ -264,6 +265,30 @@ bool DocumentsPage::canSeeStatements() const
     return level("reports.financial") >= AccessLevel::ViewOnly;
 }
 
+bool DocumentsPage::seesKpis() const
+{
+    return level("dashboard.kpis") >= AccessLevel::ViewOnly || level("analytics.revenue") >= AccessLevel::ViewOnly ||
+           canSeeStatements();
+}
+
+bool DocumentsPage::mayOpen(void (DocumentsPage::*builder)()) const
+{
+    if (!m_vault) return false;
+    // A new statement snapshot is written to the archive: Full Access to
+    // invoices, and the right to see the books.
+    if (builder == &DocumentsPage::openGenerateStatementDialog)
+        return level("documents.invoices") == AccessLevel::FullAccess && canSeeStatements();
+    return level("documents") >= AccessLevel::ViewOnly;
+}
+
+void DocumentsPage::openPaidBreakdown()
+{
+    if (!m_vault || !seesKpis()) return;
+    KpiDetailDialog dialog(kpi_kind::kPaidSales, m_vault, this);
+    connect(&dialog, &KpiDetailDialog::navigateRequested, this, &DocumentsPage::showSettledFromKpi);
+    questions().runDialog(&dialog);
+}
+
 QString DocumentsPage::tenantId() const
 {
     return m_vault ? m_vault->currentTenantId() : QString();
@@ -287,17 +312,16 @@ void DocumentsPage::applyPermissions()
     const int invoices = permissionLevel(map, QStringLiteral("documents.invoices"));
     const int payments = permissionLevel(map, QStringLiteral("documents.payments"));
     const bool statements = permissionLevel(map, QStringLiteral("reports.financial")) >= AccessLevel::ViewOnly;
-    const bool kpis = permissionLevel(map, QStringLiteral("dashboard.kpis")) >= AccessLevel::ViewOnly ||
-                      permissionLevel(map, QStringLiteral("analytics.revenue")) >= AccessLevel::ViewOnly || statements;
-    m_paidCard->setVisible(kpis);
+    m_paidCard->setVisible(seesKpis());
     const bool full = invoices == AccessLevel::FullAccess;
     // The desks' buttons stay: each desk checks the rights itself and opens view-only below Full Access.
     for (QPushButton *b : {m_newLpoButton, m_newButton}) {
         b->setVisible(full);
         b->setEnabled(full);
     }
-    m_statementButton->setVisible(full && statements);
-    m_statementButton->setEnabled(full && statements);
+    const bool generates = mayOpen(&DocumentsPage::openGenerateStatementDialog);
+    m_statementButton->setVisible(generates);
+    m_statementButton->setEnabled(generates);
     m_segments->setSegmentVisible(kStatementsSegment, statements);
     if (!statements && m_segments->currentIndex() == kStatementsSegment) m_segments->setCurrentIndex(0);
     m_model->setRights(invoices, payments, statements);
@@ -471,9 +495,12 @@ void DocumentsPage::openRow(int row)
     if (!entry) return;
     FinancialDocument doc;
     if (!storedDocument(entry->id, &doc)) return;
-    // The document preview of other kinds comes with the dashboard's
-    // dialogs; a statement opens its viewer.
-    if (doc.doc_type == QLatin1String("financial_statement") && canSeeStatements()) openStatementViewer(doc);
+    // A statement opens its viewer; any other document its preview as it prints.
+    if (doc.doc_type == QLatin1String("financial_statement")) {
+        if (canSeeStatements()) openStatementViewer(doc);
+        return;
+    }
+    if (level("documents.invoices") >= AccessLevel::ViewOnly) openDocumentPreviewDialog(this, m_vault, doc);
 }
 
 void DocumentsPage::onRowAction(int row, int action)

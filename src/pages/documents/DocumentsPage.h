@@ -65,6 +65,11 @@ public:
     void applyFilter(const QString &kind, const QString &status);
     void openNewDocumentDialog(const QString &kind);
 
+    // Whether the operator may open one of the page's own dialogs: the rule
+    // its buttons are shown by, and what every other way in (the hub, the
+    // shortcuts) checks first.
+    bool mayOpen(void (DocumentsPage::*builder)()) const;
+
     // Dialogs and row actions.
     void openGenerateStatementDialog();
     void openStatementViewer(const FinancialDocument &doc);
@@ -114,6 +119,8 @@ private:
     void onDataChanged();
     void onRowAction(int row, int action);
     void openRow(int row);
+    void openPaidBreakdown();
+    bool seesKpis() const;
     void reloadEntries();
     void indexStep();
     void statementPdf(const FinancialDocument &doc, const QString &path);

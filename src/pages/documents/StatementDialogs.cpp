@@ -81,7 +81,7 @@ QScrollArea *previewArea(QWidget *parent, QLabel **image)
 void DocumentsPage::openGenerateStatementDialog()
 {
     if (!m_vault || !m_vault->isOpen()) return;
-    if (level("documents.invoices") < AccessLevel::FullAccess || !canSeeStatements()) {
+    if (!mayOpen(&DocumentsPage::openGenerateStatementDialog)) {
         showToast(this, QStringLiteral("View-only access"),
                   QStringLiteral("Your current role cannot generate new financial statement snapshots."), true);
         return;

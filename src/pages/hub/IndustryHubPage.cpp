@@ -755,10 +755,18 @@ void IndustryHubPage::togglePinned(const QString &key)
 
 void IndustryHubPage::rebuildFilterChips()
 {
+    // A stored key whose module is not listed (no desk, or a page the
+    // operator may not see) is counted nowhere, as it is shown nowhere.
+    const auto listed = [this](const QStringList &keys) {
+        return std::count_if(keys.begin(), keys.end(), [this](const QString &key) {
+            return std::any_of(m_modules.begin(), m_modules.end(),
+                               [&](const IndustryModule &m) { return m.key == key; });
+        });
+    };
     std::vector<std::pair<QString, QString>> chips{
         {QStringLiteral("All (%1)").arg(m_modules.size()), QStringLiteral("All")},
-        {QStringLiteral("✓ Active in Menu (%1)").arg(activeModuleKeys().size()), QStringLiteral("Active")},
-        {QStringLiteral("★ Pinned (%1)").arg(pinnedModuleKeys().size()), QStringLiteral("Pinned")}};
+        {QStringLiteral("✓ Active in Menu (%1)").arg(listed(activeModuleKeys())), QStringLiteral("Active")},
+        {QStringLiteral("★ Pinned (%1)").arg(listed(pinnedModuleKeys())), QStringLiteral("Pinned")}};
     for (const QString &sector : industrySectorList()) {
         const auto count = std::count_if(m_modules.begin(), m_modules.end(),
                                          [&](const IndustryModule &m) { return m.sector == sector; });

@@ -81,21 +81,6 @@ DeskOutcome deskReceiveLandedCost(VaultDatabase &vault, const QString &tenantId,
             QStringLiteral("Total Landed Value: ") + englishMoney(shipment.currency, total)};
 }
 
-DeskOutcome deskSellKit(VaultDatabase &vault, const QString &tenantId, const ProductKitBundle &kit,
-                        const QString &paymentMethod)
-{
-    const QString blocked = QStringLiteral("Kit Sale Blocked");
-    DeskOutcome out;
-    if (!mayWrite(vault, blocked, &out)) return out;
-    FinancialDocument receipt;
-    QString error;
-    if (!vault.sellKitBundle(tenantId, kit.id, paymentMethod, QStringLiteral("Walk-in Client"), &receipt, 1,
-                             &error))
-        return refused(blocked, error, QStringLiteral("Could not persist kit sale receipt."));
-    return {true, QStringLiteral("Kit Sold — ") + receipt.doc_number,
-            kit.kit_name + QStringLiteral(" · All component SKUs deducted")};
-}
-
 DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, const SupplierQcLot &lot,
                              double passed, const QString &defectReason)
 {

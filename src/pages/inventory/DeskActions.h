@@ -1,10 +1,10 @@
 // The writing actions of the inventory industry desks, as functions over the
 // record a desk's form (or the row it was pressed on) fills in: equipment hire
-// out and back, a landed-cost receipt, a kit sale, a QC release, a
+// out and back, a landed-cost receipt, a QC release, a
 // customer trade-in, a farmer's produce weighed in and goods received on
 // consignment. Each checks the stock right when it acts, calls one vault
 // workflow and says what the desk's toast shows, from the stored record's
-// figures. The desks call them; nothing here builds a widget.
+// figures. Nothing here builds a widget.
 #pragma once
 
 #include "records/PurchasingModules.h"
@@ -28,8 +28,6 @@ DeskOutcome deskCheckOutRental(VaultDatabase &vault, const QString &tenantId, Eq
 DeskOutcome deskReturnRental(VaultDatabase &vault, const QString &tenantId, const EquipmentRental &row,
                              double damageDeduction);
 DeskOutcome deskReceiveLandedCost(VaultDatabase &vault, const QString &tenantId, LandedCostShipment shipment);
-DeskOutcome deskSellKit(VaultDatabase &vault, const QString &tenantId, const ProductKitBundle &kit,
-                        const QString &paymentMethod);
 DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, const SupplierQcLot &lot,
                              double passed, const QString &defectReason);
 DeskOutcome deskCompleteTradeIn(VaultDatabase &vault, const QString &tenantId, CustomerTradeIn tradeIn);

@@ -162,33 +162,6 @@ QString transferNoteHtml(const StockTransfer &t, const QString &businessName, co
     return html;
 }
 
-bool isColdChainExcursion(const ColdChainTempLog &log)
-{
-    return log.recorded_temp_c < log.min_allowed_temp_c - 0.000001 ||
-           log.recorded_temp_c > log.max_allowed_temp_c + 0.000001;
-}
-
-QString coldChainLogHtml(const std::vector<ColdChainTempLog> &logs, const QString &businessName)
-{
-    QString rows;
-    for (const ColdChainTempLog &l : logs) {
-        rows += QStringLiteral(
-                    "<tr><td><b>%1</b></td><td>%2</td><td>%3..%4°C</td><td><b>%5°C</b></td><td>%6</td></tr>")
-                    .arg(esc(l.log_number), esc(l.unit_name), QString::number(l.min_allowed_temp_c, 'f', 1),
-                         QString::number(l.max_allowed_temp_c, 'f', 1),
-                         QString::number(l.recorded_temp_c, 'f', 1),
-                         isColdChainExcursion(l) ? QStringLiteral("EXCURSION ALERT")
-                                                 : QStringLiteral("COMPLIANT"));
-    }
-    return QStringLiteral(
-               "<html><body style='font-family:sans-serif; padding:18px;'><h2>%1 — HACCP COLD-CHAIN "
-               "TEMPERATURE COMPLIANCE REGISTER</h2><table width='100%' border='1' cellspacing='0' "
-               "cellpadding='6' style='border-collapse:collapse;'><tr style='background:#F1F5F9;'><th>Log "
-               "#</th><th>Cold Unit</th><th>Band</th><th>Reading</th><th>Status</th></tr>%2</table></body>"
-               "</html>")
-        .arg(esc(businessName), rows);
-}
-
 bool printStockDocument(const QString &path, const QString &html, qreal marginMm, QString *error)
 {
     QFont font(QStringLiteral("Inter"));
@@ -215,25 +188,6 @@ QString documentBusinessName(VaultDatabase *vault, const QString &fallback)
     if (!vault) return fallback;
     const QString name = vault->loadTenantProfile().name.trimmed();
     return name.isEmpty() ? fallback : name;
-}
-
-bool exportColdChainCompliancePdf(QWidget *desk, VaultDatabase *vault, const QString &tenantId)
-{
-    if (!vault) return false;
-    const QString path = chooseSaveFile(
-        desk, QStringLiteral("Export HACCP Cold-Chain Compliance Log PDF"),
-        QStringLiteral("HACCP_Cold_Chain_Log_%1.pdf").arg(vault->today().toString(Qt::ISODate)),
-        QStringLiteral("PDF Document (*.pdf)"));
-    if (path.isEmpty()) return false;
-    const QString html =
-        coldChainLogHtml(vault->loadColdChainTempLogs(tenantId), documentBusinessName(vault, QString()));
-    QString error;
-    if (!printStockDocument(path, html, 10, &error)) {
-        showToast(desk, QStringLiteral("Export Failed"), error, true);
-        return false;
-    }
-    openExportedFile(path);
-    return true;
 }
 
 } // namespace solvanta

@@ -29,9 +29,6 @@ QString writeOffCertificateHtml(const StockWastageEntry &entry, const QString &b
 QString pickingSlipHtml(const std::vector<PickListLine> &sortedLines, const QString &businessName,
                         const QDateTime &generatedAt);
 QString transferNoteHtml(const StockTransfer &transfer, const QString &businessName, const QString &currency);
-QString coldChainLogHtml(const std::vector<ColdChainTempLog> &logs, const QString &businessName);
-// A reading outside its band by more than 0.000001 either way.
-bool isColdChainExcursion(const ColdChainTempLog &log);
 
 // Prints the HTML with the documents' default font (Inter, 10 pt) at screen
 // resolution on A4 with the given margins.
@@ -44,11 +41,5 @@ void setExportedFileOpenerForTests(std::function<void(const QString &)> opener);
 
 // The business name the documents carry, with its fallback.
 QString documentBusinessName(VaultDatabase *vault, const QString &fallback);
-
-// The cold-chain log desk's export: asks for the file (parented to the desk),
-// writes every stored reading of the tenant and opens the file; a failed
-// write is shown on the desk and nothing is opened. False when cancelled or
-// failed.
-bool exportColdChainCompliancePdf(QWidget *desk, VaultDatabase *vault, const QString &tenantId);
 
 } // namespace solvanta

@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/tables/CatalogueSnapshot.h"
+#include "pages/dashboard/KpiDetailDialog.h"
 #include "pages/inventory/InventoryDelegates.h"
 #include "pages/inventory/InventoryModel.h"
 #include "pages/interchange/QuickBooksImportDialog.h"
@@ -14,6 +15,7 @@
 #include "uikit/Theme.h"
 
 #include <QAction>
+#include <QHash>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -106,10 +110,10 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
     };
     m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories && Subcategories..."), 0xF5FD, "#6366F1",
                                         [this] { openCategoryDialog(); });
-    addEntry(QStringLiteral("Physical Stock-Take && Variance Audit..."), 0xF0AE, "#059669",
-             [this] { openStockTakeDialog(); });
-    addEntry(QStringLiteral("Branch-to-Branch Stock Transfers..."), 0xF362, "#0EA5E9",
-             [this] { openStockTransferDialog(); });
+    m_stockTakeAction = addEntry(QStringLiteral("Physical Stock-Take && Variance Audit..."), 0xF0AE, "#059669",
+                                 [this] { openStockTakeDialog(); });
+    m_branchTransfersAction = addEntry(QStringLiteral("Branch-to-Branch Stock Transfers..."), 0xF362, "#0EA5E9",
+                                       [this] { openStockTransferDialog(); });
     addEntry(QStringLiteral("Serial / IMEI && Warranty Lookup..."), 0xF3ED, "#059669",
              [this] { openSerialLedgerDialog(nullptr); });
     m_breakBulkAction = addEntry(QStringLiteral("Break-Bulk Unit Converter (Sack/Carton → Retail)..."), 0xF49E,
@@ -157,9 +161,11 @@ void InventoryPage::buildKpis(QVBoxLayout *root)
                                               QStringLiteral("Displaying all active products."), false);
                                 });
     m_stockValueCard = createKpiCard(QStringLiteral("STOCK VALUE"), QStringLiteral("Current stock at selling price"),
-                                     0xF54E, QStringLiteral("#10B981"), &m_stockValueLabel, this);
+                                     0xF54E, QStringLiteral("#10B981"), &m_stockValueLabel, this,
+                                     [this] { openStockValueBreakdown(); });
     auto *low = createKpiCard(QStringLiteral("LOW STOCK ALERTS"), QStringLiteral("Items at or below reorder alert"),
-                              0xF071, QStringLiteral("#F59E0B"), &m_lowStockLabel, this);
+                              0xF071, QStringLiteral("#F59E0B"), &m_lowStockLabel, this,
+                              [this] { openLowStockBreakdown(); });
     auto *expiry =
         createKpiCard(QStringLiteral("BATCH / EXPIRY ALERTS"), QStringLiteral("Expiring ≤ 30 days or expired"), 0xF017,
                       QStringLiteral("#DC2626"), &m_expiryAlertsLabel, this, [this] {
@@ -272,16 +278,55 @@ QString InventoryPage::baseCurrency() const
     return currency.isEmpty() ? QStringLiteral("KES") : currency;
 }
 
+namespace {
+
+// Who may see what the stock is worth: the catalogue's keeper, or whoever
+// reads the revenue or the financial reports.
+bool seesStockValue(const PermissionMap &map)
+{
+    return permissionLevel(map, QStringLiteral("inventory.catalog")) == AccessLevel::FullAccess ||
+           permissionLevel(map, QStringLiteral("analytics.revenue")) >= AccessLevel::ViewOnly ||
+           permissionLevel(map, QStringLiteral("reports.financial")) >= AccessLevel::ViewOnly;
+}
+
+} // namespace
+
+bool InventoryPage::mayOpen(void (InventoryPage::*builder)()) const
+{
+    if (!m_vault) return false;
+    // The dialogs that count, move, convert or reorder stock are offered at
+    // Full Access to stock adjustments only; the registers and lookups to
+    // whoever sees the page, each refusing its own writes below Full Access.
+    for (void (InventoryPage::*gated)() :
+         {&InventoryPage::openStockTakeDialog, &InventoryPage::openStockTransferDialog,
+          &InventoryPage::openBreakBulkDialog, &InventoryPage::openReorderForecastDialog})
+        if (builder == gated) return level("inventory.stock_adjust") == AccessLevel::FullAccess;
+    return level("inventory") >= AccessLevel::ViewOnly;
+}
+
+void InventoryPage::openStockValueBreakdown()
+{
+    if (!m_vault || !seesStockValue(m_vault->currentPermissions())) return;
+    KpiDetailDialog dialog(kpi_kind::kStockValuation, m_vault, this);
+    questions().runDialog(&dialog);
+}
+
+void InventoryPage::openLowStockBreakdown()
+{
+    if (!m_vault) return;
+    KpiDetailDialog dialog(kpi_kind::kLowStock, m_vault, this);
+    // Its way out lands on the catalogue's low-stock view, whatever page it names.
+    connect(&dialog, &KpiDetailDialog::navigateRequested, this, [this](const QString &) { showLowStock(); });
+    questions().runDialog(&dialog);
+}
+
 void InventoryPage::applyPermissions()
 {
     const PermissionMap map = m_vault->currentPermissions();
     const int categories = permissionLevel(map, QStringLiteral("inventory.categories"));
     const int catalog = permissionLevel(map, QStringLiteral("inventory.catalog"));
     const int stock = permissionLevel(map, QStringLiteral("inventory.stock_adjust"));
-    const bool seesValue = catalog == AccessLevel::FullAccess ||
-                           permissionLevel(map, QStringLiteral("analytics.revenue")) >= AccessLevel::ViewOnly ||
-                           permissionLevel(map, QStringLiteral("reports.financial")) >= AccessLevel::ViewOnly;
-    m_stockValueCard->setVisible(seesValue);
+    m_stockValueCard->setVisible(seesStockValue(map));
     m_categoriesButton->setVisible(categories >= AccessLevel::ViewOnly);
     m_categoriesButton->setEnabled(categories >= AccessLevel::ViewOnly);
     m_manageCategoriesAction->setVisible(categories >= AccessLevel::ViewOnly);
@@ -290,11 +335,17 @@ void InventoryPage::applyPermissions()
     m_importAction->setVisible(catalog == AccessLevel::FullAccess);
     m_importAction->setEnabled(catalog == AccessLevel::FullAccess);
     m_exportAction->setVisible(categories >= AccessLevel::ViewOnly);
-    m_breakBulkAction->setVisible(stock == AccessLevel::FullAccess);
-    m_breakBulkAction->setEnabled(stock == AccessLevel::FullAccess);
-    // The forecast raises purchase orders: offered to whoever may adjust stock.
-    m_autoReorderButton->setVisible(stock == AccessLevel::FullAccess);
-    m_autoReorderButton->setEnabled(stock == AccessLevel::FullAccess);
+    const std::pair<QObject *, void (InventoryPage::*)()> gated[] = {
+        {m_stockTakeAction, &InventoryPage::openStockTakeDialog},
+        {m_branchTransfersAction, &InventoryPage::openStockTransferDialog},
+        {m_breakBulkAction, &InventoryPage::openBreakBulkDialog},
+        // The forecast raises purchase orders: offered to whoever may adjust stock.
+        {m_autoReorderButton, &InventoryPage::openReorderForecastDialog}};
+    for (const auto &[control, builder] : gated) {
+        const bool may = mayOpen(builder);
+        control->setProperty("visible", may);
+        control->setProperty("enabled", may);
+    }
     m_addProductButton->setVisible(catalog == AccessLevel::FullAccess);
     m_addProductButton->setEnabled(catalog == AccessLevel::FullAccess);
     m_table->setColumnHidden(InventoryModel::ActionsColumn,
@@ -333,12 +384,35 @@ void InventoryPage::addToolsEntries(const std::vector<InventoryToolsEntry> &entr
 {
     QMenu *menu = toolsMenu();
     if (!menu || entries.empty()) return;
+    // A few dozen desks in one list would run off a laptop's screen: each
+    // family gets a submenu, in family order, its desks in the order given.
+    std::vector<const InventoryToolsEntry *> ordered;
+    ordered.reserve(entries.size());
+    for (const InventoryToolsEntry &entry : entries)
+        ordered.push_back(&entry);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const InventoryToolsEntry *a, const InventoryToolsEntry *b) {
+        return a->familyOrder < b->familyOrder;
+    });
     QList<QAction *> actions;
-    actions.reserve(qsizetype(entries.size()) + 1);
-    for (const InventoryToolsEntry &entry : entries) {
-        auto *action = new QAction(glyphIcon(entry.glyph, QColor(entry.colour), 13), entry.text, menu);
-        connect(action, &QAction::triggered, this, entry.open);
-        actions << action;
+    QHash<QString, QMenu *> families;
+    for (const InventoryToolsEntry *entry : ordered) {
+        const QIcon icon = glyphIcon(entry->glyph, QColor(entry->colour), 13);
+        QWidget *holder = menu;
+        if (!entry->family.isEmpty()) {
+            QMenu *&family = families[entry->family];
+            if (!family) {
+                family = new QMenu(QString(entry->family).replace(QLatin1Char('&'), QStringLiteral("&&")), menu);
+                family->setIcon(icon);
+                actions << family->menuAction();
+            }
+            holder = family;
+        }
+        auto *action = new QAction(icon, entry->text, holder);
+        connect(action, &QAction::triggered, this, entry->open);
+        if (holder == menu)
+            actions << action;
+        else
+            holder->addAction(action);
     }
     auto *separator = new QAction(menu);
     separator->setSeparator(true);

@@ -33,12 +33,15 @@ class TableViewStack;
 class VaultDatabase;
 
 // An entry the shell adds to the page's Tools menu: an industry desk the page
-// owns, opened through the desks' own rights check.
+// owns, opened through the desks' own rights check. Entries of one family go
+// into one submenu (none: the menu itself); submenus follow the family order.
 struct InventoryToolsEntry {
     QString text;
     int glyph = 0;
     QString colour;
     std::function<void()> open;
+    QString family;
+    int familyOrder = 0;
 };
 
 class InventoryPage : public QWidget {
@@ -82,10 +85,15 @@ public:
     void openConsignmentLoadoutDialog();
     bool exportStockTransferNotePdf(const StockTransfer &transfer, const QString &path, QString *error = nullptr);
     bool canAdjustStock() const;
+    // Whether the operator may open one of the page's own dialogs: the rule
+    // its buttons and Tools entries are shown by, and what every other way in
+    // (the hub, the shortcuts) checks first.
+    bool mayOpen(void (InventoryPage::*builder)()) const;
     FlowQuestions &flowQuestions() const { return questions(); }
     VaultDatabase *vault() const { return m_vault; }
 
-    // Puts the industry desks into the Tools menu, after the stock operations.
+    // Puts the industry desks into the Tools menu, after the stock operations,
+    // each family in a submenu of its own.
     void addToolsEntries(const std::vector<InventoryToolsEntry> &entries);
     QMenu *toolsMenu() const;
 
@@ -108,6 +116,8 @@ private:
     void applyPermissions();
     void reloadCategoryFilter(const std::vector<InventoryCategory> &categories);
     void applyFilter();
+    void openStockValueBreakdown();
+    void openLowStockBreakdown();
     void onDataChanged();
     void onRowAction(int row, int action);
     void removeProduct(const QString &productId);
@@ -137,6 +147,8 @@ private:
     QPushButton *m_autoReorderButton = nullptr;
     QPushButton *m_toolsButton = nullptr;
     QAction *m_manageCategoriesAction = nullptr;
+    QAction *m_stockTakeAction = nullptr;
+    QAction *m_branchTransfersAction = nullptr;
     QAction *m_breakBulkAction = nullptr;
     QAction *m_quickBooksAction = nullptr;
     QAction *m_importAction = nullptr;

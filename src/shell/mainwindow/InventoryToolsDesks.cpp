@@ -20,6 +20,8 @@ std::vector<InventoryToolsEntry> inventoryToolsDesks(InventoryPage *page, VaultD
         entry.text = text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         entry.glyph = spec->menuGlyph ? spec->menuGlyph : (spec->buttonGlyph ? spec->buttonGlyph : 0xF0AD);
         entry.colour = spec->menuColour.isEmpty() ? spec->accent : spec->menuColour;
+        entry.family = spec->menuFamily;
+        entry.familyOrder = spec->menuFamilyOrder;
         entry.open = [owner, vault, spec] {
             if (owner) openDesk(owner, vault, *spec);
         };
