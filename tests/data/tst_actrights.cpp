@@ -6,6 +6,7 @@
 // owner narrowed it in the roles editor) taken on as the owner's role
 // preview. A refused write leaves the vault as it was.
 #include "FreshVault.h"
+#include "RolePreview.h"
 
 #include "data/VaultDatabase.h"
 #include "data/facade/WriteGuards.h"
@@ -26,6 +27,7 @@
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using solvanta::test::workAs;
 
 namespace {
 
@@ -41,25 +43,6 @@ public:
     }
 };
 
-// The business's stored role of `slug` (the built-in templates, as every new
-// business receives them), with `key` set to `level` by the owner in the
-// roles editor when a key is given, taken on as the owner's role preview.
-void workAs(VaultDatabase &vault, const QString &slug, const QString &key, int level)
-{
-    vault.ensureBuiltInRoles(kTenant);
-    StaffRole role;
-    for (const StaffRole &r : vault.listRoles(kTenant))
-        if (r.slug == slug) role = r;
-    QVERIFY2(!role.id.isEmpty(), qPrintable(slug));
-    if (!key.isEmpty()) {
-        PermissionMap map = permissionMapFromJson(role.permissions_json);
-        setPermissionLevel(map, key, level, true); // as the roles editor sets one key
-        role.permissions_json = permissionMapToJson(map);
-        QVERIFY(vault.saveRole(role, false));
-    }
-    vault.setActiveRoleOverride(role.id);
-    QCOMPARE(vault.currentRoleSlug(), slug);
-}
 
 // The roles a test row names: a template as it is, or one right of it changed.
 void addRoleColumns()

@@ -7,6 +7,7 @@
 // brings nothing back. The standing backups of the owner's settings run
 // whoever is working.
 #include "FreshVault.h"
+#include "RolePreview.h"
 #include "StandinProcess.h"
 
 #include "data/VaultDatabase.h"
@@ -30,6 +31,7 @@
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using solvanta::test::workAs;
 using solvanta::test::StandinProcess;
 
 namespace {
@@ -38,26 +40,6 @@ const QString kExportRefused = QStringLiteral("Backup export is locked for your 
 const QString kRestoreRefused = QStringLiteral("Your current role cannot restore backup files.");
 const QString kPassword = QStringLiteral("Mandazi 2026 ");
 
-// The business's stored role of `slug` (the built-in templates, as every new
-// business receives them), with `key` set to `level` by the owner in the
-// roles editor when a key is given, taken on as the owner's role preview.
-void workAs(VaultDatabase &vault, const QString &slug, const QString &key, int level)
-{
-    const QString tenant = vault.currentTenantId();
-    vault.ensureBuiltInRoles(tenant);
-    StaffRole role;
-    for (const StaffRole &r : vault.listRoles(tenant))
-        if (r.slug == slug) role = r;
-    QVERIFY2(!role.id.isEmpty(), qPrintable(slug));
-    if (!key.isEmpty()) {
-        PermissionMap map = permissionMapFromJson(role.permissions_json);
-        setPermissionLevel(map, key, level, true); // as the roles editor sets one key
-        role.permissions_json = permissionMapToJson(map);
-        QVERIFY(vault.saveRole(role, false));
-    }
-    vault.setActiveRoleOverride(role.id);
-    QCOMPARE(vault.currentRoleSlug(), slug);
-}
 
 struct Role {
     const char *label, *slug, *key;

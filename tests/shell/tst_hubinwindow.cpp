@@ -143,6 +143,11 @@ private slots:
         QVERIFY2(chips.contains(QStringLiteral("★ Pinned (%1)").arg(IndustryHubPage::defaultPinnedModuleKeys().size())),
                  qPrintable(chips.join(u'|')));
         QVERIFY(chips.contains(QStringLiteral("✓ Active in Menu (0)")));
+        // The top bar's Modules button counts the same modules.
+        auto *modules = m_window->findChild<QPushButton *>(QStringLiteral("ModulesButton"));
+        QVERIFY(modules);
+        QCOMPARE(modules->toolTip(),
+                 QStringLiteral("Search & Launch any of the %1 Industry Packs (Ctrl+K)").arg(expected.size()));
     }
 
     // Each module is found by typing its code and builder, and Enter opens it.

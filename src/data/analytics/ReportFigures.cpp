@@ -64,6 +64,25 @@ void accumulateTenderAmount(ZReport &report, const QString &paymentMethod, doubl
         report.cash_sales += amount;
 }
 
+void accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const QString &paymentMethod,
+                           double grandTotal)
+{
+    // A split sale goes by its legs (a leg of nothing adds nothing); any
+    // other sale by its one method.
+    bool split = false;
+    for (const QJsonValue &leg : metadata.value(QLatin1String("split_tenders")).toArray()) {
+        const QJsonObject o = leg.toObject();
+        const QJsonValue amount = o.value(QLatin1String("amount"));
+        const double value = amount.isDouble() ? amount.toDouble() : 0.0;
+        split = true;
+        if (value <= 0.005) continue;
+        const QJsonValue method = o.value(QLatin1String("method"));
+        accumulateTenderAmount(report, method.isString() ? method.toString() : QStringLiteral("Cash"), value);
+    }
+    if (!split) accumulateTenderAmount(report, paymentMethod, grandTotal);
+}
+
+
 ReportFigures::ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
                              DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
                              ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills,
@@ -182,24 +201,13 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             z.tax_total += row.tax_total;
             z.net_sales += q.real(8);
 
-            bool split = false;
             QJsonObject meta;
             const QString sealed = q.text(12);
             if (!sealed.isEmpty())
                 meta = QJsonDocument::fromJson(
                            m_reportTables.reads.openSealed(sealed, QStringLiteral("doc:") + row.id).toUtf8())
                            .object();
-            const QJsonArray legs = meta.value(QLatin1String("split_tenders")).toArray();
-            for (const QJsonValue &leg : legs) {
-                const QJsonObject o = leg.toObject();
-                const QJsonValue amount = o.value(QLatin1String("amount"));
-                const double value = amount.isDouble() ? amount.toDouble() : 0.0;
-                split = true;
-                if (value <= 0.005) continue;
-                const QJsonValue method = o.value(QLatin1String("method"));
-                accumulateTenderAmount(z, method.isString() ? method.toString() : QStringLiteral("Cash"), value);
-            }
-            if (!split) accumulateTenderAmount(z, q.text(5), row.grand_total);
+            accumulateSaleTenders(z, meta, q.text(5), row.grand_total);
 
             const QString sellerId = meta.value(QLatin1String(kSaleCashierIdKey)).toString().trimmed();
             const QString sellerName = meta.value(QLatin1String(kSaleCashierNameKey)).toString().trimmed();
@@ -605,24 +613,9 @@ ShiftSales ReportFigures::computeShiftSales(const QString &tenantId, const QDate
         shift.gross += d.grand_total;
         shift.tax += d.tax_total;
         // Split sales go by their legs, as in the register period.
-        bool split = false;
-        if (!d.metadata.isEmpty()) {
-            const QJsonArray legs = QJsonDocument::fromJson(d.metadata.toUtf8())
-                                        .object()
-                                        .value(QLatin1String("split_tenders"))
-                                        .toArray();
-            for (const QJsonValue &leg : legs) {
-                const QJsonObject o = leg.toObject();
-                const QJsonValue amount = o.value(QLatin1String("amount"));
-                const double value = amount.isDouble() ? amount.toDouble() : 0.0;
-                split = true;
-                if (value <= 0.005) continue;
-                const QJsonValue method = o.value(QLatin1String("method"));
-                accumulateTenderAmount(shift.tenders, method.isString() ? method.toString() : QStringLiteral("Cash"),
-                                       value);
-            }
-        }
-        if (!split) accumulateTenderAmount(shift.tenders, d.payment_method, d.grand_total);
+        accumulateSaleTenders(shift.tenders,
+                              d.metadata.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(d.metadata.toUtf8()).object(),
+                              d.payment_method, d.grand_total);
         shift.rows.push_back({d.doc_number, d.created_at, d.customer_name, d.payment_method, d.tax_total, d.grand_total});
     }
     return shift;

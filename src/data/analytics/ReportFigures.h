@@ -16,12 +16,18 @@
 #include "data/staff/StaffDirectory.h"
 #include "records/ReportFigures.h"
 
+#include <QJsonObject>
+
 namespace solvanta {
 
 // Adds the amount to the tender class its payment method names: M-Pesa
 // ("mpesa", "m-pesa", "mobile"), card ("card", "visa", "master"), bank
 // ("bank", "transfer", "eft", "cheque"), else cash.
 void accumulateTenderAmount(ZReport &report, const QString &paymentMethod, double amount);
+// Adds a sale to the tender classes: a split sale by the legs its metadata
+// lists under "split_tenders", any other by its payment method.
+void accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const QString &paymentMethod,
+                           double grandTotal);
 
 class ReportFigures : public BusinessFigures {
 public:

@@ -563,6 +563,7 @@ void IndustryHubPage::retitle()
 {
     // Every count names the modules that are listed: desks not built are not offered.
     const QString n = modulesText();
+    emit listedModulesCounted(int(m_modules.size()));
     m_countBadge->setText(QStringLiteral("%1 Modules · %1 Packs").arg(n));
     m_sectorCombo->setItemText(0, QStringLiteral("All Sectors (Full %1-Pack Suite)").arg(n));
     m_search->setPlaceholderText(QStringLiteral("Search all %1 packs by name, sector, regulator (KEBS, EPRA, KCAA, "

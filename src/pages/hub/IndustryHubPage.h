@@ -78,6 +78,8 @@ signals:
     void moduleLaunchRequested(const QString &key, const QString &title, const std::function<void()> &launcher,
                                bool viewOnly);
     void activeHubModulesChanged();
+    // The modules listed were counted again (desks not built are not listed).
+    void listedModulesCounted(int count);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -194,28 +194,22 @@ void MainWindow::sealWindowActions(bool locked)
     QList<QAction *> actions = menuBar()->findChildren<QAction *>();
     if (m_tray && m_tray->contextMenu()) actions += m_tray->contextMenu()->findChildren<QAction *>();
     actions += findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+    // Disabled with its state kept, or given back as it was kept.
+    const auto hold = [locked](auto *item) {
+        const QVariant before = item->property(kEnabledBeforeLock);
+        if (locked && !before.isValid()) {
+            item->setProperty(kEnabledBeforeLock, item->isEnabled());
+            item->setEnabled(false);
+        } else if (!locked && before.isValid()) {
+            item->setProperty(kEnabledBeforeLock, QVariant());
+            item->setEnabled(before.toBool());
+        }
+    };
     for (QAction *action : std::as_const(actions)) {
         // The entry of a menu follows its menu, which the lock disables with the menu bar.
-        if (action->menu()) continue;
-        const QVariant before = action->property(kEnabledBeforeLock);
-        if (locked && !before.isValid()) {
-            action->setProperty(kEnabledBeforeLock, action->isEnabled());
-            action->setEnabled(false);
-        } else if (!locked && before.isValid()) {
-            action->setProperty(kEnabledBeforeLock, QVariant());
-            action->setEnabled(before.toBool());
-        }
+        if (!action->menu()) hold(action);
     }
-    for (QShortcut *shortcut : findChildren<QShortcut *>(Qt::FindDirectChildrenOnly)) {
-        const QVariant before = shortcut->property(kEnabledBeforeLock);
-        if (locked && !before.isValid()) {
-            shortcut->setProperty(kEnabledBeforeLock, shortcut->isEnabled());
-            shortcut->setEnabled(false);
-        } else if (!locked && before.isValid()) {
-            shortcut->setProperty(kEnabledBeforeLock, QVariant());
-            shortcut->setEnabled(before.toBool());
-        }
-    }
+    for (QShortcut *shortcut : findChildren<QShortcut *>(Qt::FindDirectChildrenOnly)) hold(shortcut);
 }
 
 void MainWindow::signOut()

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
+#include <QPushButton>
 #include <QTimer>
 
 namespace solvanta {
@@ -198,6 +199,11 @@ PageEntry hubPage()
                          });
         QObject::connect(hub, &IndustryHubPage::activeHubModulesChanged, window,
                          &MainWindow::rebuildHubModuleSidebar);
+        // The top bar's Modules button counts what the hub lists.
+        QObject::connect(hub, &IndustryHubPage::listedModulesCounted, window, [window](int count) {
+            if (auto *button = window->findChild<QPushButton *>(QStringLiteral("ModulesButton")))
+                button->setToolTip(QStringLiteral("Search & Launch any of the %1 Industry Packs (Ctrl+K)").arg(count));
+        });
         // The pages it launches into are made before or after it: list again once all are there.
         QTimer::singleShot(0, hub, &IndustryHubPage::refresh);
     };
