@@ -61,19 +61,21 @@ namespace {
 constexpr char kPin[] = "2468";
 constexpr char kBread[] = "6001234500017";
 
-// Runs `act` and closes the first modal dialog it opens; the dialog's class
-// (or object name when it has one), empty when none opened.
-QString closeModalOf(const std::function<void()> &act)
+// Runs `act` and closes the first modal dialog it opens (of the class
+// `only`, when given); the dialog's class (or object name when it has one),
+// empty when none opened.
+QString closeModalOf(const std::function<void()> &act, const char *only = nullptr)
 {
     QString seen;
     QTimer poll;
     poll.setInterval(10);
     // Every dialog shown is closed (one the first may open over itself too);
     // the first one is the answer.
-    QObject::connect(&poll, &QTimer::timeout, [&seen]() {
+    QObject::connect(&poll, &QTimer::timeout, [&seen, only]() {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QDialog *>(w);
             if (!dialog || !dialog->isVisible()) continue;
+            if (only && !w->inherits(only)) continue;
             if (seen.isEmpty())
                 seen = dialog->objectName().isEmpty()
                            ? QString::fromLatin1(dialog->metaObject()->className()).section(QStringLiteral("::"), -1)
@@ -526,6 +528,23 @@ void TestSeamsInWindow::addRows()
     row("staff page numbering settings", [this] {
         emit page<StaffPage>("staff")->openNumberingSettingsRequested();
         QCOMPARE(m_window->currentPageKey(), QStringLiteral("settings"));
+    });
+    row("member editor card studio button", [this] {
+        auto *staff = page<StaffPage>("staff");
+        staff->setQuestions(&m_questions);
+        StaffMember grace = addStaff(vault(), QStringLiteral("s-grace"), QStringLiteral("Grace Achieng"),
+                                     QStringLiteral("cashier"), QString());
+        m_questions.dialogs = [](QDialog *d) {
+            QPushButton *open = buttonWithText(d, QStringLiteral("  Save & Open ID / Business Card Studio"));
+            if (!open) return int(QDialog::Rejected);
+            open->click();
+            return d->result();
+        };
+        // The studio opens on the saved member once the editor has closed.
+        QCOMPARE(closeModalOf([staff, &grace] { staff->openTeamMemberDialog(&grace); },
+                              "solvanta::CredentialStudioDialog"),
+                 QStringLiteral("CredentialStudioDialog"));
+        QCOMPARE(vault()->listStaffMembers(vault()->currentTenantId()).size(), std::size_t(1));
     });
     m_group = QStringLiteral("services");
     row("permissions changed", [this] {
