@@ -41,4 +41,9 @@ QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &f
 
 void setOpenFileChooserForTests(OpenFileChooser chooser) { overrideOpenChooser() = std::move(chooser); }
 
+QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder, QFileDialog::ShowDirsOnly);
+}
+
 } // namespace solvanta

@@ -21,4 +21,8 @@ using OpenFileChooser = SaveFileChooser; // the second text is the start folder
 QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
 void setOpenFileChooserForTests(OpenFileChooser chooser);
 
+// Asks the user for a folder (the platform's folder dialog, folders only,
+// starting in `folder`); empty when cancelled.
+QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder);
+
 } // namespace solvanta

@@ -228,6 +228,7 @@ void AccountingPage::openExpenseBillDialog(const ExpenseBill *existing, const QS
             showError(d, error);
             return;
         }
+        if (m_pushNow) m_pushNow();
         dialog.accept();
     });
     runDialog(&dialog);
@@ -259,6 +260,7 @@ void AccountingPage::openPayBillDialog(ExpenseBill bill)
             showError(d, error);
             return;
         }
+        if (m_pushNow) m_pushNow();
         showToast(this, QStringLiteral("Bill Payment Recorded"), bill.ref_number, false);
         dialog.accept();
     });
@@ -539,6 +541,7 @@ void AccountingPage::openJournalEntryDialog()
             showError(d, error);
             return;
         }
+        if (m_pushNow) m_pushNow();
         dialog.accept();
     });
     runDialog(&dialog);

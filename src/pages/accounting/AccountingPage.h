@@ -55,6 +55,9 @@ public:
     // Where the page's questions and dialogs go; the real ones unless a test
     // hands the page its own.
     void setQuestions(FlowQuestions *questions);
+    // Sends what the page has just written to the cloud at once, not at the
+    // next sync cycle; nothing is sent without it.
+    void setPushNow(std::function<void()> push) { m_pushNow = std::move(push); }
 
     // What the tests and the benchmark reach.
     AccountingTableModel *expensesModel() const { return m_expensesModel; }
@@ -144,6 +147,7 @@ private:
     FlowQuestions &questions() const;
 
     VaultDatabase *m_vault = nullptr;
+    std::function<void()> m_pushNow;
     FlowQuestions *m_questions = nullptr;
     std::function<void()> m_pushAfterImport;
     bool m_stale = false;

@@ -355,15 +355,16 @@ void DashboardPage::openRecent(int row)
 
 void DashboardPage::refreshAndSync()
 {
-    // Nothing is pushed from here yet: the refresh reloads the figures only.
+    if (m_syncNow) m_syncNow();
     refresh();
-    showToast(this, QStringLiteral("Dashboard refreshed"), QStringLiteral("Figures reloaded from this device."), false);
+    showToast(this, QStringLiteral("Dashboard refreshed"), QStringLiteral("Checking for latest cloud updates."), false);
 }
 
 void DashboardPage::openKpi(int kind)
 {
     KpiDetailDialog dialog(kind, m_vault, this);
     if (m_questions) dialog.setQuestions(m_questions);
+    dialog.setPushNow(m_pushNow);
     connect(&dialog, &KpiDetailDialog::navigateRequested, this, &DashboardPage::navigateRequested);
     dialog.exec();
 }

@@ -33,6 +33,13 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // Where the breakdowns' questions go.
     void setQuestions(FlowQuestions *questions) { m_questions = questions; }
+    // The cloud: a whole sync round (the refresh-and-sync button) and the push
+    // of what a breakdown's quick action wrote. Without them nothing is sent.
+    void setCloudSync(std::function<void()> syncNow, std::function<void()> pushNow)
+    {
+        m_syncNow = std::move(syncNow);
+        m_pushNow = std::move(pushNow);
+    }
     // Opens the breakdown of a key figure (0 today, 1 month, 2 low stock, 3 unpaid).
     void openKpi(int kind);
 
@@ -67,6 +74,8 @@ private:
     VaultDatabase *m_vault;
     std::function<QDateTime()> m_clock;
     FlowQuestions *m_questions = nullptr;
+    std::function<void()> m_syncNow;
+    std::function<void()> m_pushNow;
     QLabel *m_greeting = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_kpiValues[4] = {};

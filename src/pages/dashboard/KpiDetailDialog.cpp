@@ -469,9 +469,10 @@ void KpiDetailDialog::onRowButton(int row, int action)
             return;
         const QString id = item->id, name = item->name;
         QString error;
-        if (m_vault->adjustItemStock(tenant, id, 10.0, QString(), &error))
+        if (m_vault->adjustItemStock(tenant, id, 10.0, QString(), &error)) {
+            if (m_pushNow) m_pushNow();
             showToast(this, QStringLiteral("Stock updated"), QStringLiteral("Added 10 units to ") + name, false);
-        else
+        } else
             showToast(this, QStringLiteral("Stock not updated"), error.isEmpty() ? QStringLiteral("The stock could not be adjusted.") : error, true);
         return;
     }
@@ -494,9 +495,10 @@ void KpiDetailDialog::onRowButton(int row, int action)
         false);
     if (!method || method->trimmed().isEmpty()) return;
     QString error;
-    if (m_vault->applyDocumentPayment(tenant, invoice.id, method->trimmed(), QString(), invoice.balanceDue(), &error))
+    if (m_vault->applyDocumentPayment(tenant, invoice.id, method->trimmed(), QString(), invoice.balanceDue(), &error)) {
+        if (m_pushNow) m_pushNow();
         showToast(this, QStringLiteral("Invoice marked as paid"), invoice.doc_number, false);
-    else
+    } else
         showToast(this, QStringLiteral("Payment not recorded"),
                   error.isEmpty() ? QStringLiteral("The payment could not be recorded.") : error, true);
 }

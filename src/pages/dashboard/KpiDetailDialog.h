@@ -3,6 +3,8 @@
 // actions on the rows and the CSV and PDF exports of what the table shows.
 #pragma once
 
+#include <functional>
+
 #include "records/KpiBreakdown.h"
 
 #include <QDialog>
@@ -34,6 +36,8 @@ public:
 
     // Where the dialog's questions go (the payment method of Mark Paid).
     void setQuestions(FlowQuestions *questions) { m_questions = questions; }
+    // Sends what a quick action (restock, Mark Paid) wrote to the cloud at once.
+    void setPushNow(std::function<void()> push) { m_pushNow = std::move(push); }
 
     int kind() const { return m_kind; }
     QString title() const { return m_title; }
@@ -98,6 +102,7 @@ private:
     bool m_refreshQueued = false;
     bool m_rowHeightFitted = false;
     FlowQuestions *m_questions = nullptr;
+    std::function<void()> m_pushNow;
 };
 
 } // namespace solvanta

@@ -97,7 +97,7 @@ QFrame *DevicesEcosystemPage::createDeviceCard(const QString &title, const QStri
 
 DevicesEcosystemPage::DevicesEcosystemPage(VaultDatabase *vault, LanSyncServer *server, LanClusterBeacon *beacon,
                                            HardwareManager *hardware, QWidget *parent)
-    : QWidget(parent), m_vault(vault), m_server(server), m_beacon(beacon), m_hardware(hardware)
+    : QWidget(parent), m_vault(vault), m_hardware(hardware)
 {
     m_localHostName = QHostInfo::localHostName();
     m_displays = new DisplayScreenManager(vault, this);
@@ -130,17 +130,7 @@ DevicesEcosystemPage::DevicesEcosystemPage(VaultDatabase *vault, LanSyncServer *
     layout->addWidget(m_tabStack, 1);
     connect(m_segmentBar, &SegmentedBar::currentChanged, m_tabStack, &QStackedWidget::setCurrentIndex);
 
-    if (m_server) {
-        connect(m_server, &LanSyncServer::captureReceived, this, [this]() {
-            scheduleRefresh(CaptureTab);
-            scheduleRefresh(CamerasTab);
-        });
-        connect(m_server, &LanSyncServer::iotUpdated, this, [this]() { scheduleRefresh(IotTab); });
-        connect(m_server, &LanSyncServer::queueUpdated, this, [this]() { scheduleRefresh(DisplaysTab); });
-        connect(m_server, &LanSyncServer::clusterUpdated, this, [this]() { scheduleRefresh(NetworkTab); });
-    }
-    if (m_beacon)
-        connect(m_beacon, &LanClusterBeacon::hostDiscovered, this, [this]() { scheduleRefresh(NetworkTab); });
+    adoptLanHost(server, beacon);
     connect(m_displays, &DisplayScreenManager::queueChanged, this, [this]() { scheduleRefresh(DisplaysTab); });
 
     if (m_vault)
@@ -200,6 +190,29 @@ bool DevicesEcosystemPage::mayWrite(int tab)
     showToast(this, QStringLiteral("View-only access"),
               QStringLiteral("Full Access to this tab is needed to change it."), true);
     return false;
+}
+
+void DevicesEcosystemPage::adoptLanHost(LanSyncServer *server, LanClusterBeacon *beacon)
+{
+    if (server != m_server) {
+        if (m_server) disconnect(m_server, nullptr, this, nullptr);
+        m_server = server;
+        if (m_server) {
+            connect(m_server, &LanSyncServer::captureReceived, this, [this]() {
+                scheduleRefresh(CaptureTab);
+                scheduleRefresh(CamerasTab);
+            });
+            connect(m_server, &LanSyncServer::iotUpdated, this, [this]() { scheduleRefresh(IotTab); });
+            connect(m_server, &LanSyncServer::queueUpdated, this, [this]() { scheduleRefresh(DisplaysTab); });
+            connect(m_server, &LanSyncServer::clusterUpdated, this, [this]() { scheduleRefresh(NetworkTab); });
+        }
+    }
+    if (beacon != m_beacon) {
+        if (m_beacon) disconnect(m_beacon, nullptr, this, nullptr);
+        m_beacon = beacon;
+        if (m_beacon)
+            connect(m_beacon, &LanClusterBeacon::hostDiscovered, this, [this]() { scheduleRefresh(NetworkTab); });
+    }
 }
 
 quint16 DevicesEcosystemPage::hostPort() const
@@ -377,12 +390,20 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
             return;
         }
         setLanHostServerEnabled(m_vault, checked);
-        if (m_beacon) {
+        if (m_hostSwitch) {
+            const LanHostNow now = m_hostSwitch(checked);
+            adoptLanHost(now.server, now.beacon);
+            m_hostError = now.error;
+        } else if (m_beacon) {
             if (checked) m_beacon->broadcastNow();
             else m_beacon->stop();
         }
         refreshNetworkTab();
-        if (checked)
+        if (checked && !(m_server && m_server->isListening()) && m_hostSwitch)
+            showToast(this, QStringLiteral("LAN Host Server Not Started"),
+                      m_hostError.isEmpty() ? QStringLiteral("No port could be opened for the LAN host.") : m_hostError,
+                      true);
+        else if (checked)
             showToast(this, QStringLiteral("LAN Host Server Enabled"),
                       QStringLiteral("Broadcasting zero-config discovery on UDP 8946 & accepting atomic commits on HTTP 8945."), false);
         else
@@ -462,9 +483,16 @@ void DevicesEcosystemPage::refreshNetworkTab()
     }
     const quint16 port = hostPort();
     m_hostUrlEdit->setText(primaryLanUrl(port, lanAddresses()));
-    if (enabled) {
+    // The status tells what really listens, not what the setting asks for.
+    if (enabled && m_server && m_server->isListening()) {
         m_hostStatusLabel->setText(QStringLiteral("ONLINE · Accepting Atomic Commits on Port %1 + UDP Discovery 8946").arg(port));
         m_hostStatusLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: 800; color: #059669; }"));
+    } else if (enabled) {
+        QString why = m_server ? m_server->listenError() : QString();
+        if (why.isEmpty()) why = m_hostError;
+        if (why.isEmpty()) why = QStringLiteral("no LAN server is running on this computer");
+        m_hostStatusLabel->setText(QStringLiteral("NOT LISTENING · ") + why);
+        m_hostStatusLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: 800; color: #DC2626; }"));
     } else {
         m_hostStatusLabel->setText(QStringLiteral("OFFLINE · Standalone Mode"));
         m_hostStatusLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: 700; color: #64748B; }"));

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -36,6 +38,15 @@ class ModernToggle;
 class QueueTicketsModel;
 class SegmentedBar;
 class VaultDatabase;
+
+// What the host switch left running: the LAN server and its beacon (null
+// when switched off), and why the server does not listen when it does not.
+struct LanHostNow {
+    LanSyncServer *server = nullptr;
+    LanClusterBeacon *beacon = nullptr;
+    QString error;
+};
+using LanHostSwitch = std::function<LanHostNow(bool on)>;
 
 class DevicesEcosystemPage : public QWidget {
     Q_OBJECT
@@ -60,6 +71,10 @@ public:
     void setDeviceRoot(const QString &root) { m_deviceRoot = root; }
     // This machine's name as the registration with a host names it.
     void setLocalHostName(const QString &name) { m_localHostName = name; }
+    // Starts and stops the LAN host when its switch is turned; without it the
+    // switch only stores the setting and starts or stops the beacon.
+    void setLanHostSwitch(LanHostSwitch hostSwitch) { m_hostSwitch = std::move(hostSwitch); }
+    QLabel *hostStatusLabel() const { return m_hostStatusLabel; }
 
     static QFrame *createDeviceCard(const QString &title, const QString &caption, QWidget *parent,
                                     QVBoxLayout **layoutOut);
@@ -109,6 +124,9 @@ private:
     VaultDatabase *m_vault = nullptr;
     QPointer<LanSyncServer> m_server;
     QPointer<LanClusterBeacon> m_beacon;
+    LanHostSwitch m_hostSwitch;
+    QString m_hostError;
+    void adoptLanHost(LanSyncServer *server, LanClusterBeacon *beacon);
     QPointer<HardwareManager> m_hardware;
     DisplayScreenManager *m_displays = nullptr;
     QNetworkAccessManager *m_network = nullptr;

@@ -103,6 +103,7 @@ void DocumentsPage::openReceivePaymentDialog(const FinancialDocument &row)
         showToast(this, QStringLiteral("Payment not recorded"), error, true);
         return;
     }
+    if (m_pushNow) m_pushNow();
     showToast(this, QStringLiteral("Payment recorded"), doc.doc_number, false);
 }
 
@@ -207,6 +208,7 @@ void DocumentsPage::openReceiveGoodsDialog(const FinancialDocument &row)
         showToast(this, QStringLiteral("Goods not received"), error, true);
         return;
     }
+    if (m_pushNow) m_pushNow();
     refresh();
     showToast(this, QStringLiteral("Goods Received — ") + note.doc_number,
               QStringLiteral("Inventory updated & Supplier Bill %1 (%2 %3) posted.")
@@ -223,6 +225,7 @@ void DocumentsPage::convertLpoToBill(const FinancialDocument &lpo)
         showToast(this, QStringLiteral("LPO not converted"), error, true);
         return;
     }
+    if (m_pushNow) m_pushNow();
     showToast(this, QStringLiteral("LPO Converted to Supplier Bill"),
               QStringLiteral("%1 created from %2 in Accounting & Bills").arg(bill.ref_number, lpo.doc_number), false);
 }
@@ -236,6 +239,7 @@ void DocumentsPage::convertQuoteToInvoice(const FinancialDocument &quote)
         showToast(this, QStringLiteral("Quotation not converted"), error, true);
         return;
     }
+    if (m_pushNow) m_pushNow();
     showToast(this, QStringLiteral("Quotation Converted to Invoice"),
               QStringLiteral("Created %1 from %2").arg(invoice.doc_number, quote.doc_number), false);
 }

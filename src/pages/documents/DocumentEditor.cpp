@@ -494,6 +494,7 @@ void DocumentsPage::openNewDocumentDialog(const QString &kind)
         return;
     }
     m_vault->clearDocEditorDraft();
+    if (m_pushNow) m_pushNow();
     signAfterSave(doc);
     showToast(this, QStringLiteral("Document created"), doc.doc_number + QStringLiteral(" saved to archive"), false);
 }

@@ -168,6 +168,7 @@ void DocumentsPage::promptMpesaForDocument(const FinancialDocument &row)
         showToast(this, QStringLiteral("Payment not recorded"), error, true);
         return;
     }
+    if (m_pushNow) m_pushNow();
     showToast(this, QStringLiteral("M-Pesa Payment Confirmed"),
               doc.doc_number + QStringLiteral(" settled (") + code + QLatin1Char(')'), false);
 }

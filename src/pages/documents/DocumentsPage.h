@@ -48,6 +48,9 @@ public:
     // Where the page's questions and dialogs go; the real dialogs unless a
     // test hands the page its own.
     void setQuestions(FlowQuestions *questions);
+    // Sends what the page has just written to the cloud at once, not at the
+    // next sync cycle; nothing is sent without it.
+    void setPushNow(std::function<void()> push) { m_pushNow = std::move(push); }
     // The payments and messaging gateway: with it, rows offer sending to the
     // customer and, once the M-Pesa prompt is verified, collecting the
     // balance by M-Pesa. Not owned.
@@ -138,6 +141,7 @@ private:
     void refreshMessaging();
 
     VaultDatabase *m_vault = nullptr;
+    std::function<void()> m_pushNow;
     HardwareManager *m_hardware = nullptr;
     QPointer<IntegrationGateway> m_gateway;
     QPointer<FiscalDeviceManager> m_fiscal;

@@ -10,6 +10,8 @@
 // the page is hidden, the program quits or the page goes away.
 #pragma once
 
+#include <functional>
+
 #include "data/sales/TillPricing.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
@@ -65,6 +67,9 @@ public:
     // Where the page's questions go; the real dialogs unless a test hands
     // its own answers. Not owned.
     void setQuestions(FlowQuestions *questions);
+    // Sends what the page has just written to the cloud at once, not at the
+    // next sync cycle; nothing is sent without it.
+    void setPushNow(std::function<void()> push) { m_pushNow = std::move(push); }
     // The payments gateway that carries M-Pesa prompts; without one (or with
     // its provider unverified) the till offers no prompt. Not owned.
     void setIntegrationGateway(IntegrationGateway *gateway);
@@ -254,6 +259,7 @@ private:
     bool signAfterSale(const FinancialDocument &doc, bool printAfter, bool allowDialog);
 
     VaultDatabase *m_vault = nullptr;
+    std::function<void()> m_pushNow;
     QPointer<HardwareManager> m_hardware;
     QPointer<IntegrationGateway> m_gateway;
     QPointer<FiscalDeviceManager> m_fiscal;

@@ -246,6 +246,7 @@ void PosPage::openPosReturnWizardDialog()
                   true);
         return;
     }
+    if (m_pushNow) m_pushNow();
     reloadCatalog();
     showToast(this, QStringLiteral("Return Processed — ") + creditNote.doc_number,
               QStringLiteral("Restocked %1 item(s) · Refund: %2 %3")

@@ -3,6 +3,8 @@
 // export, the end-of-day Z closure and the security audit log.
 #pragma once
 
+#include <functional>
+
 #include "pages/reports/engine/ReportDocument.h"
 
 #include <QWidget>
@@ -45,6 +47,9 @@ public:
     // Where the page's dialogs run; the real ones unless a test drives them.
     // Not owned.
     void setQuestions(FlowQuestions *questions);
+    // Sends what the page has just written to the cloud at once, not at the
+    // next sync cycle; nothing is sent without it.
+    void setPushNow(std::function<void()> push) { m_pushNow = std::move(push); }
 
     void selectReport(int kind);
     void showShiftHandover(const QString &attendanceId);
@@ -97,6 +102,7 @@ private:
     FlowQuestions &questions();
 
     VaultDatabase *m_vault = nullptr;
+    std::function<void()> m_pushNow;
     FlowQuestions *m_questions = nullptr;
     int m_kind = 0;
     ReportDocument m_document;

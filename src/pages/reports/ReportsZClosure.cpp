@@ -155,6 +155,7 @@ void ReportsPage::onRunZClosureWizard()
         return;
     }
     m_vault->setOpeningFloat(nextFloat->value());
+    if (m_pushNow) m_pushNow();
     reloadShiftAndClosureChoices();
     const int index = m_closureCombo->findData(record.id);
     if (index >= 0) {

@@ -268,6 +268,10 @@ void StaffPage::openTeamMemberDialog(const StaffMember *existing)
         remove->setIcon(glyphIcon(0xF2ED, QColor(QStringLiteral("#EF4444")), 13));
         bottom->addWidget(remove);
     }
+    auto *studio = new QPushButton(QStringLiteral("  Save & Open ID / Business Card Studio"), &dialog);
+    studio->setObjectName(QStringLiteral("AccentBtn"));
+    studio->setIcon(glyphIcon(0xF2C2, QColor(QStringLiteral("#FFFFFF")), 13));
+    bottom->addWidget(studio);
     bottom->addStretch();
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("PrimaryBtn"));
@@ -359,8 +363,11 @@ void StaffPage::openTeamMemberDialog(const StaffMember *existing)
             dialog.reject();
         });
     }
-    // Save closes the editor only when the vault stored the member.
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    // Save closes the editor only when the vault stored the member; the
+    // studio button saves the same way and then opens the card studio on it.
+    bool openStudio = false;
+    StaffMember saved;
+    const auto save = [&] {
         const QString fullName = name->text().trimmed();
         if (fullName.isEmpty()) {
             showToast(&dialog, QStringLiteral("Name is required"), QStringLiteral("Please enter the team member's full name."),
@@ -417,9 +424,19 @@ void StaffPage::openTeamMemberDialog(const StaffMember *existing)
         if (!editing && !m.employee_id.isEmpty()) m_vault->commitEmployeeNumber(m.employee_id);
         showToast(this, editing ? QStringLiteral("Profile updated") : QStringLiteral("Team member added"),
                   m.name + (m.employee_id.isEmpty() ? QString() : QStringLiteral(" · ") + m.employee_id), false);
+        saved = m;
         dialog.accept();
+    };
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        openStudio = false;
+        save();
     });
-    questions().runDialog(&dialog);
+    connect(studio, &QPushButton::clicked, &dialog, [&] {
+        openStudio = true;
+        save();
+    });
+    if (questions().runDialog(&dialog) == QDialog::Accepted && openStudio && !saved.id.isEmpty())
+        openCredentialStudio(saved, 0);
 }
 
 } // namespace solvanta

@@ -720,12 +720,12 @@ void SyncVaultPage::chooseSafeBackupFolder()
         return;
     QString start = m_vault->readSecureValue(QLatin1String(backup::kSafeDirKey)).trimmed();
     if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString folder = chooseOpenFile(
+    const QString folder = QDir::cleanPath(chooseFolder(
         this,
         QStringLiteral(
             "Choose Safe Folder for Automated Encrypted Backups (PC Drive, USB, OneDrive/Google Drive)"),
-        start, QString());
-    if (folder.isEmpty()) return;
+        start));
+    if (folder.isEmpty() || folder == QLatin1String(".")) return;
     m_vault->writeSecureValue(QLatin1String(backup::kSafeDirKey), folder);
     if (backup::scheduleSeconds(*m_vault) == 0)
         m_vault->writeSecureValue(QLatin1String(backup::kScheduleKey), QStringLiteral("86400"));
@@ -789,8 +789,24 @@ void SyncVaultPage::backupToSafeFolderNow()
         refresh();
         showToast(this, QStringLiteral("Encrypted Safe-Folder Backup Saved"), path, false);
     } else {
-        showProblem(QStringLiteral("Safe-Folder Backup Failed"), error);
+        reportBackupFailure(QStringLiteral("manual"), error, true);
     }
+}
+
+void SyncVaultPage::reportBackupFailure(const QString &trigger, const QString &error, bool asked)
+{
+    // Every run that could not write its file says so, the unattended ones
+    // too: the owner must not learn of it only when a restore is needed.
+    const QString reason = error.trimmed().isEmpty() ? QStringLiteral("The backup file could not be written.") : error;
+    if (m_vault && m_vault->isOpen())
+        m_vault->appendSecurityAuditEvent(
+            m_vault->currentTenantId(), QStringLiteral("backup_failed"), QStringLiteral("warning"),
+            QStringLiteral("Safe-folder backup (%1) failed: %2").arg(trigger, reason), m_vault->currentOperatorName());
+    // The one the operator asked for answers in a message; the others in a toast.
+    if (asked)
+        showProblem(QStringLiteral("Safe-Folder Backup Failed"), reason);
+    else
+        showToast(this, QStringLiteral("Safe-Folder Backup Failed"), reason, true);
 }
 
 void SyncVaultPage::runScheduledBackups()
@@ -800,9 +816,12 @@ void SyncVaultPage::runScheduledBackups()
         // Sealed and written off the GUI thread: the till goes on meanwhile.
         QPointer<SyncVaultPage> page(this);
         m_quietBackupRunning = true;
-        backup::backupToSafeFolder(*m_vault, QStringLiteral("scheduled"), nullptr, nullptr, runQuietly);
+        QString error;
+        const bool ok =
+            backup::backupToSafeFolder(*m_vault, QStringLiteral("scheduled"), nullptr, &error, runQuietly);
         if (!page) return;
         m_quietBackupRunning = false;
+        if (!ok) reportBackupFailure(QStringLiteral("scheduled"), error);
         refresh();
     }
     if (m_vault->readSecureValue(QLatin1String(backup::kAutoUploadKey), QStringLiteral("1")) ==
@@ -829,9 +848,11 @@ void SyncVaultPage::runTriggeredBackup(const QString &trigger, bool afterZReport
         if (onZ || atExit) {
             QPointer<SyncVaultPage> page(this);
             m_quietBackupRunning = true;
-            backup::backupToSafeFolder(*m_vault, trigger, nullptr, nullptr, runQuietly);
+            QString error;
+            const bool ok = backup::backupToSafeFolder(*m_vault, trigger, nullptr, &error, runQuietly);
             if (!page) return;
             m_quietBackupRunning = false;
+            if (!ok) reportBackupFailure(trigger, error);
         }
     }
     if (afterZReport && m_vault->readSecureValue(QLatin1String(backup::kAutoUploadKey),

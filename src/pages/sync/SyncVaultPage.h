@@ -95,6 +95,9 @@ private:
     bool allowed(int level, const QString &title, const QString &text);
     std::optional<QString> askPassword(const QString &title, const QString &label, const QString &initial);
     void showProblem(const QString &title, const QString &text);
+    // A safe-folder backup that could not be written: a security audit entry,
+    // and a message (asked for by the operator) or a warning toast.
+    void reportBackupFailure(const QString &trigger, const QString &error, bool asked = false);
     void writeFlag(const char *key, bool on);
     // Opens a backup (the file at `path` read first when *bytes is empty) on
     // a worker behind the progress dialog; *cancelled when Cancel was pressed.

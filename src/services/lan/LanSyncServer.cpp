@@ -50,9 +50,14 @@ LanSyncServer::~LanSyncServer()
 bool LanSyncServer::start(quint16 firstPort, const QHostAddress &address)
 {
     if (m_listener->isListening()) return true;
+    m_listenError.clear();
     for (int i = 0; i < 12; ++i) {
         if (m_listener->listen(address, quint16(firstPort + i))) return true;
     }
+    m_listenError = QStringLiteral("Ports %1 to %2 are in use by another program (%3)")
+                        .arg(firstPort)
+                        .arg(firstPort + 11)
+                        .arg(m_listener->errorString());
     return false;
 }
 

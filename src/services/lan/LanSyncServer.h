@@ -69,6 +69,8 @@ public:
     bool isListening() const;
     // The bound port while listening, else 8945.
     quint16 port() const;
+    // Why the last start found no port to listen on; empty after a start that listens.
+    QString listenError() const { return m_listenError; }
 
     void setLimits(const LanServerLimits &limits) { m_limits = limits; }
     int openConnections() const { return int(m_connections.size()); }
@@ -133,6 +135,7 @@ private:
     QHash<QString, int> m_perPeer;
     quint64 m_serial = 0;
     int m_requestCount = 0;
+    QString m_listenError;
     QString m_lastClientIp;
     QString m_lastRequestTime;
     QStringList m_addresses;

@@ -73,10 +73,19 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     });
     connect(m_shiftButton, &QPushButton::clicked, this, [this]() { openShiftCheckIn(false); });
     connect(m_modulesButton, &QPushButton::clicked, this, &MainWindow::openQuickLauncher);
-    if (m_cloudSyncButton)
-        connect(m_cloudSyncButton, &QPushButton::clicked, m_services->syncEngine(), &SyncEngine::synchronizeNow);
+    connect(m_phoneSyncButton, &QPushButton::clicked, this, &MainWindow::openLiveMonitor);
+    if (m_cloudSyncButton) connect(m_cloudSyncButton, &QPushButton::clicked, this, &MainWindow::onCloudSyncClicked);
     connect(m_aboutButton, &QPushButton::clicked, this, [this]() { AboutOverlay::showOverlay(this, 0); });
     connect(m_newSaleButton, &QPushButton::clicked, this, [this]() { navigateTo(QStringLiteral("pos")); });
+
+    // The backup check runs for the window's life; the first comes five
+    // minutes after sign-in.
+    auto *backupCheck = new QTimer(this);
+    backupCheck->setObjectName(QStringLiteral("BackupCheckTimer"));
+    backupCheck->setInterval(kBackupCheckIntervalMs);
+    connect(backupCheck, &QTimer::timeout, this,
+            [this]() { runPageAction(QStringLiteral("sync"), QLatin1String(page_action::kScheduledBackup)); });
+    backupCheck->start();
 
     // The lock covers the whole window, menu bar included.
     m_lock = new LockOverlay(m_vault, this);

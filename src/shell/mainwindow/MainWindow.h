@@ -83,6 +83,17 @@ public:
     void refreshWindowTitle();
     void applyBusinessProfile();
     void onVaultCommitted(const QString &summary);
+    // A sealed Z report: the end-of-day safe-folder backup and cloud upload,
+    // as the backup settings ask.
+    void onZReportSealed(const QString &zNumber);
+    // The Cloud Sync button: a sync round now, and a toast saying so.
+    void onCloudSyncClicked();
+    // The first phone or terminal that reaches the LAN host in this window.
+    void onLanClientConnected(const QString &clientIp, const QString &endpoint);
+    // The phone pairing for live monitoring (top bar, menu, Cloud & Backups).
+    void openLiveMonitor();
+    // Every five minutes: the scheduled backup and the daily cloud copy when due.
+    static constexpr int kBackupCheckIntervalMs = 300000;
     void refreshUpdateBanner();
     // The cloud refused a call with 401. When this session is a cloud sign-in
     // it has ended there (expired or revoked): a banner asks the owner to sign
@@ -185,6 +196,7 @@ private:
     QWidget *m_viewOnlyPill = nullptr;
     QPushButton *m_exitPreviewButton = nullptr;
     QPushButton *m_shiftButton = nullptr;
+    QPushButton *m_phoneSyncButton = nullptr;
     QPushButton *m_cloudSyncButton = nullptr; // null without a sync engine
     QPushButton *m_modulesButton = nullptr;
     QPushButton *m_newSaleButton = nullptr;
@@ -225,6 +237,7 @@ private:
     std::function<void()> m_pendingLauncher;
 
     QSystemTrayIcon *m_tray = nullptr;
+    bool m_lanToastShown = false;
     bool m_signingOut = false;
     bool m_placedOnScreen = false;
     bool m_startupChecksPending = false; // due while the screen was locked

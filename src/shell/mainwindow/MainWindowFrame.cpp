@@ -178,6 +178,12 @@ void MainWindow::buildTopBar(QVBoxLayout *contentLayout)
     m_shiftButton->setObjectName(QStringLiteral("ShiftButton"));
     layout->addWidget(m_shiftButton);
 
+    m_phoneSyncButton = topBarButton(
+        QStringLiteral(" Phone Sync"), 0xF029, QStringLiteral("#4F46E5"),
+        QStringLiteral("Scan QR code on your phone to monitor live sales & staff shifts via LAN or Internet"), bar);
+    m_phoneSyncButton->setObjectName(QStringLiteral("PhoneSyncButton"));
+    layout->addWidget(m_phoneSyncButton);
+
     if (m_services && m_services->syncEngine()) {
         m_cloudSyncButton = topBarButton(QStringLiteral(" Cloud Sync"), 0xF021, QStringLiteral("#6366F1"),
                                          QStringLiteral("Sync changes with your Solvanta Desk cloud account"), bar);

@@ -196,6 +196,11 @@ void MainWindow::rebuildMenuBar()
             addMenuAction(sales, tr("Customers"), 0xF0C0, QColor(QStringLiteral("#0EA5E9")),
                           QKeySequence(QStringLiteral("Ctrl+3")), go("customers"));
         }
+        if (lvl("sync.monitor") > 0) {
+            sales->addSeparator();
+            addMenuAction(sales, tr("Live Phone Monitor (QR Pairing)..."), 0xF029, QColor(QStringLiteral("#6366F1")), {},
+                          [this]() { openLiveMonitor(); });
+        }
         finish(sales);
     }
 

@@ -38,6 +38,32 @@ void MainWindow::onVaultCommitted(const QString &summary)
                                  : summary);
 }
 
+void MainWindow::onZReportSealed(const QString &zNumber)
+{
+    runPageAction(QStringLiteral("sync"), QLatin1String(page_action::kZReportBackup), zNumber);
+}
+
+void MainWindow::onCloudSyncClicked()
+{
+    if (SyncEngine *sync = m_services ? m_services->syncEngine() : nullptr) sync->synchronizeNow();
+    showToast(this, QStringLiteral("Syncing workspace"),
+              QStringLiteral("Checking for updates with Solvanta Desk Cloud..."), false);
+}
+
+void MainWindow::onLanClientConnected(const QString &clientIp, const QString &)
+{
+    // Once per window: later phones and terminals join without a word.
+    if (m_lanToastShown) return;
+    m_lanToastShown = true;
+    showToast(this, QStringLiteral("Device Connected via LAN"),
+              QStringLiteral("Syncing live business data directly with %1 over local Wi-Fi.").arg(clientIp), false);
+}
+
+void MainWindow::openLiveMonitor()
+{
+    if (m_services) m_services->openLiveMonitor(this);
+}
+
 void MainWindow::refreshUpdateBanner()
 {
     if (!m_updateBanner || !m_updateBannerText) return;

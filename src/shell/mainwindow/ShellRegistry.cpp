@@ -53,6 +53,12 @@ private:
     QPointer<PosPage> m_page;
 };
 
+// The push of what a page has just written, at once; empty without a sync engine.
+std::function<void()> pushNow(const ShellContext &context)
+{
+    return context.services ? context.services->pushNowCallback() : std::function<void()>();
+}
+
 PageEntry dashboardPage()
 {
     PageEntry entry;
@@ -61,7 +67,15 @@ PageEntry dashboardPage()
     entry.glyph = 0xF200;
     entry.group = QString::fromLatin1(kGroupDailySales);
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
-        return new DashboardPage(context.vault, parent);
+        auto *page = new DashboardPage(context.vault, parent);
+        SyncEngine *sync = context.services ? context.services->syncEngine() : nullptr;
+        QPointer<SyncEngine> engine(sync);
+        page->setCloudSync(sync ? std::function<void()>([engine] {
+                               if (engine) engine->synchronizeNow();
+                           })
+                                : std::function<void()>(),
+                           pushNow(context));
+        return page;
     };
     entry.connectToWindow = [](QWidget *page, MainWindow *window) {
         QObject::connect(static_cast<DashboardPage *>(page), &DashboardPage::navigateRequested, window,
@@ -87,6 +101,7 @@ PageEntry tillPage()
         // A sale goes up to the cloud at once, not at the next cycle.
         if (SyncEngine *sync = context.services ? context.services->syncEngine() : nullptr)
             QObject::connect(page, &PosPage::saleCompleted, sync, &SyncEngine::pushPendingChangesNow);
+        page->setPushNow(pushNow(context));
         if (context.services) page->setIntegrationGateway(context.services->payments());
         page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
         // The till's desk buttons open the declared desks through their rights check.
@@ -94,10 +109,12 @@ PageEntry tillPage()
         desks.has = [](const QString &name) {
             return name == QLatin1String("hospitality_floor") || declaredDesk(name) != nullptr;
         };
-        desks.open = [](QWidget *owner, VaultDatabase *vault, const QString &name) {
+        desks.open = [push = pushNow(context)](QWidget *owner, VaultDatabase *vault, const QString &name) {
             // The floor is a panel of its own rather than a declared table.
             if (name == QLatin1String("hospitality_floor")) openHospitalityFloor(owner, vault);
             if (const DeskSpec *spec = declaredDesk(name)) openDesk(owner, vault, *spec);
+            // The job cards written at the counter go up once the desk is closed.
+            if (name == QLatin1String("service_job_cards") && push) push();
         };
         page->setDeskLauncher(desks);
         return page;
@@ -238,6 +255,7 @@ PageEntry documentsPage()
         auto *page =
             new DocumentsPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("DocumentsPage"));
+        page->setPushNow(pushNow(context));
         if (context.services) page->setIntegrationGateway(context.services->payments());
         page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
         // The toolbar's desks open the declared desks through their rights check.
@@ -304,7 +322,12 @@ PageEntry reportsPage()
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
         auto *page = new ReportsPage(context.vault, parent);
         page->setObjectName(QStringLiteral("ReportsPage"));
+        page->setPushNow(pushNow(context));
         return page;
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QObject::connect(static_cast<ReportsPage *>(page), &ReportsPage::zReportSealed, window,
+                         &MainWindow::onZReportSealed);
     };
     entry.actions.insert(QString::fromLatin1(page_action::kShiftReport), [](QWidget *page, const QString &id) {
         static_cast<ReportsPage *>(page)->showShiftHandover(id);
@@ -371,7 +394,8 @@ PageEntry accountingPage()
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
         auto *page = new AccountingPage(context.vault, parent);
         page->setObjectName(QStringLiteral("AccountingPage"));
-        page->setPushAfterImport(context.services ? context.services->pushNowCallback() : std::function<void()>());
+        page->setPushAfterImport(pushNow(context));
+        page->setPushNow(pushNow(context));
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
@@ -392,6 +416,18 @@ PageEntry devicesPage()
                                               services ? services->lanBeacon() : nullptr,
                                               services ? services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("DevicesPage"));
+        // The host switch starts and stops the server and the beacon at once.
+        if (services) {
+            QPointer<ShellServices> owner(services);
+            page->setLanHostSwitch([owner](bool on) {
+                LanHostNow now;
+                if (!owner) return now;
+                owner->setLanHostRunning(on, &now.error);
+                now.server = owner->lanServer();
+                now.beacon = owner->lanBeacon();
+                return now;
+            });
+        }
         return page;
     };
     entry.connectToWindow = [](QWidget *page, MainWindow *window) {
@@ -442,6 +478,9 @@ PageEntry syncPage()
     entry.actions.insert(QString::fromLatin1(page_action::kExitBackup), [](QWidget *page, const QString &) {
         static_cast<SyncVaultPage *>(page)->runTriggeredBackup(QStringLiteral("app_exit"), false, true);
     });
+    entry.actions.insert(QString::fromLatin1(page_action::kZReportBackup), [](QWidget *page, const QString &zNumber) {
+        static_cast<SyncVaultPage *>(page)->runTriggeredBackup(QStringLiteral("zreport_") + zNumber, true, false);
+    });
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh), on(&SyncVaultPage::refresh));
     return entry;
 }
@@ -474,11 +513,22 @@ PageEntry settingsPage()
         QObject::connect(settings, &SettingsPage::languageOrCountryChanged, window,
                          &MainWindow::refreshBrandingAndLanguage);
         QObject::connect(settings, &SettingsPage::logoutRequested, window, &MainWindow::signOut);
+        // A changed idle time or lock switch holds from now on, not from the next sign-in.
+        QObject::connect(settings, &SettingsPage::lockSettingsChanged, window, [window] {
+            if (window->lockOverlay()) window->lockOverlay()->reloadSettings();
+        });
+        QObject::connect(settings, &SettingsPage::openSetupWizardRequested, window, &MainWindow::openFirstLaunchWizard);
+        QObject::connect(settings, &SettingsPage::checkUpdatesRequested, window,
+                         [window] { window->openSoftwareUpdaterDialog(true); });
         // A pack switched on or off changes the sidebar, the hub and the menus.
         QObject::connect(settings, &SettingsPage::businessModulesChanged, window, &MainWindow::applyShellPermissions);
-        // After a reset the overview shows the shop as it now is.
-        QObject::connect(settings, &SettingsPage::shopResetCompleted, window,
-                         [window] { window->navigateTo(QStringLiteral("dashboard")); });
+        // After a reset the cloud hears of it at once and the overview shows
+        // the shop as it now is.
+        QObject::connect(settings, &SettingsPage::shopResetCompleted, window, [window] {
+            if (window->services() && window->services()->syncEngine())
+                window->services()->syncEngine()->synchronizeNow();
+            window->navigateTo(QStringLiteral("dashboard"));
+        });
     };
     entry.actions.insert(QString::fromLatin1(page_action::kSection), [](QWidget *page, const QString &name) {
         static_cast<SettingsPage *>(page)->showSection(SettingsPage::sectionForName(name));

@@ -57,6 +57,7 @@ inline constexpr char kRefresh[] = "refresh";               // theme change: rep
 inline constexpr char kQuickLauncher[] = "quick-launcher";  // industry hub: its own launcher, over the window
 inline constexpr char kScheduledBackup[] = "scheduled-backup"; // backups: the periodic check
 inline constexpr char kExitBackup[] = "exit-backup";            // backups: the backup of a window close
+inline constexpr char kZReportBackup[] = "zreport-backup";      // backups: after a sealed Z; argument: the Z number
 inline constexpr char kCloseDisplays[] = "close-displays";      // devices: the customer-facing windows
 } // namespace page_action
 

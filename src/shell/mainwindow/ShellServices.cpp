@@ -46,6 +46,8 @@ void ShellServices::startLanHost(const QHostAddress &listenAddress, const QHostA
 {
     // The LAN host listens and announces itself only when lanHostMayListen
     // says so: a disabled host opens no port at all.
+    m_lanListenAddress = listenAddress;
+    m_lanBeaconTarget = beaconTarget;
     if (m_lanServer || !lanHostMayListen(m_vault)) return;
     auto *window = qobject_cast<QWidget *>(parent());
     m_lanServer = new LanSyncServer(m_vault, window);
@@ -61,6 +63,40 @@ void ShellServices::startLanHost(const QHostAddress &listenAddress, const QHostA
     m_beacon->broadcastNow();
 }
 
+bool ShellServices::setLanHostRunning(bool on, QString *error)
+{
+    if (error) error->clear();
+    if (!on) {
+        // Nothing of the host stays open: no port, no announcement.
+        if (m_beacon) {
+            m_beacon->stop();
+            m_beacon->deleteLater();
+            m_beacon = nullptr;
+        }
+        if (m_lanServer) {
+            m_lanServer->stop();
+            m_lanServer->deleteLater();
+            m_lanServer = nullptr;
+        }
+        emit lanHostChanged();
+        return false;
+    }
+    if (!m_lanServer) {
+        startLanHost(m_lanListenAddress, m_lanBeaconTarget);
+        if (m_lanServer) connectLanHost();
+    } else if (!m_lanServer->isListening()) {
+        // A port freed since sign-in is taken now.
+        m_lanServer->start(LanSyncServer::kFirstPort, m_lanListenAddress);
+        if (m_sync) m_sync->setLanPort(m_lanServer->port());
+        if (m_beacon) m_beacon->broadcastNow();
+    }
+    const bool listening = m_lanServer && m_lanServer->isListening();
+    if (!listening && error)
+        *error = m_lanServer ? m_lanServer->listenError() : QStringLiteral("The LAN host is switched off.");
+    emit lanHostChanged();
+    return listening;
+}
+
 void ShellServices::connectToWindow(MainWindow *window)
 {
     if (m_hardware)
@@ -70,14 +106,15 @@ void ShellServices::connectToWindow(MainWindow *window)
     // The cloud client outlives the window; the connection goes with the window.
     if (m_api) connect(m_api, &ApiClient::unauthorized, window, &MainWindow::onCloudSessionRefused);
     if (m_sync) connect(m_sync, &SyncEngine::syncStateChanged, window, &MainWindow::onSyncStateChanged);
-    if (m_lanServer) {
-        connect(m_lanServer, &LanSyncServer::clientConnected, this, [this, window](const QString &clientIp) {
-            if (m_lanNoticeShown) return;
-            m_lanNoticeShown = true;
-            showToast(window, QStringLiteral("Device Connected via LAN"),
-                      QStringLiteral("Syncing live business data directly with %1 over local Wi-Fi.").arg(clientIp),
-                      false);
-        });
+    m_window = window;
+    connectLanHost();
+}
+
+void ShellServices::connectLanHost()
+{
+    MainWindow *window = m_window;
+    if (window && m_lanServer) {
+        connect(m_lanServer, &LanSyncServer::clientConnected, window, &MainWindow::onLanClientConnected);
         connect(m_lanServer, &LanSyncServer::captureReceived, window, [window](const CaptureEventRecord &event) {
             window->routeSmartCapture(makeSmartCapture(event.capture_type, event.raw_text, event.parsed_fields));
         });

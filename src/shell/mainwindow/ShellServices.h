@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -31,6 +32,10 @@ public:
     // Starts the LAN server on `listenAddress` and the beacon announcing to
     // `beaconTarget`, when the host is switched on.
     void startLanHost(const QHostAddress &listenAddress, const QHostAddress &beaconTarget);
+    // The host switch: on, the server listens and the beacon announces at
+    // once (made now when the host was off at sign-in); off, both close and
+    // are gone. Returns whether the server listens; *error says why not.
+    bool setLanHostRunning(bool on, QString *error = nullptr);
 
     UpdateChecker *updateChecker() const { return m_updates; }
     HardwareManager *hardware() const { return m_hardware; }
@@ -50,6 +55,12 @@ public:
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
+
+signals:
+    // The LAN host was started or stopped by its switch.
+    void lanHostChanged();
+
+public:
     // The start-up work of the services (after the window is shown): the
     // update check at 450 ms, the device scan at 650 ms and, once it has
     // ended, the search for fiscal middleware; the cloud sync at once (its
@@ -66,7 +77,10 @@ private:
     HardwareManager *m_hardware = nullptr;
     LanSyncServer *m_lanServer = nullptr;
     LanClusterBeacon *m_beacon = nullptr;
-    bool m_lanNoticeShown = false;
+    QHostAddress m_lanListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    QHostAddress m_lanBeaconTarget = QHostAddress(QHostAddress::Broadcast);
+    QPointer<MainWindow> m_window; // set once connectToWindow ran
+    void connectLanHost();
     SyncEngine *m_sync = nullptr;
     IntegrationGateway *m_payments = nullptr;
     FiscalDeviceManager *m_fiscal = nullptr;

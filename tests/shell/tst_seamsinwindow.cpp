@@ -1,0 +1,730 @@
+// Every link between the main window, its pages and its services, in the
+// window as the program builds it: the real page registry and services, the
+// cloud stand-in on a free port and the LAN host on loopback. Each row fires
+// one signal or clicks one control and checks what the operator would get:
+// a page shown, a dialog opened, a toast, a backup file in the safe folder,
+// a push or an upload reaching the stand-in, a port that answers.
+#include "../pages/TillPageFixture.h"
+#include "FreshVault.h"
+#include "ShellTestKit.h"
+#include "StandinOwners.h"
+#include "StandinProcess.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/accounting/AccountingPage.h"
+#include "pages/analytics/AnalyticsFxPage.h"
+#include "pages/customers/CustomersPage.h"
+#include "pages/dashboard/DashboardPage.h"
+#include "pages/devices/DevicesPage.h"
+#include "pages/documents/DocumentsPage.h"
+#include "pages/pos/PosPage.h"
+#include "pages/reports/ReportsPage.h"
+#include "pages/settings/SettingsPage.h"
+#include "pages/staff/StaffPage.h"
+#include "pages/sync/SyncVaultPage.h"
+#include "services/backup/SafeFolderBackup.h"
+#include "services/cloud/ApiClient.h"
+#include "services/cloud/MonitorRelay.h"
+#include "services/cloud/SyncEngine.h"
+#include "services/hardware/HardwareManager.h"
+#include "services/lan/LanClusterBeacon.h"
+#include "services/lan/LanSyncServer.h"
+#include "shell/LockOverlay.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/ShellServices.h"
+#include "uikit/Theme.h"
+#include "uikit/about/AboutOverlay.h"
+#include "vault/FieldCrypto.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <map>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+constexpr char kPin[] = "2468";
+constexpr char kBread[] = "6001234500017";
+
+// Runs `act` and closes the first modal dialog it opens (of the class
+// `only`, when given); the dialog's class (or object name when it has one),
+// empty when none opened.
+QString closeModalOf(const std::function<void()> &act, const char *only = nullptr)
+{
+    QString seen;
+    QTimer poll;
+    poll.setInterval(10);
+    // Every dialog shown is closed (one the first may open over itself too);
+    // the first one is the answer.
+    QObject::connect(&poll, &QTimer::timeout, [&seen, only]() {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            if (only && !w->inherits(only)) continue;
+            if (seen.isEmpty())
+                seen = dialog->objectName().isEmpty()
+                           ? QString::fromLatin1(dialog->metaObject()->className()).section(QStringLiteral("::"), -1)
+                           : dialog->objectName();
+            dialog->reject();
+        }
+    });
+    poll.start();
+    act();
+    QTest::qWait(50);
+    poll.stop();
+    return seen;
+}
+
+QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    for (QPushButton *b : root->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+bool portAnswers(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(1500);
+}
+
+} // namespace
+
+class TestSeamsInWindow : public QObject {
+    Q_OBJECT
+
+    StandinProcess m_standin;
+    int m_owners = 0;
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<MainWindow> m_window;
+    QTemporaryDir m_dir;
+    QString m_safeFolder;
+    ScriptedQuestions m_questions;
+    qint64 m_idleNow = 0;
+    struct Row {
+        QString group;
+        std::function<void()> check;
+    };
+    std::map<QString, Row> m_rows;
+    QString m_group;
+
+    VaultDatabase *vault() const { return m_fresh->get(); }
+    SyncEngine *engine() const { return m_window->services()->syncEngine(); }
+    template <typename T> T *page(const char *key) const
+    {
+        return qobject_cast<T *>(m_window->page(QLatin1String(key)));
+    }
+    int requestsTo(const QString &pathPart) const
+    {
+        int found = 0;
+        for (const QJsonValue &r : m_standin.requests())
+            if (r.toObject().value(QStringLiteral("path")).toString().contains(pathPart)) ++found;
+        return found;
+    }
+    // The stand-in heard a push of pending changes since the journal was cleared.
+    bool pushed() const { return requestsTo(QStringLiteral("/sync/push")) > 0; }
+    QStringList safeFolderFiles() const
+    {
+        return QDir(m_safeFolder).entryList({QStringLiteral("*.bkp")}, QDir::Files, QDir::Name);
+    }
+    int auditedBackupFailures() const
+    {
+        int n = 0;
+        for (const SecurityAuditEvent &e : vault()->listSecurityAuditEvents(vault()->currentTenantId(), 200))
+            if (e.event_type == QLatin1String("backup_failed")) ++n;
+        return n;
+    }
+    void useSafeFolder(const QString &folder)
+    {
+        m_safeFolder = folder;
+        vault()->writeSecureValue(QLatin1String(backup::kSafeDirKey), folder);
+    }
+
+    void waitUntilSyncIdle()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(vault()->pendingOutboxCount(vault()->currentTenantId()), 0, 20000);
+        QVERIFY(QTest::qWaitFor([this] { return !engine()->isBusy(); }, 20000));
+        m_standin.clearRequests();
+    }
+
+    // An unpaid invoice for the payment rows.
+    FinancialDocument saveInvoice()
+    {
+        FinancialDocument doc;
+        doc.id = VaultDatabase::newUuid();
+        doc.local_uuid = doc.id;
+        doc.tenant_id = vault()->currentTenantId();
+        doc.doc_type = QStringLiteral("invoice");
+        doc.status = QStringLiteral("unpaid");
+        doc.doc_number = vault()->nextDocumentNumber(doc.tenant_id, doc.doc_type);
+        doc.customer_name = QStringLiteral("Baraka Hardware");
+        doc.currency = QStringLiteral("KES");
+        doc.subtotal = doc.grand_total = 1200;
+        DocumentLineItem line;
+        line.name = QStringLiteral("Cement 50 kg");
+        line.qty = 1;
+        line.unit_price = 1200;
+        line.tax_rate = 0;
+        doc.line_items = {line};
+        vault()->saveDocument(doc, true);
+        return doc;
+    }
+
+    void addRows();
+    void rowsOf(const QString &group)
+    {
+        QTest::addColumn<QString>("seam");
+        for (const auto &row : m_rows)
+            if (row.second.group == group) QTest::newRow(qPrintable(row.first)) << row.first;
+    }
+    void runRow()
+    {
+        QFETCH(QString, seam);
+        const auto it = m_rows.find(seam);
+        QVERIFY2(it != m_rows.end(), qPrintable(QStringLiteral("no way to drive: ") + seam));
+        it->second.check();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_standin.start(), qPrintable(m_standin.lastError));
+        QVERIFY(m_dir.isValid());
+        addRows();
+    }
+
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        m_standin.seedVault(vault());
+        const StandinOwner owner = signUpStandinOwner(
+            m_standin, QStringLiteral("seams%1@shop.example").arg(++m_owners), QStringLiteral("Mama Mboga Stores"));
+        QVERIFY(!owner.token.isEmpty());
+        signInToStandinBusiness(vault(), owner, owner.token, QStringLiteral("Mama Mboga Stores"));
+        vault()->writeSecureValue(QStringLiteral("first_launch_wizard_completed"), QStringLiteral("true"));
+        vault()->writeSecureValue(QLatin1String(kLockEnabledKey), QStringLiteral("false"));
+        InventoryItem bread;
+        bread.id = QStringLiteral("p-bread");
+        bread.tenant_id = owner.tenantId;
+        bread.name = QStringLiteral("Bread");
+        bread.barcode = QLatin1String(kBread);
+        bread.unit_price = 60;
+        bread.stock_qty = 30;
+        QVERIFY(vault()->saveInventoryItem(bread, false));
+        useSafeFolder(m_dir.filePath(QStringLiteral("safe%1").arg(m_owners)));
+
+        m_api = std::make_unique<ApiClient>(vault());
+        ShellSetup setup = defaultShellSetup();
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        setup.fitToScreen = false; // the offscreen screen is smaller than the window
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        m_window = std::make_unique<MainWindow>(vault(), m_api.get(), setup);
+        m_window->resize(1366, 768);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->lockOverlay()->setIdleClock([this] { return m_idleNow; }, 5);
+        m_standin.clearRequests();
+    }
+
+    void cleanup()
+    {
+        m_standin.clearFaults();
+        if (m_window && engine()) QVERIFY(QTest::qWaitFor([this] { return !engine()->isBusy(); }, 20000));
+        m_window.reset();
+        m_api.reset();
+        m_fresh.reset();
+        applyTheme(qobject_cast<QApplication *>(qApp), false);
+    }
+
+    // One row per link of the window; a link that has come undone fails by
+    // name. The rows are split by where the signal comes from, so that no
+    // one run is long.
+    void frameControls_data() { rowsOf(QStringLiteral("frame")); }
+    void frameControls() { runRow(); }
+    void pageSignals_data() { rowsOf(QStringLiteral("pages")); }
+    void pageSignals() { runRow(); }
+    void serviceSignals_data() { rowsOf(QStringLiteral("services")); }
+    void serviceSignals() { runRow(); }
+    void cloudPushes_data() { rowsOf(QStringLiteral("pushes")); }
+    void cloudPushes() { runRow(); }
+
+    // "Choose Folder..." asks for a folder, and the folder it gets is where
+    // the next backup goes.
+    void folderChooserTakesAFolder()
+    {
+        m_window->navigateTo(QStringLiteral("sync"));
+        auto *sync = page<SyncVaultPage>("sync");
+        QVERIFY(sync);
+        const QString chosen = m_dir.filePath(QStringLiteral("usb-stick"));
+        QVERIFY(QDir().mkpath(chosen));
+        bool folderMode = false;
+        QTimer::singleShot(0, this, [&]() {
+            QVERIFY(QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); },
+                                    5000));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            folderMode = dialog->fileMode() == QFileDialog::Directory &&
+                         dialog->testOption(QFileDialog::ShowDirsOnly);
+            dialog->setDirectory(QFileInfo(chosen).absolutePath());
+            dialog->selectFile(QFileInfo(chosen).fileName());
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        QPushButton *choose = buttonWithText(sync, QStringLiteral("Choose Folder..."));
+        QVERIFY(choose);
+        choose->click();
+        QVERIFY(folderMode);
+        QCOMPARE(QDir(vault()->readSecureValue(QLatin1String(backup::kSafeDirKey))).canonicalPath(),
+                 QDir(chosen).canonicalPath());
+        m_safeFolder = chosen;
+        QPushButton *now = buttonWithText(sync, QStringLiteral("  Backup to Safe Folder Now"));
+        QVERIFY(now);
+        now->click();
+        QTRY_COMPARE_WITH_TIMEOUT(safeFolderFiles().size(), 1, 20000);
+    }
+
+    // A backup that cannot be written says so in a toast and the security
+    // audit, the unattended runs included.
+    void unwritableBackupSaysSo_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::newRow("backup check timer") << QStringLiteral("scheduled");
+        QTest::newRow("sealed Z report") << QStringLiteral("zreport");
+    }
+    void unwritableBackupSaysSo()
+    {
+        QFETCH(QString, run);
+        // A file where the folder should be: nothing can be written under it.
+        const QString blocker = m_dir.filePath(QStringLiteral("blocker%1").arg(m_owners));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        useSafeFolder(blocker + QStringLiteral("/backups"));
+        vault()->writeSecureValue(QLatin1String(backup::kScheduleKey), QStringLiteral("3600"));
+        vault()->writeSecureValue(QLatin1String(backup::kAutoUploadKey), QStringLiteral("0"));
+        clearToasts(m_window.get());
+        const int before = auditedBackupFailures();
+        if (run == QLatin1String("scheduled")) {
+            auto *timer = m_window->findChild<QTimer *>(QStringLiteral("BackupCheckTimer"));
+            QVERIFY(timer);
+            // One check now, not five minutes from now.
+            timer->setSingleShot(true);
+            timer->start(1);
+        } else {
+            emit page<ReportsPage>("reports")->zReportSealed(QStringLiteral("Z-0009"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(auditedBackupFailures(), before + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(toastText(m_window.get()).startsWith(QLatin1String("Safe-Folder Backup Failed|")),
+                                 5000);
+        // The next check fails again and says so again.
+        if (run == QLatin1String("scheduled")) {
+            clearToasts(m_window.get());
+            m_window->findChild<QTimer *>(QStringLiteral("BackupCheckTimer"))->start(1);
+            QTRY_COMPARE_WITH_TIMEOUT(auditedBackupFailures(), before + 2, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                toastText(m_window.get()).startsWith(QLatin1String("Safe-Folder Backup Failed|")), 5000);
+        }
+    }
+
+    // The screens added to the window, light and dark.
+    void screenshots()
+    {
+        QDir().mkpath(QStringLiteral("/work/notes/shots78"));
+        // The narrowest the window gets: the top bar still holds every button.
+        m_window->resize(m_window->minimumSize());
+        for (const bool dark : {false, true}) {
+            applyTheme(qobject_cast<QApplication *>(qApp), dark);
+            m_window->refreshThemeIcons();
+            QCoreApplication::processEvents();
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            m_window->grab().save(QStringLiteral("/work/notes/shots78/topbar-phone-sync-%1.png").arg(theme));
+            QMenu *sales = nullptr;
+            for (QAction *top : m_window->menuBar()->actions())
+                if (top->menu() && top->text().contains(QLatin1String("Sales"))) sales = top->menu();
+            QVERIFY(sales);
+            sales->popup(m_window->mapToGlobal(QPoint(120, 30)));
+            QVERIFY(QTest::qWaitForWindowExposed(sales));
+            sales->grab().save(QStringLiteral("/work/notes/shots78/menu-live-monitor-%1.png").arg(theme));
+            sales->hide();
+        }
+    }
+};
+
+void TestSeamsInWindow::addRows()
+{
+    auto row = [this](const char *name, std::function<void()> check) {
+        m_rows[QLatin1String(name)] = Row{m_group, std::move(check)};
+    };
+    m_group = QStringLiteral("frame");
+
+    row("exit role preview button", [this] {
+        vault()->setActiveRoleOverride(QStringLiteral("cashier"));
+        auto *exit = m_window->findChild<QPushButton *>(QStringLiteral("ExitPreviewButton"));
+        QVERIFY(exit && exit->isVisible());
+        exit->click();
+        QVERIFY(vault()->activeRoleOverride().isEmpty());
+        QCOMPARE(toastText(m_window.get()),
+                 QStringLiteral("Exited Role Preview|Restored full access for your account."));
+    });
+    row("shift button", [this] {
+        auto *shift = m_window->findChild<QPushButton *>(QStringLiteral("ShiftButton"));
+        QCOMPARE(closeModalOf([shift] { shift->click(); }), QStringLiteral("ShiftCheckInDialog"));
+    });
+    row("phone sync button", [this] {
+        auto *phone = m_window->findChild<QPushButton *>(QStringLiteral("PhoneSyncButton"));
+        QVERIFY(phone && phone->isVisible());
+        QCOMPARE(phone->text(), QStringLiteral(" Phone Sync"));
+        QCOMPARE(closeModalOf([phone] { phone->click(); }), QStringLiteral("LiveMonitorDialog"));
+    });
+    row("live phone monitor menu entry", [this] {
+        QAction *entry = nullptr;
+        for (QAction *top : m_window->menuBar()->actions())
+            if (top->menu())
+                for (QAction *a : top->menu()->actions())
+                    if (a->text() == QLatin1String("Live Phone Monitor (QR Pairing)...")) entry = a;
+        QVERIFY(entry);
+        QCOMPARE(closeModalOf([entry] { entry->trigger(); }), QStringLiteral("LiveMonitorDialog"));
+    });
+    row("cloud sync button", [this] {
+        auto *sync = m_window->findChild<QPushButton *>(QStringLiteral("CloudSyncButton"));
+        sync->click();
+        QCOMPARE(toastText(m_window.get()),
+                 QStringLiteral("Syncing workspace|Checking for updates with Solvanta Desk Cloud..."));
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(QStringLiteral("/sync/handshake")) > 0, 20000);
+    });
+    row("modules button", [this] {
+        auto *modules = m_window->findChild<QPushButton *>(QStringLiteral("ModulesButton"));
+        QCOMPARE(closeModalOf([modules] { modules->click(); }), QStringLiteral("QuickLauncher"));
+    });
+    row("about button", [this] {
+        QPushButton *about = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            if (b->toolTip().startsWith(QLatin1String("About Solvanta Desk"))) about = b;
+        QVERIFY(about);
+        about->click();
+        QTRY_VERIFY(m_window->findChild<AboutOverlay *>());
+    });
+    row("new sale button", [this] {
+        QPushButton *sale = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>(QStringLiteral("AccentBtn")))
+            if (b->text().contains(QLatin1String("New Sale"))) sale = b;
+        QVERIFY(sale);
+        sale->click();
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("pos"));
+    });
+    row("update install button", [this] {
+        QPushButton *install = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            if (b->objectName() == QLatin1String("UpdateInstallButton")) install = b;
+        QVERIFY(install);
+        QCOMPARE(closeModalOf([install] { install->click(); }), QStringLiteral("SoftwareUpdaterDialog"));
+    });
+    m_group = QStringLiteral("pages");
+    row("sealed Z report", [this] {
+        vault()->writeSecureValue(QLatin1String(backup::kOnZReportKey), QStringLiteral("1"));
+        vault()->writeSecureValue(QLatin1String(backup::kAutoUploadKey), QStringLiteral("1"));
+        vault()->writeSecureValue(QLatin1String(backup::kPassphraseKey), QStringLiteral("long recovery words"));
+        emit page<ReportsPage>("reports")->zReportSealed(QStringLiteral("Z-0042"));
+        QTRY_COMPARE_WITH_TIMEOUT(safeFolderFiles().size(), 1, 20000);
+        QVERIFY(safeFolderFiles().first().endsWith(QLatin1String("_zreport_Z-0042.bkp")));
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(QStringLiteral("/cloud-backup/upload")) > 0, 30000);
+    });
+    m_group = QStringLiteral("services");
+    row("backup check timer", [this] {
+        vault()->writeSecureValue(QLatin1String(backup::kScheduleKey), QStringLiteral("3600"));
+        vault()->writeSecureValue(QLatin1String(backup::kAutoUploadKey), QStringLiteral("0"));
+        const QDateTime pinned(QDate(2026, 3, 14), QTime(9, 30, 5));
+        vault()->setFixedNow(pinned);
+        auto *timer = m_window->findChild<QTimer *>(QStringLiteral("BackupCheckTimer"));
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 300000);
+        QVERIFY(timer->isActive());
+        QVERIFY(safeFolderFiles().isEmpty());
+        // Five minutes are not waited for: the check fires now.
+        timer->start(1);
+        QTRY_COMPARE_WITH_TIMEOUT(safeFolderFiles().size(), 1, 20000);
+        timer->stop();
+        QCOMPARE(safeFolderFiles().first(),
+                 backup::autoBackupFileName(pinned.toLocalTime(), QStringLiteral("scheduled")));
+        vault()->setFixedNow(QDateTime());
+    });
+    m_group = QStringLiteral("frame");
+    row("module edit button", [this] {
+        QPushButton *edit = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            if (b->toolTip() == QLatin1String("Activate or deactivate business modules in Settings > Modules")) edit = b;
+        QVERIFY(edit);
+        edit->click();
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("settings"));
+    });
+    row("switch user button", [this] {
+        QPushButton *who = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            if (b->toolTip() == QLatin1String("Switch Staff User or Sign Out")) who = b;
+        QVERIFY(who);
+        QCOMPARE(closeModalOf([who] { who->click(); }), QStringLiteral("RoleSwitcherDialog"));
+    });
+    row("lock button", [this] {
+        QPushButton *lock = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            if (b->toolTip() == QLatin1String("Lock Screen (Ctrl+L)")) lock = b;
+        QVERIFY(lock);
+        vault()->writeSecureValue(QLatin1String(kVaultPinHashKey), hashPin(QLatin1String(kPin)));
+        lock->click();
+        QVERIFY(m_window->isScreenLocked());
+    });
+    row("theme button", [this] {
+        const bool dark = isDarkTheme();
+        QPushButton *theme = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            if (b->toolTip() == QLatin1String("Switch Light / Dark Mode")) theme = b;
+        QVERIFY(theme);
+        theme->click();
+        QCOMPARE(isDarkTheme(), !dark);
+    });
+    m_group = QStringLiteral("pages");
+    row("dashboard navigation request", [this] {
+        emit page<DashboardPage>("dashboard")->navigateRequested(QStringLiteral("inventory"));
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("inventory"));
+    });
+    row("analytics navigation request", [this] {
+        emit page<AnalyticsFxPage>("analytics")->navigateRequested(QStringLiteral("documents"));
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("documents"));
+    });
+    row("backups page pair phone", [this] {
+        auto *sync = page<SyncVaultPage>("sync");
+        QCOMPARE(closeModalOf([sync] { emit sync->openMobileMonitorRequested(); }),
+                 QStringLiteral("LiveMonitorDialog"));
+    });
+    row("customers page gateway settings", [this] {
+        emit page<CustomersPage>("customers")->openIntegrationsSettingsRequested();
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("settings"));
+    });
+    m_group = QStringLiteral("services");
+    row("scanner code to the till", [this] {
+        m_window->navigateTo(QStringLiteral("pos"));
+        emit m_window->services()->hardware()->barcodeScanned(QLatin1String(kBread));
+        QTRY_COMPARE(page<PosPage>("pos")->cartLines().size(), std::size_t(1));
+    });
+    m_group = QStringLiteral("pages");
+    row("staff page numbering settings", [this] {
+        emit page<StaffPage>("staff")->openNumberingSettingsRequested();
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("settings"));
+    });
+    row("member editor card studio button", [this] {
+        auto *staff = page<StaffPage>("staff");
+        staff->setQuestions(&m_questions);
+        StaffMember grace = addStaff(vault(), QStringLiteral("s-grace"), QStringLiteral("Grace Achieng"),
+                                     QStringLiteral("cashier"), QString());
+        m_questions.dialogs = [](QDialog *d) {
+            QPushButton *open = buttonWithText(d, QStringLiteral("  Save & Open ID / Business Card Studio"));
+            if (!open) return int(QDialog::Rejected);
+            open->click();
+            return d->result();
+        };
+        // The studio opens on the saved member once the editor has closed.
+        QCOMPARE(closeModalOf([staff, &grace] { staff->openTeamMemberDialog(&grace); },
+                              "solvanta::CredentialStudioDialog"),
+                 QStringLiteral("CredentialStudioDialog"));
+        QCOMPARE(vault()->listStaffMembers(vault()->currentTenantId()).size(), std::size_t(1));
+    });
+    m_group = QStringLiteral("services");
+    row("permissions changed", [this] {
+        auto *exit = m_window->findChild<QPushButton *>(QStringLiteral("ExitPreviewButton"));
+        QVERIFY(!exit->isVisible());
+        vault()->setActiveRoleOverride(QStringLiteral("cashier"));
+        QVERIFY(exit->isVisible());
+    });
+    m_group = QStringLiteral("pages");
+    row("settings theme change", [this] {
+        const bool dark = isDarkTheme();
+        emit page<SettingsPage>("settings")->themeChanged(!dark);
+        QCOMPARE(isDarkTheme(), !dark);
+    });
+    row("lock settings change", [this] {
+        QVERIFY(!m_window->lockOverlay()->isLockEnabled());
+        vault()->writeSecureValue(QLatin1String(kVaultPinHashKey), hashPin(QLatin1String(kPin)));
+        vault()->writeSecureValue(QLatin1String(kLockEnabledKey), QStringLiteral("true"));
+        vault()->writeSecureValue(QLatin1String(kLockMinutesKey), QStringLiteral("1"));
+        emit page<SettingsPage>("settings")->lockSettingsChanged();
+        // The new idle time holds at once: a minute without input locks.
+        m_idleNow += 61 * 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isScreenLocked(), 5000);
+    });
+    row("settings sign out", [this] {
+        QSignalSpy out(m_window.get(), &MainWindow::sessionLoggedOut);
+        emit page<SettingsPage>("settings")->logoutRequested();
+        QTRY_COMPARE(out.count(), 1);
+    });
+    row("settings setup wizard button", [this] {
+        auto *settings = page<SettingsPage>("settings");
+        QCOMPARE(closeModalOf([settings] { emit settings->openSetupWizardRequested(); }),
+                 QStringLiteral("FirstLaunchWizardDialog"));
+    });
+    row("settings updates button", [this] {
+        auto *settings = page<SettingsPage>("settings");
+        QCOMPARE(closeModalOf([settings] { emit settings->checkUpdatesRequested(); }),
+                 QStringLiteral("SoftwareUpdaterDialog"));
+    });
+    row("shop reset", [this] {
+        m_window->navigateTo(QStringLiteral("inventory"));
+        emit page<SettingsPage>("settings")->shopResetCompleted();
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("dashboard"));
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(QStringLiteral("/sync/handshake")) > 0, 20000);
+    });
+    m_group = QStringLiteral("services");
+    row("vault commit", [this] {
+        emit vault()->vaultCommitted(QStringLiteral("Sale INV-0007 saved"));
+        QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("SavedLabel"))->text(),
+                 QStringLiteral("Sale INV-0007 saved"));
+    });
+    row("vault data change", [this] {
+        TenantProfile business = vault()->loadTenantProfile();
+        business.name = QStringLiteral("Mama Mboga Fresh");
+        vault()->saveTenantProfile(business);
+        emit vault()->dataChanged();
+        QTRY_VERIFY2(m_window->windowTitle().contains(QLatin1String("Mama Mboga Fresh")),
+                     qPrintable(m_window->windowTitle()));
+    });
+    row("sync state", [this] {
+        emit engine()->syncStateChanged(SyncEngine::State(3), QStringLiteral("Working offline"), 5);
+        QCOMPARE(m_window->findChild<QPushButton *>(QStringLiteral("CloudSyncButton"))->text(),
+                 QStringLiteral(" Offline (5)"));
+    });
+    row("LAN client connected", [this] {
+        LanSyncServer *server = m_window->services()->lanServer();
+        QVERIFY(server && server->isListening());
+        emit server->clientConnected(QStringLiteral("127.0.0.9"), QStringLiteral("/ping"));
+        QCOMPARE(toastText(m_window.get()),
+                 QStringLiteral("Device Connected via LAN|Syncing live business data directly with 127.0.0.9 over "
+                                "local Wi-Fi."));
+        clearToasts(m_window.get());
+        emit server->clientConnected(QStringLiteral("127.0.0.10"), QStringLiteral("/ping"));
+        QVERIFY(toastText(m_window.get()).isEmpty());
+    });
+    row("LAN sensor reading", [this] {
+        QVERIFY(setRemoteMonitoringEnabled(vault(), true));
+        emit m_window->services()->lanServer()->iotUpdated();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(QStringLiteral("/monitor/heartbeat")) > 0, 20000);
+    });
+    row("LAN queue ticket", [this] {
+        QVERIFY(setRemoteMonitoringEnabled(vault(), true));
+        emit m_window->services()->lanServer()->queueUpdated();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(QStringLiteral("/monitor/heartbeat")) > 0, 20000);
+    });
+    row("LAN host switch", [this] {
+        m_window->navigateTo(QStringLiteral("devices"));
+        auto *devices = page<DevicesEcosystemPage>("devices");
+        QAbstractButton *toggle = nullptr;
+        for (QAbstractButton *b : devices->findChildren<QAbstractButton *>())
+            if (b->text() == QLatin1String("Enable Multi-Terminal LAN Host Server")) toggle = b;
+        QVERIFY(toggle && toggle->isChecked());
+        QVERIFY2(toggle->isEnabled(), qPrintable(QString::number(
+                                          permissionLevel(vault()->currentPermissions(), QStringLiteral("devices.network")))));
+        const quint16 port = m_window->services()->lanServer()->port();
+        QVERIFY(portAnswers(port));
+        toggle->click();
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!m_window->services()->lanServer());
+        QVERIFY(!portAnswers(port));
+        QCOMPARE(devices->hostStatusLabel()->text(), QStringLiteral("OFFLINE · Standalone Mode"));
+        toggle->click();
+        LanSyncServer *server = m_window->services()->lanServer();
+        QVERIFY(server && server->isListening());
+        QVERIFY(portAnswers(server->port()));
+        QVERIFY(m_window->services()->lanBeacon() && m_window->services()->lanBeacon()->isListening());
+        QCOMPARE(devices->hostStatusLabel()->text(),
+                 QStringLiteral("ONLINE · Accepting Atomic Commits on Port %1 + UDP Discovery 8946").arg(server->port()));
+        // Every port of the host's range taken: the status says so.
+        toggle->click();
+        std::vector<std::unique_ptr<QTcpServer>> squatters;
+        for (quint16 p = LanSyncServer::kFirstPort; p < LanSyncServer::kFirstPort + 12; ++p) {
+            auto squatter = std::make_unique<QTcpServer>();
+            squatter->listen(QHostAddress::LocalHost, p);
+            squatters.push_back(std::move(squatter));
+        }
+        clearToasts(m_window.get());
+        toggle->click();
+        QVERIFY(!m_window->services()->lanServer()->isListening());
+        QVERIFY2(devices->hostStatusLabel()->text().startsWith(QStringLiteral("NOT LISTENING · Ports 8945 to 8956")),
+                 qPrintable(devices->hostStatusLabel()->text()));
+        QVERIFY(toastText(devices).startsWith(QLatin1String("LAN Host Server Not Started|")) ||
+                toastText(m_window.get()).startsWith(QLatin1String("LAN Host Server Not Started|")));
+    });
+    m_group = QStringLiteral("pushes");
+    row("dashboard refresh and sync", [this] {
+        auto *dashboard = page<DashboardPage>("dashboard");
+        QPushButton *refresh = nullptr;
+        for (QPushButton *b : dashboard->findChildren<QPushButton *>())
+            if (b->toolTip() == QLatin1String("Refresh & sync latest updates")) refresh = b;
+        QVERIFY(refresh);
+        refresh->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(QStringLiteral("/sync/handshake")) > 0, 20000);
+    });
+    row("document payment pushes", [this] {
+        waitUntilSyncIdle();
+        const FinancialDocument invoice = saveInvoice();
+        m_standin.clearRequests();
+        auto *documents = page<DocumentsPage>("documents");
+        documents->setQuestions(&m_questions);
+        m_questions.dialogs = [](QDialog *) { return int(QDialog::Accepted); };
+        documents->openReceivePaymentDialog(invoice);
+        QTRY_VERIFY_WITH_TIMEOUT(pushed(), 20000);
+    });
+    row("bill payment pushes", [this] {
+        waitUntilSyncIdle();
+        ExpenseBill bill;
+        bill.id = VaultDatabase::newUuid();
+        bill.tenant_id = vault()->currentTenantId();
+        bill.ref_number = QStringLiteral("BILL-0001");
+        bill.vendor_name = QStringLiteral("Kenya Power");
+        bill.subtotal = bill.total_amount = 3000;
+        bill.status = QStringLiteral("unpaid");
+        bill.expense_date = bill.due_date = vault()->today().toString(Qt::ISODate);
+        QVERIFY(vault()->saveExpenseBill(bill, false));
+        auto *accounting = page<AccountingPage>("accounting");
+        accounting->setQuestions(&m_questions);
+        m_questions.dialogs = [](QDialog *d) {
+            if (QPushButton *pay = buttonWithText(d, QStringLiteral("  Record Payment"))) pay->click();
+            return d->result();
+        };
+        accounting->openPayBillDialog(bill);
+        QTRY_VERIFY2_WITH_TIMEOUT(pushed(), qPrintable(toastText(m_window.get())), 20000);
+    });
+    row("Z closure pushes and backs up", [this] {
+        vault()->writeSecureValue(QLatin1String(backup::kOnZReportKey), QStringLiteral("1"));
+        vault()->writeSecureValue(QLatin1String(backup::kAutoUploadKey), QStringLiteral("0"));
+        waitUntilSyncIdle();
+        auto *reports = page<ReportsPage>("reports");
+        reports->setQuestions(&m_questions);
+        m_questions.dialogs = [](QDialog *) { return int(QDialog::Accepted); };
+        m_window->navigateTo(QStringLiteral("reports"));
+        QPushButton *close = buttonWithText(reports, QStringLiteral("  Close Day && Issue Z-Report..."));
+        QVERIFY(close);
+        close->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(pushed(), qPrintable(toastText(m_window.get())), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(safeFolderFiles().size(), 1, 20000);
+        QVERIFY(safeFolderFiles().first().contains(QLatin1String("_zreport_")));
+    });
+}
+
+QTEST_MAIN(TestSeamsInWindow)
+#include "tst_seamsinwindow.moc"
