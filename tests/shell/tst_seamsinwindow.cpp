@@ -40,6 +40,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFrame>
 #include <QJsonArray>
 #include <QMenu>
 #include <QMenuBar>
@@ -436,6 +437,17 @@ void TestSeamsInWindow::addRows()
             if (b->objectName() == QLatin1String("UpdateInstallButton")) install = b;
         QVERIFY(install);
         QCOMPARE(closeModalOf([install] { install->click(); }), QStringLiteral("SoftwareUpdaterDialog"));
+    });
+    row("update dismiss button", [this] {
+        auto *banner = m_window->findChild<QFrame *>(QStringLiteral("UpdateBanner"));
+        QVERIFY(banner);
+        banner->show();
+        QAbstractButton *dismiss = nullptr;
+        for (QAbstractButton *b : banner->findChildren<QAbstractButton *>())
+            if (b->property("sd_role").toString() == QLatin1String("dismiss-update")) dismiss = b;
+        QVERIFY(dismiss);
+        dismiss->click();
+        QVERIFY(!banner->isVisible());
     });
     m_group = QStringLiteral("pages");
     row("sealed Z report", [this] {
