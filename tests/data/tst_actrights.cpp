@@ -5,6 +5,7 @@
 // is the business's own stored role (as a new business gets it, or as the
 // owner narrowed it in the roles editor) taken on as the owner's role
 // preview. A refused write leaves the vault as it was.
+#include "CountingVault.h"
 #include "FreshVault.h"
 #include "RolePreview.h"
 
@@ -26,22 +27,13 @@
 #include <sqlite3.h>
 
 using namespace solvanta;
+using solvanta::test::CountingVault;
 using solvanta::test::FreshVault;
 using solvanta::test::workAs;
 
 namespace {
 
 const QString kTenant = QString::fromLatin1(kDefaultTenantId);
-
-// Reaches the vault's connection to count the rows any statement changed.
-class CountingVault : public VaultDatabase {
-public:
-    int totalChanges()
-    {
-        QMutexLocker lock(&mutex());
-        return sqlite3_total_changes(connection());
-    }
-};
 
 
 // The roles a test row names: a template as it is, or one right of it changed.

@@ -2,6 +2,7 @@
 // to it, whoever calls it, and stores nothing: each write declared in
 // data/facade/WriteGuards.h is called with plain arguments as a view-only and
 // as a locked operator.
+#include "CountingVault.h"
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -50,21 +51,12 @@
 #include <type_traits>
 
 using namespace solvanta;
+using solvanta::test::CountingVault;
 using solvanta::test::FreshVault;
 
 namespace {
 
 const QString kTenant = QString::fromLatin1(kDefaultTenantId);
-
-// Reaches the vault's connection to count the rows any statement changed.
-class CountingVault : public VaultDatabase {
-public:
-    int totalChanges()
-    {
-        QMutexLocker lock(&mutex());
-        return sqlite3_total_changes(connection());
-    }
-};
 
 // What a call left behind: what it returned (as a number) and the message of
 // its last text out-parameter, where it has one.

@@ -62,6 +62,8 @@ private:
         QString name;       // the name a shift of theirs carries
     };
     ShiftOwner shiftOwner();
+    // findActiveShift for an owner already worked out (a sale asks once).
+    bool findShiftOf(const ShiftOwner &owner, AttendanceRecord *shift);
     bool belongsTo(const AttendanceRecord &record, const ShiftOwner &owner);
 
 private:

@@ -70,11 +70,15 @@ bool Attendance::belongsTo(const AttendanceRecord &r, const ShiftOwner &o)
 
 bool Attendance::findActiveShift(AttendanceRecord *shift)
 {
+    return findShiftOf(shiftOwner(), shift);
+}
+
+bool Attendance::findShiftOf(const ShiftOwner &owner, AttendanceRecord *shift)
+{
     // Only open shifts can answer, and there are few of them however many
     // shifts the register holds.
-    const std::vector<AttendanceRecord> all = m_attendances.listOpen(m_core.currentTenantId());
+    const std::vector<AttendanceRecord> all = m_attendances.listOpen(owner.tenantId);
     if (all.empty()) return false;
-    const ShiftOwner owner = shiftOwner();
     const QString activeId = m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
     // The shift opened last here counts on any day, as long as it is the
     // operator's; otherwise their own newest one of today.
@@ -112,7 +116,7 @@ TillOperatorShift Attendance::currentOperatorShift()
     if (t.memberId.isEmpty()) t.memberId = owner.accountId;
     t.name = m_core.currentOperatorName();
     AttendanceRecord shift;
-    if (findActiveShift(&shift)) {
+    if (findShiftOf(owner, &shift)) {
         t.shiftId = shift.id;
         if (t.memberId.isEmpty()) t.memberId = shift.staff_member_id;
     }
