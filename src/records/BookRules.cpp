@@ -58,19 +58,64 @@ bool isSettledSale(const QString &docType, const QString &status)
     return docType == QLatin1String("receipt") || status == QLatin1String("paid");
 }
 
-std::vector<TenderLeg> saleTenderLegs(const QString &paymentMethod, double amount, const QJsonObject &meta)
+namespace {
+
+double positiveAmount(const QJsonValue &value)
+{
+    const double part = value.isDouble() ? value.toDouble() : 0.0;
+    return std::isfinite(part) && part > 0.005 ? part : 0.0;
+}
+
+QString methodText(const QJsonValue &value, const QString &fallback)
+{
+    const QString m = value.isString() ? value.toString().trimmed() : QString();
+    return m.isEmpty() ? fallback : m;
+}
+
+} // namespace
+
+std::vector<TenderLeg> mixedTenderLegs(const QJsonObject &meta)
 {
     std::vector<TenderLeg> legs;
     const QJsonArray split = meta.value(QLatin1String("split_tenders")).toArray();
     for (const QJsonValue &v : split) {
         const QJsonObject o = v.toObject();
-        const QJsonValue value = o.value(QLatin1String("amount"));
-        const double part = value.isDouble() ? value.toDouble() : 0.0;
-        if (!(part > 0.005)) continue;
-        const QJsonValue method = o.value(QLatin1String("method"));
-        legs.push_back({method.isString() ? method.toString() : QStringLiteral("Cash"), part});
+        const double part = positiveAmount(o.value(QLatin1String("amount")));
+        if (part > 0) legs.push_back({methodText(o.value(QLatin1String("method")), QStringLiteral("Cash")), part});
     }
-    if (split.isEmpty()) legs.push_back({paymentMethod, amount});
+    std::vector<TenderLeg> later;
+    double recorded = 0;
+    for (const QJsonValue &v : meta.value(QLatin1String("payment_history")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const double part = positiveAmount(o.value(QLatin1String("amount")));
+        if (!(part > 0)) continue;
+        later.push_back({methodText(o.value(QLatin1String("method")), QString()), part});
+        recorded += part;
+    }
+    if (split.isEmpty()) {
+        if (later.empty()) return {};
+        // What was paid before the first payment on record came in by the
+        // method the document was made with; a document written before that
+        // method was kept took it as the latest payment's.
+        const double early = positiveAmount(meta.value(QLatin1String("amount_paid"))) - recorded;
+        if (early > 0.005)
+            legs.push_back({methodText(meta.value(QLatin1String(kIssuedPaymentMethodKey)), later.back().method),
+                            early});
+        legs.insert(legs.end(), later.begin(), later.end());
+        bool oneMethod = true;
+        for (const TenderLeg &leg : legs)
+            oneMethod = oneMethod && leg.method.compare(legs.front().method, Qt::CaseInsensitive) == 0;
+        if (oneMethod) return {};
+        return legs;
+    }
+    legs.insert(legs.end(), later.begin(), later.end());
+    return legs;
+}
+
+std::vector<TenderLeg> paymentLegs(const QString &paymentMethod, double paid, const QJsonObject &meta)
+{
+    std::vector<TenderLeg> legs = mixedTenderLegs(meta);
+    if (legs.empty()) legs.push_back({paymentMethod, paid});
     return legs;
 }
 

@@ -67,10 +67,28 @@ struct TenderLeg {
     double amount = 0;
 };
 
-// The legs a document was paid with when it was made: each leg of its split
-// tenders ("split_tenders": method and amount, a leg of 0.005 or less left
-// out), or else one leg of its own method for the whole amount.
-std::vector<TenderLeg> saleTenderLegs(const QString &paymentMethod, double amount, const QJsonObject &meta);
+// The method a document was made with, kept in its metadata when a payment
+// recorded later names another method (the document's `payment_method`
+// follows the latest payment): what was paid when the document was made
+// came in by this method.
+inline constexpr char kIssuedPaymentMethodKey[] = "issued_payment_method";
+// The tender under which a customer credit note set off against an invoice
+// is recorded among the invoice's payments: no money came in by it.
+inline constexpr char kCreditNoteSetOffTender[] = "Credit Note";
+
+// The legs a document's money came in by, when more than one tender brought
+// it: each leg of its split tenders ("split_tenders", a leg of 0.005 or less
+// left out), or else what was paid when it was made ("amount_paid" less the
+// payments recorded since) in the method it was made with; then each payment
+// recorded on it later ("payment_history"), in its own method. Empty when
+// one method brought all of it, the document's own.
+std::vector<TenderLeg> mixedTenderLegs(const QJsonObject &meta);
+
+// The legs `paid` came in by: the mixed tender legs where there are any,
+// else one leg of the document's own method for all of it. The legs may
+// name more or less than `paid`; whoever posts them takes them in order up
+// to `paid`, and what they leave came in as the document's own method.
+std::vector<TenderLeg> paymentLegs(const QString &paymentMethod, double paid, const QJsonObject &meta);
 
 // Whether a document was paid in several tenders (its method "Split").
 bool isSplitTender(const QString &method);

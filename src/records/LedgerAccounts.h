@@ -45,7 +45,11 @@ SOLVANTA_RECORD_TABLE(LedgerAccount,
     field("updated_at", &LedgerAccount::updated_at))
 // clang-format on
 
-// "1020" for mobile money, "1000" for cash, "1010" (bank) for anything else.
+// The account a payment method brings money into or pays it from, the one
+// rule the books, the exports and every posting operation share (the text
+// trimmed, letter case ignored, the first match wins): mobile money ("mpesa",
+// "m-pesa", "mobile") "1020"; cash "1000"; a bank, card, cheque or EFT
+// "1010"; any other method, the empty text included, the cash account "1000".
 QString ledgerCodeForPaymentMethod(const QString &paymentMethod);
 
 } // namespace solvanta

@@ -440,9 +440,12 @@ constexpr const char *kColumnAdditions[] = {
 // index (duplicates made before it existed) still opens; the index is simply
 // missing there.
 constexpr const char *kLaterIndexes[] = {
-    // The split sales, with the legs the books post.
-    "CREATE INDEX IF NOT EXISTS idx_docs_split_legs ON documents(tenant_id, doc_type, status, "
-    "deferred_schedule_id, grand_total, amount_paid, split_legs) WHERE split_legs <> '';",
+    // The documents whose money came in more than one tender, with the legs
+    // the books post and the method their running totals count them under
+    // (it replaces an older index of the split sales without the method).
+    "DROP INDEX IF EXISTS idx_docs_split_legs;",
+    "CREATE INDEX IF NOT EXISTS idx_docs_tender_legs ON documents(tenant_id, doc_type, status, "
+    "deferred_schedule_id, grand_total, amount_paid, payment_method, split_legs) WHERE split_legs <> '';",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_docs_tenant_number ON documents(tenant_id, doc_number);",
     "CREATE INDEX IF NOT EXISTS idx_docs_number_seq ON documents(tenant_id, substr(doc_number, 1, "
     "instr(doc_number, '-') - 1), CAST(substr(doc_number, length(rtrim(doc_number, '0123456789')) + 1) AS "

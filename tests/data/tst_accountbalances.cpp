@@ -381,6 +381,8 @@ void TestAccountBalances::postingCodeForPaymentMethod_data()
     QTest::addRow("bank without 1010") << "Bank" << QStringList{"1000"} << "1000";
     QTest::addRow("cash") << "Cash" << full << "1000";
     QTest::addRow("unknown") << "Barter" << full << "1000";
+    QTest::addRow("an insurer's payment") << "Insurance" << full << "1000";
+    QTest::addRow("cashier's cheque") << "Cashier's cheque" << full << "1000";
     QTest::addRow("cash code even without the account") << "Cash" << QStringList{} << "1000";
 }
 
@@ -396,6 +398,10 @@ void TestAccountBalances::postingCodeForPaymentMethod()
         accounts.push_back(a);
     }
     QCOMPARE(VaultDatabase::postingCodeForPaymentMethod(method, accounts), code);
+    // With the whole chart, the books' account is the one every posting
+    // operation takes for the method.
+    if (chart.contains(QStringLiteral("1010")) && chart.contains(QStringLiteral("1020")))
+        QCOMPARE(ledgerCodeForPaymentMethod(method), code);
 }
 
 void TestAccountBalances::offsetsPostOnce_data()

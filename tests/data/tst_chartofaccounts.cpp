@@ -295,8 +295,11 @@ void TestChartOfAccounts::paymentMethodAccount_data()
                                    << "1010";
     QTest::addRow("card") << "Card"
                           << "1010";
+    // Any other method, as the books post it: the cash account.
+    QTest::addRow("an insurer's payment") << "Insurance"
+                                          << "1000";
     QTest::addRow("empty") << ""
-                           << "1010";
+                           << "1000";
 }
 
 void TestChartOfAccounts::paymentMethodAccount()

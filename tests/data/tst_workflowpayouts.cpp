@@ -115,6 +115,7 @@ void TestWorkflowPayouts::paidByTheMethodNamed_data()
     } methods[] = {{"cash", "Cash", "1000"},
                    {"bank", "Bank Transfer", "1010"},
                    {"M-Pesa", "M-Pesa", "1020"},
+                   {"an insurer", "Insurance", "1000"}, // any other method: the cash account, as the books
                    {"none", "", ""},
                    {"blank", "   ", ""}};
     for (const Payout &p : kPayouts)

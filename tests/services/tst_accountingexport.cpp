@@ -118,7 +118,8 @@ const KindCase kKinds[] = {
     {"QUO-1", "quote", "sent"},             {"DN-1", "delivery_note", "sent"},
     {"LPO-1", "purchase_order", "sent"},    {"PRO-1", "proforma_invoice", "sent"},
     {"DBN-1", "debit_note", "sent"},        {"FS-1", "financial_statement", "paid"},
-    {"INV-9", "invoice", "void"},
+    {"INV-9", "invoice", "void"},           {"GRN-1", "grn", "paid"},
+    {"PV-1", "payment_voucher", "paid"},
 };
 
 void seed(VaultDatabase &vault)
@@ -599,6 +600,10 @@ private slots:
         // The books count a debit note as they count an invoice: owed.
         QTest::newRow("debit note") << "DBN-1" << "Debit Note" << "" << "INVOICE" << "1044.00";
         QTest::newRow("financial statement") << "FS-1" << "" << "" << "" << "";
+        // Goods in from a supplier and money paid out: listed by the owner's
+        // own kind, never as sales.
+        QTest::newRow("goods received note") << "GRN-1" << "Goods Received Note" << "" << "" << "";
+        QTest::newRow("payment voucher") << "PV-1" << "Payment Voucher" << "" << "" << "";
         QTest::newRow("void invoice") << "INV-9" << "" << "" << "" << "";
     }
     void documentKinds()

@@ -1,8 +1,9 @@
 // One shop day, made through the program's own operations, read back on every
 // screen, report and export that shows its money: the trial balance, the
 // profit and loss, the VAT journal, the register's Z figures, the dashboard
-// cards, the documents page's cards, the margins of the executive studio and
-// the QuickBooks IIF file. The answers are worked out by hand below; every
+// cards, the documents page's cards, the margins of the executive studio, the
+// QuickBooks IIF file, and the CSV pack and workbook as Python's csv module and
+// openpyxl read them. The answers are worked out by hand below; every
 // figure must match them to the cent, debits must equal credits and owner's
 // equity must take nothing to balance the books.
 //
@@ -35,17 +36,21 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/ReportFigures.h"
+#include "records/SalesSideModules.h"
 #include "records/StaffActivity.h"
+#include "records/industry/BanquetEventOrder.h"
 #include "services/interchange/AccountingExport.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <map>
 
 using namespace solvanta;
@@ -68,6 +73,72 @@ bool near(double a, double b)
              qPrintable(QStringLiteral("%1 is %2, expected %3").arg(#actual).arg((actual), 0, 'f', 2)           \
                             .arg((expected), 0, 'f', 2)))
 
+// The day's trial balance, account by account, worked out by hand; every
+// account not named holds 0.
+const std::map<QString, double> &dayBalances()
+{
+    static const std::map<QString, double> balances{
+        {"1000", 464 + 200 + 6160 - 232 - 5000 - 580.0}, // 1,012: cash in, refunds and the expense out
+        {"1010", 50000 + 348 - 2552 - 15000.0},          // 32,796: card in; the bill and net pay out
+        {"1020", 464 + 380 + 300.0},                     // 1,144: M-Pesa, the split's leg and the invoice payment
+        {"1100", 232 + 280 - 116.0},                     // 396: the credit sale, the invoice's rest, less R2
+        {"1200", 66 * (7720.0 / 66) + 36 * 55.0},        // 9,700: stock on hand at cost
+        {"2100", 528 - 48 - 352 - 80.0},                 // 48: output less credit notes, less input
+        {"2200", 3000.0},
+        {"2400", 0.0}, // the deposit, held and handed back
+        {"3000", 50000 + 8310.0}, // the bank's opening and the stock the shop started with (8,200 + 110 invoiced but not taken off)
+        {"4000", 3300 - 300.0},
+        {"5000", 985 - 175.0},
+        {"6100", 500.0},
+        {"6200", 18000.0},
+    };
+    return balances;
+}
+
+QString python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+// What the export reader prints (openpyxl for a workbook, the csv module for
+// the pack), each sheet or file as rows of cells.
+QHash<QString, QList<QStringList>> readExport(const QStringList &args)
+{
+    QProcess p;
+    p.start(python(), QStringList{QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/interchange/read_export.py")} + args);
+    QHash<QString, QList<QStringList>> out;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return out;
+    }
+    const auto rows = [](const QJsonArray &array) {
+        QList<QStringList> list;
+        for (const QJsonValue &r : array) {
+            QStringList cells;
+            for (const QJsonValue &c : r.toArray()) cells << c.toString();
+            list << cells;
+        }
+        return list;
+    };
+    const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput());
+    if (doc.isArray())
+        for (const QJsonValue &sheet : doc.array())
+            out.insert(sheet.toArray().at(0).toString(), rows(sheet.toArray().at(1).toArray()));
+    const QJsonObject files = doc.object();
+    for (auto it = files.begin(); it != files.end(); ++it) out.insert(it.key(), rows(it.value().toArray()));
+    return out;
+}
+
+// The figure in `column` of the row whose first cell is `key`; NaN when no
+// row has it.
+double figureOf(const QList<QStringList> &rows, const QString &key, int column)
+{
+    for (const QStringList &r : rows)
+        if (r.value(0) == key) return r.value(column).toDouble();
+    return std::nan("");
+}
+
 } // namespace
 
 class TestShopDayBooks : public QObject {
@@ -83,8 +154,14 @@ private slots:
     void dashboardAndDocumentCards();
     void studioMargins();
     void iifExport();
+    void exportedChartOfAccounts_data();
+    void exportedChartOfAccounts();
+    void exportedTransactionsAndStock_data();
+    void exportedTransactionsAndStock();
     void everyScreenTellsOneProfit();
     void aBusierDayAgreesWithItself();
+    void paymentsKeepTheirMethod_data();
+    void paymentsKeepTheirMethod();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -99,6 +176,10 @@ private:
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     InventoryItem m_rice, m_soap, m_delivery;
     QDate m_today;
+    QTemporaryDir m_out;
+    // The day's CSV pack as the csv module reads it, by file, and its
+    // workbook as openpyxl reads it, by sheet.
+    QHash<QString, QList<QStringList>> m_pack, m_workbook;
 };
 
 void TestShopDayBooks::initTestCase()
@@ -112,6 +193,18 @@ void TestShopDayBooks::initTestCase()
     vault()->setFixedNow(QDateTime(m_today, QTime(9, 0)).toUTC());
     vault()->ensureDefaultChartOfAccounts(tenant());
     runTheDay();
+
+    QVERIFY(m_out.isValid());
+    QString error;
+    QStringList written;
+    QVERIFY2(exportAccountingCsvPack(*vault(), m_out.filePath(QStringLiteral("pack")), &written, &error),
+             qPrintable(error));
+    m_pack = readExport(QStringList{QStringLiteral("csv")} + written);
+    QVERIFY2(!m_pack.isEmpty(), "the csv module could not read the pack");
+    const QString book = m_out.filePath(QStringLiteral("books.xlsx"));
+    QVERIFY2(exportAccountingWorkbookXlsx(*vault(), book, &error), qPrintable(error));
+    m_workbook = readExport({QStringLiteral("xlsx"), book});
+    QVERIFY2(!m_workbook.isEmpty(), "openpyxl could not read the workbook");
 }
 
 void TestShopDayBooks::cleanupTestCase()
@@ -339,21 +432,7 @@ std::map<QString, double> TestShopDayBooks::balances()
 
 void TestShopDayBooks::trialBalance()
 {
-    const std::map<QString, double> expected{
-        {"1000", 464 + 200 + 6160 - 232 - 5000 - 580.0}, // 1,012: cash in, refunds and the expense out
-        {"1010", 50000 + 348 - 2552 - 15000.0},          // 32,796: card in; the bill and net pay out
-        {"1020", 464 + 380 + 300.0},                     // 1,144: M-Pesa, the split's leg and the invoice payment
-        {"1100", 232 + 280 - 116.0},                     // 396: the credit sale, the invoice's rest, less R2
-        {"1200", 66 * (7720.0 / 66) + 36 * 55.0},        // 9,700: stock on hand at cost
-        {"2100", 528 - 48 - 352 - 80.0},                 // 48: output less credit notes, less input
-        {"2200", 3000.0},
-        {"2400", 0.0}, // the deposit, held and handed back
-        {"3000", 50000 + 8310.0}, // the bank's opening and the stock the shop started with (8,200 + 110 invoiced but not taken off)
-        {"4000", 3300 - 300.0},
-        {"5000", 985 - 175.0},
-        {"6100", 500.0},
-        {"6200", 18000.0},
-    };
+    const std::map<QString, double> &expected = dayBalances();
     const std::map<QString, double> got = balances();
     for (const auto &[code, balance] : got) {
         const auto want = expected.find(code);
@@ -483,6 +562,95 @@ void TestShopDayBooks::iifExport()
     COMPARE_MONEY(costOfSales, 810.0);
 }
 
+// The CSV pack and the workbook carry the chart with the books' balances:
+// every account as worked out by hand, read back by Python's csv module and
+// by openpyxl.
+void TestShopDayBooks::exportedChartOfAccounts_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("figure");
+    for (const LedgerAccount &a : vault()->listLedgerAccounts(tenant(), true)) {
+        const auto it = dayBalances().find(a.code);
+        QTest::addRow("%s %s", qPrintable(a.code), qPrintable(a.name))
+            << a.code << (it == dayBalances().end() ? 0.0 : it->second);
+    }
+}
+
+void TestShopDayBooks::exportedChartOfAccounts()
+{
+    QFETCH(QString, code);
+    QFETCH(double, figure);
+    // Number, Account, Type, Detail Type, QuickBooks Balance.
+    COMPARE_MONEY(figureOf(m_pack.value(QStringLiteral("QBO_Chart_of_Accounts.csv")), code, 4), figure);
+    COMPARE_MONEY(figureOf(m_workbook.value(QStringLiteral("Chart of Accounts")), code, 4), figure);
+}
+
+// The day's documents, bills and stock in the pack and the workbook: the
+// figures of a kind of row (its key in its key column), summed.
+void TestShopDayBooks::exportedTransactionsAndStock_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("keyHeader");
+    QTest::addColumn<QString>("packKey");
+    QTest::addColumn<QString>("bookKey");
+    QTest::addColumn<QString>("figureHeader");
+    QTest::addColumn<double>("sum");
+    const QString journal = QStringLiteral("QBO_Transactions_Journal.csv");
+    const QString transactions = QStringLiteral("Transactions");
+    const QString type = QStringLiteral("Transaction Type");
+    QTest::addRow("the till's receipts and the hire") << journal << transactions << type << "Sales Receipt"
+                                                        << "Sales Receipt" << "Amount" << 464 + 464 + 348 + 580 + 6160.0;
+    QTest::addRow("the invoices") << journal << transactions << type << "Invoice" << "Invoice" << "Amount"
+                                  << 232 + 580.0;
+    QTest::addRow("still owed on the invoices") << journal << transactions << type << "Invoice" << "Invoice"
+                                                << "Open Balance" << 232 + 280.0;
+    QTest::addRow("the credit notes") << journal << transactions << type << "Credit Memo" << "Credit Note"
+                                      << "Amount" << 232 + 116 + 5000.0;
+    QTest::addRow("the supplier's bill") << journal << transactions << type << "Bill" << "Bill" << "Amount"
+                                         << 2552.0;
+    QTest::addRow("the bill, paid") << journal << transactions << type << "Bill" << "Bill" << "Open Balance" << 0.0;
+    QTest::addRow("the expense") << journal << transactions << type << "Expense" << "Expense" << "Amount" << 580.0;
+    const QString products = QStringLiteral("QBO_Products_and_Services.csv");
+    const QString stock = QStringLiteral("Products and Stock");
+    const QString product = QStringLiteral("Product/Service");
+    QTest::addRow("rice on hand") << products << stock << product << "Rice 2kg" << "Rice 2kg" << "Quantity On Hand"
+                                  << 66.0;
+    QTest::addRow("rice at its average cost") << products << stock << product << "Rice 2kg" << "Rice 2kg"
+                                              << "Purchase Cost" << 7720.0 / 66;
+    QTest::addRow("soap on hand") << products << stock << product << "Bar Soap" << "Bar Soap" << "Quantity On Hand"
+                                  << 36.0;
+}
+
+void TestShopDayBooks::exportedTransactionsAndStock()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, sheet);
+    QFETCH(QString, keyHeader);
+    QFETCH(QString, packKey);
+    QFETCH(QString, bookKey);
+    QFETCH(QString, figureHeader);
+    QFETCH(double, sum);
+    const auto total = [&](const QList<QStringList> &rows, const QString &key) {
+        QVERIFY2(!rows.isEmpty(), qPrintable(file + QLatin1String(" / ") + sheet));
+        const qsizetype keyColumn = rows.first().indexOf(keyHeader);
+        const qsizetype figureColumn = rows.first().indexOf(figureHeader);
+        QVERIFY(keyColumn >= 0 && figureColumn >= 0);
+        double got = 0;
+        int matched = 0;
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            if (rows[r].value(keyColumn) != key) continue;
+            got += rows[r].value(figureColumn).toDouble();
+            ++matched;
+        }
+        QVERIFY2(matched > 0, qPrintable(key));
+        COMPARE_MONEY(got, sum);
+    };
+    total(m_pack.value(file), packKey);
+    if (QTest::currentTestFailed()) return;
+    total(m_workbook.value(sheet), bookKey);
+}
+
 void TestShopDayBooks::everyScreenTellsOneProfit()
 {
     const ProfitAndLoss pl = vault()->computeProfitAndLoss(tenant(), m_today, m_today);
@@ -601,6 +769,151 @@ void TestShopDayBooks::aBusierDayAgreesWithItself()
     COMPARE_MONEY(studioCost, pl.cogs);
     COMPARE_MONEY(pl.netProfit(), position.netEarnings());
     QVERIFY(pl.cogs > 0);
+}
+
+// A document paid in parts by different methods: each payment reaches the
+// account of the method it was paid by, in the books and in the IIF file;
+// debits equal credits and owner's equity takes nothing to balance them.
+// An invoice of 1,000 (no tax) to one customer; "Credit Note" among the
+// payments is a customer credit note set off against it.
+void TestShopDayBooks::paymentsKeepTheirMethod_data()
+{
+    QTest::addColumn<bool>("banquet");
+    QTest::addColumn<QString>("issued");  // the method it was made with
+    QTest::addColumn<double>("deposit");  // paid when made
+    QTest::addColumn<QStringList>("legs"); // the split tenders of that deposit
+    QTest::addColumn<QStringList>("payments");
+    QTest::addColumn<QVariantMap>("moved"); // code: balance (1000, 1010, 1020, 1100, 4000; missing 0)
+    QTest::addRow("banquet: M-Pesa deposit, the balance in cash")
+        << true << "M-Pesa" << 400.0 << QStringList{} << QStringList{"Cash=600"}
+        << QVariantMap{{"1020", 400.0}, {"1000", 600.0}, {"4000", 1000.0}};
+    QTest::addRow("M-Pesa deposit when made, the rest by bank")
+        << false << "M-Pesa" << 400.0 << QStringList{} << QStringList{"Bank Transfer=600"}
+        << QVariantMap{{"1020", 400.0}, {"1010", 600.0}, {"4000", 1000.0}};
+    QTest::addRow("on credit, then card, cash and M-Pesa in part")
+        << false << "Credit" << 0.0 << QStringList{} << QStringList{"Card=300", "Cash=200", "M-Pesa=100"}
+        << QVariantMap{{"1010", 300.0}, {"1000", 200.0}, {"1020", 100.0}, {"1100", 400.0}, {"4000", 1000.0}};
+    QTest::addRow("M-Pesa throughout")
+        << false << "M-Pesa" << 400.0 << QStringList{} << QStringList{"M-Pesa=600"}
+        << QVariantMap{{"1020", 1000.0}, {"4000", 1000.0}};
+    QTest::addRow("a split deposit, the rest by bank")
+        << false << "Split" << 400.0 << QStringList{"Cash=150", "M-Pesa=250"} << QStringList{"Bank Transfer=600"}
+        << QVariantMap{{"1000", 150.0}, {"1020", 250.0}, {"1010", 600.0}, {"4000", 1000.0}};
+    QTest::addRow("cash deposit, a credit note set off, the rest by M-Pesa")
+        << false << "Cash" << 400.0 << QStringList{} << QStringList{"Credit Note=300", "M-Pesa=300"}
+        << QVariantMap{{"1000", 400.0}, {"1020", 300.0}, {"4000", 700.0}};
+}
+
+void TestShopDayBooks::paymentsKeepTheirMethod()
+{
+    QFETCH(bool, banquet);
+    QFETCH(QString, issued);
+    QFETCH(double, deposit);
+    QFETCH(QStringList, legs);
+    QFETCH(QStringList, payments);
+    QFETCH(QVariantMap, moved);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &v = *fresh.get();
+    v.setFixedNow(QDateTime(m_today, QTime(11, 0)).toUTC());
+    const QString t = v.currentTenantId();
+    v.ensureDefaultChartOfAccounts(t);
+    QString error;
+    Customer c;
+    c.id = VaultCore::newUuid();
+    c.tenant_id = t;
+    c.name = QStringLiteral("Harambee Sacco");
+    c.phone = QStringLiteral("0711000333");
+    QVERIFY2(v.saveCustomer(c, false, &error), qPrintable(error));
+    const auto amountOf = [](const QString &leg) { return leg.section(QLatin1Char('='), 1).toDouble(); };
+    const auto methodOf = [](const QString &leg) { return leg.section(QLatin1Char('='), 0, 0); };
+
+    FinancialDocument invoice;
+    BanquetEventOrder order;
+    if (banquet) {
+        order.client_or_org_name = c.name;
+        order.event_title = QStringLiteral("Annual General Meeting");
+        order.pax_headcount = 10;
+        order.rate_per_plate_or_pax = 100;
+        order.deposit_paid = deposit;
+        QVERIFY2(v.bookBanquetEventOrder(t, order, issued, &invoice, &error), qPrintable(error));
+    } else {
+        invoice.id = VaultCore::newUuid();
+        invoice.tenant_id = t;
+        invoice.doc_type = QStringLiteral("invoice");
+        invoice.doc_number = v.nextDocumentNumber(t, invoice.doc_type);
+        invoice.status = deposit > 0 ? QStringLiteral("partial") : QStringLiteral("sent");
+        invoice.payment_method = issued;
+        invoice.customer_name = c.name;
+        invoice.customer_phone = c.phone;
+        DocumentLineItem line;
+        line.name = QStringLiteral("Catering");
+        line.qty = 1;
+        line.unit_price = 1000;
+        line.tax_rate = 0;
+        invoice.line_items = {line};
+        invoice.subtotal = invoice.grand_total = 1000;
+        QJsonObject meta{{"customer_id", c.id}, {"amount_paid", deposit}};
+        QJsonArray split;
+        for (const QString &leg : legs) split.append(QJsonObject{{"method", methodOf(leg)}, {"amount", amountOf(leg)}});
+        if (!split.isEmpty()) meta.insert(QStringLiteral("split_tenders"), split);
+        invoice.metadata = json(meta);
+        QVERIFY2(v.saveDocument(invoice, false, &error), qPrintable(error));
+    }
+    for (const QString &payment : payments) {
+        const QString method = methodOf(payment);
+        if (banquet) {
+            QVERIFY2(v.settleBanquetEventOrder(t, order.id, method, &error), qPrintable(error));
+        } else if (method == QLatin1String("Credit Note")) {
+            CustomerCreditNote note;
+            note.customer_id = c.id;
+            note.qty_returned = 1;
+            note.total_credit_amount = amountOf(payment);
+            QVERIFY2(v.issueCustomerCreditNote(t, note, &error), qPrintable(error));
+            QCOMPARE(note.linked_invoice_number, invoice.doc_number);
+        } else {
+            QVERIFY2(v.applyDocumentPayment(t, invoice.id, method, QString(), amountOf(payment), &error),
+                     qPrintable(error));
+        }
+    }
+    // The document still names the latest payment's method, as its readers expect.
+    FinancialDocument paid;
+    QVERIFY(v.findDocument(t, invoice.id, &paid));
+    QCOMPARE(paid.payment_method, methodOf(payments.last()));
+
+    std::map<QString, double> balance;
+    QHash<QString, QString> names;
+    for (const LedgerAccount &a : v.computeAccountBalances(t)) {
+        balance[a.code] = a.balance;
+        names.insert(a.name, a.code);
+    }
+    for (const char *code : {"1000", "1010", "1020", "1100", "4000"})
+        QVERIFY2(near(balance[code], moved.value(code).toDouble()),
+                 qPrintable(QStringLiteral("%1: %2, expected %3").arg(code).arg(balance[code], 0, 'f', 2)
+                                .arg(moved.value(code).toDouble(), 0, 'f', 2)));
+    const LedgerPosition position = v.computeLedgerPosition(t);
+    COMPARE_MONEY(position.debitTotal, position.creditTotal);
+    COMPARE_MONEY(position.closingDifference, 0.0);
+
+    // The IIF file moves each account by as much.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("books.iif"));
+    QVERIFY2(exportAccountingIif(v, path, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    std::map<QString, double> filed;
+    for (const QString &raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList cells = raw.split(QLatin1Char('\t'));
+        if (cells.size() < 6 || (cells.first() != QLatin1String("TRNS") && cells.first() != QLatin1String("SPL")))
+            continue;
+        // Debits positive; an account's figure on its normal side.
+        const QString code = names.value(cells.at(3));
+        filed[code] += code.startsWith(QLatin1Char('1')) ? cells.at(5).toDouble() : -cells.at(5).toDouble();
+    }
+    for (const char *code : {"1000", "1010", "1020", "1100", "4000"})
+        QVERIFY2(near(filed[code], balance[code]),
+                 qPrintable(QStringLiteral("IIF %1: %2, the books %3").arg(code).arg(filed[code], 0, 'f', 2)
+                                .arg(balance[code], 0, 'f', 2)));
 }
 
 QTEST_GUILESS_MAIN(TestShopDayBooks)

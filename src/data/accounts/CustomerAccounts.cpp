@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
 #include "records/ValueBounds.h"
@@ -506,7 +507,7 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         for (const auto &[id, balance] : targets) {
             if (!(remaining > 0.005)) break;
             const double a = std::min(balance, remaining);
-            if (!m_paymentPort.applyDocumentPayment(tenant, id, QStringLiteral("Credit Note"),
+            if (!m_paymentPort.applyDocumentPayment(tenant, id, QString::fromLatin1(kCreditNoteSetOffTender),
                                                     n.credit_note_number, a, error))
                 return false;
             remaining -= a;

@@ -2,7 +2,9 @@
 // posting ledger. Every movement reaches its accounts once, by the one rule
 // for its kind (the rules the reports and exports read too):
 //  - a sale brings its money in leg by leg, each tender to its own account
-//    (a wallet or a kept deposit draws what is held for the customer, 2400);
+//    (a wallet or a kept deposit draws what is held for the customer, 2400),
+//    and each payment received on a document later reaches the account of
+//    the method it was paid by;
 //    what is sold on credit is receivable; revenue and output tax are the
 //    document's, less any refundable deposit it took, which is held (2400);
 //  - the cost of what was sold (the lines' unit cost at the sale) moves from
@@ -28,6 +30,7 @@
 #include "data/analytics/BusinessFigures.h"
 #include "data/tables/BillPaymentsTable.h"
 #include "records/BookRules.h"
+#include "records/LedgerAccounts.h"
 #include "records/SalesSideModules.h"
 #include "records/StockModules.h"
 
@@ -120,20 +123,11 @@ private:
 QString BusinessFigures::postingCodeForPaymentMethod(const QString &paymentMethod,
                                                      const std::vector<LedgerAccount> &accounts)
 {
-    const auto inChart = [&accounts](const char *code) {
-        for (const LedgerAccount &a : accounts)
-            if (a.code == QLatin1String(code)) return true;
-        return false;
-    };
-    const QString m = paymentMethod.trimmed().toLower();
-    const auto any = [&m](std::initializer_list<const char *> words) {
-        for (const char *w : words)
-            if (m.contains(QLatin1String(w))) return true;
-        return false;
-    };
-    if (any({"mpesa", "m-pesa", "mobile"})) return QLatin1String(inChart("1020") ? "1020" : "1000");
-    if (any({"bank", "card", "cheque", "check", "eft"}))
-        return QLatin1String(inChart("1010") ? "1010" : "1000");
+    // The one rule of a method's account; an account the chart lacks gives
+    // the cash account's code.
+    const QString code = ledgerCodeForPaymentMethod(paymentMethod);
+    for (const LedgerAccount &a : accounts)
+        if (a.code == code) return code;
     return QStringLiteral("1000");
 }
 
@@ -242,8 +236,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
 
     // Sales documents, from the documents' running totals by kind, status and
     // payment method (kept in thousandths, in the transaction of every
-    // document write), so no document is read here but the split sales,
-    // whose legs are in their metadata. Credit notes are read one by one,
+    // document write), so no document is read here but those whose money
+    // came in more than one tender (split sales, and documents paid in more
+    // than one method), whose legs are kept beside them. Credit notes are read one by one,
     // since those their journal posts are left out.
     struct SalesGroup {
         QString type, status, method;
@@ -251,7 +246,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     };
     std::vector<SalesGroup> groups;
     struct SplitSale {
-        QString type, status, legs;
+        QString type, status, method, legs;
         double grand = 0, paid = 0;
     };
     std::vector<SplitSale> splits;
@@ -264,24 +259,20 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                            "'purchase_order', 'proforma_invoice', 'financial_statement', 'grn', "
                            "'credit_note');");
             q.bind(1, tenantId);
-            bool anySplit = false;
-            while (q.next()) {
+            while (q.next())
                 groups.push_back({q.text(0), q.text(1), q.text(2), q.int64(3) / 1000.0, q.int64(4) / 1000.0,
                                   q.int64(5) / 1000.0, q.int64(6) / 1000.0, q.int64(7) / 1000.0,
                                   q.int64(8) / 1000.0});
-                anySplit = anySplit || isSplitTender(groups.back().method);
-            }
-            if (anySplit) {
-                // The legs are kept beside each split sale in plain columns:
-                // nothing is opened.
-                ReadQuery legs(m_tables.reads,
-                               "SELECT doc_type, status, grand_total, amount_paid, split_legs FROM documents "
-                               "WHERE tenant_id = ? AND split_legs <> '' AND status <> 'void' AND "
-                               "deferred_schedule_id = '';");
-                legs.bind(1, tenantId);
-                while (legs.next())
-                    splits.push_back({legs.text(0), legs.text(1), legs.text(4), legs.real(2), legs.real(3)});
-            }
+            // The legs are kept beside each such document in plain columns
+            // (their own index): nothing is opened.
+            ReadQuery legs(m_tables.reads,
+                           "SELECT doc_type, status, payment_method, grand_total, amount_paid, split_legs FROM "
+                           "documents WHERE tenant_id = ? AND split_legs <> '' AND status <> 'void' AND "
+                           "deferred_schedule_id = '';");
+            legs.bind(1, tenantId);
+            while (legs.next())
+                splits.push_back(
+                    {legs.text(0), legs.text(1), legs.text(2), legs.text(5), legs.real(3), legs.real(4)});
         }
     }
     // Money paid into customers' wallets is held for them (2400) until the
@@ -328,13 +319,16 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         book.postEvent(revenue, g.grand - g.tax);
         book.postEvent(tax, g.tax);
     }
-    // A split sale's money comes in leg by leg; what its legs do not name
-    // came in as the sale's own method did.
+    // Money that came in more than one tender comes in leg by leg; what its
+    // legs do not name came in as the document's own method did. A document
+    // of one method but "Split" was counted whole on that method's account
+    // above, by its running totals: that is taken back first.
     for (const SplitSale &d : splits) {
         if (bookRole(d.type, d.status, false) != BookRole::Sale) continue;
         const bool settled = isSettledSale(d.type, d.status);
         if (!settled && d.type != QLatin1String("invoice") && d.type != QLatin1String("debit_note")) continue;
         const double paid = settled ? d.grand : std::clamp(d.paid, 0.0, d.grand);
+        if (!isSplitTender(d.method) && paid > 0.001) book.credit(tenderAccount(d.method), paid);
         double left = paid;
         for (const QJsonValue &v : QJsonDocument::fromJson(d.legs.toUtf8()).array()) {
             const QJsonArray leg = v.toArray();
@@ -343,7 +337,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
             book.debit(tenderAccount(leg.at(0).toString()), part);
             left -= part;
         }
-        if (left > 0.001) book.debit(paidInto(QStringLiteral("Split")), left);
+        if (left > 0.001) book.debit(tenderAccount(d.method), left);
     }
     // A refundable deposit is no sale: it is held until kept or handed back.
     if (depositsTaken > 0.001) {
@@ -415,7 +409,11 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         const double offset =
             noteDoc.grand_total - std::max(noteMeta.value(QLatin1String("account_credit")).toDouble(), 0.0);
         if (!(offset > 0.001)) continue;
-        book.postEvent(paidInto(invoice.payment_method), -offset);
+        // The set-off was posted where the invoice's payments were: on the
+        // invoice's own method's account, or, for an invoice paid in more
+        // than one tender, leg by leg, under the set-off's own tender.
+        const bool byLegs = !mixedTenderLegs(invoiceMeta).empty();
+        book.postEvent(paidInto(byLegs ? QString::fromLatin1(kCreditNoteSetOffTender) : invoice.payment_method), -offset);
         book.postEvent(QStringLiteral("1100"), offset);
     }
 

@@ -66,9 +66,9 @@ public:
     // the chart (postings to codes missing from it); 0 with the default chart.
     std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId, double *closingDifference = nullptr);
 
-    // The account that receives or pays money for a payment method: mobile
-    // money 1020, bank, card, cheque and transfer 1010 (each only when the
-    // chart has it), else the cash drawer 1000.
+    // The account that receives or pays money for a payment method: the
+    // code `ledgerCodeForPaymentMethod` gives it when the chart has that
+    // account, else the cash drawer 1000.
     static QString postingCodeForPaymentMethod(const QString &paymentMethod,
                                                const std::vector<LedgerAccount> &accounts);
 

@@ -2,6 +2,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/store/OperationErrors.h"
+#include "records/BookRules.h"
 #include "records/LedgerAccounts.h"
 
 #include <QHash>
@@ -319,7 +320,7 @@ bool DocumentArchive::convertQuoteToInvoice(const QString &tenantId, const QStri
     QJsonObject meta = metadataOf(quote);
     for (const char *key : {"kra_control_code", "kra_invoice_number", "kra_qr_code_url", "fiscal_regime",
                             "fiscal_profile", "seller_tax_id", "signed_at", "amount_paid", "last_payment_at",
-                            "payment_reference", "payment_history", "split_payments"})
+                            "payment_reference", "payment_history", "split_payments", kIssuedPaymentMethodKey})
         meta.remove(QLatin1String(key));
     invoice.metadata = meta.isEmpty() ? QString() : compact(meta);
     if (!m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),

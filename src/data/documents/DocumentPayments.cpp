@@ -2,6 +2,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,8 +85,13 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
     const QString reference = paymentReference.trimmed();
     if (!reference.isEmpty()) meta.insert(QStringLiteral("payment_reference"), reference);
     const QString method = paymentMethod.trimmed();
-    if (!method.isEmpty()) doc.payment_method = method;
     QJsonArray history = meta.value(QLatin1String("payment_history")).toArray();
+    // The document's method follows the latest payment; what was paid when
+    // it was made keeps the method it came in by, for the books.
+    if (history.isEmpty() && before > 0.005 && !doc.payment_method.trimmed().isEmpty() &&
+        !meta.contains(QLatin1String(kIssuedPaymentMethodKey)))
+        meta.insert(QLatin1String(kIssuedPaymentMethodKey), doc.payment_method.trimmed());
+    if (!method.isEmpty()) doc.payment_method = method;
     history.append(QJsonObject{{QStringLiteral("amount"), paid - before},
                                {QStringLiteral("method"), doc.payment_method},
                                {QStringLiteral("reference"), reference},

@@ -6,7 +6,10 @@
 // same balance. Each applied payment is also kept in the document's metadata
 // ("payment_history": amount, method, reference, paid_at), which is how the
 // drawer knows the cash an older invoice brought in during the open register
-// period.
+// period. The document's method becomes the latest payment's; the method it
+// was made with is kept beside it ("issued_payment_method") when part of it
+// was paid then, so the books post every payment to the account of the
+// method it came in by.
 #pragma once
 
 #include "data/ports/PaymentPort.h"

@@ -18,7 +18,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr char kLinksBuiltKey[] = "document_links_built_v5";
+constexpr char kLinksBuiltKey[] = "document_links_built_v6";
 constexpr char kCostsBuiltKey[] = "document_costs_built_v1";
 constexpr char kReferencePurpose[] = "payment_reference";
 constexpr char kAccountPhonePurpose[] = "account_phone";
@@ -112,14 +112,16 @@ const QStringList &linkColumns()
     return columns;
 }
 
-// A split sale's legs as the books post them, [[method, amount], ...] in
-// compact JSON ('' for a sale of one tender); the legs' references stay in
-// the sealed metadata.
+// The legs of a document whose money came in more than one tender (a split
+// sale, or payments in more than one method) as the books post them,
+// [[method, amount], ...] in compact JSON ('' when one method brought it
+// all); the legs' references stay in the sealed metadata.
 QString splitLegs(const QJsonObject &meta)
 {
-    if (meta.value(QLatin1String("split_tenders")).toArray().isEmpty()) return QString();
+    const std::vector<TenderLeg> mixed = mixedTenderLegs(meta);
+    if (mixed.empty()) return QString();
     QJsonArray legs;
-    for (const TenderLeg &leg : saleTenderLegs(QString(), 0, meta))
+    for (const TenderLeg &leg : mixed)
         legs.append(QJsonArray{leg.method, leg.amount});
     return QString::fromUtf8(QJsonDocument(legs).toJson(QJsonDocument::Compact));
 }

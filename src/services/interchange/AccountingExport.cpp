@@ -173,6 +173,9 @@ QString workbookTransactionType(const QString &docType)
         {QStringLiteral("delivery_note"), QStringLiteral("Delivery Note")},
         {QStringLiteral("credit_note"), QStringLiteral("Credit Note")},
         {QStringLiteral("debit_note"), QStringLiteral("Debit Note")},
+        // Goods in from a supplier and money paid out are no sales.
+        {QStringLiteral("grn"), QStringLiteral("Goods Received Note")},
+        {QStringLiteral("payment_voucher"), QStringLiteral("Payment Voucher")},
     };
     return labels.value(docType, QStringLiteral("Sales Receipt"));
 }
@@ -427,31 +430,43 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
     qint64 paid = settled ? grand : std::clamp(cents(d.amountPaid()), qint64(0), std::max(grand, qint64(0)));
     const QString receivable = at.name(QLatin1String(kReceivablesAccountCode));
     const bool split = isSplitTender(d.payment_method);
+    // The money in, leg by leg as the books take it: the legs in order up to
+    // what is paid, the rest as the document's own method.
+    const bool byLegs = !mixedTenderLegs(meta).empty();
+    std::vector<std::pair<QString, qint64>> legs;
+    qint64 left = paid;
+    for (const TenderLeg &leg : paymentLegs(d.payment_method, double(paid) / 100.0, meta)) {
+        const qint64 part = std::min(cents(leg.amount), left);
+        if (part <= 0) continue;
+        legs.emplace_back(leg.method.trimmed(), part);
+        left -= part;
+    }
+    if (left > 0) legs.emplace_back(d.payment_method.trimmed(), left);
     // The set-off stays owed. Where it would leave the very account the
     // payment came into, it is simply no payment; otherwise (a split, a
-    // wallet) it leaves the method's money account as the books take it.
+    // wallet) it leaves the money account of the tender it was recorded
+    // under, as the books take it.
+    const QString setOffTender = byLegs ? QString::fromLatin1(kCreditNoteSetOffTender) : d.payment_method;
     qint64 setOff = std::max(cents(offset), qint64(0));
-    const qint64 netted = !split && at.tenderCode(d.payment_method) == at.moneyCode(d.payment_method)
-                              ? std::min(setOff, paid)
-                              : 0;
+    qint64 netted = 0;
+    if (!split && at.tenderCode(setOffTender) == at.moneyCode(setOffTender))
+        for (auto &[method, part] : legs) {
+            if (method.compare(setOffTender.trimmed(), Qt::CaseInsensitive) != 0) continue;
+            const qint64 take = std::min(setOff - netted, part);
+            part -= take;
+            netted += take;
+        }
     paid -= netted;
     setOff -= netted;
 
     std::vector<IifLine> lines;
     if (invoiceType || netted > 0)
         lines.push_back({receivable, grand - paid, QStringLiteral("Amount owed"), true});
-    qint64 left = paid;
-    for (const TenderLeg &leg : saleTenderLegs(d.payment_method, double(paid) / 100.0, split ? meta : QJsonObject())) {
-        const qint64 part = std::min(cents(leg.amount), left);
-        if (part <= 0) continue;
-        lines.push_back({at.name(at.tenderCode(leg.method)), part, leg.method.trimmed(), lines.empty()});
-        left -= part;
-    }
-    // What a split sale's legs do not name came in as the sale's own method.
-    if (left > 0) lines.push_back({at.name(at.tenderCode(d.payment_method)), left, d.payment_method.trimmed(), false});
+    for (const auto &[method, part] : legs)
+        if (part > 0) lines.push_back({at.name(at.tenderCode(method)), part, method, lines.empty()});
     if (lines.empty()) lines.push_back({at.name(at.tenderCode(d.payment_method)), 0, d.payment_method.trimmed(), true});
     if (setOff > 0) {
-        lines.push_back({at.name(at.moneyCode(d.payment_method)), -setOff, QStringLiteral("Set off by a credit note")});
+        lines.push_back({at.name(at.moneyCode(setOffTender)), -setOff, QStringLiteral("Set off by a credit note")});
         lines.push_back({receivable, setOff, QStringLiteral("Set off by a credit note")});
     }
 
