@@ -19,6 +19,13 @@
 
 namespace solvanta {
 
+// A column of a product list as read: its heading and the ImportItemField it
+// fed (0: none, so nothing of it was taken).
+struct ImportItemColumn {
+    QString header;
+    unsigned field = 0;
+};
+
 struct AccountingImportBundle {
     QStringList sourceFiles; // file names (no folder) of every file that could be opened
     QStringList sourceKinds; // display names of the formats met, each once
@@ -27,6 +34,8 @@ struct AccountingImportBundle {
     std::vector<Customer> customers;
     std::vector<Vendor> vendors;
     ImportItemList items;
+    // The columns of every product list read, in the order met.
+    std::vector<ImportItemColumn> itemColumns;
     ImportDocumentList documents;
     ImportBillList bills;
     std::vector<JournalEntry> journals;

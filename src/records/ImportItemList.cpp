@@ -151,13 +151,13 @@ void ImportItemList::clear() { *this = ImportItemList(); }
 
 bool ImportItemList::fitsRow(const InventoryItem &p) const
 {
-    return p.id.isNull() && p.tenant_id.isNull() && p.barcode.isNull() && p.image_data.isNull() &&
+    return p.id.isNull() && p.tenant_id.isNull() && p.image_data.isNull() &&
            p.batch_number.isNull() && p.expiry_date.isNull() && p.updated_at.isNull() && p.bin_location.isNull() &&
            isZero(p.wholesale_price) && isZero(p.wholesale_min_qty) && p.variants.isEmpty() && p.bom.isEmpty() &&
            !p.track_serials && p.warranty_months == 0;
 }
 
-void ImportItemList::push_back(const InventoryItem &item)
+void ImportItemList::push_back(const InventoryItem &item, unsigned carried)
 {
     if (m_idBase.isNull()) m_idBase = QUuid::createUuid();
     std::uint32_t at = kWhole;
@@ -177,11 +177,12 @@ void ImportItemList::push_back(const InventoryItem &item)
     }
     if (at != kWhole) {
         m_lastProfile = at;
-        m_rows.push_back({m_texts.intern(item.name), m_texts.intern(item.sku), m_texts.intern(item.category_id), at,
-                          item.stock_qty, item.unit_price, item.cost_price});
+        m_rows.push_back({m_texts.intern(item.name), m_texts.intern(item.sku), m_texts.intern(item.category_id),
+                          m_texts.intern(item.barcode), at, item.stock_qty, item.unit_price, item.cost_price,
+                          std::uint16_t(carried)});
         return;
     }
-    m_rows.push_back({Ref(m_whole.size()), 0, 0, kWhole, 0, 0, 0});
+    m_rows.push_back({Ref(m_whole.size()), 0, 0, 0, kWhole, 0, 0, 0, std::uint16_t(carried)});
     m_whole.push_back(item);
     if (item.id.isEmpty()) m_whole.back().id = madeUpId(m_rows.size() - 1);
 }
@@ -196,6 +197,7 @@ InventoryItem ImportItemList::operator[](std::size_t at) const
     p.name = m_texts.text(row.name);
     p.sku = m_texts.text(row.sku);
     p.category_id = m_texts.text(row.category);
+    p.barcode = m_texts.text(row.barcode);
     p.unit = m_texts.text(profile.unit);
     p.currency = m_texts.text(profile.currency);
     p.tax_rate = profile.taxRate;

@@ -98,6 +98,25 @@ private:
     std::size_t m_at = 0;
 };
 
+// Which fields of a product the file it came from carries (a column for
+// each): a stored product it matches takes only those.
+namespace ImportItemField {
+enum : unsigned {
+    Sku = 1u << 0,
+    Barcode = 1u << 1,
+    Name = 1u << 2,
+    Unit = 1u << 3,
+    Stock = 1u << 4,
+    LowStock = 1u << 5,
+    Price = 1u << 6,
+    Cost = 1u << 7,
+    Tax = 1u << 8,
+    Category = 1u << 9,
+    Type = 1u << 10,
+    All = (1u << 11) - 1,
+};
+} // namespace ImportItemField
+
 class ImportItemList {
 public:
     std::size_t size() const { return m_rows.size(); }
@@ -108,8 +127,10 @@ public:
     void reserve(std::size_t) {}
     // An item given without an id is named by the list, the same each time
     // it is read.
-    void push_back(const InventoryItem &item);
+    void push_back(const InventoryItem &item, unsigned carried = ImportItemField::All);
     InventoryItem operator[](std::size_t at) const;
+    // The ImportItemField bits of the item at `at`.
+    unsigned carried(std::size_t at) const { return m_rows[at].carried; }
     InventoryItem at(std::size_t i) const { return (*this)[i]; }
     // Keeps the first `count` items.
     void truncate(std::size_t count);
@@ -141,9 +162,10 @@ private:
     // Past this many distinct profiles (no real list has them) rows are kept whole.
     static constexpr std::size_t kMaxProfiles = std::size_t(1) << 20;
     struct Row {
-        Ref name, sku, category;
+        Ref name, sku, category, barcode;
         std::uint32_t profile;
         double stock, price, cost;
+        std::uint16_t carried;
     };
 
     bool fitsRow(const InventoryItem &item) const;

@@ -29,6 +29,15 @@ bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::Prin
 bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode,
                     const QPageSize &pageSize, qreal marginMm, const QFont *defaultFont, QString *error)
 {
+    return printHtmlToPdf(filePath, html, mode,
+                          QPageLayout(pageSize, QPageLayout::Portrait,
+                                      QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter),
+                          defaultFont, error);
+}
+
+bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode,
+                    const QPageLayout &layout, const QFont *defaultFont, QString *error)
+{
     if (filePath.trimmed().isEmpty()) return fail(error, QStringLiteral("No file was chosen."));
     const QString unwritable = QStringLiteral("The PDF could not be written to this location.");
 
@@ -43,8 +52,7 @@ bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::Prin
     QPrinter printer(mode);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(partPath);
-    printer.setPageSize(pageSize);
-    printer.setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
+    printer.setPageLayout(layout);
     QTextDocument document;
     if (defaultFont) document.setDefaultFont(*defaultFont);
     document.setHtml(html);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QPrinter>
 #include <QString>
 
@@ -16,5 +17,8 @@ bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::Prin
 // The same on a page of the given size (an A5 gate pass).
 bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode,
                     const QPageSize &pageSize, qreal marginMm, const QFont *defaultFont, QString *error = nullptr);
+// The same on a page laid out as given (a landscape A4 report).
+bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode,
+                    const QPageLayout &layout, const QFont *defaultFont, QString *error = nullptr);
 
 } // namespace solvanta

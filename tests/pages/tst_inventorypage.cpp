@@ -457,9 +457,10 @@ private slots:
         withPhoto.variants.clear();
         QVERIFY(f.save(withPhoto));
         setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        f.questions.yesNo = {true, true, true}; // each import is confirmed after its preview
         f.page()->importCsv();
         f.page()->importCsv();
-        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Products imported"));
+        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Products imported from Excel / CSV"));
         const auto all = f.vault()->listInventoryItems(kTillTenant, false);
         QCOMPARE(int(all.size()), 2);
         const InventoryItem after = f.stored(QStringLiteral("p-pen"));

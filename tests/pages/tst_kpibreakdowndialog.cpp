@@ -7,6 +7,7 @@
 #include "pages/dashboard/KpiDelegates.h"
 #include "pages/dashboard/KpiDetailDialog.h"
 #include "pages/dashboard/KpiExport.h"
+#include "services/interchange/DelimitedText.h"
 #include "uikit/SaveFileChooser.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -96,17 +98,21 @@ void TestKpiBreakdownDialog::csvFieldRule_data()
     QTest::addRow("money") << "KES 12,500.00" << "\"KES 12,500.00\"";
     QTest::addRow("quote") << "6\" nails" << "\"6\"\" nails\"";
     QTest::addRow("line feed") << "a\nb" << "\"a\nb\"";
-    QTest::addRow("carriage return") << "a\rb" << "a\rb";
+    QTest::addRow("carriage return") << "a\rb" << "\"a\rb\"";
     QTest::addRow("semicolon") << "a;b" << "a;b";
-    QTest::addRow("spaces") << "  x  " << "  x  ";
+    QTest::addRow("spaces") << "  x  " << "\"  x  \"";
     QTest::addRow("empty") << "" << "";
+    QTest::addRow("formula") << "=HYPERLINK(\"x\")" << "\"'=HYPERLINK(\"\"x\"\")\"";
+    QTest::addRow("formula after blanks") << "  @cmd" << "'  @cmd";
+    QTest::addRow("negative figure keeps its minus") << "-1,250.50" << "\"-1,250.50\"";
+    QTest::addRow("negative sum is text") << "-2+3" << "'-2+3";
 }
 
 void TestKpiBreakdownDialog::csvFieldRule()
 {
     QFETCH(QString, text);
     QFETCH(QString, field);
-    QCOMPARE(breakdownCsvField(text), field);
+    QCOMPARE(csvField(text), field);
 }
 
 void TestKpiBreakdownDialog::fileName_data()
@@ -357,6 +363,12 @@ void TestKpiBreakdownDialog::exportsWriteWhatTheTableShows()
     QVERIFY(text.contains(QStringLiteral("Amina, Otieno")));
     QCOMPARE(text.count(QStringLiteral("RECEIPT")), 1); // the one row the filter shows
     QCOMPARE(toastOf(&dialog).value(0), QStringLiteral("PDF report saved"));
+    // A4 across, as the breakdown's columns need.
+    const QRegularExpressionMatch page =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+            .match(run(QStringLiteral("pdfinfo"), {target}));
+    QVERIFY(page.hasMatch());
+    QVERIFY2(page.captured(1).toDouble() > 840 && page.captured(2).toDouble() < 600, qPrintable(page.captured(0)));
 
     // A path that cannot be written is reported, not claimed.
     target = dir.filePath(QStringLiteral("missing/folder/x.csv"));

@@ -277,6 +277,24 @@ private slots:
         QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("97050.40"));
     }
 
+    // A customer or memo text a spreadsheet would run (a sales journal's,
+    // a receivables aging's) leaves as text; a figure keeps its minus.
+    void csvTextsNeverRunAsFormulas()
+    {
+        ReportDocument doc;
+        doc.companyName = QStringLiteral("=cmd|' /C calc'!A0");
+        ReportSection aging;
+        aging.title = QStringLiteral("Aging");
+        aging.columns = {{QStringLiteral("Customer")}, {QStringLiteral("Memo")}, {QStringLiteral("Owed"), 1.0, kAlignRight}};
+        aging.rows.push_back({{QStringLiteral("@SUM(1+1)"), QStringLiteral("  +254700"), QStringLiteral("-1,250.50")}, 0, 0});
+        aging.rows.push_back({{QStringLiteral("\t=1"), QStringLiteral("-2+3"), QStringLiteral("(30.00)")}, 0, 0});
+        doc.sections.push_back(aging);
+        const QByteArray csv = reportDocumentCsv(doc);
+        QVERIFY2(csv.startsWith("\"'=cmd|' /C calc'!A0\","), csv.constData());
+        QVERIFY2(csv.contains("\"'@SUM(1+1)\",\"'  +254700\",-1250.50\n"), csv.constData());
+        QVERIFY2(csv.contains("\"'\t=1\",\"'-2+3\",-30.00\n"), csv.constData());
+    }
+
     void csvRefusesUnwritablePath()
     {
         QString error;

@@ -547,6 +547,44 @@ private slots:
         QVERIFY(iif.readAll().startsWith("!"));
     }
 
+    // The QuickBooks Online CSV pack beside the workbook and the IIF: into
+    // the folder chosen (proposed as the sync folder), on a worker, read
+    // back by Python's csv module.
+    void theCsvPackExportsBesideTheOthers()
+    {
+        QTemporaryDir sync;
+        QVERIFY(openPage());
+        typeInto(m_f->formField("Offline Sync Folder:"), sync.path());
+        const QString pack = sync.filePath(QStringLiteral("qbo"));
+        QString proposed;
+        SettingsPage::InterchangePick kind = SettingsPage::InterchangePick::OpenFiles;
+        m_f->page->setInterchangeFilePicker([&](SettingsPage::InterchangePick k, const QString &, const QString &start) {
+            kind = k;
+            proposed = start;
+            return QStringList{pack};
+        });
+        QTest::mouseClick(m_f->byText<QPushButton>("  Export QuickBooks Online (.CSV Pack)"), Qt::LeftButton);
+        QVERIFY(kind == SettingsPage::InterchangePick::Folder);
+        QCOMPARE(proposed, sync.path());
+        QCOMPARE(m_f->page->lastBooksResult(),
+                 QStringLiteral("Exported QuickBooks Online CSV Pack: Wrote 5 QBO CSV sheets to ") + pack);
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv,os,sys\n"
+                                     "for n in sorted(os.listdir(sys.argv[1])):\n"
+                                     "    rows=list(csv.reader(open(os.path.join(sys.argv[1],n),newline='',"
+                                     "encoding='utf-8')))\n"
+                                     "    print(n, len(rows[0]))"),
+                      pack});
+        QVERIFY(python.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')),
+                 (QStringList{QStringLiteral("QBO_Chart_of_Accounts.csv 5"), QStringLiteral("QBO_Customers.csv 4"),
+                              QStringLiteral("QBO_Products_and_Services.csv 7"),
+                              QStringLiteral("QBO_Transactions_Journal.csv 9"),
+                              QStringLiteral("QBO_Vendors_Suppliers.csv 7")}));
+    }
+
     // The exports are written and the import's files read on a worker behind
     // a progress dialog; Cancel there leaves no file, no record and no note
     // of a file imported, and the next run goes through.

@@ -693,7 +693,10 @@ private slots:
         };
         auto expectedNames = [](const auto &records, bool flatten) {
             QStringList out;
-            for (const auto &r : records) out << (flatten ? iifField(r.name) : r.name.trimmed());
+            // What a reader gives back: the IIF's flattened text, without the
+            // apostrophe that keeps it from running in a spreadsheet.
+            for (const auto &r : records)
+                out << (flatten ? spreadsheetTextAsWritten(iifField(r.name)) : r.name.trimmed());
             out.sort();
             return out;
         };
@@ -943,10 +946,17 @@ private slots:
         QTest::newRow("minus") << "-2+3" << "'-2+3";
         QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
         QTest::newRow("tab") << "\tcmd" << "'\tcmd";
-        QTest::newRow("carriage return") << "\rcmd" << "'\rcmd";
+        QTest::newRow("carriage return") << "\rcmd" << "\"'\rcmd\"";
         QTest::newRow("inner equals") << "A=B" << "A=B";
         QTest::newRow("comma") << "Mwangi, J" << "\"Mwangi, J\"";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("equals after blanks") << "  =1+2" << "'  =1+2";
+        QTest::newRow("equals after a tab") << "\t=1+2" << "'\t=1+2";
+        QTest::newRow("equals after a carriage return") << "\r=1+2" << "\"'\r=1+2\"";
+        QTest::newRow("already an apostrophe") << "'=1" << "''=1";
+        QTest::newRow("a figure keeps its minus") << "-1250.50" << "-1250.50";
+        QTest::newRow("a carriage return inside") << "Pen\rblue" << "\"Pen\rblue\"";
+        QTest::newRow("a blank at the end") << "Pen " << "\"Pen \"";
     }
     void formulaPrefix()
     {
@@ -954,6 +964,82 @@ private slots:
         QFETCH(QString, field);
         QCOMPARE(csvField(text), field);
     }
+    // Names a spreadsheet would run leave the IIF file and the CSV pack as
+    // text (read by Python's csv module and as tab-separated lines), and this
+    // project's readers give them back as they were written, with every
+    // price to the cent.
+    void hostileNamesNeverRunAndComeBack()
+    {
+        FreshVault<VaultDatabase> vault;
+        QVERIFY2(vault.open().isEmpty(), qPrintable(vault.lastError));
+        const QStringList names{QStringLiteral("=HYPERLINK(\"http://x\"), \"now\""), QStringLiteral("+254700111222"),
+                                QStringLiteral("-2+3"), QStringLiteral("@SUM(A1)"), QStringLiteral("  =1+1"),
+                                QStringLiteral("'=already")};
+        for (int i = 0; i < names.size(); ++i) {
+            Customer c;
+            c.id = QStringLiteral("c-%1").arg(i);
+            c.tenant_id = kTenant;
+            c.name = names.at(i);
+            QVERIFY(vault->saveCustomer(c, false));
+            InventoryItem p;
+            p.id = QStringLiteral("p-%1").arg(i);
+            p.tenant_id = kTenant;
+            p.name = names.at(i);
+            p.sku = QStringLiteral("SKU-%1").arg(i);
+            p.unit_price = 1234567.89 + i;
+            p.cost_price = 0.3;
+            QVERIFY(vault->saveInventoryItem(p, false));
+        }
+        QTemporaryDir dir;
+        const QString iif = dir.filePath(QStringLiteral("books.iif"));
+        const QString pack = dir.filePath(QStringLiteral("pack"));
+        QString error;
+        QVERIFY2(exportAccountingIif(*vault, iif, &error), qPrintable(error));
+        QStringList written;
+        QVERIFY2(exportAccountingCsvPack(*vault, pack, &written, &error), qPrintable(error));
+
+        QProcess check;
+        QStringList args{QStringLiteral("-c"),
+                               QStringLiteral("import csv,re,sys\n"
+                                              "figure=re.compile(r'^-?[0-9]+(\\.[0-9]+)?$')\n"
+                                              "bad=0\n"
+                                              "for path in sys.argv[1:]:\n"
+                                              "    delim='\\t' if path.endswith('.iif') else ','\n"
+                                              "    for row in csv.reader(open(path,newline='',encoding='utf-8'),"
+                                              "delimiter=delim,quoting=csv.QUOTE_NONE if delim=='\\t' else "
+                                              "csv.QUOTE_MINIMAL):\n"
+                                              "        for cell in row:\n"
+                                              "            if figure.match(cell): continue\n"
+                                              "            if cell.lstrip(' ').startswith(('=','+','-','@','\\t','\\r')):"
+                                              "\n                print(path, repr(cell)); bad+=1\n"
+                                              "print(bad)")};
+        args << iif << written;
+        check.start(python(), args);
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(check.readAllStandardOutput()).trimmed(), QStringLiteral("0"));
+
+        for (const QStringList &files : {QStringList{iif}, written}) {
+            const AccountingImportBundle b = parseAccountingImportFiles(files, QStringLiteral("KES"), QStringLiteral("1010"));
+            QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+            QStringList customers;
+            for (const Customer &c : b.customers) customers << c.name;
+            QStringList products;
+            for (const InventoryItem &p : b.items) {
+                products << p.name;
+                const int i = p.sku.mid(4).toInt();
+                QCOMPARE(qRound64(p.unit_price * 100), qRound64((1234567.89 + i) * 100));
+                QCOMPARE(qRound64(p.cost_price * 100), qint64(30));
+            }
+            QStringList want;
+            for (const QString &n : names) want << n.trimmed();
+            want.sort();
+            customers.sort();
+            products.sort();
+            QCOMPARE(customers, want);
+            QCOMPARE(products, want);
+        }
+    }
+
     void negativeFigureKeepsItsMinus()
     {
         const QStringList row = rowWith(m_csv.value("QBO_Chart_of_Accounts.csv"), 0, "1199");

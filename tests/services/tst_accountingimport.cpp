@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -790,6 +791,35 @@ private slots:
                 QVERIFY2(held, qPrintable(id));
             }
         }
+    }
+
+    // A workbook of one sheet of some 10 MB, whose sheet inflates past 64
+    // MiB of XML, is read whole through the streaming reader; a package of
+    // more parts than a workbook may have is refused, naming why.
+    void largeSheetReadAndTooManyPartsRefused()
+    {
+        QProcess p;
+        p.start(python(), {QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/interchange/make_large_sheet.py"), m_dir.path(),
+                           QStringLiteral("260000")});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString large = m_dir.filePath(QStringLiteral("large.xlsx"));
+        QVERIFY(QFileInfo(large).size() > 10'000'000);
+        QVERIFY(p.readAllStandardOutput().trimmed().toLongLong() > 64LL * 1024 * 1024);
+        const AccountingImportBundle b = parseAccountingImportFiles({large}, kCurrency, QStringLiteral("1010"));
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(b.items.size(), std::size_t(260000));
+        const InventoryItem last = b.items[259999];
+        QCOMPARE(last.sku, QStringLiteral("SKU-0259999"));
+        QCOMPARE(last.unit_price, 100 + 259999 % 997 + 0.99);
+        QCOMPARE(last.stock_qty, double(259999 % 500));
+        QVERIFY(last.name.endsWith(QStringLiteral(" 259999")));
+
+        const AccountingImportBundle many = parseAccountingImportFiles(
+            {m_dir.filePath(QStringLiteral("manyparts.xlsx"))}, kCurrency, QStringLiteral("1010"));
+        QCOMPARE(many.errors, QStringList{QStringLiteral("manyparts.xlsx: the package holds 10002 parts, more than the "
+                                                         "10000 a workbook may have; it was not read.")});
+        QVERIFY(many.isEmpty());
     }
 
     void filesThatCannotBeRead()

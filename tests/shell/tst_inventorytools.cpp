@@ -193,7 +193,7 @@ private slots:
         int importAt = -1;
         int stockTakeAt = -1;
         for (int i = 0; i < actions.size(); ++i) {
-            if (actions[i]->text() == QLatin1String("Import CSV...")) importAt = i;
+            if (actions[i]->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) importAt = i;
             if (actions[i]->text().startsWith(QLatin1String("Physical Stock-Take"))) stockTakeAt = i;
         }
         QVERIFY(stockTakeAt >= 0 && stockTakeAt < int(actions.indexOf(menuEntry(*desks.front()))));

@@ -216,6 +216,9 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             const QString sku = key(in.sku);
             if (!sku.isEmpty()) at = bySku.value(sku, list.size());
             if (at == list.size()) at = byName.value(key(in.name), list.size());
+            // A row that names a product only by its code changes that
+            // product; it makes none.
+            if (at == list.size() && in.name.trimmed().isEmpty()) continue;
             InventoryItem p;
             if (at < list.size()) {
                 // A stored product takes the file's name, code, unit, prices and

@@ -562,7 +562,10 @@ void KpiDetailDialog::exportPdfReport()
     // text reads back as it was written.
     const QFont font = documentDefaultFont(10);
     QString error;
-    if (printHtmlToPdf(path, html, QPrinter::ScreenResolution, 10, &font, &error))
+    // A4 across: the breakdown's columns need the width.
+    const QPageLayout landscape(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                QPageLayout::Millimeter);
+    if (printHtmlToPdf(path, html, QPrinter::ScreenResolution, landscape, &font, &error))
         showToast(this, QStringLiteral("PDF report saved"), path, false);
     else
         showToast(this, QStringLiteral("Export failed"), error, true);

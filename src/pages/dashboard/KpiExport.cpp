@@ -1,17 +1,10 @@
 #include "pages/dashboard/KpiExport.h"
 
+#include "services/interchange/DelimitedText.h"
+
 #include <QRegularExpression>
 
 namespace solvanta {
-
-QString breakdownCsvField(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    if (out.contains(QLatin1Char(',')) || out.contains(QLatin1Char('"')) || out.contains(QLatin1Char('\n')))
-        out = QLatin1Char('"') + out + QLatin1Char('"');
-    return out;
-}
 
 QString breakdownFileName(const QString &title, const QDate &day, const QString &extension)
 {
@@ -25,12 +18,12 @@ QString breakdownCsv(const QStringList &headers, const std::vector<QStringList> 
 {
     QStringList header;
     for (const QString &h : headers)
-        header << breakdownCsvField(h);
+        header << csvField(h);
     QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
     for (const QStringList &row : rows) {
         QStringList cells;
         for (const QString &cell : row)
-            cells << breakdownCsvField(cell.trimmed());
+            cells << csvField(cell.trimmed());
         text += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return text;

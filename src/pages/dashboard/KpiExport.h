@@ -1,5 +1,6 @@
-// What the breakdown's exports write: the CSV field rule, the proposed file
-// name, and the report's HTML.
+// What the breakdown's exports write: the proposed file name, the CSV (its
+// fields written as every CSV of the program is, see DelimitedText.h), and
+// the report's HTML.
 #pragma once
 
 #include <QDate>
@@ -10,11 +11,6 @@
 
 namespace solvanta {
 
-// Doubles every double quote, then encloses the text in double quotes when it
-// holds a comma, a double quote or a line feed. Its own name: the accounting
-// CSV pack's csvField (which also guards against formulas) is another rule,
-// and one name for both let the running program pick either.
-QString breakdownCsvField(const QString &text);
 // The lower-cased title with every run of other characters than a-z and 0-9
 // made one "_", then "_", the date as yyyyMMdd and the extension (".csv").
 QString breakdownFileName(const QString &title, const QDate &day, const QString &extension);

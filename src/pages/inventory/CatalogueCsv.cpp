@@ -1,90 +1,33 @@
 #include "pages/inventory/CatalogueCsv.h"
 
+#include "services/interchange/AccountingImportReaders.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace solvanta {
-
-QString csvQuoted(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
-
-QString csvNumber(double value)
-{
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (text == QLatin1String("-0")) text = QStringLiteral("0");
-    return text;
-}
 
 QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products)
 {
     QString out = QString::fromLatin1(kCatalogueCsvHeader) + QLatin1Char('\n');
+    const auto text = [](const QString &t) { return csvField(t, QLatin1Char(','), CsvQuoting::Always); };
     for (const InventoryItem *p : products) {
-        const QStringList fields = {csvQuoted(p->sku),          csvQuoted(p->barcode),
-                                    csvQuoted(p->name),         csvQuoted(p->unit),
-                                    csvNumber(p->stock_qty),    csvNumber(p->low_stock_threshold),
-                                    csvNumber(p->unit_price),   csvNumber(p->cost_price),
+        const QStringList fields = {text(p->sku),
+                                    text(p->barcode),
+                                    text(p->name),
+                                    text(p->unit),
+                                    csvNumber(p->stock_qty),
+                                    csvNumber(p->low_stock_threshold),
+                                    csvNumber(p->unit_price),
+                                    csvNumber(p->cost_price),
                                     csvNumber(p->tax_rate)};
         out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return out.toUtf8();
-}
-
-std::vector<QStringList> parseDelimited(const QString &text, QChar separator)
-{
-    std::vector<QStringList> records;
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    bool fieldStarted = false;
-    auto endField = [&] {
-        record << field;
-        field.clear();
-        fieldStarted = false;
-    };
-    auto endRecord = [&] {
-        endField();
-        bool blank = true;
-        for (const QString &f : record)
-            if (!f.trimmed().isEmpty()) blank = false;
-        if (!blank) records.push_back(record);
-        record.clear();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !fieldStarted) {
-            field.clear();
-            quoted = true;
-            fieldStarted = true;
-        } else if (c == separator) {
-            endField();
-        } else if (c == QLatin1Char('\n')) {
-            endRecord();
-        } else if (c == QLatin1Char('\r')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) continue;
-            endRecord();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !record.isEmpty()) endRecord();
-    return records;
 }
 
 namespace {
@@ -161,6 +104,7 @@ void setField(CatalogueImportRow &row, unsigned field, const QString &raw)
         return;
     }
     if (number) {
+        // Plain or exponent notation ("1.23457e+06", as older exports wrote).
         bool ok = false;
         const double value = QLocale::c().toDouble(cell, &ok);
         if (!ok) return; // an unreadable number changes nothing
@@ -179,14 +123,14 @@ std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input)
     const QString firstLine = text.left(firstBreak < 0 ? text.size() : firstBreak);
     const QChar separator =
         firstLine.count(QLatin1Char('\t')) > firstLine.count(QLatin1Char(',')) ? QLatin1Char('\t') : QLatin1Char(',');
-    const std::vector<QStringList> records = parseDelimited(text, separator);
+    const ImportTable records = splitDelimitedText(text, separator);
     std::vector<CatalogueImportRow> rows;
-    if (records.empty()) return rows;
+    if (records.isEmpty()) return rows;
 
     // A header names its columns; without one the export's order holds.
     std::vector<unsigned> columns;
     bool header = false;
-    for (const QString &cell : records.front()) {
+    for (const QString &cell : records.first()) {
         const unsigned field = headerNames().value(headerKey(cell), 0);
         columns.push_back(field);
         if (field == F::Name || field == F::Sku) header = true;
@@ -197,8 +141,8 @@ std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input)
         columns.assign(std::begin(fixed), std::end(fixed));
     }
     rows.reserve(records.size());
-    for (std::size_t r = header ? 1 : 0; r < records.size(); ++r) {
-        const QStringList &record = records[r];
+    for (qsizetype r = header ? 1 : 0; r < records.size(); ++r) {
+        const QStringList &record = records.at(r);
         // Without a header a row needs the seven leading columns.
         if (!header && record.size() < 7) continue;
         CatalogueImportRow row;
@@ -207,6 +151,60 @@ std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input)
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+namespace {
+
+constexpr unsigned kCatalogueFields = F::Sku | F::Barcode | F::Name | F::Unit | F::Stock | F::LowStock | F::Price |
+                                      F::Cost | F::Tax;
+static_assert(unsigned(F::Sku) == ImportItemField::Sku && unsigned(F::Barcode) == ImportItemField::Barcode &&
+                  unsigned(F::Name) == ImportItemField::Name && unsigned(F::Unit) == ImportItemField::Unit &&
+                  unsigned(F::Stock) == ImportItemField::Stock && unsigned(F::LowStock) == ImportItemField::LowStock &&
+                  unsigned(F::Price) == ImportItemField::Price && unsigned(F::Cost) == ImportItemField::Cost &&
+                  unsigned(F::Tax) == ImportItemField::Tax,
+              "a product's fields are named alike by the readers and the catalogue");
+
+const QString kDelimitedKind = QStringLiteral("QuickBooks Online / Desktop (.CSV)");
+
+} // namespace
+
+CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency)
+{
+    CatalogueFileRead read;
+    const AccountingImportBundle bundle = parseAccountingImportFiles({path}, currency, QStringLiteral("1010"));
+    read.kinds = bundle.sourceKinds;
+    read.problems = bundle.errors;
+    if (!read.problems.isEmpty()) return read;
+
+    if (!bundle.items.empty()) {
+        read.rows.reserve(bundle.items.size());
+        for (std::size_t i = 0; i < bundle.items.size(); ++i) {
+            CatalogueImportRow row;
+            row.item = bundle.items[i];
+            row.fields = bundle.items.carried(i) & kCatalogueFields;
+            read.rows.push_back(std::move(row));
+        }
+        QSet<QString> named;
+        for (const ImportItemColumn &c : bundle.itemColumns) {
+            if (c.field & kCatalogueFields) continue;
+            if (named.contains(c.header.toLower())) continue;
+            named.insert(c.header.toLower());
+            read.ignoredColumns << c.header;
+        }
+        return read;
+    }
+
+    // No product list by the readers' headings: a delimited file may still
+    // be one by the catalogue's own (or by the export's column order).
+    const bool delimited = read.kinds.isEmpty() || read.kinds == QStringList{kDelimitedKind};
+    if (!delimited || bundle.sourceFiles.isEmpty()) return read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.problems << QStringLiteral("Could not open file: ") + QFileInfo(path).fileName();
+        return read;
+    }
+    read.rows = catalogueRowsFromCsv(QString::fromUtf8(file.readAll()));
+    return read;
 }
 
 } // namespace solvanta

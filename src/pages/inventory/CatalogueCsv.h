@@ -1,10 +1,13 @@
-// The catalogue's CSV file: written with every text quoted (quotes doubled)
-// and every number in full; read with quoting honoured (commas, quotes and
-// line breaks inside quotes), by its header's column names when it has one,
-// else by the fixed column order of the export.
+// The catalogue's files. The CSV export: every text quoted (quotes doubled,
+// spreadsheet-safe) and every number exactly, in plain notation. The import
+// reads Excel workbooks, CSV and TSV, QuickBooks IIF and Online files through
+// the interchange readers, which decide the format by content; a delimited
+// file the readers find no product list in is read by the catalogue's own
+// columns (its header's names, else the export's fixed order).
 #pragma once
 
 #include "data/tables/CatalogueSnapshot.h"
+#include "services/interchange/DelimitedText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,18 +19,20 @@ namespace solvanta {
 
 inline constexpr char kCatalogueCsvHeader[] = "sku,barcode,name,unit,stock_qty,low_stock_threshold,unit_price,cost_price,tax_rate";
 
-// A text as one quoted CSV field.
-QString csvQuoted(const QString &text);
-// A number as written to the file: plain notation, as many digits as it
-// needs to read back the same (12345.67, 0.125, 1000000).
-QString csvNumber(double value);
 // The export file's bytes (UTF-8, one line feed per line) for these products.
 QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products);
-// The records of a delimited text; quoted fields may hold the separator,
-// doubled quotes and line breaks. Blank lines are skipped.
-std::vector<QStringList> parseDelimited(const QString &text, QChar separator);
-// The product rows of a catalogue file, each with the fields it carries (an
-// empty or unreadable cell carries nothing).
+// The product rows of a delimited text by the catalogue's own columns, each
+// with the fields it carries (an empty or unreadable cell carries nothing).
 std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &text);
+
+// What a catalogue file holds, as read for the owner to confirm.
+struct CatalogueFileRead {
+    std::vector<CatalogueImportRow> rows;
+    QStringList kinds;          // the formats met ("Microsoft Excel (.XLSX)", ...)
+    QStringList ignoredColumns; // headings of product columns the catalogue takes nothing from
+    QStringList problems;       // what could not be read: any one means nothing is imported
+};
+// Reads one file; no vault, no widgets, so it runs on a worker.
+CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency);
 
 } // namespace solvanta

@@ -10,7 +10,9 @@
 #include "pages/inventory/InventoryModel.h"
 #include "pages/inventory/LabelStudio.h"
 #include "pages/inventory/ProductEditor.h"
+#include "pages/interchange/BooksExportRun.h"
 #include "records/access/Permissions.h"
+#include "uikit/BackgroundTask.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
@@ -19,10 +21,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -243,19 +247,48 @@ void InventoryPage::exportCsv()
                   QStringLiteral("Your current role cannot export the product catalog."), true);
         return;
     }
-    const QString path = chooseSaveFile(this, QStringLiteral("Export Products to CSV"),
-                                        QStringLiteral("products_catalog.csv"), QStringLiteral("CSV Files (*.csv)"));
+    const QString path = chooseSaveFile(this, QStringLiteral("Export Products to Excel (.XLSX) or CSV"),
+                                        QStringLiteral("products_catalog.xlsx"),
+                                        QStringLiteral("Microsoft Excel Workbook (*.xlsx);;CSV Files (*.csv)"));
     if (path.isEmpty()) return;
+    QPointer<InventoryPage> self(this);
+    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        // The workbook is the books' own, whose products sheet carries the
+        // catalogue: it needs the right to take the books out of the shop.
+        QString error;
+        const BooksExportEnd end = exportBooksWithProgress(
+            this, *m_vault,
+            [&path](const AccountingBooks &books, QString *why, const ExportGoOn &goOn) {
+                return writeAccountingWorkbookXlsx(books, path, why, goOn);
+            },
+            &error);
+        if (!self || end == BooksExportEnd::Cancelled) return; // nothing was written
+        if (end == BooksExportEnd::Written)
+            showToast(this, QStringLiteral("Excel workbook exported"), path, false);
+        else
+            showToast(this, QStringLiteral("Export failed"), error, true);
+        return;
+    }
     const std::shared_ptr<const CatalogueSnapshot> snap = m_vault->catalogueSnapshot(tenantId());
     std::vector<const InventoryItem *> products;
     products.reserve(snap->rows.size());
     for (const InventoryItem &p : snap->rows)
         if (p.is_active) products.push_back(&p);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(writeCatalogueCsv(products)) < 0 ||
-        !file.commit()) {
-        showToast(this, QStringLiteral("Export failed"),
-                  QStringLiteral("Could not write %1: %2").arg(path, file.errorString()), true);
+    // The file is written on a worker; the snapshot stays alive meanwhile.
+    QString error;
+    bool written = false;
+    const bool finished = runWithProgress(
+        this, QStringLiteral("CatalogueExportProgress"), QStringLiteral("Writing the catalog..."),
+        [&](TaskProgress &) {
+            QSaveFile file(path);
+            const QByteArray bytes = writeCatalogueCsv(products);
+            written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                      file.commit();
+            if (!written) error = QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+        });
+    if (!self || !finished) return;
+    if (!written) {
+        showToast(this, QStringLiteral("Export failed"), error, true);
         return;
     }
     showToast(this, QStringLiteral("Catalog exported"), path, false);
@@ -269,31 +302,53 @@ void InventoryPage::importCsv()
                   QStringLiteral("Your current role cannot import Excel or CSV products."), true);
         return;
     }
-    const QString path = chooseOpenFile(this, QStringLiteral("Import Products from CSV"), QString(),
-                                        QStringLiteral("CSV Files (*.csv *.CSV *.tsv *.txt);;All Files (*)"));
+    const QString path = chooseOpenFile(
+        this, QStringLiteral("Import Products from Excel (.XLSX / .XLS) or CSV"), QString(),
+        QStringLiteral("Excel & CSV Files (*.xlsx *.XLSX *.xls *.XLS *.csv *.CSV *.tsv *.iif);;All Files (*)"));
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showToast(this, QStringLiteral("Import Blocked"),
-                  QStringLiteral("Could not read %1: %2").arg(path, file.errorString()), true);
+    QString currency = m_vault->loadTenantProfile().base_currency.trimmed();
+    if (currency.isEmpty()) currency = QStringLiteral("KES");
+
+    // A large workbook takes a while to read: on a worker, behind a dialog.
+    CatalogueFileRead read;
+    QPointer<InventoryPage> self(this);
+    const bool finished = runWithProgress(this, QStringLiteral("CatalogueImportProgress"),
+                                          QStringLiteral("Reading the file..."),
+                                          [&](TaskProgress &) { read = readCatalogueFile(path, currency); });
+    if (!self || !finished) return; // cancelled: nothing was imported
+    const QString fileName = QFileInfo(path).fileName();
+    if (!read.problems.isEmpty()) {
+        QString text = QStringLiteral("Nothing was imported. %1").arg(read.problems.first());
+        if (read.problems.size() > 1)
+            text += QStringLiteral(" (and %1 more problems)").arg(read.problems.size() - 1);
+        showToast(this, QStringLiteral("Import Blocked"), text, true);
         return;
     }
-    const std::vector<CatalogueImportRow> rows = catalogueRowsFromCsv(QString::fromUtf8(file.readAll()));
-    if (rows.empty()) {
+    if (read.rows.empty()) {
         showToast(this, QStringLiteral("Nothing to Import"),
                   QStringLiteral("The file holds no product rows (name, SKU, price...)."), true);
         return;
     }
+
+    // What was found, and what of it will not be taken, before anything is written.
+    QString preview = QStringLiteral("Import %1 product rows from %2").arg(read.rows.size()).arg(fileName);
+    if (!read.kinds.isEmpty()) preview += QStringLiteral(" (%1)").arg(read.kinds.join(QStringLiteral(" + ")));
+    preview += QStringLiteral("?\n\nA product already in your catalog is matched by its SKU (else by its name) and "
+                              "takes only the columns the file carries; the others are added.");
+    if (!read.ignoredColumns.isEmpty())
+        preview += QStringLiteral("\n\nIgnored columns: %1").arg(read.ignoredColumns.join(QStringLiteral(", ")));
+    if (!questions().askYesNo(this, QStringLiteral("Import Products"), preview)) return;
+
     CatalogueImportResult result;
     QString error;
-    if (!m_vault->importInventoryItems(tenantId(), rows, &result, &error)) {
+    if (!m_vault->importInventoryItems(tenantId(), read.rows, &result, &error)) {
         showToast(this, QStringLiteral("Import Blocked"), error, true);
         return;
     }
     refresh();
-    QString text = QStringLiteral("Added %1 and updated %2 products in your catalog.").arg(result.added).arg(result.updated);
+    QString text = QStringLiteral("Added or updated %1 products in your catalog.").arg(result.added + result.updated);
     if (result.skipped > 0) text += QStringLiteral(" %1 rows without a name were skipped.").arg(result.skipped);
-    showToast(this, QStringLiteral("Products imported"), text, false);
+    showToast(this, QStringLiteral("Products imported from Excel / CSV"), text, false);
 }
 
 } // namespace solvanta

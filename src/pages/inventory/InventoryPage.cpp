@@ -133,8 +133,8 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
     m_toolsDesksAnchor = menu->addSeparator();
     m_quickBooksAction = addEntry(QStringLiteral("QuickBooks Import / Export (.CSV / .IIF)..."), 0xF021, "#10B981",
                                   [this] { openQuickBooksDialog(); });
-    m_importAction = addEntry(QStringLiteral("Import CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
-    m_exportAction = addEntry(QStringLiteral("Export CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
+    m_importAction = addEntry(QStringLiteral("Import Excel (.XLSX) / CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
+    m_exportAction = addEntry(QStringLiteral("Export Excel (.XLSX) / CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
     m_toolsButton->setMenu(menu);
 
     m_addProductButton = new QPushButton(QStringLiteral("  Add Product"), this);

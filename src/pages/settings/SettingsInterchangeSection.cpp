@@ -1,5 +1,6 @@
 // QuickBooks and Excel: the books' exchange settings, the migration studio,
-// the sync-folder import and the two exports. The import says what it found
+// the sync-folder import and the three exports (Excel workbook, QuickBooks
+// Desktop IIF, QuickBooks Online CSV pack). The import says what it found
 // and asks before it commits; a file whose content was imported before is
 // skipped and named, so a folder imported twice does not double the books.
 #include "pages/settings/SettingsPage.h"
@@ -45,6 +46,17 @@ namespace solvanta {
 namespace {
 
 const QString kImportedHashesKey = QStringLiteral("qb_imported_file_hashes");
+
+// A writer of one file, whose success toast names the file.
+std::function<bool(const AccountingBooks &, const QString &, QString *, const ExportGoOn &, QString *)>
+toFile(bool (*write)(const AccountingBooks &, const QString &, QString *, const ExportGoOn &))
+{
+    return [write](const AccountingBooks &books, const QString &path, QString *error, const ExportGoOn &goOn,
+                   QString *done) {
+        *done = path;
+        return write(books, path, error, goOn);
+    };
+}
 
 QPushButton *booksButton(QWidget *parent, const QString &text, int glyph, const QColor &color)
 {
@@ -149,7 +161,10 @@ void SettingsPage::buildInterchangeCard(QWidget *content, QGridLayout *grid)
     buttons->addWidget(m_qbStudio, 0, 0);
     buttons->addWidget(m_qbImport, 0, 1);
     buttons->addWidget(m_qbExportXlsx, 1, 0);
+    m_qbExportCsvPack = booksButton(card, QStringLiteral("  Export QuickBooks Online (.CSV Pack)"), 0xF6DD,
+                                    QColor(0x05, 0x96, 0x69));
     buttons->addWidget(m_qbExportIif, 1, 1);
+    buttons->addWidget(m_qbExportCsvPack, 2, 0, 1, 2);
     layout->addLayout(buttons);
     grid->addWidget(card, 4, 0, 1, 2);
 
@@ -170,12 +185,23 @@ void SettingsPage::buildInterchangeCard(QWidget *content, QGridLayout *grid)
         exportBooks(QStringLiteral("Solvanta_Desk_Books.xlsx"),
                     QStringLiteral("Export Full Books to Microsoft Excel (.XLSX)"),
                     QStringLiteral("Microsoft Excel Workbook (*.xlsx)"), QStringLiteral("Exported to Excel (.XLSX)"),
-                    QStringLiteral("Excel Export Failed"), &writeAccountingWorkbookXlsx);
+                    QStringLiteral("Excel Export Failed"), toFile(&writeAccountingWorkbookXlsx));
     });
     connect(m_qbExportIif, &QPushButton::clicked, this, [this] {
         exportBooks(QStringLiteral("Solvanta_Desk_QuickBooks.iif"), QStringLiteral("Export to QuickBooks Desktop (.IIF)"),
                     QStringLiteral("QuickBooks Desktop IIF (*.iif)"), QStringLiteral("Exported QuickBooks Desktop (.IIF)"),
-                    QStringLiteral("IIF Export Failed"), &writeAccountingIif);
+                    QStringLiteral("IIF Export Failed"), toFile(&writeAccountingIif));
+    });
+    connect(m_qbExportCsvPack, &QPushButton::clicked, this, [this] {
+        exportBooks(QString(), QStringLiteral("Select Folder for QuickBooks Online (.CSV) Bundle"), QString(),
+                    QStringLiteral("Exported QuickBooks Online CSV Pack"), QStringLiteral("CSV Pack Export Failed"),
+                    [](const AccountingBooks &books, const QString &folder, QString *error, const ExportGoOn &goOn,
+                       QString *done) {
+                        QStringList written;
+                        if (!writeAccountingCsvPack(books, folder, &written, error, goOn)) return false;
+                        *done = QStringLiteral("Wrote %1 QBO CSV sheets to %2").arg(written.size()).arg(folder);
+                        return true;
+                    });
     });
 }
 
@@ -190,8 +216,7 @@ bool SettingsPage::writeInterchangeSettings(WriteScope &scope)
 }
 
 void SettingsPage::exportBooks(const QString &fileName, const QString &caption, const QString &filter,
-                               const QString &doneTitle, const QString &failTitle,
-                               BooksFileWriter writer)
+                               const QString &doneTitle, const QString &failTitle, const BooksFileWriter &writer)
 {
     if (!m_vault || !m_vault->isOpen()) return;
     if (level(QStringLiteral("accounting.quickbooks")) < 1) {
@@ -201,22 +226,26 @@ void SettingsPage::exportBooks(const QString &fileName, const QString &caption, 
     }
     saveBusinessAndAppSettings();
     const QString folder = m_qbFolder->text().trimmed();
-    const QString suggested =
-        !folder.isEmpty() && QDir(folder).exists() ? QDir(folder).filePath(fileName) : fileName;
-    const QStringList chosen = pickFiles(InterchangePick::SaveFile, caption, suggested, filter);
+    const bool toFolder = fileName.isEmpty();
+    const bool folderKnown = !folder.isEmpty() && QDir(folder).exists();
+    const QString suggested = toFolder ? (folderKnown ? folder : QString())
+                                       : (folderKnown ? QDir(folder).filePath(fileName) : fileName);
+    const QStringList chosen =
+        pickFiles(toFolder ? InterchangePick::Folder : InterchangePick::SaveFile, caption, suggested, filter);
     if (chosen.isEmpty() || chosen.first().isEmpty()) return;
     const QString path = chosen.first();
     QString error;
+    QString done;
     QPointer<SettingsPage> self(this);
     const BooksExportEnd end = exportBooksWithProgress(
         this, *m_vault,
         [&](const AccountingBooks &books, QString *why, const ExportGoOn &goOn) {
-            return writer(books, path, why, goOn);
+            return writer(books, path, why, goOn, &done);
         },
         &error);
     if (!self || end == BooksExportEnd::Cancelled) return; // cancelled: nothing was written
     if (end == BooksExportEnd::Written)
-        reportBooks(true, doneTitle, path);
+        reportBooks(true, doneTitle, done);
     else
         reportBooks(false, failTitle, error);
 }

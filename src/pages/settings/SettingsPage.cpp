@@ -282,7 +282,7 @@ void SettingsPage::applyPermissions()
     const int books = permissionLevel(map, QStringLiteral("accounting.quickbooks"));
     m_qbImport->setEnabled(books == 2);
     m_qbStudio->setEnabled(books == 2);
-    for (QPushButton *button : {m_qbExportXlsx, m_qbExportIif}) button->setEnabled(books >= 1);
+    for (QPushButton *button : {m_qbExportXlsx, m_qbExportIif, m_qbExportCsvPack}) button->setEnabled(books >= 1);
 
     const bool fiscal = permissionLevel(map, QStringLiteral("settings.fiscal")) == 2;
     for (QWidget *control : std::initializer_list<QWidget *>{

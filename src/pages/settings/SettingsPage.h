@@ -218,11 +218,14 @@ private:
     void buildInterchangeCard(QWidget *content, QGridLayout *grid);
     bool writeInterchangeSettings(WriteScope &scope);
     QStringList pickFiles(InterchangePick kind, const QString &caption, const QString &start, const QString &filter);
-    // A books writer of the interchange service (workbook or IIF) to a file.
-    using BooksFileWriter = bool (*)(const AccountingBooks &, const QString &path, QString *error,
-                                     const std::function<bool(const QString &)> &goOn);
+    // A books writer of the interchange service to the chosen target (a file
+    // for the workbook and the IIF, a folder for the CSV pack); *done gets the
+    // success toast's text.
+    using BooksFileWriter = std::function<bool(const AccountingBooks &, const QString &target, QString *error,
+                                               const std::function<bool(const QString &)> &goOn, QString *done)>;
+    // `fileName` empty: the target is a folder, proposed as the sync folder.
     void exportBooks(const QString &fileName, const QString &caption, const QString &filter, const QString &doneTitle,
-                     const QString &failTitle, BooksFileWriter writer);
+                     const QString &failTitle, const BooksFileWriter &writer);
     void reportBooks(bool ok, const QString &title, const QString &text);
     void onImportAccountingFilesClicked();
     void finishMpesaVerification(const GatewayVerifyResult &result, const QString &provider, PaystackConfig paystack,
@@ -358,6 +361,7 @@ private:
     QPushButton *m_qbImport = nullptr;
     QPushButton *m_qbExportXlsx = nullptr;
     QPushButton *m_qbExportIif = nullptr;
+    QPushButton *m_qbExportCsvPack = nullptr;
     InterchangeFilePicker m_filePicker;
     QString m_lastBooksResult;
 

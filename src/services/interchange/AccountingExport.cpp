@@ -572,21 +572,7 @@ QString iifField(const QString &text)
     QString out = text;
     for (QChar &ch : out)
         if (ch == u'\t' || ch == u'\r' || ch == u'\n') ch = u' ';
-    return out.trimmed();
-}
-
-QString csvField(const QString &text)
-{
-    QString out = text;
-    if (!out.isEmpty()) {
-        const QChar first = out.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
-            out.prepend(u'\'');
-    }
-    out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    if (out.contains(u',') || out.contains(u'"') || out.contains(u'\n'))
-        return QStringLiteral("\"") + out + QStringLiteral("\"");
-    return out;
+    return spreadsheetSafeText(out.trimmed());
 }
 
 QStringList accountingCsvPackFileNames()

@@ -11,6 +11,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/StaffActivity.h"
+#include "services/interchange/DelimitedText.h"
 
 #include <QDate>
 #include <QHash>
@@ -81,12 +82,9 @@ bool writeAccountingCsvPack(const AccountingBooks &books, const QString &folder,
 // Two decimals, a full stop, no grouping, a leading minus, whatever the locale.
 QString exportNumber(double value);
 // Tabs and line breaks become spaces, then the text is trimmed: an IIF field
-// stays on its line and in its column.
+// stays on its line and in its column. IIF files are opened in spreadsheets
+// too, so a text that would run as a formula is made safe as in a CSV file.
 QString iifField(const QString &text);
-// One CSV field: quotes doubled, the whole quoted when it holds a comma, a
-// quote or a line feed. A text a spreadsheet would run as a formula (leading
-// "=", "+", "-", "@", tab or carriage return) gets a leading apostrophe.
-QString csvField(const QString &text);
 
 // The workbook: "Chart of Accounts", "Customers", "Suppliers", "Products and
 // Stock", "Transactions". Amounts and quantities are numeric cells, dates

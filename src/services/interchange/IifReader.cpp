@@ -1,6 +1,7 @@
 // QuickBooks Desktop IIF: tab-separated sections named by "!" header lines;
 // lists become records, TRNS/SPL groups become documents, bills or journals.
 #include "services/interchange/AccountingImportReaders.h"
+#include "services/interchange/DelimitedText.h"
 #include "services/interchange/ImportRules.h"
 
 #include "vault/VaultCore.h"
@@ -26,8 +27,22 @@ Record recordFromRow(const QHash<QString, Columns> &headers, const QString &sect
     const auto it = headers.constFind(section);
     if (it == headers.constEnd()) return record;
     for (auto c = it->constBegin(); c != it->constEnd(); ++c)
-        if (c.value() >= 0 && c.value() < cells.size()) record.insert(c.key(), cells.at(c.value()).trimmed());
+        if (c.value() >= 0 && c.value() < cells.size()) record.insert(c.key(), spreadsheetTextAsWritten(cells.at(c.value()).trimmed()));
     return record;
+}
+
+// The product field an INVITEM column feeds (0 for none).
+unsigned iifItemField(const QString &column)
+{
+    if (column == QLatin1String("NAME")) return ImportItemField::Sku | ImportItemField::Name;
+    if (column == QLatin1String("DESC")) return ImportItemField::Name;
+    if (column == QLatin1String("PRICE")) return ImportItemField::Price;
+    if (column == QLatin1String("COST")) return ImportItemField::Cost;
+    if (column == QLatin1String("QNTY")) return ImportItemField::Stock;
+    if (column == QLatin1String("REORDERPT")) return ImportItemField::LowStock;
+    if (column == QLatin1String("TAXABLE")) return ImportItemField::Tax;
+    if (column == QLatin1String("INVITEMTYPE")) return ImportItemField::Type;
+    return 0;
 }
 
 // The column's value when the line has it (even empty), else the fallback's.
@@ -151,6 +166,12 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
             Columns columns;
             for (int p = 1; p < cells.size(); ++p) columns.insert(cells.at(p).trimmed().toUpper(), p);
             headers.insert(key.mid(1), columns);
+            if (key == QLatin1String("!INVITEM")) {
+                for (int p = 1; p < cells.size(); ++p) {
+                    const QString heading = cells.at(p).trimmed();
+                    if (!heading.isEmpty()) bundle.itemColumns.push_back({heading, iifItemField(heading.toUpper())});
+                }
+            }
         } else if (key == QLatin1String("ENDTRNS")) {
             if (group.open) {
                 flushIifTransaction(group, bundle, currency, fileName);
@@ -260,7 +281,9 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
             p.is_taxable = p.tax_rate > 0;
             p.track_inventory = type == QLatin1String("INVENTORY") || type == QLatin1String("PART") || p.stock_qty > 0;
             p.is_active = true;
-            bundle.items.push_back(p);
+            unsigned carried = 0;
+            for (auto c = r.constBegin(); c != r.constEnd(); ++c) carried |= iifItemField(c.key());
+            bundle.items.push_back(p, carried);
         }
     }
     if (group.open) unclosed(group);

@@ -1,6 +1,7 @@
 // The front door of an import: reading the files, deciding each one's format,
 // the delimited-text splitter and the QuickBooks Online JSON lists.
 #include "services/interchange/AccountingImportReaders.h"
+#include "services/interchange/DelimitedText.h"
 #include "services/interchange/ImportRules.h"
 
 #include "records/ValueBounds.h"
@@ -166,12 +167,15 @@ void readQuickBooksOnlineJson(const QString &text, const QString &fileName, cons
         }
         p.id = VaultCore::newUuid();
         p.sku = isJsonText(o, "Sku") ? textMember(o, "Sku") : p.name.left(16);
+        unsigned carried = ImportItemField::Name | ImportItemField::Price | ImportItemField::Cost |
+                           ImportItemField::Stock;
+        if (isJsonText(o, "Sku")) carried |= ImportItemField::Sku;
         p.unit = QStringLiteral("pcs");
         p.low_stock_threshold = 10;
         p.tax_rate = 16;
         p.is_taxable = p.track_inventory = p.is_active = true;
         p.currency = currency;
-        bundle.items.push_back(p);
+        bundle.items.push_back(p, carried);
     }
 }
 
@@ -302,8 +306,10 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
     // cell may hold line breaks, and blank lines count, as an editor shows.
     int line = 1;
     int rowLine = 1;
+    // A cell our own writers made spreadsheet-safe reads as it was written.
+    auto cellOf = [](const QString &f) { return spreadsheetTextAsWritten(f.trimmed()); };
     auto endRow = [&]() {
-        row.append(field.trimmed());
+        row.append(cellOf(field));
         field.clear();
         for (const QString &cell : row) {
             if (!cell.isEmpty()) {
@@ -336,7 +342,7 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
         if (c == QLatin1Char('"')) {
             inQuotes = true;
         } else if (c == delimiter) {
-            row.append(field.trimmed());
+            row.append(cellOf(field));
             field.clear();
         } else if (c == QLatin1Char('\r')) {
             if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;

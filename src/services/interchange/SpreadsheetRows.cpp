@@ -3,9 +3,12 @@
 #include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/ImportRules.h"
 
+#include "records/ValueBounds.h"
 #include "vault/VaultCore.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <utility>
@@ -48,6 +51,9 @@ const Synonyms quantity{"quantity on hand", "qty on hand", "quantity", "stock", 
 const Synonyms reorder{"reorder point", "low stock", "alert", "low_stock_threshold"};
 const Synonyms unit{"unit", "uom"};
 const Synonyms type{"type"};
+const Synonyms barcode{"barcode", "bar code", "ean", "upc", "gtin"};
+// Exact words only, as a file would head a rate: "taxable" (yes or no) is none.
+const Synonyms taxRate{"tax_rate", "tax rate", "vat rate", "tax %", "vat %"};
 } // namespace product
 
 namespace account {
@@ -123,6 +129,25 @@ public:
         const double v = parseImportAmount(text(column), &ok, &why);
         if (!ok) fail(column, why);
         return v;
+    }
+    // A quantity or price of a product list: an amount as written, or a
+    // number in exponent form ("1.23457e+06", as older catalogue files and
+    // spreadsheets write large or small values).
+    double figure(int column)
+    {
+        static const QRegularExpression exponent(QStringLiteral("^[+-]?\\d+(?:\\.\\d*)?[eE][+-]?\\d+$"));
+        const QString t = text(column);
+        if (exponent.match(t).hasMatch()) {
+            bool ok = false;
+            const double v = QLocale::c().toDouble(t, &ok);
+            QString beyond = ok ? valueRefusal(QStringLiteral("the amount \"%1\"").arg(t), v)
+                                : QStringLiteral("the amount \"%1\" is not a number").arg(t);
+            if (beyond.isEmpty()) return v;
+            if (beyond.endsWith(QLatin1Char('.'))) beyond.chop(1);
+            fail(column, beyond);
+            return 0.0;
+        }
+        return amount(column);
     }
     QString date(int column)
     {
@@ -283,6 +308,9 @@ private:
         pReorder = col(product::reorder);
         pUnit = col(product::unit);
         pType = col(product::type);
+        pBarcode = col(product::barcode);
+        pTax = col(product::taxRate);
+        if (kind == TableKind::Products) noteItemColumns();
         aName = col(account::name);
         aNumber = col(account::number);
         aType = col(account::type);
@@ -324,6 +352,28 @@ private:
         m_head.clear();
         m_headNumbers.clear();
         for (int r = headerAt + 1; r < held.size(); ++r) mapRow(numbers.at(r), held.at(r));
+    }
+
+    // The product list's columns, each with the field it feeds.
+    void noteItemColumns()
+    {
+        for (int c = 0; c < m_header.size(); ++c) {
+            const QString heading = m_header.at(c).trimmed();
+            if (heading.isEmpty()) continue;
+            unsigned field = 0;
+            if (c == pName || c == pDesc) field = ImportItemField::Name;
+            else if (c == pSku) field = ImportItemField::Sku;
+            else if (c == pBarcode) field = ImportItemField::Barcode;
+            else if (c == pUnit) field = ImportItemField::Unit;
+            else if (c == pQty) field = ImportItemField::Stock;
+            else if (c == pReorder) field = ImportItemField::LowStock;
+            else if (c == pPrice) field = ImportItemField::Price;
+            else if (c == pCost) field = ImportItemField::Cost;
+            else if (c == pTax) field = ImportItemField::Tax;
+            else if (c == pCategory) field = ImportItemField::Category;
+            else if (c == pType) field = ImportItemField::Type;
+            bundle.itemColumns.push_back({heading, field});
+        }
     }
 
     void mapRow(int rowNumber, const QStringList &row)
@@ -392,24 +442,49 @@ private:
             break;
         }
         case TableKind::Products: {
+            using F = unsigned;
             const QString name = in.text(pName).isEmpty() ? in.text(pDesc) : in.text(pName);
-            if (name.isEmpty()) break;
+            const QString sku = in.text(pSku);
+            // A row without a name still names a product by its code: it
+            // changes what it carries of the product of that code.
+            if (name.isEmpty() && sku.isEmpty()) break;
+            F carried = 0;
+            auto carries = [&](int column, F field) {
+                if (column >= 0) carried |= field;
+            };
             InventoryItem p;
             p.name = name;
-            p.sku = in.text(pSku).isEmpty() ? name.left(18).toUpper() : in.text(pSku);
+            if (!name.isEmpty()) carried |= ImportItemField::Name;
+            p.sku = sku.isEmpty() ? name.left(18).toUpper() : sku;
+            if (!sku.isEmpty()) carried |= ImportItemField::Sku;
             p.category_id = in.text(pCategory).isEmpty() ? QStringLiteral("General") : in.text(pCategory);
+            carries(pCategory, ImportItemField::Category);
             p.unit = in.text(pUnit).isEmpty() ? QStringLiteral("pcs") : in.text(pUnit);
-            p.unit_price = std::abs(in.amount(pPrice));
-            p.cost_price = std::abs(in.amount(pCost));
-            p.stock_qty = std::max(0.0, in.amount(pQty));
-            const double reorder = in.amount(pReorder);
+            if (!in.text(pUnit).isEmpty()) carried |= ImportItemField::Unit;
+            if (!in.text(pBarcode).isEmpty()) {
+                p.barcode = in.text(pBarcode);
+                carried |= ImportItemField::Barcode;
+            }
+            // An empty figure cell carries nothing; a filled one its value.
+            auto figure = [&](int column, F field) {
+                if (in.text(column).isEmpty()) return 0.0;
+                carried |= field;
+                return in.figure(column);
+            };
+            p.unit_price = std::abs(figure(pPrice, ImportItemField::Price));
+            p.cost_price = std::abs(figure(pCost, ImportItemField::Cost));
+            p.stock_qty = std::max(0.0, figure(pQty, ImportItemField::Stock));
+            const double reorder = figure(pReorder, ImportItemField::LowStock);
             p.low_stock_threshold = reorder > 0 ? reorder : 10;
+            const double tax = figure(pTax, ImportItemField::Tax);
             if (!in.report(bundle)) break;
             p.currency = currency; // the list gives the item its id
-            p.tax_rate = 16;
-            p.is_taxable = p.is_active = true;
+            p.tax_rate = pTax >= 0 && !in.text(pTax).isEmpty() ? std::abs(tax) : 16;
+            p.is_taxable = p.tax_rate > 0;
+            p.is_active = true;
+            carries(pType, ImportItemField::Type);
             p.track_inventory = !in.text(pType).contains(QLatin1String("service"), Qt::CaseInsensitive);
-            bundle.items.push_back(std::move(p));
+            bundle.items.push_back(std::move(p), carried);
             break;
         }
         case TableKind::Accounts: {
@@ -630,7 +705,7 @@ private:
     TableKind kind = TableKind::Customers;
     QString bank;
     int accountCounter = 1;
-    int sDate = -1, sDesc = -1, sRef = -1, sIn = -1, sOut = -1, sAmount = -1, pName = -1, pSku = -1, pCategory = -1, pDesc = -1, pPrice = -1, pCost = -1, pQty = -1, pReorder = -1, pUnit = -1, pType = -1, aName = -1, aNumber = -1, aType = -1, aDetail = -1, aBalance = -1, vName = -1, vContact = -1, vPhone = -1, vEmail = -1, vTax = -1, vTerms = -1, vBalance = -1, cName = -1, cPhone = -1, cEmail = -1, cTax = -1, cBalance = -1, tType = -1, tDate = -1, tNumber = -1, tName = -1, tMemo = -1, tAccount = -1, tAmount = -1, tOpen = -1, tDue = -1;
+    int sDate = -1, sDesc = -1, sRef = -1, sIn = -1, sOut = -1, sAmount = -1, pName = -1, pSku = -1, pCategory = -1, pDesc = -1, pPrice = -1, pCost = -1, pQty = -1, pReorder = -1, pUnit = -1, pType = -1, pBarcode = -1, pTax = -1, aName = -1, aNumber = -1, aType = -1, aDetail = -1, aBalance = -1, vName = -1, vContact = -1, vPhone = -1, vEmail = -1, vTax = -1, vTerms = -1, vBalance = -1, cName = -1, cPhone = -1, cEmail = -1, cTax = -1, cBalance = -1, tType = -1, tDate = -1, tNumber = -1, tName = -1, tMemo = -1, tAccount = -1, tAmount = -1, tOpen = -1, tDue = -1;
 };
 
 } // namespace

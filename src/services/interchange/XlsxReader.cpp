@@ -30,9 +30,13 @@ namespace solvanta {
 
 namespace {
 
-constexpr qint64 kPartLimit = 64LL * 1024 * 1024;     // one part, inflated
-constexpr qint64 kPackageLimit = 256LL * 1024 * 1024; // all parts read, inflated
-constexpr qint64 kRatioLimit = 200;                   // inflated bytes per stored byte
+// A part is streamed through the parser, never held whole, so no one part
+// has a cap of its own; what bounds a hostile package is its entries' count,
+// their sizes as the headers declare them, how far each inflates over what
+// it stores, and the total the reading may inflate.
+constexpr zip_int64_t kEntryLimit = 10000;             // parts in one package
+constexpr qint64 kPackageLimit = 1024LL * 1024 * 1024; // all parts read, inflated
+constexpr qint64 kRatioLimit = 200;                    // inflated bytes per stored byte
 // Below this a part cannot hurt, however well it compresses (a sheet of one
 // repeated cell easily passes 1:200 at a few kilobytes).
 constexpr qint64 kRatioFloor = 1024 * 1024;
@@ -60,6 +64,16 @@ public:
         zip_error_fini(&error);
         if (!m_zip) return;
         const zip_int64_t count = zip_get_num_entries(m_zip.get(), 0);
+        if (count > kEntryLimit) {
+            m_errors.append(QStringLiteral("%1: the package holds %2 parts, more than the %3 a workbook may have; "
+                                           "it was not read.")
+                                .arg(fileName)
+                                .arg(count)
+                                .arg(kEntryLimit));
+            m_refused = true;
+            m_zip.reset();
+            return;
+        }
         for (zip_int64_t i = 0; i < count; ++i) {
             const char *name = zip_get_name(m_zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
             if (name) m_names.insert(QString::fromUtf8(name), i);
@@ -67,6 +81,8 @@ public:
     }
 
     bool isOpen() const { return m_zip && !m_names.isEmpty(); }
+    // Opened, but refused for what its directory declares (a message said why).
+    bool refused() const { return m_refused; }
     const QMap<QString, zip_int64_t> &names() const { return m_names; }
 
     // The first entry whose name equals `wanted` ignoring letter case.
@@ -90,6 +106,7 @@ public:
         zip_stat_init(&st);
         const bool haveStat = zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) == 0;
         const qint64 stored = haveStat && (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : -1;
+        const qint64 declared = haveStat && (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
         std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0));
         if (!file) return fail(name, QStringLiteral("cannot be opened (%1)").arg(QString::fromUtf8(zip_strerror(m_zip.get()))));
         // Large steps: each one costs a call into the inflater and the parser.
@@ -101,8 +118,11 @@ public:
             if (got < 0)
                 return fail(name, QStringLiteral("is damaged (%1)").arg(QString::fromUtf8(zip_file_strerror(file.get()))));
             if (got == 0) break;
-            if (partSize + got > kPartLimit) return fail(name, QStringLiteral("inflates past 64 MiB"));
-            if (m_total + got > kPackageLimit) return fail(name, QStringLiteral("takes the package past 256 MiB"));
+            // Inflating past the declared size is a forged header: stopped
+            // there, not at the end of whatever the entry would give.
+            if (declared >= 0 && partSize + got > declared)
+                return fail(name, QStringLiteral("does not have the size its header gives"));
+            if (m_total + got > kPackageLimit) return fail(name, QStringLiteral("takes the package past 1 GiB"));
             partSize += got;
             m_total += got;
             if (partSize > kRatioFloor && stored >= 0 && partSize > kRatioLimit * std::max<qint64>(stored, 1))
@@ -110,7 +130,7 @@ public:
             sink(QByteArrayView(chunk, qsizetype(got)));
         }
         // A header that misstates the size is a damaged or forged package.
-        if (haveStat && (st.valid & ZIP_STAT_SIZE) && qint64(st.size) != partSize)
+        if (declared >= 0 && declared != partSize)
             return fail(name, QStringLiteral("does not have the size its header gives"));
         return true;
     }
@@ -136,6 +156,7 @@ private:
     std::unique_ptr<zip_t, ZipCloser> m_zip;
     QMap<QString, zip_int64_t> m_names;
     qint64 m_total = 0;
+    bool m_refused = false;
     std::vector<char> m_chunk;
 };
 
@@ -247,6 +268,30 @@ std::string_view trimmedUtf8(std::string_view text, std::string &scratch)
     return scratch;
 }
 
+// A text of the workbook as a person sees it: characters XML cannot carry
+// (a carriage return, control characters) are written "_xHHHH_" (UTF-16 code
+// units in hex), and a literal "_x" before such a form as "_x005F_x".
+std::string_view unescapedXstring(std::string_view text, std::string &scratch)
+{
+    if (text.find("_x") == std::string_view::npos) return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    const QString in = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QString out;
+    out.reserve(in.size());
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = escape.globalMatch(in); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(in).mid(at, m.capturedStart() - at);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        at = m.capturedEnd();
+    }
+    if (at == 0) return text;
+    out += QStringView(in).mid(at);
+    const QByteArray utf8 = out.toUtf8();
+    scratch.assign(utf8.constData(), std::size_t(utf8.size()));
+    return scratch;
+}
+
 // The shared strings, read once into the pool: every cell that points at one
 // reads it from there.
 class SharedStringsHandler : public XmlEvents {
@@ -271,7 +316,7 @@ public:
         if (name == "t") {
             m_collect = false;
         } else if (name == "si") {
-            strings.push_back(m_pool.intern(trimmedUtf8(m_buffer, m_scratch)));
+            strings.push_back(m_pool.intern(trimmedUtf8(unescapedXstring(m_buffer, m_unescaped), m_scratch)));
             m_inItem = false;
         }
     }
@@ -281,6 +326,7 @@ private:
     ImportTextPool &m_pool;
     std::string m_buffer;
     std::string m_scratch;
+    std::string m_unescaped;
     bool m_inItem = false;
     bool m_collect = false;
 };
@@ -475,6 +521,10 @@ private:
         }
         if (m_dated && m_numberCell)
             return excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed();
+        if (!m_numberCell) {
+            const std::string_view text = trimmedUtf8(unescapedXstring(m_value, m_unescaped), m_scratch);
+            return QString::fromUtf8(text.data(), qsizetype(text.size()));
+        }
         return QString::fromUtf8(value.data(), qsizetype(value.size()));
     }
 
@@ -493,6 +543,7 @@ private:
     std::vector<QString> m_row;
     std::string m_value;
     std::string m_scratch;
+    std::string m_unescaped;
     QString m_rowProblem;
     int m_rowNumber = 0;
     int m_lastColumn = -1;
@@ -512,6 +563,7 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
                   const std::function<void(const QString &, const std::function<bool(const ImportRowFeed &)> &)> &sheet)
 {
     Package package(bytes, fileName, errors);
+    if (package.refused()) return true; // a package, refused with its reason
     if (!package.isOpen()) return false;
     QByteArray partBytes;
     SharedStrings shared;
@@ -556,7 +608,8 @@ struct BundleMark {
     explicit BundleMark(const AccountingImportBundle &b)
         : errors(b.errors.size()), kinds(b.sourceKinds.size()), accounts(b.accounts.size()),
           customers(b.customers.size()), vendors(b.vendors.size()), items(b.items.size()),
-          documents(b.documents.size()), bills(b.bills.size()), journals(b.journals.size())
+          documents(b.documents.size()), bills(b.bills.size()), journals(b.journals.size()),
+          itemColumns(b.itemColumns.size())
     {
     }
     void rollBack(AccountingImportBundle &b) const
@@ -570,12 +623,13 @@ struct BundleMark {
         b.customers.erase(b.customers.begin() + qsizetype(customers), b.customers.end());
         b.vendors.erase(b.vendors.begin() + qsizetype(vendors), b.vendors.end());
         b.items.truncate(items);
+        b.itemColumns.resize(itemColumns);
         b.documents.truncate(documents);
         b.bills.truncate(bills);
         b.journals.erase(b.journals.begin() + qsizetype(journals), b.journals.end());
     }
     qsizetype errors, kinds;
-    std::size_t accounts, customers, vendors, items, documents, bills, journals;
+    std::size_t accounts, customers, vendors, items, documents, bills, journals, itemColumns;
 };
 
 } // namespace

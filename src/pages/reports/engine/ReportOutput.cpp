@@ -1,6 +1,7 @@
 #include "pages/reports/engine/ReportOutput.h"
 
 #include "pages/reports/engine/ReportRenderer.h"
+#include "services/interchange/DelimitedText.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -93,14 +94,9 @@ QImage renderReportPageImage(const ReportDocument &doc, int pageIndex, int dpi)
     return image;
 }
 
-QString csvQuote(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 namespace {
+
+QString csvQuote(const QString &text) { return csvField(text, QLatin1Char(','), CsvQuoting::Always); }
 
 // A report cell that is a figure as the report formats it ("12,345.60",
 // "(1,234.50)", "KES 12,345.60", "KES (1,234.50)", "-1,234.50", "12"), read

@@ -23,7 +23,8 @@ bool exportReportDocumentPdf(const QString &filePath, const ReportDocument &doc,
 // One page as a white A4 image at `dpi` (at least 210 x 297 pixels).
 QImage renderReportPageImage(const ReportDocument &doc, int pageIndex, int dpi);
 
-// UTF-8, the seal on line 2; texts quoted, figures as plain numbers with a
+// UTF-8, the seal on line 2; texts quoted and spreadsheet-safe (a text that
+// would run as a formula leaves with an apostrophe), figures as plain numbers with a
 // full stop and no grouping ("-84553.00", the currency moved into the
 // column's header), dates as "yyyy-MM-dd". Written atomically; false with a
 // reason when the file could not be written.
@@ -31,7 +32,5 @@ bool exportReportDocumentCsv(const QString &filePath, const ReportDocument &doc,
 
 // The CSV bytes the file receives.
 QByteArray reportDocumentCsv(const ReportDocument &doc);
-
-QString csvQuote(const QString &text);
 
 } // namespace solvanta

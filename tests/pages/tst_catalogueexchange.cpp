@@ -1,0 +1,430 @@
+// The catalogue in and out of the inventory page through its tools menu, as a
+// person would: the file dialogs answered by the test, the files read back by
+// independent tools (Python's csv module, openpyxl) and imported again by the
+// page, every product field by field; QuickBooks and TSV lists, a file with
+// one bad row, hostile names and old exponent figures.
+#include "InventoryPageFixture.h"
+
+#include "pages/inventory/CatalogueCsv.h"
+#include "services/interchange/DelimitedText.h"
+#include "uikit/BackgroundTask.h"
+#include "uikit/SaveFileChooser.h"
+#include "uikit/Theme.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+// A name a spreadsheet would run, holding every character a CSV field must
+// quote: a comma, a quote, a carriage return.
+const QString kHostileName = QStringLiteral("=HYPERLINK(\"x\"), big\rsale");
+
+QString python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+QByteArray runPython(const QString &script, const QStringList &args)
+{
+    QProcess p;
+    p.start(python(), QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning("%s", p.readAllStandardError().constData());
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+QAction *toolsEntry(InventoryPageFixture &f, const QString &text)
+{
+    for (QAction *a : f.button(QStringLiteral("  Tools"))->menu()->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+const QString kExport = QStringLiteral("Export Excel (.XLSX) / CSV...");
+const QString kImport = QStringLiteral("Import Excel (.XLSX) / CSV...");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The shop's products, awkward on purpose.
+std::vector<InventoryItem> shopProducts()
+{
+    InventoryItem hostile = stockItem(QStringLiteral("p-hostile"), kHostileName, 1234567.89, 12.5);
+    hostile.sku = QStringLiteral("-SKU-1");
+    hostile.barcode = QStringLiteral("6161111111116");
+    hostile.unit = QStringLiteral("kg");
+    hostile.cost_price = 0.3;
+    hostile.tax_rate = 8;
+    hostile.low_stock_threshold = 2.25;
+    InventoryItem plain = stockItem(QStringLiteral("p-plain"), QStringLiteral("Sugar 1kg"), 0.1 + 0.2, 1000000);
+    plain.sku = QStringLiteral("SUG-1");
+    plain.cost_price = 120.05;
+    InventoryItem atSign = stockItem(QStringLiteral("p-at"), QStringLiteral("@home 'special'"), 45, 0);
+    atSign.sku = QStringLiteral("+AT");
+    return {hostile, plain, atSign};
+}
+
+} // namespace
+
+class TestCatalogueExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        setSaveFileChooserForTests({});
+        setOpenFileChooserForTests({});
+    }
+
+    // The entries, their dialogs' titles, proposed name and filters.
+    void entriesAskAsTheShopExpects()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.openPage());
+        QStringList asked;
+        setSaveFileChooserForTests([&](QWidget *, const QString &caption, const QString &proposed, const QString &filter) {
+            asked << caption << proposed << filter;
+            return QString();
+        });
+        setOpenFileChooserForTests([&](QWidget *, const QString &caption, const QString &, const QString &filter) {
+            asked << caption << filter;
+            return QString();
+        });
+        QVERIFY(toolsEntry(f, kExport));
+        QVERIFY(toolsEntry(f, kImport));
+        toolsEntry(f, kExport)->trigger();
+        toolsEntry(f, kImport)->trigger();
+        QCOMPARE(asked, (QStringList{QStringLiteral("Export Products to Excel (.XLSX) or CSV"),
+                                     QStringLiteral("products_catalog.xlsx"),
+                                     QStringLiteral("Microsoft Excel Workbook (*.xlsx);;CSV Files (*.csv)"),
+                                     QStringLiteral("Import Products from Excel (.XLSX / .XLS) or CSV"),
+                                     QStringLiteral("Excel & CSV Files (*.xlsx *.XLSX *.xls *.XLS *.csv *.CSV *.tsv "
+                                                    "*.iif);;All Files (*)")}));
+        QVERIFY(toastOf(f.page()).isEmpty()); // cancelled: nothing said
+    }
+
+    // CSV out, read by Python's csv module: no cell would run as a formula,
+    // figures are exact and keep their minus; the same file imported into an
+    // empty shop gives back every product field by field.
+    void csvRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("catalog.csv"));
+        const std::vector<InventoryItem> products = shopProducts();
+        {
+            InventoryPageFixture f;
+            QVERIFY(f.opened);
+            for (const InventoryItem &p : products) QVERIFY(f.save(p));
+            QVERIFY(f.openPage());
+            setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+            toolsEntry(f, kExport)->trigger();
+            QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Catalog exported"), path}));
+        }
+        const QJsonArray rows = QJsonDocument::fromJson(
+            runPython(QStringLiteral("import csv,json,sys\n"
+                                     "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                                     "for r in rows[1:]:\n"
+                                     "    for c in r[:4]:\n"
+                                     "        assert not c.lstrip(' ').startswith(('=','+','-','@','\\t','\\r')), c\n"
+                                     "    [float(c) for c in r[4:]]\n"
+                                     "print(json.dumps(rows))"),
+                      {path}))
+                                      .array();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("sku"));
+        bool sawHostile = false;
+        for (const QJsonValue &v : rows) {
+            const QJsonArray r = v.toArray();
+            if (r.at(0).toString() != QLatin1String("'-SKU-1")) continue;
+            sawHostile = true;
+            QCOMPARE(r.at(2).toString(), QLatin1Char('\'') + kHostileName); // one field, the CR inside it
+            QCOMPARE(r.at(6).toString(), QStringLiteral("1234567.89"));
+            QCOMPARE(r.at(7).toString(), QStringLiteral("0.3"));
+        }
+        QVERIFY(sawHostile);
+
+        InventoryPageFixture g;
+        QVERIFY(g.opened);
+        QVERIFY(g.openPage());
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        g.questions.yesNo = {true};
+        toolsEntry(g, kImport)->trigger();
+        QCOMPARE(g.questions.asked, QStringList{QStringLiteral("Import Products")});
+        QVERIFY2(!g.questions.lastText.contains(QStringLiteral("Ignored columns")), qPrintable(g.questions.lastText));
+        QCOMPARE(toastOf(g.page()), (QStringList{QStringLiteral("Products imported from Excel / CSV"),
+                                                 QStringLiteral("Added or updated 3 products in your catalog.")}));
+        const std::vector<InventoryItem> back = g.vault()->listInventoryItems(kTillTenant, false);
+        QCOMPARE(back.size(), products.size());
+        for (const InventoryItem &want : products) {
+            const auto got = std::find_if(back.begin(), back.end(), [&](const InventoryItem &p) { return p.sku == want.sku; });
+            QVERIFY2(got != back.end(), qPrintable(want.sku));
+            QCOMPARE(got->name, want.name);
+            QCOMPARE(got->barcode, want.barcode);
+            QCOMPARE(got->unit, want.unit);
+            QCOMPARE(got->stock_qty, want.stock_qty);
+            QCOMPARE(got->low_stock_threshold, want.low_stock_threshold);
+            QCOMPARE(got->unit_price, want.unit_price);
+            QCOMPARE(got->cost_price, want.cost_price);
+            QCOMPARE(got->tax_rate, want.tax_rate);
+        }
+    }
+
+    // The workbook out (the books' own, the name's suffix in capitals), read
+    // by openpyxl; imported again under another name, the products sheet's
+    // products come back and the columns the catalogue takes nothing from
+    // are named.
+    void workbookRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("catalog.XLSX"));
+        const std::vector<InventoryItem> products = shopProducts();
+        {
+            InventoryPageFixture f;
+            QVERIFY(f.opened);
+            for (const InventoryItem &p : products) QVERIFY(f.save(p));
+            QVERIFY(f.openPage());
+            setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+            toolsEntry(f, kExport)->trigger();
+            QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Excel workbook exported"), path}));
+        }
+        const QJsonArray rows = QJsonDocument::fromJson(
+            // openpyxl leaves the workbook's "_xHHHH_" character escapes (a
+            // carriage return is "_x000D_") as written; Excel shows the character.
+            runPython(QStringLiteral("import json,re,sys\nfrom openpyxl import load_workbook\n"
+                                     "ws=load_workbook(sys.argv[1])['Products and Stock']\n"
+                                     "shown=lambda s: re.sub('_x([0-9A-Fa-f]{4})_',lambda m: chr(int(m.group(1),16)),s)\n"
+                                     "print(json.dumps([[c if isinstance(c,(int,float)) else shown(str(c or '')) for c in r]"
+                                     " for r in ws.iter_rows(values_only=True)]))"),
+                      {path}))
+                                      .array();
+        QCOMPARE(rows.size(), 4);
+        bool sawHostile = false;
+        for (const QJsonValue &v : rows) {
+            const QJsonArray r = v.toArray();
+            if (r.at(1).toString() != QLatin1String("-SKU-1")) continue;
+            sawHostile = true;
+            QCOMPARE(r.at(0).toString(), kHostileName); // a text cell, never a formula
+            QCOMPARE(r.at(4).toDouble(), 1234567.89);
+            QCOMPARE(r.at(5).toDouble(), 0.3);
+            QCOMPARE(r.at(6).toDouble(), 12.5);
+        }
+        QVERIFY(sawHostile);
+
+        // Read by its content: the name says nothing of the format.
+        const QString renamed = dir.filePath(QStringLiteral("catalog.dat"));
+        QVERIFY(QFile::copy(path, renamed));
+        InventoryPageFixture g;
+        QVERIFY(g.opened);
+        QVERIFY(g.openPage());
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return renamed; });
+        g.questions.yesNo = {true};
+        toolsEntry(g, kImport)->trigger();
+        QVERIFY2(g.questions.lastText.contains(QStringLiteral("Ignored columns: Category, Type")),
+                 qPrintable(g.questions.lastText));
+        QVERIFY(g.questions.lastText.contains(QStringLiteral("Microsoft Excel (.XLSX)")));
+        const std::vector<InventoryItem> back = g.vault()->listInventoryItems(kTillTenant, false);
+        QCOMPARE(back.size(), products.size());
+        for (const InventoryItem &want : products) {
+            const auto got = std::find_if(back.begin(), back.end(), [&](const InventoryItem &p) { return p.sku == want.sku; });
+            QVERIFY2(got != back.end(), qPrintable(want.sku));
+            QCOMPARE(got->name, want.name);
+            QCOMPARE(got->stock_qty, want.stock_qty);
+            QCOMPARE(got->low_stock_threshold, want.low_stock_threshold);
+            QCOMPARE(got->unit_price, want.unit_price);
+            QCOMPARE(got->cost_price, want.cost_price);
+        }
+    }
+
+    // The workbook carries the books: without the QuickBooks right it is
+    // refused and no file is left; the CSV needs only the catalogue's.
+    void workbookNeedsTheBooksRight()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.save(shopProducts().front()));
+        f.becomeRole(QStringLiteral("r-stock"), {{QStringLiteral("accounting.quickbooks"), 0}});
+        QVERIFY(f.openPage());
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("books.xlsx"));
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        toolsEntry(f, kExport)->trigger();
+        QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Export failed"),
+                                                QStringLiteral("Your current role has no access to QuickBooks Import & "
+                                                               "Export")}));
+        QVERIFY(QDir(dir.path()).isEmpty());
+        path = dir.filePath(QStringLiteral("catalog.csv"));
+        toolsEntry(f, kExport)->trigger();
+        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Catalog exported"));
+    }
+
+    // Lists from other programs: a QuickBooks Desktop item list (named as a
+    // text file: read by its content), a tab-separated list with columns the
+    // catalogue does not take, and an old export whose figures are in
+    // exponent form.
+    void listsFromOtherPrograms_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("stock");
+        QTest::addColumn<QString>("ignored");
+        QTest::addRow("QuickBooks IIF item list")
+            << "qb_items.txt"
+            << QByteArray("!INVITEM\tNAME\tINVITEMTYPE\tDESC\tACCNT\tPRICE\tCOST\tQNTY\tTAXABLE\r\n"
+                          "INVITEM\tCEM-50\tINVENTORY\tBamburi Cement 50kg\tSales\t850.00\t720.25\t120\tY\r\n"
+                          "INVITEM\tVAT16\tSTAX\tVAT\t\t0\t0\t0\tN\r\n")
+            << "CEM-50" << "Bamburi Cement 50kg" << 850.0 << 120.0 << "INVITEMTYPE, ACCNT";
+        QTest::addRow("TSV with columns the catalogue does not take")
+            << "stock.tsv"
+            << QByteArray("Item Name\tSKU\tSales Price\tQty On Hand\tcategory\tsupplier\n"
+                          "Crown Paint 4L\tPNT-4\t2,450.50\t36\tPaint\tCrown Ltd\n")
+            << "PNT-4" << "Crown Paint 4L" << 2450.5 << 36.0 << "category, supplier";
+        QTest::addRow("an older export's exponent figures")
+            << "old.csv"
+            << QByteArray("sku,barcode,name,unit,stock_qty,low_stock_threshold,unit_price,cost_price,tax_rate\n"
+                          "\"BIG-1\",\"\",\"Tractor\",\"pcs\",1,5,1.23457e+06,9.5e-05,16\n")
+            << "BIG-1" << "Tractor" << 1234570.0 << 1.0 << "";
+    }
+    void listsFromOtherPrograms()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sku);
+        QFETCH(QString, name);
+        QFETCH(double, price);
+        QFETCH(double, stock);
+        QFETCH(QString, ignored);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        writeFile(path, bytes);
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.openPage());
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        f.questions.yesNo = {true};
+        toolsEntry(f, kImport)->trigger();
+        QCOMPARE(f.questions.asked, QStringList{QStringLiteral("Import Products")});
+        if (ignored.isEmpty())
+            QVERIFY2(!f.questions.lastText.contains(QStringLiteral("Ignored columns")), qPrintable(f.questions.lastText));
+        else
+            QVERIFY2(f.questions.lastText.contains(QStringLiteral("Ignored columns: ") + ignored),
+                     qPrintable(f.questions.lastText));
+        const std::vector<InventoryItem> back = f.vault()->listInventoryItems(kTillTenant, false);
+        QCOMPARE(back.size(), std::size_t(1)); // a sales-tax item is no product
+        QCOMPARE(back[0].sku, sku);
+        QCOMPARE(back[0].name, name);
+        QCOMPARE(back[0].unit_price, price);
+        QCOMPARE(back[0].stock_qty, stock);
+    }
+
+    // One bad row: nothing is imported, the row is named, and nothing is asked.
+    void aBadRowImportsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("where");
+        QTest::addRow("a decimal comma")
+            << QByteArray("sku,name,unit_price\nA-1,Pen,10\nB-2,Ink,\"12,5\"\nC-3,Pad,30\n") << "row 3";
+        QTest::addRow("a word for a price")
+            << QByteArray("Item Name\tSKU\tSales Price\nPen\tA-1\t10\nPad\tC-3\tten\n") << "row 3";
+    }
+    void aBadRowImportsNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        writeFile(path, bytes);
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.save(stockItem(QStringLiteral("p-pen"), QStringLiteral("Pen"), 5, 1)));
+        QVERIFY(f.openPage());
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        f.questions.yesNo = {true};
+        toolsEntry(f, kImport)->trigger();
+        QVERIFY(f.questions.asked.isEmpty());
+        const QStringList toast = toastOf(f.page());
+        QCOMPARE(toast.value(0), QStringLiteral("Import Blocked"));
+        QVERIFY2(toast.value(1).startsWith(QStringLiteral("Nothing was imported. list.csv, ") + where),
+                 qPrintable(toast.value(1)));
+        const std::vector<InventoryItem> after = f.vault()->listInventoryItems(kTillTenant, false);
+        QCOMPARE(after.size(), std::size_t(1));
+        QCOMPARE(after[0].unit_price, 5.0);
+    }
+
+    // A workbook bomb is refused with its reason, and nothing imported.
+    void aZipBombIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
+        QVERIFY(!runPython(QStringLiteral("import sys,zipfile\n"
+                                          "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                                          "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData>'+' '*(80<<20)+"
+                                          "'</sheetData></worksheet>')\nz.close()\nprint('ok')"),
+                           {path})
+                     .isEmpty());
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.openPage());
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        toolsEntry(f, kImport)->trigger();
+        const QStringList toast = toastOf(f.page());
+        QCOMPARE(toast.value(0), QStringLiteral("Import Blocked"));
+        QVERIFY2(toast.value(1).contains(QStringLiteral("inflates more than 200 times its stored size")),
+                 qPrintable(toast.value(1)));
+        QVERIFY(f.vault()->listInventoryItems(kTillTenant, false).empty());
+    }
+
+    // The tools menu with its entries, light and dark, on a laptop screen.
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        applyTheme(qApp, dark);
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        for (const InventoryItem &p : shopProducts()) QVERIFY(f.save(p));
+        QVERIFY(f.openPage());
+        f.page()->resize(1366, 768);
+        QMenu *menu = f.button(QStringLiteral("  Tools"))->menu();
+        menu->popup(f.page()->mapToGlobal(QPoint(900, 60)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        menu->setActiveAction(toolsEntry(f, kImport));
+        QTest::qWait(100);
+        const QString folder = QStringLiteral("/tmp/shots-catalogue");
+        QDir().mkpath(folder);
+        const QString variant = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(f.page()->grab().save(QStringLiteral("%1/inventory-%2.png").arg(folder, variant)));
+        QVERIFY(menu->grab().save(QStringLiteral("%1/tools-menu-%2.png").arg(folder, variant)));
+        menu->hide();
+        applyTheme(qApp, false);
+    }
+};
+
+QTEST_MAIN(TestCatalogueExchange)
+#include "tst_catalogueexchange.moc"
