@@ -11,6 +11,7 @@
 #include "shell/auth/AuthWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "uikit/Glyphs.h"
+#include "uikit/WheelGuard.h"
 #include "uikit/Theme.h"
 
 #include <QDialog>
@@ -37,6 +38,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QLatin1String(kDesktopFileName));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta.png")));
     registerBundledFonts();
+    // From the first window on (the setup wizard, the sign-in window): the
+    // wheel changes only the focused box.
+    installWheelFocusGuard(&app);
 
     const QStringList arguments = QCoreApplication::arguments();
     // The installer wizard and the two picture modes do their work and end here.

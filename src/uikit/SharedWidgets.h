@@ -17,8 +17,14 @@ class QPushButton;
 
 namespace solvanta {
 
-// The one floating notice per window: success or warning, fades out by itself.
+// The one floating notice per window: success or warning, fades out by itself
+// (a warning after a time that grows with its length, never while the pointer
+// rests on it). Its texts wrap. A warning inside a dialog is also written in
+// the dialog, under the field the operator was in, until the dialog's next
+// success.
 void showToast(QWidget *anchor, const QString &title, const QString &message, bool warning);
+// How long a toast stays fully shown, in milliseconds.
+int toastDisplayMilliseconds(const QString &title, const QString &message, bool warning);
 // Names a button the dialog's main action after it was built (a button box
 // makes its own), so the style sheet's "PrimaryBtn" rule reaches it.
 void markPrimary(QPushButton *button);

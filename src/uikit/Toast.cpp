@@ -2,15 +2,154 @@
 
 #include "uikit/Glyphs.h"
 
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QEvent>
+#include <QFormLayout>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace solvanta {
+
+namespace {
+
+constexpr int kToastMinWidth = 260;
+constexpr int kToastMaxWidth = 440;
+
+// Holds a toast while the pointer rests on it and lets a click dismiss it.
+class ToastHold : public QObject {
+public:
+    ToastHold(QTimer *dismiss, QObject *parent) : QObject(parent), m_dismiss(dismiss) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter: m_dismiss->stop(); break;
+        case QEvent::Leave: m_dismiss->start(qMin(m_dismiss->interval(), 1600)); break;
+        case QEvent::MouseButtonRelease: m_dismiss->start(0); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QTimer *m_dismiss;
+};
+
+// The layout that holds `widget` directly, searched from `layout` down.
+QLayout *layoutHolding(QLayout *layout, QWidget *widget)
+{
+    if (!layout) return nullptr;
+    if (layout->indexOf(widget) >= 0) return layout;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout *found = layoutHolding(layout->itemAt(i)->layout(), widget)) return found;
+    return nullptr;
+}
+
+// The layout that holds `child` as one of its items, searched from `layout`
+// down; `index` receives the item's place.
+QLayout *layoutOwning(QLayout *layout, const QLayout *child, int *index)
+{
+    if (!layout) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayout *inner = layout->itemAt(i)->layout();
+        if (!inner) continue;
+        if (inner == child) {
+            *index = i;
+            return layout;
+        }
+        if (QLayout *found = layoutOwning(inner, child, index)) return found;
+    }
+    return nullptr;
+}
+
+// Puts `note` directly under `field` when the layout around the field allows
+// a line there; false when it does not.
+bool placeUnder(QLabel *note, QWidget *field)
+{
+    if (!field || !field->parentWidget()) return false;
+    QLayout *holder = layoutHolding(field->parentWidget()->layout(), field);
+    if (auto *form = qobject_cast<QFormLayout *>(holder)) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(field, &row, &role);
+        if (row < 0) return false;
+        form->insertRow(row + 1, note);
+        return true;
+    }
+    auto *box = qobject_cast<QBoxLayout *>(holder);
+    if (!box) return false;
+    if (box->direction() == QBoxLayout::TopToBottom) {
+        box->insertWidget(box->indexOf(field) + 1, note);
+        return true;
+    }
+    // A row of fields: the line goes under the whole row, when a column holds it.
+    int at = -1;
+    QWidget *owner = box->parentWidget();
+    auto *column = qobject_cast<QBoxLayout *>(owner ? layoutOwning(owner->layout(), box, &at) : nullptr);
+    if (!column || column->direction() != QBoxLayout::TopToBottom) return false;
+    column->insertWidget(at + 1, note);
+    return true;
+}
+
+// The dialog's own line for its refusals, beside the field the operator was
+// in, or above the dialog's buttons when no field is known. It stays until the
+// next refusal replaces it or an action of the dialog succeeds.
+void showRefusalInDialog(QDialog *dialog, QWidget *anchor, const QString &title, const QString &message)
+{
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("DialogRefusalNote"));
+    if (!note) {
+        note = new QLabel(dialog);
+        note->setObjectName(QStringLiteral("DialogRefusalNote"));
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        note->setStyleSheet(QStringLiteral("QLabel#DialogRefusalNote { color: #B91C1C; background: "
+                                           "rgba(239, 68, 68, 0.10); border: 1px solid rgba(239, 68, 68, 0.45); "
+                                           "border-radius: 8px; padding: 6px 10px; font-size: 12px; "
+                                           "font-weight: 600; }"));
+    }
+    note->setText(message.isEmpty() ? title : title + QStringLiteral(" — ") + message);
+    // Out of wherever it stood before.
+    if (QWidget *parent = note->parentWidget())
+        if (QLayout *old = layoutHolding(parent->layout(), note)) old->removeWidget(note);
+
+    QWidget *field = QApplication::focusWidget();
+    if (!field || !dialog->isAncestorOf(field) || !isFormInputWidget(field)) field = anchor;
+    if (field && !isFormInputWidget(field)) field = nullptr;
+    if (!placeUnder(note, field)) {
+        QLayout *top = dialog->layout();
+        if (auto *box = qobject_cast<QBoxLayout *>(top))
+            box->insertWidget(qMax(0, box->count() - 1), note);
+        else if (auto *form = qobject_cast<QFormLayout *>(top))
+            form->addRow(note);
+        else if (auto *grid = qobject_cast<QGridLayout *>(top))
+            grid->addWidget(note, grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
+        else
+            note->setParent(dialog);
+    }
+    note->show();
+}
+
+} // namespace
+
+int toastDisplayMilliseconds(const QString &title, const QString &message, bool warning)
+{
+    if (!warning) return 2800;
+    // A warning stays long enough to be read at an unhurried pace, and for
+    // as long as the pointer rests on it.
+    const qsizetype characters = title.size() + message.size();
+    return int(qBound(qsizetype(5000), qsizetype(1500) + characters * 70, qsizetype(20000)));
+}
 
 void showToast(QWidget *anchor, const QString &title, const QString &message, bool warning)
 {
@@ -19,6 +158,23 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
     QWidget *window = anchor->window();
     if (!window)
         return;
+    // A page or desk that reports while its own dialog is open over it (the
+    // entry form of a record list) is read in that dialog.
+    if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()); modal && modal != window)
+        for (QObject *up = modal->parent(); up; up = up->parent())
+            if (up == anchor) {
+                window = modal;
+                break;
+            }
+
+    // A refusal inside a dialog is also written in the dialog, where it stays
+    // to be read; the dialog's next success clears it.
+    if (auto *dialog = qobject_cast<QDialog *>(window)) {
+        if (warning)
+            showRefusalInDialog(dialog, anchor, title, message);
+        else if (auto *note = dialog->findChild<QLabel *>(QStringLiteral("DialogRefusalNote")))
+            note->hide();
+    }
 
     // One toast per window: a newer one replaces the older at once.
     const auto older = window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"));
@@ -58,11 +214,16 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
         messageLabel->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11.5px; background: transparent;"));
         texts->addWidget(messageLabel);
     }
-    layout->addLayout(texts, 0);
+    layout->addLayout(texts, 1);
 
+    // As wide as the texts on one line, within bounds; longer texts wrap onto
+    // more lines instead of being cut off.
     card->adjustSize();
-    const int width = qBound(260, card->sizeHint().width() + 8, 440);
-    card->setFixedSize(width, card->sizeHint().height());
+    const int width = qBound(kToastMinWidth, card->sizeHint().width() + 8, kToastMaxWidth);
+    for (QLabel *label : card->findChildren<QLabel *>())
+        if (label->objectName() != QLatin1String("InlineGlyphIcon")) label->setWordWrap(true);
+    layout->activate();
+    card->setFixedSize(width, qMax(card->sizeHint().height(), layout->totalHeightForWidth(width)));
     // Over the content at the trailing edge, clear of the sidebar: the top right
     // corner, or the top left one under a right-to-left layout.
     const QRect box(qMax(16, window->width() - width - 26), 66, width, card->height());
@@ -85,7 +246,7 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
     dismiss->setObjectName(QStringLiteral("ToastDismissTimer"));
     dismiss->setSingleShot(true);
     dismiss->setTimerType(Qt::CoarseTimer);
-    dismiss->setInterval(2800);
+    dismiss->setInterval(toastDisplayMilliseconds(title, message, warning));
     QObject::connect(dismiss, &QTimer::timeout, card, [card, effect]() {
         auto *fadeOut = new QPropertyAnimation(effect, "opacity", card);
         fadeOut->setObjectName(QStringLiteral("ToastFadeOut"));
@@ -97,6 +258,7 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
         fadeOut->start(QAbstractAnimation::DeleteWhenStopped);
     });
     dismiss->start();
+    card->installEventFilter(new ToastHold(dismiss, card));
 }
 
 } // namespace solvanta

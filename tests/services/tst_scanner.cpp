@@ -3,6 +3,8 @@
 #include "services/hardware/HardwareManager.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,6 +55,8 @@ class TestScanner : public QObject {
     KeyRecorder *m_passive = nullptr;
     QLineEdit *m_search = nullptr;
     QPlainTextEdit *m_notes = nullptr;
+    QDoubleSpinBox *m_price = nullptr;
+    QComboBox *m_code = nullptr;
     qint64 m_now = 100000;
 
     // Types the keys with the gap before each key and endGap before the
@@ -95,6 +99,13 @@ private slots:
         layout->addWidget(m_parentRecorder);
         layout->addWidget(m_search);
         layout->addWidget(m_notes);
+        m_price = new QDoubleSpinBox;
+        m_price->setRange(0, 1e13);
+        m_price->setDecimals(0);
+        m_code = new QComboBox;
+        m_code->setEditable(true);
+        layout->addWidget(m_price);
+        layout->addWidget(m_code);
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -186,23 +197,44 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addRow("search field") << 0;
         QTest::addRow("notes") << 1;
+        QTest::addRow("number box") << 2;
+        QTest::addRow("editable combo box") << 3;
     }
     void typingIntoFieldsIsNeverCaptured()
     {
         QFETCH(int, field);
-        QWidget *target = field == 0 ? static_cast<QWidget *>(m_search) : m_notes;
+        QWidget *targets[] = {m_search, m_notes, m_price, m_code};
+        QWidget *target = targets[field];
         target->setFocus();
+        QVERIFY(target->hasFocus());
         QSignalSpy scanned(m_hw.get(), &HardwareManager::barcodeScanned);
         std::unique_ptr<QSignalSpy> returned;
         if (field == 0) returned = std::make_unique<QSignalSpy>(m_search, &QLineEdit::returnPressed);
-        type(target, QStringLiteral("6161234567890\n"), 10, 10);
+        // A number typed as fast as a scanner types it, then Enter.
+        type(QApplication::focusWidget(), QStringLiteral("6161234567890\n"), 10, 10);
         QCOMPARE(scanned.count(), 0);
-        if (field == 0) {
+        QVERIFY(!m_parentRecorder->keys.contains(Qt::Key_Return));
+        switch (field) {
+        case 0:
             QCOMPARE(m_search->text(), QStringLiteral("6161234567890"));
             QCOMPARE(returned->count(), 1);
-        } else {
-            QCOMPARE(m_notes->toPlainText(), QStringLiteral("6161234567890\n"));
+            break;
+        case 1: QCOMPARE(m_notes->toPlainText(), QStringLiteral("6161234567890\n")); break;
+        case 2: QCOMPARE(m_price->value(), 6161234567890.0); break;
+        default: QCOMPARE(m_code->currentText(), QStringLiteral("6161234567890"));
         }
+        QCOMPARE(QApplication::focusWidget(), target);
+    }
+
+    // A read-only number box takes no typing: a scan with the focus on it is
+    // a scan, as on a button.
+    void readOnlyNumberBoxStillScans()
+    {
+        m_price->setReadOnly(true);
+        m_price->setFocus();
+        QSignalSpy scanned(m_hw.get(), &HardwareManager::barcodeScanned);
+        type(m_price, QStringLiteral("6161234567890\n"), 10, 10);
+        QCOMPARE(scanned.count(), 1);
     }
 
     void disabledScannerCapturesNothing()

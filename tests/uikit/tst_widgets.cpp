@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -190,6 +192,183 @@ private slots:
         QCOMPARE(toastsOf(&dialog).size(), 1);
         QCOMPARE(toastsOf(&main).size(), 1); // the dialog is main's child object...
         QCOMPARE(toastsOf(&dialog).first()->parentWidget(), &dialog); // ...but the card sits in the dialog
+    }
+
+    // A long text wraps onto more lines inside the card; nothing of it is cut.
+    void toastWrapsLongTexts_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("long reason") << "Sale refused"
+                                     << "The customer's credit limit of KES 25,000 is reached: the open balance is "
+                                        "KES 24,800 and this sale adds KES 2,400. Take a payment first or sell for cash.";
+        QTest::addRow("long title") << "Stock for Unga Pembe Maize Flour 2kg is below the amount you are selling now"
+                                    << "";
+        QTest::addRow("one long word") << QString(120, QLatin1Char('W')) << "";
+    }
+    void toastWrapsLongTexts()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QWidget window;
+        window.resize(1200, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        showToast(&window, title, message, true);
+        QFrame *card = toastsOf(&window).value(0);
+        QVERIFY(card);
+        QVERIFY(card->width() <= 440);
+        QVERIFY(card->geometry().right() < window.width());
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (label->objectName() == QLatin1String("InlineGlyphIcon")) continue;
+            QVERIFY(label->wordWrap());
+            QVERIFY(label->geometry().right() <= card->width());
+            // The whole text fits the label's box at the width it got.
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+            QVERIFY(label->geometry().bottom() <= card->height());
+        }
+    }
+
+    void toastTimeGrowsWithWarnings()
+    {
+        const QString shortText = QStringLiteral("Not saved");
+        const QString longText = QString(60, QLatin1Char('x')) + QLatin1Char(' ') + QString(200, QLatin1Char('y'));
+        QCOMPARE(toastDisplayMilliseconds(shortText, QString(), false), 2800);
+        QCOMPARE(toastDisplayMilliseconds(longText, longText, false), 2800);
+        QVERIFY(toastDisplayMilliseconds(shortText, QString(), true) >= 5000);
+        QVERIFY(toastDisplayMilliseconds(shortText, longText, true) >
+                toastDisplayMilliseconds(shortText, QString(), true));
+
+        QWidget window;
+        window.resize(800, 500);
+        showToast(&window, shortText, longText, true);
+        QFrame *card = toastsOf(&window).value(0);
+        auto *timer = card->findChild<QTimer *>(QStringLiteral("ToastDismissTimer"));
+        QCOMPARE(timer->interval(), toastDisplayMilliseconds(shortText, longText, true));
+        // Resting the pointer on it holds it; leaving lets it go again.
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(card, &enter);
+        QVERIFY(!timer->isActive());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(card, &leave);
+        QVERIFY(timer->isActive());
+    }
+
+    // A refusal in a dialog stays in the dialog under the field the operator
+    // was in; the dialog's next success takes it away.
+    void refusalInDialogStandsBesideTheField_data()
+    {
+        QTest::addColumn<bool>("formLayout");
+        QTest::addRow("form rows") << true;
+        QTest::addRow("column of fields") << false;
+    }
+    void refusalInDialogStandsBesideTheField()
+    {
+        QFETCH(bool, formLayout);
+        QDialog dialog;
+        auto *outer = new QVBoxLayout(&dialog);
+        auto *name = new QLineEdit;
+        auto *price = new QDoubleSpinBox;
+        auto *notes = new QLineEdit;
+        QFormLayout *form = nullptr;
+        QVBoxLayout *column = nullptr;
+        if (formLayout) {
+            form = new QFormLayout;
+            form->addRow(QStringLiteral("Name"), name);
+            form->addRow(QStringLiteral("Price"), price);
+            form->addRow(QStringLiteral("Notes"), notes);
+            outer->addLayout(form);
+        } else {
+            column = new QVBoxLayout;
+            column->addWidget(name);
+            column->addWidget(price);
+            column->addWidget(notes);
+            outer->addLayout(column);
+        }
+        auto *save = new QPushButton(QStringLiteral("Save"));
+        outer->addWidget(save);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        price->setFocus();
+
+        showToast(save, QStringLiteral("Price refused"), QStringLiteral("The price is below the cost."), true);
+        auto *note = dialog.findChild<QLabel *>(QStringLiteral("DialogRefusalNote"));
+        QVERIFY(note);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("Price refused — The price is below the cost."));
+        if (formLayout) {
+            int fieldRow = -1, noteRow = -1;
+            QFormLayout::ItemRole role;
+            form->getWidgetPosition(price, &fieldRow, &role);
+            form->getWidgetPosition(note, &noteRow, &role);
+            QCOMPARE(noteRow, fieldRow + 1);
+        } else {
+            QCOMPARE(column->indexOf(note), column->indexOf(price) + 1);
+        }
+        // A second refusal replaces the first; there is one line.
+        notes->setFocus();
+        showToast(save, QStringLiteral("Notes refused"), QString(), true);
+        QCOMPARE(dialog.findChildren<QLabel *>(QStringLiteral("DialogRefusalNote")).size(), 1);
+        QCOMPARE(note->text(), QStringLiteral("Notes refused"));
+        if (formLayout) {
+            int fieldRow = -1, noteRow = -1;
+            QFormLayout::ItemRole role;
+            form->getWidgetPosition(notes, &fieldRow, &role);
+            form->getWidgetPosition(note, &noteRow, &role);
+            QCOMPARE(noteRow, fieldRow + 1);
+        }
+        showToast(save, QStringLiteral("Saved"), QString(), false);
+        QVERIFY(note->isHidden());
+    }
+
+    // A record list reports a refusal while its entry form is open over it:
+    // the refusal is read in that form, beside the field.
+    void refusalFromTheListBehindItsOpenForm()
+    {
+        QWidget list;
+        new QVBoxLayout(&list);
+        list.resize(900, 600);
+        list.show();
+        QDialog form(&list);
+        auto *column = new QVBoxLayout(&form);
+        auto *plate = new QLineEdit;
+        column->addWidget(plate);
+        column->addWidget(new QPushButton(QStringLiteral("Open Barrier")));
+        form.setWindowModality(Qt::ApplicationModal);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        plate->setFocus();
+        showToast(&list, QStringLiteral("Gate refused"), QStringLiteral("Enter the vehicle plate."), true);
+        auto *note = form.findChild<QLabel *>(QStringLiteral("DialogRefusalNote"));
+        QVERIFY(note);
+        QCOMPARE(column->indexOf(note), column->indexOf(plate) + 1);
+        const auto cards = toastsOf(&form);
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.first()->parentWidget(), &form);
+    }
+
+    // With no field to stand by, the line goes above the dialog's buttons.
+    void refusalWithoutFieldStandsAboveTheButtons()
+    {
+        QDialog dialog;
+        auto *outer = new QVBoxLayout(&dialog);
+        outer->addWidget(new QLabel(QStringLiteral("Void the sale?")));
+        auto *buttons = new QHBoxLayout;
+        auto *confirm = new QPushButton(QStringLiteral("Void"));
+        buttons->addWidget(confirm);
+        outer->addLayout(buttons);
+        showToast(confirm, QStringLiteral("Refused"), QStringLiteral("A supervisor PIN is needed."), true);
+        auto *note = dialog.findChild<QLabel *>(QStringLiteral("DialogRefusalNote"));
+        QVERIFY(note);
+        QCOMPARE(outer->indexOf(note), outer->count() - 2);
+        // A toast on a window that is no dialog writes nothing into it.
+        QWidget plain;
+        new QVBoxLayout(&plain);
+        showToast(&plain, QStringLiteral("Refused"), QString(), true);
+        QVERIFY(!plain.findChild<QLabel *>(QStringLiteral("DialogRefusalNote")));
     }
 
     // ---- tables ----

@@ -1,10 +1,13 @@
 // Keyboard-wedge scanners type a code as a fast run of key presses ended by
 // Enter or Tab. The manager watches every key press of the application and
 // turns such runs into barcodeScanned, so a scan reaches the till even when no
-// field has the focus. Typing into fields is never intercepted.
+// field has the focus. Typing into fields is never intercepted: a number typed
+// quickly into a price box and confirmed with Enter stays in that box.
 #include "services/hardware/HardwareManager.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,10 +23,16 @@ constexpr qint64 kEndGapMs = 84;      // Enter or Tab must follow within this
 constexpr int kMinimumScanLength = 4; // characters, counted before trimming
 constexpr qint64 kFirstKeyGapMs = 9999;
 
+// A field the operator types into. Number, date and time boxes keep the focus
+// themselves for the line edit inside them, and so does an editable combo box.
 bool isTextField(const QWidget *widget)
 {
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
-           qobject_cast<const QPlainTextEdit *>(widget);
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+        qobject_cast<const QPlainTextEdit *>(widget))
+        return true;
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(widget)) return !box->isReadOnly();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget)) return combo->isEditable();
+    return false;
 }
 
 } // namespace
