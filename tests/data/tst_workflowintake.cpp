@@ -279,10 +279,14 @@ void TestWorkflowIntake::outgrowerPayableKgIsWhatIsBooked()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     OutgrowerProduceDelivery d = delivery(gross, tare, moisture, 50, 0);
     QString error;
-    QVERIFY2(fresh->recordOutgrowerProduceDelivery(kTenant, d, nullptr, &error), qPrintable(error));
+    ExpenseBill payout;
+    QVERIFY2(fresh->recordOutgrowerProduceDelivery(kTenant, d, &payout, &error), qPrintable(error));
     const OutgrowerProduceDelivery stored = fresh->loadOutgrowerProduceDeliveries(kTenant).front();
     QVERIFY(qAbs(outgrowerPayableKg(stored) - kg) < 1e-9);
     QCOMPARE(productById(*fresh, stored.target_item_id).stock_qty, outgrowerPayableKg(stored));
+    // The farmer is paid for the weight booked, at 50 a kilogram.
+    QCOMPARE(qRound64(payout.total_amount * 100), qRound64(kg * 50 * 100));
+    QCOMPARE(stored.expense_number, payout.ref_number);
 }
 
 void TestWorkflowIntake::cooperativeWeighment()

@@ -135,6 +135,7 @@ private slots:
     void fxSpread();
     void tenderBond();
     void consignmentIntoMatchingProduct();
+    void consignmentWithoutPayoutIsRefused();
     void consignmentSettlement_data();
     void consignmentSettlement();
     void paygoEnrolment_data();
@@ -895,6 +896,24 @@ void TestWorkflowMoney::consignmentIntoMatchingProduct()
     QCOMPARE(made.stock_qty, 12.0);
     QCOMPARE(made.cost_price, 0.0);
     QCOMPARE(made.unit_price, 1500.0);
+}
+
+// Goods taken in on consignment need the consignor's rate for each unit sold.
+void TestWorkflowMoney::consignmentWithoutPayoutIsRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    ConsignmentInBatch batch;
+    batch.supplier_name = QStringLiteral("Kazuri Crafts");
+    batch.item_name = QStringLiteral("Kiondo Basket");
+    batch.qty_received = 50;
+    batch.supplier_payout_per_unit = 0;
+    batch.retail_selling_price = 1050;
+    QString error;
+    QVERIFY(!fresh->receiveConsignmentInBatch(kTenant, batch, &error));
+    QCOMPARE(error, QStringLiteral("Agreed consignor payout per unit sold must be greater than zero."));
+    QVERIFY(fresh->loadConsignmentInBatches(kTenant).empty());
+    QVERIFY(fresh->listInventoryItems(kTenant, false).empty());
 }
 
 void TestWorkflowMoney::consignmentSettlement_data()
