@@ -4,6 +4,7 @@
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
 #include "vault/FieldCrypto.h"
+#include "vault/MasterKeyLock.h"
 
 #include <QMessageAuthenticationCode>
 #include <QMutexLocker>
@@ -17,6 +18,12 @@
 
 namespace solvanta {
 
+std::shared_mutex &masterKeyLock()
+{
+    static std::shared_mutex lock;
+    return lock;
+}
+
 namespace {
 
 QString kvContext(const QString &key)
@@ -28,19 +35,19 @@ QString kvContext(const QString &key)
 
 QString VaultCore::encryptField(const QString &text, const QString &context, bool *ok) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::shared_lock key(masterKeyLock());
     return solvanta::encryptField(m_key, text, context.toUtf8(), ok);
 }
 
 QString VaultCore::decryptField(const QString &stored, const QString &context, bool *ok) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::shared_lock key(masterKeyLock());
     return solvanta::decryptField(m_key, stored, context.toUtf8(), ok);
 }
 
 QString VaultCore::keyedDigest(const QString &purpose, const QString &value) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::shared_lock keyHold(masterKeyLock());
     if (!m_key.loaded) return QString();
     QByteArray key(reinterpret_cast<const char *>(m_key.key.data()), int(m_key.key.size()));
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
@@ -85,13 +92,13 @@ QString VaultCore::businessSeal(const QString &tenantId, const QString &purpose,
 
 QByteArray VaultCore::encryptWithVaultKey(const QByteArray &plaintext, const QByteArray &aad) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::shared_lock key(masterKeyLock());
     return encryptWithKeyBlock(m_key, plaintext, aad);
 }
 
 QByteArray VaultCore::decryptWithVaultKey(const QByteArray &sealed, const QByteArray &aad, bool *ok) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::shared_lock key(masterKeyLock());
     return decryptWithKeyBlock(m_key, sealed, aad, ok);
 }
 
@@ -252,7 +259,7 @@ bool VaultCore::readSettingMark(const QString &key, bool *found, QByteArray *mar
 
 QByteArray VaultCore::openSettingBytes(const QString &key, const QByteArray &sealed, bool *ok) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::shared_lock keyHold(masterKeyLock());
     return decryptFieldBytes(m_key, sealed, kvContext(key).toUtf8(), ok);
 }
 
@@ -267,7 +274,11 @@ bool VaultCore::upsertSecureValueBytes(const QString &key, const QByteArray &utf
     if (!m_db) return false;
     m_cachedSettings.remove(key);
     bool sealed = false;
-    const QByteArray stored = encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
+    QByteArray stored;
+    {
+        std::shared_lock keyHold(masterKeyLock());
+        stored = encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
+    }
     if (!sealed) return false;
     CachedStatement stmt(preparedStatement(
         QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "

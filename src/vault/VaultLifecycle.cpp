@@ -2,6 +2,7 @@
 #include "vault/VaultCore.h"
 #include "vault/VaultBackground.h"
 #include "vault/VaultKeyFile.h"
+#include "vault/MasterKeyLock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -81,6 +82,7 @@ VaultCore::VaultCore(QObject *parent) : QObject(parent) {}
 VaultCore::~VaultCore()
 {
     close();
+    std::unique_lock key(masterKeyLock());
     m_key.wipe();
 }
 
@@ -97,7 +99,7 @@ bool VaultCore::isOpen() const
 
 bool VaultCore::isKeyLoaded() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::shared_lock key(masterKeyLock());
     return m_key.loaded;
 }
 
@@ -348,7 +350,23 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
                             QStringLiteral("Vault key file is missing; the encrypted vault cannot be read "
                                            "without it."));
     }
-    if (!loadOrCreateVaultKey(m_key, m_dataFolder, error)) {
+    // The key is loaded (or derived) into a block of its own and only then
+    // put in place, so sealing on other threads never waits for a derivation.
+    VaultKeyBlock loaded;
+    {
+        std::shared_lock key(masterKeyLock());
+        loaded.key = m_key.key;
+        loaded.loaded = m_key.loaded;
+        loaded.keyFileBytes = m_key.keyFileBytes;
+    }
+    const bool keyLoaded = loadOrCreateVaultKey(loaded, m_dataFolder, error);
+    if (keyLoaded) {
+        std::unique_lock key(masterKeyLock());
+        m_key.key = loaded.key;
+        m_key.loaded = loaded.loaded;
+        m_key.keyFileBytes = loaded.keyFileBytes;
+    }
+    if (!keyLoaded) {
         m_openRefusal = VaultOpenRefusal::Failed;
         return false;
     }

@@ -71,6 +71,7 @@ private slots:
     void pdfs();
     void toolbarDesks();
     void archiveReadInPages();
+    void documentChangedWhileTheArchiveIsRead();
 };
 
 void TestDocumentsPage::rowTexts_data()
@@ -727,8 +728,11 @@ void TestDocumentsPage::archiveReadInPages()
         QVERIFY(f.save(d));
     }
     {
-        // Before the window's event loop runs: the newest rows only.
+        // Built, the page has read nothing yet; shown, the newest rows at
+        // once, before the window's event loop runs.
         DocumentsPage page(f.vault(), nullptr);
+        QCOMPARE(page.model()->rowCount(), 0);
+        page.show();
         QCOMPARE(page.model()->rowCount(), 400);
         QVERIFY(!page.searchIndexed());
         page.finishIndexing();
@@ -741,6 +745,37 @@ void TestDocumentsPage::archiveReadInPages()
     QCOMPARE(f.listedNumbers().last(), QString("RCP-0000"));
     f.search("oldest customer");
     QCOMPARE(f.listedNumbers(), QStringList{"RCP-0003"});
+}
+
+// The archive and its search texts are read on a worker while the page is
+// already in use: a document changed meanwhile is found by what it says now,
+// never by the older copy the worker read.
+void TestDocumentsPage::documentChangedWhileTheArchiveIsRead()
+{
+    DocumentsPageFixture f;
+    QVERIFY(f.opened);
+    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    FinancialDocument oldest;
+    for (int i = 0; i < 430; ++i) {
+        FinancialDocument d = archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid",
+                                          10 + i, first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs));
+        if (i == 3) {
+            d.customer_name = QStringLiteral("Oldest Customer");
+            oldest = d;
+        }
+        QVERIFY(f.save(d));
+    }
+    QVERIFY(f.openPage(false));
+    QVERIFY(!f.page()->searchIndexed());
+    oldest.customer_name = QStringLiteral("Renamed Customer");
+    QVERIFY(f.save(oldest));
+    f.page()->finishIndexing();
+    QVERIFY(f.page()->searchIndexed());
+    QCOMPARE(f.model()->rowCount(), 430);
+    f.search("renamed customer");
+    QCOMPARE(f.listedNumbers(), QStringList{"RCP-0003"});
+    f.search("oldest customer");
+    QVERIFY(f.listedNumbers().isEmpty());
 }
 
 QTEST_MAIN(TestDocumentsPage)

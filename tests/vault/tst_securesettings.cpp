@@ -5,7 +5,11 @@
 
 #include "vault/VaultCore.h"
 
+#include <QMutexLocker>
 #include <QTest>
+
+#include <chrono>
+#include <future>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -36,6 +40,8 @@ private slots:
     void writeFailsClosedWithoutKey();
     void plainLegacyValueStillReads();
     void failedWriteKeepsPreviousValue();
+    void sealingNeverWaitsForTheVaultLock_data();
+    void sealingNeverWaitsForTheVaultLock();
 };
 
 void TestSecureSettings::roundTrip_data()
@@ -161,6 +167,53 @@ void TestSecureSettings::failedWriteKeepsPreviousValue()
                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
     QVERIFY(!fresh->writeSecureValue(QStringLiteral("lock_minutes"), QStringLiteral("1")));
     QCOMPARE(fresh->readSecureValue(QStringLiteral("lock_minutes")), QStringLiteral("5"));
+}
+
+void TestSecureSettings::sealingNeverWaitsForTheVaultLock_data()
+{
+    QTest::addColumn<bool>("field");
+    QTest::addRow("field text") << true;
+    QTest::addRow("vault-key blob") << false;
+}
+
+// A worker seals and opens while another thread holds the vault's lock for
+// as long as it likes (a run of sales, a long write): the crypto goes on
+// without it, and what it sealed opens again where the lock is free.
+void TestSecureSettings::sealingNeverWaitsForTheVaultLock()
+{
+    QFETCH(bool, field);
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    VaultCore &vault = *fresh;
+    const QString text = QStringLiteral("Wanjiku Stores, 0712 345 678");
+    const QString context = QStringLiteral("doc:held-lock");
+    const auto sealAndOpen = [&vault, &text, &context, field]() -> std::pair<QString, QString> {
+        if (field) {
+            const QString sealed = vault.encryptField(text, context);
+            return {sealed, vault.decryptField(sealed, context)};
+        }
+        const QByteArray sealed = vault.encryptWithVaultKey(text.toUtf8(), context.toUtf8());
+        return {QString::fromLatin1(sealed.toBase64()),
+                QString::fromUtf8(vault.decryptWithVaultKey(sealed, context.toUtf8()))};
+    };
+
+    std::pair<QString, QString> done;
+    {
+        QMutexLocker held(&vault.mutex());
+        std::future<std::pair<QString, QString>> worker = std::async(std::launch::async, sealAndOpen);
+        // Were the crypto to take the vault lock, the worker would wait here
+        // for good; the bound only keeps such a run from hanging.
+        const bool finished = worker.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        held.unlock();
+        QVERIFY2(finished, "the worker waited for the vault lock");
+        done = worker.get();
+    }
+    QVERIFY(!done.first.isEmpty());
+    QCOMPARE(done.second, text);
+    if (field) {
+        QVERIFY(done.first.startsWith(QLatin1String("ENC1:")));
+        QCOMPARE(vault.decryptField(done.first, context), text);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSecureSettings)

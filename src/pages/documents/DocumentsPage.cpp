@@ -8,6 +8,7 @@
 #include "pages/documents/DocumentsDelegates.h"
 #include "pages/documents/DocumentsModel.h"
 #include "records/access/Permissions.h"
+#include "vault/ReadConnection.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -22,22 +23,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace solvanta {
 
 namespace {
 
 constexpr int kRowHeight = 48;
-// Documents whose party and notes one indexing step opens: a few
-// milliseconds, so the window stays responsive while the search catches up.
+// Documents whose party and notes one indexing step on the GUI thread opens
+// (when the worker could not read): a few milliseconds, so the window stays
+// responsive while the search catches up.
 constexpr int kIndexChunk = 2500;
 // The newest documents the page opens with; the rest of the archive follows
 // in idle steps of a few tens of milliseconds each.
 constexpr int kFirstRows = 400;
 constexpr int kArchivePage = 15000;
+// What the worker reads is handed to the table in batches the GUI thread
+// takes in a few milliseconds each; between two it paints and answers input.
+constexpr int kHandOverRows = 2000;
+constexpr int kReadingPollMs = 4;
 
 QPushButton *headerButton(const QString &text, int glyph, const QColor &color, int px, const QString &tooltip,
                           QWidget *parent)
@@ -78,10 +92,131 @@ DocumentsPage::DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QW
         connect(m_vault, &VaultDatabase::dataChanged, this, &DocumentsPage::onDataChanged);
         connect(m_vault, &VaultDatabase::permissionsChanged, this, &DocumentsPage::refresh);
     }
-    refresh();
+    // The data is read when the page is first shown, as after a change
+    // while it was hidden: a window builds every page at start.
+    m_stale = true;
 }
 
-DocumentsPage::~DocumentsPage() = default;
+// The rest of the archive and the search texts, read on a worker thread
+// through a read connection of its own (one read transaction: one moment of
+// the file), so neither the vault's lock nor the GUI thread waits on the
+// opening of 200,000 sealed rows. The worker only fills the queue below,
+// under `lock`; the GUI thread alone takes from it and touches the model.
+// Documents written after the reading began reach the page through refresh(),
+// and any row the reading missed through the last, GUI-side steps.
+struct DocumentsPage::ArchiveReading {
+    struct Batch {
+        std::vector<DocumentArchiveEntry> older; // rows not listed yet, newest first
+        std::vector<DocumentArchiveText> texts;  // of rows listed by now
+    };
+    std::mutex lock;
+    std::deque<Batch> batches;
+    bool done = false;
+    bool ok = false; // the connection opened and was read to the end
+    std::atomic_bool stop{false};
+    std::thread thread;
+    // GUI thread only: documents whose texts the page read again after the
+    // reading began; the worker's older copy of them is passed over.
+    QSet<QString> readSince;
+
+    ~ArchiveReading()
+    {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+DocumentsPage::~DocumentsPage()
+{
+    m_reading.reset();
+}
+
+void DocumentsPage::startReading(bool wholeArchive)
+{
+    m_reading.reset();
+    auto reading = std::make_unique<ArchiveReading>();
+    ArchiveReading *r = reading.get();
+    VaultDatabase *vault = m_vault;
+    const QString tenant = m_tenant;
+    const QString until = m_model->oldestCreated();
+    const QStringList listed = m_model->idsWithoutTexts(m_model->entryCount());
+    r->thread = std::thread([r, vault, tenant, until, wholeArchive, listed] {
+        const auto goOn = [r] { return !r->stop.load(std::memory_order_relaxed); };
+        const auto handOver = [r](ArchiveReading::Batch &&batch) {
+            std::lock_guard hold(r->lock);
+            r->batches.push_back(std::move(batch));
+        };
+        ReadConnection reader(*vault);
+        const bool began = reader.isOpen() && reader.begin();
+        if (began) {
+            // Every read of the vault on this thread goes to `reader`.
+            ReadConnection::OnThisThread readingThere(reader);
+            for (qsizetype at = 0; at < listed.size() && goOn(); at += kHandOverRows)
+                handOver({{}, vault->archiveTexts(tenant, listed.mid(at, kHandOverRows))});
+            // Older pages from where the list ends; the documents of a page's
+            // last moment come again at the head of the next and are passed over.
+            QString from = until;
+            while (wholeArchive && goOn()) {
+                std::vector<DocumentArchiveEntry> page =
+                    vault->archiveEntries(tenant, QString(), kHandOverRows, from);
+                const bool last = int(page.size()) < kHandOverRows || page.back().created_at == from;
+                if (!page.empty()) from = page.back().created_at;
+                QStringList ids;
+                ids.reserve(qsizetype(page.size()));
+                for (const DocumentArchiveEntry &e : page)
+                    ids << e.id;
+                std::vector<DocumentArchiveText> texts = vault->archiveTexts(tenant, ids);
+                handOver({std::move(page), std::move(texts)});
+                if (last) break;
+            }
+        }
+        std::lock_guard hold(r->lock);
+        r->ok = began && goOn();
+        r->done = true;
+    });
+    m_reading = std::move(reading);
+    m_indexTimer->setInterval(kReadingPollMs);
+    m_indexTimer->start();
+}
+
+bool DocumentsPage::takeFromReading()
+{
+    ArchiveReading *r = m_reading.get();
+    ArchiveReading::Batch batch;
+    bool took = false, done = false, ok = false;
+    {
+        std::lock_guard hold(r->lock);
+        if (!r->batches.empty()) {
+            batch = std::move(r->batches.front());
+            r->batches.pop_front();
+            took = true;
+        }
+        done = r->done && r->batches.empty();
+        ok = r->ok;
+    }
+    if (!batch.older.empty()) {
+        m_model->appendOlder(batch.older);
+        m_tableStack->refreshEmptyState();
+    }
+    if (!batch.texts.empty()) {
+        if (!r->readSince.isEmpty())
+            batch.texts.erase(std::remove_if(batch.texts.begin(), batch.texts.end(),
+                                             [r](const DocumentArchiveText &t) { return r->readSince.contains(t.id); }),
+                              batch.texts.end());
+        m_model->setTexts(batch.texts);
+    }
+    if (done) {
+        m_reading.reset();
+        m_indexTimer->setInterval(0);
+        // What is left runs in idle steps here: all of it when the worker
+        // could not read (the rows it handed over are kept), else only the
+        // rows written while it read.
+        if (ok) m_wholeArchivePending = false;
+        m_indexOffset = ok ? -1 : 0;
+        if (!m_wholeArchivePending && m_model->textsComplete()) m_indexTimer->stop();
+    }
+    return took || done;
+}
 
 void DocumentsPage::setQuestions(FlowQuestions *questions)
 {
@@ -346,19 +481,27 @@ void DocumentsPage::showEvent(QShowEvent *event)
 
 void DocumentsPage::reloadEntries()
 {
-    // The newest rows first, so the page shows at once; every other document
-    // is read in the first idle step.
+    // The newest rows first, so the page shows at once; every other document,
+    // and the search texts of all, are read on a worker meanwhile.
     std::vector<DocumentArchiveEntry> newest = m_vault->archiveEntries(m_tenant, QString(), kFirstRows);
     m_wholeArchivePending = int(newest.size()) >= kFirstRows;
     m_model->setEntries(std::move(newest));
     m_indexOffset = 0;
-    if (m_wholeArchivePending || !m_model->textsComplete()) m_indexTimer->start();
+    m_reading.reset();
+    m_indexTimer->setInterval(0);
+    if (m_wholeArchivePending || !m_model->textsComplete()) startReading(m_wholeArchivePending);
 }
 
 void DocumentsPage::indexStep()
 {
     if (!m_vault || !m_vault->isOpen()) {
+        m_reading.reset();
         m_indexTimer->stop();
+        return;
+    }
+    if (m_reading) {
+        takeFromReading();
+        m_indexingLabel->setVisible(m_indexTimer->isActive());
         return;
     }
     if (m_wholeArchivePending) {
@@ -396,8 +539,14 @@ bool DocumentsPage::searchIndexed() const
 
 void DocumentsPage::finishIndexing()
 {
-    while (m_indexTimer->isActive())
-        indexStep();
+    while (m_indexTimer->isActive()) {
+        if (!m_reading) {
+            indexStep();
+        } else if (!takeFromReading()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    m_indexingLabel->setVisible(false);
 }
 
 void DocumentsPage::refresh()
@@ -425,6 +574,9 @@ void DocumentsPage::refresh()
             QStringList ids;
             for (const DocumentArchiveEntry &e : changed)
                 ids << e.id;
+            if (m_reading)
+                for (const QString &id : std::as_const(ids))
+                    m_reading->readSince.insert(id);
             if (!ids.isEmpty()) m_model->setTexts(m_vault->archiveTexts(m_tenant, ids));
         } else {
             reloadEntries();

@@ -126,6 +126,12 @@ private:
     bool seesKpis() const;
     void reloadEntries();
     void indexStep();
+    // Starts the reading of the rest of the archive (when `wholeArchive`)
+    // and of every document's search texts on a worker; indexStep() takes
+    // what it has read, a batch at a time.
+    void startReading(bool wholeArchive);
+    // Whether a batch the worker read was taken (false: none was ready).
+    bool takeFromReading();
     void statementPdf(const FinancialDocument &doc, const QString &path);
     int level(const char *key) const;
     bool canSeeStatements() const;
@@ -150,6 +156,8 @@ private:
     DocumentActionsDelegate *m_actions = nullptr;
     QTimer *m_indexTimer = nullptr;
     int m_indexOffset = 0;
+    struct ArchiveReading;
+    std::unique_ptr<ArchiveReading> m_reading; // while the worker reads
     QString m_tenant; // the business the rows belong to
     bool m_loaded = false;
     bool m_wholeArchivePending = false; // only the newest rows are listed yet
