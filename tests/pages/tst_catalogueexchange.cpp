@@ -80,6 +80,7 @@ std::vector<InventoryItem> shopProducts()
     plain.cost_price = 120.05;
     InventoryItem atSign = stockItem(QStringLiteral("p-at"), QStringLiteral("@home 'special'"), 45, 0);
     atSign.sku = QStringLiteral("+AT");
+    atSign.low_stock_threshold = 0; // no alert
     return {hostile, plain, atSign};
 }
 
