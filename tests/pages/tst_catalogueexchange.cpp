@@ -4,6 +4,7 @@
 // page, every product field by field; QuickBooks and TSV lists, a file with
 // one bad row, hostile names and old exponent figures.
 #include "InventoryPageFixture.h"
+#include "ProgressCancel.h"
 
 #include "pages/inventory/CatalogueCsv.h"
 #include "services/interchange/DelimitedText.h"
@@ -79,6 +80,7 @@ std::vector<InventoryItem> shopProducts()
     plain.cost_price = 120.05;
     InventoryItem atSign = stockItem(QStringLiteral("p-at"), QStringLiteral("@home 'special'"), 45, 0);
     atSign.sku = QStringLiteral("+AT");
+    atSign.low_stock_threshold = 0; // no alert
     return {hostile, plain, atSign};
 }
 
@@ -393,6 +395,33 @@ private slots:
         QVERIFY2(toast.value(1).contains(QStringLiteral("inflates more than 200 times its stored size")),
                  qPrintable(toast.value(1)));
         QVERIFY(f.vault()->listInventoryItems(kTillTenant, false).empty());
+    }
+
+    // The file is read and written on a worker behind a progress dialog;
+    // its Cancel leaves no file and no product, and asks nothing.
+    void cancelLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("catalog.csv"));
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        for (const InventoryItem &p : shopProducts()) QVERIFY(f.save(p));
+        QVERIFY(f.openPage());
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        cancelAtStage(f.page(), QStringLiteral("CatalogueExportProgress"), QStringLiteral("Writing the catalog..."));
+        toolsEntry(f, kExport)->trigger();
+        setTaskStageHookForTests({});
+        QVERIFY(QDir(dir.path()).isEmpty());
+        QVERIFY(toastOf(f.page()).isEmpty());
+
+        writeFile(path, "sku,name,unit_price\nNEW-1,Paper,10\n");
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        f.questions.yesNo = {true};
+        cancelAtStage(f.page(), QStringLiteral("CatalogueImportProgress"), QStringLiteral("Reading the file..."));
+        toolsEntry(f, kImport)->trigger();
+        setTaskStageHookForTests({});
+        QVERIFY(f.questions.asked.isEmpty());
+        QCOMPARE(f.vault()->listInventoryItems(kTillTenant, false).size(), shopProducts().size());
     }
 
     // The tools menu with its entries, light and dark, on a laptop screen.

@@ -17,7 +17,8 @@
 
 namespace solvanta {
 
-inline constexpr char kCatalogueCsvHeader[] = "sku,barcode,name,unit,stock_qty,low_stock_threshold,unit_price,cost_price,tax_rate";
+inline constexpr char kCatalogueCsvHeader[] =
+    "sku,barcode,name,unit,stock_qty,low_stock_threshold,unit_price,cost_price,tax_rate";
 
 // The export file's bytes (UTF-8, one line feed per line) for these products.
 QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products);

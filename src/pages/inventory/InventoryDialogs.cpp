@@ -279,9 +279,11 @@ void InventoryPage::exportCsv()
     bool written = false;
     const bool finished = runWithProgress(
         this, QStringLiteral("CatalogueExportProgress"), QStringLiteral("Writing the catalog..."),
-        [&](TaskProgress &) {
-            QSaveFile file(path);
+        [&](TaskProgress &progress) {
             const QByteArray bytes = writeCatalogueCsv(products);
+            // Cancel before the file is touched leaves whatever was there.
+            if (!progress.step(QStringLiteral("Writing the catalog..."))) return;
+            QSaveFile file(path);
             written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
                       file.commit();
             if (!written) error = QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
@@ -314,7 +316,10 @@ void InventoryPage::importCsv()
     QPointer<InventoryPage> self(this);
     const bool finished = runWithProgress(this, QStringLiteral("CatalogueImportProgress"),
                                           QStringLiteral("Reading the file..."),
-                                          [&](TaskProgress &) { read = readCatalogueFile(path, currency); });
+                                          [&](TaskProgress &progress) {
+                                              if (progress.step(QStringLiteral("Reading the file...")))
+                                                  read = readCatalogueFile(path, currency);
+                                          });
     if (!self || !finished) return; // cancelled: nothing was imported
     const QString fileName = QFileInfo(path).fileName();
     if (!read.problems.isEmpty()) {

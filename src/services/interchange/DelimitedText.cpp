@@ -26,7 +26,8 @@ bool passedOver(QChar c)
 bool startsAsFormula(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && passedOver(text.at(i))) ++i;
+    while (i < text.size() && passedOver(text.at(i)))
+        ++i;
     return i < text.size() && runsAsFormula(text.at(i));
 }
 

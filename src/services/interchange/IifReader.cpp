@@ -283,6 +283,8 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
             p.is_active = true;
             unsigned carried = 0;
             for (auto c = r.constBegin(); c != r.constEnd(); ++c) carried |= iifItemField(c.key());
+            // "Y" says taxable, not at what rate: a stored rate stays.
+            if (p.tax_rate > 0) carried &= ~unsigned(ImportItemField::Tax);
             bundle.items.push_back(p, carried);
         }
     }

@@ -474,8 +474,11 @@ private:
             p.unit_price = std::abs(figure(pPrice, ImportItemField::Price));
             p.cost_price = std::abs(figure(pCost, ImportItemField::Cost));
             p.stock_qty = std::max(0.0, figure(pQty, ImportItemField::Stock));
+            // A filled reorder cell is the alert level, 0 (no alert) included;
+            // without one the level is 10.
+            const bool reorderGiven = !in.text(pReorder).isEmpty();
             const double reorder = figure(pReorder, ImportItemField::LowStock);
-            p.low_stock_threshold = reorder > 0 ? reorder : 10;
+            p.low_stock_threshold = reorderGiven && reorder >= 0 ? reorder : 10;
             const double tax = figure(pTax, ImportItemField::Tax);
             if (!in.report(bundle)) break;
             p.currency = currency; // the list gives the item its id
