@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace solvanta;
@@ -203,11 +204,61 @@ void BM_SaleDuringQuietBackup(benchmark::State &state)
     state.counters["sales_during"] = sales;
 }
 
+// A sale every 100 ms, as a busy till rings them up, while the export reads
+// and seals the business on its worker: the longest a sale took, beside the
+// same sale with no export running.
+void BM_SaleEvery100msDuringExport(benchmark::State &state)
+{
+    VaultDatabase &vault = **g_shop;
+    const QString tenant = vault.currentTenantId();
+    CartLine line;
+    line.item = vault.listInventoryItems(tenant, false).front();
+    line.qty = 1;
+    const auto sale = [&] {
+        QElapsedTimer t;
+        t.start();
+        FinancialDocument doc;
+        doc.tenant_id = tenant;
+        doc.payment_method = QStringLiteral("Cash");
+        if (!vault.postTillSale(doc, {line})) state.SkipWithError("sale failed");
+        return t.nsecsElapsed() / 1e6;
+    };
+    double quietMs = 0;
+    for (int i = 0; i < 5; ++i)
+        quietMs = std::max(quietMs, sale());
+    double worstMs = 0;
+    double exportMs = 0;
+    int sales = 0;
+    for (auto _ : state) {
+        std::atomic_bool done{false};
+        QElapsedTimer whole;
+        whole.start();
+        std::thread worker([&] {
+            QByteArray out;
+            backup::exportBackup(vault, QString(), &out);
+            benchmark::DoNotOptimize(out);
+            done = true;
+        });
+        while (!done) {
+            worstMs = std::max(worstMs, sale());
+            ++sales;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        worker.join();
+        exportMs = whole.nsecsElapsed() / 1e6;
+    }
+    state.counters["worst_sale_ms"] = worstMs;
+    state.counters["quiet_sale_ms"] = quietMs;
+    state.counters["export_ms"] = exportMs;
+    state.counters["sales_during"] = sales;
+}
+
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaleDuringQuietBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaleEvery100msDuringExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

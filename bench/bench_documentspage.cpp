@@ -16,10 +16,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace solvanta;
@@ -55,15 +57,46 @@ void BM_DocumentsArchivePageStep(benchmark::State &state)
     }
 }
 
-// The party and notes of every document made searchable, in the steps the
-// page takes while idle (the whole pass, for the record).
+// The party and notes of every document made searchable: the worker's
+// whole reading and the batches it hands over (the whole pass, for the record).
 void BM_DocumentsSearchIndexing(benchmark::State &state)
 {
     for (auto _ : state) {
         DocumentsPage page(g_shop->vault.get(), nullptr);
+        page.show();
         page.finishIndexing();
         if (!page.searchIndexed()) state.SkipWithError("not indexed");
     }
+}
+
+// The window in use while the archive and its search texts come in: every
+// turn of the event loop from the page shown to the search complete, the
+// longest of them (what a keystroke or a paint may wait behind) and how long
+// the whole indexing took.
+void BM_DocumentsLongestGuiTurnWhileIndexing(benchmark::State &state)
+{
+    double longestMs = 0, indexedMs = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        QElapsedTimer whole;
+        whole.start();
+        DocumentsPage page(g_shop->vault.get(), nullptr);
+        page.resize(1500, 900);
+        page.show();
+        page.table()->viewport()->repaint();
+        while (!page.searchIndexed()) {
+            QElapsedTimer turn;
+            turn.start();
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            page.table()->viewport()->repaint();
+            longestMs = std::max(longestMs, turn.nsecsElapsed() / 1e6);
+            ++turns;
+        }
+        indexedMs = whole.nsecsElapsed() / 1e6;
+    }
+    state.counters["longest_turn_ms"] = longestMs;
+    state.counters["indexed_after_ms"] = indexedMs;
+    state.counters["turns"] = turns;
 }
 
 // One keystroke of a customer's name, number or amount search, to the
@@ -140,6 +173,7 @@ void BM_DocumentEditorOpen(benchmark::State &state)
 BENCHMARK(BM_DocumentsPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DocumentsArchivePageStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DocumentsSearchIndexing)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DocumentsLongestGuiTurnWhileIndexing)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DocumentsSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -3,6 +3,7 @@
 // one-worker nginx serving the same JSON (both "Connection: close", wrk on
 // loopback), and 1,000 connections holding half a head while another peer
 // pings. Everything stays on 127.0.0.0/8.
+#include "BenchPageKit.h"
 #include "ReferenceShop.h"
 
 #include "FreshVault.h"
@@ -296,7 +297,10 @@ BENCHMARK(BM_PairingDialogUnderPolling)->Unit(benchmark::kSecond)->Iterations(1)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // The pairing dialog is a real widget; the benchmark needs no display.
+    int qtArgc = 0;
+    std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
+    QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
     ReferenceShop shop = openReferenceShop();
     g_shop = &shop;

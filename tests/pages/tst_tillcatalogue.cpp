@@ -383,6 +383,33 @@ private slots:
         QCOMPARE(f->questions.asked.last(), QStringLiteral("Select Variation — T-Shirt"));
     }
 
+    // The Add and Options buttons are measured once each, and again once the
+    // style they are drawn in changes (a theme switch): a row is as wide as
+    // its button is now, never as it was under the old style.
+    void addButtonMeasureFollowsTheStyle()
+    {
+        QTableView *view = catalogue();
+        auto *delegate = static_cast<AddButtonDelegate *>(view->itemDelegateForColumn(CatalogueModel::ActionColumn));
+        const QModelIndex add = view->model()->index(rowOf(QStringLiteral("Bread")), CatalogueModel::ActionColumn);
+        const QModelIndex options = view->model()->index(rowOf(QStringLiteral("T-Shirt")), CatalogueModel::ActionColumn);
+        const QStyleOptionViewItem option;
+        const int addWidth = delegate->sizeHint(option, add).width();
+        const int optionsWidth = delegate->sizeHint(option, options).width();
+        QVERIFY(optionsWidth >= addWidth);
+        QCOMPARE(delegate->sizeHint(option, add).width(), addWidth);
+
+        const QString before = view->styleSheet();
+        view->setStyleSheet(before + QStringLiteral(" QPushButton#TableActionBtn { padding: 0 90px; }"));
+        const int widerAdd = delegate->sizeHint(option, add).width();
+        QVERIFY2(widerAdd > addWidth, qPrintable(QStringLiteral("%1 after %2").arg(widerAdd).arg(addWidth)));
+        QVERIFY(delegate->sizeHint(option, options).width() > optionsWidth);
+        // The cell's margins (8 left, 14 right) around the button drawn.
+        QCOMPARE(delegate->buttonRect(QRect(0, 0, 600, 48), add).width(), widerAdd - 22);
+
+        view->setStyleSheet(before);
+        QCOMPARE(delegate->sizeHint(option, add).width(), addWidth);
+    }
+
     void viewOnlyOperatorCannotAdd()
     {
         viewOnly();

@@ -560,7 +560,11 @@ void AccountingPage::applyPermissions()
             }
     }
     m_stack->setVisible(m_tabs->visibleSegmentCount() > 0);
-    refresh();
+    // A hidden page (every page but one at start) reads its data when shown.
+    if (isVisible())
+        refresh();
+    else
+        m_stale = true;
 }
 
 void AccountingPage::openQuickBooksDialog()

@@ -92,7 +92,9 @@ CustomersPage::CustomersPage(VaultDatabase *vault, QWidget *parent) : QWidget(pa
         connect(m_vault, &VaultDatabase::dataChanged, this, &CustomersPage::onDataChanged);
         connect(m_vault, &VaultDatabase::permissionsChanged, this, &CustomersPage::refresh);
     }
-    refresh();
+    // The data is read when the page is first shown, as after a change
+    // while it was hidden: a window builds every page at start.
+    m_stale = true;
 }
 
 CustomersPage::~CustomersPage() = default;

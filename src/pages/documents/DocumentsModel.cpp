@@ -84,7 +84,11 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
 int DocumentsModel::appendOlder(const std::vector<DocumentArchiveEntry> &older)
 {
     int added = 0;
-    m_entries.reserve(m_entries.size() + older.size());
+    const std::size_t first = m_entries.size();
+    // Grown as a vector grows (not to the exact size): the archive comes in
+    // many batches, and an exact reservation would move every row each time.
+    if (m_entries.capacity() < m_entries.size() + older.size())
+        m_entries.reserve(std::max(m_entries.size() + older.size(), m_entries.capacity() * 2));
     for (const DocumentArchiveEntry &e : older) {
         if (m_byId.contains(e.id)) continue;
         Row r;
@@ -99,8 +103,18 @@ int DocumentsModel::appendOlder(const std::vector<DocumentArchiveEntry> &older)
     }
     if (added) {
         m_hayDirty = true;
-        m_narrowable = false;
-        applyFilter();
+        // Older rows come after every row listed, so those the filter takes
+        // are appended to the rows shown: the view inserts them instead of
+        // laying out the whole archive again for each batch.
+        std::vector<int> shown;
+        for (std::size_t i = first; i < m_entries.size(); ++i)
+            if (accepts(m_entries[i])) shown.push_back(int(i));
+        if (!shown.empty()) {
+            const int at = int(m_visible.size());
+            beginInsertRows(QModelIndex(), at, at + int(shown.size()) - 1);
+            m_visible.insert(m_visible.end(), shown.begin(), shown.end());
+            endInsertRows();
+        }
     }
     return added;
 }

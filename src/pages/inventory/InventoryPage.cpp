@@ -61,7 +61,9 @@ InventoryPage::InventoryPage(VaultDatabase *vault, QWidget *parent) : QWidget(pa
         connect(m_vault, &VaultDatabase::dataChanged, this, &InventoryPage::onDataChanged);
         connect(m_vault, &VaultDatabase::permissionsChanged, this, &InventoryPage::refresh);
     }
-    refresh();
+    // The data is read when the page is first shown, as after a change
+    // while it was hidden: a window builds every page at start.
+    m_stale = true;
 }
 
 InventoryPage::~InventoryPage() = default;

@@ -79,15 +79,37 @@ AddButtonDelegate::AddButtonDelegate(QWidget *view) : QStyledItemDelegate(view)
     m_template->setFixedHeight(kButtonHeight);
     m_template->setMinimumWidth(kButtonMinWidth);
     m_template->hide();
+    m_template->installEventFilter(this);
 }
 
 QSize AddButtonDelegate::buttonSize(bool options) const
 {
     if (!m_template) return QSize(kButtonMinWidth, kButtonHeight);
-    m_template->setText(options ? QStringLiteral(" Options") : QStringLiteral(" Add"));
-    m_template->setIcon(glyphIcon(options ? 0xF5FD : 0xF067, QColor("#4F46E5"), 11));
-    m_template->ensurePolished();
-    return QSize(std::max(kButtonMinWidth, m_template->sizeHint().width()), kButtonHeight);
+    // Measured once for each label: a table laying out thousands of rows
+    // asks for every one of them, and the answer is the same until the style is.
+    QSize &size = m_sizes[options ? 1 : 0];
+    if (!size.isValid()) {
+        m_template->setText(options ? QStringLiteral(" Options") : QStringLiteral(" Add"));
+        m_template->setIcon(glyphIcon(options ? 0xF5FD : 0xF067, QColor("#4F46E5"), 11));
+        m_template->ensurePolished();
+        size = QSize(std::max(kButtonMinWidth, m_template->sizeHint().width()), kButtonHeight);
+    }
+    return size;
+}
+
+bool AddButtonDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_template) return QStyledItemDelegate::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::Polish:
+        m_sizes[0] = m_sizes[1] = QSize();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 QRect AddButtonDelegate::buttonRect(const QRect &cell, const QModelIndex &index) const

@@ -34,12 +34,18 @@ public:
     // Where the button of a cell is drawn.
     QRect buttonRect(const QRect &cell, const QModelIndex &index) const;
 
+protected:
+    // Forgets the measured buttons when the hidden one is styled again (a theme switch).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void clicked(const QModelIndex &index);
 
 private:
     QSize buttonSize(bool options) const;
     QPointer<QPushButton> m_template;
+    // The button's size with " Add" and with " Options", once measured.
+    mutable QSize m_sizes[2];
     QPersistentModelIndex m_pressed;
 };
 
