@@ -225,7 +225,8 @@ void TestWorkflowCounters::punchPassRecognisesEachSession()
     QCOMPARE(pass.status, QStringLiteral("active"));
     QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
     const JournalEntry deferral = fresh->listJournalEntries(kTenant).front();
-    QCOMPARE(deferral.lines.at(0).account_code, QStringLiteral("1010"));
+    // The money came in as the receipt says: by M-Pesa.
+    QCOMPARE(deferral.lines.at(0).account_code, QStringLiteral("1020"));
     QCOMPARE(deferral.lines.at(1).account_code, QStringLiteral("2400"));
     for (int i = 1; i <= 6; ++i) {
         JournalEntry j;
