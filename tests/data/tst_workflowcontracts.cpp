@@ -1105,13 +1105,14 @@ void TestWorkflowContracts::carParkTariff_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<double>("hours");
     QTest::addColumn<double>("tariff");
-    QTest::newRow("started hours") << QStringLiteral("hourly_visitor") << 3.5 << 400.0;
-    QTest::newRow("a few minutes is an hour") << QStringLiteral("hourly_visitor") << 0.2 << 100.0;
-    QTest::newRow("no time is an hour") << QStringLiteral("hourly_visitor") << 0.0 << 100.0;
-    QTest::newRow("whole hours") << QStringLiteral("hourly_visitor") << 3.0 << 300.0;
-    QTest::newRow("lost ticket") << QStringLiteral("lost_ticket_penalty") << 7.0 << 2000.0;
-    QTest::newRow("season pass") << QStringLiteral("monthly_season_pass") << 30.0 << 6500.0;
-    QTest::newRow("any other mode is by the hour") << QStringLiteral("valet") << 2.5 << 300.0;
+    QTest::addColumn<QString>("tariffName"); // as the receipt names it
+    QTest::newRow("started hours") << QStringLiteral("hourly_visitor") << 3.5 << 400.0 << "Hourly Visitor Tariff";
+    QTest::newRow("a few minutes is an hour") << QStringLiteral("hourly_visitor") << 0.2 << 100.0 << "Hourly Visitor Tariff";
+    QTest::newRow("no time is an hour") << QStringLiteral("hourly_visitor") << 0.0 << 100.0 << "Hourly Visitor Tariff";
+    QTest::newRow("whole hours") << QStringLiteral("hourly_visitor") << 3.0 << 300.0 << "Hourly Visitor Tariff";
+    QTest::newRow("lost ticket") << QStringLiteral("lost_ticket_penalty") << 7.0 << 2000.0 << "Lost Ticket Penalty";
+    QTest::newRow("season pass") << QStringLiteral("monthly_season_pass") << 30.0 << 6500.0 << "Monthly Season Pass";
+    QTest::newRow("any other mode is by the hour") << QStringLiteral("valet") << 2.5 << 300.0 << "Hourly Visitor Tariff";
 }
 
 void TestWorkflowContracts::carParkTariff()
@@ -1119,6 +1120,7 @@ void TestWorkflowContracts::carParkTariff()
     QFETCH(QString, mode);
     QFETCH(double, hours);
     QFETCH(double, tariff);
+    QFETCH(QString, tariffName);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     CarParkBarrierTicket t;
@@ -1133,8 +1135,10 @@ void TestWorkflowContracts::carParkTariff()
     QVERIFY2(fresh->recordCarParkBarrierTicket(kTenant, t, QStringLiteral("M-Pesa"), &receipt, &error), qPrintable(error));
     QCOMPARE(receipt.grand_total, tariff);
     QCOMPARE(receipt.customer_name, QStringLiteral("KDJ 910A"));
-    QCOMPARE(receipt.notes, QStringLiteral("Car Park Barrier Exit PRK-TKT-0001 (  kdj 910a  · %1)").arg(mode));
-    QCOMPARE(receipt.line_items.front().name, QStringLiteral("PRK-TKT-0001 — Parking Barrier Tariff (%1)").arg(mode));
+    QCOMPARE(receipt.notes, QStringLiteral("Car Park Barrier Exit PRK-TKT-0001 (  kdj 910a  · %1)").arg(tariffName));
+    QCOMPARE(receipt.line_items.front().name,
+             QStringLiteral("PRK-TKT-0001 — Parking Barrier Tariff (%1)").arg(tariffName));
+    QCOMPARE(fresh->loadCarParkBarrierTickets(kTenant).front().ticket_mode, mode); // the stored key stays
     QCOMPARE(newestAudit(*fresh).summary,
              QStringLiteral("Exited PRK-TKT-0001 (  kdj 910a  · KES %1)").arg(tariff, 0, 'f', 0));
     const CarParkBarrierTicket stored = fresh->loadCarParkBarrierTickets(kTenant).front();

@@ -197,19 +197,19 @@ void TestWorkflowJobs::workedJob_data()
     const char *bus = R"({"route_zone_and_bus":"Zone B · Bus 03","term_label":"Term 2 2026","one_way_term_tariff":11000,)";
     QTest::newRow("school bus paid in full")
         << "recordSchoolBusTransportPass" << QString::fromUtf8(bus) + R"("amount_paid":18000})" << true << mpesa << "receipt" << "M-Pesa" << 18000.0
-        << "1×18000" << "School Bus Term Pass SCH-BUS-0001 (Zone B · Bus 03 · Term 2 2026 · two_way)"
+        << "1×18000" << "School Bus Term Pass SCH-BUS-0001 (Zone B · Bus 03 · Term 2 2026 · Two-Way (Morning & Evening))"
         << "Cleared SCH-BUS-0001 (Imani · Mrs Odera · Zone B · Bus 03)" << "boarding_cleared";
     QTest::newRow("school bus overpaid receipts the tariff")
         << "recordSchoolBusTransportPass" << QString::fromUtf8(bus) + R"("amount_paid":20000})" << true << mpesa << "receipt" << "" << 18000.0
-        << "1×18000" << "School Bus Term Pass SCH-BUS-0001 (Zone B · Bus 03 · Term 2 2026 · two_way)"
+        << "1×18000" << "School Bus Term Pass SCH-BUS-0001 (Zone B · Bus 03 · Term 2 2026 · Two-Way (Morning & Evening))"
         << "Cleared SCH-BUS-0001 (Imani · Mrs Odera · Zone B · Bus 03)" << "boarding_cleared";
     QTest::newRow("school bus One_Way is not one way")
         << "recordSchoolBusTransportPass" << QString::fromUtf8(bus) + R"("trip_direction_mode":"One_Way","amount_paid":11000})" << false << mpesa
-        << "receipt" << "" << 11000.0 << "1×11000" << "School Bus Term Pass SCH-BUS-0001 (Zone B · Bus 03 · Term 2 2026 · One_Way)"
+        << "receipt" << "" << 11000.0 << "1×11000" << "School Bus Term Pass SCH-BUS-0001 (Zone B · Bus 03 · Term 2 2026 · Two-Way (Morning & Evening))"
         << "Cleared SCH-BUS-0001 (Imani · Mrs Odera · Zone B · Bus 03)" << "balance_pending";
     QTest::newRow("school bus less than a cent owed passes")
         << "recordSchoolBusTransportPass" << QString::fromUtf8(bus) + R"("amount_paid":17999.995})" << true << mpesa << "receipt" << "" << 17999.995
-        << "1×17999.995" << "School Bus Term Pass SCH-BUS-0001 (Zone B · Bus 03 · Term 2 2026 · two_way)"
+        << "1×17999.995" << "School Bus Term Pass SCH-BUS-0001 (Zone B · Bus 03 · Term 2 2026 · Two-Way (Morning & Evening))"
         << "Cleared SCH-BUS-0001 (Imani · Mrs Odera · Zone B · Bus 03)" << "boarding_cleared";
     QTest::newRow("school bus nothing paid, gate off")
         << "recordSchoolBusTransportPass" << QString::fromUtf8(bus) + R"("amount_paid":0})" << false << mpesa << "" << "" << 0.0 << "" << ""
