@@ -159,8 +159,10 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
     if (!window)
         return;
     // A page or desk that reports while its own dialog is open over it (the
-    // entry form of a record list) is read in that dialog.
-    if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()); modal && modal != window)
+    // entry form of a record list) is read in that dialog. What the window
+    // itself reports (a wizard it opened has just finished) stays on the window.
+    if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        modal && modal != window && anchor != window)
         for (QObject *up = modal->parent(); up; up = up->parent())
             if (up == anchor) {
                 window = modal;

@@ -152,6 +152,21 @@ private slots:
         QCOMPARE(text(QStringLiteral("Blue Pen"), 2), QStringLiteral("3 pcs"));
     }
 
+    void stockWrittenInFull_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a million") << 1000000.0 << QStringLiteral("1000000 kg");
+        QTest::newRow("seven digits and a fraction") << 1234567.25 << QStringLiteral("1234567.25 kg");
+        QTest::newRow("a fraction") << 0.125 << QStringLiteral("0.125 kg");
+        QTest::newRow("oversold") << -3.0 << QStringLiteral("-3 kg");
+    }
+    void stockWrittenInFull()
+    {
+        QFETCH(double, quantity);
+        QFETCH(QString, expected);
+        QCOMPARE(InventoryModel::stockText(quantity, QStringLiteral("kg")), expected);
+    }
     void kpisAndControlsByRole_data()
     {
         QTest::addColumn<int>("catalog");

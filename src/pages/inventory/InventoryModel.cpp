@@ -69,7 +69,8 @@ bool InventoryModel::isWholesaleTiered(const InventoryItem &item)
 
 QString InventoryModel::stockText(double quantity, const QString &unit)
 {
-    return QString::number(quantity, 'g', 6) + QLatin1Char(' ') + unit;
+    // Written out in full as the till writes it: a million pieces is never "1e+06".
+    return QString::number(quantity, 'f', QLocale::FloatingPointShortest) + QLatin1Char(' ') + unit;
 }
 
 QString InventoryModel::amountText(double value)
