@@ -18,6 +18,11 @@ void DocumentsPage::setFiscalManager(FiscalDeviceManager *fiscal)
     m_model->setFiscalSigning(fiscal != nullptr);
 }
 
+FiscalDeviceManager *DocumentsPage::fiscalManager() const
+{
+    return m_fiscal;
+}
+
 void DocumentsPage::signDocWithFiscal(const FinancialDocument &doc)
 {
     if (!m_fiscal || !m_vault) return;
