@@ -143,6 +143,7 @@ private slots:
     void paygoInstallments();
     void paygoTokensAreKeyedPerBusiness();
     void fiscalQueueTellsTheTruth();
+    void fiscalConfirmationThatCannotBeAuditedLeavesTheEntryQueued();
 
     void faultAtSecondPostingLeavesNeither_data();
     void faultAtSecondPostingLeavesNeither();
@@ -1155,6 +1156,28 @@ void TestWorkflowMoney::fiscalQueueTellsTheTruth()
     QVERIFY(!recordStatutoryFiscalConfirmation(*fresh, kTenant, queued.id, QStringLiteral("KRA-OTHER"),
                                                        QStringLiteral("120"), QString(), true, &error));
     QCOMPARE(error, queued.fiscal_queue_number + QStringLiteral(" is already transmitted and verified."));
+}
+
+// The service's answer is kept only whole: a confirmation whose audit row
+// cannot be written leaves the entry queued, without the code it carried.
+void TestWorkflowMoney::fiscalConfirmationThatCannotBeAuditedLeavesTheEntryQueued()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QString error;
+    StatutoryFiscalQueueEntry e;
+    e.invoice_doc_number = QStringLiteral("INV-202612-0008");
+    e.taxable_amount = 1000;
+    e.vat_amount = 160;
+    QVERIFY2(fresh->signStatutoryFiscalInvoice(kTenant, e, true, &error), qPrintable(error));
+    const QString before = fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant);
+    QVERIFY(fresh->failWritesTo("security_audit_log"));
+    QVERIFY(!recordStatutoryFiscalConfirmation(*fresh, kTenant, e.id, QStringLiteral("KRA-5XQ2N8WD"),
+                                               QStringLiteral("118"), QString(), true, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant), before);
+    QCOMPARE(fresh->loadStatutoryFiscalQueue(kTenant).front().status, QStringLiteral("offline_queued"));
+    QVERIFY(fresh->loadStatutoryFiscalQueue(kTenant).front().fiscal_control_code.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowMoney)
