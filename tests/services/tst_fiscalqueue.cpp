@@ -222,6 +222,33 @@ private slots:
         QVERIFY(stored(first.id).fiscal_control_code != stored(third.id).fiscal_control_code);
     }
 
+    // A void document queued by its number is never signed.
+    void voidDocumentIsNotSent()
+    {
+        useProfile(false);
+        FinancialDocument voided;
+        voided.id = VaultDatabase::newUuid();
+        voided.local_uuid = voided.id;
+        voided.tenant_id = tenant();
+        voided.doc_type = QStringLiteral("invoice");
+        voided.doc_number = QStringLiteral("INV-202612-0061");
+        voided.status = QStringLiteral("void");
+        voided.subtotal = 1000;
+        voided.tax_total = 160;
+        voided.grand_total = 1160;
+        QString error;
+        QVERIFY2(vault()->saveDocument(voided, false, &error), qPrintable(error));
+        const StatutoryFiscalQueueEntry e = queue(voided.doc_number);
+        const int requests = middlewareState().value("requests").toInt();
+        const auto outcome = transmitQueue();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->confirmed, 0);
+        QCOMPARE(outcome->firstRefusal, e.fiscal_queue_number +
+                                            QStringLiteral(": INV-202612-0061 is void: it is not sent for fiscal signing."));
+        QCOMPARE(middlewareState().value("requests").toInt(), requests);
+        QCOMPARE(stored(e.id).status, QStringLiteral("offline_queued"));
+    }
+
     // A sale queued by its receipt number while the middleware was out is
     // signed as the stored sale when the queue goes: its reprint carries the
     // code and the regime's QR, read back by pdftotext and ZBar.

@@ -57,6 +57,8 @@ void FiscalDeviceManager::transmitFiscalQueueEntry(const StatutoryFiscalQueueEnt
     const QString tenant = m_vault->currentTenantId();
     FinancialDocument stored;
     const bool isStored = m_vault->findDocumentByNumber(tenant, entry.invoice_doc_number.trimmed(), &stored);
+    if (isStored && stored.status == QLatin1String("void"))
+        return refuse(QStringLiteral("%1 is void: it is not sent for fiscal signing.").arg(stored.doc_number));
     if (isStored) {
         // A document signed before it was queued keeps its one fiscal
         // receipt: the entry takes what the service returned for it then.
