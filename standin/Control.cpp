@@ -287,6 +287,10 @@ void addControlRoutes(Routes &routes, Store &store, FaultBook &faults)
                        s->setMeta(QStringLiteral("fiscal_key_seen"), QStringLiteral("false"));
                        s->setMeta(QStringLiteral("fiscal_last_signature"), QString());
                    }
+                   // One invoice number the middleware refuses (the others
+                   // it signs), as an authority refuses one bad invoice.
+                   if (c.json.contains(QStringLiteral("refuse_invoice")))
+                       s->setMeta(QStringLiteral("fiscal_refuse_invoice"), c.trimmed("refuse_invoice"));
                    return configure(
                        *s, c,
                        {{"mode",

@@ -72,6 +72,9 @@ Reply fiscalSubmit(Store &store, const Call &call)
     const QString invoice = call.json.value(QStringLiteral("invoiceNumber")).toVariant().toString().trimmed();
     if (invoice.isEmpty())
         return fiscalError(400, QStringLiteral("901"), QStringLiteral("invoiceNumber is required."));
+    const QString refused = store.meta(QStringLiteral("fiscal_refuse_invoice"));
+    if (!refused.isEmpty() && invoice == refused)
+        return fiscalError(400, QStringLiteral("921"), QStringLiteral("The invoice was rejected by the tax authority."));
     QString regime = call.trimmed("fiscalRegime");
     if (regime.isEmpty()) regime = call.captures.value(0);
 

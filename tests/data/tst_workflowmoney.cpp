@@ -7,6 +7,7 @@
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
+#include "data/desks/StatutoryFiscalQueue.h"
 #include "data/workflows/WorkflowEntries.h"
 #include "data/workflows/WorkflowFamilies.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
@@ -143,6 +144,7 @@ private slots:
     void paygoInstallments();
     void paygoTokensAreKeyedPerBusiness();
     void fiscalQueueTellsTheTruth();
+    void fiscalConfirmationThatCannotBeAuditedLeavesTheEntryQueued();
 
     void faultAtSecondPostingLeavesNeither_data();
     void faultAtSecondPostingLeavesNeither();
@@ -1124,13 +1126,77 @@ void TestWorkflowMoney::fiscalQueueTellsTheTruth()
     }
     QCOMPARE(signatures.size(), 2);
 
-    // Retransmitting sends nothing, so it confirms nothing and writes nothing.
+    // The queue's run sends nothing: with no confirmation from the fiscal
+    // service it marks nothing and writes nothing.
     const QString before = fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant);
     int confirmed = -1;
     QVERIFY(fresh->retransmitStatutoryFiscalQueue(kTenant, &confirmed, &error));
     QCOMPARE(confirmed, 0);
     QCOMPARE(fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant), before);
     QCOMPARE(auditCount(*fresh, QStringLiteral("fiscal_offline_queue_retransmitted")), 0);
+
+    // Only the fiscal service's confirmation marks an entry transmitted, with
+    // what it returned; an answer without a code or number writes nothing.
+    std::vector<StatutoryFiscalQueueEntry> queue = fresh->loadStatutoryFiscalQueue(kTenant);
+    QCOMPARE(queue.size(), size_t(2));
+    const StatutoryFiscalQueueEntry queued = queue.back(); // the older one, signed offline
+    QVERIFY(!recordStatutoryFiscalConfirmation(*fresh, kTenant, queued.id, QStringLiteral("  "),
+                                                       QStringLiteral("118"), QString(), true, &error));
+    QCOMPARE(error, QStringLiteral("The fiscal service's answer carries no control code or fiscal invoice number."));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant), before);
+    QVERIFY(!recordStatutoryFiscalConfirmation(*fresh, kTenant, QStringLiteral("no-such-entry"),
+                                                       QStringLiteral("KRA-1"), QStringLiteral("118"), QString(),
+                                                       true, &error));
+    QCOMPARE(error, QStringLiteral("Fiscal queue entry not found."));
+
+    QVERIFY2(recordStatutoryFiscalConfirmation(*fresh, kTenant, queued.id, QStringLiteral(" KRA-5XQ2N8WD "),
+                                                       QStringLiteral("118"),
+                                                       QStringLiteral("http://127.0.0.1:8977/fiscal-mw/verify?code=KRA-5XQ2N8WD"),
+                                                       true, &error),
+             qPrintable(error));
+    // Confirmed from the queue and live: a retransmission counts once, the
+    // live one not at all; the signature and its link stay as signed.
+    QVERIFY2(recordStatutoryFiscalConfirmation(*fresh, kTenant, queue.front().id, QStringLiteral("KRA-77AB"),
+                                                       QStringLiteral("119"), QString(), false, &error),
+             qPrintable(error));
+    for (const StatutoryFiscalQueueEntry &e : fresh->loadStatutoryFiscalQueue(kTenant)) {
+        const StatutoryFiscalQueueEntry &was = e.id == queued.id ? queued : queue.front();
+        QCOMPARE(e.status, QStringLiteral("transmitted_verified"));
+        QCOMPARE(e.retry_attempts, e.id == queued.id ? 1 : 0);
+        QCOMPARE(e.fiscal_control_code, e.id == queued.id ? QStringLiteral("KRA-5XQ2N8WD") : QStringLiteral("KRA-77AB"));
+        QCOMPARE(e.fiscal_invoice_number, e.id == queued.id ? QStringLiteral("118") : QStringLiteral("119"));
+        QCOMPARE(e.control_unit_signature_hash, was.control_unit_signature_hash);
+        QCOMPARE(e.qr_verification_url, was.qr_verification_url);
+    }
+    QCOMPARE(auditCount(*fresh, QStringLiteral("fiscal_offline_queue_retransmitted")), 2);
+    QCOMPARE(auditCount(*fresh, QStringLiteral("fiscal_invoice_transmitted")), 2);
+
+    // A confirmed entry is never confirmed again over what it holds.
+    QVERIFY(!recordStatutoryFiscalConfirmation(*fresh, kTenant, queued.id, QStringLiteral("KRA-OTHER"),
+                                                       QStringLiteral("120"), QString(), true, &error));
+    QCOMPARE(error, queued.fiscal_queue_number + QStringLiteral(" is already transmitted and verified."));
+}
+
+// The service's answer is kept only whole: a confirmation whose audit row
+// cannot be written leaves the entry queued, without the code it carried.
+void TestWorkflowMoney::fiscalConfirmationThatCannotBeAuditedLeavesTheEntryQueued()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QString error;
+    StatutoryFiscalQueueEntry e;
+    e.invoice_doc_number = QStringLiteral("INV-202612-0008");
+    e.taxable_amount = 1000;
+    e.vat_amount = 160;
+    QVERIFY2(fresh->signStatutoryFiscalInvoice(kTenant, e, true, &error), qPrintable(error));
+    const QString before = fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant);
+    QVERIFY(fresh->failWritesTo("security_audit_log"));
+    QVERIFY(!recordStatutoryFiscalConfirmation(*fresh, kTenant, e.id, QStringLiteral("KRA-5XQ2N8WD"),
+                                               QStringLiteral("118"), QString(), true, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant), before);
+    QCOMPARE(fresh->loadStatutoryFiscalQueue(kTenant).front().status, QStringLiteral("offline_queued"));
+    QVERIFY(fresh->loadStatutoryFiscalQueue(kTenant).front().fiscal_control_code.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowMoney)

@@ -4,10 +4,13 @@
 // from the vault (and the bid matrix PDF through pdftotext).
 #include "DeskFixture.h"
 #include "FaultVfs.h"
+#include "StandinProcess.h"
 
 #include "../services/PdfText.h"
 #include "data/desks/MonthlyRuns.h"
 #include "desks/documents/hooks/AccountsHooks.h"
+#include "pages/documents/DocumentsPage.h"
+#include "services/fiscal/FiscalDeviceManager.h"
 #include "records/SalesSideModules.h"
 #include "records/industry/FranchiseRoyaltyContract.h"
 #include "records/industry/IspFiberSubscriber.h"
@@ -23,6 +26,7 @@
 #include "uikit/SaveFileChooser.h"
 
 #include <QDialogButtonBox>
+#include <QJsonObject>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -180,6 +184,7 @@ private slots:
     void monthlyRuns();
     void leaseEscalation();
     void fiscalQueue();
+    void fiscalQueueThroughTheService();
     void fibreLinks();
     void screens_data();
     void screens();
@@ -693,15 +698,68 @@ void TestDocumentDesks::fiscalQueue()
         QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QString::fromUtf8("Fiscal Signed — FSC-QRY-")),
                  qPrintable(deskToast(f.dialog()).join('|')));
     }
-    // No fiscal service has confirmed either: both wait in the queue, the live one too.
+    // Without a fiscal service nothing is confirmed: both wait in the queue, the live one too.
     QCOMPARE(f.cell(0, 4), QString::fromUtf8("⏳ Offline Queued"));
     QCOMPARE(f.cell(1, 4), QString::fromUtf8("⏳ Offline Queued"));
     QCOMPARE(f.cell(0, 2), QString("KES 11,600.00 (VAT 1,600.00)"));
     QVERIFY(f.dialog()->runHeaderAction(0).title == QLatin1String("Fiscal Queue Not Confirmed"));
-    QCOMPARE(deskToast(f.dialog()), (QStringList{"Fiscal Queue Not Confirmed",
-                                                 "Confirmed 0 queued invoice(s); 2 failed and stay queued."}));
+    QCOMPARE(deskToast(f.dialog()),
+             (QStringList{"Fiscal Queue Not Confirmed", "Transmitted 0 of 2 queued invoice(s); 2 stay queued. No "
+                                                        "fiscal service is set up on this workspace."}));
     for (const StatutoryFiscalQueueEntry &e : f.vault()->loadStatutoryFiscalQueue(tenant))
         QCOMPARE(e.status, QString("offline_queued"));
+}
+
+// The desk as the documents page owns it, with the page's fiscal service and
+// the stand-in as the middleware: a live invoice turns green once the service
+// has confirmed it, a queued one when the queue is sent.
+void TestDocumentDesks::fiscalQueueThroughTheService()
+{
+    StandinProcess standin;
+    QVERIFY2(standin.start(), qPrintable(standin.lastError));
+    DeskFixture f;
+    QVERIFY(f.opened);
+    standin.seedVault(f.vault());
+    QCOMPARE(standin.call("POST", QStringLiteral("/_standin/fiscal"),
+                          QJsonObject{{"mode", "ok"}, {"variant", "auto"}, {"signing_key", "CMC-desk-standin"},
+                                      {"refuse_invoice", ""}})
+                 .status,
+             200);
+    FiscalDeviceManager fiscal(f.vault(), nullptr, nullptr);
+    FiscalDeviceConfig config;
+    config.enabled = true;
+    config.environment = QStringLiteral("production");
+    config.signing_key = QStringLiteral("CMC-desk-standin");
+    config.endpoint_url = fiscalRegimeEndpoint(f.vault(), findFiscalRegime(config.profile_key));
+    QVERIFY(fiscal.saveConfig(config));
+    DocumentsPage page(f.vault(), nullptr);
+    page.setFiscalManager(&fiscal);
+    DeskDialog desk(&page, f.vault(), *declaredDesk(QStringLiteral("statutory_fiscal_queue")), &f.answers);
+    desk.resize(1100, 680);
+    desk.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk));
+    const auto cell = [&desk](int row, int column) { return desk.model()->index(row, column).data().toString(); };
+
+    fillForm(&desk, {QStringLiteral("invoice=INV-0042"), QStringLiteral("mode=Live Sign & Transmit")});
+    QTest::mouseClick(desk.primaryButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0, 4), QString::fromUtf8("✓ Transmitted & Verified"), 15000);
+    QTRY_VERIFY(deskToast(&desk).value(0) == QString::fromUtf8("Fiscal Transmitted — FSC-QRY-0001"));
+    const StatutoryFiscalQueueEntry live = f.vault()->loadStatutoryFiscalQueue(f.vault()->currentTenantId()).front();
+    QCOMPARE(deskToast(&desk).value(1), QString::fromUtf8("Control Code: %1 · Fiscal Invoice %2")
+                                            .arg(live.fiscal_control_code, live.fiscal_invoice_number));
+
+    fillForm(&desk, {QStringLiteral("invoice=INV-0043"), QStringLiteral("mode=Offline Fallback Queue")});
+    QTest::mouseClick(desk.primaryButton(), Qt::LeftButton);
+    QCOMPARE(cell(0, 4), QString::fromUtf8("⏳ Offline Queued"));
+    QCOMPARE(desk.runHeaderAction(0).title, QStringLiteral("Fiscal Queue Sending"));
+    QTRY_COMPARE_WITH_TIMEOUT(deskToast(&desk),
+                              (QStringList{"Fiscal Queue Synced", "Transmitted 1 queued invoice(s)."}), 15000);
+    QCOMPARE(cell(0, 4), QString::fromUtf8("✓ Transmitted & Verified"));
+    QCOMPARE(cell(1, 4), QString::fromUtf8("✓ Transmitted & Verified"));
+    for (const bool dark : {false, true}) {
+        ShotTheme theme(dark);
+        saveDeskShot(&desk, QStringLiteral("fiscal-queue"), dark, QStringLiteral("/work/notes/shots84"));
+    }
 }
 
 void TestDocumentDesks::fibreLinks()

@@ -21,6 +21,7 @@
 #include "uikit/Theme.h"
 
 #include <QComboBox>
+#include <tuple>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -275,6 +276,70 @@ private slots:
         const auto invoices = f.vault()->listDocuments(kTillTenant, QStringLiteral("invoice"));
         QCOMPARE(invoices.size(), std::size_t(1));
         QVERIFY(QTest::qWaitFor([&] { return metaOf(f.vault(), invoices[0].id).contains("kra_control_code"); }));
+    }
+
+    // Two customers share a name: the one chosen in the editor is linked by
+    // id and signing sends its tax PIN; a name typed that is no customer's
+    // links nobody.
+    void editorInvoiceSendsTheChosenCustomersPin_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<QString>("party");
+        QTest::addColumn<QString>("customerId");
+        QTest::addColumn<QString>("buyerPin");
+        QTest::addRow("chosen from the list") << true << "Wanjiku Stores" << "c-second" << "A111222333C";
+        QTest::addRow("typed, no customer") << false << "Wanjiku Stores Annex" << "" << "";
+    }
+    void editorInvoiceSendsTheChosenCustomersPin()
+    {
+        QFETCH(bool, choose);
+        QFETCH(QString, party);
+        QFETCH(QString, customerId);
+        QFETCH(QString, buyerPin);
+        DocumentsPageFixture f;
+        QVERIFY(f.opened);
+        m_standin.seedVault(f.vault());
+        for (const auto &[id, pin, phone] : {std::tuple{"c-first", "A000000001B", "+254700000001"},
+                                             std::tuple{"c-second", "a111222333c", "+254700000002"}}) {
+            Customer c;
+            c.id = QLatin1String(id);
+            c.tenant_id = kTillTenant;
+            c.name = QStringLiteral("Wanjiku Stores");
+            c.tax_id = QLatin1String(pin);
+            c.phone = QLatin1String(phone);
+            QVERIFY(f.vault()->saveCustomer(c, false));
+        }
+        FiscalDeviceManager fiscal(f.vault(), nullptr, nullptr);
+        QVERIFY(fiscal.saveConfig(profile(f.vault(), QStringLiteral("auto_eligible"), false)));
+        QVERIFY(f.openPage());
+        f.page()->setFiscalManager(&fiscal);
+        f.questions.dialogs = [choose, party](QDialog *d) {
+            auto *partyBox = d->findChild<QComboBox *>("PartyCombo");
+            partyBox->setFocus();
+            if (choose) {
+                for (int row = 1; row < partyBox->count(); ++row)
+                    if (partyBox->itemData(row).toString().startsWith(QLatin1String("+254700000002")))
+                        partyBox->setCurrentIndex(row);
+            } else {
+                QTest::keyClicks(partyBox->lineEdit(), party);
+            }
+            QTest::mouseClick(buttonByText(d, "  Add Line Item"), Qt::LeftButton);
+            auto *lines = d->findChild<QTableWidget *>("LineItems");
+            lines->item(0, 1)->setText("2");
+            lines->item(0, 2)->setText("100");
+            QTest::mouseClick(buttonByText(d, "  Save && Generate Document"), Qt::LeftButton);
+            return d->result();
+        };
+        QTest::mouseClick(f.button("  + New Invoice / Document"), Qt::LeftButton);
+        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Document created"));
+        const auto invoices = f.vault()->listDocuments(kTillTenant, QStringLiteral("invoice"));
+        QCOMPARE(invoices.size(), std::size_t(1));
+        QCOMPARE(invoices[0].customer_name, party);
+        QVERIFY(QTest::qWaitFor([&] { return metaOf(f.vault(), invoices[0].id).contains("kra_control_code"); }));
+        QCOMPARE(metaOf(f.vault(), invoices[0].id).value("customer_id").toString(), customerId);
+        const QJsonObject buyer = middleware().value("last_body").toObject().value("buyer").toObject();
+        QCOMPARE(buyer.value("buyerTaxPin").toString(), buyerPin);
+        QCOMPARE(middleware().value("last_body").toObject().value("invoiceNumber").toString(), invoices[0].doc_number);
     }
 
     void testReceiptPicture()

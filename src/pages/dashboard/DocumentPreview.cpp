@@ -2,8 +2,10 @@
 
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
+#include "services/fiscal/FiscalRegimes.h"
 #include "services/printing/DocumentHtml.h"
 #include "services/printing/DocumentImages.h"
+#include "services/printing/DocumentMetadata.h"
 #include "services/printing/DocumentPdf.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
@@ -21,9 +23,10 @@
 
 namespace solvanta {
 
-void openDocumentPreviewDialog(QWidget *parent, VaultDatabase *vault, const FinancialDocument &document)
+void openDocumentPreviewDialog(QWidget *parent, VaultDatabase *vault, const FinancialDocument &stored)
 {
     if (!vault) return;
+    const FinancialDocument document = withSellerTaxPin(stored, businessSellerTaxPin(vault));
     const TenantProfile profile = vault->loadTenantProfile();
     const QString footer =
         vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"));

@@ -11,6 +11,8 @@
 #include "services/hardware/HardwareConfig.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/printing/DocumentImages.h"
+#include "services/fiscal/FiscalRegimes.h"
+#include "services/printing/DocumentMetadata.h"
 #include "services/printing/DocumentPdf.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/FlowQuestions.h"
@@ -262,7 +264,8 @@ void DocumentsPage::saveDocumentAsPdf(const FinancialDocument &doc)
     const QString footer =
         m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"));
     QString error;
-    const bool saved = saveDocumentPdf(doc, m_vault->loadTenantProfile(), footer, thermal, path,
+    const bool saved = saveDocumentPdf(withSellerTaxPin(doc, businessSellerTaxPin(m_vault)),
+                                       m_vault->loadTenantProfile(), footer, thermal, path,
                                        showPoweredByFooter(m_vault), paper, &error);
     if (!saved || !QFileInfo::exists(path)) {
         showToast(this, QStringLiteral("PDF not saved"),

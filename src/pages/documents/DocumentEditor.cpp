@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -35,9 +37,11 @@ namespace solvanta {
 class PartyChoiceModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
+    static constexpr int IdRole = Qt::UserRole + 1;
     struct Entry {
         QString name;
         QString data; // phone|email|terms
+        QString id;
     };
     void setEntries(std::vector<Entry> entries)
     {
@@ -55,6 +59,7 @@ public:
         if (r < 0 || r >= int(m_entries.size())) return role == Qt::DisplayRole || role == Qt::EditRole ? QString() : QVariant();
         if (role == Qt::DisplayRole || role == Qt::EditRole) return m_entries[std::size_t(r)].name;
         if (role == Qt::UserRole) return m_entries[std::size_t(r)].data;
+        if (role == IdRole) return m_entries[std::size_t(r)].id;
         return {};
     }
 
@@ -306,11 +311,12 @@ void DocumentEditorDialog::refillParties()
     if (supplier) {
         entries.reserve(m_suppliers.size());
         for (const Vendor &v : m_suppliers)
-            entries.push_back({v.name, v.phone + QLatin1Char('|') + v.email + QLatin1Char('|') + v.payment_terms});
+            entries.push_back(
+                {v.name, v.phone + QLatin1Char('|') + v.email + QLatin1Char('|') + v.payment_terms, v.id});
     } else {
         entries.reserve(m_customers.size());
         for (const Customer &c : m_customers)
-            entries.push_back({c.name, c.phone + QLatin1Char('|') + c.email + QLatin1Char('|')});
+            entries.push_back({c.name, c.phone + QLatin1Char('|') + c.email + QLatin1Char('|'), c.id});
     }
     m_parties->setEntries(std::move(entries));
     m_party->setCurrentIndex(-1);
@@ -384,7 +390,16 @@ void DocumentEditorDialog::restoreDraft(const QJsonObject &draft, bool takeKind)
         const int at = m_kind->findData(draftKind);
         if (at >= 0) m_kind->setCurrentIndex(at);
     }
-    m_party->setEditText(draft.value(QLatin1String("customer")).toString());
+    // A party chosen from the list comes back chosen, by its id.
+    const QString partyId = draft.value(QLatin1String("customer_id")).toString();
+    const QString partyName = draft.value(QLatin1String("customer")).toString();
+    m_party->setCurrentIndex(-1);
+    for (int row = 1; !partyId.isEmpty() && row < m_parties->rowCount(); ++row) {
+        const QModelIndex at = m_parties->index(row, 0);
+        if (at.data(PartyChoiceModel::IdRole).toString() == partyId && at.data().toString() == partyName)
+            m_party->setCurrentIndex(row);
+    }
+    m_party->setEditText(partyName);
     m_phone->setText(draft.value(QLatin1String("phone")).toString());
     m_email->setText(draft.value(QLatin1String("email")).toString());
     m_notes->setText(draft.value(QLatin1String("notes")).toString());
@@ -408,6 +423,7 @@ QJsonObject DocumentEditorDialog::draftObject() const
     }
     return QJsonObject{{QStringLiteral("doc_type"), kind()},
                        {QStringLiteral("customer"), m_party->currentText()},
+                       {QStringLiteral("customer_id"), chosenPartyId()},
                        {QStringLiteral("phone"), m_phone->text()},
                        {QStringLiteral("email"), m_email->text()},
                        {QStringLiteral("notes"), m_notes->text()},
@@ -425,6 +441,14 @@ const InventoryItem *DocumentEditorDialog::productNamed(const QString &name) con
     return nullptr;
 }
 
+QString DocumentEditorDialog::chosenPartyId() const
+{
+    const QModelIndex chosen = m_parties->index(m_party->currentIndex(), 0);
+    if (m_party->currentIndex() < 1 || chosen.data().toString().trimmed() != m_party->currentText().trimmed())
+        return QString();
+    return chosen.data(PartyChoiceModel::IdRole).toString();
+}
+
 FinancialDocument DocumentEditorDialog::document(const QString &currency) const
 {
     FinancialDocument doc;
@@ -435,6 +459,11 @@ FinancialDocument DocumentEditorDialog::document(const QString &currency) const
     doc.customer_phone = m_phone->text().trimmed();
     doc.customer_email = m_email->text().trimmed();
     doc.notes = m_notes->text().trimmed();
+    // Signing finds the buyer's tax PIN through this link, never by a name.
+    const QString customerId = isSupplierKind(doc.doc_type) ? QString() : chosenPartyId();
+    if (!customerId.isEmpty())
+        doc.metadata = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("customer_id"), customerId}}).toJson(QJsonDocument::Compact));
     for (int r = 0; r < m_lines->rowCount(); ++r) {
         DocumentLineItem line;
         const QTableWidgetItem *desc = m_lines->item(r, DescriptionColumn);

@@ -48,8 +48,12 @@ public:
     void addLine(const QString &description, double qty, double price, double tax);
     int lineCount() const;
     // The document the controls describe (number, ids and tenant left to
-    // the caller), its totals filled.
+    // the caller), its totals filled; a customer chosen from the list is
+    // linked by id ("customer_id" in its metadata).
     FinancialDocument document(const QString &currency) const;
+    // The id of the party chosen from the list while its name stands as
+    // chosen; empty for a name typed that was not chosen.
+    QString chosenPartyId() const;
 
 signals:
     // The content changed in a way that the draft keeps.

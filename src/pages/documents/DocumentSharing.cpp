@@ -11,7 +11,9 @@
 #include "records/Documents.h"
 #include "records/access/Permissions.h"
 #include "services/payments/IntegrationGateway.h"
+#include "services/fiscal/FiscalRegimes.h"
 #include "services/printing/DocumentHtml.h"
+#include "services/printing/DocumentMetadata.h"
 #include "services/printing/DocumentImages.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -124,7 +126,8 @@ void DocumentsPage::shareDocViaChannel(const FinancialDocument &doc, const QStri
     } else {
         const QString footer =
             m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"));
-        const QString html = renderDocumentHtml(doc, tenant, footer, false, showPoweredByFooter(m_vault), QString());
+        const QString html = renderDocumentHtml(withSellerTaxPin(doc, businessSellerTaxPin(m_vault)), tenant, footer,
+                                                false, showPoweredByFooter(m_vault), QString());
         m_gateway->sendEmail(recipient, doc.doc_number + QStringLiteral(" from ") + tenant.name, html, report);
     }
 }

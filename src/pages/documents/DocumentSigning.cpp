@@ -18,6 +18,11 @@ void DocumentsPage::setFiscalManager(FiscalDeviceManager *fiscal)
     m_model->setFiscalSigning(fiscal != nullptr);
 }
 
+FiscalDeviceManager *DocumentsPage::fiscalManager() const
+{
+    return m_fiscal;
+}
+
 void DocumentsPage::signDocWithFiscal(const FinancialDocument &doc)
 {
     if (!m_fiscal || !m_vault) return;
@@ -41,7 +46,7 @@ void DocumentsPage::signAfterSave(const FinancialDocument &doc)
 {
     if (!m_fiscal) return;
     if (!FiscalDeviceManager::shouldAutoSign(doc, m_fiscal->loadConfig())) return;
-    m_fiscal->signDocument(doc, QString(), false, {});
+    m_fiscal->signDocument(doc, m_fiscal->buyerTaxPin(doc), false, {});
 }
 
 } // namespace solvanta

@@ -58,6 +58,7 @@ public:
     // The fiscal service that signs documents (none: no Sign buttons and no
     // automatic signing on save).
     void setFiscalManager(FiscalDeviceManager *fiscal);
+    FiscalDeviceManager *fiscalManager() const;
     // Submits a stored document to the fiscal device on the operator's
     // request, with the tax PIN of the customer the document names, and
     // reports the outcome as a toast.

@@ -55,6 +55,9 @@ struct FiscalDeviceManager::Submission {
     FiscalRegimeProfile regime;
     QByteArray signature;
     FiscalSignCallback callback;
+    // False for a document that is not stored here: nothing is stamped, the
+    // caller keeps what the service returned.
+    bool stamp = true;
 };
 
 FiscalDeviceManager::FiscalDeviceManager(VaultDatabase *vault, ApiClient *api, HardwareManager *hardware,
@@ -128,6 +131,12 @@ bool FiscalDeviceManager::alreadySigned(const FinancialDocument &doc, QString *c
 void FiscalDeviceManager::signDocument(const FinancialDocument &doc, const QString &buyerTaxPin, bool manualRequest,
                                        FiscalSignCallback callback)
 {
+    submit(doc, buyerTaxPin, manualRequest, true, std::move(callback));
+}
+
+void FiscalDeviceManager::submit(const FinancialDocument &doc, const QString &buyerTaxPin, bool manualRequest,
+                                 bool stamp, FiscalSignCallback callback)
+{
     const auto refuse = [&callback](const FiscalSignResult &result) {
         if (callback) callback(result);
     };
@@ -163,6 +172,7 @@ void FiscalDeviceManager::signDocument(const FinancialDocument &doc, const QStri
     submission->regime = regime;
     submission->signature = fiscalSignature(body, signingKey);
     submission->callback = std::move(callback);
+    submission->stamp = stamp;
 
     QNetworkRequest request(QUrl::fromUserInput(config.endpoint_url.trimmed()));
     request.setRawHeader("Content-Type", "application/json");
@@ -213,6 +223,7 @@ void FiscalDeviceManager::handleAnswer(const std::shared_ptr<Submission> &submis
             {QLatin1String(fiscal_keys::kSignedAt),
              QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
         };
+        if (!s.stamp) return finish(s, result);
         return stampSignedDocument(s, keys, result);
     }
     if (answered) {
@@ -226,6 +237,7 @@ void FiscalDeviceManager::handleAnswer(const std::shared_ptr<Submission> &submis
         return finish(s, failure(QString::fromUtf8(fiscal_text::kUnreachable).arg(s.config.endpoint_url), authority));
     // Nothing could be reached in sandbox: a test stamp, under keys of its
     // own, that no receipt prints as a fiscal signature.
+    if (!s.stamp) return finish(s, failure(QString::fromUtf8(fiscal_text::kSandboxOnly), authority));
     const QJsonObject keys{
         {QLatin1String(fiscal_keys::kSandboxCode), fiscalSandboxCode(s.config, s.signature)},
         {QLatin1String(fiscal_keys::kSandboxInvoice), fiscalSandboxInvoice(s.config, s.doc.doc_number)},

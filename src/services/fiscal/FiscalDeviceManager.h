@@ -29,6 +29,7 @@ class ApiClient;
 class HardwareManager;
 class VaultDatabase;
 struct FinancialDocument;
+struct StatutoryFiscalQueueEntry;
 
 struct FiscalEndpointOption {
     QString profileKey;
@@ -47,6 +48,15 @@ struct FiscalDiscoveryProbe {
 };
 
 using FiscalSignCallback = std::function<void(const FiscalSignResult &)>;
+
+// How a transmission of the statutory fiscal queue ended: the entries sent,
+// those the service confirmed, and why the first refused one stayed queued.
+struct FiscalQueueOutcome {
+    int sent = 0;
+    int confirmed = 0;
+    QString firstRefusal;
+};
+using FiscalQueueCallback = std::function<void(const FiscalQueueOutcome &)>;
 
 class FiscalDeviceManager : public QObject {
     Q_OBJECT
@@ -77,6 +87,20 @@ public:
     void signDocument(const FinancialDocument &doc, const QString &buyerTaxPin, bool manualRequest,
                       FiscalSignCallback callback);
 
+    // --- the statutory fiscal queue ---
+    // Sends one entry's invoice through the service: the stored document of
+    // that number when there is one (stamped as any signed document), else
+    // a document of the entry's own figures. Only the service's confirmation
+    // marks the entry transmitted, with the control code, fiscal invoice
+    // number and link it returned; `fromQueue` counts it as a retransmission.
+    // The callback (may be empty) runs once, on the GUI thread.
+    void transmitFiscalQueueEntry(const StatutoryFiscalQueueEntry &entry, bool fromQueue,
+                                  FiscalSignCallback callback);
+    // Sends every entry still queued, all at once; the callback runs when
+    // each has answered. A second call while one runs is refused.
+    void transmitFiscalQueue(FiscalQueueCallback callback);
+    bool isTransmittingQueue() const { return m_queueRunning; }
+
     // The tax PIN of the buyer: that of the customer the document is linked
     // to by id ("customer_id" in its metadata), never one found by name.
     QString buyerTaxPin(const FinancialDocument &doc) const;
@@ -100,6 +124,13 @@ signals:
 
 private:
     struct Submission;
+    void submit(const FinancialDocument &doc, const QString &buyerTaxPin, bool manualRequest, bool stamp,
+                FiscalSignCallback callback);
+    // Marks the entry transmitted with what the service returned; a code
+    // that cannot be stored goes to the audit chain and the message.
+    void recordQueueConfirmation(const StatutoryFiscalQueueEntry &entry, bool fromQueue, FiscalSignResult result,
+                                 const FiscalSignCallback &callback);
+    bool queueEntryTransmitted(const QString &entryId) const;
     void handleAnswer(const std::shared_ptr<Submission> &submission, int status, bool answered,
                       const QByteArray &body);
     // Merges the keys into the stored document, then reports. A device's
@@ -117,6 +148,7 @@ private:
     QSet<QString> m_inFlight; // document keys waiting for an answer
     QList<FiscalEndpointOption> m_options;
     QList<FiscalDiscoveryProbe> m_probes;
+    bool m_queueRunning = false;
     bool m_discoveryRunning = false;
     bool m_userRequested = false;
     std::shared_ptr<std::atomic_bool> m_alive;

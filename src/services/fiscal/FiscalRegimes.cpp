@@ -1,6 +1,9 @@
 #include "services/fiscal/FiscalRegimes.h"
 
 #include "services/ServiceAddress.h"
+#include "vault/VaultCore.h"
+
+#include <QJsonDocument>
 
 #include <QUrl>
 
@@ -205,6 +208,16 @@ FiscalDeviceConfig normalizedFiscalConfig(FiscalDeviceConfig config)
     config.signing_key = config.signing_key.trimmed();
     config.endpoint_url = config.endpoint_url.trimmed();
     return config;
+}
+
+QString businessSellerTaxPin(VaultCore *vault)
+{
+    if (!vault || !vault->isOpen()) return QString();
+    const QString stored = vault->readSecureValue(QLatin1String(kFiscalConfigKey));
+    const QJsonObject profile = QJsonDocument::fromJson(stored.toUtf8()).object();
+    if (profile.contains(QLatin1String("taxpayer_pin")))
+        return profile.value(QLatin1String("taxpayer_pin")).toString().trimmed().toUpper();
+    return vault->readSecureValue(QStringLiteral("business_tax_pin")).trimmed().toUpper();
 }
 
 } // namespace solvanta

@@ -70,4 +70,9 @@ FiscalDeviceConfig fiscalConfigFromJson(const QJsonObject &object, VaultCore *va
 // ("00" when blank), serial, key and endpoint trimmed; the rest as given.
 FiscalDeviceConfig normalizedFiscalConfig(FiscalDeviceConfig config);
 
+// The business's own tax PIN as its documents print it, trimmed in capitals:
+// the seller PIN of the stored fiscal profile (Settings › KRA & Tax), or,
+// while no profile is stored, the PIN the setup wizard kept.
+QString businessSellerTaxPin(VaultCore *vault);
+
 } // namespace solvanta

@@ -93,4 +93,15 @@ QString verificationLink(const FinancialDocument &doc, bool withCurrency)
     return link;
 }
 
+FinancialDocument withSellerTaxPin(FinancialDocument doc, const QString &businessPin)
+{
+    const QString pin = businessPin.trimmed();
+    if (pin.isEmpty()) return doc;
+    QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
+    if (!meta.value(QLatin1String("seller_tax_id")).toString().trimmed().isEmpty()) return doc;
+    meta.insert(QStringLiteral("seller_tax_id"), pin);
+    doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    return doc;
+}
+
 } // namespace solvanta

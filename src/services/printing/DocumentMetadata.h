@@ -39,6 +39,11 @@ struct PrintedDocumentMetadata {
 
 PrintedDocumentMetadata readPrintedMetadata(const QString &metadataText);
 
+// The document as it prints: the seller's tax PIN it was signed under, else
+// the business's own PIN (nothing when that is empty). The stored document
+// is not changed.
+FinancialDocument withSellerTaxPin(FinancialDocument doc, const QString &businessPin);
+
 // English number formats: comma thousands, point decimals.
 QLocale printLocale();
 // No decimals for a whole quantity, two otherwise.

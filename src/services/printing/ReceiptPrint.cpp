@@ -8,6 +8,7 @@
 #include "services/printing/DocumentHtml.h"
 #include "services/printing/DocumentImages.h"
 #include "services/printing/DocumentMetadata.h"
+#include "services/fiscal/FiscalRegimes.h"
 #include "services/printing/DocumentPdf.h"
 #include "services/printing/EscPosReceipt.h"
 
@@ -53,9 +54,11 @@ bool isPaidInCash(const FinancialDocument &doc)
 }
 
 bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardware,
-                  const FinancialDocument &doc, bool receiptMode, bool allowDialog, QString *status)
+                  const FinancialDocument &stored, bool receiptMode, bool allowDialog, QString *status)
 {
     if (!vault) return false;
+    // The seller's PIN heads every receipt and invoice, signed or not.
+    const FinancialDocument doc = withSellerTaxPin(stored, businessSellerTaxPin(vault));
     const TenantProfile profile = vault->loadTenantProfile();
     const QString footer = vault->readSecureValue(QStringLiteral("receipt_footer"),
                                                   QStringLiteral("Thank you for your business!"));

@@ -14,6 +14,7 @@
 #include "shell/mainwindow/ShellServices.h"
 #include "services/cloud/SyncEngine.h"
 #include "shell/updater/SoftwareUpdaterDialog.h"
+#include "services/fiscal/FiscalDeviceManager.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "uikit/ModuleHost.h"
 #include "uikit/Navigation.h"
@@ -76,6 +77,26 @@ void MainWindow::openFirstLaunchWizard()
             if (!manager) return;
             PosHardwareConfig config = manager->loadConfig();
             config.receipt_paper_width = paperWidth;
+            manager->saveConfig(config);
+        };
+    }
+    // The fiscal box and the seller PIN are the fiscal service's profile: the
+    // one Settings › KRA & Tax shows and the receipts print.
+    if (FiscalDeviceManager *fiscal = m_services ? m_services->fiscal() : nullptr) {
+        const QPointer<FiscalDeviceManager> manager(fiscal);
+        devices.loadFiscalEnabled = [manager]() { return manager && manager->loadConfig().enabled; };
+        devices.loadTaxpayerPin = [manager]() { return manager ? manager->loadConfig().taxpayer_pin : QString(); };
+        devices.saveFiscal = [manager, vault = m_vault](bool enabled, const QString &profileKey,
+                                                        const QString &taxpayerPin) {
+            if (!manager) return;
+            FiscalDeviceConfig config = manager->loadConfig();
+            // A new country's regime brings its own endpoint, unless another was entered.
+            if (config.profile_key != profileKey &&
+                config.endpoint_url == fiscalRegimeEndpoint(vault, findFiscalRegime(config.profile_key)))
+                config.endpoint_url = fiscalRegimeEndpoint(vault, findFiscalRegime(profileKey));
+            config.enabled = enabled;
+            config.profile_key = profileKey;
+            config.taxpayer_pin = taxpayerPin;
             manager->saveConfig(config);
         };
     }

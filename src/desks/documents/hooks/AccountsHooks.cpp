@@ -2,7 +2,6 @@
 
 #include "data/VaultDatabase.h"
 #include "data/desks/MonthlyRuns.h"
-#include "records/industry/StatutoryFiscalQueueEntry.h"
 #include "desks/engine/DeskDialog.h"
 #include "pages/documents/DeskActions.h"
 #include "records/Products.h"
@@ -273,28 +272,6 @@ DeskReply toggleFibreLink(VaultDatabase &vault, const DeskScope &scope, const Is
                       error.isEmpty() ? QStringLiteral("Nothing was changed.") : error);
     return suspend ? answer(true, QStringLiteral("Link Suspended"), QStringLiteral("Bandwidth Throttled"))
                    : answer(true, QStringLiteral("Link Reconnected"), QStringLiteral("FTTH Active"));
-}
-
-DeskReply transmitFiscalQueue(VaultDatabase &vault, const DeskScope &scope)
-{
-    int confirmed = 0;
-    QString error;
-    if (!vault.retransmitStatutoryFiscalQueue(scope.tenantId, &confirmed, &error))
-        return answer(false, QStringLiteral("Fiscal Queue Not Sent"),
-                      error.isEmpty() ? QStringLiteral("Nothing was sent.") : error);
-    // What the service did not confirm stays queued: those are the failed ones.
-    int waiting = 0;
-    for (const StatutoryFiscalQueueEntry &entry : vault.loadStatutoryFiscalQueue(scope.tenantId))
-        if (entry.status != QLatin1String("transmitted_verified")) ++waiting;
-    DeskReply reply = answer(true, QStringLiteral("Fiscal Queue Synced"),
-                             QStringLiteral("Confirmed %1 queued invoice(s); %2 failed and stay queued.")
-                                 .arg(confirmed)
-                                 .arg(waiting));
-    if (waiting > 0 && confirmed == 0) {
-        reply.ok = false; // shown as a warning: nothing left the queue
-        reply.title = QStringLiteral("Fiscal Queue Not Confirmed");
-    }
-    return reply;
 }
 
 DeskReply openTenderBondRegister(VaultDatabase &vault, const DeskScope &scope)

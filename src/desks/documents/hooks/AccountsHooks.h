@@ -38,8 +38,5 @@ DeskReply escalateLeaseRent(VaultDatabase &vault, const DeskScope &scope, const 
 // A subscriber suspended (online) or reconnected (suspended).
 DeskReply toggleFibreLink(VaultDatabase &vault, const DeskScope &scope, const IspFiberSubscriber &subscriber,
                           const DeskForm &answers);
-// The offline queue sent again: how many the fiscal service confirmed and
-// how many are still waiting.
-DeskReply transmitFiscalQueue(VaultDatabase &vault, const DeskScope &scope);
 
 } // namespace solvanta
