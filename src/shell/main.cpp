@@ -11,6 +11,7 @@
 #include "shell/auth/AuthWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "uikit/Glyphs.h"
+#include "uikit/ScreenFit.h"
 #include "uikit/WheelGuard.h"
 #include "uikit/Theme.h"
 
@@ -38,8 +39,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QLatin1String(kDesktopFileName));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta.png")));
     registerBundledFonts();
-    // From the first window on (the setup wizard, the sign-in window): the
-    // wheel changes only the focused box.
+    // From the first window on (the setup wizard, the sign-in window): every
+    // dialog fits the screen and the wheel changes only the focused box.
+    installDialogScreenFit(&app);
     installWheelFocusGuard(&app);
 
     const QStringList arguments = QCoreApplication::arguments();

@@ -4,6 +4,8 @@
 
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
+#include "services/lan/LanClusterBeacon.h"
+#include "services/lan/LanSyncServer.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "uikit/Theme.h"
@@ -19,6 +21,24 @@ class TestScreenshotWalk : public QObject {
     Q_OBJECT
 
 private slots:
+    // The walk's workspace opens no LAN port and sends no beacon, wherever
+    // the window would otherwise listen.
+    void workspaceKeepsTheLanHostOff()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedScreenshotWorkspace(fresh.get());
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        MainWindow window(fresh.get(), nullptr, setup);
+        window.show();
+        QCoreApplication::processEvents();
+        QVERIFY(window.findChildren<LanSyncServer *>().isEmpty());
+        QVERIFY(window.findChildren<LanClusterBeacon *>().isEmpty());
+    }
+
     void onePicturePerStep()
     {
         FreshVault<VaultDatabase> fresh;

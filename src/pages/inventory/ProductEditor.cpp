@@ -164,12 +164,9 @@ ProductEditorDialog::ProductEditorDialog(VaultDatabase *vault, InventoryPage *pa
             m_variants.push_back(freshVariant());
             rebuildVariantTable();
         }
-        adjustSize();
+        // The panel opens inside the scrolling form; the dialog keeps its size.
     });
-    connect(m_bomToggle, &QAbstractButton::toggled, this, [this](bool on) {
-        m_bomPanel->setVisible(on);
-        adjustSize();
-    });
+    connect(m_bomToggle, &QAbstractButton::toggled, this, [this](bool on) { m_bomPanel->setVisible(on); });
 
     // A scanner ends its code with Enter: no button of this dialog may take
     // it as a click, so only a click on "Save Product" saves.
@@ -514,9 +511,11 @@ QWidget *ProductEditorDialog::buildVariantPanel()
                                                QStringLiteral("Stock & Action")});
     styleDataTable(m_variantTable, 40);
     m_variantTable->setMinimumHeight(175);
-    m_variantTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_variantTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 6; ++c) m_variantTable->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // On a narrow screen the last columns scroll into view rather than being cut.
+    m_variantTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Each column as wide as its caption and cells; the last takes what is left.
+    for (int c = 0; c < 6; ++c) m_variantTable->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    m_variantTable->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_variantTable);
     auto *tip = new QLabel(QStringLiteral("Tip: Each variation gets its own SKU, scannable POS barcode, price & stock. "
                                           "Parent stock & starting price sync automatically."),

@@ -15,6 +15,8 @@
 #include <QShortcut>
 
 #include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +24,54 @@
 namespace solvanta {
 
 namespace {
+
+// Lays the desk buttons out in rows, as many to a row as the catalogue card's
+// width gives each its whole caption, again whenever the card changes width.
+class DeskButtonFlow : public QObject {
+public:
+    DeskButtonFlow(QWidget *card, QGridLayout *grid) : QObject(card), m_card(card), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("DeskButtonFlow"));
+        card->installEventFilter(this);
+    }
+    void setButtons(const QList<QPushButton *> &buttons)
+    {
+        m_buttons = buttons;
+        m_columns = 0;
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        if (m_buttons.isEmpty()) return;
+        // Room for a count of a few digits more than the caption shows now.
+        int widest = 0;
+        for (QPushButton *b : std::as_const(m_buttons)) widest = qMax(widest, b->sizeHint().width() + 14);
+        const QMargins m = m_card->contentsMargins() + (m_card->layout() ? m_card->layout()->contentsMargins()
+                                                                            : QMargins());
+        const int room = m_card->width() - m.left() - m.right();
+        const int spacing = qMax(0, m_grid->horizontalSpacing());
+        const int columns = qBound(1, (room + spacing) / (widest + spacing), int(m_buttons.size()));
+        if (columns == m_columns) return;
+        m_columns = columns;
+        for (QPushButton *b : std::as_const(m_buttons)) m_grid->removeWidget(b);
+        for (int c = 0; c < m_buttons.size(); ++c) m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+        for (int i = 0; i < m_buttons.size(); ++i) m_grid->addWidget(m_buttons.at(i), i / columns, i % columns);
+    }
+
+    QWidget *m_card;
+    QGridLayout *m_grid;
+    QList<QPushButton *> m_buttons;
+    int m_columns = 0;
+};
 
 struct DeskButton {
     const char *desk;
@@ -124,6 +174,19 @@ void PosPage::setDeskLauncher(const DeskLauncher &launcher)
         delete button;
     m_deskButtons.clear();
     if (!m_deskRow || !launcher.has || !launcher.open) return;
+    QWidget *card = m_deskRow->parentWidget();
+    auto *flow = card ? static_cast<DeskButtonFlow *>(card->findChild<QObject *>(QStringLiteral("DeskButtonFlow"),
+                                                                                 Qt::FindDirectChildrenOnly))
+                      : nullptr;
+    if (!flow && card) {
+        auto *grid = new QGridLayout;
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(m_deskRow->spacing());
+        grid->setVerticalSpacing(m_deskRow->spacing());
+        m_deskRow->addLayout(grid, 1);
+        flow = new DeskButtonFlow(card, grid);
+    }
+    QList<QPushButton *> ordered;
     for (const DeskButton &b : kDeskButtons) {
         const QString desk = QString::fromLatin1(b.desk);
         if (!launcher.has(desk)) continue;
@@ -140,9 +203,10 @@ void PosPage::setDeskLauncher(const DeskLauncher &launcher)
             refreshDeskBadges();
             refreshTablesBadge();
         });
-        m_deskRow->addWidget(button, 1);
         m_deskButtons.insert(desk, button);
+        ordered << button;
     }
+    if (flow) flow->setButtons(ordered);
     // F6 opens the floor, as its button says; the key goes with the button.
     if (QPushButton *floor = m_deskButtons.value(QStringLiteral("hospitality_floor"))) {
         auto *key = new QShortcut(QKeySequence(Qt::Key_F6), floor);

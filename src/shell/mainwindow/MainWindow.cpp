@@ -11,6 +11,7 @@
 #include "services/cloud/SyncEngine.h"
 #include "uikit/Navigation.h"
 #include "uikit/NumericFilter.h"
+#include "uikit/ScreenFit.h"
 #include "uikit/WheelGuard.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/about/AboutOverlay.h"
@@ -49,6 +50,7 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     if (m_vault) m_vault->ensureBuiltInRoles(m_vault->currentTenantId());
     installSmartNumericInputFilter(qApp);
     installWheelFocusGuard(qApp);
+    installDialogScreenFit(qApp);
 
     const QString business = m_vault ? m_vault->loadTenantProfile().name : QString();
     setWindowTitle(QStringLiteral("%1 — %2").arg(QStringLiteral("Solvanta Desk"), business));

@@ -5,6 +5,7 @@
 #include "pages/pos/PosPage.h"
 #include "records/StaffRecords.h"
 #include "records/StaffActivity.h"
+#include "services/lan/LanHostSettings.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/auth/AuthWindow.h"
@@ -68,6 +69,9 @@ void seedScreenshotWorkspace(VaultDatabase *vault)
     vault->writeSecureValue(QStringLiteral("first_launch_wizard_completed"), QStringLiteral("true"));
     vault->writeSecureValue(QStringLiteral("terms_accepted_v1"), QStringLiteral("true"));
     vault->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false"));
+    // A review run opens no port and announces nothing on the shop's network:
+    // the workspace's LAN host and its beacon stay off.
+    vault->writeSecureValue(QLatin1String(kLanHostServerEnabledKey), QStringLiteral("false"));
     const UserProfile owner = vault->loadUserProfile();
     vault->clockInShift(owner.id, owner.name, 5000);
 }
@@ -297,7 +301,7 @@ std::vector<ScreenshotStep> verificationSteps()
 }
 
 QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QString &folder,
-                              const std::vector<ScreenshotStep> &steps)
+                              const std::vector<ScreenshotStep> &steps, const ScreenshotInspector &inspect)
 {
     QStringList written;
     for (const ScreenshotStep &step : steps) {
@@ -313,6 +317,7 @@ QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QS
                 QWidget *modal = QApplication::activeModalWidget();
                 if (!modal || modal == window) return;
                 taken = true;
+                if (inspect) inspect(step, modal);
                 saved = saveWidgetShot(modal, folder, step.file);
                 if (auto *dialog = qobject_cast<QDialog *>(modal))
                     dialog->reject();
@@ -324,6 +329,7 @@ QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QS
             waitWithEvents(step.waitMs + 20);
             if (!taken) {
                 hideNotices(window);
+                if (inspect) inspect(step, window);
                 saved = saveWidgetShot(window, folder, step.file);
             }
             if (saved) written << folder + step.file;
@@ -332,6 +338,7 @@ QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QS
         }
         if (step.waitMs > 0) waitWithEvents(step.waitMs);
         hideNotices(window);
+        if (inspect) inspect(step, target);
         if (saveWidgetShot(target, folder, step.file)) written << folder + step.file;
         if (step.after) step.after(window, vault);
     }
@@ -354,6 +361,8 @@ ShellSetup pictureSetup()
     setup.startupChecks = false;
     setup.backgroundStart = false; // no update check: these modes use no network
     setup.fitToScreen = false;     // pictures at the mode's own window size, whatever the screen
+    // Should the host be switched on during a run, it stays on this computer.
+    setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
     return setup;
 }
 

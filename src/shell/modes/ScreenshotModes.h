@@ -44,13 +44,17 @@ struct ScreenshotStep {
 std::vector<ScreenshotStep> verificationSteps();
 
 // What the walk needs in a fresh vault: the demo business with its owner
-// signed in on a shift, the first-launch questions answered and the light
-// theme.
+// signed in on a shift, the first-launch questions answered, the light theme,
+// and the LAN host and its beacon switched off.
 void seedScreenshotWorkspace(VaultDatabase *vault);
+
+// What a caller sees of each step just before its picture: the step and the
+// widget about to be grabbed (the window, a dialog, a page).
+using ScreenshotInspector = std::function<void(const ScreenshotStep &step, QWidget *shown)>;
 
 // Runs the steps on the window; returns the files written.
 QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QString &folder,
-                              const std::vector<ScreenshotStep> &steps);
+                              const std::vector<ScreenshotStep> &steps, const ScreenshotInspector &inspect = {});
 
 // The modes as the program runs them; the exit code.
 int runVerifyScreenshotsMode(const QString &folder);

@@ -1,0 +1,160 @@
+#include "uikit/ScreenFit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
+
+namespace solvanta {
+
+namespace {
+
+constexpr char kFittedProperty[] = "sd_screen_fit_scrolls";
+
+// The screen the dialog opens on: its own, else its parent's, else the primary one.
+QScreen *screenOf(QDialog *dialog)
+{
+    if (QScreen *s = dialog->screen()) return s;
+    if (QWidget *parent = dialog->parentWidget())
+        if (QScreen *s = parent->screen()) return s;
+    return QGuiApplication::primaryScreen();
+}
+
+// Dialogs of Qt's own (message boxes, file and print choosers, wizards) lay
+// themselves out; only their size and place are fitted.
+bool formMayScroll(const QDialog *dialog)
+{
+    const char *name = dialog->metaObject()->className();
+    return qstrcmp(name, "QDialog") == 0 || name[0] != 'Q';
+}
+
+// A layout item that is the dialog's row of buttons: a button box, a single
+// button, or a row that holds only buttons, labels and spacing.
+bool isButtonRow(QLayoutItem *item)
+{
+    if (QWidget *w = item->widget()) return qobject_cast<QDialogButtonBox *>(w) || qobject_cast<QAbstractButton *>(w);
+    QLayout *row = item->layout();
+    auto *box = qobject_cast<QBoxLayout *>(row);
+    if (!box || (box->direction() != QBoxLayout::LeftToRight && box->direction() != QBoxLayout::RightToLeft))
+        return false;
+    bool anyButton = false;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *inner = row->itemAt(i);
+        if (inner->spacerItem()) continue;
+        QWidget *w = inner->widget();
+        if (!w) return false;
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QDialogButtonBox *>(w))
+            anyButton = true;
+        else if (!w->inherits("QLabel"))
+            return false;
+    }
+    return anyButton;
+}
+
+// Moves the dialog's form (everything above its trailing button rows) into a
+// scroll area that takes the form's place; the buttons stay under it.
+bool wrapFormInScrollArea(QDialog *dialog)
+{
+    auto *top = qobject_cast<QBoxLayout *>(dialog->layout());
+    if (!top || top->direction() != QBoxLayout::TopToBottom) return false;
+    int formEnd = top->count();
+    while (formEnd > 0 && isButtonRow(top->itemAt(formEnd - 1))) --formEnd;
+    if (formEnd == 0) return false;
+
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("DialogFitScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#DialogFitScroll { background: transparent; border: none; }"));
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("DialogFitContent"));
+    form->setAttribute(Qt::WA_TranslucentBackground, false);
+    form->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(top->spacing());
+
+    for (int i = 0; i < formEnd; ++i) {
+        const int stretch = top->stretch(0);
+        QLayoutItem *item = top->takeAt(0);
+        if (QWidget *w = item->widget()) {
+            column->addWidget(w, stretch, item->alignment());
+            delete item;
+        } else if (QLayout *inner = item->layout()) {
+            inner->setParent(nullptr);
+            column->addLayout(inner, stretch);
+        } else {
+            column->addItem(item);
+            column->setStretch(column->count() - 1, stretch);
+        }
+    }
+    scroll->setWidget(form);
+    top->insertWidget(0, scroll, 1);
+    dialog->setProperty(kFittedProperty, true);
+    return true;
+}
+
+} // namespace
+
+void fitDialogToScreen(QDialog *dialog)
+{
+    if (!dialog || !dialog->isWindow()) return;
+    QScreen *screen = screenOf(dialog);
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The window frame the system draws around the dialog, where it is known.
+    QMargins frame;
+    if (QWindow *handle = dialog->windowHandle()) frame = handle->frameMargins();
+    const QSize room(qMax(200, area.width() - frame.left() - frame.right()),
+                     qMax(160, area.height() - frame.top() - frame.bottom()));
+
+    QSize needed = dialog->minimumSize().expandedTo(dialog->minimumSizeHint());
+    if (QLayout *layout = dialog->layout()) needed = needed.expandedTo(layout->totalMinimumSize());
+    if ((needed.height() > room.height() || needed.width() > room.width()) &&
+        !dialog->property(kFittedProperty).toBool() && formMayScroll(dialog))
+        wrapFormInScrollArea(dialog);
+
+    // Limits the dialog set for itself give way to the screen.
+    const QSize minimum = dialog->minimumSize();
+    if (minimum.width() > room.width() || minimum.height() > room.height())
+        dialog->setMinimumSize(minimum.boundedTo(room));
+    const QSize maximum = dialog->maximumSize();
+    if (maximum.width() > room.width() || maximum.height() > room.height())
+        dialog->setMaximumSize(maximum.boundedTo(room));
+    if (QLayout *layout = dialog->layout()) layout->activate();
+
+    const QSize size = dialog->size().boundedTo(room).expandedTo(dialog->minimumSize().boundedTo(room));
+    if (size != dialog->size()) dialog->resize(size);
+
+    // Inside the free area, frame included; a dialog already inside stays put.
+    const QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
+    const QPoint was = dialog->frameGeometry().topLeft();
+    const QPoint at(qBound(area.left(), was.x(), qMax(area.left(), area.right() + 1 - outer.width())),
+                    qBound(area.top(), was.y(), qMax(area.top(), area.bottom() + 1 - outer.height())));
+    if (at != was) dialog->move(at);
+}
+
+DialogScreenFit::DialogScreenFit(QObject *parent) : QObject(parent) {}
+
+bool DialogScreenFit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Show) return false;
+    auto *dialog = qobject_cast<QDialog *>(watched);
+    if (dialog && dialog->isWindow()) fitDialogToScreen(dialog);
+    return false;
+}
+
+void installDialogScreenFit(QObject *object)
+{
+    if (!object || object->property("sd_screen_fit_installed").toBool()) return;
+    object->setProperty("sd_screen_fit_installed", true);
+    object->installEventFilter(new DialogScreenFit(object));
+}
+
+} // namespace solvanta

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+class QDialog;
+
+namespace solvanta {
+
+// Makes a dialog fit the screen it opens on: never larger than the screen's
+// free area (the task bar left clear), placed inside it, and, when its form
+// is taller or wider than that area, the form scrolls while the dialog's row
+// of buttons stays in view under it. Nothing changes for a dialog that fits.
+void fitDialogToScreen(QDialog *dialog);
+
+// Installed once on the application: every dialog is fitted as it is shown.
+class DialogScreenFit : public QObject {
+    Q_OBJECT
+public:
+    explicit DialogScreenFit(QObject *parent = nullptr);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+void installDialogScreenFit(QObject *object);
+
+} // namespace solvanta

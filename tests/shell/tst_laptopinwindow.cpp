@@ -1,0 +1,368 @@
+// The main window on the laptop screens small shops have, 1280 x 720 and
+// 1366 x 768 side by side in one offscreen display, as the program builds it:
+// every dialog opens inside its screen with its buttons in view and its form
+// scrolling where it must, the screens of the verification walk fit, the
+// wheel changes only the box the operator is in, and a number typed as fast
+// as a scanner types stays in its box while a scan from a button still
+// reaches the till.
+#include "FreshVault.h"
+#include "ScreenFitCheck.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/dashboard/KpiDetailDialog.h"
+#include "pages/documents/DocumentEditor.h"
+#include "pages/inventory/InventoryPage.h"
+#include "pages/inventory/ProductEditor.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "shell/modes/ScreenshotModes.h"
+#include "shell/wizards/FirstLaunchWizardDialog.h"
+#include "shell/wizards/InstallerWizardDialog.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
+#include "uikit/help/HelpManualDialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+const QList<QSize> &laptopSizes()
+{
+    static const QList<QSize> sizes = {{1280, 720}, {1366, 768}};
+    return sizes;
+}
+
+QScreen *screenOfSize(const QSize &size)
+{
+    for (QScreen *s : QGuiApplication::screens())
+        if (s->geometry().size() == size) return s;
+    return nullptr;
+}
+
+QString sizeName(const QSize &size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// A dialog the size many of the program's forms ask for: taller than either laptop.
+QDialog *tallForm(QWidget *parent)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("Tall Form"));
+    auto *layout = new QVBoxLayout(dialog);
+    auto *form = new QFormLayout;
+    for (int i = 0; i < 24; ++i) {
+        auto *field = new QLineEdit(dialog);
+        field->setMinimumHeight(38);
+        form->addRow(QStringLiteral("Field %1").arg(i + 1), field);
+    }
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+    dialog->setMinimumSize(900, 980);
+    return dialog;
+}
+
+} // namespace
+
+class TestLaptopInWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<MainWindow> m_window;
+
+    bool openOn(QScreen *screen)
+    {
+        m_window.reset();
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        m_window->setScreen(screen);
+        m_window->move(screen->availableGeometry().topLeft());
+        m_window->show();
+        return QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    // Shows the dialog over the window as the program does, waits for it to
+    // settle and returns what does not fit.
+    QStringList faultsOfShown(QDialog *dialog)
+    {
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog)) return {QStringLiteral("the dialog never showed")};
+        QTest::qWait(60);
+        return screenFitFaults(dialog);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        seedScreenshotWorkspace(m_fresh->get());
+        for (const QSize &size : laptopSizes()) QVERIFY(screenOfSize(size));
+    }
+    void cleanup() { m_window.reset(); }
+
+    void dialogsFitTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("dialog");
+        for (const QSize &size : laptopSizes())
+            for (const char *dialog : {"tall form", "product editor", "product editor with variants",
+                                       "quotation editor", "first launch wizard", "installer wizard",
+                                       "sales detail", "help manual"})
+                QTest::addRow("%s on %s", dialog, qPrintable(sizeName(size))) << size << QString::fromLatin1(dialog);
+    }
+    void dialogsFitTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, dialog);
+        QVERIFY(openOn(screenOfSize(screen)));
+        VaultDatabase *vault = m_fresh->get();
+        std::unique_ptr<QDialog> shown;
+        if (dialog == QLatin1String("tall form")) {
+            shown.reset(tallForm(m_window.get()));
+        } else if (dialog.startsWith(QLatin1String("product editor"))) {
+            auto *page = qobject_cast<InventoryPage *>(m_window->page(QStringLiteral("inventory")));
+            QVERIFY(page);
+            auto *editor = new ProductEditorDialog(vault, page, nullptr);
+            shown.reset(editor);
+            if (dialog.endsWith(QLatin1String("variants"))) editor->variantToggle()->setChecked(true);
+        } else if (dialog == QLatin1String("quotation editor")) {
+            auto *editor = new DocumentEditorDialog(QStringLiteral("quote"), {}, {}, nullptr, m_window.get());
+            for (int i = 0; i < 8; ++i) editor->addLine(QStringLiteral("Cement 50kg Bag, grade %1").arg(i), 4, 850, 16);
+            shown.reset(editor);
+        } else if (dialog == QLatin1String("first launch wizard")) {
+            shown = std::make_unique<FirstLaunchWizardDialog>(vault, m_window.get());
+        } else if (dialog == QLatin1String("installer wizard")) {
+            shown = std::make_unique<InstallerWizardDialog>(QStringLiteral("/opt/solvanta-desk"), m_window.get());
+        } else if (dialog == QLatin1String("sales detail")) {
+            shown = std::make_unique<KpiDetailDialog>(1, vault, m_window.get());
+        } else {
+            shown = std::make_unique<HelpManualDialog>(m_window.get());
+        }
+        const QStringList faults = faultsOfShown(shown.get());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The dialog's own buttons are all in view.
+        const QRect area = shown->screen()->availableGeometry();
+        for (QPushButton *button : shown->findChildren<QPushButton *>()) {
+            if (!button->isVisible() || button->text().trimmed().isEmpty()) continue;
+            bool cut = false;
+            if (seenPart(button, shown.get(), &cut).isEmpty()) continue; // scrolled with the form
+            QVERIFY2(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())),
+                     qPrintable(button->text()));
+        }
+        if (dialog == QLatin1String("tall form")) {
+            // Its form scrolls; its buttons stay under it, in view.
+            auto *scroll = shown->findChild<QScrollArea *>(QStringLiteral("DialogFitScroll"));
+            QVERIFY(scroll);
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            auto *buttons = shown->findChild<QDialogButtonBox *>();
+            QVERIFY(!scroll->isAncestorOf(buttons));
+            QVERIFY(buttons->isVisible());
+        }
+        if (auto *editor = qobject_cast<ProductEditorDialog *>(shown.get())) {
+            QVERIFY(editor->saveButton()->isVisible());
+            if (dialog.endsWith(QLatin1String("variants"))) {
+                // Every column of the variant table can be reached.
+                QTableWidget *table = editor->variantTable();
+                QVERIFY(table->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+                        table->horizontalHeader()->length() <= table->viewport()->width());
+            }
+        }
+    }
+
+    // The screens of the verification walk, on each laptop: each window and
+    // dialog, with its buttons and fields, inside the screen.
+    void walkScreensFit_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void walkScreensFit()
+    {
+        QFETCH(QSize, screen);
+        QVERIFY(openOn(screenOfSize(screen)));
+        QTemporaryDir out;
+        QStringList faults;
+        runScreenshotWalk(m_window.get(), m_fresh->get(), out.path(), verificationSteps(),
+                          [&faults](const ScreenshotStep &step, QWidget *shown) {
+                              if (!shown->isWindow()) shown = shown->window();
+                              for (const QString &fault : screenFitFaults(shown, FitChecks::OnScreen))
+                                  faults << step.file + QStringLiteral(": ") + fault;
+                          });
+        faults.removeDuplicates();
+        for (const QString &fault : faults) qInfo("%s", qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The wheel over a form in a dialog of the window: an unfocused box keeps
+    // its value and the form scrolls; the focused box takes the wheel.
+    void wheelChangesOnlyTheFocusedBox()
+    {
+        QVERIFY(openOn(screenOfSize(laptopSizes().last())));
+        QDialog dialog(m_window.get());
+        auto *outer = new QVBoxLayout(&dialog);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto *form = new QWidget;
+        auto *column = new QVBoxLayout(form);
+        auto *name = new QLineEdit;
+        auto *vat = new QDoubleSpinBox;
+        vat->setValue(16);
+        auto *method = new QComboBox;
+        method->addItems({QStringLiteral("Cash"), QStringLiteral("M-Pesa")});
+        column->addWidget(name);
+        column->addWidget(vat);
+        column->addWidget(method);
+        column->addSpacing(1400);
+        scroll->setWidget(form);
+        outer->addWidget(scroll);
+        dialog.resize(400, 300);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        const auto turn = [](QWidget *over) {
+            const QPointF at(over->rect().center());
+            QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &wheel);
+        };
+        turn(vat);
+        turn(method);
+        QCOMPARE(vat->value(), 16.0);
+        QCOMPARE(method->currentIndex(), 0);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        scroll->verticalScrollBar()->setValue(0);
+        vat->setFocus();
+        QTRY_VERIFY(vat->hasFocus());
+        turn(vat);
+        QCOMPARE(vat->value(), 15.0);
+    }
+
+    // A number typed as fast as a scanner types it, then Enter, in a number
+    // box of a dialog: it stays in the box and the window stays where it is.
+    // The same burst with a button in focus is a scan and goes to the till.
+    void fastNumberStaysInItsBox()
+    {
+        QVERIFY(openOn(screenOfSize(laptopSizes().last())));
+        m_window->navigateTo(QStringLiteral("inventory"));
+        QDialog dialog(m_window.get());
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *price = new QDoubleSpinBox;
+        price->setRange(0, 1e7);
+        auto *ok = new QPushButton(QStringLiteral("Done"));
+        ok->setAutoDefault(false);
+        layout->addWidget(price);
+        layout->addWidget(ok);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        price->setFocus();
+        QTRY_VERIFY(price->hasFocus());
+        QTest::qWait(20); // the box takes the focus (its zero goes) before the typing
+        QTest::keyClicks(price, QStringLiteral("2400"));
+        QTest::keyClick(price, Qt::Key_Return);
+        QCOMPARE(price->value(), 2400.0);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("inventory"));
+        dialog.close();
+
+        // From a button of the window: a scan, handed to the till.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QPushButton *button = nullptr;
+        for (QPushButton *b : m_window->page(QStringLiteral("inventory"))->findChildren<QPushButton *>())
+            if (b->isVisible() && b->isEnabled()) button = b;
+        QVERIFY(button);
+        button->setFocus();
+        QTest::qWait(120); // a pause before the burst
+        QTest::keyClicks(button, QStringLiteral("6161234567890"));
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("pos"));
+    }
+
+    // Pictures of a fitted dialog in both themes, to be looked at.
+    void pictures()
+    {
+        const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR");
+        if (folder.isEmpty()) QSKIP("SOLVANTA_SHOTS_DIR names no folder");
+        QDir().mkpath(folder);
+        QVERIFY(openOn(screenOfSize(laptopSizes().last())));
+        for (bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            const QString theme = QLatin1String(dark ? "dark" : "light");
+            auto *page = qobject_cast<InventoryPage *>(m_window->page(QStringLiteral("inventory")));
+            ProductEditorDialog editor(m_fresh->get(), page, nullptr);
+            editor.variantToggle()->setChecked(true);
+            faultsOfShown(&editor);
+            QVERIFY(editor.grab().save(QDir(folder).filePath(QStringLiteral("product-editor-%1.png").arg(theme))));
+            editor.close();
+            std::unique_ptr<QDialog> tall(tallForm(m_window.get()));
+            faultsOfShown(tall.get());
+            QVERIFY(tall->grab().save(QDir(folder).filePath(QStringLiteral("tall-form-%1.png").arg(theme))));
+            std::unique_ptr<QDialog> editorDoc(
+                new DocumentEditorDialog(QStringLiteral("quote"), {}, {}, nullptr, m_window.get()));
+            faultsOfShown(editorDoc.get());
+            QVERIFY(editorDoc->grab().save(QDir(folder).filePath(QStringLiteral("quote-editor-%1.png").arg(theme))));
+            showToast(editorDoc.get(), QStringLiteral("Quotation refused"),
+                      QStringLiteral("Add at least one line item with a quantity and a price before you save the "
+                                     "quotation; the customer's name is needed too."),
+                      true);
+            QTest::qWait(250);
+            QVERIFY(editorDoc->grab().save(QDir(folder).filePath(QStringLiteral("quote-refusal-%1.png").arg(theme))));
+            // The till with its desk buttons in rows, on the laptop.
+            m_window->navigateTo(QStringLiteral("pos"));
+            QTest::qWait(250);
+            QVERIFY(m_window->grab().save(QDir(folder).filePath(QStringLiteral("till-1366x768-%1.png").arg(theme))));
+        }
+        applyTheme(qApp, false);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Two laptop screens side by side, with the window frames a desktop draws.
+    QTemporaryDir folder;
+    QJsonArray screens;
+    int x = 0;
+    for (const QSize &size : laptopSizes()) {
+        screens.append(QJsonObject{{"name", sizeName(size)},
+                                   {"x", x},
+                                   {"y", 0},
+                                   {"width", size.width()},
+                                   {"height", size.height()},
+                                   {"logicalDpi", 96},
+                                   {"logicalBaseDpi", 96},
+                                   {"dpr", 1}});
+        x += size.width();
+    }
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(QJsonObject{{"screens", screens}, {"windowFrameMargins", true}}).toJson()) <= 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    TestLaptopInWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_laptopinwindow.moc"

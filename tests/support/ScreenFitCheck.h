@@ -1,0 +1,227 @@
+// What a person sees of a window on a small screen, read from its widgets:
+// every visible button and field lies inside the window and the screen and is
+// not cut off by the frame around it (a scroll area may hide part of it: that
+// is scrolling), no two of them overlap, each caption's text is as wide as its
+// control at most, and no caption shows "&&". Each fault is one line naming
+// the control by its text, object name or class.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStringList>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QWidget>
+
+namespace solvanta::test {
+
+// A button's text as it is drawn: "&&" is one "&", a single "&" marks the
+// shortcut letter and is not drawn.
+inline QString drawnButtonText(QString text)
+{
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
+inline bool isControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+inline QString nameOf(const QWidget *w)
+{
+    QString text;
+    if (auto *b = qobject_cast<const QAbstractButton *>(w)) text = drawnButtonText(b->text()).trimmed();
+    else if (auto *e = qobject_cast<const QLineEdit *>(w)) text = e->placeholderText();
+    else if (auto *c = qobject_cast<const QComboBox *>(w)) text = c->currentText();
+    else if (auto *l = qobject_cast<const QLabel *>(w)) text = l->text().left(40);
+    if (text.isEmpty()) text = w->objectName();
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), text);
+}
+
+// The part of `w` a person sees, in global coordinates; `cut` is set when a
+// frame that does not scroll hides part of it.
+inline QRect seenPart(const QWidget *w, const QWidget *top, bool *cut)
+{
+    QRect seen(w->mapToGlobal(QPoint(0, 0)), w->size());
+    *cut = false;
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const QRect frame(p->mapToGlobal(QPoint(0, 0)), p->size());
+        const QRect inside = seen.intersected(frame);
+        const bool scrolls = p->parentWidget() && qobject_cast<const QAbstractScrollArea *>(p->parentWidget()) &&
+                             static_cast<const QAbstractScrollArea *>(p->parentWidget())->viewport() == p;
+        if (inside != seen && !scrolls && !inside.isEmpty()) *cut = true;
+        seen = inside;
+        if (p == top || seen.isEmpty()) break;
+    }
+    return seen;
+}
+
+inline bool insideAnotherControl(const QWidget *w, const QWidget *top)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
+        if (isControl(p)) return true;
+        if (qobject_cast<const QAbstractItemView *>(p) && !qobject_cast<const QAbstractItemView *>(w)) {
+            // cell widgets: they scroll with their table and are read in it
+            return true;
+        }
+    }
+    return false;
+}
+
+// The room a caption needs in its control, besides the text.
+inline int captionFault(const QWidget *w, QString *why)
+{
+    const QFontMetrics fm(w->font());
+    if (auto *b = qobject_cast<const QAbstractButton *>(w)) {
+        const QString text = drawnButtonText(b->text());
+        if (text.trimmed().isEmpty() || text.contains(QLatin1Char('\n'))) return 0;
+        if (text.contains(QLatin1String("&&"))) *why = QStringLiteral("shows \"&&\"");
+        if (auto *push = qobject_cast<const QPushButton *>(w)) {
+            // The room the style leaves inside the button's frame and padding.
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            option.icon = push->icon();
+            option.iconSize = push->iconSize();
+            if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+            const int room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+            int need = fm.horizontalAdvance(text);
+            if (!push->icon().isNull()) need += push->iconSize().width() + 4;
+            // Text advances are fractional: a pixel of rounding is no cut.
+            if (need > room + 1) *why = QStringLiteral("caption needs %1 px, has %2").arg(need).arg(room);
+        } else if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w) ||
+                   qobject_cast<const QToolButton *>(w) || b->inherits("solvanta::ModernToggle")) {
+            // Drawn by the style or by itself: its own size hint is the room its caption needs.
+            if (b->sizeHint().width() > b->width() + 1)
+                *why = QStringLiteral("caption needs %1 px, has %2").arg(b->sizeHint().width()).arg(b->width());
+        }
+        return 0;
+    }
+    if (auto *c = qobject_cast<const QComboBox *>(w)) {
+        const QString text = c->currentText();
+        if (text.isEmpty()) return 0;
+        // The room the style leaves for the text beside the arrow.
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        option.currentText = text;
+        option.subControls = QStyle::SC_All;
+        const int room =
+            c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width();
+        const int need = fm.horizontalAdvance(text) + (c->itemIcon(c->currentIndex()).isNull() ? 0 : c->iconSize().width() + 4);
+        if (need > room + 1) *why = QStringLiteral("choice needs %1 px, has %2").arg(need).arg(room);
+        return 0;
+    }
+    if (auto *l = qobject_cast<const QLabel *>(w)) {
+        if (l->text().contains(QLatin1String("&&")) && l->textFormat() != Qt::RichText)
+            *why = QStringLiteral("shows \"&&\"");
+        return 0;
+    }
+    return 0;
+}
+
+// Faults of the headers of a visible table: a caption wider than its column,
+// or one that shows "&&".
+inline QStringList headerFaults(const QTableWidget *table)
+{
+    QStringList faults;
+    const QHeaderView *header = table->horizontalHeader();
+    if (!header || !header->isVisible()) return faults;
+    const QFontMetrics fm(header->font());
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const QTableWidgetItem *item = table->horizontalHeaderItem(c);
+        if (!item) continue;
+        const QString text = item->text();
+        if (text.contains(QLatin1String("&&")))
+            faults << QStringLiteral("header \"%1\" shows \"&&\"").arg(text);
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int need = fm.horizontalAdvance(text) + 2 * margin;
+        if (!text.contains(QLatin1Char('\n')) && need > header->sectionSize(c) + 1)
+            faults << QStringLiteral("header \"%1\" of %2 needs %3 px, has %4")
+                          .arg(text, table->objectName())
+                          .arg(need)
+                          .arg(header->sectionSize(c));
+    }
+    return faults;
+}
+
+// What is checked: everything, or only that the window and its buttons and
+// fields lie inside the screen (a window too large for it, a button off it).
+enum class FitChecks { Everything, OnScreen };
+
+inline QStringList screenFitFaults(QWidget *top, FitChecks checks = FitChecks::Everything)
+{
+    const bool everything = checks == FitChecks::Everything;
+    QStringList faults;
+    QScreen *screen = top->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect window = top->frameGeometry();
+    if (screen && !area.contains(window))
+        faults << QStringLiteral("the window %1 (%2,%3 %4x%5) is larger than or outside the screen (%6x%7)")
+                      .arg(nameOf(top))
+                      .arg(window.x())
+                      .arg(window.y())
+                      .arg(window.width())
+                      .arg(window.height())
+                      .arg(area.width())
+                      .arg(area.height());
+    const QRect client(top->mapToGlobal(QPoint(0, 0)), top->size());
+
+    struct Seen {
+        QWidget *w;
+        QRect rect;
+    };
+    QList<Seen> controls;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != top) continue;
+        if (w->objectName() == QLatin1String("FloatingToastCard") || w->parentWidget()->objectName() ==
+                                                                        QLatin1String("FloatingToastCard"))
+            continue;
+        if (auto *table = qobject_cast<QTableWidget *>(w); table && everything) faults << headerFaults(table);
+        const bool control = isControl(w);
+        if (!control && !qobject_cast<QLabel *>(w)) continue;
+        if (insideAnotherControl(w, top)) continue;
+        bool cut = false;
+        const QRect seen = seenPart(w, top, &cut);
+        if (seen.isEmpty()) continue; // scrolled out of view
+        // Covered by something over it (an overlay, a panel that slid in): not seen.
+        const QWidget *onTop = top->childAt(top->mapFromGlobal(seen.center()));
+        if (onTop && onTop != w && !w->isAncestorOf(onTop) && !onTop->isAncestorOf(w)) continue;
+        QString why;
+        if (everything) captionFault(w, &why);
+        if (!why.isEmpty()) faults << nameOf(w) + QStringLiteral(": ") + why;
+        if (!control) continue;
+        if (!client.contains(seen) || (screen && !area.contains(seen)))
+            faults << nameOf(w) + QStringLiteral(": outside the window or the screen");
+        if (cut && everything) faults << nameOf(w) + QStringLiteral(": cut off by the frame around it");
+        controls.append({w, seen});
+    }
+    if (!everything) return faults;
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const QRect both = controls[i].rect.intersected(controls[j].rect);
+            if (both.width() <= 1 || both.height() <= 1) continue;
+            if (controls[i].w->isAncestorOf(controls[j].w) || controls[j].w->isAncestorOf(controls[i].w)) continue;
+            faults << nameOf(controls[i].w) + QStringLiteral(" overlaps ") + nameOf(controls[j].w);
+        }
+    return faults;
+}
+
+} // namespace solvanta::test
