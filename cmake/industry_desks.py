@@ -14,6 +14,8 @@ holds one statement a line (anything after an unquoted # is a comment):
     layout NAME           panel_grid, titled_grid, titled_strip, subtle_panel, bare_row,
                           gate_row, gate_card, inventory_card, inventory_row, documents_row
     heading "T"           the heading (or the info panel's title)
+    subtitle "T" [NAME]   a line under the heading that says what the desk does
+                          (its object name NAME, PageSubtitle when not given)
     panel "BODY" "HOW" GLYPH "#ACCENT"   panel_grid: the info panel
     record TYPE "HEADER"  the record type and the header that declares it
     loader NAME           the VaultDatabase list loader (tenant id) -> vector of TYPE
@@ -118,11 +120,21 @@ A block may also hold:
                           hook: DeskReply NAME(VaultDatabase &, const DeskScope &)
                           named by `hook NAME FUNC "HEADER"`
     from customers        (a combo option) the business's customers, as `from vendors`
+    from products         (a combo option) the business's active products, as
+                          `from vendors`; with `ids` it feeds the picked product's id
     pick N                (an input option after `from`) the list's entry N is
                           current at first; past its end the initial text stands
     ids                   (an input option after `from vendors`) the combo feeds
                           the picked supplier's id, blank for a name typed that is
                           not on the list; its text is the form's label
+    actionglyph ACTION HEX SIZE "#COLOUR"
+                          the row button's icon-font glyph (a caption "" shows it alone)
+    tip ACTION "TEXT"     the row button's tool tip
+    close "CAPTION"       the caption of the button that closes the desk ("Close")
+    search "TEXT"         the search field's placeholder ("Search records…")
+    donepill {TEST} "#IF" "#ELSE" HEX
+                          the done text drawn as a status pill in the colour the
+                          test picks, with the glyph HEX (0: none) when it holds
     reads ACTION          the row or header action only reads (print, PDF,
                           export): it stays open to a view-only operator
 
@@ -148,7 +160,8 @@ message of `ok` is the one shown when the second has no number) and, in a
 row action, input:NAME: the desk's own input as it stands at the click.
 An input's `also FIELD` feeds the value it feeds to FIELD too.
 `stretchcolumns C...` names a grid layout's columns that take the spare
-width (1 and 3 when not given).
+width (1 and 3 when not given); C:W gives the column the stretch factor W
+(a column written alone takes 1).
 A block may also hold `derive FIELD = EXPR`: a number of the new record
 worked out (as a figure is) from what the form fed, before the intake's call
 (a deposit that is half the contract, a dwell that starts at the free days).
@@ -158,7 +171,13 @@ A call may pass `today` (the clock's today, for an operation taking a date)
 and `none` (an out-copy the desk does not want).
 A documents desk (`page documents`) needs no `refreshes` for the archive: an
 action that issued a document shows it there at once.
-An input's `width N` fixes its width in a row layout (N pixels).
+An input's `width N` fixes its width in a row layout (N pixels); `inline`
+puts a grid input's label in the input's own cell, just before it (a label
+inside a row of fields); a date's `display "FORMAT"` is how its picker shows
+the day ("yyyy-MM-dd" when not given; it is read as "yyyy-MM-dd" either way).
+`saved FUNCTION "HEADER" INPUT...`: after each successful intake FUNCTION is
+called with the widgets of the inputs named (a form that rolls forward for
+the next entry, as a meter's current reading becoming the previous one).
 `opens FUNCTION "HEADER" INPUT...`: once the form is built, FUNCTION is called
 with the owning page (QWidget *) and the widgets of the inputs named, as
 `follow` hands them: what the page holds (the till's customer, its amount
@@ -443,8 +462,15 @@ def parse_input(tokens, where):
         elif option == "from":
             (v,), rest = take(rest, 1, where, "'from' needs staff or vendors")
             i["from"] = word(v, where, "the list")
-            if i["from"] not in ("staff", "vendors", "customers") or kind != "combo":
-                raise TableError(f"{where}: 'from' takes staff or vendors, on a combo")
+            if i["from"] not in ("staff", "vendors", "customers", "products") or kind != "combo":
+                raise TableError(f"{where}: 'from' takes staff, vendors, customers or products, on a combo")
+        elif option == "inline":
+            i["inline"] = True
+        elif option == "display":
+            (v,), rest = take(rest, 1, where, "'display' needs a date format")
+            if kind != "date":
+                raise TableError(f"{where}: 'display' is a date's format")
+            i["display"] = text(v, where, "the date format")
         elif option == "width":
             (v,), rest = take(rest, 1, where, "'width' needs a whole number")
             i["width"] = integer(v, where, "the width")
@@ -466,8 +492,8 @@ def parse_input(tokens, where):
         elif option == "upper":
             i["upper"] = True
         elif option == "ids":
-            if i["from"] != "vendors":
-                raise TableError(f"{where}: 'ids' after 'from vendors'")
+            if i["from"] not in ("vendors", "products"):
+                raise TableError(f"{where}: 'ids' after 'from vendors' or 'from products'")
             i["ids"] = True
         elif option == "pick":
             (v,), rest = take(rest, 1, where, "'pick' needs a whole number")
@@ -544,7 +570,7 @@ def parse_table(path):
             desk = {"kind": "desk", "family": family, "name": args[0][1], "where": where, "path": path,
                     "hub": None, "shortcut": "",
                     "page": None, "permission": None, "code": None, "title": None, "size": None,
-                    "layout": None, "heading": "", "panel": None, "record": None, "header": None,
+                    "layout": None, "heading": "", "subtitle": "", "panel": None, "record": None, "header": None,
                     "loader": None, "refreshes": [], "inputs": [], "button": None, "sets": [],
                     "rowheight": 42, "columns": [], "actions": [], "intake": new_action("intake"),
                     "done": "", "actionheader": ""}
@@ -602,6 +628,11 @@ def parse_statement(desk, head, args, where):
         if len(args) != 1:
             raise TableError(f"{where}: '{head}' needs exactly one word")
         desk[head] = word(args[0], where, head)
+    elif head == "subtitle":
+        if len(args) not in (1, 2):
+            raise TableError(f"{where}: 'subtitle' needs a quoted text and, if not PageSubtitle, its object name")
+        desk["subtitle"] = text(args[0], where, head)
+        desk["subtitleobject"] = word(args[1], where, "the object name") if len(args) == 2 else ""
     elif head in ("title", "heading"):
         if len(args) != 1:
             raise TableError(f"{where}: '{head}' needs exactly one quoted text")
@@ -780,7 +811,14 @@ def parse_statement(desk, head, args, where):
     elif head == "stretchcolumns":
         if not args:
             raise TableError(f"{where}: 'stretchcolumns' needs the grid's columns")
-        desk["stretchcolumns"] = [integer(a, where, "a column") for a in args]
+        columns = []
+        for a in args:
+            # C or C:W, the column and its stretch factor (1 when not given).
+            column, _, weight = word(a, where, "a column").partition(":")
+            if not re.fullmatch(r"\d+", column) or (weight and not re.fullmatch(r"\d+", weight)):
+                raise TableError(f"{where}: '{column}{':' + weight if weight else ''}' is no grid column")
+            columns.append((int(column), int(weight or 1)))
+        desk["stretchcolumns"] = columns
     elif head == "follow":
         if len(args) < 4:
             raise TableError(f"{where}: 'follow' needs an input, a function, its header and the inputs it sets")
@@ -799,6 +837,14 @@ def parse_statement(desk, head, args, where):
             raise TableError(f"{where}: '{name}' cannot name a function")
         desk["opens"] = {"function": name, "header": text(args[1], where, "the function's header"),
                          "targets": [word(a, where, "an input filled") for a in args[2:]], "where": where}
+    elif head == "saved":
+        if len(args) < 3:
+            raise TableError(f"{where}: 'saved' needs a function, its header and the inputs it sets")
+        name = word(args[0], where, "the function's name")
+        if not IDENT.fullmatch(name):
+            raise TableError(f"{where}: '{name}' cannot name a function")
+        desk["saved"] = {"function": name, "header": text(args[1], where, "the function's header"),
+                         "targets": [word(a, where, "an input set") for a in args[2:]], "where": where}
     elif head == "headeraction":
         if len(args) != 7 or word(args[3], where, "'glyph'") != "glyph":
             raise TableError(f"{where}: 'headeraction' needs a name, a caption, an object name, "
@@ -816,6 +862,25 @@ def parse_statement(desk, head, args, where):
         desk.setdefault("headeractions", []).append(a)
     elif head == "reads":
         action_named(desk, word(one("an action"), where, "the action"), where)["reads"] = True
+    elif head == "actionglyph":
+        if len(args) != 4:
+            raise TableError(f"{where}: 'actionglyph' needs an action, a code point, a size and a colour")
+        a = action_named(desk, word(args[0], where, "the action"), where)
+        a["glyphs"] = (int(word(args[1], where, "the glyph"), 16), integer(args[2], where, "the glyph size"),
+                       text(args[3], where, "the glyph's colour"))
+    elif head == "tip":
+        if len(args) != 2:
+            raise TableError(f"{where}: 'tip' needs an action and a quoted text")
+        action_named(desk, word(args[0], where, "the action"), where)["tip"] = text(args[1], where, "the tip")
+    elif head == "donepill":
+        if len(args) != 4 or not args[0][1].startswith("{"):
+            raise TableError(f"{where}: 'donepill' needs a {{test}}, two colours and the glyph shown when it holds")
+        desk["donepill"] = (test([("word", args[0][1][1:-1])], where), text(args[1], where, "a colour"),
+                            text(args[2], where, "a colour"), int(word(args[3], where, "the glyph"), 16))
+    elif head == "search":
+        desk["search"] = text(one("a placeholder"), where, "the search placeholder")
+    elif head == "close":
+        desk["close"] = text(one("a caption"), where, "the caption")
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -893,6 +958,10 @@ def input_code(i, var):
         lines.append(f"{var}.required = true;")
     if i.get("step") is not None:
         lines.append(f"{var}.step = {i['step']};")
+    if i.get("inline"):
+        lines.append(f"{var}.inlineLabel = true;")
+    if i.get("display"):
+        lines.append(f"{var}.displayFormat = {cxx_string(i['display'])};")
     if i["from"]:
         lines.append(f"{var}.itemsFrom = {cxx_string(i['from'])};")
     if i.get("reading"):
@@ -1043,6 +1112,9 @@ def binding_code(d):
     for n, a in enumerate(d["actions"]):
         out.append(f"        if {a['when']} out.offer({n});")
     out.append(f"        out.done({template(d['done'], d['where'])});")
+    if d.get("donepill"):
+        cond, yes, no, glyph = d["donepill"]
+        out.append(f"        out.donePill(({cond}) ? \"{yes}\" : \"{no}\", ({cond}) ? 0x{glyph:X} : 0);")
     out.append("    }")
     out.append(f"    DeskQuestion ask(const {rec} &r, int action, const DeskScope &s) const override")
     out.append("    {")
@@ -1059,6 +1131,9 @@ def binding_code(d):
             out.append("            {")
             out.append("                DeskInput in;")
             out += ["                " + line for line in input_code(i, "in")]
+            # A question's initial text may name the row's record ({claim_number}).
+            if "{" in i["initial"]:
+                out.append(f"                in.initial = {template(i['initial'], a['where'])};")
             out.append("                q.inputs.push_back(in);")
             out.append("            }")
         out.append("            break;")
@@ -1135,6 +1210,10 @@ def spec_code(d):
     put(f"d.layout = DeskLayout::{LAYOUTS[d['layout']]};")
     if d["heading"]:
         put(f"d.heading = {cxx_string(d['heading'])};")
+    if d["subtitle"]:
+        put(f"d.subtitle = {cxx_string(d['subtitle'])};")
+    if d.get("subtitleobject"):
+        put(f"d.subtitleObjectName = {cxx_string(d['subtitleobject'])};")
     if d["panel"]:
         body, how, glyph, accent = d["panel"]
         put(f"d.panelBody = {cxx_string(body)};")
@@ -1183,7 +1262,8 @@ def spec_code(d):
         put("    d.liveLabels.push_back(label);")
         put("}")
     if d.get("stretchcolumns"):
-        put(f"d.gridStretch = {{{', '.join(str(c) for c in d['stretchcolumns'])}}};")
+        put(f"d.gridStretch = {{{', '.join(str(c) for c, _ in d['stretchcolumns'])}}};")
+        put(f"d.gridStretchFactors = {{{', '.join(str(w) for _, w in d['stretchcolumns'])}}};")
     for follow in d.get("follows", []):
         names = [x["name"] for x in d["inputs"]]
         for name in [follow["source"]] + follow["targets"]:
@@ -1206,6 +1286,15 @@ def spec_code(d):
         widgets = ", ".join(f"qobject_cast<{WIDGETS[d['inputs'][names.index(n)]['kind']]} *>(w[{names.index(n)}])"
                             for n in opens["targets"])
         put(f"d.opening = [](QWidget *owner, const std::vector<QWidget *> &w) {{ {opens['function']}(owner, {widgets}); }};")
+    if d.get("saved"):
+        saved = d["saved"]
+        names = [x["name"] for x in d["inputs"]]
+        for name in saved["targets"]:
+            if name not in names:
+                raise TableError(f"{saved['where']}: no input '{name}'")
+        widgets = ", ".join(f"qobject_cast<{WIDGETS[d['inputs'][names.index(n)]['kind']]} *>(w[{names.index(n)}])"
+                            for n in saved["targets"])
+        put(f"d.afterSave = [](const std::vector<QWidget *> &w) {{ {saved['function']}({widgets}); }};")
     if d["intake"]["hook"]:
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
     if d.get("reloadafterrefusal"):
@@ -1221,6 +1310,17 @@ def spec_code(d):
     for n, a in enumerate(d["actions"]):
         if a.get("reads"):
             put(f"d.actions[{n}].reads = true;")
+        if a.get("glyphs"):
+            glyph, size, colour = a["glyphs"]
+            put(f"d.actions[{n}].glyph = 0x{glyph:X};")
+            put(f"d.actions[{n}].glyphSize = {size};")
+            put(f"d.actions[{n}].glyphColor = {cxx_string(colour)};")
+        if a.get("tip"):
+            put(f"d.actions[{n}].toolTip = {cxx_string(a['tip'])};")
+    if d.get("close"):
+        put(f"d.closeCaption = {cxx_string(d['close'])};")
+    if d.get("search"):
+        put(f"d.searchPlaceholder = {cxx_string(d['search'])};")
     for a in d.get("headeractions", []):
         put("{")
         put("    DeskHeaderAction header;")
@@ -1261,7 +1361,7 @@ def unit_source(desks, index):
     out += [f'#include "{h}"' for h in sorted({f["header"] for f in follows})]
     if follows:
         out += [f"#include <{w}>" for w in sorted(set(WIDGETS.values()))]
-    opens = [d["opens"] for d in desks if d.get("opens")]
+    opens = [d[k] for d in desks for k in ("opens", "saved") if d.get(k)]
     out += [f'#include "{h}"' for h in sorted({o["header"] for o in opens})]
     if opens:
         out += [f"#include <{w}>" for w in sorted(set(WIDGETS.values()))]

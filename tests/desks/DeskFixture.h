@@ -125,12 +125,15 @@ inline void choose(QWidget *widget, const QString &label)
     combo->setCurrentIndex(index);
 }
 
-// A desk's row action by its caption as shown ("Bill & Collect" for " Bill && Collect"); -1 when none.
+// A desk's row action by its caption as shown ("Bill & Collect" for " Bill && Collect"),
+// or by its tool tip where it shows a glyph alone; -1 when none.
 inline int deskActionNamed(const DeskSpec &spec, const QString &caption)
 {
-    for (size_t i = 0; i < spec.actions.size(); ++i)
-        if (spec.actions[i].caption.trimmed().replace(QStringLiteral("&&"), QStringLiteral("&")) == caption)
-            return int(i);
+    for (size_t i = 0; i < spec.actions.size(); ++i) {
+        const DeskRowAction &action = spec.actions[i];
+        const QString shown = action.caption.trimmed().isEmpty() ? action.toolTip : action.caption.trimmed();
+        if (QString(shown).replace(QStringLiteral("&&"), QStringLiteral("&")) == caption) return int(i);
+    }
     return -1;
 }
 

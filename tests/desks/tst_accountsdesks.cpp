@@ -176,6 +176,7 @@ private slots:
     void rfqBids_data();
     void rfqBids();
     void rfqAward();
+    void rfqPicksByRow();
     void rfqPdfForViewOnly();
     void projectBilling();
     void meterReadings_data();
@@ -282,7 +283,9 @@ void TestDocumentDesks::runDueNow()
     QVERIFY(run);
     QCOMPARE(run->text(), QString("  Run Due Schedules Now"));
     QTest::mouseClick(run, Qt::LeftButton);
-    const QStringList toast = deskToast(&desk);
+    // The invoices are told on the documents page, where they are listed; not over the desk.
+    QVERIFY(deskToast(&desk).isEmpty());
+    const QStringList toast = deskToast(&page);
     QCOMPARE(toast.value(0), QString("2 Recurring Invoice(s) Generated"));
     const QStringList numbers = toast.value(1).section(QStringLiteral(" posted"), 0, 0).split(QStringLiteral(", "));
     QCOMPARE(numbers.size(), 2);
@@ -305,7 +308,7 @@ void TestDocumentDesks::runDueNow()
 
     // The monthly one is still behind (28 February): one period per press.
     QTest::mouseClick(run, Qt::LeftButton);
-    QCOMPARE(deskToast(&desk).value(0), QString("1 Recurring Invoice(s) Generated"));
+    QCOMPARE(deskToast(&page).value(0), QString("1 Recurring Invoice(s) Generated"));
     QTest::mouseClick(run, Qt::LeftButton);
     QCOMPARE(deskToast(&desk),
              (QStringList{"All Caught Up", "No recurring schedules are due on or before today."}));
@@ -424,6 +427,54 @@ void TestDocumentDesks::rfqAward()
     QCOMPARE(desk.model()->index(0, desk.model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt(), 2u);
     QCOMPARE(desk.runRowAction(0, 0).ok, false);
     QCOMPARE(int(f.vault()->listDocuments(tenant, QStringLiteral("purchase_order")).size()), 1);
+}
+
+// The item is a product picked from the catalogue and each bid's supplier
+// the entry its row picked: two suppliers of one name stay apart.
+void TestDocumentDesks::rfqPicksByRow()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString tenant = f.vault()->currentTenantId();
+    InventoryItem cement;
+    cement.id = QStringLiteral("p-cem");
+    cement.tenant_id = tenant;
+    cement.name = QStringLiteral("Bamburi Cement 50kg");
+    cement.unit = QStringLiteral("bag");
+    cement.unit_price = 800;
+    cement.stock_qty = 10;
+    QVERIFY(f.vault()->saveInventoryItem(cement, false));
+    for (const char *id : {"ven-a", "ven-b"}) {
+        Vendor v;
+        v.id = QString::fromLatin1(id);
+        v.tenant_id = tenant;
+        v.name = QStringLiteral("Mombasa Hardware");
+        QVERIFY(f.vault()->saveVendor(v, false));
+    }
+    QVERIFY(f.open(QStringLiteral("supplier_rfq_matrix")));
+    auto *item = f.input<QComboBox>(QStringLiteral("item"));
+    QCOMPARE(item->currentText(), cement.name);
+    QCOMPARE(item->currentData().toString(), cement.id);
+    auto *second = f.input<QComboBox>(QStringLiteral("vendor2"));
+    QCOMPARE(second->currentData().toString(), f.vault()->listVendors(tenant)[1].id);
+    // Past the suppliers on file the row offers its sample, no entry picked.
+    auto *third = f.input<QComboBox>(QStringLiteral("vendor3"));
+    QCOMPARE(third->currentIndex(), -1);
+    QCOMPARE(third->currentText(), QString::fromUtf8("Supplier C — Direct Factory"));
+    third->setEditText(QStringLiteral("Roadside Timber"));
+    f.clickPrimary();
+    QCOMPARE(deskToast(f.dialog()).value(0), QString::fromUtf8("RFQ Matrix Created — RFQ-0001"));
+    const SupplierRfq stored = f.vault()->loadSupplierRfqs(tenant).front();
+    QCOMPARE(stored.item_id, cement.id);
+    QCOMPARE(stored.item_name, cement.name);
+    QCOMPARE(stored.unit, QStringLiteral("bag"));
+    QCOMPARE(stored.bids.size(), 3);
+    QCOMPARE(stored.bids[0].vendor_id, f.vault()->listVendors(tenant)[0].id);
+    QCOMPARE(stored.bids[1].vendor_id, f.vault()->listVendors(tenant)[1].id);
+    QCOMPARE(stored.bids[1].vendor_name, QStringLiteral("Mombasa Hardware"));
+    // A supplier typed that is on no list has no id.
+    QCOMPARE(stored.bids[2].vendor_id, QString());
+    QCOMPARE(stored.bids[2].vendor_name, QStringLiteral("Roadside Timber"));
 }
 
 void TestDocumentDesks::rfqPdfForViewOnly()
@@ -556,8 +607,12 @@ void TestDocumentDesks::meterReadings()
     // The month before, read off the default form: 1200 → 1480 at 28.50 and 1,500 standing.
     f.type(QStringLiteral("stall"), QStringLiteral("Stall A-12"));
     f.clickPrimary();
-    QVERIFY2(deskToast(f.dialog()).value(1).endsWith(QString::fromUtf8(" · Stall A-12 · KES 9,480.00")),
-             qPrintable(deskToast(f.dialog()).join('|')));
+    QCOMPARE(deskToast(f.dialog()).value(1), QString::fromUtf8("Stall A-12 · KES 9,480.00"));
+    // The form rolls forward: the reading just billed is the previous one,
+    // the next suggested 100 units on; the stall stays for its next meter.
+    QCOMPARE(f.input<QDoubleSpinBox>(QStringLiteral("previous"))->value(), 1480.0);
+    QCOMPARE(f.input<QDoubleSpinBox>(QStringLiteral("current"))->value(), 1580.0);
+    QCOMPARE(f.input<QLineEdit>(QStringLiteral("stall"))->text(), QStringLiteral("Stall A-12"));
     fillForm(f.dialog(), {"stall=" + stall, "meter=" + meter, "previous=" + QString::number(previous),
                           "current=" + QString::number(current)});
     f.clickPrimary();
@@ -568,15 +623,15 @@ void TestDocumentDesks::meterReadings()
         QCOMPARE(int(f.vault()->loadUtilitySubMeters(tenant).size()), 1);
         return;
     }
-    QCOMPARE(toast.value(0), QString::fromUtf8("Metered Invoice Issued — MTR-0002"));
-    QVERIFY2(toast.value(1).startsWith("Invoice INV-"), qPrintable(toast.value(1)));
-    QVERIFY2(toast.value(1).endsWith(QString::fromUtf8(" · ") + stall.trimmed() + QString::fromUtf8(" · ") + total),
-             qPrintable(toast.value(1)));
+    // The toast names the invoice issued.
+    QVERIFY2(toast.value(0).startsWith(QString::fromUtf8("Metered Invoice Issued — INV-")), qPrintable(toast.value(0)));
+    QCOMPARE(toast.value(1), stall.trimmed() + QString::fromUtf8(" · ") + total);
     QCOMPARE(f.rows(), 2);
     QCOMPARE(f.cell(0, 2), units);
     QVERIFY2(f.cell(0, 4).startsWith(total + QString::fromUtf8(" · INV-")), qPrintable(f.cell(0, 4)));
     FinancialDocument invoice;
-    QVERIFY(f.vault()->findDocumentByNumber(tenant, toast.value(1).section(QLatin1Char(' '), 1, 1), &invoice));
+    QVERIFY(f.vault()->findDocumentByNumber(tenant, toast.value(0).section(QString::fromUtf8("— "), 1), &invoice));
+    QVERIFY2(f.cell(0, 4).endsWith(invoice.doc_number), qPrintable(f.cell(0, 4)));
     QCOMPARE(QString("KES ") + QLocale(QLocale::English).toString(invoice.grand_total, 'f', 2), total);
 }
 
@@ -816,7 +871,9 @@ void TestDocumentDesks::screens()
     if (desk == QLatin1String("supplier_rfq_matrix")) {
         QVERIFY(f.open(desk));
         f.clickPrimary();
-        fillForm(f.dialog(), {QStringLiteral("item=Roofing Sheets Gauge 30"), QStringLiteral("qty=120")});
+        // A specification not in the catalogue is typed in.
+        f.input<QComboBox>(QStringLiteral("item"))->setEditText(QStringLiteral("Roofing Sheets Gauge 30"));
+        fillForm(f.dialog(), {QStringLiteral("qty=120")});
         f.clickPrimary();
         QVERIFY(f.clickRowButton(0, 0));
         QCOMPARE(f.rows(), 2);

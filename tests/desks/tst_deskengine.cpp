@@ -3,9 +3,17 @@
 // refuses a blank required text with the operation's words and stores
 // nothing, and lists but writes nothing for a view-only operator. A desk
 // joins these checks by being declared.
+#include "../services/PdfText.h"
 #include "DeskFixture.h"
 #include "TestShard.h"
 
+#include "desks/pos/hooks/ServiceHooks.h"
+#include "uikit/SaveFileChooser.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "records/Plans.h"
 #include "records/Products.h"
 #include "records/access/Permissions.h"
 
@@ -26,6 +34,44 @@ const DeskInput *gateInput(const DeskSpec &spec)
     return nullptr;
 }
 
+// Where a text shows as written (a label, a title, a toast, a list item) a
+// doubled "&" would show doubled.
+bool showsDoubledAmpersand(const QString &text) { return text.contains(QLatin1String("&&")); }
+
+// Where Qt takes a lone "&" as a mnemonic (a button's caption) it would hide
+// it; such a caption writes "&&" for the character.
+bool hidesLoneAmpersand(const QString &caption)
+{
+    return QString(caption).remove(QLatin1String("&&")).contains(QLatin1Char('&'));
+}
+
+QString joined(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
+
+// Every text the open desk shows as written, and every caption it shows as a button.
+void checkShownTexts(DeskDialog *dialog)
+{
+    QVERIFY2(!showsDoubledAmpersand(dialog->windowTitle()), qPrintable(dialog->windowTitle()));
+    for (QLabel *label : dialog->window()->findChildren<QLabel *>())
+        if (label->isVisible() && !label->buddy())
+            QVERIFY2(!showsDoubledAmpersand(label->text()), qPrintable(label->text()));
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        QVERIFY2(!hidesLoneAmpersand(button->text()), qPrintable(button->text()));
+    for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+        QVERIFY2(!showsDoubledAmpersand(edit->placeholderText()), qPrintable(edit->placeholderText()));
+    for (QComboBox *combo : dialog->findChildren<QComboBox *>())
+        for (int i = 0; i < combo->count(); ++i)
+            QVERIFY2(!showsDoubledAmpersand(combo->itemText(i)), qPrintable(combo->itemText(i)));
+    const QAbstractItemModel *model = dialog->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString header = model->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(!showsDoubledAmpersand(header), qPrintable(header));
+    }
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            QVERIFY2(!showsDoubledAmpersand(model->index(r, c).data().toString()),
+                     qPrintable(model->index(r, c).data().toString()));
+}
+
 } // namespace
 
 class TestDeskEngine : public QObject {
@@ -40,6 +86,14 @@ private slots:
     void blockedGate();
     void viewOnlyOperator_data();
     void viewOnlyOperator();
+    void viewOnlyReads_data();
+    void viewOnlyReads();
+    void shownTexts_data();
+    void shownTexts();
+    void declaredWidgets_data();
+    void declaredWidgets();
+    void shots_data();
+    void shots();
     void searchKeepsStoredOrder();
 };
 
@@ -84,7 +138,14 @@ void TestDeskEngine::everyDesk()
     QCOMPARE(f.rows(), 2);
     const QString reference = f.cell(0, 0);
     QVERIFY2(reference != f.cell(1, 0), qPrintable(reference));
-    QVERIFY2(toast.value(0).endsWith(reference), qPrintable(toast.join(QLatin1Char('|'))));
+    // The toast names the new record, or the document it issued where the
+    // row lists that document (a meter reading's invoice).
+    const QString named = toast.value(0).section(QString::fromUtf8(" — "), -1);
+    bool namedInRow = false;
+    for (int c = 0; c < int(spec.columns.size()); ++c)
+        namedInRow = namedInRow || (!named.isEmpty() && f.cell(0, c).contains(named));
+    QVERIFY2(toast.value(0).endsWith(reference) || (named != toast.value(0) && namedInRow),
+             qPrintable(toast.join(QLatin1Char('|'))));
     // (A desk may store a text upper-cased, as a number plate.)
     bool listed = requiredInputs(spec).empty();
     for (int c = 0; c < int(spec.columns.size()); ++c)
@@ -125,8 +186,11 @@ void TestDeskEngine::blankRequiredInput()
     f.clickPrimary();
     const QStringList toast = deskToast(f.dialog());
     QCOMPARE(toast.size(), 2);
-    // A refusal's title names the step refused ("… Blocked", or "… Rejected" where a reading failed).
-    QVERIFY2(toast.value(0).contains(QStringLiteral("Blocked")) || toast.value(0).contains(QStringLiteral("Rejected")),
+    // A refusal's title names the step refused ("… Blocked", or "… Rejected"
+    // where a reading failed), or what is missing where the desk asks for it
+    // itself ("Missing Project Title").
+    QVERIFY2(toast.value(0).contains(QStringLiteral("Blocked")) || toast.value(0).contains(QStringLiteral("Rejected")) ||
+                 toast.value(0).startsWith(QStringLiteral("Missing ")),
              qPrintable(toast.value(0)));
     // The operation's own words, not a stand-in of the desk's.
     QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")), qPrintable(toast.value(1)));
@@ -220,12 +284,290 @@ void TestDeskEngine::viewOnlyOperator()
                                      .data(DeskTableModel::ActionMaskRole)
                                      .toUInt()) {
         dropDeskToasts(f.dialog());
+        // A print or PDF is a read, open to the viewer too (viewOnlyReads).
         int action = 0;
-        while (!f.clickRowButton(0, action))
+        while (action < int(spec.actions.size()) && (spec.actions[size_t(action)].reads || !f.clickRowButton(0, action)))
             ++action;
+        if (action == int(spec.actions.size())) return;
         QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("View-only access"));
         QVERIFY2(f.answers.titles.isEmpty(), "no question is asked of a view-only operator");
     }
+}
+
+void TestDeskEngine::viewOnlyReads_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<int>("action");
+    for (const DeskSpec *spec : declaredDesks())
+        for (size_t i = 0; i < spec->actions.size(); ++i)
+            if (spec->actions[i].reads)
+                QTest::addRow("%s %s", qPrintable(spec->name),
+                              qPrintable(spec->actions[i].caption.trimmed().isEmpty() ? spec->actions[i].toolTip
+                                                                                       : spec->actions[i].caption.trimmed()))
+                    << spec->name << int(i);
+}
+
+// A row's print or PDF is a read: an operator who may only view the desk
+// saves it as one who may write, and the PDF names the row's record.
+void TestDeskEngine::viewOnlyReads()
+{
+    QFETCH(QString, desk);
+    QFETCH(int, action);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    fillRequired(f, spec, QStringLiteral("Printed"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    const QString reference = f.cell(0, 0);
+
+    PermissionMap rights = fullAccessPermissionMap();
+    setPermissionLevel(rights, spec.permissionKey, ViewOnly, true);
+    QVERIFY(f.becomeRole(QStringLiteral("desk-viewer"), rights));
+    QVERIFY(f.open(desk));
+    QVERIFY(!f.dialog()->isWritable());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("read.pdf"));
+    setSaveFileChooserForTests([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    QStringList opened;
+    setServiceDocumentOpenerForTests([&opened](const QString &file) { opened << file; });
+    dropDeskToasts(f.dialog());
+    const bool clicked = f.clickRowButton(0, action);
+    setSaveFileChooserForTests(nullptr);
+    setServiceDocumentOpenerForTests(nullptr);
+    QVERIFY(clicked);
+    const QStringList toast = deskToast(f.dialog());
+    QVERIFY2(toast.value(0) != QLatin1String("View-only access"), qPrintable(joined(toast)));
+    QVERIFY2(QFileInfo::exists(path), qPrintable(joined(toast)));
+    QVERIFY2(pdfText(path).contains(reference), qPrintable(pdfText(path)));
+    // Reading wrote nothing.
+    f.dialog()->reload();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 0), reference);
+}
+
+void TestDeskEngine::shownTexts_data()
+{
+    QTest::addColumn<QString>("desk");
+    TestShard shard;
+    for (const DeskSpec *spec : declaredDesks())
+        if (shard.takes()) QTest::newRow(qPrintable(spec->name)) << spec->name;
+}
+
+// What a desk declares it shows: its heading over the form (or as its info
+// panel's title), and every text as a person reads it: no "&&" where a text
+// shows as written, no lone "&" swallowed by a button's mnemonic, in the
+// desk, its toasts and the questions its row actions ask.
+void TestDeskEngine::shownTexts()
+{
+    QFETCH(QString, desk);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    // A frame with a title line (an info panel's, a heading over the form)
+    // names it: an empty one shows as a blank line.
+    const bool titled = spec.layout != DeskLayout::BareRow && spec.layout != DeskLayout::GateRow &&
+                        spec.layout != DeskLayout::DocumentsRow && spec.layout != DeskLayout::InventoryRow;
+    QVERIFY2(!titled || !spec.heading.isEmpty(), "a titled frame declares its heading");
+    if (!spec.heading.isEmpty()) {
+        bool shown = false;
+        for (QLabel *label : f.dialog()->findChildren<QLabel *>())
+            shown = shown || (label->isVisible() && label->text() == spec.heading);
+        QVERIFY2(shown, qPrintable(spec.heading));
+    }
+    for (const DeskRowAction &action : spec.actions)
+        QVERIFY2(!hidesLoneAmpersand(action.caption), qPrintable(action.caption));
+    checkShownTexts(f.dialog());
+    if (opensOwnDialog(spec)) return;
+
+    fillRequired(f, spec, QStringLiteral("Shown"));
+    f.clickPrimary();
+    QVERIFY2(!showsDoubledAmpersand(joined(deskToast(f.dialog()))), qPrintable(joined(deskToast(f.dialog()))));
+    checkShownTexts(f.dialog());
+    const DeskRows *rows = f.dialog()->model()->rows();
+    if (!rows || rows->count == 0) return;
+    for (int action = 0; action < int(spec.actions.size()); ++action) {
+        if (!(rows->actionMask[0] & (1u << action))) continue;
+        const DeskQuestion question = spec.binding->question(*rows, 0, action, f.dialog()->scope());
+        QStringList asked{question.title, question.prompt};
+        bool blankRefused = false;
+        for (const DeskInput &input : question.inputs) {
+            asked << input.label << input.placeholder << input.items;
+            blankRefused = blankRefused || (input.required && input.kind == DeskInputKind::Text);
+        }
+        QVERIFY2(!showsDoubledAmpersand(joined(asked)), qPrintable(joined(asked)));
+        if (!blankRefused) continue;
+        // A required answer left blank is refused under the button's caption as it reads.
+        dropDeskToasts(f.dialog());
+        f.answers.answer = answerWith([](QDialog *ask) {
+            for (QLineEdit *edit : ask->findChildren<QLineEdit *>())
+                if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget())) edit->clear();
+        });
+        QVERIFY(f.clickRowButton(0, action));
+        const QStringList toast = deskToast(f.dialog());
+        QVERIFY2(!toast.isEmpty() && !showsDoubledAmpersand(joined(toast)), qPrintable(joined(toast)));
+        rows = f.dialog()->model()->rows();
+        if (!rows || rows->count == 0) return;
+    }
+    QVERIFY2(!showsDoubledAmpersand(joined(f.answers.titles)), qPrintable(joined(f.answers.titles)));
+}
+
+void TestDeskEngine::declaredWidgets_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("input");    // an input's name; "" the desk itself
+    QTest::addColumn<QString>("property"); // a Qt property, "items" a list's texts, "caption" the one before it
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *desk, const char *input, const char *property, const QString &shown) {
+        QTest::addRow("%s %s %s", desk, input, property) << desk << input << property << shown;
+    };
+    row("service_appointments", "duration", "singleStep", "15");
+    row("grain_milling_runs", "raw", "minimum", "1");
+    row("grain_milling_runs", "raw", "maximum", "100000");
+    row("grain_milling_runs", "flour", "minimum", "1");
+    row("grain_milling_runs", "flour", "maximum", "100000");
+    row("grain_milling_runs", "bran", "maximum", "100000");
+    row("printing_estimates", "client", "placeholderText", "Client / Brand Name");
+    row("printing_estimates", "job", "placeholderText", "Print Job (e.g. Outdoor Flex Banner / Glossy Brochures)");
+    row("printing_estimates", "quantity", "decimals", "1");
+    row("printing_estimates", "quantity", "maximum", "999999");
+    row("printing_estimates", "rate", "decimals", "0");
+    row("external_outwork", "due", "displayFormat", "dd MMM yyyy");
+    row("external_outwork", "due", "caption", "Due Back:");
+    row("laundry_tickets", "tender", "items", "M-Pesa|Cash|Card");
+    row("supplier_qc_quarantine", "supplier", "caption", "Supplier:");
+    row("supplier_qc_quarantine", "product", "caption", "Product:");
+    row("supplier_qc_quarantine", "qty", "caption", "Lot Qty:");
+    row("promotions_studio", "", "closeCaption", "Done");
+    row("service_job_cards", "", "searchPlaceholder",
+        "Live search job cards by Job #, customer name, phone, vehicle/plate, or fault...");
+    row("recurring_invoices", "", "subtitle",
+        "Automate monthly rent, retainers, SaaS subscriptions, maintenance contracts & school/club billing. Due "
+        "schedules generate official Tax Invoices and advance their next billing date automatically.");
+    row("layaway_plans", "", "subtitle",
+        "Reserve stock or sell items in flexible installments. Collect an initial deposit now and track every "
+        "M-Pesa/Cash top-up until paid in full.");
+}
+
+// Inputs and frame texts as the desks declare them, read off the widgets a
+// person sees.
+void TestDeskEngine::declaredWidgets()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, input);
+    QFETCH(QString, property);
+    QFETCH(QString, shown);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    if (input.isEmpty()) {
+        QStringList texts;
+        if (property == QLatin1String("closeCaption"))
+            for (QPushButton *button : f.dialog()->findChildren<QPushButton *>())
+                texts << button->text();
+        else if (property == QLatin1String("searchPlaceholder"))
+            texts << f.dialog()->searchField()->placeholderText();
+        else
+            for (QLabel *label : f.dialog()->findChildren<QLabel *>())
+                if (label->objectName() == QLatin1String("PageSubtitle") || label->objectName() == QLatin1String("Caption"))
+                    texts << label->text();
+        QVERIFY2(texts.contains(shown), qPrintable(joined(texts)));
+        return;
+    }
+    QWidget *widget = f.dialog()->input(input);
+    QVERIFY(widget);
+    QString value;
+    if (property == QLatin1String("items")) {
+        auto *combo = qobject_cast<QComboBox *>(widget);
+        QVERIFY(combo);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        value = joined(items);
+    } else if (property == QLatin1String("caption")) {
+        // The label just before the input in its row.
+        QLabel *before = nullptr;
+        for (QLabel *label : widget->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (label->isVisible() && label->geometry().right() <= widget->geometry().left() &&
+                label->geometry().center().y() >= widget->geometry().top() &&
+                label->geometry().center().y() <= widget->geometry().bottom() &&
+                (!before || label->geometry().right() > before->geometry().right()))
+                before = label;
+        QVERIFY(before);
+        value = before->text();
+    } else {
+        const QVariant v = widget->property(qPrintable(property));
+        QVERIFY2(v.isValid(), qPrintable(property));
+        // A spin box's bounds as written, 100000 rather than 1e+05.
+        value = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 12) : v.toString();
+    }
+    QCOMPARE(value, shown);
+}
+
+void TestDeskEngine::shots_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<bool>("dark");
+    for (const char *desk : {"service_job_cards", "laundry_tickets", "tailoring_fittings", "car_wash_bays",
+                             "grain_milling_runs", "recurring_invoices", "statutory_fiscal_queue",
+                             "security_guard_posts", "cargo_parcel_waybills", "printing_estimates",
+                             "water_kiosk_shifts", "layaway_plans", "external_outwork", "insurance_split_claims",
+                             "promotions_studio", "supplier_qc_quarantine", "supplier_rfq_matrix",
+                             "utility_sub_meters", "service_appointments", "punch_passes",
+                             "returnable_containers", "project_contracts", "delivery_dispatch"})
+        for (bool dark : {false, true})
+            QTest::addRow("%s %s", desk, dark ? "dark" : "light") << QString::fromLatin1(desk) << dark;
+}
+
+// Each desk with a stored row, as painted in each theme, saved to be looked
+// at (beside the test program, and in SOLVANTA_SHOTS_DIR when it is set).
+void TestDeskEngine::shots()
+{
+    QFETCH(QString, desk);
+    QFETCH(bool, dark);
+    const ShotTheme theme(dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    if (!opensOwnDialog(spec)) {
+        fillRequired(f, spec, QStringLiteral("Sample"));
+        f.clickPrimary();
+    } else if (desk == QLatin1String("layaway_plans")) {
+        // Plans open, paid up and cancelled: the buttons and both status pills.
+        const QString tenant = f.vault()->currentTenantId();
+        InventoryItem sofa;
+        sofa.id = QStringLiteral("p-sofa");
+        sofa.tenant_id = tenant;
+        sofa.name = QStringLiteral("Sofa Set");
+        sofa.unit_price = 30000;
+        sofa.stock_qty = 10;
+        sofa.track_inventory = true;
+        QVERIFY(f.vault()->saveInventoryItem(sofa, false));
+        for (const auto &[customer, deposit] : {std::pair{"Mama Njeri", 30000.0}, std::pair{"Baraka Otieno", 5000.0},
+                                                std::pair{"Achieng Wanjiru", 12000.0}}) {
+            LayawayPlan plan;
+            plan.customer_name = QString::fromLatin1(customer);
+            DocumentLineItem line;
+            line.item_id = sofa.id;
+            line.name = sofa.name;
+            line.qty = 1;
+            line.unit_price = 30000;
+            line.tax_rate = 0;
+            plan.items = {line};
+            plan.total_amount = 30000;
+            QVERIFY(f.vault()->createLayawayPlan(tenant, plan, QStringLiteral("Cash"), QString(), deposit));
+            if (plan.customer_name.startsWith(QLatin1String("Baraka")))
+                QVERIFY(f.vault()->cancelLayawayPlan(tenant, plan.id));
+        }
+        f.dialog()->reload();
+    }
+    const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR",
+                                                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")));
+    saveDeskShot(f.dialog(), desk, dark, folder);
 }
 
 void TestDeskEngine::searchKeepsStoredOrder()

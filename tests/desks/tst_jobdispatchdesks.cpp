@@ -168,7 +168,7 @@ void TestJobDispatchDesks::jobCardPartAndBill()
     // Collected: billed once, its number in the row, only the PDF left to offer.
     QCOMPARE(f.cell(0, 3), QStringLiteral("COLLECTED\n") + docs[0].doc_number);
     QCOMPARE(f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt(),
-             1u << deskActionNamed(spec, QStringLiteral("PDF")));
+             1u << deskActionNamed(spec, QStringLiteral("Export / Print A4 Job Card PDF")));
     QCOMPARE(f.vault()->loadServiceJobCards(t)[0].status, QStringLiteral("collected"));
     QCOMPARE(stockOf(f.vault(), "p-pad"), 5.0);
 }
@@ -214,7 +214,7 @@ void TestJobDispatchDesks::jobCardPdf()
     });
     QStringList opened;
     setServiceDocumentOpenerForTests([&](const QString &p) { opened << p; });
-    const DeskReply reply = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("PDF")));
+    const DeskReply reply = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Export / Print A4 Job Card PDF")));
     QVERIFY2(reply.ok, qPrintable(reply.message));
     QCOMPARE(reply.title, QStringLiteral("PDF saved"));
     QCOMPARE(proposed, QStringLiteral("JOB-0001_JobCard.pdf"));
@@ -240,7 +240,7 @@ void TestJobDispatchDesks::jobCardPdf()
     setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
         return dir.filePath(QStringLiteral("missing/folder/card.pdf"));
     });
-    const DeskReply failed = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("PDF")));
+    const DeskReply failed = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Export / Print A4 Job Card PDF")));
     QVERIFY(!failed.ok);
     QVERIFY(opened.isEmpty());
 }

@@ -1,7 +1,7 @@
-// A sale rung up at the till is dispatched or claimed without typing it
-// again: the dispatch and split-claim desks opened from the till start from
-// its customer and what the cart comes to; opened elsewhere they keep their
-// own starting values.
+// A sale rung up at the till is dispatched, claimed, booked or lent
+// containers without typing it again: the desks opened from the till start
+// from its customer and what the cart comes to; opened elsewhere they keep
+// their own starting values.
 #include "DeskFixture.h"
 #include "../pages/TillPageFixture.h"
 
@@ -60,6 +60,8 @@ private slots:
     void dispatch();
     void splitClaim_data();
     void splitClaim();
+    void customer_data();
+    void customer();
     void fromTheTillPage();
 };
 
@@ -140,6 +142,56 @@ void TestTillPrefill::splitClaim()
     QCOMPARE(number(plain, "copay"), 1700.0);
 }
 
+void TestTillPrefill::customer_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("nameInput");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QStringList>("rest"); // the other required texts, "input=text"
+    QTest::newRow("containers") << "returnable_containers" << "customer" << "Baraka Hardware" << "0733444555"
+                                << QStringList();
+    QTest::newRow("appointments") << "service_appointments" << "client" << "Njeri Wambui" << "0700111222"
+                                  << QStringList{"service=Braiding"};
+    QTest::newRow("containers, nobody at the till") << "returnable_containers" << "customer" << "" << ""
+                                                    << QStringList();
+    QTest::newRow("appointments, nobody at the till") << "service_appointments" << "client" << "" << ""
+                                                      << QStringList{"service=Braiding"};
+}
+
+// The till's customer is the container's borrower and the booking's client,
+// as typed there; with nobody named the inputs stay empty.
+void TestTillPrefill::customer()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, nameInput);
+    QFETCH(QString, name);
+    QFETCH(QString, phone);
+    QFETCH(QStringList, rest);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    FakeTill till;
+    till.customer = TillCustomer{name, phone, false, QString()};
+    DeskDialog dialog(&till, f.vault(), *declaredDesk(desk), &f.answers);
+    QCOMPARE(text(dialog, qPrintable(nameInput)), name);
+    QCOMPARE(text(dialog, "phone"), phone);
+    if (name.isEmpty()) return;
+    // What was put in is what is stored.
+    fillForm(&dialog, rest);
+    QVERIFY(dialog.submit().ok);
+    QCOMPARE(dialog.model()->rowCount(), 1);
+    bool listed = false;
+    for (int c = 0; c < dialog.model()->columnCount(); ++c)
+        listed = listed || dialog.model()->index(0, c).data().toString().contains(name);
+    QVERIFY2(listed, qPrintable(name));
+
+    // Opened away from the till, the desk starts empty.
+    QWidget elsewhere;
+    DeskDialog plain(&elsewhere, f.vault(), *declaredDesk(desk), &f.answers);
+    QVERIFY(text(plain, qPrintable(nameInput)).isEmpty());
+    QVERIFY(text(plain, "phone").isEmpty());
+}
+
 void TestTillPrefill::fromTheTillPage()
 {
     TillPageFixture till;
@@ -163,6 +215,9 @@ void TestTillPrefill::fromTheTillPage()
     QCOMPARE(text(claim, "patient"), QStringLiteral("Mama Njeri"));
     QCOMPARE(number(claim, "gross"), due);
     QCOMPARE(number(claim, "copay"), std::round(due * 0.2));
+    DeskDialog booking(till.page(), till.vault(), *declaredDesk(QStringLiteral("service_appointments")), &answers);
+    QCOMPARE(text(booking, "client"), QStringLiteral("Mama Njeri"));
+    QCOMPARE(text(booking, "phone"), QStringLiteral("0711222333"));
 }
 
 QTEST_MAIN(TestTillPrefill)

@@ -36,6 +36,8 @@ private slots:
     void splitClaimSettledWithRemittance();
     void collectionInTenderPaid_data();
     void collectionInTenderPaid();
+    void rowSteps_data();
+    void rowSteps();
     void shots_data();
     void shots();
 };
@@ -58,11 +60,12 @@ void TestTradeDesks::figures_data()
     QTest::newRow("waybill volumetric above actual")
         << "cargo_parcel_waybills" << QStringList{"sender=Otieno", "receiver=Amina"} << "chargeable"
         << "Chargeable: 12.80 kg · Freight KES 1,686.00"
-        << QStringList{"2=5.00 kg / 12.80 kg", "3=12.80 kg", "4=KES 1,686.00"};
+        << QStringList{QString::fromUtf8("1=Otieno → Amina\n(Nairobi CBD → Mombasa Hub)"),
+                       QString::fromUtf8("2=Act 5.0 kg · Vol 12.8 kg"), "3=12.80 kg", "4=KES 1,686.00"};
     QTest::newRow("waybill actual above volumetric")
         << "cargo_parcel_waybills" << QStringList{"sender=Otieno", "receiver=Amina", "weight=20", "cube=30"}
         << "chargeable" << "Chargeable: 20.00 kg · Freight KES 2,550.00"
-        << QStringList{"2=20.00 kg / 5.40 kg", "3=20.00 kg", "4=KES 2,550.00"};
+        << QStringList{QString::fromUtf8("2=Act 20.0 kg · Vol 5.4 kg"), "3=20.00 kg", "4=KES 2,550.00"};
     QTest::newRow("car wash crew split")
         << "car_wash_bays" << QStringList{"plate=kda 482p", "fee=1000", "split=30"} << "crew"
         << "Crew Payout: KES 300  ·  Shop Net: KES 700"
@@ -73,7 +76,19 @@ void TestTradeDesks::figures_data()
         << QStringList{"2=Executive Full Wash & Vacuum · Juma", "3=KES 600 (Crew: 0)"};
     QTest::newRow("milling yield") << "grain_milling_runs" << QStringList{"batch=Mama Wanjiku"} << "yield"
                                    << "Calculated Total Extraction Yield: 97.8%"
-                                   << QStringList{"2=90.0 kg -> 76.0 kg + 12.0 kg", "3=97.8%"};
+                                   << QStringList{"1=[TOLL] Mama Wanjiku", "2=90.0 kg -> 76.0 kg + 12.0 kg", "3=97.8%"};
+    QTest::newRow("milling own grain into stock")
+        << "grain_milling_runs"
+        << QStringList{"mode=Own-Grain Milling (Flour + Bran Stock)", "batch=Batch 7", "fee=0"} << "yield"
+        << "Calculated Total Extraction Yield: 97.8%"
+        << QStringList{"1=[OWN] Batch 7", QString::fromUtf8("4=✓ Flour + Bran Intaked to Stock")};
+    QTest::newRow("laundry without a rack slot")
+        << "laundry_tickets" << QStringList{"name=Njeri", "garments=Duvet", "rack="} << "" << ""
+        << QStringList{QString::fromUtf8("2=—")};
+    QTest::newRow("print estimate awaiting its proof")
+        << "printing_estimates" << QStringList{"client=Baraka", "job=Flyers", "quantity=500.5", "rate=12", "setup=0"}
+        << "estimate" << "Estimate: KES 6,006"
+        << QStringList{"2=KES 6,006", QString::fromUtf8("3=⏳ Awaiting Proof")};
     QTest::newRow("milling low yield")
         << "grain_milling_runs" << QStringList{"batch=Kamau", "raw=200", "flour=120", "bran=30"} << "yield"
         << "Calculated Total Extraction Yield: 75.0%" << QStringList{"3=75.0%"};
@@ -96,6 +111,9 @@ void TestTradeDesks::figures_data()
     QTest::newRow("split claim shares")
         << "insurance_split_claims" << QStringList{"patient=Wanjiku", "gross=8500", "copay=1700"} << ""
         << "" << QStringList{"2=KES 8,500.00", "4=KES 6,800.00\nINV-202603-0001"};
+    QTest::newRow("rent roll's monthly total")
+        << "property_rent_roll" << QStringList{"unit=Shop G-04", "lessee=Amina", "rent=50000", "cam=5000"} << "total"
+        << "Total Monthly Invoice: KES 55,000" << QStringList{};
     QTest::newRow("paygo down payment unlocks its days")
         << "paygo_solar_kits" << QStringList{"customer=Wafula", "serial=sol-200w-4419"} << "" << ""
         << QStringList{"1=Wafula (SOL-200W-4419)", "2=KES 6,000 / 36,000", "3=2026-05-01"};
@@ -305,14 +323,27 @@ void TestTradeDesks::splitClaimSettledWithRemittance()
     QCOMPARE(receiptsNow[0].payment_method, QStringLiteral("Cash"));
     QCOMPARE(invoices[0].grand_total, 6800.0);
     QCOMPARE(f.cell(0, 3), QStringLiteral("KES 1,700.00\n") + receiptsNow[0].doc_number);
+    // The insurer's share is blue while it is owed, green once remitted.
+    const auto receivableColour = [&f] {
+        return f.dialog()->model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>();
+    };
+    QCOMPARE(receivableColour(), QColor(QStringLiteral("#0284C7")));
     const int settle = deskActionNamed(f.dialog()->spec(), QStringLiteral("Settle Panel EFT"));
-    // No reference typed: asked for again, nothing settled.
-    f.answers.answer = answerWith(nullptr);
+    // The reference starts as "EFT-" and the claim's number; emptied, it is
+    // asked for again and nothing is settled.
+    QString preset;
+    f.answers.answer = answerWith([&preset](QDialog *ask) {
+        auto *reference = ask->findChild<QLineEdit *>(QStringLiteral("reference"));
+        preset = reference->text();
+        reference->clear();
+    });
     QVERIFY(!f.dialog()->runRowAction(0, settle).ok);
+    QCOMPARE(preset, QStringLiteral("EFT-") + f.cell(0, 0));
     QCOMPARE(f.vault()->loadInsuranceSplitClaims(t)[0].status, QStringLiteral("submitted"));
     f.answers.answer = answerWith([](QDialog *ask) { fillForm(ask, {QStringLiteral("reference=EFT-88231")}); });
     QVERIFY(f.dialog()->runRowAction(0, settle).ok);
     QCOMPARE(f.actionText(0), QStringLiteral("✓ Settled (EFT-88231)"));
+    QCOMPARE(receivableColour(), QColor(QStringLiteral("#059669")));
 }
 
 void TestTradeDesks::collectionInTenderPaid_data()
@@ -358,6 +389,49 @@ void TestTradeDesks::collectionInTenderPaid()
         found = found || (d.payment_method == tender && qAbs(d.grand_total - amount) < 0.005 &&
                           reply.message.contains(d.doc_number));
     QVERIFY2(found, qPrintable(reply.message));
+}
+
+void TestTradeDesks::rowSteps_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QStringList>("typed");
+    // Each step: the row button's caption as shown, then "=" and the title of
+    // the toast it gives (its start); the last: what the finished row shows.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("waybill arrives, then is collected")
+        << "cargo_parcel_waybills" << QStringList{"sender=Otieno", "receiver=Amina"}
+        << QStringList{QString::fromUtf8("Mark Arrived=WB-CGO-0001 → arrived_hub"),
+                       QString::fromUtf8("Mark Collected=WB-CGO-0001 → collected")}
+        << QString::fromUtf8("✓ Collected");
+    QTest::newRow("print job refused before its proof, billed after")
+        << "printing_estimates" << QStringList{"client=Baraka", "job=PVC Banner"}
+        << QStringList{"Print & Bill=Press Blocked", "Approve Proof=Proof Approved",
+                       QString::fromUtf8("Print & Bill=Job Billed — PRT-EST-0001")}
+        << QString::fromUtf8("✓ ");
+}
+
+void TestTradeDesks::rowSteps()
+{
+    QFETCH(QString, desk);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, done);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    f.enter(typed);
+    QCOMPARE(f.rows(), 1);
+    f.answers.answer = answerWith(nullptr);
+    for (const QString &step : steps) {
+        const int action = deskActionNamed(f.dialog()->spec(), step.section(QLatin1Char('='), 0, 0));
+        QVERIFY2(action >= 0, qPrintable(step));
+        dropDeskToasts(f.dialog());
+        QVERIFY2(f.clickRowButton(0, action), qPrintable(step));
+        const QString title = deskToast(f.dialog()).value(0);
+        QVERIFY2(title.startsWith(step.section(QLatin1Char('='), 1)), qPrintable(step + QLatin1String(" | ") + title));
+    }
+    QVERIFY2(f.actionText(0).startsWith(done), qPrintable(f.actionText(0)));
 }
 
 void TestTradeDesks::shots_data()

@@ -132,6 +132,8 @@ private slots:
     void routesByRole();
     void everyDeclaredDeskOpens_data();
     void everyDeclaredDeskOpens();
+    void everyBusinessModuleHasLauncher_data();
+    void everyBusinessModuleHasLauncher();
 };
 
 void TestDeskRoutes::routesByRole_data()
@@ -148,10 +150,6 @@ void TestDeskRoutes::routesByRole_data()
     const QString locked = QStringLiteral("Business Modules are locked for your role.");
     const QString denied = QStringLiteral("Your role does not have permission to view ");
     const QString enrolled = enrolledPrefix();
-    // A cashier may use the till's desks, but the vault issues no invoice for
-    // a role without the documents right: the desk shows its refusal.
-    const QString noInvoices = QStringLiteral("AMC Enrolment Blocked|Your current role can view documents and print "
-                                              "PDFs, but cannot create new documents.");
     const Levels builtIn;
     const struct {
         const char *role;
@@ -162,7 +160,9 @@ void TestDeskRoutes::routesByRole_data()
         {"owner", builtIn, "write", "write", "write", enrolled},
         {"manager", builtIn, "write", "write", "write", enrolled},
         {"supervisor", builtIn, "write", "write", "write", enrolled},
-        {"cashier", builtIn, "write", "write", "write", noInvoices},
+        // The desk's right is the till's, and so is its operation's: who may
+        // write at the till enrols a contract with its invoice.
+        {"cashier", builtIn, "write", "write", "write", enrolled},
         {"accountant", builtIn, "unlisted", denied, denied, {}},
         {"hr_admin", builtIn, "unlisted", locked, locked, {}},
         {"storekeeper", builtIn, "unlisted", locked, locked, {}},
@@ -281,6 +281,32 @@ void TestDeskRoutes::everyDeclaredDeskOpens()
     timer->stop();
     timer->deleteLater();
     QCOMPARE(opened, desk);
+}
+
+void TestDeskRoutes::everyBusinessModuleHasLauncher_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("pageKey");
+    for (const BusinessType &type : businessTypeCatalog())
+        for (const BusinessModule &module : type.modules)
+            QTest::addRow("%s %s", qPrintable(type.id), qPrintable(module.id)) << module.id << module.pageKey;
+}
+
+// A business module without a desk behind its key would drop silently out of
+// the sidebar, the quick launcher and the Modules menu: every key of every
+// business type opens a desk of the page the module names.
+void TestDeskRoutes::everyBusinessModuleHasLauncher()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, pageKey);
+    int launchers = 0;
+    for (const DeskEntry &desk : businessDesks()) {
+        if (desk.moduleKey != module) continue;
+        ++launchers;
+        QVERIFY(desk.open);
+        QCOMPARE(desk.pageKey, pageKey);
+    }
+    QCOMPARE(launchers, 1);
 }
 
 QTEST_MAIN(TestDeskRoutes)

@@ -474,6 +474,22 @@ void TestHospitalityFloor::newFloor()
                  .toStringList()
                  .value(1),
              QStringLiteral(" KOT (1)"));
+    // Each row button says what it does where the pointer rests on it.
+    const QModelIndex actions = f.dialog()->model()->index(r, HospitalityFloorModel::ActionColumn);
+    f.dialog()->table()->scrollTo(actions);
+    const QRect cell = f.dialog()->table()->visualRect(actions);
+    const auto tipOf = [&](int action) {
+        const QRect button = f.dialog()->actionDelegate()->buttonRect(cell, actions, action);
+        return button.isEmpty() ? QString() : f.dialog()->actionDelegate()->toolTipAt(cell, actions, button.center());
+    };
+    QCOMPARE(tipOf(HospitalityFloorModel::KotAction),
+             QStringLiteral("Generate & open 80mm Kitchen / Bar Order Ticket (KOT / BOT) thermal slip"));
+    QCOMPARE(tipOf(HospitalityFloorModel::MergeAction),
+             QStringLiteral("Move or merge this open bill into another Table or Room"));
+    QCOMPARE(tipOf(HospitalityFloorModel::SplitAction),
+             QStringLiteral("Split selected items/quantities onto POS Checkout while keeping remainder open on table"));
+    QCOMPARE(tipOf(HospitalityFloorModel::BillOutAction),
+             QStringLiteral("Load full running bill to POS Checkout for Cash / M-Pesa / Split / Credit settlement"));
     QCOMPARE(f.dialog()->figure(0)->text(), QStringLiteral("1 / 14 Occupied"));
     QCOMPARE(f.dialog()->figure(1)->text(), QStringLiteral("KES 1,160.00"));
     QCOMPARE(f.dialog()->figure(2)->text(), QStringLiteral("1 new item(s)"));

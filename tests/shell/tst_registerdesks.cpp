@@ -199,7 +199,7 @@ void TestRegisterDesks::specialistClashes()
     QCOMPARE(first.value(1), QStringLiteral("2026-03-02 10:00"));
     const QStringList second = book(d, QStringLiteral("Jane K"), secondWith, secondSlot, 45);
     if (refused) {
-        QCOMPARE(second.value(0), QStringLiteral("Booking Blocked"));
+        QCOMPARE(second.value(0), QStringLiteral("Double-Booking Conflict"));
         QVERIFY2(second.value(1).contains(QStringLiteral("10:00")) &&
                      second.value(1).contains(QStringLiteral("APT-0001")),
                  qPrintable(second.value(1)));
@@ -512,8 +512,19 @@ void TestRegisterDesks::layawayTopUpAndCancel()
     QVERIFY2(paid.title.startsWith(QStringLiteral("Installment Recorded — ")), qPrintable(paid.title));
     QCOMPARE(paid.message, QStringLiteral("Top Up Customer paid KES 2,000.00"));
     QCOMPARE(d.cell(1, 5), QStringLiteral("KES 0.00"));
-    QCOMPARE(d.dialog()->model()->index(1, d.dialog()->model()->actionColumn()).data().toString(),
-             QStringLiteral("COMPLETED"));
+    const QModelIndex completed = d.dialog()->model()->index(1, d.dialog()->model()->actionColumn());
+    QCOMPARE(completed.data().toString(), QStringLiteral("COMPLETED"));
+    // A finished plan's status is a pill: green with a tick once paid up.
+    QCOMPARE(completed.data(DeskTableModel::DonePillRole).value<QColor>(), QColor(QStringLiteral("#059669")));
+    QCOMPARE(completed.data(DeskTableModel::DoneGlyphRole).toInt(), 0xF00C);
+    // The open plan's cancel button is the red cross alone, its tip saying what it does.
+    const QModelIndex open = d.dialog()->model()->index(0, d.dialog()->model()->actionColumn());
+    const QRect cell = d.dialog()->table()->visualRect(open);
+    const QRect cancel = d.dialog()->actionDelegate()->buttonRect(cell, open, 1);
+    QVERIFY(!cancel.isEmpty());
+    QCOMPARE(d.dialog()->actionDelegate()->toolTipAt(cell, open, cancel.center()),
+             QStringLiteral("Cancel plan & return reserved stock"));
+    QCOMPARE(d.dialog()->spec().actions[1].caption, QString());
 
     // Cancel asks first; No changes nothing, Yes returns the stock to the named size.
     const DeskReply declined = d.act(0, 1);
@@ -536,6 +547,11 @@ void TestRegisterDesks::layawayTopUpAndCancel()
     QCOMPARE(variantStock(QStringLiteral("v-44")), 7.0);
     QCOMPARE(variantStock(QStringLiteral("v-40")), 3.0);
     QCOMPARE(d.vault()->loadLayawayPlans(kTillTenant)[0].status, QStringLiteral("cancelled"));
+    // A cancelled plan's pill is grey, without a glyph.
+    const QModelIndex cancelled = desk.model()->index(0, desk.model()->actionColumn());
+    QCOMPARE(cancelled.data().toString(), QStringLiteral("CANCELLED"));
+    QCOMPARE(cancelled.data(DeskTableModel::DonePillRole).value<QColor>(), QColor(QStringLiteral("#64748B")));
+    QCOMPARE(cancelled.data(DeskTableModel::DoneGlyphRole).toInt(), 0);
 }
 
 void TestRegisterDesks::layawayProductSearch()

@@ -145,7 +145,7 @@ std::vector<AmcServiceContract> VaultDatabase::loadAmcServiceContracts(const QSt
 bool VaultDatabase::enrollAmcServiceContract(const QString &tenantId, AmcServiceContract &contract,
                                              bool issueInvoice, FinancialDocument *invoice, QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->maintenanceContracts.enrollAmcServiceContract(tenantId, contract, issueInvoice, invoice,
                                                                     error);
 }
@@ -154,7 +154,7 @@ bool VaultDatabase::recordAmcPreventiveVisit(const QString &tenantId, const QStr
                                              const QString &notes, AmcServiceContract *updated,
                                              QString *error)
 {
-    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
     return m_domains->maintenanceContracts.recordAmcPreventiveVisit(tenantId, contractId, notes, updated,
                                                                     error);
 }

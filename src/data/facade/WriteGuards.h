@@ -84,6 +84,8 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(receiveExternalOutworkOrder, till, false)                      \
     X(saveServiceJobCard, till, false)                               \
     X(collectServiceJobCard, till, false)                            \
+    X(enrollAmcServiceContract, till, false)                         \
+    X(recordAmcPreventiveVisit, till, false)                         \
     X(saveDeliveryDispatch, till, false)                             \
     X(settleDeliveryDispatch, till, false)                           \
     X(setOpeningFloat, till, false)                                  \
@@ -100,8 +102,6 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(saveProjectContract, documents, false)                         \
     X(billProjectContractIpc, documents, false)                      \
     X(releaseProjectContractRetention, documents, false)             \
-    X(enrollAmcServiceContract, documents, false)                    \
-    X(recordAmcPreventiveVisit, documents, false)                    \
     X(billUtilitySubMeterReading, documents, false)                  \
     X(applyDocumentPayment, payments, false)                         \
     /* customers */                                                  \

@@ -4,10 +4,13 @@
 #include "uikit/Glyphs.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -33,6 +36,8 @@ int widthOf(QPushButton *t, const QModelIndex &index, int action)
     const int extra = caption == t->text() ? 0
                                            : t->fontMetrics().horizontalAdvance(caption) -
                                                  t->fontMetrics().horizontalAdvance(t->text());
+    // A glyph alone is a square button; a caption gets room to read.
+    if (caption.isEmpty()) return std::max(t->sizeHint().width(), kButtonHeight);
     return std::max(t->sizeHint().width() + extra, 72);
 }
 } // namespace
@@ -51,6 +56,7 @@ DeskActionDelegate::DeskActionDelegate(const DeskSpec &spec, QWidget *view, std:
             button->setIcon(glyphIcon(action.glyph, QColor(action.glyphColor), action.glyphSize));
             button->setIconSize(QSize(action.glyphSize, action.glyphSize));
         }
+        if (action.caption.isEmpty()) button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
         button->hide();
         m_templates.emplace_back(button);
     }
@@ -76,7 +82,12 @@ void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 {
     const quint32 mask = index.data(DeskTableModel::ActionMaskRole).toUInt();
     if (!mask) {
-        QStyledItemDelegate::paint(painter, option, index);
+        const QVariant pill = index.data(DeskTableModel::DonePillRole);
+        if (!pill.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        paintDonePill(painter, option, index, pill.value<QColor>());
         return;
     }
     QStyleOptionViewItem base = option;
@@ -105,6 +116,46 @@ void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         }
         t->style()->drawControl(QStyle::CE_PushButton, &button, painter, t);
     }
+}
+
+// A finished row's status as a pill: its text (and glyph) in the colour
+// over a faint wash of it, as the status pills elsewhere.
+void DeskActionDelegate::paintDonePill(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                                       const QColor &colour) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
+    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+
+    QFont font = option.font;
+    font.setPixelSize(11);
+    font.setWeight(QFont::Bold);
+    const QFontMetrics metrics(font);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int glyph = index.data(DeskTableModel::DoneGlyphRole).toInt();
+    const int glyphWidth = glyph ? 14 : 0;
+    const QRect pill(option.rect.left() + kMargin, option.rect.center().y() - 11,
+                     metrics.horizontalAdvance(text) + glyphWidth + 20, 22);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor wash = colour;
+    wash.setAlphaF(0.14);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(wash);
+    painter->drawRoundedRect(pill, 11, 11);
+    int x = pill.left() + 10;
+    if (glyph) {
+        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(QPoint(x, pill.center().y() - 5), glyphPixmap(glyph, colour, 10, ratio));
+        x += glyphWidth;
+    }
+    painter->setFont(font);
+    painter->setPen(colour);
+    painter->drawText(QRect(x, pill.top(), pill.right() - x, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter->restore();
 }
 
 QSize DeskActionDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -155,6 +206,28 @@ bool DeskActionDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool DeskActionDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip) {
+        const QString tip = toolTipAt(option.rect, index, event->pos());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+QString DeskActionDelegate::toolTipAt(const QRect &cell, const QModelIndex &index, const QPoint &at) const
+{
+    const int action = actionAt(cell, index, at);
+    if (action < 0) return {};
+    // A row's own tip (naming its record) before the declared one.
+    const QString own = index.data(DeskTableModel::ToolTipsRole).toStringList().value(action);
+    return own.isEmpty() ? m_spec.actions[size_t(action)].toolTip : own;
 }
 
 } // namespace solvanta

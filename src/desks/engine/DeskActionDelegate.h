@@ -32,6 +32,11 @@ public:
     // Where the button of `action` is drawn in a cell; empty when the row
     // does not offer it.
     QRect buttonRect(const QRect &cell, const QModelIndex &index, int action) const;
+    // A button's tool tip shows where the pointer rests on it.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // The tool tip of the button at `at` in a cell; empty over none or one without.
+    QString toolTipAt(const QRect &cell, const QModelIndex &index, const QPoint &at) const;
 
 signals:
     void actionClicked(int visibleRow, int action);
@@ -39,6 +44,8 @@ signals:
     void refused();
 
 private:
+    void paintDonePill(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                       const QColor &colour) const;
     int actionAt(const QRect &cell, const QModelIndex &index, const QPoint &at) const;
 
     const DeskSpec &m_spec;

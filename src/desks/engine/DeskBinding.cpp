@@ -1,5 +1,7 @@
 #include "desks/engine/DeskBinding.h"
 
+#include <QColor>
+
 namespace solvanta {
 
 bool deskLayoutIsGrid(DeskLayout layout)
@@ -26,6 +28,8 @@ void DeskRowSink::begin()
     m_column = 0;
     m_mask = 0;
     m_done.clear();
+    m_pill = 0;
+    m_glyph = 0;
 }
 
 void DeskRowSink::text(QString value)
@@ -40,6 +44,12 @@ void DeskRowSink::colour(const char *hex)
     if (!m_rows.colours.empty()) m_rows.colours.back() = QColor(QLatin1String(hex)).rgb();
 }
 
+void DeskRowSink::donePill(const char *hex, int glyph)
+{
+    m_pill = QColor(QLatin1String(hex)).rgb();
+    m_glyph = glyph;
+}
+
 void DeskRowSink::end()
 {
     // The search text is every cell of the row, lowered once here.
@@ -52,6 +62,8 @@ void DeskRowSink::end()
     m_rows.search.push_back(haystack.toLower());
     m_rows.actionMask.push_back(m_mask);
     m_rows.doneText.push_back(m_done);
+    m_rows.donePill.push_back(m_pill);
+    m_rows.doneGlyph.push_back(m_glyph);
 }
 
 const DeskSpec *declaredDesk(const QString &name)

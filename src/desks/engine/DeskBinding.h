@@ -36,6 +36,7 @@ public:
     void colour(const char *hex);
     void offer(int action) { m_mask |= 1u << action; }
     void done(const QString &text) { m_done = text; }
+    void donePill(const char *hex, int glyph);
     void end();
 
 private:
@@ -43,6 +44,8 @@ private:
     int m_column = 0;
     quint32 m_mask = 0;
     QString m_done;
+    QRgb m_pill = 0;
+    int m_glyph = 0;
 };
 
 template <class Record> struct DeskRowsOf final : DeskRows {

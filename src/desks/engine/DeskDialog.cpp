@@ -8,6 +8,7 @@
 #include "desks/engine/DeskDocumentsFrame.h"
 #include "desks/engine/DeskTableModel.h"
 #include "records/Parties.h"
+#include "records/Products.h"
 #include "records/StaffRecords.h"
 #include "records/access/Permissions.h"
 #include "uikit/FlowQuestions.h"
@@ -38,6 +39,13 @@
 namespace solvanta {
 
 namespace {
+
+// A button caption as the button shows it, for a text that shows it as
+// written (a toast's title): "&&" is one "&".
+QString shownCaption(const QString &caption)
+{
+    return QString(caption).replace(QLatin1String("&&"), QLatin1String("&")).trimmed();
+}
 
 struct Frame {
     QMargins outer;
@@ -101,6 +109,7 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
     case DeskInputKind::Integer: {
         auto *spin = new QSpinBox(parent);
         spin->setRange(int(input.minimum), int(input.maximum));
+        if (input.step >= 1) spin->setSingleStep(int(input.step));
         spin->setValue(int(input.value));
         spin->setPrefix(deskWithCurrency(input.prefix, currency));
         spin->setSuffix(input.suffix);
@@ -122,7 +131,7 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         // The day itself is set from the vault's clock once the form is built.
         auto *date = new QDateEdit(parent);
         date->setCalendarPopup(true);
-        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        date->setDisplayFormat(input.displayFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd") : input.displayFormat);
         widget = date;
         break;
     }
@@ -152,7 +161,7 @@ bool formIsGrid(const DeskSpec &spec)
 {
     if (spec.layout != DeskLayout::InventoryCard) return deskLayoutIsGrid(spec.layout);
     for (const DeskInput &input : spec.inputs)
-        if (!input.label.isEmpty()) return true;
+        if (!input.label.isEmpty() && !input.inlineLabel) return true;
     return false;
 }
 
@@ -185,8 +194,9 @@ QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
             const bool listed = index >= 0 && combo->itemText(index) == combo->currentText();
             return listed ? combo->itemData(index).toString() : QString();
         }
-        if (input.itemsFrom == QLatin1String("vendors") && input.vendorIds) {
-            // The entry picked, not the first of its name: suppliers may share one.
+        if ((input.itemsFrom == QLatin1String("vendors") || input.itemsFrom == QLatin1String("products")) &&
+            input.vendorIds) {
+            // The entry picked, not the first of its name: suppliers (and products) may share one.
             const QString typed = combo->currentText();
             int index = combo->currentIndex();
             if (index < 0 || combo->itemText(index) != typed) index = combo->findText(typed);
@@ -245,13 +255,19 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     root->setSpacing(12);
     buildHeader(root);
     buildHeaderActions(root);
+    if (!spec.subtitle.isEmpty()) {
+        auto *subtitle = new QLabel(spec.subtitle, this);
+        subtitle->setObjectName(spec.subtitleObjectName);
+        subtitle->setWordWrap(true);
+        root->addWidget(subtitle);
+    }
     root->addWidget(buildForm());
     if (m_spec.opening) m_spec.opening(m_owner, m_inputs);
     buildTable(root);
 
     auto *closeRow = new QHBoxLayout;
     closeRow->addStretch(1);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *close = new QPushButton(spec.closeCaption, this);
     setModuleActionRole(close, ModuleActionRole::Dismiss);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     closeRow->addWidget(close);
@@ -294,6 +310,7 @@ void DeskDialog::buildHeader(QVBoxLayout *root)
         title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
         title->setWordWrap(true);
         root->addWidget(title);
+        m_headingLabel = title;
         break;
     }
     case DeskLayout::BareRow:
@@ -305,6 +322,7 @@ void DeskDialog::buildHeader(QVBoxLayout *root)
         title->setObjectName(QStringLiteral("CardTitle"));
         title->setWordWrap(true);
         root->addWidget(title);
+        m_headingLabel = title;
         break;
     }
     }
@@ -353,7 +371,9 @@ QWidget *DeskDialog::buildForm()
         for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
             const DeskInput &input = m_spec.inputs[i];
             int column = input.column;
-            if (!input.label.isEmpty()) {
+            if (!input.label.isEmpty() && input.inlineLabel) {
+                cellAt(input.row, column, input.span)->addWidget(new QLabel(input.label, box));
+            } else if (!input.label.isEmpty()) {
                 grid->addWidget(new QLabel(input.label, box), input.row, column);
                 ++column;
             }
@@ -367,7 +387,10 @@ QWidget *DeskDialog::buildForm()
         if (!m_spec.gridStretch.empty()) {
             // A card whose wide fields sit in other columns names them.
             for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnStretch(c, 0);
-            for (int c : m_spec.gridStretch) grid->setColumnStretch(c, 1);
+            for (size_t i = 0; i < m_spec.gridStretch.size(); ++i)
+                grid->setColumnStretch(m_spec.gridStretch[i], m_spec.gridStretchFactors.size() > i
+                                                                   ? m_spec.gridStretchFactors[i]
+                                                                   : 1);
         }
     } else {
         auto *rows = new QVBoxLayout(box);
@@ -401,6 +424,8 @@ QWidget *DeskDialog::buildForm()
                 m_inputs[i]->setMinimumWidth(std::max(m_inputs[i]->minimumWidth(), text));
             }
             if (input.fixedWidth > 0) m_inputs[i]->setFixedWidth(input.fixedWidth);
+            // A caption in the row names the input just after it.
+            if (input.inlineLabel && !input.label.isEmpty()) lineAt(input.row)->addWidget(new QLabel(input.label, box));
             lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
             stretch[input.row] += input.stretch;
         }
@@ -465,7 +490,7 @@ void DeskDialog::buildTable(QVBoxLayout *root)
 {
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("DeskSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search records…"));
+    m_search->setPlaceholderText(m_spec.searchPlaceholder);
     m_search->setClearButtonEnabled(true);
     root->addWidget(m_search);
 
@@ -518,12 +543,17 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
             combo->setItemData(i, QString());
         for (const StaffMember &member : m_vault->listStaffMembers(m_scope.tenantId))
             if (member.status == QLatin1String("active")) combo->addItem(member.name, member.id);
-    } else if (input.itemsFrom == QLatin1String("vendors")) {
+    } else if (input.itemsFrom == QLatin1String("vendors") || input.itemsFrom == QLatin1String("products")) {
         const QString typed = combo->currentText();
         combo->clear();
-        for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
-            combo->addItem(vendor.name, vendor.id);
-        // With no supplier yet the given text stands as a suggestion.
+        if (input.itemsFrom == QLatin1String("vendors")) {
+            for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
+                combo->addItem(vendor.name, vendor.id);
+        } else {
+            for (const InventoryItem &item : m_vault->listInventoryItems(m_scope.tenantId, true))
+                combo->addItem(item.name, item.id);
+        }
+        // With none on file yet the given text stands as a suggestion.
         if (combo->count() == 0 && combo->isEditable())
             combo->setEditText(typed.isEmpty() ? input.initial : typed);
     }
@@ -582,6 +612,7 @@ DeskReply DeskDialog::submit()
             if (!m_spec.inputs[i].clearedOnSuccess) continue;
             if (auto *edit = qobject_cast<QLineEdit *>(m_inputs[i])) edit->clear();
         }
+        if (m_spec.afterSave) m_spec.afterSave(m_inputs);
         reload();
         runRefreshes();
         deskShowIssuedDocument(m_owner, m_spec, reply);
@@ -652,7 +683,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
             // A reading out of its range, or half typed, is no reading.
             auto *edit = qobject_cast<QLineEdit *>(widgets[i]);
             if (question.inputs[i].reading && edit && !edit->text().isEmpty() && !edit->hasAcceptableInput()) {
-                reply.title = m_spec.actions[size_t(action)].caption.trimmed();
+                reply.title = shownCaption(m_spec.actions[size_t(action)].caption);
                 reply.message = QStringLiteral("Enter ") + question.inputs[i].label.trimmed().remove(QLatin1Char(':')) +
                                 QStringLiteral(" within %1 to %2; nothing was saved.")
                                     .arg(question.inputs[i].minimum)
@@ -667,7 +698,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
                 // Evidence is typed by the person who has it, never assumed.
                 QString what = !input.label.isEmpty() ? input.label : input.placeholder;
                 what.remove(QLatin1Char('*')).remove(QLatin1Char(':'));
-                reply.title = m_spec.actions[size_t(action)].caption.trimmed();
+                reply.title = shownCaption(m_spec.actions[size_t(action)].caption);
                 reply.message = QStringLiteral("Enter ") + (what.trimmed().isEmpty() ? input.name : what.trimmed()) +
                                 QStringLiteral(" first; nothing was saved.");
                 announce(reply);
@@ -707,7 +738,8 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
 void DeskDialog::announce(const DeskReply &reply)
 {
     if (reply.cancelled || reply.title.isEmpty()) return;
-    showToast(this, reply.title, reply.message, !reply.ok || reply.warning);
+    QWidget *where = reply.ok && reply.toastOnPage && m_owner ? m_owner : this;
+    showToast(where, reply.title, reply.message, !reply.ok || reply.warning);
 }
 
 void DeskDialog::runRefreshes()

@@ -92,6 +92,8 @@ private:
     QPushButton *m_primary = nullptr;
     std::vector<QLabel *> m_liveLabels;
     void buildHeaderActions(QVBoxLayout *root);
+    // The heading label over the form (not the info panel's title); null: none.
+    QLabel *m_headingLabel = nullptr;
     std::vector<QPushButton *> m_headerButtons;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,7 +20,13 @@ void DeskDialog::buildHeaderActions(QVBoxLayout *root)
     if (m_spec.headerActions.empty()) return;
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addStretch(1);
+    // The heading shares the row, the buttons at its right.
+    if (m_headingLabel) {
+        root->removeWidget(m_headingLabel);
+        row->addWidget(m_headingLabel, 1);
+    } else {
+        row->addStretch(1);
+    }
     for (size_t i = 0; i < m_spec.headerActions.size(); ++i) {
         const DeskHeaderAction &action = m_spec.headerActions[i];
         auto *button = new QPushButton(action.caption, this);

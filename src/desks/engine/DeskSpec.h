@@ -79,8 +79,9 @@ struct DeskInput {
     bool required = false; // the operation refuses it blank; in a question the desk does
     double step = 0;       // a number's single step; 0: the spin box's own
     // Combos whose items are the business's own: "staff" (the active team,
-    // after the items given, each with its staff id) or "vendors" (the
-    // suppliers, each with its id).
+    // after the items given, each with its staff id), "vendors" (the
+    // suppliers, each with its id), "customers" or "products" (the active
+    // catalogue, each with its id).
     QString itemsFrom;
     // A text input that takes one measured figure (within the range, to the
     // decimals): it starts empty, so nothing stands in for a reading not taken.
@@ -89,10 +90,12 @@ struct DeskInput {
     // second bid row starts at the second supplier); past the list's end the
     // initial text stands typed in.
     int pick = 0;
-    // A vendors list that gives the picked supplier's id (the text is the
-    // form's label), so two suppliers of one name stay apart.
+    // A vendors (or products) list that gives the picked entry's id (the
+    // text is the form's label), so two suppliers of one name stay apart.
     bool vendorIds = false;
     int fixedWidth = 0; // row layouts: the input's own width in pixels; 0: as its kind sizes it
+    bool inlineLabel = false; // grid layouts: the label sits in the input's own cell, just before it
+    QString displayFormat;    // a date: how the picker shows it; empty: "yyyy-MM-dd"
 };
 
 struct DeskColumn {
@@ -111,6 +114,7 @@ struct DeskRowAction {
     int glyph = 0;
     QString glyphColor;
     int glyphSize = 11;
+    QString toolTip = QString(); // shown where the pointer rests on the button; empty: none
 };
 
 // What an action works with: the business, the currency every new record and
@@ -148,6 +152,8 @@ struct DeskReply {
     QString message;
     // A hand-off done: the desk closes and the toast shows on its page.
     bool closesDesk = false;
+    // Done, and told on the desk's page rather than over the desk, which stays open.
+    bool toastOnPage = false;
     // Done, but the result is outside its normal band: the toast warns.
     bool warning = false;
     // The document the action issued (its id); empty when none was. A desk of
@@ -174,6 +180,8 @@ struct DeskRows {
     std::vector<QString> search;     // count
     std::vector<quint32> actionMask; // count: bit i = action i is offered
     std::vector<QString> doneText;   // count: shown when no action is offered
+    std::vector<QRgb> donePill;      // count: the done text's pill colour; 0 = plain text
+    std::vector<int> doneGlyph;      // count: the pill's glyph; 0 = none
 
     const QString &cell(int row, int column) const { return cells[size_t(row * columns + column)]; }
     QRgb colour(int row, int column) const { return colours[size_t(row * columns + column)]; }
@@ -236,6 +244,9 @@ struct DeskSpec {
     bool fixedSize = false; // resize instead of a minimum size
     DeskLayout layout = DeskLayout::TitledStrip;
     QString heading;
+    // A line under the heading that says what the desk does; empty: none.
+    QString subtitle;
+    QString subtitleObjectName = QStringLiteral("PageSubtitle");
     // PanelGrid: the info panel.
     QString panelBody;
     QString panelHowItWorks;
@@ -254,6 +265,8 @@ struct DeskSpec {
     int rowHeight = 42;
     std::vector<DeskRowAction> actions;
     QString actionHeader = QStringLiteral("Action");
+    QString closeCaption = QStringLiteral("Close");
+    QString searchPlaceholder = QStringLiteral("Search records…");
     const DeskBinding *binding = nullptr;
     std::vector<DeskLiveLabel> liveLabels;
     // The hook the form's button runs instead of an operation; empty: none.
@@ -264,6 +277,8 @@ struct DeskSpec {
     std::vector<DeskInputFollow> follows;
     // Grid layouts: the columns that take the spare width; empty: 1 and 3.
     std::vector<int> gridStretch;
+    std::vector<int> gridStretchFactors; // each one's stretch factor, in the same order
+
     // The submenu of its page's Tools menu the desk's entry goes in (empty:
     // the menu itself); submenus follow their order.
     QString menuFamily;
@@ -279,6 +294,10 @@ struct DeskSpec {
     // widget in input order: what the page already holds (the till's
     // customer and amount due) is put into the form.
     std::function<void(QWidget *owner, const std::vector<QWidget *> &inputs)> opening;
+    // Run after each successful intake, once the identifying texts are
+    // cleared, with every input widget in input order: the form set up for
+    // the next entry.
+    std::function<void(const std::vector<QWidget *> &inputs)> afterSave;
 };
 
 // Every desk the table files declare, in table order.

@@ -74,6 +74,12 @@ QVariant DeskTableModel::data(const QModelIndex &index, int role) const
             return mask ? QVariant() : QVariant(m_rows->doneText[size_t(row)]);
         case ActionMaskRole:
             return mask;
+        case DonePillRole:
+            if (!mask && size_t(row) < m_rows->donePill.size() && m_rows->donePill[size_t(row)])
+                return QColor::fromRgb(m_rows->donePill[size_t(row)]);
+            return {};
+        case DoneGlyphRole:
+            return size_t(row) < m_rows->doneGlyph.size() ? m_rows->doneGlyph[size_t(row)] : 0;
         case SourceRowRole:
             return row;
         default:

@@ -19,6 +19,9 @@ public:
         ActionMaskRole = Qt::UserRole + 1, // bit i: row action i is offered
         SourceRowRole,                     // the row in the loaded list
         CaptionsRole,                      // optional: a row's own caption per action ("KOT (2)")
+        ToolTipsRole,                      // optional: a row's own tool tip per action
+        DonePillRole,                      // the action column of a finished row: its pill colour, or none
+        DoneGlyphRole,                     // and the pill's glyph (0: none)
     };
 
     explicit DeskTableModel(const DeskSpec &spec, QObject *parent = nullptr);

@@ -4,45 +4,7 @@
 #include "services/printing/DocumentPdf.h"
 #include "uikit/PdfExport.h"
 
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSpinBox>
-
 namespace solvanta {
-
-QComboBox *makeSupplierCombo(QWidget *parent, const std::vector<Vendor> &suppliers, const QString &fallback,
-                             int preferredIndex)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    for (const Vendor &v : suppliers)
-        combo->addItem(v.name, v.id);
-    if (preferredIndex >= 0 && preferredIndex < combo->count()) {
-        combo->setCurrentIndex(preferredIndex);
-    } else {
-        combo->setCurrentIndex(-1);
-        combo->setEditText(fallback);
-    }
-    return combo;
-}
-
-void collectRfqBidRow(QList<SupplierRfqBid> &bids, const QComboBox *supplier, const QDoubleSpinBox *unitCost,
-                      const QSpinBox *deliveryDays)
-{
-    const QString name = supplier->currentText().trimmed();
-    if (name.isEmpty() || !(unitCost->value() > 0)) return;
-    SupplierRfqBid bid;
-    // A typed name that is not the selected entry's is a supplier not on file.
-    const bool picked = supplier->currentIndex() >= 0 && supplier->itemText(supplier->currentIndex()).trimmed() == name;
-    bid.vendor_id = picked ? supplier->currentData().toString() : QString();
-    bid.vendor_name = name;
-    bid.quoted_unit_cost = unitCost->value();
-    bid.delivery_days = deliveryDays->value();
-    bids.append(bid);
-}
 
 int recommendedRfqBid(const QList<SupplierRfqBid> &bids)
 {
@@ -84,13 +46,6 @@ bool writeRfqBidMatrixPdf(const QString &path, const SupplierRfq &rfq, const QSt
     const QFont font = documentDefaultFont(10);
     return printHtmlToPdf(path, rfqBidMatrixHtml(rfq, businessName, locale), QPrinter::HighResolution, 12.0, &font,
                           error);
-}
-
-void updateMonthlyInvoiceTotal(const QDoubleSpinBox *rent, const QDoubleSpinBox *serviceCharge, QLabel *label,
-                               const QString &currency, const QLocale &locale)
-{
-    label->setText(QStringLiteral("Total Monthly Invoice: %1 %2")
-                       .arg(currency, locale.toString(rent->value() + serviceCharge->value(), 'f', 0)));
 }
 
 } // namespace solvanta

@@ -116,6 +116,11 @@ DeskReply startRecurringSchedule(VaultDatabase &vault, const DeskScope &scope, R
     schedule.tenant_id = scope.tenantId;
     schedule.customer_name = name;
     schedule.customer_phone = phone->text().trimmed();
+    // A client picked from the list is billed at the e-mail on file.
+    const int picked = client->currentIndex();
+    if (picked >= 0 && client->itemText(picked).trimmed() == name)
+        for (const Customer &c : vault.listCustomers(scope.tenantId))
+            if (c.id == client->itemData(picked).toString()) schedule.customer_email = c.email.trimmed();
     schedule.frequency = cycle->currentData().toString();
     schedule.next_run_date = first->date().toString(QStringLiteral("yyyy-MM-dd"));
     schedule.currency = scope.currency;
@@ -147,36 +152,37 @@ DeskReply runDueRecurringSchedulesNow(VaultDatabase &vault, const DeskScope &sco
     if (made <= 0)
         return answer(true, QStringLiteral("All Caught Up"),
                       QStringLiteral("No recurring schedules are due on or before today."));
-    return answer(true, QStringLiteral("%1 Recurring Invoice(s) Generated").arg(made),
-                  numbers.join(QStringLiteral(", ")) + QStringLiteral(" posted & next billing dates advanced."));
+    DeskReply reply = answer(true, QStringLiteral("%1 Recurring Invoice(s) Generated").arg(made),
+                             numbers.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" posted & next billing dates advanced."));
+    // The invoices are the documents page's: told there, where they are listed.
+    reply.toastOnPage = true;
+    return reply;
 }
 
 DeskReply logSupplierRfq(VaultDatabase &vault, const DeskScope &scope, SupplierRfq &rfq, const DeskForm &form)
 {
-    // Form order: item, quantity, then supplier, cost and days of each bid row.
-    rfq.item_name = form.text(0);
+    // Form order: item, quantity, then supplier, cost and days of each bid
+    // row. The item and each supplier are the entries picked (their ids),
+    // named as the form shows them; a name typed that is on no list has none.
+    rfq.item_id = form.text(0);
+    rfq.item_name = form.label(0);
     rfq.requested_qty = form.number(1);
     rfq.currency = scope.currency;
     rfq.unit = QStringLiteral("pcs");
-    for (const InventoryItem &item : vault.listInventoryItems(scope.tenantId, true)) {
-        if (item.name.trimmed().compare(rfq.item_name, Qt::CaseInsensitive) != 0) continue;
-        rfq.item_id = item.id;
-        rfq.item_name = item.name.trimmed();
-        if (!item.unit.isEmpty()) rfq.unit = item.unit;
-        break;
-    }
-    const std::vector<Vendor> vendors = vault.listVendors(scope.tenantId);
+    if (!rfq.item_id.isEmpty())
+        for (const InventoryItem &item : vault.listInventoryItems(scope.tenantId, true))
+            if (item.id == rfq.item_id && !item.unit.isEmpty()) rfq.unit = item.unit;
     rfq.bids.clear();
     for (int row = 0; row < 3; ++row) {
         const int at = 2 + row * 3;
         SupplierRfqBid bid;
-        bid.vendor_name = form.text(at);
+        bid.vendor_id = form.text(at);
+        bid.vendor_name = form.label(at);
         bid.quoted_unit_cost = form.number(at + 1);
         bid.delivery_days = form.integer(at + 2);
         // A row without a supplier or a price is not a quote.
         if (bid.vendor_name.isEmpty() || !(bid.quoted_unit_cost > 0)) continue;
-        for (const Vendor &v : vendors)
-            if (v.name.trimmed() == bid.vendor_name) bid.vendor_id = v.id;
         rfq.bids.append(bid);
     }
     if (rfq.bids.isEmpty())
@@ -272,6 +278,26 @@ DeskReply toggleFibreLink(VaultDatabase &vault, const DeskScope &scope, const Is
                       error.isEmpty() ? QStringLiteral("Nothing was changed.") : error);
     return suspend ? answer(true, QStringLiteral("Link Suspended"), QStringLiteral("Bandwidth Throttled"))
                    : answer(true, QStringLiteral("Link Reconnected"), QStringLiteral("FTTH Active"));
+}
+
+void rollMeterReadingForward(QDoubleSpinBox *previous, QDoubleSpinBox *current)
+{
+    if (!previous || !current) return;
+    const double billed = current->value();
+    previous->setValue(billed);
+    current->setValue(billed + 100);
+}
+
+DeskReply createProjectContract(VaultDatabase &vault, const DeskScope &scope, ProjectContract &contract,
+                                const DeskForm &)
+{
+    // The title names the contract on every certificate: asked for before the store is.
+    if (contract.project_title.trimmed().isEmpty())
+        return answer(false, QStringLiteral("Missing Project Title"), QStringLiteral("Enter a contract or project title."));
+    QString error;
+    if (!vault.saveProjectContract(scope.tenantId, contract, &error))
+        return answer(false, QStringLiteral("Project Contract Blocked"), error);
+    return answer(true, QStringLiteral("Project Contract Created — ") + contract.project_number, contract.project_title);
 }
 
 DeskReply openTenderBondRegister(VaultDatabase &vault, const DeskScope &scope)

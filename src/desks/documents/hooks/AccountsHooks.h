@@ -8,8 +8,11 @@
 #include "desks/engine/DeskSpec.h"
 #include "records/Plans.h"
 #include "records/PurchasingModules.h"
+#include "records/SalesSideModules.h"
 #include "records/industry/IspFiberSubscriber.h"
 #include "records/industry/PropertyLeaseUnit.h"
+
+class QDoubleSpinBox;
 
 namespace solvanta {
 
@@ -21,6 +24,14 @@ DeskReply runDueRecurringSchedulesNow(VaultDatabase &vault, const DeskScope &sco
 DeskReply logSupplierRfq(VaultDatabase &vault, const DeskScope &scope, SupplierRfq &rfq, const DeskForm &form);
 DeskReply exportSupplierRfqPdf(VaultDatabase &vault, const DeskScope &scope, const SupplierRfq &rfq,
                                const DeskForm &answers);
+
+// The meter form after a billed reading: the reading just billed is the
+// previous one, and the current one is suggested 100 units on.
+void rollMeterReadingForward(QDoubleSpinBox *previous, QDoubleSpinBox *current);
+
+// A new project contract; a blank title is refused before the store is asked.
+DeskReply createProjectContract(VaultDatabase &vault, const DeskScope &scope, ProjectContract &contract,
+                                const DeskForm &form);
 
 // The tender bond register, opened over the project desk through its own rights check.
 DeskReply openTenderBondRegister(VaultDatabase &vault, const DeskScope &scope);

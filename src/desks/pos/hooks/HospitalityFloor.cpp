@@ -53,6 +53,14 @@ const DeskSpec &floorActions()
                      {QStringLiteral(" Split"), QStringLiteral("TableActionBtn"), false, 0xF0C4,
                       QStringLiteral("#0EA5E9")},
                      {QStringLiteral(" Bill Out"), QStringLiteral("PrimaryBtn")}};
+        // The send button's tip names the row's space (the model gives it).
+        s.actions[HospitalityFloorModel::KotAction].toolTip =
+            QStringLiteral("Generate & open 80mm Kitchen / Bar Order Ticket (KOT / BOT) thermal slip");
+        s.actions[HospitalityFloorModel::MergeAction].toolTip = QStringLiteral("Move or merge this open bill into another Table or Room");
+        s.actions[HospitalityFloorModel::SplitAction].toolTip =
+            QStringLiteral("Split selected items/quantities onto POS Checkout while keeping remainder open on table");
+        s.actions[HospitalityFloorModel::BillOutAction].toolTip =
+            QStringLiteral("Load full running bill to POS Checkout for Cash / M-Pesa / Split / Credit settlement");
         return s;
     }();
     return spec;
@@ -213,9 +221,11 @@ void HospitalityFloorModel::setActions(Row &row) const
 {
     row.actions = 0;
     row.captions = QStringList(5);
+    row.toolTips = QStringList(5);
     if (m_cartHasLines) {
         row.actions |= 1u << SendAction;
         row.captions[SendAction] = row.occupied ? QStringLiteral(" + Add Cart") : QStringLiteral(" Send Cart");
+        row.toolTips[SendAction] = QStringLiteral("Append current POS cart items to ") + row.tab.space_name;
     }
     if (row.occupied) {
         row.actions |= (1u << KotAction) | (1u << MergeAction) | (1u << SplitAction) | (1u << BillOutAction);
@@ -241,6 +251,7 @@ QVariant HospitalityFloorModel::data(const QModelIndex &index, int role) const
     if (column == ActionColumn) {
         if (role == DeskTableModel::ActionMaskRole) return row.actions;
         if (role == DeskTableModel::CaptionsRole) return row.captions;
+        if (role == DeskTableModel::ToolTipsRole) return row.toolTips;
         return {};
     }
     switch (role) {

@@ -64,6 +64,7 @@ private:
         int pending = 0;
         quint32 actions = 0;
         QStringList captions;
+        QStringList toolTips;
     };
     bool passes(const HospitalityTab &tab) const;
     void buildRows();

@@ -101,6 +101,22 @@ bool appointmentWhatsAppOffered(const ServiceAppointment &booking, QWidget *owne
     return !booking.customer_phone.trimmed().isEmpty() && till && till->hasTillMessaging();
 }
 
+DeskReply bookAppointment(VaultDatabase &vault, const DeskScope &scope, ServiceAppointment &booking,
+                          const DeskForm &)
+{
+    QString error;
+    if (!vault.saveServiceAppointment(scope.tenantId, booking, &error)) {
+        const bool clash = vault.hasAppointmentClash(scope.tenantId, booking);
+        return refused(clash ? QStringLiteral("Double-Booking Conflict") : QStringLiteral("Booking Blocked"),
+                       error.isEmpty() ? QStringLiteral("Unable to save appointment.") : error);
+    }
+    DeskReply reply;
+    reply.ok = true;
+    reply.title = QStringLiteral("Appointment Booked — ") + booking.appointment_number;
+    reply.message = booking.appointment_date + QLatin1Char(' ') + booking.start_time;
+    return reply;
+}
+
 DeskReply confirmAppointmentByWhatsApp(VaultDatabase &vault, const DeskScope &scope,
                                        const ServiceAppointment &booking, const DeskForm &)
 {

@@ -14,6 +14,10 @@ class QWidget;
 
 namespace solvanta {
 
+// Books the slot: a clash with the specialist's other booking is refused as
+// "Double-Booking Conflict", anything else the store refuses as "Booking Blocked".
+DeskReply bookAppointment(VaultDatabase &vault, const DeskScope &scope, ServiceAppointment &booking,
+                          const DeskForm &form);
 DeskReply appointmentToCart(VaultDatabase &vault, const DeskScope &scope, const ServiceAppointment &booking,
                             const DeskForm &answers);
 // Whether the booking's confirmation can go: the client has a phone and the

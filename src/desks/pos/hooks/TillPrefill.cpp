@@ -18,13 +18,20 @@ void putText(QLineEdit *edit, const QString &text)
 
 } // namespace
 
-void prefillDispatchFromTill(QWidget *owner, QLineEdit *recipient, QLineEdit *phone, QDoubleSpinBox *cod)
+void prefillCustomerFromTill(QWidget *owner, QLineEdit *name, QLineEdit *phone)
 {
     const auto *till = dynamic_cast<const TillCart *>(owner);
     if (!till) return;
     const TillCustomer customer = till->tillCustomer();
-    putText(recipient, customer.name);
+    putText(name, customer.name);
     putText(phone, customer.phone);
+}
+
+void prefillDispatchFromTill(QWidget *owner, QLineEdit *recipient, QLineEdit *phone, QDoubleSpinBox *cod)
+{
+    const auto *till = dynamic_cast<const TillCart *>(owner);
+    if (!till) return;
+    prefillCustomerFromTill(owner, recipient, phone);
     if (cod) cod->setValue(std::max(till->tillAmountDue(), 0.0));
 }
 

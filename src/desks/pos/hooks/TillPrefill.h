@@ -1,6 +1,6 @@
 // What a desk opened from the till starts from: the customer the cashier
-// has typed in and what the cart comes to, so a sale rung up is dispatched
-// or claimed without typing it all again. A desk opened without the till
+// has typed in and what the cart comes to, so a sale rung up is dispatched,
+// claimed, booked or lent containers without typing it all again. A desk opened without the till
 // keeps its own starting values.
 #pragma once
 
@@ -9,6 +9,10 @@ class QLineEdit;
 class QWidget;
 
 namespace solvanta {
+
+// The customer's name and phone from the till's customer (a booking, a
+// container lent out).
+void prefillCustomerFromTill(QWidget *owner, QLineEdit *name, QLineEdit *phone);
 
 // The dispatch's recipient and phone from the till's customer, the
 // cash-on-delivery amount from the amount due.
