@@ -55,8 +55,8 @@ bool seedCatalogue(VaultDatabase &vault)
         row.item.stock_qty = 10 + i % 90;
         row.item.unit_price = 50 + i % 500;
         row.item.cost_price = 30 + i % 300;
-        row.fields = CatalogueImportRow::Sku | CatalogueImportRow::Name | CatalogueImportRow::Unit |
-                     CatalogueImportRow::Stock | CatalogueImportRow::Price | CatalogueImportRow::Cost;
+        row.fields = ImportItemField::Sku | ImportItemField::Name | ImportItemField::Unit |
+                     ImportItemField::Stock | ImportItemField::Price | ImportItemField::Cost;
         rows.push_back(std::move(row));
     }
     CatalogueImportResult result;

@@ -65,8 +65,8 @@ bool seed(VaultDatabase &vault)
         row.item.unit_price = 100 + i % 900;
         row.item.cost_price = 60 + i % 500;
         row.item.stock_qty = 1000000;
-        row.fields = CatalogueImportRow::Sku | CatalogueImportRow::Name | CatalogueImportRow::Price |
-                     CatalogueImportRow::Cost | CatalogueImportRow::Stock;
+        row.fields = ImportItemField::Sku | ImportItemField::Name | ImportItemField::Price |
+                     ImportItemField::Cost | ImportItemField::Stock;
         rows.push_back(row);
     }
     QString error;

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QStyle>
@@ -159,10 +160,11 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
     if (!window)
         return;
     // A page or desk that reports while its own dialog is open over it (the
-    // entry form of a record list) is read in that dialog. What the window
-    // itself reports (a wizard it opened has just finished) stays on the window.
+    // entry form of a record list) is read in that dialog. What the main
+    // window itself reports (a wizard it opened has just finished) stays on it.
+    const bool fromMainWindow = anchor == window && qobject_cast<QMainWindow *>(window);
     if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        modal && modal != window && anchor != window)
+        modal && modal != window && !fromMainWindow)
         for (QObject *up = modal->parent(); up; up = up->parent())
             if (up == anchor) {
                 window = modal;

@@ -139,7 +139,7 @@ private slots:
         InventoryItem ink = item(QStringLiteral("p-ink"), QStringLiteral("Ink"), 3, 5);
         QVERIFY(vault()->saveInventoryItem(pen, false));
         QVERIFY(vault()->saveInventoryItem(ink, false));
-        using F = CatalogueImportRow;
+        namespace F = ImportItemField;
         const std::vector<CatalogueImportRow> rows = {
             row(QStringLiteral("pen-1"), QString(), 12, F::Sku | F::Name | F::Price), // SKU, any case
             row(QString(), QStringLiteral("INK"), 4, F::Sku | F::Name | F::Price),    // by name

@@ -160,6 +160,8 @@ private slots:
         QTest::newRow("seven digits and a fraction") << 1234567.25 << QStringLiteral("1234567.25 kg");
         QTest::newRow("a fraction") << 0.125 << QStringLiteral("0.125 kg");
         QTest::newRow("oversold") << -3.0 << QStringLiteral("-3 kg");
+        QTest::newRow("left by fractional moves") << 733.3199999999999 << QStringLiteral("733.32 kg");
+        QTest::newRow("a sliver below nothing") << -1e-9 << QStringLiteral("0 kg");
     }
     void stockWrittenInFull()
     {
@@ -508,7 +510,7 @@ private slots:
         QCOMPARE(int(rows.size()), 2);
         QCOMPARE(rows[0].item.name, QStringLiteral("Pen, blue"));
         QCOMPARE(rows[0].item.unit_price, 10.5);
-        QVERIFY(!(rows[0].fields & CatalogueImportRow::Cost));
+        QVERIFY(!(rows[0].fields & ImportItemField::Cost));
         QCOMPARE(rows[1].item.name, QStringLiteral("Say \"hi\""));
         QCOMPARE(rows[1].item.tax_rate, 0.0);
         QCOMPARE(csvNumber(12345.67), QStringLiteral("12345.67"));

@@ -609,8 +609,9 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2603); // with the lease unit's date of its last rent rise and a lab report's release time
-    QCOMPARE(text, 1840);
+    QCOMPARE(members, 2606); // with the lease unit's date of its last rent rise, a lab report's release time and
+                             // what the fiscal service answered for a queued invoice (code, number, QR link)
+    QCOMPARE(text, 1843);
     QCOMPARE(number, 579);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 74);

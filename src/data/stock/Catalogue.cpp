@@ -276,7 +276,7 @@ CatalogueSummary Catalogue::catalogueSummary(const QString &tenantId)
 bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
                                      CatalogueImportResult *result, QString *error)
 {
-    using F = CatalogueImportRow;
+    namespace F = ImportItemField;
     const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     CatalogueImportResult counts;
     // The snapshot's rows are the match base: one pass builds the indexes, so

@@ -2,6 +2,7 @@
 // owner so that the domains' headers stay light.
 #pragma once
 
+#include "records/ImportItemList.h"
 #include "records/Products.h"
 
 #include <QHash>
@@ -38,19 +39,8 @@ struct CatalogueSummary {
 };
 
 // One product row of an imported catalogue file and which of its fields the
-// file carries; a matched product takes only those.
+// file carries (`ImportItemField` bits); a matched product takes only those.
 struct CatalogueImportRow {
-    enum Field : unsigned {
-        Sku = 1u << 0,
-        Barcode = 1u << 1,
-        Name = 1u << 2,
-        Unit = 1u << 3,
-        Stock = 1u << 4,
-        LowStock = 1u << 5,
-        Price = 1u << 6,
-        Cost = 1u << 7,
-        Tax = 1u << 8,
-    };
     InventoryItem item;
     unsigned fields = 0;
 };

@@ -78,6 +78,19 @@ QRect DeskActionDelegate::buttonRect(const QRect &cell, const QModelIndex &index
     return {};
 }
 
+// The cell's background, selection and focus as the view draws them, without
+// its text: what is drawn over it stands in the text's place.
+void DeskActionDelegate::paintCellWithoutText(QPainter *painter, const QStyleOptionViewItem &option,
+                                              const QModelIndex &index) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
+    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+}
+
 void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const quint32 mask = index.data(DeskTableModel::ActionMaskRole).toUInt();
@@ -90,12 +103,7 @@ void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         paintDonePill(painter, option, index, pill.value<QColor>());
         return;
     }
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
-    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    paintCellWithoutText(painter, option, index);
     const bool enabled = !m_writable || m_writable();
     for (int i = 0; i < int(m_templates.size()); ++i) {
         QPushButton *t = m_templates[size_t(i)];
@@ -123,12 +131,7 @@ void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 void DeskActionDelegate::paintDonePill(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                                        const QColor &colour) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
-    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    paintCellWithoutText(painter, option, index);
 
     QFont font = option.font;
     font.setPixelSize(11);
@@ -148,7 +151,7 @@ void DeskActionDelegate::paintDonePill(QPainter *painter, const QStyleOptionView
     painter->drawRoundedRect(pill, 11, 11);
     int x = pill.left() + 10;
     if (glyph) {
-        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
         painter->drawPixmap(QPoint(x, pill.center().y() - 5), glyphPixmap(glyph, colour, 10, ratio));
         x += glyphWidth;
     }

@@ -32,7 +32,7 @@ QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products)
 
 namespace {
 
-using F = CatalogueImportRow;
+namespace F = ImportItemField;
 
 // Column names a header may use, lower-cased, blanks and dashes as "_".
 const QHash<QString, unsigned> &headerNames()

@@ -69,8 +69,10 @@ bool InventoryModel::isWholesaleTiered(const InventoryItem &item)
 
 QString InventoryModel::stockText(double quantity, const QString &unit)
 {
-    // Written out in full as the till writes it: a million pieces is never "1e+06".
-    return QString::number(quantity, 'f', QLocale::FloatingPointShortest) + QLatin1Char(' ') + unit;
+    // Written out in full, never "1e+06", to the millionth: what a run of
+    // fractional stock moves leaves in the last binary digits is not shown.
+    const double shown = std::round(quantity * 1e6) / 1e6;
+    return QString::number(shown == 0 ? 0.0 : shown, 'f', QLocale::FloatingPointShortest) + QLatin1Char(' ') + unit;
 }
 
 QString InventoryModel::amountText(double value)
