@@ -1189,6 +1189,16 @@ def binding_code(d):
     return out
 
 
+def hooked_inputs(d, hook):
+    """The desk's inputs a hook names, each cast to its widget type, as the hook's arguments."""
+    names = [x["name"] for x in d["inputs"]]
+    for name in hook["targets"]:
+        if name not in names:
+            raise TableError(f"{hook['where']}: no input '{name}'")
+    return ", ".join(f"qobject_cast<{WIDGETS[d['inputs'][names.index(n)]['kind']]} *>(w[{names.index(n)}])"
+                     for n in hook["targets"])
+
+
 def spec_code(d):
     fixed, width, height = d["size"]
     lines = [f"const DeskSpec &deskSpec_{d['name']}()", "{",
@@ -1279,21 +1289,11 @@ def spec_code(d):
         put("}")
     if d.get("opens"):
         opens = d["opens"]
-        names = [x["name"] for x in d["inputs"]]
-        for name in opens["targets"]:
-            if name not in names:
-                raise TableError(f"{opens['where']}: no input '{name}'")
-        widgets = ", ".join(f"qobject_cast<{WIDGETS[d['inputs'][names.index(n)]['kind']]} *>(w[{names.index(n)}])"
-                            for n in opens["targets"])
+        widgets = hooked_inputs(d, opens)
         put(f"d.opening = [](QWidget *owner, const std::vector<QWidget *> &w) {{ {opens['function']}(owner, {widgets}); }};")
     if d.get("saved"):
         saved = d["saved"]
-        names = [x["name"] for x in d["inputs"]]
-        for name in saved["targets"]:
-            if name not in names:
-                raise TableError(f"{saved['where']}: no input '{name}'")
-        widgets = ", ".join(f"qobject_cast<{WIDGETS[d['inputs'][names.index(n)]['kind']]} *>(w[{names.index(n)}])"
-                            for n in saved["targets"])
+        widgets = hooked_inputs(d, saved)
         put(f"d.afterSave = [](const std::vector<QWidget *> &w) {{ {saved['function']}({widgets}); }};")
     if d["intake"]["hook"]:
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
