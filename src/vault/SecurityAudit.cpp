@@ -4,9 +4,20 @@
 #include "vault/SecurityAudit.h"
 #include "vault/VaultCore.h"
 
+#include "vault/MasterKeyLock.h"
+
+#include <QCryptographicHash>
 #include <QMutexLocker>
 
+#include <openssl/crypto.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
 
 namespace solvanta {
 
@@ -16,6 +27,84 @@ QString summaryContext(const QString &tenantId, const QString &chainHash)
 {
     return QStringLiteral("sec_audit:") + tenantId + QLatin1Char(':') + chainHash;
 }
+
+// The columns of the chain's events as stored, one buffer for all of them:
+// a check of a long chain makes no string per field.
+class AuditChainRows {
+public:
+    enum Field { EventType = 0, Severity, ActorName, SummaryEnc, PrevHash, ChainHash, CreatedAt, FieldCount };
+
+    // The current row of a statement selecting the fields in the order above.
+    void add(sqlite3_stmt *stmt)
+    {
+        for (int k = 0; k < FieldCount; ++k) {
+            m_starts.push_back(m_bytes.size());
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, k));
+            if (text) m_bytes.append(text, sqlite3_column_bytes(stmt, k));
+        }
+    }
+    qsizetype count() const { return qsizetype(m_starts.size() / FieldCount); }
+    QByteArrayView field(qsizetype row, Field k) const
+    {
+        const std::size_t at = std::size_t(row) * FieldCount + std::size_t(k);
+        const qsizetype begin = m_starts[at];
+        const qsizetype end = at + 1 < m_starts.size() ? m_starts[at + 1] : m_bytes.size();
+        return QByteArrayView(m_bytes.constData() + begin, end - begin);
+    }
+
+    // Whether every event's hash is that of its fields, its summary opened
+    // under the context it was sealed with. The bytes hashed are those the
+    // append hashed: the fields' UTF-8 joined by "|" (auditChainHash).
+    bool allHold(const VaultKeyBlock &key, const QByteArray &tenant) const
+    {
+        const qsizetype rows = count();
+        constexpr qsizetype kSmallestPart = 1024;
+        const int parts = int(std::clamp<qsizetype>(
+            std::min<qsizetype>(qsizetype(std::max(1u, std::thread::hardware_concurrency())), rows / kSmallestPart),
+            1, 4));
+        const qsizetype step = (rows + parts - 1) / std::max(parts, 1);
+        std::atomic_bool intact{true};
+        const auto check = [&](qsizetype begin, qsizetype end) {
+            QByteArray input;
+            QByteArray context;
+            for (qsizetype r = begin; r < end && intact.load(std::memory_order_relaxed); ++r) {
+                const QByteArrayView chain = field(r, ChainHash);
+                context.clear();
+                context.append("sec_audit:").append(tenant).append(':').append(chain);
+                const QByteArrayView sealed = field(r, SummaryEnc);
+                bool ok = false;
+                QByteArray summary = decryptFieldBytes(
+                    key, QByteArray::fromRawData(sealed.data(), sealed.size()), context, &ok);
+                if (ok) {
+                    input.clear();
+                    input.append(field(r, PrevHash)).append('|').append(tenant).append('|');
+                    input.append(field(r, EventType)).append('|').append(field(r, Severity)).append('|');
+                    input.append(field(r, ActorName)).append('|').append(summary).append('|');
+                    input.append(field(r, CreatedAt));
+                    const QByteArray rebuilt = QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex();
+                    ok = QByteArrayView(rebuilt) == chain;
+                }
+                if (!summary.isEmpty()) OPENSSL_cleanse(summary.data(), std::size_t(summary.size()));
+                if (!ok) intact = false;
+            }
+            if (!input.isEmpty()) OPENSSL_cleanse(input.data(), std::size_t(input.size()));
+        };
+        std::vector<std::thread> workers;
+        for (int p = 1; p < parts; ++p) {
+            const qsizetype begin = p * step;
+            const qsizetype end = std::min(rows, begin + step);
+            if (begin < end) workers.emplace_back(check, begin, end);
+        }
+        check(0, std::min(rows, step));
+        for (std::thread &t : workers)
+            t.join();
+        return intact;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_starts;
+};
 
 } // namespace
 
@@ -106,32 +195,35 @@ bool VaultCore::verifySecurityAuditChain(const QString &tenantIdIn, int *verifie
 {
     if (verifiedCount) *verifiedCount = 0;
     const QString tenantId = tenantIdIn.isEmpty() ? currentTenantId() : tenantIdIn;
-    QMutexLocker lock(&m_mutex);
-    if (!m_db) return false;
-    SqlStatement stmt(
-        m_db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, created_at "
-              "FROM security_audit_log WHERE tenant_id = ? ORDER BY id ASC;");
-    if (!stmt.isValid()) return false;
-    stmt.bind(1, tenantId);
-    QString expectedPrev = QLatin1String(kAuditGenesisHash);
-    int count = 0;
-    int rc;
-    while ((rc = stmt.step()) == SQLITE_ROW) {
-        const QString prevHash = stmt.text(4);
-        const QString chainHash = stmt.text(5);
-        if (prevHash != expectedPrev) return false;
-        bool ok = false;
-        const QString summary = decryptField(stmt.text(3), summaryContext(tenantId, chainHash), &ok);
-        if (!ok) return false;
-        const QString rebuilt = auditChainHash(prevHash, tenantId, stmt.text(0), stmt.text(1), stmt.text(2),
-                                               summary, stmt.text(6));
-        if (rebuilt != chainHash) return false;
-        expectedPrev = chainHash;
-        ++count;
+    const QByteArray tenant = tenantId.toUtf8();
+    // The stored bytes of every event, read under the lock in one pass; the
+    // rows are checked after it, so a sale meanwhile does not wait for them.
+    AuditChainRows rows;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_db) return false;
+        SqlStatement stmt(m_db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, "
+                                "created_at FROM security_audit_log WHERE tenant_id = ? ORDER BY id ASC;");
+        if (!stmt.isValid()) return false;
+        stmt.bind(1, tenantId);
+        int rc;
+        while ((rc = stmt.step()) == SQLITE_ROW)
+            rows.add(stmt.handle());
+        // A read that stops on an error has not verified the rest of the chain.
+        if (rc != SQLITE_DONE) return false;
     }
-    // A read that stops on an error has not verified the rest of the chain.
-    if (rc != SQLITE_DONE) return false;
-    if (verifiedCount) *verifiedCount = count;
+    // Each event links to the one before it...
+    QByteArrayView expectedPrev(kAuditGenesisHash);
+    for (qsizetype r = 0; r < rows.count(); ++r) {
+        if (!(rows.field(r, AuditChainRows::PrevHash) == expectedPrev)) return false;
+        expectedPrev = rows.field(r, AuditChainRows::ChainHash);
+    }
+    // ...and its own hash covers its fields: each event is checked on its
+    // own, so a long chain is checked in parts side by side. The key stays
+    // in place until every part is done.
+    std::shared_lock key(masterKeyLock());
+    if (!rows.allHold(m_key, tenant)) return false;
+    if (verifiedCount) *verifiedCount = int(rows.count());
     return true;
 }
 

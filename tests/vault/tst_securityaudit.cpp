@@ -4,6 +4,7 @@
 #include "SqliteProbe.h"
 
 #include "vault/VaultCore.h"
+#include "vault/WriteScope.h"
 
 #include <QTest>
 
@@ -22,6 +23,8 @@ private slots:
     void tamperingBreaksTheChain_data();
     void tamperingBreaksTheChain();
     void summaryWithSeparatorsVerifies();
+    void longChainIsCheckedToItsLastEvent_data();
+    void longChainIsCheckedToItsLastEvent();
     void limitOfZeroListsNewestEvent();
     void emptyTenantMeansCurrentBusiness();
 };
@@ -159,6 +162,60 @@ void TestSecurityAudit::summaryWithSeparatorsVerifies()
     int count = 0;
     QVERIFY(fresh->verifySecurityAuditChain(QStringLiteral("t1"), &count));
     QCOMPARE(count, 1);
+}
+
+// A chain of thousands of events, long enough to be checked in parts side by
+// side: an edit anywhere in it, at the joins between the parts or in the very
+// last event, still breaks it, and the other businesses' events never count.
+void TestSecurityAudit::longChainIsCheckedToItsLastEvent_data()
+{
+    QTest::addColumn<QString>("tamper");
+    QTest::addColumn<bool>("intact");
+    QTest::addRow("untouched") << QString() << true;
+    QTest::addRow("summary moved late in the chain")
+        << "UPDATE security_audit_log SET summary_enc = (SELECT summary_enc FROM security_audit_log WHERE id = "
+           "4498) WHERE id = 4500;"
+        << false;
+    QTest::addRow("time edited in the last event")
+        << "UPDATE security_audit_log SET created_at = '2020-01-01T00:00:00.000Z' WHERE id = "
+           "(SELECT MAX(id) FROM security_audit_log WHERE tenant_id = 't1');"
+        << false;
+    QTest::addRow("event deleted at a join")
+        << "DELETE FROM security_audit_log WHERE id IN (1250, 1251, 1252, 2500, 2501, 2502, 3750, 3751);" << false;
+    QTest::addRow("actor edited with the same length")
+        << "UPDATE security_audit_log SET actor_name = 'Wanjirų' WHERE id = 3333;" << false;
+}
+
+void TestSecurityAudit::longChainIsCheckedToItsLastEvent()
+{
+    QFETCH(QString, tamper);
+    QFETCH(bool, intact);
+    constexpr int kEvents = 5000;
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    {
+        WriteScope scope(*fresh);
+        QVERIFY(scope.began());
+        for (int i = 0; i < kEvents; ++i) {
+            QVERIFY(scope.appendAudit(QStringLiteral("t1"), i % 3 ? QStringLiteral("drawer_open") : QStringLiteral("pos_return"),
+                                      i % 7 ? QStringLiteral("info") : QStringLiteral("warning"),
+                                      QStringLiteral("Refund of KSh %1 — Jöhn's order | %2").arg(i).arg(i % 11),
+                                      QStringLiteral("Wanjirũ")));
+            if (i % 1000 == 0)
+                QVERIFY(scope.appendAudit(QStringLiteral("t2"), QStringLiteral("cart_clear"), QString(),
+                                          QStringLiteral("other shop %1").arg(i), QStringLiteral("B")));
+        }
+        QVERIFY(scope.commit());
+    }
+    if (!tamper.isEmpty()) {
+        SqliteProbe probe(fresh->databasePath());
+        QVERIFY(probe.exec(tamper));
+    }
+    int count = -1;
+    QCOMPARE(fresh->verifySecurityAuditChain(QStringLiteral("t1"), &count), intact);
+    QCOMPARE(count, intact ? kEvents : 0);
+    QVERIFY(fresh->verifySecurityAuditChain(QStringLiteral("t2"), &count));
+    QCOMPARE(count, kEvents / 1000);
 }
 
 void TestSecurityAudit::limitOfZeroListsNewestEvent()
