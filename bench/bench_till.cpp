@@ -8,6 +8,8 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "ReferenceShop.h"
+#include "vault/TableAccess.h"
+#include "vault/WriteScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,11 @@ using namespace solvanta::bench;
 namespace {
 
 ReferenceShop *g_shop = nullptr;
+
+// How the bare transaction's database is set up unlike the vault's.
+constexpr char kBareDiffers[] =
+    "secure_delete OFF (vault ON), wal_autocheckpoint 1000 in the commit (vault: its own thread at 256 pages), "
+    "foreign_keys OFF (vault ON), no triggers";
 
 std::vector<CartLine> fiveLines(int seed)
 {
@@ -66,85 +73,189 @@ void BM_PostTillSale_CreditKnownCustomer(benchmark::State &state)
     }
 }
 
-// The same rows as a cash sale (the document with its six encrypted fields,
-// five stock updates with their encrypted outbox rows, the document's outbox
-// row, the draft delete) through bare prepared statements in one write scope,
-// with the same durable writes: the document carries the next number of its
-// own series, so the number record is raised a block at a time as for a sale.
-void BM_PostTillSale_Floor(benchmark::State &state)
+// The rows one real sale of a shape wrote, read back once: the document with
+// every column (its sealed ones opened), the outbox rows with their payloads
+// opened, in the order written. A floor writes the same rows again.
+struct SaleRows {
+    QString templateId;
+    std::vector<QByteArray> columns;    // the documents table's, as the sale's row has them
+    std::vector<sqlite3_value *> plain; // by column; null where the column is sealed
+    std::vector<QString> sealedText;    // by column; the clear text of a sealed column
+    struct Outbox {
+        QString entityType, entityId, operation, payload;
+        bool ofDocument = false, ofItem = false;
+    };
+    std::vector<Outbox> outbox;
+    QString customerId; // a credit sale's customer, whose points it moved
+    ~SaleRows()
+    {
+        for (sqlite3_value *v : plain)
+            sqlite3_value_free(v);
+    }
+};
+
+bool readSaleRows(BenchVault &v, const FinancialDocument &posted, qint64 outboxBefore, SaleRows *out)
+{
+    sqlite3 *db = v.connection();
+    out->templateId = posted.id;
+    const QString docContext = QStringLiteral("doc:") + posted.id;
+    SqlStatement row(db, "SELECT * FROM documents WHERE id = ?;");
+    row.bind(1, posted.id);
+    if (!row.next()) return false;
+    for (int c = 0; c < sqlite3_column_count(row.handle()); ++c) {
+        const QByteArray name(sqlite3_column_name(row.handle(), c));
+        out->columns.push_back(name);
+        const bool sealed = name.endsWith("_enc");
+        out->plain.push_back(sealed ? nullptr : sqlite3_value_dup(sqlite3_column_value(row.handle(), c)));
+        out->sealedText.push_back(sealed ? v.decryptField(row.text(c), docContext) : QString());
+    }
+    SqlStatement queued(db, "SELECT entity_type, entity_id, local_uuid, operation, payload_enc FROM sync_outbox "
+                            "WHERE id > ? ORDER BY id;");
+    queued.bind(1, outboxBefore);
+    while (queued.next()) {
+        SaleRows::Outbox o;
+        o.entityType = queued.text(0);
+        o.entityId = queued.text(1);
+        o.operation = queued.text(3);
+        o.payload = v.decryptField(queued.text(4), QStringLiteral("outbox:") + queued.text(2));
+        o.ofDocument = o.entityType == QLatin1String("document");
+        o.ofItem = o.entityType == QLatin1String("inventory_item");
+        if (o.entityType == QLatin1String("customer")) out->customerId = o.entityId;
+        out->outbox.push_back(std::move(o));
+    }
+    return !out->outbox.empty();
+}
+
+// The floor of a sale: the rows a sale of the shape writes, and only those,
+// in one write scope on the vault's own connection with its pragmas
+// (journal WAL, synchronous FULL, secure_delete ON, foreign keys ON, the log
+// checkpointed by the vault's own thread rather than in the commit) and its
+// triggers (the running totals, the issued numbers). Five stock updates by the
+// statement a sale uses, the document with every column a sale writes, the
+// outbox rows with payloads of the sale's own size sealed under their rows, the
+// cart draft dropped; on credit the customer's points too. The payloads' text
+// is made once before the loop, every statement prepared once: nothing is
+// read, looked up or built as JSON that a sale needs and this does not.
+void floorOfSale(benchmark::State &state, bool onCredit)
 {
     BenchVault &v = *g_shop->vault;
+    const Customer &customer = g_shop->customers.front();
+    qint64 outboxBefore = 0;
+    {
+        QMutexLocker lock(&v.mutex());
+        SqlStatement mark(v.connection(), "SELECT COALESCE(MAX(id), 0) FROM sync_outbox;");
+        if (mark.next()) outboxBefore = mark.int64(0);
+    }
+    FinancialDocument posted;
+    posted.tenant_id = g_shop->tenant;
+    posted.payment_method = onCredit ? QStringLiteral("Credit") : QStringLiteral("Cash");
+    if (onCredit) {
+        posted.customer_phone = customer.phone;
+        posted.metadata = QStringLiteral("{\"customer_id\":\"%1\",\"amount_paid\":100}").arg(customer.id);
+    }
+    if (!v.postTillSale(posted, fiveLines(900))) {
+        state.SkipWithError("the sale to copy failed");
+        return;
+    }
     QMutexLocker lock(&v.mutex());
+    SaleRows rows;
+    if (!readSaleRows(v, posted, outboxBefore, &rows) || (onCredit && rows.customerId.isEmpty())) {
+        state.SkipWithError("the sale's rows could not be read");
+        return;
+    }
     sqlite3 *db = v.connection();
+    QByteArray names, marks;
+    for (std::size_t c = 0; c < rows.columns.size(); ++c) {
+        names += (c ? "," : "") + rows.columns[c];
+        marks += c ? ",?" : "?";
+    }
+    SqlStatement insert(db, QString::fromUtf8("INSERT INTO documents(" + names + ") VALUES(" + marks + ");"));
+    SqlStatement stock(db, "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ? "
+                           "WHERE id = ? AND tenant_id = ? RETURNING stock_qty;");
+    SqlStatement points(db, "UPDATE customers SET loyalty_points = MAX(0, loyalty_points + ?) "
+                            "WHERE id = ? AND tenant_id = ? RETURNING loyalty_points;");
+    SqlStatement outbox(db, kOutboxInsertSql);
+    SqlStatement dropDraft(db, "DELETE FROM secure_kv WHERE k = ?;");
+    if (!insert.isValid() || !stock.isValid() || !points.isValid() || !outbox.isValid() || !dropDraft.isValid()) {
+        state.SkipWithError("a floor statement did not prepare");
+        return;
+    }
     qint64 sequence = v.issuedNumberMark(g_shop->tenant, QStringLiteral("FLOOR"));
-    // Prepared once, as the program's own hot path does.
-    SqlStatement read(db,
-                      "SELECT stock_qty, variants_json FROM inventory_items WHERE id = ? AND tenant_id = ?;");
-    SqlStatement write(db, "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
-                           "WHERE id = ? AND tenant_id = ?;");
-    SqlStatement insert(db,
-                        "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, "
-                        "subtotal, tax_total, discount_amt, grand_total, customer_name_enc, "
-                        "customer_phone_enc, customer_email_enc, payment_method, notes_enc, line_items_enc, "
-                        "created_at, updated_at, is_synced, local_uuid, metadata_enc) "
-                        "VALUES(?, ?, 'receipt', ?, 'paid', 'KES', 500, 80, 0, 580, ?, ?, ?, 'Cash', ?, ?, "
-                        "?, ?, 0, ?, ?);");
-    SqlStatement dropDraft(db, "DELETE FROM secure_kv WHERE k = 'pos_cart_draft';");
     int seed = 0;
     for (auto _ : state) {
         const std::vector<CartLine> cart = fiveLines(seed++);
         WriteScope scope(v);
         const QString id = VaultCore::newUuid();
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-        QJsonArray lines;
+        bool ok = scope.began();
         for (const CartLine &l : cart) {
-            read.reset();
-            read.bind(1, l.item.id).bind(2, g_shop->tenant);
-            double stock = 0;
-            QString variants;
-            if (read.next()) {
-                stock = read.real(0);
-                variants = read.text(1);
-            }
-            write.reset();
-            write.bind(1, stock - l.qty).bind(2, variants).bind(3, now).bind(4, l.item.id).bind(5, g_shop->tenant);
-            write.exec();
-            scope.enqueueOutbox(g_shop->tenant, QStringLiteral("inventory_item"), l.item.id, l.item.id,
-                                QStringLiteral("upsert"),
-                                VaultDatabase::soldProductPayload(l.item, stock - l.qty, {}));
-            DocumentLineItem dl;
-            dl.item_id = l.item.id;
-            dl.name = l.item.name;
-            dl.qty = l.qty;
-            dl.unit_price = l.item.unit_price;
-            lines.append(DocumentLineItem::toJson(dl));
+            stock.reset();
+            stock.bind(1, -l.qty).bind(2, now).bind(3, l.item.id).bind(4, g_shop->tenant);
+            ok = ok && stock.next();
         }
-        const QString ctx = QStringLiteral("doc:") + id;
+        if (onCredit) {
+            points.reset();
+            points.bind(1, 5).bind(2, rows.customerId).bind(3, g_shop->tenant);
+            ok = ok && points.next();
+        }
         insert.reset();
-        // Numbered in its own series, one above the last, as a sale is: the
-        // numbering index grows at its end and the number record is raised a
-        // block at a time (a number made from the id put the floor's rows at
-        // random places in two indexes and raised the record only by chance).
-        insert.bind(1, id).bind(2, g_shop->tenant);
-        insert.bind(3, QStringLiteral("FLOOR-202601-%1").arg(++sequence, 4, 10, QLatin1Char('0')));
-        insert.bind(4, v.encryptField(QString(), ctx)).bind(5, v.encryptField(QString(), ctx));
-        insert.bind(6, v.encryptField(QString(), ctx)).bind(7, v.encryptField(QString(), ctx));
-        insert.bind(8, v.encryptField(QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)), ctx));
-        insert.bind(9, now).bind(10, now).bind(11, id);
-        insert.bind(12, v.encryptField(QStringLiteral("{\"points_earned\":5}"), ctx));
-        insert.exec();
-        scope.enqueueOutbox(g_shop->tenant, QStringLiteral("document"), id, id, QStringLiteral("create"),
-                            QJsonObject{{"doc_number", id}, {"line_items", lines}});
+        const QString context = QStringLiteral("doc:") + id;
+        for (std::size_t c = 0; c < rows.columns.size(); ++c) {
+            const int at = int(c) + 1;
+            const QByteArray &name = rows.columns[c];
+            if (name == "id" || name == "local_uuid")
+                insert.bind(at, id);
+            else if (name == "doc_number")
+                // Numbered in its own series, one above the last, as a sale is:
+                // the numbering index grows at its end and the number record
+                // is raised a block at a time.
+                insert.bind(at, QStringLiteral("FLOOR-202601-%1").arg(++sequence, 4, 10, QLatin1Char('0')));
+            else if (name == "created_at" || name == "updated_at")
+                insert.bind(at, now);
+            else if (!rows.plain[c])
+                insert.bind(at, v.encryptField(rows.sealedText[c], context));
+            else
+                sqlite3_bind_value(insert.handle(), at, rows.plain[c]);
+        }
+        ok = ok && insert.exec();
+        std::size_t line = 0;
+        for (const SaleRows::Outbox &o : rows.outbox) {
+            const QString entity =
+                o.ofDocument ? id : o.ofItem && line < cart.size() ? cart[line++].item.id : o.entityId;
+            outbox.reset();
+            outbox.bind(1, g_shop->tenant).bind(2, o.entityType).bind(3, entity).bind(4, entity);
+            outbox.bind(5, o.operation).bind(6, v.encryptField(o.payload, QStringLiteral("outbox:") + entity));
+            outbox.bind(7, now);
+            ok = ok && outbox.exec();
+        }
         dropDraft.reset();
-        dropDraft.exec();
-        scope.commit();
+        dropDraft.bind(1, QStringLiteral("pos_cart_draft"));
+        ok = ok && dropDraft.exec() && scope.commit();
+        if (!ok) {
+            state.SkipWithError("the floor's write failed");
+            break;
+        }
     }
+}
+
+void BM_PostTillSale_Floor(benchmark::State &state)
+{
+    floorOfSale(state, false);
+}
+
+void BM_PostTillSale_CreditFloor(benchmark::State &state)
+{
+    floorOfSale(state, true);
 }
 
 // The floor of the floor: a transaction of the same shape straight on SQLite,
 // in a database of its own with the same tables, WAL and synchronous FULL,
 // and nothing of the program: one document row, five stock updates and six
-// outbox rows, with payloads the size of the sealed ones.
+// outbox rows, with payloads the size of the sealed ones. Its settings differ
+// from the vault's (kBareDiffers): secure_delete OFF (the vault overwrites
+// freed content), SQLite's automatic checkpoint at 1000 pages inside the
+// commit (the vault's thread checkpoints at 256), foreign keys OFF, and none
+// of the vault's triggers.
 void BM_BareSqliteTransaction(benchmark::State &state)
 {
     const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/bare-transaction");
@@ -312,6 +423,7 @@ BENCHMARK(BM_NextDocumentNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Cash5Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostTillSale_CreditFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSqliteTransaction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CatalogueListAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -343,16 +455,18 @@ int main(int argc, char **argv)
     const QString runStart = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.times["BM_PostTillSale_Floor"];
-    if (floor > 0) {
-        for (const char *name : {"BM_PostTillSale_Cash5Lines", "BM_PostTillSale_CreditKnownCustomer"}) {
-            const auto it = reporter.times.find(name);
-            if (it != reporter.times.end())
-                std::printf("%s / floor = %.2f\n", name, it->second / floor);
-        }
-        const double bare = reporter.times["BM_BareSqliteTransaction"];
-        if (bare > 0) std::printf("BM_PostTillSale_Floor / bare SQLite = %.2f\n", floor / bare);
+    const std::pair<const char *, const char *> floors[] = {
+        {"BM_PostTillSale_Cash5Lines", "BM_PostTillSale_Floor"},
+        {"BM_PostTillSale_CreditKnownCustomer", "BM_PostTillSale_CreditFloor"}};
+    for (const auto &[sale, floorName] : floors) {
+        const double floor = reporter.times[floorName];
+        const auto it = reporter.times.find(sale);
+        if (floor > 0 && it != reporter.times.end()) std::printf("%s / %s = %.2f\n", sale, floorName, it->second / floor);
     }
+    const double floor = reporter.times["BM_PostTillSale_Floor"];
+    const double bare = reporter.times["BM_BareSqliteTransaction"];
+    if (floor > 0 && bare > 0)
+        std::printf("BM_PostTillSale_Floor / bare SQLite = %.2f (bare differs: %s)\n", floor / bare, kBareDiffers);
     {
         // Keep the cached shop at reference scale for the next run.
         QMutexLocker lock(&shop.vault->mutex());
