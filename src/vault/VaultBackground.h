@@ -11,31 +11,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <string>
 #include <thread>
 
 struct sqlite3;
 
 namespace solvanta {
-
-// The log's checkpoints, on a thread and a connection of their own: a commit
-// that leaves the log long only wakes it, and never copies the log into the
-// file itself (VaultLifecycle.cpp).
-struct LogCheckpoints {
-    std::mutex lock;
-    std::condition_variable wake;
-    bool due = false;    // under lock
-    bool stop = false;   // under lock
-    std::string path;    // under lock
-    std::thread thread;  // started by the first commit that needs it
-};
-// Ends the thread (a checkpoint under way first finishes) and closes its
-// connection; the next commit that needs one starts it again. Called with the
-// vault's lock held before the vault's connection checkpoints itself (SQLite
-// refuses a checkpoint while another runs) or closes.
-void stopLogCheckpoints(LogCheckpoints *checkpoints);
 
 struct VaultCore::Background {
     std::mutex lock;
@@ -49,7 +30,6 @@ struct VaultCore::Background {
     std::thread snapshot;
     std::atomic<bool> snapshotBusy{false};
     QDateTime lastCommit; // on the vault's clock, under the vault's mutex
-    LogCheckpoints checkpoints;
 };
 
 } // namespace solvanta

@@ -36,78 +36,12 @@ constexpr EncryptedColumn kCoreEncryptedColumns[] = {
     {"sync_outbox", "payload_enc"},
 };
 
-// The settings of the vault connection, in the order they are applied. The
-// log is checkpointed by a thread of its own once it holds
-// kCheckpointFrames pages (walCommitted), not by the committing connection:
-// SQLite's own automatic checkpoint would copy the log into the file inside
-// the commit that crossed the mark, and after a long read (an export) that
-// is every page the sales of its whole length wrote.
+// The settings of the vault connection, in the order they are applied.
 constexpr const char *kConnectionPragmas[] = {
-    "PRAGMA busy_timeout = 5000;", "PRAGMA journal_mode = WAL;",  "PRAGMA synchronous = FULL;",
-    "PRAGMA foreign_keys = ON;",   "PRAGMA temp_store = MEMORY;", "PRAGMA secure_delete = ON;",
+    "PRAGMA busy_timeout = 5000;",      "PRAGMA journal_mode = WAL;",  "PRAGMA synchronous = FULL;",
+    "PRAGMA foreign_keys = ON;",        "PRAGMA temp_store = MEMORY;", "PRAGMA secure_delete = ON;",
+    "PRAGMA wal_autocheckpoint = 256;",
 };
-constexpr int kCheckpointFrames = 256;
-
-// The checkpoint thread: a passive checkpoint each time a commit asks for
-// one, on its own connection, with the same synchronisation as the vault's
-// (the log is flushed before it is copied, the file after). A passive
-// checkpoint takes no lock a writer or a reader waits for; the pages a read
-// still needs stay in the log until a later one.
-void runCheckpoints(LogCheckpoints *c)
-{
-    sqlite3 *db = nullptr;
-    std::string openedPath;
-    std::unique_lock lock(c->lock);
-    for (;;) {
-        c->wake.wait(lock, [c] { return c->due || c->stop; });
-        if (c->stop) break;
-        c->due = false;
-        const std::string path = c->path;
-        lock.unlock();
-        if (db && path != openedPath) {
-            sqlite3_close_v2(db);
-            db = nullptr;
-        }
-        if (!db) {
-            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-                SQLITE_OK) {
-                openedPath = path;
-                // Its close never checkpoints: the vault's connection decides
-                // what becomes of the log when it closes (or keeps it aside).
-                sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-                sqlite3_busy_timeout(db, 1000);
-                sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
-            } else {
-                sqlite3_close_v2(db);
-                db = nullptr;
-            }
-        }
-        if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        lock.lock();
-    }
-    lock.unlock();
-    if (db) sqlite3_close_v2(db);
-}
-
-// After each commit of the vault's connection, with the pages now in the
-// log: past the mark, the checkpoint thread is woken (started the first
-// time). The commit goes on at once.
-int walCommitted(void *checkpoints, sqlite3 *db, const char *, int frames)
-{
-    if (frames < kCheckpointFrames) return SQLITE_OK;
-    auto *c = static_cast<LogCheckpoints *>(checkpoints);
-    std::lock_guard lock(c->lock);
-    if (c->stop) return SQLITE_OK;
-    if (!c->thread.joinable()) {
-        const char *file = sqlite3_db_filename(db, "main");
-        if (!file || !*file) return SQLITE_OK;
-        c->path = file;
-        c->thread = std::thread(runCheckpoints, c);
-    }
-    c->due = true;
-    c->wake.notify_one();
-    return SQLITE_OK;
-}
 
 const QString kReadOnlyFolder = QStringLiteral("The vault folder is read-only");
 const QString kDiskFull = QStringLiteral("The disk is full: free space and start again.");
@@ -123,21 +57,6 @@ QByteArray localName(const QString &path)
 }
 
 } // namespace
-
-void stopLogCheckpoints(LogCheckpoints *c)
-{
-    std::thread thread;
-    {
-        std::lock_guard lock(c->lock);
-        c->stop = true;
-        c->wake.notify_one();
-        thread = std::move(c->thread);
-    }
-    if (thread.joinable()) thread.join();
-    std::lock_guard lock(c->lock);
-    c->stop = false;
-    c->due = false;
-}
 
 QString VaultRecoveryReport::summary() const
 {
@@ -233,8 +152,6 @@ int VaultCore::configureConnection(sqlite3 *db)
     }
     sqlite3_commit_hook(db, &VaultCore::onCommit, this);
     sqlite3_rollback_hook(db, &VaultCore::onRollback, this);
-    if (!m_background) m_background = std::make_unique<Background>();
-    sqlite3_wal_hook(db, &walCommitted, &m_background->checkpoints);
     return SQLITE_OK;
 }
 
@@ -339,7 +256,6 @@ bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options,
         // not (a read-only database leaves them behind with its mode) would
         // stop every later open, so it is removed here.
         m_prepared.clear();
-        if (m_background) stopLogCheckpoints(&m_background->checkpoints);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         for (int i = 0; i < sideFiles.size(); ++i)
@@ -594,7 +510,6 @@ bool VaultCore::recoverDamagedDatabase(const QString &reason, QString *error)
     // with the damaged file, so it is renamed alongside it, never checkpointed.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     m_prepared.clear();
-    if (m_background) stopLogCheckpoints(&m_background->checkpoints);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 
@@ -672,7 +587,6 @@ void VaultCore::close()
         const BackgroundCheck check = backgroundCheck();
         if (due && (check == BackgroundCheck::Sound || check == BackgroundCheck::Mended))
             makeSnapshot(/*onlyWhenChanged=*/true, nullptr);
-        if (m_background) stopLogCheckpoints(&m_background->checkpoints);
         sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -683,7 +597,6 @@ void VaultCore::close()
 void VaultCore::checkpoint()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_background) stopLogCheckpoints(&m_background->checkpoints);
     if (m_db) sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 

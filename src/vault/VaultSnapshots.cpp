@@ -494,7 +494,6 @@ sqlite3 *VaultCore::holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vault
     if (!m_db) return nullptr;
     vaultfiles::makePrivateFolder(snapshotFolder());
     // The log folded into the file, so the file alone holds the content.
-    if (m_background) stopLogCheckpoints(&m_background->checkpoints);
     if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
         return nullptr;
     const QString walPath = m_databasePath + QStringLiteral("-wal");

@@ -90,7 +90,6 @@ private slots:
     void recoveryIsReportedOnceAndAudited();
     void recoveredConnectionHasTheSameSettings_data();
     void recoveredConnectionHasTheSameSettings();
-    void longLogIsFoldedIntoTheFileWhileOpen();
     void missingKeyBesideEncryptedDataRefusesToOpen();
     void missingKeyBesideEmptyDatabaseMakesNewKey();
     void damagedKeyFileRefusesToOpen_data();
@@ -497,9 +496,7 @@ void TestVaultLifecycle::recoveredConnectionHasTheSameSettings_data()
 }
 
 // Busy time-out, journal, synchronisation, foreign keys, temporary storage,
-// secure delete and auto-checkpoint are those of a normal open after a recovery
-// too. The connection checkpoints nothing itself (0): the vault's checkpoint
-// thread does (longLogIsFoldedIntoTheFileWhileOpen).
+// secure delete and auto-checkpoint are those of a normal open after a recovery too.
 void TestVaultLifecycle::recoveredConnectionHasTheSameSettings()
 {
     QFETCH(bool, recovered);
@@ -510,35 +507,13 @@ void TestVaultLifecycle::recoveredConnectionHasTheSameSettings()
     fresh.recreate();
     QCOMPARE(fresh.open(), QString());
     QCOMPARE(fresh->takeRecoveryReport().recovered, recovered);
-    const QStringList expected{"5000", "wal", "2", "1", "2", "1", "0"};
+    const QStringList expected{"5000", "wal", "2", "1", "2", "1", "256"};
     const char *pragmas[] = {"busy_timeout", "journal_mode",  "synchronous",       "foreign_keys",
                              "temp_store",   "secure_delete", "wal_autocheckpoint"};
     for (int i = 0; i < 7; ++i)
         QVERIFY2(
             fresh->pragma(pragmas[i]) == expected.at(i),
             qPrintable(QStringLiteral("%1 = %2").arg(QLatin1String(pragmas[i]), fresh->pragma(pragmas[i]))));
-}
-
-// A log grown long by many commits is copied into the file while the vault
-// stays open, by the checkpoint thread rather than by a commit; what it holds
-// reads the same before and after, and after a reopen.
-void TestVaultLifecycle::longLogIsFoldedIntoTheFileWhileOpen()
-{
-    FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
-    const QString db = fresh.path(QStringLiteral("solvanta_vault.db"));
-    const qint64 before = QFileInfo(db).size();
-    const QString value(20000, QLatin1Char('x'));
-    constexpr int kValues = 80;
-    for (int i = 0; i < kValues; ++i)
-        QVERIFY(fresh->writeSecureValue(QStringLiteral("bulk_%1").arg(i), value + QString::number(i)));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() >= before + qint64(kValues) * value.size(), 20000);
-    QCOMPARE(fresh->readSecureValue(QStringLiteral("bulk_7"), QString()), value + QStringLiteral("7"));
-    fresh->close();
-    fresh.recreate();
-    QCOMPARE(fresh.open(), QString());
-    for (int i : {0, kValues / 2, kValues - 1})
-        QCOMPARE(fresh->readSecureValue(QStringLiteral("bulk_%1").arg(i), QString()), value + QString::number(i));
 }
 
 void TestVaultLifecycle::missingKeyBesideEncryptedDataRefusesToOpen()
