@@ -33,8 +33,8 @@ ReferenceShop *g_shop = nullptr;
 
 // How the bare transaction's database is set up unlike the vault's.
 constexpr char kBareDiffers[] =
-    "secure_delete OFF (vault ON), wal_autocheckpoint 1000 in the commit (vault: its own thread at 256 pages), "
-    "foreign_keys OFF (vault ON), no triggers";
+    "secure_delete OFF (vault ON), wal_autocheckpoint 1000 (vault 256), foreign_keys OFF (vault ON), "
+    "no triggers";
 
 std::vector<CartLine> fiveLines(int seed)
 {
@@ -128,8 +128,8 @@ bool readSaleRows(BenchVault &v, const FinancialDocument &posted, qint64 outboxB
 
 // The floor of a sale: the rows a sale of the shape writes, and only those,
 // in one write scope on the vault's own connection with its pragmas
-// (journal WAL, synchronous FULL, secure_delete ON, foreign keys ON, the log
-// checkpointed by the vault's own thread rather than in the commit) and its
+// (journal WAL, synchronous FULL, secure_delete ON, foreign keys ON, the
+// automatic checkpoint at 256 pages) and its
 // triggers (the running totals, the issued numbers). Five stock updates by the
 // statement a sale uses, the document with every column a sale writes, the
 // outbox rows with payloads of the sale's own size sealed under their rows, the
@@ -253,9 +253,9 @@ void BM_PostTillSale_CreditFloor(benchmark::State &state)
 // and nothing of the program: one document row, five stock updates and six
 // outbox rows, with payloads the size of the sealed ones. Its settings differ
 // from the vault's (kBareDiffers): secure_delete OFF (the vault overwrites
-// freed content), SQLite's automatic checkpoint at 1000 pages inside the
-// commit (the vault's thread checkpoints at 256), foreign keys OFF, and none
-// of the vault's triggers.
+// freed content), SQLite's automatic checkpoint at 1000 pages (the vault's at
+// 256, so its commits copy the log into the file four times as often),
+// foreign keys OFF, and none of the vault's triggers.
 void BM_BareSqliteTransaction(benchmark::State &state)
 {
     const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/bare-transaction");
