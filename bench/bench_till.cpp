@@ -192,11 +192,13 @@ void floorOfSale(benchmark::State &state, bool onCredit)
             stock.reset();
             stock.bind(1, -l.qty).bind(2, now).bind(3, l.item.id).bind(4, g_shop->tenant);
             ok = ok && stock.next();
+            stock.reset(); // a statement still stepping keeps the commit out
         }
         if (onCredit) {
             points.reset();
             points.bind(1, 5).bind(2, rows.customerId).bind(3, g_shop->tenant);
             ok = ok && points.next();
+            points.reset();
         }
         insert.reset();
         const QString context = QStringLiteral("doc:") + id;
@@ -232,7 +234,8 @@ void floorOfSale(benchmark::State &state, bool onCredit)
         dropDraft.bind(1, QStringLiteral("pos_cart_draft"));
         ok = ok && dropDraft.exec() && scope.commit();
         if (!ok) {
-            state.SkipWithError("the floor's write failed");
+            const QByteArray why = "the floor's write failed: " + QByteArray(sqlite3_errmsg(db));
+            state.SkipWithError(why.constData());
             break;
         }
     }
