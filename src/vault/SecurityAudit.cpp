@@ -6,10 +6,10 @@
 
 #include "vault/MasterKeyLock.h"
 
-#include <QCryptographicHash>
 #include <QMutexLocker>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -26,6 +26,22 @@ namespace {
 QString summaryContext(const QString &tenantId, const QString &chainHash)
 {
     return QStringLiteral("sec_audit:") + tenantId + QLatin1Char(':') + chainHash;
+}
+
+// SHA-256 of `bytes` in lower-case hex, as sha256Hex writes it.
+bool sha256HexOf(const QByteArray &bytes, char (*hex)[64])
+{
+    unsigned char digest[32];
+    unsigned int length = 0;
+    if (!EVP_Digest(bytes.constData(), std::size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) ||
+        length != sizeof digest)
+        return false;
+    static const char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < sizeof digest; ++i) {
+        (*hex)[2 * i] = kDigits[digest[i] >> 4];
+        (*hex)[2 * i + 1] = kDigits[digest[i] & 0x0f];
+    }
+    return true;
 }
 
 // The columns of the chain's events as stored, one buffer for all of them:
@@ -67,6 +83,7 @@ public:
         const auto check = [&](qsizetype begin, qsizetype end) {
             QByteArray input;
             QByteArray context;
+            char hex[64];
             for (qsizetype r = begin; r < end && intact.load(std::memory_order_relaxed); ++r) {
                 const QByteArrayView chain = field(r, ChainHash);
                 context.clear();
@@ -81,8 +98,7 @@ public:
                     input.append(field(r, EventType)).append('|').append(field(r, Severity)).append('|');
                     input.append(field(r, ActorName)).append('|').append(summary).append('|');
                     input.append(field(r, CreatedAt));
-                    const QByteArray rebuilt = QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex();
-                    ok = QByteArrayView(rebuilt) == chain;
+                    ok = sha256HexOf(input, &hex) && QByteArrayView(hex, sizeof hex) == chain;
                 }
                 if (!summary.isEmpty()) OPENSSL_cleanse(summary.data(), std::size_t(summary.size()));
                 if (!ok) intact = false;
@@ -202,13 +218,21 @@ bool VaultCore::verifySecurityAuditChain(const QString &tenantIdIn, int *verifie
     {
         QMutexLocker lock(&m_mutex);
         if (!m_db) return false;
-        SqlStatement stmt(m_db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, "
-                                "created_at FROM security_audit_log WHERE tenant_id = ? ORDER BY id ASC;");
-        if (!stmt.isValid()) return false;
-        stmt.bind(1, tenantId);
-        int rc;
-        while ((rc = stmt.step()) == SQLITE_ROW)
-            rows.add(stmt.handle());
+        // The whole log is read once, in the order it was written (the
+        // table's own, not through the index, which would look up each row),
+        // and through a memory map rather than a copy of each page.
+        sqlite3_exec(m_db, "PRAGMA mmap_size = 4294967296;", nullptr, nullptr, nullptr);
+        int rc = SQLITE_ERROR;
+        {
+            SqlStatement stmt(m_db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, "
+                                    "created_at FROM security_audit_log NOT INDEXED WHERE tenant_id = ? ORDER BY id ASC;");
+            if (stmt.isValid()) {
+                stmt.bind(1, tenantId);
+                while ((rc = stmt.step()) == SQLITE_ROW)
+                    rows.add(stmt.handle());
+            }
+        }
+        sqlite3_exec(m_db, "PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
         // A read that stops on an error has not verified the rest of the chain.
         if (rc != SQLITE_DONE) return false;
     }
