@@ -1,8 +1,10 @@
 // A pulled catalogue written into a fresh vault: 10,000 to 80,000 products
-// in one page, applied as the sync engine applies a pull reply (one scope,
-// one savepoint per row), on the calling thread, which is the desk's GUI
-// thread. What grows with the page should be the rows written, not a search
-// of the rows written before them.
+// in one page, applied in one transaction on the calling thread, which is
+// the desk's GUI thread. What grows with the page should be the rows
+// written, not a search of the rows written before them. Beside it, the
+// same page handed in for later, as the sync engine hands in a large one:
+// read on a worker, written in one turn of the GUI thread; the longest turn
+// is what a cashier waits at most while it applies.
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -13,8 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -70,6 +77,68 @@ BENCHMARK(BM_PullPageOfProducts)
     ->Arg(10000)
     ->Arg(20000)
     ->Arg(40000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The page applied through applyPulledChangesLater(): the time until it is
+// written, and the longest the GUI thread went without turning its event
+// loop meanwhile (a 1 ms timer's longest gap).
+void BM_PullPageInBackground(benchmark::State &state)
+{
+    const int products = int(state.range(0));
+    const QJsonObject page = pageOf(products);
+    double longestTurnMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshVault<VaultDatabase> fresh;
+        if (!fresh.openFor(kTenant).isEmpty()) {
+            state.SkipWithError("no vault");
+            break;
+        }
+        fresh->listInventoryItems(kTenant, false);
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        if (!apply) {
+            state.SkipWithError("no applier");
+            break;
+        }
+        state.ResumeTiming();
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(1);
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        bool applied = false;
+        int written = -1;
+        sinceTick.start();
+        tick.start();
+        apply->applyPulledChangesLater(kTenant, page, QStringLiteral("2030-01-01T00:00:00.000Z"),
+                                       [&](bool ok, const SyncPullOutcome &outcome, const QString &) {
+                                           applied = ok;
+                                           written = outcome.applied;
+                                           loop.quit();
+                                       });
+        loop.exec();
+        // The turn that wrote the page ends with the callback: it counts too.
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        tick.stop();
+        state.PauseTiming();
+        longestTurnMs = std::max(longestTurnMs, double(longest) / 1e6);
+        if (!applied || written != products) {
+            state.SkipWithError("the page was not applied whole");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["products"] = products;
+    state.counters["longest_gui_turn_ms"] = longestTurnMs;
+}
+BENCHMARK(BM_PullPageInBackground)
     ->Arg(80000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -730,6 +730,32 @@ private slots:
         QCOMPARE(d->pending(), 1);
     }
 
+    // A catalogue large enough to be read aside lands through the cycle
+    // like a small one: whole, with its cursor, the local edit kept.
+    void largeCatalogueLandsThroughTheCycle()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(d->save(product(QStringLiteral("p1"), QStringLiteral("Tea Leaves"), 250), true));
+        QVERIFY(m_standin.addReply(path("/sync/push"), 503, "{\"message\":\"busy\"}",
+                                   QStringLiteral("application/json"), 1));
+        QJsonArray items;
+        for (int i = 0; i < SyncApply::kProductsReadAside + 200; ++i)
+            items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("p%1").arg(i)},
+                                     {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)},
+                                     {QStringLiteral("unit_price"), 199}});
+        QVERIFY(answerPull(QJsonObject{{QStringLiteral("inventory_items"), items}}));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QCOMPARE(int(d->db()->listInventoryItems(d->tenant(), false).size()), items.size());
+        InventoryItem item;
+        QVERIFY(findItem(*d, QStringLiteral("p1"), &item));
+        QCOMPARE(item.unit_price, 250.0);
+        QVERIFY(findItem(*d, QStringLiteral("p2"), &item));
+        QCOMPARE(item.unit_price, 199.0);
+        QCOMPARE(d->engine->lastSyncAt(), QStringLiteral("2030-01-01T00:00:00.000Z"));
+    }
+
     void idOfAnotherBusinessIsSkipped()
     {
         auto d = signedInDesk();

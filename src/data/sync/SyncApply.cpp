@@ -22,15 +22,22 @@
 #include "records/StaffRecords.h"
 #include "records/ValueBounds.h"
 #include "records/access/StaffRole.h"
+#include "data/tables/ChangedRows.h"
+#include "vault/ReadConnection.h"
+#include "vault/ReadFaults.h"
 #include "vault/VaultCore.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonDocument>
+#include <QMetaObject>
 #include <QSet>
 
 #include <sqlite3.h>
 
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace solvanta {
 
@@ -392,61 +399,141 @@ QString pulledTextRefusal(const PulledRow &row)
                           : key == QLatin1String("id") || key.endsWith(QLatin1String("_id")) ? kIdChars
                           : key == QLatin1String("name") || key.endsWith(QLatin1String("_name")) ? kNameChars
                                                                                                 : kTextChars;
-        if (QString why = textRefusal(fieldLabel(key.toLatin1().constData()), it.value().toString(), bound);
-            !why.isEmpty())
-            return why;
+        // The label is made only for the text that is refused.
+        const QString text = it.value().toString();
+        if (text.size() <= bound) continue;
+        return textRefusal(fieldLabel(key.toLatin1().constData()), text, bound);
     }
     return {};
 }
 
-bool heldByAnotherBusiness(WriteScope &scope, const char *table, const QString &tenantId, const QString &id)
+// The ids of one array of the reply as its rows are read (empty for a row without one).
+QStringList rowIds(const QJsonArray &rows)
 {
-    SqlStatement q(scope.connection(),
-                   QStringLiteral("SELECT 1 FROM %1 WHERE id = ? AND tenant_id <> ? LIMIT 1;")
-                       .arg(QLatin1String(table)));
-    q.bind(1, id).bind(2, tenantId);
-    return q.next();
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const QJsonValue &element : rows)
+        ids.append(jsonIdText(element.toObject().value(QLatin1String("id"))).trimmed());
+    return ids;
 }
 
-// Applies every row of one array: `find` reads the stored row, `read` lays
-// the pulled keys over it, `accept` is the table's own condition and `save`
-// writes it in a savepoint of the pull's scope.
-template <class T>
-void applyRows(PullRun &run, const QJsonObject &reply, const PulledKind &kind,
-               const std::function<bool(const QString &, T *)> &find,
-               const std::function<void(const PulledRow &, T &)> &read,
-               const std::function<void(T &)> &newDefaults, const std::function<QString(const T &)> &refusal,
-               const std::function<bool(T &, QString *)> &save)
+// Which of `ids` another business of this vault holds in `table`, in one
+// look at the table's key.
+QSet<QString> heldByAnotherBusiness(sqlite3 *db, const char *table, const QString &tenantId,
+                                    const QStringList &ids)
 {
-    for (const QJsonValue &element : arrayOf(reply, kind.replyKey)) {
+    QSet<QString> held;
+    QJsonArray wanted;
+    for (const QString &id : ids)
+        if (!id.isEmpty()) wanted.append(id);
+    if (wanted.isEmpty()) return held;
+    SqlStatement q(db, QStringLiteral("SELECT id FROM %1 WHERE tenant_id <> ? AND id IN "
+                                      "(SELECT value FROM json_each(?));")
+                           .arg(QLatin1String(table)));
+    q.bind(1, tenantId).bind(2, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact)));
+    while (q.next())
+        held.insert(q.text(0));
+    return held;
+}
+
+// How the rows of one array become records: `find` reads the stored row,
+// `read` lays the pulled keys over it, `newDefaults` starts a row not
+// stored yet and `refusal` is the table's own condition.
+template <class T> struct PulledRules {
+    const PulledKind &kind;
+    std::function<bool(const QString &, T *)> find;
+    std::function<void(const PulledRow &, T &)> read;
+    std::function<void(T &)> newDefaults;
+    std::function<QString(const T &)> refusal;
+};
+
+// The record one pulled row makes of the stored row (or of a new one), or
+// why the row is refused.
+template <class T>
+QString recordOf(const PulledRules<T> &rules, const QString &tenantId, const QSet<QString> &heldElsewhere,
+                 const PulledRow &row, const QString &id, T *record)
+{
+    if (QString why = pulledTextRefusal(row); !why.isEmpty()) return why;
+    if (heldElsewhere.contains(id)) return QStringLiteral("the id belongs to another business of this vault");
+    *record = T{};
+    if (!rules.find(id, record)) {
+        *record = T{};
+        rules.newDefaults(*record);
+    }
+    rules.read(row, *record);
+    record->id = id;
+    record->tenant_id = tenantId;
+    return rules.refusal(*record);
+}
+
+} // namespace
+
+// One row of an array read ahead of the writing: its id, and the record it
+// makes or why it is refused.
+template <class T> struct PulledReadRow {
+    QString id;
+    QString refusal;
+    T record;
+};
+
+// What was read ahead for one array: a row of `rows` for each of its rows,
+// taken as read unless its id is in `readAgain`.
+template <class T> struct PulledReadAhead {
+    std::vector<PulledReadRow<T>> *rows = nullptr;
+    QSet<QString> readAgain;
+};
+
+namespace {
+
+// Applies every row of one array with `save`, in the pull's scope. Rows
+// read ahead are written as read, unless written here since.
+template <class T>
+void applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rules,
+               const std::function<bool(T &, QString *)> &save, const PulledReadAhead<T> &ahead = {})
+{
+    const PulledKind &kind = rules.kind;
+    const QJsonArray rows = arrayOf(reply, kind.replyKey);
+    std::vector<PulledReadRow<T>> *readRows = ahead.rows && ahead.rows->size() == std::size_t(rows.size()) ? ahead.rows
+                                                                                                    : nullptr;
+    QStringList ids;
+    if (readRows) {
+        ids.reserve(rows.size());
+        for (const PulledReadRow<T> &r : std::as_const(*readRows))
+            ids.append(r.id);
+    } else {
+        ids = rowIds(rows);
+    }
+    // Whether another business holds an id, for the rows laid here.
+    QStringList laidHere;
+    if (readRows) {
+        for (const QString &id : std::as_const(ids))
+            if (ahead.readAgain.contains(id)) laidHere.append(id);
+    } else {
+        laidHere = ids;
+    }
+    const QSet<QString> heldElsewhere = heldByAnotherBusiness(run.scope.connection(), kind.table, run.tenantId, laidHere);
+    const QString pendingPrefix = QLatin1String(kind.outboxType) + QLatin1Char('\x1f');
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         if (run.storageFailed) return;
-        const PulledRow row(element.toObject());
-        const QString id = jsonIdText(row.value("id")).trimmed();
+        const QString &id = ids.at(i);
         if (id.isEmpty()) {
             run.note(kind, QStringLiteral("(no id)"), QStringLiteral("the row has no id"));
             continue;
         }
-        if (run.pending.contains(QLatin1String(kind.outboxType) + QLatin1Char('\x1f') + id)) {
+        if (run.pending.contains(pendingPrefix + id)) {
             ++run.outcome.kept; // the desk's own change goes up first
             continue;
         }
-        if (const QString why = pulledTextRefusal(row); !why.isEmpty()) {
-            run.note(kind, id, why);
-            continue;
-        }
-        if (heldByAnotherBusiness(run.scope, kind.table, run.tenantId, id)) {
-            run.note(kind, id, QStringLiteral("the id belongs to another business of this vault"));
-            continue;
-        }
         T record{};
-        if (!find(id, &record)) {
-            record = T{};
-            newDefaults(record);
+        QString why;
+        if (readRows && !ahead.readAgain.contains(id)) {
+            PulledReadRow<T> &read = (*readRows)[std::size_t(i)];
+            why = read.refusal;
+            record = std::move(read.record);
+        } else {
+            why = recordOf(rules, run.tenantId, heldElsewhere, PulledRow(rows.at(i).toObject()), id, &record);
         }
-        read(row, record);
-        record.id = id;
-        record.tenant_id = run.tenantId;
-        if (const QString why = refusal(record); !why.isEmpty()) {
+        if (!why.isEmpty()) {
             run.note(kind, id, why);
             continue;
         }
@@ -470,7 +557,42 @@ template <class T> auto noRefusal()
     return std::function<QString(const T &)>([](const T &) { return QString(); });
 }
 
+PulledRules<InventoryItem> productRules(DataTables &t, const QString &tenantId)
+{
+    return {kInventoryItems,
+            [&t, tenantId](const QString &id, InventoryItem *out) { return t.inventory.readById(tenantId, id, out); },
+            readItem, [](InventoryItem &item) { item.tax_rate = 0; }, noRefusal<InventoryItem>()};
+}
+
+// The appliers of the vaults open in this process, for SyncApply::of().
+std::mutex g_appliersLock;
+QHash<const VaultCore *, SyncApply *> &appliers()
+{
+    static QHash<const VaultCore *, SyncApply *> all;
+    return all;
+}
+
+const char kProductsWrittenLog[] = "pulled_page_products";
+
 } // namespace
+
+// One page handed to applyPulledChangesLater(): what it carries, the moment
+// its products were read at, and what was read.
+struct PulledPage {
+    QString tenantId;
+    QJsonObject reply;
+    QString cursor;
+    SyncApply::PullDone done;
+
+    std::unique_ptr<ReadConnection> reader;
+    // The products written on the vault's own connection since the reader began.
+    std::unique_ptr<ChangedRows> written;
+    bool watching = false;
+    TableStamp stamp;     // of inventory_items when the reader began
+    quint64 keyEpoch = 0; // of the vault when the reader began
+    bool readWhole = false; // the worker read every product without a fault
+    std::vector<PulledReadRow<InventoryItem>> products;
+};
 
 SyncApply::SyncApply(const DataContext &ctx, AccessRoles &roles, StaffDirectory &staff,
                      Attendance &attendance, StaffTasks &tasks, Payroll &payroll, ChartOfAccounts &chart,
@@ -480,21 +602,162 @@ SyncApply::SyncApply(const DataContext &ctx, AccessRoles &roles, StaffDirectory 
       m_tasks(tasks), m_payroll(payroll), m_chart(chart), m_suppliers(suppliers), m_expenses(expenses),
       m_journals(journals), m_categories(categories)
 {
+    std::lock_guard lock(g_appliersLock);
+    appliers().insert(&m_core, this);
+}
+
+SyncApply::~SyncApply()
+{
+    {
+        std::lock_guard lock(g_appliersLock);
+        appliers().remove(&m_core);
+    }
+    m_stopReading.store(true);
+    if (m_reading.joinable()) m_reading.join();
+}
+
+SyncApply *SyncApply::of(const VaultCore &vault)
+{
+    std::lock_guard lock(g_appliersLock);
+    return appliers().value(&vault, nullptr);
 }
 
 bool SyncApply::applyPulledChanges(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
                                    SyncPullOutcome *outcome, QString *error)
+{
+    // An older page handed in for later lands first.
+    writeWaitingPages();
+    return writePage(tenantId, reply, cursor, nullptr, outcome, error);
+}
+
+void SyncApply::applyPulledChangesLater(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
+                                        PullDone done)
+{
+    auto page = std::make_shared<PulledPage>();
+    page->tenantId = tenantId.trimmed();
+    page->reply = reply;
+    page->cursor = cursor;
+    page->done = std::move(done);
+    m_pages.push_back(std::move(page));
+    readNextPage();
+}
+
+void SyncApply::readNextPage()
+{
+    if (m_readingStarted || m_pages.empty()) return;
+    m_readingStarted = true;
+    const std::shared_ptr<PulledPage> page = m_pages.front();
+    {
+        // The reader's moment, the stamp and the start of the log are one
+        // moment: no write of this vault comes between them.
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.isOpen()) {
+            page->keyEpoch = m_core.keyEpoch();
+            page->written = std::make_unique<ChangedRows>(m_core, "inventory_items", kProductsWrittenLog);
+            page->watching = page->written->restart();
+            page->stamp = m_tables.versions.tableStamp("inventory_items");
+            page->reader = std::make_unique<ReadConnection>(m_core);
+            if (!page->reader->isOpen() || !page->reader->begin()) page->reader.reset();
+        }
+    }
+    if (!page->reader) {
+        // Nothing to read on: the page is written as applyPulledChanges()
+        // writes it (or refused with the vault's reason), after this call.
+        QMetaObject::invokeMethod(&m_core, [this, page] {
+            if (!m_pages.empty() && m_pages.front() == page) finishFrontPage();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    m_reading = std::thread([this, page] {
+        readPage(*page);
+        page->reader.reset();
+        if (m_stopReading.load()) return;
+        QMetaObject::invokeMethod(&m_core, [this, page] {
+            if (!m_pages.empty() && m_pages.front() == page) finishFrontPage();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void SyncApply::readPage(PulledPage &page)
+{
+    // Every read of the table owners on this thread goes to the page's reader.
+    ReadConnection::OnThisThread readingThere(*page.reader);
+    const quint64 faultsBefore = failedSqlStepsOnThisThread();
+    const QJsonArray rows = arrayOf(page.reply, kInventoryItems.replyKey);
+    const QStringList ids = rowIds(rows);
+    const QSet<QString> heldElsewhere =
+        heldByAnotherBusiness(page.reader->handle(), kInventoryItems.table, page.tenantId, ids);
+    const PulledRules<InventoryItem> rules = productRules(m_tables, page.tenantId);
+    page.products.reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (m_stopReading.load()) return;
+        PulledReadRow<InventoryItem> row;
+        row.id = ids.at(i);
+        if (!row.id.isEmpty())
+            row.refusal = recordOf(rules, page.tenantId, heldElsewhere, PulledRow(rows.at(i).toObject()), row.id,
+                                   &row.record);
+        page.products.push_back(std::move(row));
+    }
+    page.readWhole = failedSqlStepsOnThisThread() == faultsBefore;
+}
+
+void SyncApply::finishFrontPage()
+{
+    if (m_reading.joinable()) m_reading.join();
+    const std::shared_ptr<PulledPage> page = m_pages.front();
+    m_pages.pop_front();
+    m_readingStarted = false;
+    SyncPullOutcome outcome;
+    QString error;
+    const bool applied = writePage(page->tenantId, page->reply, page->cursor, page.get(), &outcome, &error);
+    if (page->done) page->done(applied, outcome, error);
+    readNextPage();
+}
+
+void SyncApply::writeWaitingPages()
+{
+    // Each page's reading finishes first (finishFrontPage waits for it); its
+    // notice, when it comes, finds the page written.
+    while (!m_pages.empty())
+        finishFrontPage();
+}
+
+bool SyncApply::writePage(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
+                          PulledPage *page, SyncPullOutcome *outcome, QString *error)
 {
     const QString tenant = tenantId.trimmed();
     if (tenant.isEmpty()) {
         if (error) *error = QStringLiteral("No business is signed in to the cloud.");
         return false;
     }
+    PulledReadAhead<InventoryItem> productsRead;
+    if (page && page->written) {
+        // What was read holds for the products not written here since; a
+        // commit of another connection, a fault while reading or a log that
+        // could not run leave every product to be read again now.
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.isOpen() && m_core.keyEpoch() != page->keyEpoch) {
+            if (error)
+                *error = QStringLiteral("The vault was closed while the cloud's changes were read; nothing was applied.");
+            return false;
+        }
+        const std::optional<QStringList> changed =
+            page->watching && m_core.isOpen() ? page->written->take() : std::nullopt;
+        page->written->stop();
+        const TableStamp now = m_tables.versions.tableStamp("inventory_items");
+        if (changed && page->readWhole && now.valid && page->stamp.valid &&
+            now.generation == page->stamp.generation && now.dataVersion == page->stamp.dataVersion) {
+            productsRead.rows = &page->products;
+            productsRead.readAgain = QSet<QString>(changed->cbegin(), changed->cend());
+        }
+    }
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the cloud's changes were not applied.")))
         return false;
     PullRun run{scope, tenant, {}, {}, false};
     {
+        // Read in the writing transaction: a change made while the page was
+        // read ahead keeps its place too.
         SqlStatement q(
             scope.connection(),
             "SELECT entity_type, entity_id FROM sync_outbox WHERE tenant_id = ? AND status = 'pending';");
@@ -502,109 +765,96 @@ bool SyncApply::applyPulledChanges(const QString &tenantId, const QJsonObject &r
         while (q.next())
             run.pending.insert(q.text(0) + QLatin1Char('\x1f') + q.text(1));
     }
-    const auto child = [this](auto &&write) {
-        // Each row in a savepoint: a refused row goes alone, the others stay.
-        return [this, write](auto &record, QString *err) {
-            WriteScope row(m_core);
-            if (!row.began()) return false;
-            if (!write(row, record, err)) return false;
-            row.dataChanged();
-            return row.commit();
-        };
-    };
     DataTables &t = m_tables;
 
     applyRows<InventoryCategory>(
-        run, reply, kInventoryCategories,
-        [&](const QString &id, InventoryCategory *out) { return t.categories.findRow(tenant, id, out); },
-        readCategory, noDefaults<InventoryCategory>(), noRefusal<InventoryCategory>(),
-        [this](InventoryCategory &c, QString *err) {
-            return m_categories.saveInventoryCategory(c, false, err);
-        });
+        run, reply,
+        {kInventoryCategories,
+         [&](const QString &id, InventoryCategory *out) { return t.categories.findRow(tenant, id, out); },
+         readCategory, noDefaults<InventoryCategory>(), noRefusal<InventoryCategory>()},
+        [this](InventoryCategory &c, QString *err) { return m_categories.saveInventoryCategory(c, false, err); });
+    // A product is one statement: one that is refused leaves nothing behind,
+    // so the products need no savepoint of their own.
     applyRows<InventoryItem>(
-        run, reply, kInventoryItems,
-        [&](const QString &id, InventoryItem *out) { return t.inventory.readById(tenant, id, out); },
-        readItem, [](InventoryItem &item) { item.tax_rate = 0; }, noRefusal<InventoryItem>(),
-        child([this](WriteScope &s, InventoryItem &item, QString *err) {
+        run, reply, productRules(t, tenant),
+        [this, &scope](InventoryItem &item, QString *err) {
             item.bin_location.clear(); // kept by the desk apart from the row
-            return m_tables.inventory.upsert(s, item, false, err);
-        }));
+            return m_tables.inventory.upsert(scope, item, false, err);
+        },
+        productsRead);
     applyRows<Department>(
-        run, reply, kDepartments,
-        [&](const QString &id, Department *out) { return t.departments.findRow(tenant, id, out); },
-        readNamed<Department>, noDefaults<Department>(), noRefusal<Department>(),
+        run, reply,
+        {kDepartments, [&](const QString &id, Department *out) { return t.departments.findRow(tenant, id, out); },
+         readNamed<Department>, noDefaults<Department>(), noRefusal<Department>()},
         [this](Department &d, QString *) { return m_roles.saveDepartment(d, false); });
     applyRows<StaffPosition>(
-        run, reply, kPositions,
-        [&](const QString &id, StaffPosition *out) { return t.positions.findRow(tenant, id, out); },
-        readNamed<StaffPosition>, noDefaults<StaffPosition>(), noRefusal<StaffPosition>(),
+        run, reply,
+        {kPositions, [&](const QString &id, StaffPosition *out) { return t.positions.findRow(tenant, id, out); },
+         readNamed<StaffPosition>, noDefaults<StaffPosition>(), noRefusal<StaffPosition>()},
         [this](StaffPosition &p, QString *) { return m_roles.saveStaffPosition(p, false); });
     applyRows<StaffRole>(
-        run, reply, kRoles,
-        [&](const QString &id, StaffRole *out) { return t.roles.findRow(tenant, id, out); }, readRole,
-        noDefaults<StaffRole>(),
-        [](const StaffRole &r) {
-            return r.name.isEmpty() ? QStringLiteral("a role needs a name") : QString();
-        },
+        run, reply,
+        {kRoles, [&](const QString &id, StaffRole *out) { return t.roles.findRow(tenant, id, out); }, readRole,
+         noDefaults<StaffRole>(),
+         [](const StaffRole &r) { return r.name.isEmpty() ? QStringLiteral("a role needs a name") : QString(); }},
         [this](StaffRole &r, QString *) { return m_roles.saveRole(r, false); });
     applyRows<StaffMember>(
-        run, reply, kStaff,
-        [&](const QString &id, StaffMember *out) { return t.staff.findRow(tenant, id, out); }, readStaff,
-        noDefaults<StaffMember>(), noRefusal<StaffMember>(),
+        run, reply,
+        {kStaff, [&](const QString &id, StaffMember *out) { return t.staff.findRow(tenant, id, out); }, readStaff,
+         noDefaults<StaffMember>(), noRefusal<StaffMember>()},
         [this](StaffMember &m, QString *) { return m_staff.saveStaffMember(m, false); });
     applyRows<AttendanceRecord>(
-        run, reply, kAttendances,
-        [&](const QString &id, AttendanceRecord *out) { return t.attendances.findRow(tenant, id, out); },
-        readAttendance, noDefaults<AttendanceRecord>(), noRefusal<AttendanceRecord>(),
+        run, reply,
+        {kAttendances,
+         [&](const QString &id, AttendanceRecord *out) { return t.attendances.findRow(tenant, id, out); },
+         readAttendance, noDefaults<AttendanceRecord>(), noRefusal<AttendanceRecord>()},
         [this](AttendanceRecord &r, QString *) { return m_attendance.saveAttendance(r, false); });
     applyRows<StaffTask>(
-        run, reply, kTasks,
-        [&](const QString &id, StaffTask *out) { return t.tasks.findRow(tenant, id, out); }, readTask,
-        noDefaults<StaffTask>(), noRefusal<StaffTask>(),
+        run, reply,
+        {kTasks, [&](const QString &id, StaffTask *out) { return t.tasks.findRow(tenant, id, out); }, readTask,
+         noDefaults<StaffTask>(), noRefusal<StaffTask>()},
         [this](StaffTask &task, QString *) { return m_tasks.saveStaffTask(task, false); });
     applyRows<LeaveRequest>(
-        run, reply, kLeave,
-        [&](const QString &id, LeaveRequest *out) { return t.leaveRequests.findRow(tenant, id, out); },
-        readLeave, [](LeaveRequest &r) { r.status = QStringLiteral("pending"); }, noRefusal<LeaveRequest>(),
+        run, reply,
+        {kLeave, [&](const QString &id, LeaveRequest *out) { return t.leaveRequests.findRow(tenant, id, out); },
+         readLeave, [](LeaveRequest &r) { r.status = QStringLiteral("pending"); }, noRefusal<LeaveRequest>()},
         [this](LeaveRequest &r, QString *) { return m_tasks.saveLeaveRequest(r, false); });
     applyRows<PayrollPayment>(
-        run, reply, kPayroll,
-        [&](const QString &id, PayrollPayment *out) { return t.payroll.findRow(tenant, id, out); },
-        readPayroll, noDefaults<PayrollPayment>(), noRefusal<PayrollPayment>(),
+        run, reply,
+        {kPayroll, [&](const QString &id, PayrollPayment *out) { return t.payroll.findRow(tenant, id, out); },
+         readPayroll, noDefaults<PayrollPayment>(), noRefusal<PayrollPayment>()},
         [this](PayrollPayment &p, QString *err) { return m_payroll.savePayrollPayment(p, false, err); });
     applyRows<LedgerAccount>(
-        run, reply, kLedger,
-        [&](const QString &id, LedgerAccount *out) { return t.ledgerAccounts.findRow(tenant, id, out); },
-        readLedger,
-        [](LedgerAccount &a) {
-            a.account_type = QStringLiteral("Expense");
-            a.sub_type = QStringLiteral("OperatingExpense");
-        },
-        [](const LedgerAccount &a) {
-            return a.code.isEmpty() || a.name.isEmpty() ? QStringLiteral("an account needs a code and a name")
-                                                        : QString();
-        },
+        run, reply,
+        {kLedger, [&](const QString &id, LedgerAccount *out) { return t.ledgerAccounts.findRow(tenant, id, out); },
+         readLedger,
+         [](LedgerAccount &a) {
+             a.account_type = QStringLiteral("Expense");
+             a.sub_type = QStringLiteral("OperatingExpense");
+         },
+         [](const LedgerAccount &a) {
+             return a.code.isEmpty() || a.name.isEmpty() ? QStringLiteral("an account needs a code and a name")
+                                                         : QString();
+         }},
         [this](LedgerAccount &a, QString *) { return m_chart.saveLedgerAccount(a, false); });
     applyRows<Vendor>(
-        run, reply, kVendors,
-        [&](const QString &id, Vendor *out) { return t.vendors.findRow(tenant, id, out); }, readVendor,
-        noDefaults<Vendor>(),
-        [](const Vendor &v) {
-            return v.name.isEmpty() ? QStringLiteral("a supplier needs a name") : QString();
-        },
+        run, reply,
+        {kVendors, [&](const QString &id, Vendor *out) { return t.vendors.findRow(tenant, id, out); }, readVendor,
+         noDefaults<Vendor>(),
+         [](const Vendor &v) { return v.name.isEmpty() ? QStringLiteral("a supplier needs a name") : QString(); }},
         [this](Vendor &v, QString *err) { return m_suppliers.saveVendor(v, false, err); });
     applyRows<ExpenseBill>(
-        run, reply, kExpenses,
-        [&](const QString &id, ExpenseBill *out) { return t.expenseBills.findRow(tenant, id, out); },
-        readExpense, [](ExpenseBill &b) { b.expense_account_name.clear(); }, noRefusal<ExpenseBill>(),
+        run, reply,
+        {kExpenses, [&](const QString &id, ExpenseBill *out) { return t.expenseBills.findRow(tenant, id, out); },
+         readExpense, [](ExpenseBill &b) { b.expense_account_name.clear(); }, noRefusal<ExpenseBill>()},
         [this](ExpenseBill &b, QString *err) { return m_expenses.saveExpenseBill(b, false, err); });
     applyRows<JournalEntry>(
-        run, reply, kJournals,
-        [&](const QString &id, JournalEntry *out) { return t.journals.findRow(tenant, id, out); },
-        readJournal, noDefaults<JournalEntry>(),
-        [](const JournalEntry &e) {
-            return e.lines.size() < 2 ? QStringLiteral("a journal needs two lines at least") : QString();
-        },
+        run, reply,
+        {kJournals, [&](const QString &id, JournalEntry *out) { return t.journals.findRow(tenant, id, out); },
+         readJournal, noDefaults<JournalEntry>(),
+         [](const JournalEntry &e) {
+             return e.lines.size() < 2 ? QStringLiteral("a journal needs two lines at least") : QString();
+         }},
         [this](JournalEntry &e, QString *err) { return m_journals.postJournalEntry(e, false, err); });
 
     if (run.storageFailed || !scope.writeSetting(QLatin1String(kSyncCursorKeyPrefix) + tenant, cursor)) {

@@ -1,7 +1,7 @@
 // What the cloud sync writes into the vault: the rows a pull brings back,
-// with the pull's cursor, in one transaction; the flush the cloud can ask
-// for; the metadata the cloud returns for a pushed document; and the
-// confirmations of pushed outbox rows.
+// with the pull's cursor, in one transaction (a large page read on a worker
+// thread first); the flush the cloud can ask for; the metadata the cloud
+// returns for a pushed document; and the confirmations of pushed outbox rows.
 #pragma once
 
 #include "data/store/DataContext.h"
@@ -10,6 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace solvanta {
@@ -37,11 +42,29 @@ struct SyncPullOutcome {
     QStringList notes; // one line per refused row, for the log
 };
 
+struct PulledPage;
+
 class SyncApply {
 public:
+    // A pull page with at least this many products is worth reading on a
+    // worker thread; a smaller one is written at once.
+    static constexpr int kProductsReadAside = 1000;
+
+    // What the caller of applyPulledChangesLater() learns once its page is
+    // written, or refused (then nothing of it was written).
+    using PullDone = std::function<void(bool applied, const SyncPullOutcome &outcome, const QString &error)>;
+
     SyncApply(const DataContext &ctx, AccessRoles &roles, StaffDirectory &staff, Attendance &attendance,
               StaffTasks &tasks, Payroll &payroll, ChartOfAccounts &chart, Suppliers &suppliers,
               ExpenseBills &expenses, Journals &journals, InventoryCategories &categories);
+    // Stops a page still being read and waits for its worker; no `done` runs.
+    ~SyncApply();
+    SyncApply(const SyncApply &) = delete;
+    SyncApply &operator=(const SyncApply &) = delete;
+
+    // The applier of the vault's facade, null when there is none: how the
+    // sync engine, which holds the vault, hands a page in for later.
+    static SyncApply *of(const VaultCore &vault);
 
     // Writes the rows of a pull reply into `tenantId` and stores `cursor` as
     // its "last_sync_at:" value, all in one transaction with one change
@@ -50,8 +73,24 @@ public:
     // skipped (and noted); a row with unsent local changes keeps the local
     // version; a key the row leaves out keeps the stored value. False (and
     // nothing written, the cursor kept) when the vault could not store it.
+    // Pages handed to applyPulledChangesLater() and not yet written are
+    // written first, in their order.
     bool applyPulledChanges(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
                             SyncPullOutcome *outcome = nullptr, QString *error = nullptr);
+
+    // The same, with the page's products read on a worker thread: their
+    // stored rows are read through a read connection of its own and the
+    // pulled keys laid over them there, while this thread goes on answering;
+    // then the whole page is written here in one short transaction, as
+    // applyPulledChanges() writes it. A product written on this vault while
+    // its page was read is read again when the page is written (one with
+    // unsent changes keeps them). Pages are written in the order they were
+    // handed in; `done` runs on this thread once the page is written or
+    // refused, never from within this call.
+    void applyPulledChangesLater(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
+                                 PullDone done);
+    // Whether a page handed to applyPulledChangesLater() is still to be written.
+    bool hasPagesWaiting() const { return !m_pages.empty(); }
 
     // Clears what a pull brings back (products and categories, the staff
     // tables, the books) and the pull cursor of `tenantId`, so that the next
@@ -73,6 +112,19 @@ public:
     bool markOutboxRowsSynced(const std::vector<qint64> &rowIds);
 
 private:
+    // Writes one page in one transaction; the products come from `page`
+    // when its reading holds (read again where they changed meanwhile).
+    bool writePage(const QString &tenantId, const QJsonObject &reply, const QString &cursor, PulledPage *page,
+                   SyncPullOutcome *outcome, QString *error);
+    // Starts reading the first waiting page on a worker, unless one is being read.
+    void readNextPage();
+    // Reads the products of `page`, on the worker.
+    void readPage(PulledPage &page);
+    // The front page's reading is done: it is written and its caller told.
+    void finishFrontPage();
+    // Writes every waiting page now, in order (waiting for a reading under way).
+    void writeWaitingPages();
+
     VaultCore &m_core;
     DataTables &m_tables;
     AccessRoles &m_roles;
@@ -85,6 +137,11 @@ private:
     ExpenseBills &m_expenses;
     Journals &m_journals;
     InventoryCategories &m_categories;
+
+    std::deque<std::shared_ptr<PulledPage>> m_pages; // handed in, not yet written; the front one is read first
+    std::thread m_reading;                           // the worker reading the front page
+    bool m_readingStarted = false;                   // the front page's reading has begun
+    std::atomic_bool m_stopReading{false};
 };
 
 } // namespace solvanta

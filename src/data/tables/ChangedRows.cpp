@@ -6,6 +6,22 @@
 
 namespace solvanta {
 
+namespace {
+
+const char *const kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+
+// Drops the log's triggers and its table, whatever of them is there.
+void dropLog(sqlite3 *db, const QString &log)
+{
+    QString undo;
+    for (const char *event : kEvents)
+        undo += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1_%2;").arg(log, QString::fromLatin1(event));
+    undo += QStringLiteral("DROP TABLE IF EXISTS temp.%1;").arg(log);
+    execSql(db, undo.toUtf8().constData());
+}
+
+} // namespace
+
 ChangedRows::ChangedRows(VaultCore &core, const char *table, const char *log)
     : TableAccess(core), m_table(table), m_log(log)
 {
@@ -17,7 +33,6 @@ bool ChangedRows::restart()
     if (!db || !sqlite3_get_autocommit(db)) return false;
     const QString table = QString::fromLatin1(m_table);
     const QString log = QString::fromLatin1(m_log);
-    static const char *const kEvents[] = {"INSERT", "UPDATE", "DELETE"};
     QString sql = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1(seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE);"
                                  "DELETE FROM temp.%1;")
                       .arg(log);
@@ -39,12 +54,15 @@ bool ChangedRows::restart()
     if (execSql(db, sql.toUtf8().constData())) return true;
     // Half set up: nothing of it stays, so no write ever depends on a log
     // that is not there and take() tells that nothing is known.
-    QString undo;
-    for (const char *event : kEvents)
-        undo += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1_%2;").arg(log, QString::fromLatin1(event));
-    undo += QStringLiteral("DROP TABLE IF EXISTS temp.%1;").arg(log);
-    execSql(db, undo.toUtf8().constData());
+    dropLog(db, log);
     return false;
+}
+
+void ChangedRows::stop()
+{
+    sqlite3 *db = connection();
+    if (!db || !sqlite3_get_autocommit(db)) return;
+    dropLog(db, QString::fromLatin1(m_log));
 }
 
 std::optional<QStringList> ChangedRows::take()

@@ -33,6 +33,9 @@ public:
     // started, or a new connection). Call with the lock held, outside a
     // transaction.
     std::optional<QStringList> take();
+    // Ends the log: its triggers and its table go, so later writes pay
+    // nothing for it. Call with the lock held, outside a transaction.
+    void stop();
 
 private:
     const char *m_table;

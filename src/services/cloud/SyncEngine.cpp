@@ -372,15 +372,31 @@ void SyncEngine::applyPullReply(const QString &tenantId, const ApiResponse &resp
         endChain(Paused, QStringLiteral("Sync paused"));
         return;
     }
-    SyncPullOutcome outcome;
-    QString error;
-    if (!m_vault->applyPulledChanges(tenantId, response.json, serverTime.toString().trimmed(), &outcome,
-                                     &error)) {
-        qWarning().noquote() << "Sync: the pull was not applied:" << error;
-        endChain(Paused, QStringLiteral("Sync paused"));
+    const QString cursor = serverTime.toString().trimmed();
+    const auto applied = [this, tenantId](bool written, const QString &error) {
+        if (!written) {
+            qWarning().noquote() << "Sync: the pull was not applied:" << error;
+            endChain(Paused, QStringLiteral("Sync paused"));
+            return;
+        }
+        runFxStep(tenantId, m_vault->loadTenantProfile().base_currency);
+    };
+    // A large catalogue is read on a worker thread and written in one short
+    // turn, so the till keeps answering; the chain stays out meanwhile, so
+    // no newer pull starts before this one is written.
+    SyncApply *apply = SyncApply::of(*m_vault);
+    if (apply && response.json.value(QStringLiteral("inventory_items")).toArray().size() >=
+                     SyncApply::kProductsReadAside) {
+        QPointer<SyncEngine> self(this);
+        apply->applyPulledChangesLater(tenantId, response.json, cursor,
+                                       [self, applied](bool written, const SyncPullOutcome &, const QString &error) {
+                                           if (self) applied(written, error);
+                                       });
         return;
     }
-    runFxStep(tenantId, m_vault->loadTenantProfile().base_currency);
+    SyncPullOutcome outcome;
+    QString error;
+    applied(m_vault->applyPulledChanges(tenantId, response.json, cursor, &outcome, &error), error);
 }
 
 void SyncEngine::runFxStep(const QString &tenantId, const QString &baseCurrency)

@@ -1,0 +1,382 @@
+// A pull page handed in for later: its products are read on a worker thread
+// and the page is written in one turn of this thread. It lands exactly as
+// the same page applied at once; a refused row goes alone and a failed write
+// leaves nothing; a product changed here while the page was read keeps the
+// change; pages land in the order they were handed in; and the event loop
+// goes on turning while a large page is read.
+#include "FaultVfs.h"
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "data/sync/SyncApply.h"
+#include "data/tables/InventoryTable.h"
+#include "records/CatalogueRecords.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "records/ValueBounds.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+const QString kTenant = QStringLiteral("acme");
+const QString kCursor = QStringLiteral("2030-01-01T00:00:00.000Z");
+const QString kCursorKey = QStringLiteral("last_sync_at:") + kTenant;
+
+QJsonObject product(int i, const QJsonObject &extra = {})
+{
+    QJsonObject row{{QStringLiteral("id"), QStringLiteral("item-%1").arg(i)},
+                    {QStringLiteral("name"), QStringLiteral("Product %1").arg(i)},
+                    {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i)},
+                    {QStringLiteral("unit_price"), 50.0 + i % 40},
+                    {QStringLiteral("stock_qty"), 4.0}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+// `count` products, the row `bad` (when set) put in at `badAt`.
+QJsonArray products(int count, const QJsonObject &bad = {}, int badAt = -1)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i) {
+        if (i == badAt) rows.append(bad);
+        rows.append(product(i));
+    }
+    if (badAt >= count) rows.append(bad);
+    return rows;
+}
+
+// A product as stored, every column the pull may change.
+QString stored(const InventoryItem &item)
+{
+    QJsonObject o = InventoryTable::outboxPayload(item);
+    o.insert(QStringLiteral("id"), item.id);
+    o.insert(QStringLiteral("tenant_id"), item.tenant_id);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QStringList catalogue(VaultDatabase &vault)
+{
+    QStringList rows;
+    for (const InventoryItem &item : vault.listInventoryItems(kTenant, false))
+        rows << stored(item);
+    rows.sort();
+    return rows;
+}
+
+InventoryItem storedProduct(int i, double price)
+{
+    InventoryItem item;
+    item.id = QStringLiteral("item-%1").arg(i);
+    item.tenant_id = kTenant;
+    item.name = QStringLiteral("Stored %1").arg(i);
+    item.unit_price = price;
+    item.cost_price = 41;
+    item.tax_rate = 16;
+    item.stock_qty = 12;
+    return item;
+}
+
+struct Landed {
+    bool done = false;
+    bool applied = false;
+    SyncPullOutcome outcome;
+    QString error;
+};
+
+SyncApply::PullDone into(Landed *landed, QStringList *order = nullptr, const QString &name = QString())
+{
+    return [landed, order, name](bool applied, const SyncPullOutcome &outcome, const QString &error) {
+        landed->done = true;
+        landed->applied = applied;
+        landed->outcome = outcome;
+        landed->error = error;
+        if (order) order->append(name);
+    };
+}
+
+bool openVault(FreshVault<VaultDatabase> &fresh)
+{
+    if (!fresh.openFor(kTenant).isEmpty()) return false;
+    // A desk that has shown its catalogue keeps a copy in step with its writes.
+    fresh->listInventoryItems(kTenant, false);
+    return true;
+}
+
+} // namespace
+
+class TestPullAside : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Installed before any vault opens, so every connection passes through it.
+        FaultVfs::install();
+    }
+    void cleanup() { FaultVfs::install().disarm(); }
+
+    // The same page, over the same stored rows, applied at once and handed
+    // in for later: the same catalogue, the same outcome, the same cursor.
+    void landsAsAppliedAtOnce_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("storedFirst"); // some of the page's products are stored already
+
+        const QJsonObject negative{{QStringLiteral("id"), QStringLiteral("bad")},
+                                   {QStringLiteral("name"), QStringLiteral("Bad")},
+                                   {QStringLiteral("unit_price"), -5.0}};
+        const QJsonObject longName{{QStringLiteral("id"), QStringLiteral("bad")},
+                                   {QStringLiteral("name"), QString(kNameChars + 1, QLatin1Char('n'))}};
+        const QJsonObject noId{{QStringLiteral("name"), QStringLiteral("Nameless")}};
+        const QJsonObject infinite{{QStringLiteral("id"), QStringLiteral("bad")},
+                                   {QStringLiteral("name"), QStringLiteral("Bad")},
+                                   {QStringLiteral("stock_qty"), 1e308}};
+        const QJsonObject withMeta = product(
+            7, {{QStringLiteral("meta"), QJsonObject{{QStringLiteral("wholesale_price"), QStringLiteral("31.5")},
+                                                     {QStringLiteral("variants"),
+                                                      QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("var-red")},
+                                                                             {QStringLiteral("name"), QStringLiteral("Red")},
+                                                                             {QStringLiteral("stock_qty"), 3}}}}}},
+                {QStringLiteral("is_active"), 0}});
+        const QJsonArray categories{QJsonObject{{QStringLiteral("id"), QStringLiteral("cat-1")},
+                                                {QStringLiteral("name"), QStringLiteral("Drinks")}}};
+        const QJsonArray vendors{QJsonObject{{QStringLiteral("id"), QStringLiteral("v1")},
+                                             {QStringLiteral("name"), QStringLiteral("Wholesaler")}}};
+
+        QTest::newRow("new catalogue with its books")
+            << QJsonObject{{QStringLiteral("inventory_categories"), categories},
+                           {QStringLiteral("inventory_items"), products(60)},
+                           {QStringLiteral("vendors"), vendors}}
+            << false;
+        QTest::newRow("over stored products")
+            << QJsonObject{{QStringLiteral("inventory_items"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("item-1")},
+                                                   {QStringLiteral("stock_qty"), 40}},
+                                       withMeta, product(20)}}}
+            << true;
+        QTest::newRow("negative price first") << QJsonObject{{QStringLiteral("inventory_items"), products(30, negative, 0)}}
+                                              << true;
+        QTest::newRow("long name in the middle")
+            << QJsonObject{{QStringLiteral("inventory_items"), products(30, longName, 15)}} << true;
+        QTest::newRow("row without id last") << QJsonObject{{QStringLiteral("inventory_items"), products(30, noId, 30)}}
+                                             << false;
+        QTest::newRow("stock beyond the bound in the middle")
+            << QJsonObject{{QStringLiteral("inventory_items"), products(30, infinite, 10)}} << false;
+    }
+    void landsAsAppliedAtOnce()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, storedFirst);
+        FreshVault<VaultDatabase> atOnce, later;
+        QVERIFY(openVault(atOnce));
+        QVERIFY(openVault(later));
+        // Another business of the vault holds one id of the page.
+        for (VaultDatabase *vault : {atOnce.get(), later.get()}) {
+            InventoryItem theirs = storedProduct(5, 10);
+            theirs.tenant_id = QStringLiteral("another-business");
+            QVERIFY(vault->saveInventoryItem(theirs, false));
+            if (storedFirst)
+                for (int i : {1, 7, 20})
+                    QVERIFY(vault->saveInventoryItem(storedProduct(i, 60), false));
+        }
+
+        SyncPullOutcome direct;
+        QString error;
+        QVERIFY2(atOnce->applyPulledChanges(kTenant, reply, kCursor, &direct, &error), qPrintable(error));
+
+        Landed landed;
+        SyncApply *apply = SyncApply::of(*later.get());
+        QVERIFY(apply);
+        apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&landed));
+        QVERIFY(!landed.done); // never from within the call
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 60000));
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+
+        QCOMPARE(landed.outcome.applied, direct.applied);
+        QCOMPARE(landed.outcome.kept, direct.kept);
+        QCOMPARE(landed.outcome.skipped, direct.skipped);
+        QCOMPARE(landed.outcome.notes, direct.notes);
+        QCOMPARE(catalogue(*later.get()), catalogue(*atOnce.get()));
+        QCOMPARE(later->listInventoryCategories(kTenant).size(), atOnce->listInventoryCategories(kTenant).size());
+        QCOMPARE(later->listVendors(kTenant).size(), atOnce->listVendors(kTenant).size());
+        QCOMPARE(later->readSecureValue(kCursorKey), kCursor);
+        // The other business's product is untouched.
+        const auto theirs = later->listInventoryItems(QStringLiteral("another-business"), false);
+        QCOMPARE(int(theirs.size()), 1);
+        QCOMPARE(theirs.front().unit_price, 10.0);
+    }
+
+    // A write that fails anywhere in the page leaves nothing of it, nor its
+    // cursor; the same page lands whole once the disk is sound again.
+    void failedWriteLeavesNothing_data()
+    {
+        QTest::addColumn<int>("nthWrite");
+        QTest::newRow("first write") << 1;
+        QTest::newRow("a later write") << 3;
+    }
+    void failedWriteLeavesNothing()
+    {
+        QFETCH(int, nthWrite);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        QVERIFY(fresh->writeSecureValue(kCursorKey, QStringLiteral("2029-06-01T00:00:00.000Z")));
+        const QJsonObject reply{{QStringLiteral("inventory_items"), products(400)}};
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        FaultVfs &vfs = FaultVfs::install();
+        Landed landed;
+        apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&landed));
+        // The reading touches no file write; the fault falls on the page's own writing.
+        vfs.arm(FaultVfs::Write, nthWrite, SQLITE_IOERR_WRITE);
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 60000));
+        const bool fired = vfs.fired();
+        vfs.disarm();
+        QVERIFY(fired);
+        QVERIFY(!landed.applied);
+        QVERIFY(!landed.error.isEmpty());
+        QVERIFY(fresh->listInventoryItems(kTenant, false).empty());
+        QCOMPARE(fresh->readSecureValue(kCursorKey), QStringLiteral("2029-06-01T00:00:00.000Z"));
+
+        Landed again;
+        apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&again));
+        QVERIFY(QTest::qWaitFor([&] { return again.done; }, 60000));
+        QVERIFY2(again.applied, qPrintable(again.error));
+        QCOMPARE(int(fresh->listInventoryItems(kTenant, false).size()), 400);
+        QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
+    }
+
+    // A product changed here after the page was handed in and before it is
+    // written: one with an unsent change keeps it whole; one changed without
+    // one keeps what the pulled row leaves out.
+    void localChangeWhileReadIsKept_data()
+    {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("edit waiting to be sent") << true;
+        QTest::newRow("edit already in step") << false;
+    }
+    void localChangeWhileReadIsKept()
+    {
+        QFETCH(bool, queued);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        QVERIFY(fresh->saveInventoryItem(storedProduct(1, 60), false));
+        QJsonArray rows = products(1500);
+        // The cloud's copy of item-1 carries a new price and stock, nothing else.
+        rows[1] = QJsonObject{{QStringLiteral("id"), QStringLiteral("item-1")},
+                              {QStringLiteral("unit_price"), 99},
+                              {QStringLiteral("stock_qty"), 40}};
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        Landed landed;
+        apply->applyPulledChangesLater(kTenant, QJsonObject{{QStringLiteral("inventory_items"), rows}}, kCursor,
+                                       into(&landed));
+        // The page is read from the moment it was handed in; this edit comes after.
+        InventoryItem edited = storedProduct(1, 250);
+        edited.cost_price = 55;
+        edited.name = QStringLiteral("Edited here");
+        QVERIFY(fresh->saveInventoryItem(edited, queued));
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 60000));
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+
+        InventoryItem item;
+        for (const InventoryItem &i : fresh->listInventoryItems(kTenant, false))
+            if (i.id == QLatin1String("item-1")) item = i;
+        QCOMPARE(item.name, QStringLiteral("Edited here"));
+        QCOMPARE(item.cost_price, 55.0);
+        if (queued) {
+            QCOMPARE(landed.outcome.kept, 1);
+            QCOMPARE(item.unit_price, 250.0);
+            QCOMPARE(item.stock_qty, 12.0);
+            QCOMPARE(fresh->pendingOutboxCount(kTenant), 1);
+        } else {
+            QCOMPARE(landed.outcome.kept, 0);
+            QCOMPARE(item.unit_price, 99.0);
+            QCOMPARE(item.stock_qty, 40.0);
+        }
+        QCOMPARE(int(fresh->listInventoryItems(kTenant, false).size()), 1500);
+    }
+
+    // A second page handed in while the first is still being read lands
+    // after it, whether handed in for later or applied at once.
+    void laterPageLandsAfterEarlier_data()
+    {
+        QTest::addColumn<bool>("secondAtOnce");
+        QTest::newRow("second handed in for later") << false;
+        QTest::newRow("second applied at once") << true;
+    }
+    void laterPageLandsAfterEarlier()
+    {
+        QFETCH(bool, secondAtOnce);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        QJsonArray older = products(1500);
+        older[0] = product(0, {{QStringLiteral("unit_price"), 10}});
+        const QJsonArray newer{product(0, {{QStringLiteral("unit_price"), 20}})};
+        const QString newerCursor = QStringLiteral("2030-01-02T00:00:00.000Z");
+
+        QStringList order;
+        Landed first, second;
+        apply->applyPulledChangesLater(kTenant, QJsonObject{{QStringLiteral("inventory_items"), older}}, kCursor,
+                                       into(&first, &order, QStringLiteral("older")));
+        if (secondAtOnce) {
+            QString error;
+            QVERIFY2(fresh->applyPulledChanges(kTenant, QJsonObject{{QStringLiteral("inventory_items"), newer}},
+                                               newerCursor, nullptr, &error),
+                     qPrintable(error));
+            order << QStringLiteral("newer");
+            QVERIFY(first.done);
+        } else {
+            apply->applyPulledChangesLater(kTenant, QJsonObject{{QStringLiteral("inventory_items"), newer}},
+                                           newerCursor, into(&second, &order, QStringLiteral("newer")));
+            QVERIFY(QTest::qWaitFor([&] { return second.done; }, 60000));
+            QVERIFY2(second.applied, qPrintable(second.error));
+        }
+        QVERIFY2(first.applied, qPrintable(first.error));
+        QCOMPARE(order, (QStringList{QStringLiteral("older"), QStringLiteral("newer")}));
+        QVERIFY(!apply->hasPagesWaiting());
+        for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false))
+            if (item.id == QLatin1String("item-0")) QCOMPARE(item.unit_price, 20.0);
+        QCOMPARE(fresh->readSecureValue(kCursorKey), newerCursor);
+    }
+
+    // While a large page is read the event loop goes on: a timer fires
+    // before the page is written.
+    void eventLoopTurnsWhileRead()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        int firedBeforeWritten = 0;
+        Landed landed;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (!landed.done && fresh->readSecureValue(kCursorKey).isEmpty()) ++firedBeforeWritten;
+        });
+        tick.start();
+        apply->applyPulledChangesLater(kTenant, QJsonObject{{QStringLiteral("inventory_items"), products(3000)}},
+                                       kCursor, into(&landed));
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 120000));
+        tick.stop();
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+        QVERIFY(firedBeforeWritten > 0);
+        QCOMPARE(int(fresh->listInventoryItems(kTenant, false).size()), 3000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPullAside)
+#include "tst_pullaside.moc"
