@@ -110,7 +110,8 @@ CREATE TABLE IF NOT EXISTS documents (
     deposit_part REAL NOT NULL DEFAULT 0,
     cost_total REAL NOT NULL DEFAULT 0,
     split_legs TEXT NOT NULL DEFAULT '',
-    refund_method TEXT NOT NULL DEFAULT ''
+    refund_method TEXT NOT NULL DEFAULT '',
+    fiscal_signed INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS idx_docs_tenant_date ON documents(tenant_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS document_payment_refs (
@@ -434,6 +435,7 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE documents ADD COLUMN cost_total REAL NOT NULL DEFAULT 0;",
     "ALTER TABLE documents ADD COLUMN split_legs TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN refund_method TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN fiscal_signed INTEGER NOT NULL DEFAULT 0;",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique

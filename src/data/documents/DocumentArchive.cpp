@@ -70,7 +70,7 @@ public:
     {
         QMutexLocker lock(&mutex());
         if (!connection()) return {};
-        SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, metadata_enc FROM documents "
+        SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, fiscal_signed FROM documents "
                                                     "WHERE tenant_id = ? ORDER BY created_at DESC LIMIT ? OFFSET ?;"));
         q.bind(1, tenantId).bind(2, limit).bind(3, std::max(0, offset));
         return readTexts(q);
@@ -85,7 +85,7 @@ public:
         QMutexLocker lock(&mutex());
         if (!connection()) return out;
         forChunks(ids, [&](const QStringList &chunk) {
-            SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, metadata_enc FROM documents "
+            SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, fiscal_signed FROM documents "
                                                         "WHERE +tenant_id = ? AND id IN (%1);")
                                              .arg(marks(chunk.size())));
             q.bind(1, tenantId);
@@ -202,13 +202,8 @@ private:
             const QString context = DocumentsTable::sealContext(t.id);
             t.party = open(q.text(1), context);
             t.notes = open(q.text(2), context);
-            const QString meta = open(q.text(3), context);
-            t.signedFiscally = meta.contains(QLatin1String("kra_control_code")) &&
-                               !QJsonDocument::fromJson(meta.toUtf8())
-                                    .object()
-                                    .value(QLatin1String("kra_control_code"))
-                                    .toString()
-                                    .isEmpty();
+            // Kept plain beside the sealed metadata: nothing more to open.
+            t.signedFiscally = q.integer(3) != 0;
             out.push_back(std::move(t));
         }
         return out;
