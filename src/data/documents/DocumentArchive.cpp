@@ -36,7 +36,11 @@ public:
             "SELECT id, doc_type, doc_number, status, currency, created_at, updated_at, grand_total, "
             "CASE WHEN status = 'paid' OR doc_type = 'receipt' THEN grand_total "
             "WHEN status = 'void' OR doc_type IN ('quote', 'delivery_note') THEN 0 "
-            "ELSE MIN(MAX(amount_paid, 0), grand_total) END FROM documents WHERE tenant_id = ?");
+            "ELSE MIN(MAX(amount_paid, 0), grand_total) END FROM documents");
+        // The documents changed since a moment come through the index of
+        // update times: the index of the list's columns would be walked whole.
+        if (!changedSince.isEmpty()) sql += QStringLiteral(" INDEXED BY idx_docs_tenant_updated");
+        sql += QStringLiteral(" WHERE tenant_id = ?");
         if (!changedSince.isEmpty()) sql += QStringLiteral(" AND updated_at >= ?");
         if (!createdUntil.isEmpty()) sql += QStringLiteral(" AND created_at <= ?");
         sql += QStringLiteral(" ORDER BY created_at DESC");

@@ -122,6 +122,7 @@ int DocumentsModel::appendOlder(const std::vector<DocumentArchiveEntry> &older)
 void DocumentsModel::reserve(int rows)
 {
     if (rows <= 0) return;
+    m_reservedRows = rows;
     m_entries.reserve(std::size_t(rows));
     m_byId.reserve(rows);
     m_visible.reserve(std::size_t(rows));
@@ -131,10 +132,15 @@ int DocumentsModel::appendRows(std::vector<Row> rows)
 {
     int added = 0;
     const std::size_t first = m_entries.size();
-    // Grown as a vector grows (not to the exact size): the archive comes in
-    // many batches, and an exact reservation would move every row each time.
-    if (m_entries.capacity() < m_entries.size() + rows.size())
-        m_entries.reserve(std::max(m_entries.size() + rows.size(), m_entries.capacity() * 2));
+    // Only the rows not listed yet count: a batch that repeats the last
+    // moment of the one before never outgrows the room made for the archive
+    // (growing moves every row held). Grown as a vector grows, not to the
+    // exact size, when there is no such room.
+    std::size_t fresh = 0;
+    for (const Row &r : rows)
+        if (!m_byId.contains(r.entry.id)) ++fresh;
+    if (m_entries.capacity() < m_entries.size() + fresh)
+        m_entries.reserve(std::max(m_entries.size() + fresh, m_entries.capacity() * 2));
     for (Row &r : rows) {
         if (m_byId.contains(r.entry.id)) continue;
         m_byId.insert(r.entry.id, int(m_entries.size()));
@@ -242,10 +248,9 @@ void DocumentsModel::rebuildHaystack()
 
 void DocumentsModel::reindex()
 {
-    // The room made for the archive stays (reserve()).
-    const qsizetype room = std::max(m_byId.capacity(), qsizetype(m_entries.size()));
     m_byId.clear();
-    m_byId.reserve(room);
+    // The room made for the archive stays (reserve()).
+    m_byId.reserve(std::max(qsizetype(m_entries.size()), m_reservedRows));
     m_withoutTexts = 0;
     m_newestUpdate.clear();
     m_hayDirty = true;

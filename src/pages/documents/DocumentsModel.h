@@ -143,6 +143,7 @@ private:
     QHash<QString, int> m_byId;
     std::vector<int> m_visible;
     int m_withoutTexts = 0;
+    qsizetype m_reservedRows = 0; // the rows reserve() made room for
     QString m_newestUpdate;
 
     QString m_kind;

@@ -146,30 +146,35 @@ void DocumentsPage::startReading(bool wholeArchive)
             std::lock_guard hold(r->lock);
             r->batches.push_back(std::move(batch));
         };
-        ReadConnection reader(*vault);
-        const bool began = reader.isOpen() && reader.begin();
-        if (began) {
-            // Every read of the vault on this thread goes to `reader`.
-            ReadConnection::OnThisThread readingThere(reader);
-            for (qsizetype at = 0; at < listed.size() && goOn(); at += kHandOverRows)
-                handOver({{}, vault->archiveTexts(tenant, listed.mid(at, kHandOverRows))});
-            // Older pages from where the list ends; the documents of a page's
-            // last moment come again at the head of the next and are passed over.
-            QString from = until;
-            while (wholeArchive && goOn()) {
-                std::vector<DocumentArchiveEntry> page =
-                    vault->archiveEntries(tenant, QString(), kHandOverRows, from);
-                const bool last = int(page.size()) < kHandOverRows || page.back().created_at == from;
-                if (!page.empty()) from = page.back().created_at;
-                QStringList ids;
-                ids.reserve(qsizetype(page.size()));
-                for (const DocumentArchiveEntry &e : page)
-                    ids << e.id;
-                // The rows are built here, their search text included: the GUI
-                // thread only files them.
-                const std::vector<DocumentArchiveText> texts = vault->archiveTexts(tenant, ids);
-                handOver({DocumentsModel::buildRows(std::move(page), texts), {}});
-                if (last) break;
+        bool began = false;
+        {
+            // Closed before the reading is reported done: the GUI thread that
+            // then joins this one never waits on the connection's teardown.
+            ReadConnection reader(*vault);
+            began = reader.isOpen() && reader.begin();
+            if (began) {
+                // Every read of the vault on this thread goes to `reader`.
+                ReadConnection::OnThisThread readingThere(reader);
+                for (qsizetype at = 0; at < listed.size() && goOn(); at += kHandOverRows)
+                    handOver({{}, vault->archiveTexts(tenant, listed.mid(at, kHandOverRows))});
+                // Older pages from where the list ends; the documents of a page's
+                // last moment come again at the head of the next and are passed over.
+                QString from = until;
+                while (wholeArchive && goOn()) {
+                    std::vector<DocumentArchiveEntry> page =
+                        vault->archiveEntries(tenant, QString(), kHandOverRows, from);
+                    const bool last = int(page.size()) < kHandOverRows || page.back().created_at == from;
+                    if (!page.empty()) from = page.back().created_at;
+                    QStringList ids;
+                    ids.reserve(qsizetype(page.size()));
+                    for (const DocumentArchiveEntry &e : page)
+                        ids << e.id;
+                    // The rows are built here, their search text included: the GUI
+                    // thread only files them.
+                    const std::vector<DocumentArchiveText> texts = vault->archiveTexts(tenant, ids);
+                    handOver({DocumentsModel::buildRows(std::move(page), texts), {}});
+                    if (last) break;
+                }
             }
         }
         std::lock_guard hold(r->lock);
