@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTableView>
 
 #include <algorithm>
@@ -99,6 +101,42 @@ void BM_DocumentsLongestGuiTurnWhileIndexing(benchmark::State &state)
     state.counters["turns"] = turns;
 }
 
+// The first second after start, while the archive and its search texts come
+// in: the switch from another page to the documents page (its newest rows
+// read and painted), and the page's refresh after a dataChanged (nothing
+// moved) to the table repainted; the longest of those refreshes.
+void BM_DocumentsFirstSecondAfterSwitch(benchmark::State &state)
+{
+    double switchMs = 0, refreshMs = 0;
+    for (auto _ : state) {
+        QStackedWidget stack;
+        auto *other = new QLabel(QStringLiteral("Page"), &stack);
+        auto *page = new DocumentsPage(g_shop->vault.get(), nullptr, &stack);
+        stack.addWidget(other);
+        stack.addWidget(page);
+        stack.resize(1500, 900);
+        stack.show();
+        QApplication::processEvents();
+        QElapsedTimer since;
+        since.start();
+        QElapsedTimer turn;
+        turn.start();
+        stack.setCurrentWidget(page);
+        QApplication::processEvents();
+        stack.repaint();
+        switchMs = std::max(switchMs, turn.nsecsElapsed() / 1e6);
+        while (since.elapsed() < 1000) {
+            turn.restart();
+            emit g_shop->vault->dataChanged();
+            QApplication::processEvents();
+            page->table()->viewport()->repaint();
+            refreshMs = std::max(refreshMs, turn.nsecsElapsed() / 1e6);
+        }
+    }
+    state.counters["switch_ms"] = switchMs;
+    state.counters["longest_refresh_ms"] = refreshMs;
+}
+
 // One keystroke of a customer's name, number or amount search, to the
 // table repainted.
 void BM_DocumentsSearchKeystroke(benchmark::State &state)
@@ -174,6 +212,7 @@ BENCHMARK(BM_DocumentsPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DocumentsArchivePageStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DocumentsSearchIndexing)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DocumentsLongestGuiTurnWhileIndexing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DocumentsFirstSecondAfterSwitch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentsSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);

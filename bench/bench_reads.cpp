@@ -1,6 +1,8 @@
 // The reads the pages to come lean on, at reference-shop scale: the newest
 // documents, one month of them, a payment reference (M-Pesa code) among all
-// sales, and the sealing and opening of one short field.
+// sales, and the sealing and opening of one short field; and one month as
+// the documents list reads it (plain columns, only the rows shown opened).
+#include "records/DocumentArchive.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QSet>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -55,6 +58,49 @@ void BM_ListDocuments_OneMonthPage(benchmark::State &state)
     month.offset = int(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, month));
+}
+
+// One month as the documents list reads it: the rows' plain columns through
+// the date index, a page of 2,000 at a time from the month's end back to its
+// start (as the list pages the whole archive), the month's totals from the
+// plain amounts, and the sealed party and notes opened for one screen of rows.
+void BM_DocumentsList_OneMonth(benchmark::State &state)
+{
+    const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
+    DocumentQuery month;
+    month.from = to.addMonths(-1).toString(Qt::ISODateWithMs);
+    month.until = to.toString(Qt::ISODateWithMs);
+    constexpr int kPage = 2000;
+    for (auto _ : state) {
+        std::vector<DocumentArchiveEntry> rows;
+        QSet<QString> listed; // a page's last moment comes again at the head of the next
+        QString until = month.until;
+        for (;;) {
+            const std::vector<DocumentArchiveEntry> page =
+                g_shop->vault->archiveEntries(g_shop->tenant, QString(), kPage, until);
+            bool past = int(page.size()) < kPage;
+            for (const DocumentArchiveEntry &e : page) {
+                if (e.created_at < month.from) {
+                    past = true;
+                    break;
+                }
+                if (e.created_at < month.until && !listed.contains(e.id)) {
+                    listed.insert(e.id);
+                    rows.push_back(e);
+                }
+            }
+            if (past || page.empty() || page.back().created_at == until) break;
+            until = page.back().created_at;
+        }
+        const DocumentTotals totals = g_shop->vault->documentTotals(g_shop->tenant, month);
+        QStringList shown;
+        for (std::size_t i = 0; i < rows.size() && shown.size() < 20; ++i)
+            shown << rows[i].id;
+        benchmark::DoNotOptimize(g_shop->vault->archiveTexts(g_shop->tenant, shown));
+        benchmark::DoNotOptimize(totals);
+        if (int(rows.size()) != totals.count) state.SkipWithError("the rows and the totals disagree");
+        state.counters["rows"] = double(rows.size());
+    }
 }
 
 void BM_DocumentTotals_OneMonth(benchmark::State &state)
@@ -105,6 +151,7 @@ void BM_OpenField32(benchmark::State &state)
 BENCHMARK(BM_ListDocuments_Newest50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListDocuments_OneMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListDocuments_OneMonthPage)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsList_OneMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentTotals_OneMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentReferenceLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaymentReferenceLookup_SplitLeg)->Unit(benchmark::kMicrosecond);

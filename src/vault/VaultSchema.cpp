@@ -110,7 +110,8 @@ CREATE TABLE IF NOT EXISTS documents (
     deposit_part REAL NOT NULL DEFAULT 0,
     cost_total REAL NOT NULL DEFAULT 0,
     split_legs TEXT NOT NULL DEFAULT '',
-    refund_method TEXT NOT NULL DEFAULT ''
+    refund_method TEXT NOT NULL DEFAULT '',
+    fiscal_signed INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS idx_docs_tenant_date ON documents(tenant_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS document_payment_refs (
@@ -434,6 +435,7 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE documents ADD COLUMN cost_total REAL NOT NULL DEFAULT 0;",
     "ALTER TABLE documents ADD COLUMN split_legs TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN refund_method TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN fiscal_signed INTEGER NOT NULL DEFAULT 0;",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique
@@ -460,6 +462,12 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_exp_tenant_ref ON expenses_bills(tenant_id, ref_number);",
     "CREATE INDEX IF NOT EXISTS idx_items_sku ON inventory_items(tenant_id, sku);",
     "CREATE INDEX IF NOT EXISTS idx_serials_folded ON product_serials(tenant_id, LOWER(serial_number));",
+    // What the documents list shows and totals of every row, newest first:
+    // its pages and a period's totals read this index alone, never the rows
+    // with their sealed columns. Built once when an older vault first opens.
+    "CREATE INDEX IF NOT EXISTS idx_docs_archive_rows ON documents(tenant_id, created_at, doc_type, status, "
+    "grand_total, amount_paid, subtotal, tax_total, discount_amt, currency, doc_number, updated_at, "
+    "fiscal_signed, id);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_type_date ON documents(tenant_id, doc_type, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_customer ON documents(tenant_id, customer_id, created_at);",
     // The balances sum the bills by their accounts and payment method: read

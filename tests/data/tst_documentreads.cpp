@@ -7,6 +7,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/tables/DocumentsTable.h"
+#include "records/DocumentArchive.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,6 +63,9 @@ private slots:
     void paymentReference();
     void referenceOfALaterPayment();
     void linksBuiltForOlderDocuments();
+    void plainEntriesAgreeWithTheDocuments();
+    void fiscalMarkFollowsTheMetadata();
+    void fiscalMarkFilledOnceForAnOlderVault();
 
 private:
     FreshVault<VaultDatabase> *m_fresh = nullptr;
@@ -267,6 +271,93 @@ void TestDocumentReads::linksBuiltForOlderDocuments()
     QCOMPARE(idsOf(v().listDocuments(kTenant, byCustomer)), QStringList{"doc-11"});
     byCustomer.customerId = QStringLiteral("c-1");
     QCOMPARE(v().listDocuments(kTenant, byCustomer).size(), std::size_t(3));
+}
+
+// What the archive lists from the plain columns is what the documents say
+// once opened: the same rows in the same order, the same amounts owed and
+// paid, the same fiscal mark.
+void TestDocumentReads::plainEntriesAgreeWithTheDocuments()
+{
+    FinancialDocument signedOne = document(12, QStringLiteral("invoice"), 1200);
+    signedOne.status = QStringLiteral("partial");
+    signedOne.metadata = QStringLiteral("{\"kra_control_code\":\"KRA-12\",\"amount_paid\":200}");
+    QVERIFY(v().saveDocument(signedOne, false));
+    FinancialDocument blank = document(13, QStringLiteral("receipt"), 50, {{"kra_control_code", "  "}});
+    QVERIFY(v().saveDocument(blank, false));
+    const std::vector<FinancialDocument> docs = v().listDocuments(kTenant, DocumentQuery());
+    const std::vector<DocumentArchiveEntry> entries = v().archiveEntries(kTenant);
+    QStringList ids;
+    for (const FinancialDocument &d : docs)
+        ids << d.id;
+    const std::vector<DocumentArchiveText> texts = v().archiveTexts(kTenant, ids);
+    QCOMPARE(entries.size(), docs.size());
+    QCOMPARE(texts.size(), docs.size());
+    QHash<QString, bool> marks;
+    for (const DocumentArchiveText &t : texts)
+        marks.insert(t.id, t.signedFiscally);
+    int signedCount = 0;
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        const FinancialDocument &d = docs[i];
+        const DocumentArchiveEntry &e = entries[i];
+        QCOMPARE(e.id, d.id);
+        QCOMPARE(e.grand_total, d.grand_total);
+        QCOMPARE(e.amount_paid, d.amountPaid());
+        QCOMPARE(e.balance_due, d.balanceDue());
+        const bool signedInMetadata = !QJsonDocument::fromJson(d.metadata.toUtf8())
+                                           .object()
+                                           .value(QLatin1String("kra_control_code"))
+                                           .toString()
+                                           .trimmed()
+                                           .isEmpty();
+        QCOMPARE(marks.value(d.id), signedInMetadata);
+        signedCount += signedInMetadata ? 1 : 0;
+    }
+    QCOMPARE(signedCount, 1);
+}
+
+// The fiscal mark kept plain beside the sealed metadata moves with it, on a
+// save and on a change of the metadata alone.
+void TestDocumentReads::fiscalMarkFollowsTheMetadata()
+{
+    const auto textMarkOf = [this](const QString &id) {
+        const std::vector<DocumentArchiveText> texts = v().archiveTexts(kTenant, QStringList{id});
+        return texts.size() == 1 && texts.front().signedFiscally;
+    };
+    FinancialDocument d = document(12, QStringLiteral("invoice"), 1200);
+    QVERIFY(v().saveDocument(d, false));
+    QVERIFY(!textMarkOf(d.id));
+    QVERIFY(v().mergeDocumentMetadata(d.id, {{"kra_control_code", "KRA-12"}}));
+    QVERIFY(textMarkOf(d.id));
+    d.metadata = QStringLiteral("{\"kra_control_code\":\"\"}");
+    QVERIFY(v().saveDocument(d, false));
+    QVERIFY(!textMarkOf(d.id));
+}
+
+// A vault from before the mark was kept has it filled from every document's
+// metadata on the first open, and only then.
+void TestDocumentReads::fiscalMarkFilledOnceForAnOlderVault()
+{
+    QVERIFY(v().saveDocument(document(12, QStringLiteral("invoice"), 1200, {{"kra_control_code", "KRA-12"}}), false));
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM documents WHERE fiscal_signed <> 0;");
+    {
+        SqliteProbe probe(v().databasePath());
+        QCOMPARE(probe.column(count), QStringList{"1"});
+        QVERIFY(probe.exec("UPDATE documents SET fiscal_signed = 0;"
+                           "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%';"));
+    }
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    {
+        SqliteProbe probe(v().databasePath());
+        QCOMPARE(probe.column(count), QStringList{"1"});
+        // Cleared behind the owner's back once the vault is filled: the
+        // next open leaves it as it is.
+        QVERIFY(probe.exec("UPDATE documents SET fiscal_signed = 0;"));
+    }
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    SqliteProbe probe(v().databasePath());
+    QCOMPARE(probe.column(count), QStringList{"0"});
 }
 
 QTEST_GUILESS_MAIN(TestDocumentReads)

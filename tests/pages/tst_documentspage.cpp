@@ -72,6 +72,7 @@ private slots:
     void toolbarDesks();
     void archiveReadInPages();
     void documentChangedWhileTheArchiveIsRead();
+    void sealedFieldsOpenedForTheRowsShown();
 };
 
 void TestDocumentsPage::rowTexts_data()
@@ -776,6 +777,50 @@ void TestDocumentsPage::documentChangedWhileTheArchiveIsRead()
     QCOMPARE(f.listedNumbers(), QStringList{"RCP-0003"});
     f.search("oldest customer");
     QVERIFY(f.listedNumbers().isEmpty());
+}
+
+// The newest rows are listed from plain columns before any sealed field is
+// opened: a row scrolled to shows its own party and notes, its fiscal mark
+// shows at once, and the older rows the worker built are found by their notes.
+void TestDocumentsPage::sealedFieldsOpenedForTheRowsShown()
+{
+    DocumentsPageFixture f;
+    QVERIFY(f.opened);
+    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < 430; ++i) {
+        const QJsonObject meta = i == 420 ? QJsonObject{{"kra_control_code", "KRA-420"}} : QJsonObject{};
+        FinancialDocument d = archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid",
+                                          10 + i, first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs), meta);
+        d.customer_name = QStringLiteral("Customer %1").arg(i);
+        d.notes = QStringLiteral("Ref N%1Z").arg(i);
+        QVERIFY(f.save(d));
+    }
+    DocumentsPage page(f.vault(), nullptr);
+    page.resize(1500, 900);
+    page.show();
+    QCOMPARE(page.model()->rowCount(), 400);
+    QVERIFY(!page.searchIndexed());
+    const auto rowOf = [&page](const QString &number) {
+        for (int r = 0; r < page.model()->rowCount(); ++r)
+            if (page.model()->entryAt(r)->doc_number == number) return r;
+        return -1;
+    };
+    QCOMPARE(page.model()->index(rowOf("RCP-0420"), DocumentsModel::StatusColumn).data().toString(),
+             QString::fromUtf8("Paid · eTIMS"));
+    const QModelIndex last = page.model()->index(rowOf("RCP-0030"), DocumentsModel::PartyColumn);
+    page.table()->scrollTo(last);
+    page.table()->viewport()->repaint();
+    QVERIFY2(last.data().toString().startsWith(QStringLiteral("Customer 30  ·  ")), qPrintable(last.data().toString()));
+    QVERIFY(last.data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("\nNotes: Ref N30Z")));
+    QCOMPARE(page.model()->index(rowOf("RCP-0031"), DocumentsModel::StatusColumn).data().toString(), QString("Paid"));
+    page.finishIndexing();
+    QCOMPARE(page.model()->rowCount(), 430);
+    const QModelIndex oldest = page.model()->index(rowOf("RCP-0003"), DocumentsModel::PartyColumn);
+    page.table()->scrollTo(oldest);
+    QVERIFY(oldest.data().toString().startsWith(QStringLiteral("Customer 3  ·  ")));
+    QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("DocumentSearch")), QStringLiteral("n3z"));
+    QCOMPARE(page.model()->rowCount(), 1);
+    QCOMPARE(page.model()->entryAt(0)->doc_number, QString("RCP-0003"));
 }
 
 QTEST_MAIN(TestDocumentsPage)

@@ -36,7 +36,11 @@ public:
             "SELECT id, doc_type, doc_number, status, currency, created_at, updated_at, grand_total, "
             "CASE WHEN status = 'paid' OR doc_type = 'receipt' THEN grand_total "
             "WHEN status = 'void' OR doc_type IN ('quote', 'delivery_note') THEN 0 "
-            "ELSE MIN(MAX(amount_paid, 0), grand_total) END FROM documents WHERE tenant_id = ?");
+            "ELSE MIN(MAX(amount_paid, 0), grand_total) END FROM documents");
+        // The documents changed since a moment come through the index of
+        // update times: the index of the list's columns would be walked whole.
+        if (!changedSince.isEmpty()) sql += QStringLiteral(" INDEXED BY idx_docs_tenant_updated");
+        sql += QStringLiteral(" WHERE tenant_id = ?");
         if (!changedSince.isEmpty()) sql += QStringLiteral(" AND updated_at >= ?");
         if (!createdUntil.isEmpty()) sql += QStringLiteral(" AND created_at <= ?");
         sql += QStringLiteral(" ORDER BY created_at DESC");
@@ -70,7 +74,7 @@ public:
     {
         QMutexLocker lock(&mutex());
         if (!connection()) return {};
-        SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, metadata_enc FROM documents "
+        SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, fiscal_signed FROM documents "
                                                     "WHERE tenant_id = ? ORDER BY created_at DESC LIMIT ? OFFSET ?;"));
         q.bind(1, tenantId).bind(2, limit).bind(3, std::max(0, offset));
         return readTexts(q);
@@ -85,7 +89,7 @@ public:
         QMutexLocker lock(&mutex());
         if (!connection()) return out;
         forChunks(ids, [&](const QStringList &chunk) {
-            SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, metadata_enc FROM documents "
+            SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, fiscal_signed FROM documents "
                                                         "WHERE +tenant_id = ? AND id IN (%1);")
                                              .arg(marks(chunk.size())));
             q.bind(1, tenantId);
@@ -202,13 +206,8 @@ private:
             const QString context = DocumentsTable::sealContext(t.id);
             t.party = open(q.text(1), context);
             t.notes = open(q.text(2), context);
-            const QString meta = open(q.text(3), context);
-            t.signedFiscally = meta.contains(QLatin1String("kra_control_code")) &&
-                               !QJsonDocument::fromJson(meta.toUtf8())
-                                    .object()
-                                    .value(QLatin1String("kra_control_code"))
-                                    .toString()
-                                    .isEmpty();
+            // Kept plain beside the sealed metadata: nothing more to open.
+            t.signedFiscally = q.integer(3) != 0;
             out.push_back(std::move(t));
         }
         return out;

@@ -18,7 +18,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr char kLinksBuiltKey[] = "document_links_built_v6";
+constexpr char kLinksBuiltKey[] = "document_links_built_v7";
 constexpr char kCostsBuiltKey[] = "document_costs_built_v1";
 constexpr char kReferencePurpose[] = "payment_reference";
 constexpr char kAccountPhonePurpose[] = "account_phone";
@@ -101,14 +101,17 @@ QString lineItemsText(const QList<DocumentLineItem> &lines)
 // carries the revenue of a prepayment; and what a customer's account counts, a
 // receipt paying an opening debt and what a credit note left on the account
 // ('' when it names none: the whole total); and a receipt for money paid into
-// a customer's wallet, which the figures hold as unearned until it is spent.
+// a customer's wallet, which the figures hold as unearned until it is spent;
+// and whether a fiscal device signed the document (its control code), which
+// the archive's rows show without opening the row.
 const QStringList &linkColumns()
 {
     static const QStringList columns{QStringLiteral("customer_id"),    QStringLiteral("source_doc_id"),
                                      QStringLiteral("amount_paid"),    QStringLiteral("deferred_schedule_id"),
                                      QStringLiteral("debt_repayment"), QStringLiteral("account_credit"),
                                      QStringLiteral("wallet_deposit"), QStringLiteral("deposit_part"),
-                                     QStringLiteral("split_legs"),     QStringLiteral("refund_method")};
+                                     QStringLiteral("split_legs"),     QStringLiteral("refund_method"),
+                                     QStringLiteral("fiscal_signed")};
     return columns;
 }
 
@@ -145,7 +148,8 @@ QStringList linkValues(const QJsonObject &meta)
             deposit ? QStringLiteral("1") : QStringLiteral("0"),
             QString::number(depositPart(meta), 'g', 17),
             splitLegs(meta),
-            metaText(meta, "refund_method")};
+            metaText(meta, "refund_method"),
+            metaText(meta, "kra_control_code").isEmpty() ? QStringLiteral("0") : QStringLiteral("1")};
 }
 
 // The holder keys kept beside the record's, as keyed digests of the
@@ -739,13 +743,15 @@ bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, cons
     CachedStatement link = prepared(QStringLiteral(
         "UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, deferred_schedule_id = ?6, "
         "debt_repayment = ?7, account_credit = ?8, wallet_deposit = ?9, deposit_part = ?10, split_legs = ?11, "
-        "refund_method = ?12 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 OR source_doc_id <> ?2 OR "
-        "amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR debt_repayment <> ?7 OR account_credit <> ?8 OR "
-        "wallet_deposit <> ?9 OR deposit_part <> ?10 OR split_legs <> ?11 OR refund_method <> ?12);"));
+        "refund_method = ?12, fiscal_signed = ?13 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 OR "
+        "source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR debt_repayment <> ?7 OR "
+        "account_credit <> ?8 OR wallet_deposit <> ?9 OR deposit_part <> ?10 OR split_legs <> ?11 OR "
+        "refund_method <> ?12 OR fiscal_signed <> ?13);"));
     link->bind(1, values.at(0)).bind(2, values.at(1)).bind(3, id).bind(4, tenantId);
     link->bind(5, values.at(2).toDouble()).bind(6, values.at(3));
     link->bind(7, values.at(4).toInt()).bind(8, values.at(5)).bind(9, values.at(6).toInt());
     link->bind(10, values.at(7).toDouble()).bind(11, values.at(8)).bind(12, values.at(9));
+    link->bind(13, values.at(10).toInt());
     return link->exec();
 }
 

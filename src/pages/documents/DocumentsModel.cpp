@@ -81,28 +81,82 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
     applyFilter();
 }
 
+void DocumentsModel::fillTexts(Row &row, const DocumentArchiveText &text)
+{
+    row.hasTexts = true;
+    row.party = text.party;
+    row.notes = text.notes;
+    row.signedFiscally = text.signedFiscally;
+    row.texts = (text.party + QLatin1Char(' ') + text.notes).toLower().toUtf8();
+    row.hay = hayOf(row.entry, row.texts);
+}
+
+std::vector<DocumentsModel::Row> DocumentsModel::buildRows(std::vector<DocumentArchiveEntry> entries,
+                                                           const std::vector<DocumentArchiveText> &texts)
+{
+    QHash<QString, const DocumentArchiveText *> byId;
+    byId.reserve(qsizetype(texts.size()));
+    for (const DocumentArchiveText &t : texts)
+        byId.insert(t.id, &t);
+    std::vector<Row> rows;
+    rows.reserve(entries.size());
+    for (DocumentArchiveEntry &e : entries) {
+        Row r;
+        r.entry = std::move(e);
+        const auto it = byId.constFind(r.entry.id);
+        if (it != byId.cend())
+            fillTexts(r, **it);
+        else
+            r.hay = hayOf(r.entry, r.texts);
+        classify(r);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
 int DocumentsModel::appendOlder(const std::vector<DocumentArchiveEntry> &older)
+{
+    return appendRows(buildRows(older, {}));
+}
+
+void DocumentsModel::reserve(int rows)
+{
+    if (rows <= 0) return;
+    m_reservedRows = rows;
+    m_entries.reserve(std::size_t(rows));
+    m_byId.reserve(rows);
+    m_visible.reserve(std::size_t(rows));
+}
+
+int DocumentsModel::appendRows(std::vector<Row> rows)
 {
     int added = 0;
     const std::size_t first = m_entries.size();
-    // Grown as a vector grows (not to the exact size): the archive comes in
-    // many batches, and an exact reservation would move every row each time.
-    if (m_entries.capacity() < m_entries.size() + older.size())
-        m_entries.reserve(std::max(m_entries.size() + older.size(), m_entries.capacity() * 2));
-    for (const DocumentArchiveEntry &e : older) {
-        if (m_byId.contains(e.id)) continue;
-        Row r;
-        r.entry = e;
-        r.hay = hayOf(e, r.texts);
-        classify(r);
-        m_byId.insert(e.id, int(m_entries.size()));
-        ++m_withoutTexts;
-        if (e.updated_at > m_newestUpdate) m_newestUpdate = e.updated_at;
+    // Only the rows not listed yet count: a batch that repeats the last
+    // moment of the one before never outgrows the room made for the archive
+    // (growing moves every row held). Grown as a vector grows, not to the
+    // exact size, when there is no such room.
+    std::size_t fresh = 0;
+    for (const Row &r : rows)
+        if (!m_byId.contains(r.entry.id)) ++fresh;
+    if (m_entries.capacity() < m_entries.size() + fresh)
+        m_entries.reserve(std::max(m_entries.size() + fresh, m_entries.capacity() * 2));
+    for (Row &r : rows) {
+        if (m_byId.contains(r.entry.id)) continue;
+        m_byId.insert(r.entry.id, int(m_entries.size()));
+        if (!r.hasTexts) ++m_withoutTexts;
+        if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
+        // The search's buffer grows by these rows alone, unless it is to be
+        // built again anyway.
+        if (!m_hayDirty) {
+            m_haystack += r.hay;
+            m_haystack += '\n';
+            m_hayStart.push_back(m_haystack.size());
+        }
         m_entries.push_back(std::move(r));
         ++added;
     }
     if (added) {
-        m_hayDirty = true;
         // Older rows come after every row listed, so those the filter takes
         // are appended to the rows shown: the view inserts them instead of
         // laying out the whole archive again for each batch.
@@ -195,7 +249,8 @@ void DocumentsModel::rebuildHaystack()
 void DocumentsModel::reindex()
 {
     m_byId.clear();
-    m_byId.reserve(qsizetype(m_entries.size()));
+    // The room made for the archive stays (reserve()).
+    m_byId.reserve(std::max(qsizetype(m_entries.size()), m_reservedRows));
     m_withoutTexts = 0;
     m_newestUpdate.clear();
     m_hayDirty = true;
@@ -216,12 +271,7 @@ bool DocumentsModel::takeTexts(const std::vector<DocumentArchiveText> &texts)
         if (it == m_byId.cend()) continue;
         Row &row = m_entries[std::size_t(*it)];
         if (!row.hasTexts) --m_withoutTexts;
-        row.hasTexts = true;
-        row.party = t.party;
-        row.notes = t.notes;
-        row.signedFiscally = t.signedFiscally;
-        row.texts = (t.party + QLatin1Char(' ') + t.notes).toLower().toUtf8();
-        row.hay = hayOf(row.entry, row.texts);
+        fillTexts(row, t);
         any = true;
     }
     if (any) m_hayDirty = true;

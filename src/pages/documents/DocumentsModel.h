@@ -2,9 +2,10 @@
 // every document of the business is a row of a few plain values, filtered in
 // memory by kind, segment, status and search text, so a keystroke never reads
 // the vault. The party and notes the search also looks at come in afterwards
-// (the "indexing" pass) and are kept current from the documents that moved.
-// The party, notes and fiscal mark of a row not indexed yet are read when
-// the row is shown, a block at a time.
+// (the "indexing" pass, its rows built on a worker and handed over ready) and
+// are kept current from the documents that moved. The party and notes of a
+// row not indexed yet are opened when the view asks for the row, a block at
+// a time, with its fiscal mark (a plain column read beside them).
 #pragma once
 
 #include "records/DocumentArchive.h"
@@ -47,6 +48,28 @@ public:
         ActionCount
     };
 
+    // One document as the list holds it, built off the GUI thread when it
+    // comes from a worker (a pure function of the entry and its texts).
+    struct Row {
+        DocumentArchiveEntry entry;
+        // What the search looks in, lowered, as UTF-8 (a substring of the
+        // text is a substring of its bytes): number, kind, badge title,
+        // party, notes and amount joined by blanks; party and notes once known.
+        QByteArray hay;
+        QByteArray texts; // lowered party and notes, joined by a blank
+        QString party;
+        QString notes;
+        bool signedFiscally = false; // from the plain mark the texts come with
+        bool hasTexts = false;
+        int kind = 0;         // index in the kind table (its size for any other kind)
+        bool paidLike = false; // paid, a receipt or a statement ("Paid / Finalized")
+        bool isVoid = false;
+    };
+    // The rows of these entries, with the texts among `texts` (by id) when
+    // there; safe on any thread.
+    static std::vector<Row> buildRows(std::vector<DocumentArchiveEntry> entries,
+                                      const std::vector<DocumentArchiveText> &texts);
+
     // Reads the party, notes and fiscal mark of the documents with these ids.
     using Fetcher = std::function<std::vector<DocumentArchiveText>(const QStringList &ids)>;
 
@@ -58,6 +81,12 @@ public:
     // Older documents, read after the newest: appended, those already
     // listed passed over. Returns how many were added.
     int appendOlder(const std::vector<DocumentArchiveEntry> &older);
+    // The same with rows built already (on a worker): the GUI thread only
+    // files them and shows those the filter takes.
+    int appendRows(std::vector<Row> rows);
+    // Room for this many rows, so that the batches that follow never move
+    // the rows already held nor rehash their index.
+    void reserve(int rows);
     QString oldestCreated() const;
     // Documents written since (new ones or changed ones); others are kept.
     void updateEntries(const std::vector<DocumentArchiveEntry> &changed);
@@ -94,23 +123,9 @@ public:
     static QString money(double value); // English, two decimals, separators
 
 private:
-    struct Row {
-        DocumentArchiveEntry entry;
-        // What the search looks in, lowered, as UTF-8 (a substring of the
-        // text is a substring of its bytes): number, kind, badge title,
-        // party, notes and amount joined by blanks; party and notes once known.
-        QByteArray hay;
-        QByteArray texts; // lowered party and notes, joined by a blank
-        QString party;
-        QString notes;
-        bool signedFiscally = false;
-        bool hasTexts = false;
-        int kind = 0;         // index in the kind table (its size for any other kind)
-        bool paidLike = false; // paid, a receipt or a statement ("Paid / Finalized")
-        bool isVoid = false;
-    };
     static QByteArray hayOf(const DocumentArchiveEntry &e, const QByteArray &texts);
     static void classify(Row &row);
+    static void fillTexts(Row &row, const DocumentArchiveText &text);
     bool passesKindAndStatus(const Row &row) const;
     bool accepts(const Row &row) const;
     // Every row's hay in one buffer, so that a search is one pass of memmem.
@@ -128,6 +143,7 @@ private:
     QHash<QString, int> m_byId;
     std::vector<int> m_visible;
     int m_withoutTexts = 0;
+    qsizetype m_reservedRows = 0; // the rows reserve() made room for
     QString m_newestUpdate;
 
     QString m_kind;

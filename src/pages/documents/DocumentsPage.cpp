@@ -106,8 +106,8 @@ DocumentsPage::DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QW
 // and any row the reading missed through the last, GUI-side steps.
 struct DocumentsPage::ArchiveReading {
     struct Batch {
-        std::vector<DocumentArchiveEntry> older; // rows not listed yet, newest first
-        std::vector<DocumentArchiveText> texts;  // of rows listed by now
+        std::vector<DocumentsModel::Row> older; // rows not listed yet, newest first, built with their texts
+        std::vector<DocumentArchiveText> texts; // of rows listed by now
     };
     std::mutex lock;
     std::deque<Batch> batches;
@@ -146,28 +146,35 @@ void DocumentsPage::startReading(bool wholeArchive)
             std::lock_guard hold(r->lock);
             r->batches.push_back(std::move(batch));
         };
-        ReadConnection reader(*vault);
-        const bool began = reader.isOpen() && reader.begin();
-        if (began) {
-            // Every read of the vault on this thread goes to `reader`.
-            ReadConnection::OnThisThread readingThere(reader);
-            for (qsizetype at = 0; at < listed.size() && goOn(); at += kHandOverRows)
-                handOver({{}, vault->archiveTexts(tenant, listed.mid(at, kHandOverRows))});
-            // Older pages from where the list ends; the documents of a page's
-            // last moment come again at the head of the next and are passed over.
-            QString from = until;
-            while (wholeArchive && goOn()) {
-                std::vector<DocumentArchiveEntry> page =
-                    vault->archiveEntries(tenant, QString(), kHandOverRows, from);
-                const bool last = int(page.size()) < kHandOverRows || page.back().created_at == from;
-                if (!page.empty()) from = page.back().created_at;
-                QStringList ids;
-                ids.reserve(qsizetype(page.size()));
-                for (const DocumentArchiveEntry &e : page)
-                    ids << e.id;
-                std::vector<DocumentArchiveText> texts = vault->archiveTexts(tenant, ids);
-                handOver({std::move(page), std::move(texts)});
-                if (last) break;
+        bool began = false;
+        {
+            // Closed before the reading is reported done: the GUI thread that
+            // then joins this one never waits on the connection's teardown.
+            ReadConnection reader(*vault);
+            began = reader.isOpen() && reader.begin();
+            if (began) {
+                // Every read of the vault on this thread goes to `reader`.
+                ReadConnection::OnThisThread readingThere(reader);
+                for (qsizetype at = 0; at < listed.size() && goOn(); at += kHandOverRows)
+                    handOver({{}, vault->archiveTexts(tenant, listed.mid(at, kHandOverRows))});
+                // Older pages from where the list ends; the documents of a page's
+                // last moment come again at the head of the next and are passed over.
+                QString from = until;
+                while (wholeArchive && goOn()) {
+                    std::vector<DocumentArchiveEntry> page =
+                        vault->archiveEntries(tenant, QString(), kHandOverRows, from);
+                    const bool last = int(page.size()) < kHandOverRows || page.back().created_at == from;
+                    if (!page.empty()) from = page.back().created_at;
+                    QStringList ids;
+                    ids.reserve(qsizetype(page.size()));
+                    for (const DocumentArchiveEntry &e : page)
+                        ids << e.id;
+                    // The rows are built here, their search text included: the GUI
+                    // thread only files them.
+                    const std::vector<DocumentArchiveText> texts = vault->archiveTexts(tenant, ids);
+                    handOver({DocumentsModel::buildRows(std::move(page), texts), {}});
+                    if (last) break;
+                }
             }
         }
         std::lock_guard hold(r->lock);
@@ -195,7 +202,9 @@ bool DocumentsPage::takeFromReading()
         ok = r->ok;
     }
     if (!batch.older.empty()) {
-        m_model->appendOlder(batch.older);
+        // A document read again since the reading began is listed already:
+        // the worker's older copy is passed over there.
+        m_model->appendRows(std::move(batch.older));
         m_tableStack->refreshEmptyState();
     }
     if (!batch.texts.empty()) {
@@ -486,6 +495,8 @@ void DocumentsPage::reloadEntries()
     std::vector<DocumentArchiveEntry> newest = m_vault->archiveEntries(m_tenant, QString(), kFirstRows);
     m_wholeArchivePending = int(newest.size()) >= kFirstRows;
     m_model->setEntries(std::move(newest));
+    // Room for the whole archive at once: a batch never moves what came before.
+    if (m_wholeArchivePending) m_model->reserve(m_vault->archiveFigures(m_tenant).count);
     m_indexOffset = 0;
     m_reading.reset();
     m_indexTimer->setInterval(0);
