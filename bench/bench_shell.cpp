@@ -1,10 +1,13 @@
 // The main window at reference-shop scale, offscreen: a cold start from
 // opening the vault to the window shown (the sign-in skipped by a stored
-// session), switching pages, and the window's refresh after a dataChanged.
+// session) with the process's resident peak over it, the program itself from
+// exec to its first window painted, switching pages, and the window's refresh
+// after a dataChanged.
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "ReferenceShop.h"
 
+#include "shell/SessionLoop.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Theme.h"
@@ -12,8 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,6 +33,23 @@ using namespace solvanta::bench;
 namespace {
 
 const QString kFolder = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop");
+
+// The resident peak of a process (VmHWM, in MB); 0 when it cannot be read.
+double peakResidentMb(const QString &statusFile = QStringLiteral("/proc/self/status"))
+{
+    QFile status(statusFile);
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts this process's resident peak again from what it holds now.
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
 
 // Shows the window and lets it paint once.
 void showAndPaint(QWidget &window)
@@ -86,7 +111,11 @@ void storeSession(VaultDatabase &vault)
 // shown and painted.
 void BM_ColdStart_VaultOpenToWindowShown(benchmark::State &state)
 {
+    double peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakResident();
+        state.ResumeTiming();
         BenchVault vault;
         QString error;
         if (!vault.open(kFolder, &error)) {
@@ -101,10 +130,73 @@ void BM_ColdStart_VaultOpenToWindowShown(benchmark::State &state)
             MainWindow window(&vault, nullptr, benchSetup());
             showAndPaint(window);
             state.PauseTiming();
+            peak = std::max(peak, peakResidentMb());
         }
         vault.close();
         state.ResumeTiming();
     }
+    // The most this process held resident from the open to the window shown.
+    state.counters["peak_rss_MB"] = peak;
+}
+
+// The program itself, from exec to its first window painted: started on the
+// reference shop's folder (the data folder it looks for under its own home),
+// offscreen, inside a network namespace of its own with only loopback up, so
+// its LAN host and beacon reach nobody; the stored session takes it past the
+// sign-in. It says when the window is painted and is then asked to end
+// (SIGTERM, a graceful stop for it). The peak is the program's resident peak
+// at that moment.
+void BM_ProgramStart_ExecToWindowShown(benchmark::State &state)
+{
+    QTemporaryDir home;
+    const QString dataParent = home.filePath(QStringLiteral("data/SolvantaDesk"));
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    if (!home.isValid() || !QDir().mkpath(dataParent) || !QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+        !QFile::link(kFolder, dataParent + QStringLiteral("/Solvanta Desk"))) {
+        state.SkipWithError("cannot lay out the program's home");
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QLatin1String(kReportWindowShownVariable), QStringLiteral("1"));
+    double peak = 0;
+    for (auto _ : state) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProgram(QStringLiteral("unshare"));
+        program.setArguments({QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("ip link set lo up && exec \"$0\""), QStringLiteral(SOLVANTA_DESK_EXE)});
+        QElapsedTimer clock;
+        clock.start();
+        program.start();
+        bool shown = false;
+        QByteArray output;
+        while (!shown && program.state() != QProcess::NotRunning && clock.elapsed() < 180000) {
+            program.waitForReadyRead(100);
+            output += program.readAllStandardOutput();
+            shown = output.contains(kWindowShownNotice);
+        }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (shown) peak = std::max(peak, peakResidentMb(QStringLiteral("/proc/%1/status").arg(program.processId())));
+        program.terminate();
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished();
+        }
+        if (!shown) {
+            state.SkipWithError("the program did not show its window");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["peak_rss_MB"] = peak;
 }
 
 // The vault's share of the cold start: the open alone (integrity check and
@@ -184,6 +276,7 @@ void BM_MainWindow_RefreshAfterDataChanged(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ColdStart_VaultOpenToWindowShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProgramStart_ExecToWindowShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ColdStart_VaultOpenOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MainWindow_BuildAndShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_SwitchPage)->Unit(benchmark::kMillisecond);

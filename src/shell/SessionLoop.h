@@ -17,6 +17,12 @@ namespace solvanta {
 class ApiClient;
 class VaultDatabase;
 
+// With this variable set in its environment, the program writes the notice
+// below as one line to its standard output once the first session window
+// has been painted (the start benchmark waits for it).
+inline constexpr char kReportWindowShownVariable[] = "SOLVANTA_REPORT_WINDOW_SHOWN";
+inline constexpr char kWindowShownNotice[] = "Solvanta Desk: window shown";
+
 // True for the demo business's sessions, by token, business or e-mail.
 bool isDemoSession(const QString &token, const QString &tenantId, const QString &email);
 

@@ -16,6 +16,7 @@
 #include "uikit/Theme.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QIcon>
 #include <QLocalServer>
 #include <QMetaObject>
@@ -26,6 +27,36 @@
 #include <memory>
 
 using namespace solvanta;
+
+namespace {
+
+// Writes the window-shown notice once a widget of the session's window has
+// been painted (not the sign-in window's), then goes.
+class WindowShownNotice : public QObject {
+public:
+    explicit WindowShownNotice(const SessionLoop *loop) : m_loop(loop) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && m_loop->currentWindow() &&
+            static_cast<QWidget *>(watched)->window() == m_loop->currentWindow()) {
+            qApp->removeEventFilter(this);
+            // After the paint under way has finished.
+            QTimer::singleShot(0, this, [] {
+                std::fputs(kWindowShownNotice, stdout);
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const SessionLoop *m_loop;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -101,8 +132,13 @@ int main(int argc, char *argv[])
                                       Q_ARG(QString, text));
     };
 
+    std::unique_ptr<WindowShownNotice> shownNotice;
+    if (qEnvironmentVariableIsSet(kReportWindowShownVariable))
+        shownNotice = std::make_unique<WindowShownNotice>(loop);
+
     int exitCode = 0;
     if (session->runSession()) exitCode = QApplication::exec();
+    shownNotice.reset();
     idleSnapshots.stop();
     vault->close();
 

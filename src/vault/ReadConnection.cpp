@@ -1,5 +1,6 @@
 #include "vault/ReadConnection.h"
 
+#include "vault/StatementObserver.h"
 #include "vault/VaultCore.h"
 
 #include <sqlite3.h>
@@ -26,6 +27,7 @@ bool ReadConnection::openFile(const QString &path, sqlite3 **db, QString *error)
         return false;
     }
     sqlite3_extended_result_codes(*db, 1);
+    traceStatementsWhenObserved(*db);
     // A checkpoint or a recovery of the vault's connection holds the file a
     // moment; the reader waits for it as the vault's connection would.
     sqlite3_busy_timeout(*db, 5000);

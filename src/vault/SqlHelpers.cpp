@@ -1,14 +1,52 @@
 #include "vault/SqlHelpers.h"
 
 #include "vault/ReadFaults.h"
+#include "vault/StatementObserver.h"
 
 #include <QDateTime>
+#include <QMutex>
 
 #include <sqlite3.h>
 
 #include <cmath>
 
 namespace solvanta {
+
+namespace {
+
+QMutex &observerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+StatementObserver &statementObserver()
+{
+    static StatementObserver observer;
+    return observer;
+}
+
+int onStatementTraced(unsigned, void *, void *, void *sql)
+{
+    const QMutexLocker lock(&observerMutex());
+    if (statementObserver()) statementObserver()(static_cast<const char *>(sql));
+    return 0;
+}
+
+} // namespace
+
+void setStatementObserverForTests(StatementObserver observer)
+{
+    const QMutexLocker lock(&observerMutex());
+    statementObserver() = std::move(observer);
+}
+
+void traceStatementsWhenObserved(sqlite3 *db)
+{
+    if (!db) return;
+    const QMutexLocker lock(&observerMutex());
+    if (statementObserver()) sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &onStatementTraced, nullptr);
+}
 
 bool execSql(sqlite3 *db, const char *sql, QString *error)
 {

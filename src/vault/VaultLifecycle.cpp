@@ -3,6 +3,7 @@
 #include "vault/VaultBackground.h"
 #include "vault/VaultKeyFile.h"
 #include "vault/MasterKeyLock.h"
+#include "vault/StatementObserver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -141,6 +142,7 @@ bool VaultCore::openConnection(sqlite3 **db) const
         return false;
     }
     sqlite3_extended_result_codes(*db, 1);
+    traceStatementsWhenObserved(*db);
     return true;
 }
 

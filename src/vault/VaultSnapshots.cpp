@@ -160,11 +160,11 @@ QStringList VaultCore::existingSnapshots() const
 
 VaultCore::Integrity VaultCore::runIntegrityCheck(QString *detail, int *rc, bool full)
 {
-    // The quick check reads every page once: memory-mapped reads for it only.
-    if (!full) sqlite3_exec(m_db, "PRAGMA mmap_size = 4294967296;", nullptr, nullptr, nullptr);
+    // The quick check reads every page once, through the connection's small
+    // page cache: mapped into memory, the whole file would be resident at the
+    // open, at the start's peak.
     const CheckResult result = runCheck(m_db, full ? "PRAGMA integrity_check(10);" : "PRAGMA quick_check(10);",
                                         detail, rc);
-    if (!full) sqlite3_exec(m_db, "PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
     switch (result) {
     case CheckResult::Sound:
         return Integrity::Sound;
@@ -350,8 +350,10 @@ void VaultCore::startBackgroundCheck()
         QStringList indexes;
         sqlite3 *db = nullptr;
         if (ReadConnection::openFile(QString::fromUtf8(path), &db)) {
-            // Memory-mapped reads: the check reads every page once.
-            sqlite3_exec(db, "PRAGMA mmap_size = 4294967296;", nullptr, nullptr, nullptr);
+            // The check reads every page once, through the connection's small
+            // page cache rather than a map of the file: it runs while the
+            // window is being built, and the whole file would stay resident
+            // beside it for as long as the check takes.
             bool stopped = false;
             {
                 std::lock_guard<std::mutex> guard(bg->lock);

@@ -1,12 +1,14 @@
 // Change stamps read several tables at once: each is what the one-table read
-// gives, a write moves its own table's stamp only, another connection's
-// commit moves every one, and inside an open transaction none is valid.
+// gives, a write moves its own table's stamp only, counting a table for the
+// first time moves none of the others, another connection's commit moves
+// every one, and inside an open transaction none is valid.
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
 #include "data/tables/TableVersions.h"
 #include "records/Parties.h"
+#include "vault/SqlHelpers.h"
 
 #include <QTest>
 
@@ -40,6 +42,7 @@ class TestTableStamps : public QObject {
 private slots:
     void togetherAsAlone();
     void writeMovesItsOwnTable();
+    void firstCountOfATableKeepsTheOthers();
     void anotherConnectionMovesEvery();
     void invalidInsideATransaction();
 };
@@ -74,6 +77,28 @@ void TestTableStamps::writeMovesItsOwnTable()
     QVERIFY(!(after[1] == before[1]));
     QVERIFY(after[2] == before[2]);
     QVERIFY(after[1].nothingDeletedSince(before[1]));
+}
+
+void TestTableStamps::firstCountOfATableKeepsTheOthers()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TableVersions versions(*fresh);
+    const auto before = versions.tableStamps({"secure_kv", "customers"});
+    const auto counted = [&fresh](const char *table) {
+        QMutexLocker lock(&fresh->mutex());
+        SqlStatement q(fresh->connection(), "SELECT 1 FROM temp.solvanta_table_versions WHERE name = ?;");
+        q.bind(1, QString::fromLatin1(table));
+        return q.next();
+    };
+    // A cache kept under the customers' stamp stays good when some reader
+    // starts counting another table.
+    QVERIFY(!counted("vendors"));
+    QVERIFY(versions.tableStamp("vendors").valid);
+    QVERIFY(counted("vendors"));
+    const auto after = versions.tableStamps({"secure_kv", "customers"});
+    QVERIFY(after[0] == before[0]);
+    QVERIFY(after[1] == before[1]);
 }
 
 void TestTableStamps::anotherConnectionMovesEvery()

@@ -47,10 +47,18 @@ TableStamp TableVersions::tableStamp(const char *table)
         return true;
     };
     if (!readChanges(&stamp.changes)) {
-        // A new connection (or a reopened vault at the same address): the
-        // counters start again, so every earlier stamp must stop matching.
+        // A new connection (or a reopened vault at the same address) has no
+        // counters yet: they start again, so every earlier stamp must stop
+        // matching. A table counted for the first time on a connection that
+        // counts others already changes none of their counts, and their
+        // stamps (and the caches kept under them) stay good.
+        const bool countersExist = [&] {
+            CachedStatement q = prepared(QStringLiteral(
+                "SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = 'solvanta_table_versions';"));
+            return q->next();
+        }();
         if (!installCounter(table)) return stamp;
-        ++m_generation;
+        if (!countersExist) ++m_generation;
         if (!readChanges(&stamp.changes)) return stamp;
     }
     CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));

@@ -191,7 +191,9 @@ AnalyticsFxPage::AnalyticsFxPage(VaultDatabase *vault, QWidget *parent) : QWidge
         connect(m_vault, &VaultDatabase::dataChanged, this, [this]() { m_changes->changed(); });
         connect(m_vault, &VaultDatabase::permissionsChanged, this, [this]() { m_changes->changed(); });
     }
-    refresh();
+    // Read when first shown, as after a change while hidden: a window builds
+    // every page at start.
+    m_changes->changed();
 }
 
 FlowQuestions &AnalyticsFxPage::questions() const

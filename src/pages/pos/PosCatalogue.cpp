@@ -22,9 +22,25 @@
 
 namespace solvanta {
 
+void PosPage::onDataChanged()
+{
+    // A hidden page only notes the change; it catches up when shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    reloadCatalog();
+}
+
+void PosPage::catchUp()
+{
+    if (m_stale) refresh();
+}
+
 void PosPage::reloadCatalog()
 {
     if (!m_vault || !m_vault->isOpen()) return;
+    m_stale = false;
     m_checkoutLevel = checkoutLevel();
     reloadCategories();
     refreshPaymentMethodChips();
@@ -206,6 +222,7 @@ bool PosPage::handleScannedCode(const QString &code)
 {
     const QString s = code.trimmed();
     if (s.isEmpty()) return false;
+    catchUp();
 
     // Products and variants: one lookup in the catalogue's code index.
     const CatalogueModel::CodeHit hit = m_catalogue->findCode(s);

@@ -53,8 +53,10 @@ void PosPage::flushCartDraft()
 void PosPage::restoreCartDraft()
 {
     m_restoringDraft = true;
-    reloadCatalog();
     if (m_vault && m_vault->isOpen()) {
+        // The draft's tender is kept while it is offered; the catalogue waits
+        // for the page to be shown.
+        refreshPaymentMethodChips();
         QString name;
         QString phone;
         QString method;

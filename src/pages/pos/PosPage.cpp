@@ -235,7 +235,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     connect(m_checkoutShortcut, &QShortcut::activated, this, [this]() { completeCheckout(false); });
 
     if (m_vault) {
-        connect(m_vault, &VaultDatabase::dataChanged, this, &PosPage::reloadCatalog);
+        connect(m_vault, &VaultDatabase::dataChanged, this, &PosPage::onDataChanged);
         connect(m_vault, &VaultDatabase::permissionsChanged, this, &PosPage::applyPermissions);
     }
     // A pending draft is written before the program ends, while the vault is
@@ -244,6 +244,9 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
 
     restoreCartDraft();
     applyPermissions();
+    // The catalogue is read when the page is first shown, as after a change
+    // while it was hidden: a window builds every page at start.
+    m_stale = true;
 }
 
 PosPage::~PosPage()
@@ -270,6 +273,12 @@ QString PosPage::baseCurrency() const
 {
     const QString base = m_vault ? m_vault->loadTenantProfile().base_currency.trimmed() : QString();
     return base.isEmpty() ? QStringLiteral("KES") : base;
+}
+
+void PosPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) refresh();
 }
 
 void PosPage::hideEvent(QHideEvent *event)

@@ -4,7 +4,8 @@
 //
 // The catalogue is a model over the vault's products with an in-memory index,
 // so a keystroke or a scan never reads the vault; a vault change refreshes
-// only the rows whose product changed. Every path that changes the cart
+// only the rows whose product changed. The page reads it when first shown,
+// and a change while hidden when shown again. Every path that changes the cart
 // checks the operator's checkout right first. The cart draft is written a
 // moment after the last change (never once per keystroke) and at once when
 // the page is hidden, the program quits or the page goes away.
@@ -151,6 +152,7 @@ public:
     bool renderOrderTicketPdf(const HospitalityTab &tab, const QString &station, const QString &pdfPath);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private slots:
@@ -168,6 +170,9 @@ private:
                               const QString &tip, QWidget *parent);
 
     // catalogue
+    void onDataChanged();
+    // A scan or a hand-over while the page has not caught up: it reads first.
+    void catchUp();
     void reloadProducts();
     void reloadCategories();
     void reloadSalesReps();
@@ -271,6 +276,7 @@ private:
     bool m_restoringDraft = false;
     bool m_addWarned = false; // the last add showed a warning a scan notice must not hide
     bool m_draftDirty = false;
+    bool m_stale = false; // the catalogue and its lists are to be read when shown
     QString m_paymentMethod = QStringLiteral("Cash");
     Customer m_matchedCustomer;
     bool m_customerMatched = false;

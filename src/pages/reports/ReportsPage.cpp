@@ -215,7 +215,9 @@ ReportsPage::ReportsPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent
             scheduleRefresh();
         });
     }
-    refreshCatalogAndRebuild();
+    // The report is built when the page is first shown, as after a change
+    // while it was hidden: a window builds every page at start.
+    m_stale = true;
 }
 
 ReportsPage::~ReportsPage() = default;
@@ -433,13 +435,16 @@ void ReportsPage::scheduleRefresh()
     m_refreshQueued = true;
     QTimer::singleShot(0, this, [this]() {
         m_refreshQueued = false;
-        // A change to tables the report does not read leaves it as it is.
-        const bool permissions = std::exchange(m_permissionsChanged, false);
-        if (!permissions && m_vault && !m_builtFrom.isEmpty() &&
-            m_vault->reportSourcesFingerprint(m_kind) == m_builtFrom)
-            return;
-        refreshCatalogAndRebuild();
+        if (!shownReportCurrent()) refreshCatalogAndRebuild();
     });
+}
+
+bool ReportsPage::shownReportCurrent()
+{
+    // A change to tables the report does not read leaves it as it is.
+    const bool permissions = std::exchange(m_permissionsChanged, false);
+    return !permissions && m_vault && !m_builtFrom.isEmpty() &&
+           m_vault->reportSourcesFingerprint(m_kind) == m_builtFrom;
 }
 
 void ReportsPage::showEvent(QShowEvent *event)
@@ -447,7 +452,7 @@ void ReportsPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_stale) {
         m_stale = false;
-        refreshCatalogAndRebuild();
+        if (!shownReportCurrent()) refreshCatalogAndRebuild();
     }
 }
 

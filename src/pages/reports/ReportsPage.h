@@ -97,6 +97,9 @@ private:
     void chooseCompanyLogo();
     void onThemeChanged();
     void scheduleRefresh();
+    // Whether the report shown was built from the tables as they are now,
+    // with the operator's rights unchanged since (consumes that change).
+    bool shownReportCurrent();
     void onDataChanged();
     bool mayChangeBranding() const;
     FlowQuestions &questions();

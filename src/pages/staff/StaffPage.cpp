@@ -475,8 +475,8 @@ void StaffPage::showEvent(QShowEvent *event)
 void StaffPage::refresh()
 {
     if (!m_vault || !m_vault->isOpen()) return;
-    // A hidden page catches up when it is shown.
-    if (!isVisible() && m_everFilled) {
+    // A hidden page, at start too, catches up when it is shown.
+    if (!isVisible()) {
         m_stale = true;
         return;
     }
