@@ -700,7 +700,8 @@ void TestGateDesks::screens_data()
     QTest::addColumn<QString>("desk");
     QTest::addColumn<bool>("dark");
     for (const char *desk : {"safari_vessel_manifests", "studio_gear_rental", "osh_safety_training",
-                             "physio_rehab_care_plans", "school_bus_transport", "dental_tooth_chart"}) {
+                             "physio_rehab_care_plans", "school_bus_transport", "dental_tooth_chart",
+                             "car_park_barrier_desk"}) {
         QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
         QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
     }
@@ -738,6 +739,11 @@ void TestGateDesks::screens()
         fillForm(f.dialog(), {QStringLiteral("patient=Wanjiru Kamau")});
         f.clickPrimary();
         fillForm(f.dialog(), {QStringLiteral("patient=Otieno Baraka"), QStringLiteral("cover=0")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("car_park_barrier_desk")) {
+        fillForm(f.dialog(), {QStringLiteral("plate=KDN 882L")});
+        f.clickPrimary();
+        fillForm(f.dialog(), {QStringLiteral("plate=KCB 104Q"), QStringLiteral("mode=Monthly Season Pass")});
         f.clickPrimary();
     } else if (desk == QLatin1String("school_bus_transport")) {
         fillForm(f.dialog(), {QStringLiteral("student=Amani Otieno (Mrs. Otieno)")});

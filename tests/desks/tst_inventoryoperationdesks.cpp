@@ -14,6 +14,7 @@
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <map>
 #include <QStandardPaths>
@@ -806,7 +807,7 @@ void TestInventoryDesks::screens_data()
 {
     QTest::addColumn<QString>("desk");
     QTest::addColumn<bool>("dark");
-    for (const char *desk : {"equipment_rentals", "landed_cost_studio", "bakery_yield_markdown"}) {
+    for (const char *desk : {"equipment_rentals", "landed_cost_studio", "bakery_yield_markdown", "supplier_qc_quarantine"}) {
         QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
         QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
     }
@@ -836,6 +837,22 @@ void TestInventoryDesks::screens()
         fillForm(f.dialog(), {QStringLiteral("product1=Party Tent 6x9")});
         f.clickPrimary();
         fillForm(f.dialog(), {QStringLiteral("product1=Party Tent 6x9"), QStringLiteral("product2=Banquet Chair")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("supplier_qc_quarantine")) {
+        // The first lot inspected with 8 rejected; its passed-units question is saved too.
+        fillForm(f.dialog(), {QStringLiteral("product=Party Tent 6x9")});
+        f.clickPrimary();
+        const QString question = QDir(QCoreApplication::applicationDirPath())
+                                     .filePath(QStringLiteral("screenshots/desk-qc-question-%1.png")
+                                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        f.answers.answer = answerWith([&question](QDialog *ask) {
+            if (auto *spin = ask->findChild<QDoubleSpinBox *>()) typeNumber(spin, 42, 1);
+            QDir().mkpath(QFileInfo(question).path());
+            QVERIFY(ask->grab().save(question));
+        });
+        f.answers.text = QStringLiteral("Damaged packaging / failed QC tolerance");
+        QVERIFY(f.clickRowButton(0, 0));
+        fillForm(f.dialog(), {QStringLiteral("product=Banquet Chair"), QStringLiteral("qty=120")});
         f.clickPrimary();
     } else {
         fillForm(f.dialog(), {QStringLiteral("product=Artisan Sourdough Loaf")});
