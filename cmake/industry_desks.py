@@ -48,7 +48,8 @@ holds one statement a line (anything after an unquoted # is a comment):
                           a figure (or a text) of the record for cells, tests and
                           toasts, written NAME() there; EXPR joins fields, numbers,
                           "texts", other figures and max(a, b), min(a, b), floor(x),
-                          ceil(x), when(test, a, b), money0(x), money2(x), fixed1(x)
+                          ceil(x), when(test, a, b), money0(x), money2(x), fixed1(x),
+                          caption(FIELD) (FIELD's stored key as its caption)
                           with + - * / ( ) < <= > >= == != and or not
     label NAME "TEMPLATE" [row R] [column C] [span S] [style "CSS"]
                           a live label of the form: each {…} is an expression (as a
@@ -137,6 +138,27 @@ A block may also hold:
                           test picks, with the glyph HEX (0: none) when it holds
     reads ACTION          the row or header action only reads (print, PDF,
                           export): it stays open to a view-only operator
+
+A stored value shows as words, never as its key:
+    captions FIELD "VALUE" "CAPTION"...
+                          what each stored value of FIELD shows as; every
+                          {FIELD} of the desk's cells, toasts and questions
+                          shows the caption (a value not named shows as it is);
+                          a choice input that feeds FIELD stored keys gives it
+                          its labels as captions when the block names none
+A column may end in `choice FIELD HOOK "HEADER" [locked {TEST}]`: the cell is
+a drop-down of FIELD's captions in their declared order, standing at the
+row's value; picking another saves it at once through HOOK, DeskReply
+HOOK(VaultDatabase &, const DeskScope &, const TYPE &, const QString &value),
+and the row shows it without the table being read again; where TEST holds
+it is greyed out.
+    pill {TEST} "TEMPLATE" "#TEXT" "#WASH" HEX
+                          where TEST holds, a pill after the row's buttons
+                          (what a finished record carries: its bill's number)
+    listing oldest_first  the loader gives the newest first; the desk lists
+                          the oldest first
+`menu "TEXT" GLYPH "#COLOUR" at N` puts the entry at place N among the
+entries of its submenu (those without a place follow in table order).
 
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
@@ -238,6 +260,11 @@ def cxx_string(text):
     return 'QStringLiteral("' + "".join(out) + '")'
 
 
+def c_text(text):
+    """A plain C string literal (UTF-8) of the text."""
+    return cxx_string(text)[len("QStringLiteral("):-1]
+
+
 def atom(text, where):
     """One value inside a template or a test, as C++."""
     text = text.strip()
@@ -258,10 +285,28 @@ def atom(text, where):
     raise TableError(f"{where}: '{text}' is neither a field nor a figure")
 
 
+# The captions of the stored values of the desk being written: a field
+# named here shows, in every text the desk shows, as its caption.
+CAPTIONS = {}
+
+
+def caption_function(field):
+    return f"caption_{field}"
+
+
+def captioned(inner, where):
+    """A field or figure of the record as a template shows it: a stored key
+    of a captioned field as its caption."""
+    text = inner.strip()
+    if text in CAPTIONS:
+        return f"{caption_function(text)}(r.{text})"
+    return atom(inner, where)
+
+
 def template(text, where, value=None):
     """A text with {…} parts as one C++ QString expression. Each part is a
     field or figure of the record (atom), or what `value` makes of it."""
-    value = value or (lambda inner: atom(inner, where))
+    value = value or (lambda inner: captioned(inner, where))
     parts, i = [], 0
     while i < len(text):
         j = text.find("{", i)
@@ -354,6 +399,12 @@ def expression(text, resolve, where):
             skip -= 1
             continue
         following = tokens[n + 1] if n + 1 < len(tokens) else ""
+        if t == "caption" and len(tokens) > n + 3 and tokens[n + 1] == "(" and tokens[n + 3] == ")" and \
+                IDENT.fullmatch(tokens[n + 2]):
+            # A stored key as the words the block's captions give it.
+            out.append(f"{caption_function(tokens[n + 2])}(r.{tokens[n + 2]})")
+            skip = 3
+            continue
         if IDENT.fullmatch(t) and tokens[n + 1:n + 3] == ["(", ")"]:
             out.append(resolve(t))  # another figure, written as in a cell: NAME()
             skip = 2
@@ -721,6 +772,19 @@ def parse_statement(desk, head, args, where):
                 c["color"] = (test([("word", rest[1][1][1:-1])], where), text(rest[2], where, "a colour"),
                               text(rest[3], where, "a colour"))
                 rest = rest[4:]
+            elif option == "choice":
+                # A drop-down of the field's captions in the row; changing it runs
+                # the hook at once. `locked {TEST}` greys it out where TEST holds.
+                if len(rest) < 4:
+                    raise TableError(f"{where}: 'choice' needs a field, a hook and its header")
+                c["choice"] = {"field": word(rest[1], where, "the field"), "hook": word(rest[2], where, "the hook"),
+                               "header": text(rest[3], where, "the hook's header"), "locked": "false"}
+                rest = rest[4:]
+                if rest and rest[0] == ("word", "locked"):
+                    if len(rest) < 2 or not rest[1][1].startswith("{"):
+                        raise TableError(f"{where}: 'locked' needs a {{test}}")
+                    c["choice"]["locked"] = test([("word", rest[1][1][1:-1])], where)
+                    rest = rest[2:]
             elif option == "status":
                 if len(rest) < 3 or not rest[1][1].startswith("{") or not rest[2][1].startswith("{"):
                     raise TableError(f"{where}: 'status' needs a {{done test}} and a {{failed test}}")
@@ -789,13 +853,38 @@ def parse_statement(desk, head, args, where):
                 raise TableError(f"{where}: unknown label option '{option}'")
             rest = rest[2:]
         desk.setdefault("labels", []).append(l)
+    elif head == "captions":
+        if len(args) < 3 or len(args) % 2 != 1:
+            raise TableError(f"{where}: 'captions' needs a field and pairs of a stored value and its caption")
+        field = word(args[0], where, "the field")
+        pairs = [(text(args[n], where, "a stored value"), text(args[n + 1], where, "a caption"))
+                 for n in range(1, len(args), 2)]
+        captions = desk.setdefault("captions", {})
+        if field in captions:
+            raise TableError(f"{where}: the captions of '{field}' are declared twice")
+        captions[field] = pairs
+    elif head == "pill":
+        if len(args) != 5 or not args[0][1].startswith("{"):
+            raise TableError(f"{where}: 'pill' needs a {{test}}, a text, a text colour, a wash colour and a glyph")
+        desk["pill"] = (test([("word", args[0][1][1:-1])], where), text(args[1], where, "the pill's text"),
+                        text(args[2], where, "a colour"), text(args[3], where, "a colour"),
+                        int(word(args[4], where, "the glyph"), 16), where)
+    elif head == "listing":
+        value = word(one("oldest_first"), where, "the listing")
+        if value != "oldest_first":
+            raise TableError(f"{where}: 'listing' takes oldest_first")
+        desk["oldestfirst"] = True
     elif head == "reloadafterrefusal":
         desk["reloadafterrefusal"] = True
     elif head == "menu":
+        at = 0
+        if len(args) == 5 and args[3] == ("word", "at"):
+            at = integer(args[4], where, "the entry's place")
+            args = args[:3]
         if len(args) != 3:
-            raise TableError(f"{where}: 'menu' needs a text, a glyph and a colour")
+            raise TableError(f"{where}: 'menu' needs a text, a glyph, a colour and maybe 'at' and a place")
         desk["menu"] = (text(args[0], where, "the menu text"), int(word(args[1], where, "the glyph"), 16),
-                        text(args[2], where, "the colour"))
+                        text(args[2], where, "the colour"), at)
     elif head == "hook":
         if len(args) != 3:
             raise TableError(f"{where}: 'hook' needs an action, a name and its header")
@@ -929,6 +1018,18 @@ def check(d):
             raise TableError(f"{a['where']}: header action '{a['name']}' needs a 'hook'")
     if d["intake"].get("reads"):
         raise TableError(f"{where}: the intake always writes")
+    # A list that feeds a stored key gives that field its captions: what the
+    # form offers under a label the table shows under the same label.
+    for i in d["inputs"]:
+        if i["kind"] == "choice" and i["feeds"] and not i["when"] and \
+                any(re.fullmatch(r"[a-z][a-z0-9]*(_[a-z0-9]+)+", v) for v in i["values"]):
+            d.setdefault("captions", {}).setdefault(i["feeds"], list(zip(i["values"], i["items"])))
+    choices = [c for c in d["columns"] if c.get("choice")]
+    if len(choices) > 1:
+        raise TableError(f"{choices[1]['where']}: one drop-down column a desk")
+    for c in choices:
+        if c["choice"]["field"] not in d.get("captions", {}):
+            raise TableError(f"{c['where']}: the drop-down's field '{c['choice']['field']}' has no 'captions'")
 
 
 def input_code(i, var):
@@ -1088,21 +1189,34 @@ def call_code(d, a, inputs, form):
 
 
 def binding_code(d):
+    global CAPTIONS
+    CAPTIONS = d.get("captions", {})
     cls = "Binding_" + d["name"]
     rec = d["record"]
     out = [f"class {cls} final : public DeskBindingOf<{rec}> {{", "protected:"]
+    for field, pairs in CAPTIONS.items():
+        # A stored value this desk does not name shows as it is stored.
+        entries = ", ".join(f"{{{c_text(k)}, {c_text(v)}}}" for k, v in pairs)
+        out.append(f"    static QString {caption_function(field)}(const QString &key)")
+        out.append(f"    {{ return deskCaption(key, {{{entries}}}); }}")
     for name, expr in d.get("figures", []):
         kind = d["figure_kinds"][name]
         cxx = f"QString{expr}" if kind == "text" else f"double{expr}"
         out.append(f"    {'QString' if kind == 'text' else 'double'} {name}(const {rec} &r) const {{ return {cxx}; }}")
     out.append(f"    int columnCount() const override {{ return {len(d['columns'])}; }}")
     out.append(f"    std::vector<{rec}> records(VaultDatabase &v, const DeskScope &s) const override")
-    out.append(f"    {{ return v.{d['loader']}(s.tenantId); }}")
+    if d.get("oldestfirst"):
+        # The loader gives the newest first; the desk lists the oldest first.
+        out.append(f"    {{ auto list = v.{d['loader']}(s.tenantId); std::reverse(list.begin(), list.end()); return list; }}")
+    else:
+        out.append(f"    {{ return v.{d['loader']}(s.tenantId); }}")
     out.append(f"    void cells(const {rec} &r, const DeskScope &s, DeskRowSink &out) const override")
     out.append("    {")
     out.append("        (void)s;")
-    for c in d["columns"]:
+    for n, c in enumerate(d["columns"]):
         out.append(f"        out.text({template(c['template'], c['where'])});")
+        if c.get("choice"):
+            out.append(f"        out.choice({n}, r.{c['choice']['field']}, {c['choice']['locked']});")
         if c["color"]:
             cond, yes, no = c["color"]
             out.append(f"        out.colour({cond} ? \"{yes}\" : \"{no}\");")
@@ -1115,7 +1229,16 @@ def binding_code(d):
     if d.get("donepill"):
         cond, yes, no, glyph = d["donepill"]
         out.append(f"        out.donePill(({cond}) ? \"{yes}\" : \"{no}\", ({cond}) ? 0x{glyph:X} : 0);")
+    if d.get("pill"):
+        cond, pill_text, colour, wash, glyph, pwhere = d["pill"]
+        out.append(f"        if {cond} out.pill({template(pill_text, pwhere)}, \"{colour}\", \"{wash}\", 0x{glyph:X});")
     out.append("    }")
+    for c in d["columns"]:
+        if not c.get("choice"):
+            continue
+        ch = c["choice"]
+        out.append(f"    DeskReply change(VaultDatabase &v, const DeskScope &s, const {rec} &r, const QString &value) const override")
+        out.append(f"    {{ return {ch['hook']}(v, s, r, value); }}")
     out.append(f"    DeskQuestion ask(const {rec} &r, int action, const DeskScope &s) const override")
     out.append("    {")
     out.append("        (void)r; (void)s;")
@@ -1248,7 +1371,11 @@ def spec_code(d):
     put(f"d.buttonSpan = {b['span']};")
     for c in d["columns"]:
         put(f"d.columns.push_back({{{cxx_string(c['header'])}, {str(c['bold']).lower()}, "
-            f"{str(c['stretch']).lower()}}});")
+            f"{str(c['stretch']).lower()}, {{}}, {{}}}});")
+        if c.get("choice"):
+            pairs = d["captions"][c["choice"]["field"]]
+            put(f"d.columns.back().choiceValues = {{{', '.join(cxx_string(k) for k, _ in pairs)}}};")
+            put(f"d.columns.back().choiceCaptions = {{{', '.join(cxx_string(v) for _, v in pairs)}}};")
     put(f"d.rowHeight = {d['rowheight']};")
     if d["actionheader"]:
         put(f"d.actionHeader = {cxx_string(d['actionheader'])};")
@@ -1303,8 +1430,10 @@ def spec_code(d):
         put(f"d.menuFamilyOrder = {d['family'][0]};")
         put(f"d.menuFamily = {cxx_string(d['family'][1])};")
     if d.get("menu"):
-        menu_text, menu_glyph, menu_colour = d["menu"]
+        menu_text, menu_glyph, menu_colour, menu_at = d["menu"]
         put(f"d.menuText = {cxx_string(menu_text)};")
+        if menu_at:
+            put(f"d.menuOrder = {menu_at};")
         put(f"d.menuGlyph = 0x{menu_glyph:X};")
         put(f"d.menuColour = {cxx_string(menu_colour)};")
     for n, a in enumerate(d["actions"]):
@@ -1356,6 +1485,7 @@ def unit_source(desks, index):
     out += ['#include "data/desks/InventoryDeskFigures.h"', '#include "records/Accounting.h"']
     hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})
     hooks = sorted(set(hooks) | {a["hook"][1] for d in desks for a in d.get("headeractions", []) if a["hook"]})
+    hooks = sorted(set(hooks) | {c["choice"]["header"] for d in desks for c in d["columns"] if c.get("choice")})
     out += [f'#include "{h}"' for h in hooks]
     follows = [f for d in desks for f in d.get("follows", [])]
     out += [f'#include "{h}"' for h in sorted({f["header"] for f in follows})]
@@ -1365,7 +1495,7 @@ def unit_source(desks, index):
     out += [f'#include "{h}"' for h in sorted({o["header"] for o in opens})]
     if opens:
         out += [f"#include <{w}>" for w in sorted(set(WIDGETS.values()))]
-    out += ["", "#include <cmath>"]
+    out += ["", "#include <algorithm>", "#include <cmath>"]
     out += ["", "namespace solvanta {", "", "namespace {", ""]
     out += ["// What figure expressions are written with.",
             "[[maybe_unused]] inline double deskMax(double a, double b) { return a > b ? a : b; }",

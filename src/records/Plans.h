@@ -138,6 +138,10 @@ struct RecurringSchedule {
     QString customer_name;
     QString customer_phone;
     QString customer_email;
+    // The client's customer record when one was picked from the list; empty
+    // for a client typed in, and in schedules stored before it was kept
+    // (a missing key reads as empty).
+    QString customer_id;
     QString frequency = QStringLiteral("monthly");
     QString next_run_date; // "yyyy-MM-dd"
     QString currency = QStringLiteral("KES");
@@ -157,6 +161,7 @@ SOLVANTA_RECORD_TABLE(RecurringSchedule,
     field("customer_name", &RecurringSchedule::customer_name),
     field("customer_phone", &RecurringSchedule::customer_phone),
     field("customer_email", &RecurringSchedule::customer_email),
+    field("customer_id", &RecurringSchedule::customer_id),
     field("frequency", &RecurringSchedule::frequency),
     field("next_run_date", &RecurringSchedule::next_run_date),
     field("currency", &RecurringSchedule::currency),

@@ -42,16 +42,23 @@ public:
     std::function<int(QDialog *)> answer;
     QStringList titles;
     QStringList prompts;
+    // What a line of text is answered with; none: declined. What it was
+    // prefilled with is noted.
+    std::optional<QString> text;
+    QStringList initials;
 
     bool askYesNo(QWidget *, const QString &title, const QString &) override
     {
         titles << title;
         return false;
     }
-    std::optional<QString> askText(QWidget *, const QString &title, const QString &, const QString &) override
+    std::optional<QString> askText(QWidget *, const QString &title, const QString &prompt,
+                                   const QString &initial) override
     {
         titles << title;
-        return std::nullopt;
+        prompts << prompt;
+        initials << initial;
+        return text;
     }
     std::optional<QString> askChoice(QWidget *, const QString &title, const QString &, const QStringList &,
                                      bool) override

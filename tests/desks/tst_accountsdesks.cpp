@@ -197,16 +197,27 @@ void TestDocumentDesks::newSchedule_data()
     QTest::addColumn<QString>("contract");
     QTest::addColumn<QStringList>("toast");
     QTest::addColumn<QStringList>("row");
+    // A client picked from the list (empty: typed in) and what the schedule keeps of it.
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("customerId");
+    QTest::addColumn<QString>("email");
     QTest::addRow("saved") << "Acme Rentals" << "Monthly IT Support Retainer"
                            << QStringList{"Schedule Saved", QString::fromUtf8("Acme Rentals · MONTHLY")}
                            << QStringList{"REC-SCH-0001", "Acme Rentals", "Monthly IT Support Retainer", "MONTHLY",
-                                          "2026-03-02", "KES 11,600.00"};
+                                          "2026-03-02", "KES 11,600.00"}
+                           << QString() << QString() << QString();
+    QTest::addRow("a customer on file")
+        << "" << "Shop Unit Rent" << QStringList{"Schedule Saved", QString::fromUtf8("Baraka Hardware · MONTHLY")}
+        << QStringList{"REC-SCH-0001", "Baraka Hardware", "Shop Unit Rent"} << "Baraka Hardware" << "cus-1"
+        << "accounts@baraka.example";
     QTest::addRow("blank client")
         << "   " << "Shop Unit Rent"
-        << QStringList{"Missing Fields", "Enter both the client name and contract description."} << QStringList{};
+        << QStringList{"Missing Fields", "Enter both the client name and contract description."} << QStringList{}
+        << QString() << QString() << QString();
     QTest::addRow("blank contract")
         << "Acme Rentals" << "  "
-        << QStringList{"Missing Fields", "Enter both the client name and contract description."} << QStringList{};
+        << QStringList{"Missing Fields", "Enter both the client name and contract description."} << QStringList{}
+        << QString() << QString() << QString();
 }
 
 void TestDocumentDesks::newSchedule()
@@ -215,12 +226,16 @@ void TestDocumentDesks::newSchedule()
     QFETCH(QString, contract);
     QFETCH(QStringList, toast);
     QFETCH(QStringList, row);
+    QFETCH(QString, picked);
+    QFETCH(QString, customerId);
+    QFETCH(QString, email);
     DeskFixture f;
     QVERIFY(f.opened);
     Customer known;
     known.id = QStringLiteral("cus-1");
     known.tenant_id = f.vault()->currentTenantId();
     known.name = QStringLiteral("Baraka Hardware");
+    known.email = QStringLiteral("accounts@baraka.example");
     QVERIFY(f.vault()->saveCustomer(known, false));
     DeskDialog *desk = f.open(QStringLiteral("recurring_invoices"));
     QVERIFY(desk);
@@ -229,6 +244,7 @@ void TestDocumentDesks::newSchedule()
         auto *combo = d->findChild<QComboBox *>(QStringLiteral("ScheduleClient"));
         for (int i = 0; i < combo->count(); ++i)
             clients << combo->itemText(i);
+        if (!picked.isEmpty()) combo->setCurrentIndex(combo->findText(picked));
         QTest::keyClicks(combo->lineEdit(), client);
         QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("ScheduleContract")), contract);
         QTest::mouseClick(buttonIn(d, QStringLiteral("Save")), Qt::LeftButton);
@@ -241,6 +257,10 @@ void TestDocumentDesks::newSchedule()
     QCOMPARE(int(f.vault()->loadRecurringSchedules(f.vault()->currentTenantId()).size()), f.rows());
     for (int c = 0; c < row.size(); ++c)
         QCOMPARE(f.cell(0, c), row[c]);
+    if (row.isEmpty()) return;
+    const RecurringSchedule stored = f.vault()->loadRecurringSchedules(f.vault()->currentTenantId()).at(0);
+    QCOMPARE(stored.customer_id, customerId);
+    QCOMPARE(stored.customer_email, email);
 }
 
 void TestDocumentDesks::removeSchedule()

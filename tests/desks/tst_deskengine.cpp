@@ -129,27 +129,30 @@ void TestDeskEngine::everyDesk()
     QVERIFY(f.open(desk));
     QCOMPARE(f.rows(), 1);
     QVERIFY(f.cell(0, 0).startsWith(spec.code + QLatin1Char('-')));
+    const QString seeded = f.cell(0, 0);
 
     // The form's own defaults with the required texts typed: saved, listed
-    // first, named in the toast; only the listed inputs are cleared.
+    // (first, or last on a desk that lists the oldest first), named in the
+    // toast; only the listed inputs are cleared.
     fillRequired(f, spec, QStringLiteral("Second"));
     f.clickPrimary();
     const QStringList toast = deskToast(f.dialog());
     QCOMPARE(f.rows(), 2);
-    const QString reference = f.cell(0, 0);
-    QVERIFY2(reference != f.cell(1, 0), qPrintable(reference));
+    const int fresh = f.cell(0, 0) == seeded ? 1 : 0;
+    const QString reference = f.cell(fresh, 0);
+    QVERIFY2(reference != f.cell(1 - fresh, 0), qPrintable(reference));
     // The toast names the new record, or the document it issued where the
     // row lists that document (a meter reading's invoice).
     const QString named = toast.value(0).section(QString::fromUtf8(" — "), -1);
     bool namedInRow = false;
     for (int c = 0; c < int(spec.columns.size()); ++c)
-        namedInRow = namedInRow || (!named.isEmpty() && f.cell(0, c).contains(named));
+        namedInRow = namedInRow || (!named.isEmpty() && f.cell(fresh, c).contains(named));
     QVERIFY2(toast.value(0).endsWith(reference) || (named != toast.value(0) && namedInRow),
              qPrintable(toast.join(QLatin1Char('|'))));
     // (A desk may store a text upper-cased, as a number plate.)
     bool listed = requiredInputs(spec).empty();
     for (int c = 0; c < int(spec.columns.size()); ++c)
-        listed = listed || f.cell(0, c).contains(QStringLiteral("Second"), Qt::CaseInsensitive);
+        listed = listed || f.cell(fresh, c).contains(QStringLiteral("Second"), Qt::CaseInsensitive);
     QVERIFY2(listed, "the new record's typed text is in its row");
     for (const DeskInput &input : spec.inputs) {
         auto *edit = f.input<QLineEdit>(input.name);

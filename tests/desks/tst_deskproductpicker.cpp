@@ -73,7 +73,7 @@ DeskSpec pickerSpec(const PickerBinding &binding)
     part.required = true;
     d.inputs.push_back(part);
     d.buttonCaption = QStringLiteral("Add");
-    d.columns.push_back({QStringLiteral("Part"), false, true});
+    d.columns.push_back({QStringLiteral("Part"), false, true, {}, {}});
     d.binding = &binding;
     return d;
 }

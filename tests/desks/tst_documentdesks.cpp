@@ -367,15 +367,15 @@ void TestDocumentDesks::secondSteps_data()
         << QStringList{"counted=2400000", "officer=Vault Officer W. Mutua"}
         << "CIT Dual-Custody Alert: Vault count variance of KES -100000.00 detected on CIT-BAG-0001 — supervisor "
            "override required."
-        << QStringList{"4=variance_flagged"} << "" << "";
+        << QStringList{"4=Variance Flagged"} << "" << "";
     QTest::newRow("bag signed for by its own crew lead")
         << "cash_in_transit_manifests" << QStringList{"client=Naivas Westlands"}
         << QStringList{"counted=2500000", "officer=cmdr. onyango"}
         << "CIT Dual-Custody Gate Blocked: Receiving vault officer cannot be the same person as pickup crew lead."
-        << QStringList{"4=in_transit_sealed"} << "" << "";
+        << QStringList{"4=In Transit (Sealed)"} << "" << "";
     QTest::newRow("bag without a count")
         << "cash_in_transit_manifests" << QStringList{"client=Naivas Westlands"}
-        << QStringList{"officer=Vault Officer W. Mutua"} << "blank" << QStringList{"4=in_transit_sealed"} << ""
+        << QStringList{"officer=Vault Officer W. Mutua"} << "blank" << QStringList{"4=In Transit (Sealed)"} << ""
         << "";
     QTest::newRow("campaign aired in full")
         << "advertising_spot_campaigns" << QStringList{"client=Scanad Kenya"} << QStringList{"aired=20"} << "done"

@@ -125,10 +125,10 @@ void TestGateDesks::cellFigures_data()
         << true << QStringList{"3=KES 13,000"} << "Document " << "receipt 13000 Card" << 4;
     QTest::newRow("barrier: a started hour counts whole")
         << "car_park_barrier_desk" << QStringList{"plate=kdn 882l", "hours=2.01"} << true
-        << QStringList{"1=KDN 882L · hourly_visitor", "2=2.0 hrs", "3=KES 300"} << "Receipt " << "" << 0;
+        << QStringList{"1=KDN 882L · Hourly Visitor Tariff", "2=2.0 hrs", "3=KES 300"} << "Receipt " << "" << 0;
     QTest::newRow("barrier: lost ticket whatever the hours")
         << "car_park_barrier_desk" << QStringList{"plate=KDN 882L", "mode=Lost Ticket Penalty", "hours=9"} << true
-        << QStringList{"1=KDN 882L · lost_ticket_penalty", "3=KES 1,000"} << "Receipt " << "receipt 1000 M-Pesa"
+        << QStringList{"1=KDN 882L · Lost Ticket Penalty", "3=KES 1,000"} << "Receipt " << "receipt 1000 M-Pesa"
         << 4;
     QTest::newRow("depot inside the free days bills the lift")
         << "container_depot_demurrage" << QStringList{"consignee=Siginon Clearing", "yard=3", "free=4"} << true
@@ -248,7 +248,7 @@ void TestGateDesks::cellFigures_data()
     QTest::newRow("bus pass one way, its tariff typed over")
         << "school_bus_transport"
         << QStringList{"student=Amani Otieno (Mrs. Otieno)", "trip=One-Way Only", "tariff=12500", "paid=12500"}
-        << true << QStringList{"2=one_way", "3=KES 12,500"} << "Receipt " << "" << 0;
+        << true << QStringList{"2=One-Way Only", "3=KES 12,500"} << "Receipt " << "" << 0;
     QTest::newRow("bus pass short of its term")
         << "school_bus_transport" << QStringList{"student=Amani Otieno (Mrs. Otieno)", "paid=17000"} << false
         << QStringList{} << "School Bus Boarding Gate Blocked: Term transport balance KES 1000 remains unpaid." << ""
@@ -384,7 +384,7 @@ void TestGateDesks::secondSteps_data()
         << "physio_rehab_care_plans" << QStringList{"patient=J. Mwangi · Post-ACL Knee Rehab", "sessions=1"}
         << QStringList{} << true
         << QStringList{"1=J. Mwangi · Post-ACL Knee Rehab · ROM: Knee flexion improved to 115 deg · Gait steady",
-                       "2=1/1 (completed_discharged)"}
+                       "2=1/1 (Completed & Discharged)"}
         << "✓ Discharged" << "" << "";
 }
 
@@ -506,7 +506,7 @@ void TestGateDesks::sessionsCountToTheBooking_data()
     QTest::addColumn<QString>("notePrefix"); // how column 2 introduces the latest note
     QTest::addColumn<QString>("lastStatus"); // column 3 after the last session ("" : counts only)
     QTest::addColumn<QString>("doneText");
-    QTest::newRow("rehab") << "physio_rehab_care_plans" << "patient" << " · ROM: " << " (completed_discharged)"
+    QTest::newRow("rehab") << "physio_rehab_care_plans" << "patient" << " · ROM: " << " (Completed & Discharged)"
                            << "✓ Discharged";
     QTest::newRow("therapy") << "pediatric_therapy_iep" << "child" << " · Goal: " << "" << "✓ Graduated";
 }
@@ -657,7 +657,7 @@ void TestGateDesks::tripModePricesTheTerm()
                           QStringLiteral("paid=16500"), QStringLiteral("tender=Bank Transfer")});
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
-    QCOMPARE(f.cell(0, 2), QStringLiteral("two_way"));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("Two-Way (Morning & Evening)"));
     QCOMPARE(f.cell(0, 3), QStringLiteral("KES 16,500"));
     const std::vector<SchoolBusTransportPass> passes =
         f.vault()->loadSchoolBusTransportPasses(f.vault()->currentTenantId());
@@ -700,7 +700,8 @@ void TestGateDesks::screens_data()
     QTest::addColumn<QString>("desk");
     QTest::addColumn<bool>("dark");
     for (const char *desk : {"safari_vessel_manifests", "studio_gear_rental", "osh_safety_training",
-                             "physio_rehab_care_plans", "school_bus_transport", "dental_tooth_chart"}) {
+                             "physio_rehab_care_plans", "school_bus_transport", "dental_tooth_chart",
+                             "car_park_barrier_desk"}) {
         QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
         QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
     }
@@ -738,6 +739,11 @@ void TestGateDesks::screens()
         fillForm(f.dialog(), {QStringLiteral("patient=Wanjiru Kamau")});
         f.clickPrimary();
         fillForm(f.dialog(), {QStringLiteral("patient=Otieno Baraka"), QStringLiteral("cover=0")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("car_park_barrier_desk")) {
+        fillForm(f.dialog(), {QStringLiteral("plate=KDN 882L")});
+        f.clickPrimary();
+        fillForm(f.dialog(), {QStringLiteral("plate=KCB 104Q"), QStringLiteral("mode=Monthly Season Pass")});
         f.clickPrimary();
     } else if (desk == QLatin1String("school_bus_transport")) {
         fillForm(f.dialog(), {QStringLiteral("student=Amani Otieno (Mrs. Otieno)")});

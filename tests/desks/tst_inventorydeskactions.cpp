@@ -193,8 +193,15 @@ void TestInventoryDeskActions::qcRelease_data()
     QTest::addColumn<double>("passed");
     QTest::addColumn<QString>("message");
     QTest::addColumn<double>("stockAfter");
-    QTest::newRow("all passed: no debit note") << 100.0 << "Released +100.0 pcs to stock" << 100.0;
-    QTest::newRow("10 rejected") << 90.0 << "Released +90.0 pcs to stock · Issued PRN-0001" << 90.0;
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("defect");
+    const QString units = QStringLiteral("QC Inspection — Passed Units");
+    const QString reason = QStringLiteral("QC Rejection Reason");
+    // The reason is asked only for rejected units, its usual wording typed in.
+    QTest::newRow("all passed: no debit note")
+        << 100.0 << "Released +100.0 pcs to stock" << 100.0 << QStringList{units} << QString();
+    QTest::newRow("10 rejected") << 90.0 << "Released +90.0 pcs to stock · Issued PRN-0001" << 90.0
+                                 << QStringList{units, reason} << "Cracked rims";
 }
 
 void TestInventoryDeskActions::qcRelease()
@@ -202,6 +209,8 @@ void TestInventoryDeskActions::qcRelease()
     QFETCH(double, passed);
     QFETCH(QString, message);
     QFETCH(double, stockAfter);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, defect);
     DeskFixture f;
     QVERIFY(f.opened);
     const QString tenant = f.vault()->currentTenantId();
@@ -218,14 +227,24 @@ void TestInventoryDeskActions::qcRelease()
     DeskAnswers staleAnswers;
     DeskDialog stale(&owner, f.vault(), *declaredDesk(QStringLiteral("supplier_qc_quarantine")), &staleAnswers);
     QVERIFY(f.open(QStringLiteral("supplier_qc_quarantine")));
-    f.answers.answer = answerNumberAndText(passed, 1, QStringLiteral("  Cracked rims "));
+    f.answers.answer = answerNumberAndText(passed, 1, QString());
+    f.answers.text = QStringLiteral("  Cracked rims ");
     QVERIFY(f.clickRowButton(0, 0));
+    QCOMPARE(f.answers.titles, asked);
+    QCOMPARE(f.answers.prompts.value(0), QStringLiteral("Units PASSED inspection out of 100.0 pcs (Glass Jars):"));
+    if (asked.size() > 1) {
+        QCOMPARE(f.answers.prompts.value(1),
+                 QStringLiteral("10.0 pcs rejected — enter defect reason for Supplier Debit Note (PRN):"));
+        QCOMPARE(f.answers.initials, QStringList{QStringLiteral("Damaged packaging / failed QC tolerance")});
+    }
     const QStringList out = deskToast(f.dialog());
     QCOMPARE(out.value(0), QStringLiteral("QC Completed — ") + lot.qc_number);
     QCOMPARE(out.value(1), message);
     QCOMPARE(productWithId(f.vault(), QStringLiteral("p-jars")).stock_qty, stockAfter);
+    QCOMPARE(f.vault()->loadSupplierQcLots(tenant).at(0).defect_notes, defect);
     // A second release of the same lot keeps the workflow's words.
-    staleAnswers.answer = answerNumberAndText(passed, 1, QStringLiteral("Cracked rims"));
+    staleAnswers.answer = answerNumberAndText(passed, 1, QString());
+    staleAnswers.text = QStringLiteral("Cracked rims");
     stale.show();
     QVERIFY(QTest::qWaitForWindowExposed(&stale));
     const DeskReply again = stale.runRowAction(0, 0);

@@ -263,9 +263,9 @@ void TestInventoryDesks::rowActions_data()
     QTest::newRow("BND-WHS the last partial lot clears the bond")
         << "bonded_customs_warehouse" << QStringList{"importer=Athi River Steel Ltd", "units=80"} << QDate()
         << QList<Step>{click(0, {"entry=EXB-2026-000114"}, true, "Ex-Bond Released", "Invoice ",
-                             {"2=30.0 / 80.0", "3=KES 126,000", "4=under_customs_bond"}),
+                             {"2=30.0 / 80.0", "3=KES 126,000", "4=Under Customs Bond"}),
                        click(0, {"entry=EXB-2026-000131"}, true, "Ex-Bond Released", "Invoice ",
-                             {"2=0.0 / 80.0", "4=fully_ex_bonded", "-1=✓ Cleared"}),
+                             {"2=0.0 / 80.0", "4=Fully Ex-Bonded", "-1=✓ Cleared"}),
                        again(0, {"entry=EXB-2026-000140", "units=1"}, "Ex-Bond Blocked",
                              "exceeds remaining cargo under customs bond")};
     QTest::newRow("BND-WHS an empty entry reference releases nothing")

@@ -14,6 +14,7 @@
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <map>
 #include <QStandardPaths>
@@ -236,12 +237,15 @@ void TestInventoryDesks::qcInspection_data()
     QTest::addColumn<double>("stockAfter");
     QTest::addColumn<bool>("debitNote");
     QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("cancelled");
     // A lot of 50 over a stock of 10.
-    QTest::newRow("all pass") << 50.0 << QString() << true << 60.0 << false << "Pass 50.0 / Rej 0.0 (100%)";
-    QTest::newRow("part pass") << 42.0 << "Crushed cartons" << true << 52.0 << true << "Pass 42.0 / Rej 8.0 (84%)";
-    QTest::newRow("none pass") << 0.0 << "Expired batch" << true << 10.0 << true << "Pass 0.0 / Rej 50.0 (0%)";
+    QTest::newRow("all pass") << 50.0 << QString() << true << 60.0 << false << "Pass 50.0 / Rej 0.0 (100%)" << false;
+    QTest::newRow("part pass") << 42.0 << "Crushed cartons" << true << 52.0 << true << "Pass 42.0 / Rej 8.0 (84%)" << false;
+    QTest::newRow("none pass") << 0.0 << "Expired batch" << true << 10.0 << true << "Pass 0.0 / Rej 50.0 (0%)" << false;
     // Rejected units need their reason: nothing is released without it.
-    QTest::newRow("rejects without a reason") << 42.0 << QString() << false << 10.0 << false << "Awaiting QC Count";
+    QTest::newRow("rejects without a reason") << 42.0 << QString() << false << 10.0 << false << "Awaiting QC Count" << false;
+    // Declining the reason's question ends the inspection with nothing done.
+    QTest::newRow("reason declined") << 42.0 << QString() << false << 10.0 << false << "Awaiting QC Count" << true;
 }
 
 void TestInventoryDesks::qcInspection()
@@ -252,6 +256,7 @@ void TestInventoryDesks::qcInspection()
     QFETCH(double, stockAfter);
     QFETCH(bool, debitNote);
     QFETCH(QString, result);
+    QFETCH(bool, cancelled);
     FreshVault<VaultDatabase> fresh;
     QVERIFY(fresh.open().isEmpty());
     VaultDatabase *vault = fresh.get();
@@ -266,9 +271,18 @@ void TestInventoryDesks::qcInspection()
     QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, 10.0);
 
     const SupplierQcLot row = vault->loadSupplierQcLots(vault->currentTenantId()).at(0);
-    const DeskReply reply = onInspectReleaseClicked(*vault, scopeOf(vault), row, formOf({passed, reason}));
+    DeskAnswers answers;
+    if (!cancelled) answers.text = reason;
+    DeskScope scope = scopeOf(vault);
+    scope.questions = &answers;
+    const DeskReply reply = onInspectReleaseClicked(*vault, scope, row, formOf({passed}));
     QCOMPARE(reply.ok, accepted);
-    QCOMPARE(reply.title, accepted ? QStringLiteral("QC Completed — ") + row.qc_number : QStringLiteral("Inspection Blocked"));
+    QCOMPARE(reply.cancelled, cancelled);
+    QCOMPARE(reply.title, accepted    ? QStringLiteral("QC Completed — ") + row.qc_number
+                          : cancelled ? QString()
+                                      : QStringLiteral("Inspection Blocked"));
+    // The reason is asked only for rejected units.
+    QCOMPARE(answers.titles, passed < 50.0 ? QStringList{QStringLiteral("QC Rejection Reason")} : QStringList());
     const SupplierQcLot after = vault->loadSupplierQcLots(vault->currentTenantId()).at(0);
     QCOMPARE(qcResultText(after), result);
     QCOMPARE(!after.debit_note_number.isEmpty(), debitNote);
@@ -276,7 +290,8 @@ void TestInventoryDesks::qcInspection()
     QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, stockAfter);
     if (accepted) {
         // A second inspection from a table still showing the button is refused.
-        const DeskReply again = onInspectReleaseClicked(*vault, scopeOf(vault), row, formOf({passed, QStringLiteral("x")}));
+        answers.text = QStringLiteral("x");
+        const DeskReply again = onInspectReleaseClicked(*vault, scope, row, formOf({passed}));
         QVERIFY(!again.ok);
         QCOMPARE(again.message, QStringLiteral("This QC Quarantine lot has already been inspected."));
         QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, stockAfter);
@@ -335,10 +350,8 @@ void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier()
     // 8 of the 50 rejected at inspection go back on a debit note.
     f.answers.answer = answerWith([](QDialog *dialog) {
         if (auto *spin = dialog->findChild<QDoubleSpinBox *>()) typeNumber(spin, 42, 1);
-        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
-            if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
-                QTest::keyClicks(edit, QStringLiteral("Crushed cartons"));
     });
+    f.answers.text = QStringLiteral("Crushed cartons");
     QVERIFY(f.clickRowButton(0, 0));
     QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("QC Completed — ")),
              qPrintable(deskToast(f.dialog()).join('|')));
@@ -794,7 +807,7 @@ void TestInventoryDesks::screens_data()
 {
     QTest::addColumn<QString>("desk");
     QTest::addColumn<bool>("dark");
-    for (const char *desk : {"equipment_rentals", "landed_cost_studio", "bakery_yield_markdown"}) {
+    for (const char *desk : {"equipment_rentals", "landed_cost_studio", "bakery_yield_markdown", "supplier_qc_quarantine"}) {
         QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
         QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
     }
@@ -824,6 +837,22 @@ void TestInventoryDesks::screens()
         fillForm(f.dialog(), {QStringLiteral("product1=Party Tent 6x9")});
         f.clickPrimary();
         fillForm(f.dialog(), {QStringLiteral("product1=Party Tent 6x9"), QStringLiteral("product2=Banquet Chair")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("supplier_qc_quarantine")) {
+        // The first lot inspected with 8 rejected; its passed-units question is saved too.
+        fillForm(f.dialog(), {QStringLiteral("product=Party Tent 6x9")});
+        f.clickPrimary();
+        const QString question = QDir(QCoreApplication::applicationDirPath())
+                                     .filePath(QStringLiteral("screenshots/desk-qc-question-%1.png")
+                                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        f.answers.answer = answerWith([&question](QDialog *ask) {
+            if (auto *spin = ask->findChild<QDoubleSpinBox *>()) typeNumber(spin, 42, 1);
+            QDir().mkpath(QFileInfo(question).path());
+            QVERIFY(ask->grab().save(question));
+        });
+        f.answers.text = QStringLiteral("Damaged packaging / failed QC tolerance");
+        QVERIFY(f.clickRowButton(0, 0));
+        fillForm(f.dialog(), {QStringLiteral("product=Banquet Chair"), QStringLiteral("qty=120")});
         f.clickPrimary();
     } else {
         fillForm(f.dialog(), {QStringLiteral("product=Artisan Sourdough Loaf")});

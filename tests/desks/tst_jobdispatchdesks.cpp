@@ -116,6 +116,8 @@ private slots:
     }
     void jobCardPartAndBill_data();
     void jobCardPartAndBill();
+    void jobCardStatusInRow_data();
+    void jobCardStatusInRow();
     void jobCardUnknownPartRefused();
     void jobCardPdf();
     void dispatchCodeShownOnce();
@@ -165,12 +167,82 @@ void TestJobDispatchDesks::jobCardPartAndBill()
     QCOMPARE(docs[0].status, status);
     QCOMPARE(docs[0].grand_total, 2660.0);
     QCOMPARE(reply.title, QStringLiteral("Job Completed — ") + docs[0].doc_number);
-    // Collected: billed once, its number in the row, only the PDF left to offer.
-    QCOMPARE(f.cell(0, 3), QStringLiteral("COLLECTED\n") + docs[0].doc_number);
-    QCOMPARE(f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt(),
+    // Collected: billed once, its status greyed out, only the PDF left to
+    // offer and the bill's number in a green pill beside it.
+    const QAbstractItemModel *model = f.dialog()->model();
+    QCOMPARE(f.cell(0, 3), QStringLiteral("Collected"));
+    QVERIFY(model->index(0, 3).data(DeskTableModel::ChoiceLockedRole).toBool());
+    const QModelIndex actions = model->index(0, f.dialog()->model()->actionColumn());
+    QCOMPARE(actions.data(DeskTableModel::ActionMaskRole).toUInt(),
              1u << deskActionNamed(spec, QStringLiteral("Export / Print A4 Job Card PDF")));
+    QCOMPARE(actions.data(DeskTableModel::PillTextRole).toString(), docs[0].doc_number);
+    QCOMPARE(actions.data(DeskTableModel::PillColourRole).value<QColor>(), QColor(QStringLiteral("#059669")));
+    // rgba(16, 185, 129, 0.14)
+    QCOMPARE(actions.data(DeskTableModel::PillWashRole).value<QColor>().name(QColor::HexArgb), QStringLiteral("#2410b981"));
+    QCOMPARE(actions.data(DeskTableModel::PillGlyphRole).toInt(), 0xF00C);
     QCOMPARE(f.vault()->loadServiceJobCards(t)[0].status, QStringLiteral("collected"));
     QCOMPARE(stockOf(f.vault(), "p-pad"), 5.0);
+}
+
+void TestJobDispatchDesks::jobCardStatusInRow_data()
+{
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("diagnosing") << "Diagnosing" << "diagnosing";
+    QTest::newRow("in progress") << "In Progress" << "in_progress";
+    QTest::newRow("ready") << "Ready" << "ready";
+    // Handed back without a bill.
+    QTest::newRow("collected") << "Collected" << "collected";
+}
+
+// The status is picked in the card's own row: saved at once and shown there,
+// with no toast; the rest of the row stays as drawn until the table is read
+// again, when a collected card's status is greyed out and its bill button gone.
+void TestJobDispatchDesks::jobCardStatusInRow()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, stored);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString t = f.vault()->currentTenantId();
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    fillForm(f.dialog(), {QStringLiteral("customer=Peter Kamau"), QStringLiteral("asset=HP EliteBook 840")});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 3), QStringLiteral("Received"));
+    dropDeskToasts(f.dialog());
+
+    // A click on the drop-down opens it over the cell, every status offered in workflow order.
+    QTableView *view = f.dialog()->table();
+    const QModelIndex status = f.dialog()->model()->index(0, 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(status).center());
+    auto *combo = view->findChild<QComboBox *>(QStringLiteral("DeskRowChoice"));
+    QVERIFY(combo);
+    QStringList offered;
+    for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+    QCOMPARE(offered, (QStringList{"Received", "Diagnosing", "In Progress", "Ready", "Collected"}));
+    QCOMPARE(combo->currentText(), QStringLiteral("Received"));
+    combo->setCurrentIndex(combo->findText(picked));
+    emit combo->activated(combo->currentIndex());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(f.vault()->loadServiceJobCards(t).at(0).status, stored);
+    QCOMPARE(f.cell(0, 3), picked);
+    QVERIFY(deskToast(f.dialog()).isEmpty());
+    const int bill = deskActionNamed(f.dialog()->spec(), QStringLiteral("Bill & Collect"));
+    const auto offers = [&] {
+        return f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole)
+            .toUInt();
+    };
+    QVERIFY(offers() & (1u << bill));
+    f.dialog()->reload();
+    QCOMPARE(f.cell(0, 3), picked);
+    const bool collected = stored == QLatin1String("collected");
+    QCOMPARE(bool(offers() & (1u << bill)), !collected);
+    QCOMPARE(f.dialog()->model()->index(0, 3).data(DeskTableModel::ChoiceLockedRole).toBool(), collected);
+    // A card handed back unbilled carries no bill's number.
+    QVERIFY(f.dialog()->model()->index(0, f.dialog()->model()->actionColumn())
+                .data(DeskTableModel::PillTextRole).toString().isEmpty());
 }
 
 void TestJobDispatchDesks::jobCardUnknownPartRefused()
@@ -385,6 +457,10 @@ void TestJobDispatchDesks::shots()
         fillForm(f.dialog(), {QStringLiteral("customer=Peter Kamau"), QStringLiteral("asset=HP EliteBook 840"),
                               QStringLiteral("fault=No display"), QStringLiteral("labour=2500")});
         f.clickPrimary();
+        // The first card billed (its bill's number in a pill), the second being diagnosed.
+        f.answers.answer = answerWith([](QDialog *ask) { fillForm(ask, {QStringLiteral("method=Cash")}); });
+        QVERIFY(f.dialog()->runRowAction(1, deskActionNamed(f.dialog()->spec(), QStringLiteral("Bill & Collect"))).ok);
+        QVERIFY(f.dialog()->runChoice(0, QStringLiteral("diagnosing")).ok);
         fillForm(f.dialog(), {QStringLiteral("customer=Grace Njeri"), QStringLiteral("asset=Samsung S24 Ultra"),
                               QStringLiteral("serial=IMEI 3569"), QStringLiteral("technician=Otieno")});
     } else {

@@ -404,6 +404,12 @@ void TestTradeDesks::rowSteps_data()
         << QStringList{QString::fromUtf8("Mark Arrived=WB-CGO-0001 → arrived_hub"),
                        QString::fromUtf8("Mark Collected=WB-CGO-0001 → collected")}
         << QString::fromUtf8("✓ Collected");
+    // A status the toast names reads as its caption, not as it is stored.
+    QTest::newRow("garment hung ready, then collected")
+        << "laundry_tickets" << QStringList{"name=Amina Said", "garments=2pc Suit"}
+        << QStringList{QString::fromUtf8("Hang Ready=Laundry Tag LND-TAG-0001 → Ready on Rack"),
+                       QString::fromUtf8("Collect & Pay=Laundry Tag LND-TAG-0001 → Collected")}
+        << QString::fromUtf8("✓ Collected");
     QTest::newRow("print job refused before its proof, billed after")
         << "printing_estimates" << QStringList{"client=Baraka", "job=PVC Banner"}
         << QStringList{"Print & Bill=Press Blocked", "Approve Proof=Proof Approved",

@@ -63,6 +63,10 @@ private slots:
         row("generated count fraction", "RecurringSchedule", R"({"generated_count":2.5})", "generated_count",
             "0");
         row("schedule frequency", "RecurringSchedule", "{}", "frequency", R"("monthly")");
+        // A schedule stored before it kept its customer reads on, with no customer.
+        row("schedule stored without its customer", "RecurringSchedule",
+            R"({"customer_name":"Acme","customer_email":"a@acme.example"})", "customer_id", R"("")");
+        row("schedule's customer", "RecurringSchedule", R"({"customer_id":"cus-9"})", "customer_id", R"("cus-9")");
         // Sales and customer modules.
         row("rule type", "PromoVoucherRule", "{}", "rule_type", R"("percent_code")");
         row("buy qty absent", "PromoVoucherRule", "{}", "buy_qty", "2");

@@ -8,6 +8,7 @@
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskSpec.h"
+#include "desks/engine/DeskTableModel.h"
 #include "pages/inventory/InventoryModel.h"
 #include "pages/inventory/InventoryPage.h"
 #include "records/access/Permissions.h"
@@ -36,6 +37,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <utility>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -162,7 +164,8 @@ private slots:
 
     // Every declared desk of the page, and only those, each in the submenu
     // its family names, the families in their order and each family's desks
-    // in table order, between the stock operations and the file exchange.
+    // at their declared places, between the stock operations and the file
+    // exchange.
     void menuOffersEveryInventoryDesk()
     {
         const QList<QAction *> actions = flattened();
@@ -182,7 +185,7 @@ private slots:
         }
         QVERIFY(!desks.empty());
         std::stable_sort(desks.begin(), desks.end(), [](const DeskSpec *a, const DeskSpec *b) {
-            return a->menuFamilyOrder < b->menuFamilyOrder;
+            return std::pair(a->menuFamilyOrder, a->menuOrder) < std::pair(b->menuFamilyOrder, b->menuOrder);
         });
         int previous = -1;
         for (const DeskSpec *spec : desks) {
@@ -198,6 +201,121 @@ private slots:
         }
         QVERIFY(stockTakeAt >= 0 && stockTakeAt < int(actions.indexOf(menuEntry(*desks.front()))));
         QVERIFY(importAt > previous);
+    }
+
+    // The desks' entries as the storekeeper reads them, in the menu's order
+    // (a "&" of a text shows as itself).
+    void deskEntriesReadInOrder()
+    {
+        const QStringList expected{
+            QStringLiteral("Equipment Rental, Hire-Out & Security Deposits (RNT)..."),
+            QStringLiteral("Import Landed-Cost & Duty Apportionment (LC)..."),
+            QStringLiteral("Product Kits, Gift Hampers & POS Bundles (KIT)..."),
+            QStringLiteral("Supplier QC Inspection & Quarantine Hold (QC)..."),
+            QStringLiteral("Trade-In, Buy-Back & Part-Exchange Register (TRD)..."),
+            QStringLiteral("Agro-Vet / Outgrower Produce Intake & Moisture (OUT-GRW)..."),
+            QStringLiteral("Cold-Chain °C & HACCP Compliance Log (COLD-LOG)..."),
+            QStringLiteral("Consignment-In Supplier Stock & Pay-On-Scan (CSG-IN)..."),
+            QStringLiteral("Dimensional Cut-to-Size Pricing (Glass / Timber / Steel — DIM-CUT)..."),
+            QStringLiteral("Bulk Fuel / LPG / Water Tank Dip Reconciliation (TNK-DIP)..."),
+            QStringLiteral("Pawnshop / Collateralized Micro-Pledges & Buy-Back Vault (PWN-PLG)..."),
+            QStringLiteral("Bakery / Kitchen Daily Yield & Unsold Evening Markdown (BKR-YLD)..."),
+            QStringLiteral("Cooperative Milk, Tea & Coffee Daily Weighment Cumulator (AG-CUM)..."),
+            QStringLiteral("Serialized LPG Cylinder, Keg & IBC Hydro-Test Fleet (CYL-FLT)..."),
+            QStringLiteral("Generator / Borehole Preventive Runtime Hours Meter (GEN-HRS)..."),
+            QStringLiteral("Quarry, Sand & Ballast Weighbridge Tonnage Ticket (WBR-TON)..."),
+            QStringLiteral("Veterinary Herd / Pet Vaccination & Withdrawal Card (VET-VAC)..."),
+            QStringLiteral("3PL Cold-Storage & Grain Warehouse Pallet Billing (WHS-STR)..."),
+            QStringLiteral("Timber Sawmill Log Recovery & Kiln Seasoning Gate (SAW-KIL)..."),
+            QStringLiteral("Recycling, Scrap Metal & PET Bailer Weigh-In Payout Desk (SCR-BUY)..."),
+            QStringLiteral("Tea / Coffee / Macadamia Factory Green-Leaf Grading & Bonus (FAC-GRD)..."),
+            QStringLiteral("Livestock & Poultry Feedlot FCR, Mortality & Harvest Margin (LVS-FCR)..."),
+            QStringLiteral("Concrete Ready-Mix Slump QC, Cube MPa & Mixer Ticket (RMX-CUB)..."),
+            QStringLiteral("Bonded Customs Warehouse C-Number & Partial Ex-Bond Release (BND-WHS)..."),
+            QStringLiteral("Heavy Earthmoving, Excavator & Crane Wet/Dry Hire & Fuel (CRN-HIR)..."),
+            QStringLiteral("Commercial Fishery Boat Catch Landing & Cold-Fillet Recovery (FSH-LND)..."),
+            QStringLiteral("Floriculture Cut-Flower Export Packhouse Stem Grading (FLR-EXP)..."),
+            QStringLiteral("Coffee Roastery Roast Loss (18%), Cupping QC & Retail Packs (RST-COF)..."),
+            QStringLiteral("Apiary Honey Comb Extraction, Moisture QC (<=20%) & Jar Bottling (HNY-EXT)..."),
+            QStringLiteral("Dairy Chilling Plant Lactometer/Alcohol QC & Bulk Milk Intake (DYR-CLG)..."),
+            QStringLiteral("Tannery Hide Salt-Curing Grading (I-IV) & Wet-Blue Leather Intake (TNR-HID)..."),
+            QStringLiteral("Bottled Water Micro-Plant TDS/Ozone Lab QC (<=250 ppm) & Case Intake (BTL-WTR)..."),
+            QStringLiteral("Compounding Pharmacy / Cosmetics GMP Formulation & Bottling (PHR-GMP)..."),
+            QStringLiteral("Chemical / Paint Blending Flashpoint SDS Gate & Drum Intake (CHM-PNT)..."),
+            QStringLiteral("Craft Brewery / Winery ABV% Gravity, EGMS Excise Gate & Kegs (BRW-KGG)..."),
+            QStringLiteral("Glass, Aluminum & UPVC Fabrication Sq-m Offcut & Glazing (GLS-ALU)..."),
+            QStringLiteral("Diagnostic Radiology MRI/CT Contrast & Radiologist Gate (RAD-IMG)..."),
+            QStringLiteral("3D Printing, CNC Machining & Laser Fab Tolerance QC (CNC-FAB)..."),
+            QStringLiteral("Commercial Cold-Storage & Blast-Freezer Core-Temp Gate (CLD-PLT)..."),
+            QStringLiteral("Greenhouse Seedling Nursery & KEPHIS Phyto Gate (NRS-GRW)..."),
+            QStringLiteral("Grain Silo Moisture & Aflatoxin Lab Gate (<=10 ppb) (GRN-SLO)..."),
+            QStringLiteral("Textile Dye-House Yardage & AATCC Colorfastness QC (TXT-DYE)..."),
+            QStringLiteral("Corrugated Carton & Food-Grade Packaging Print QC (PKG-MNF)..."),
+            QStringLiteral("Industrial Pipeline Welding & ASME NDT QC Gate (NDT-WLD)..."),
+            QStringLiteral("Aquaculture Hatchery Fingerlings & O2 QC Gate (AQP-FNG)..."),
+            QStringLiteral("Precision Drip Irrigation & Pressure-Uniformity Gate (IRR-DRP)..."),
+            QStringLiteral("Bottled Water & Beverage KEBS Microbial Lab Gate (0 CFU) (BTL-WTR)..."),
+            QStringLiteral("Commercial Borehole Drilling, Yield & WRA Permit Gate (WTR-DRL)..."),
+            QStringLiteral("Hot-Dip Galvanizing & ISO-1461 Micron QC Gate (>=85um) (GLV-CTN)..."),
+            QStringLiteral("Cold-Press Edible Oil Mill & Peroxide QC Gate (<=10 meq) (OIL-MIL)..."),
+            QStringLiteral("Hybrid Seed Processing & KEPHIS Germination Gate (>=85%) (SED-HYB)..."),
+            QStringLiteral("Fortified Flour & Biscuit KEBS Vitamin-A Lab Gate (FRT-FLR)..."),
+            QStringLiteral("GMP Pharmaceutical Batch Release & PPB QP Sign-Off Gate (PHR-GMP)..."),
+            QStringLiteral("Tea Factory Mombasa Auction Grading & Moisture Gate (<=3.5%) (TEA-FCT)..."),
+            QStringLiteral("Cut-Flower Export Cold-Chain (<=4.0C) & KEPHIS Phyto Gate (ROS-PHY)..."),
+            QStringLiteral("Sugar Mill Cane Crushing & Pol-Sucrose (>=11.5%) Lab Gate (SUG-MIL)..."),
+            QStringLiteral("Glass Bottle Furnace Annealing & Burst QC (>=18 bar) Gate (GLS-BOT)..."),
+            QStringLiteral("Cotton Ginnery HVI Staple-Length (>=28mm) & Bale Export Gate (CTN-GIN)..."),
+            QStringLiteral("Cashew & Macadamia Kernel Peroxide (<=5.0 meq/kg) Export Gate (CAS-NUT)...")};
+        QStringList shown;
+        for (QAction *action : flattened()) {
+            if (action->menu() || action->isSeparator()) continue;
+            const QString text = QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            for (const DeskSpec *spec : declaredDesks())
+                if (spec->pageKey == QLatin1String("inventory") && menuEntry(*spec) == action) shown << text;
+        }
+        QCOMPARE(shown, expected);
+    }
+
+    // With the vault's database closed a row-form desk still opens, its
+    // table empty; a card-form desk does not open at all.
+    void closedVault_data()
+    {
+        QTest::addColumn<QString>("desk");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("row form: scrap weigh-in") << "scrap_metal_weigh_in" << true;
+        QTest::newRow("row form: borehole drilling") << "borehole_drilling" << true;
+        QTest::newRow("card form: weighbridge") << "weighbridge_tonnage" << false;
+        QTest::newRow("card form: equipment rentals") << "equipment_rentals" << false;
+    }
+
+    void closedVault()
+    {
+        QFETCH(QString, desk);
+        QFETCH(bool, opens);
+        QAction *entry = menuEntry(*declaredDesk(desk));
+        QVERIFY(entry);
+        vault()->close();
+        QVERIFY(!vault()->isOpen());
+        bool opened = false;
+        int rows = -1;
+        auto *timer = new QTimer(m_page.get());
+        timer->setInterval(5);
+        connect(timer, &QTimer::timeout, m_page.get(), [&, timer]() {
+            auto *dialog = m_page->findChild<DeskDialog *>();
+            if (!dialog || !dialog->isVisible()) return;
+            timer->stop();
+            opened = true;
+            rows = dialog->model()->rowCount();
+            dialog->accept();
+        });
+        timer->start();
+        entry->trigger();
+        QTest::qWait(20);
+        timer->stop();
+        timer->deleteLater();
+        QCOMPARE(opened, opens);
+        if (opens) QCOMPARE(rows, 0);
     }
 
     // On a 1366 x 768 screen the menu and each submenu open in one column

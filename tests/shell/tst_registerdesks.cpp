@@ -599,8 +599,12 @@ void TestRegisterDesks::voucherCodes()
     codes.removeDuplicates();
     QCOMPARE(codes.size(), 3);
     QCOMPARE(d.rows(), 3);
-    QCOMPARE(d.cell(0, 1), QStringLiteral("Gift Voucher (Balance) (voucher)"));
+    QCOMPARE(d.cell(0, 1), QStringLiteral("Gift Voucher (Balance) (Gift Voucher (Balance))"));
     QCOMPARE(d.cell(0, 2), QStringLiteral("KES 10.00 left"));
+    // Listed as made, new rules last; the store keeps the newest first, the
+    // order the checkout applies them in.
+    QCOMPARE(QStringList({d.cell(0, 0), d.cell(1, 0), d.cell(2, 0)}), codes);
+    QCOMPARE(d.vault()->loadPromoVoucherRules(d.vault()->currentTenantId()).front().code, codes.last());
 
     // A typed code another rule holds is refused with the store's own words.
     d.type(QStringLiteral("kind"), QStringLiteral("Promo Code (% Off)"));

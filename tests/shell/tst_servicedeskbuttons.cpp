@@ -80,8 +80,7 @@ void TestServiceDeskButtons::jobCardsCount()
     QVERIFY(d.dialog->runRowAction(0, d.action(QStringLiteral("Bill & Collect"))).ok);
     QCOMPARE(d.caption(QStringLiteral("service_job_cards")), QStringLiteral(" Job Cards (1) |  Job Cards (1)"));
     // Handed back without a bill: it leaves the count too.
-    d.answers.answer = answerWith([](QDialog *ask) { fillForm(ask, {QStringLiteral("to=Collected (no bill)")}); });
-    QVERIFY(d.dialog->runRowAction(1, d.action(QStringLiteral("Status"))).ok);
+    QVERIFY(d.dialog->runChoice(1, QStringLiteral("collected")).ok);
     QCOMPARE(d.caption(QStringLiteral("service_job_cards")), QStringLiteral(" Job Cards (0) |  Job Cards (0)"));
 }
 

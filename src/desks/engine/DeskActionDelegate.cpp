@@ -124,6 +124,20 @@ void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         }
         t->style()->drawControl(QStyle::CE_PushButton, &button, painter, t);
     }
+    // A pill after the buttons: what the finished record carries (its bill's number).
+    const QString pill = index.data(DeskTableModel::PillTextRole).toString();
+    if (!pill.isEmpty())
+        drawPill(painter, option, pillLeft(option.rect, index), pill, index.data(DeskTableModel::PillColourRole).value<QColor>(),
+                 index.data(DeskTableModel::PillWashRole).value<QColor>(), index.data(DeskTableModel::PillGlyphRole).toInt());
+}
+
+int DeskActionDelegate::pillLeft(const QRect &cell, const QModelIndex &index) const
+{
+    int left = cell.left() + kMargin;
+    const quint32 mask = index.data(DeskTableModel::ActionMaskRole).toUInt();
+    for (int i = 0; i < int(m_templates.size()); ++i)
+        if ((mask & (1u << i)) && m_templates[size_t(i)]) left += widthOf(m_templates[size_t(i)], index, i) + kGap;
+    return left;
 }
 
 // A finished row's status as a pill: its text (and glyph) in the colour
@@ -132,20 +146,35 @@ void DeskActionDelegate::paintDonePill(QPainter *painter, const QStyleOptionView
                                        const QColor &colour) const
 {
     paintCellWithoutText(painter, option, index);
-
-    QFont font = option.font;
-    font.setPixelSize(11);
-    font.setWeight(QFont::Bold);
-    const QFontMetrics metrics(font);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const int glyph = index.data(DeskTableModel::DoneGlyphRole).toInt();
-    const int glyphWidth = glyph ? 14 : 0;
-    const QRect pill(option.rect.left() + kMargin, option.rect.center().y() - 11,
-                     metrics.horizontalAdvance(text) + glyphWidth + 20, 22);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     QColor wash = colour;
     wash.setAlphaF(0.14);
+    drawPill(painter, option, option.rect.left() + kMargin, index.data(Qt::DisplayRole).toString(), colour, wash,
+             index.data(DeskTableModel::DoneGlyphRole).toInt());
+}
+
+namespace {
+QFont pillFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPixelSize(11);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+int pillWidth(const QFont &base, const QString &text, int glyph)
+{
+    return QFontMetrics(pillFont(base)).horizontalAdvance(text) + (glyph ? 14 : 0) + 20;
+}
+} // namespace
+
+void DeskActionDelegate::drawPill(QPainter *painter, const QStyleOptionViewItem &option, int left, const QString &text,
+                                  const QColor &colour, const QColor &wash, int glyph) const
+{
+    const QFont font = pillFont(option.font);
+    const int glyphWidth = glyph ? 14 : 0;
+    const QRect pill(left, option.rect.center().y() - 11, pillWidth(option.font, text, glyph), 22);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(wash);
     painter->drawRoundedRect(pill, 11, 11);
@@ -170,6 +199,8 @@ QSize DeskActionDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
         if (!(mask & (1u << i)) || !m_templates[size_t(i)]) continue;
         width += widthOf(m_templates[size_t(i)], index, i) + kGap;
     }
+    const QString pill = index.data(DeskTableModel::PillTextRole).toString();
+    if (!pill.isEmpty()) width += pillWidth(option.font, pill, index.data(DeskTableModel::PillGlyphRole).toInt());
     return QSize(width, kButtonHeight + 8);
 }
 

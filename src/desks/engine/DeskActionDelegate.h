@@ -49,6 +49,10 @@ private:
     void paintDonePill(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                        const QColor &colour) const;
     int actionAt(const QRect &cell, const QModelIndex &index, const QPoint &at) const;
+    // A pill of `text` from `left`, in `colour` over `wash`, with `glyph` before it (0: none).
+    void drawPill(QPainter *painter, const QStyleOptionViewItem &option, int left, const QString &text,
+                  const QColor &colour, const QColor &wash, int glyph) const;
+    int pillLeft(const QRect &cell, const QModelIndex &index) const;
 
     const DeskSpec &m_spec;
     std::function<bool()> m_writable;

@@ -23,6 +23,13 @@ QString deskWithCurrency(const QString &text, const QString &currency)
     return out.replace(QStringLiteral("{currency}"), currency);
 }
 
+QString deskCaption(const QString &key, std::initializer_list<std::pair<const char *, const char *>> captions)
+{
+    for (const auto &[stored, caption] : captions)
+        if (key == QLatin1String(stored)) return QString::fromUtf8(caption);
+    return key;
+}
+
 void DeskRowSink::begin()
 {
     m_column = 0;
@@ -30,6 +37,27 @@ void DeskRowSink::begin()
     m_done.clear();
     m_pill = 0;
     m_glyph = 0;
+    m_choice.clear();
+    m_locked = false;
+    m_pillText.clear();
+    m_pillColour = 0;
+    m_pillWash = 0;
+    m_pillGlyph = 0;
+}
+
+void DeskRowSink::choice(int column, const QString &value, bool locked)
+{
+    m_rows.choiceColumn = column;
+    m_choice = value;
+    m_locked = locked;
+}
+
+void DeskRowSink::pill(const QString &text, const char *hex, const char *wash, int glyph)
+{
+    m_pillText = text;
+    m_pillColour = QColor(QLatin1String(hex)).rgb();
+    m_pillWash = QColor(QLatin1String(wash)).rgba();
+    m_pillGlyph = glyph;
 }
 
 void DeskRowSink::text(QString value)
@@ -64,6 +92,12 @@ void DeskRowSink::end()
     m_rows.doneText.push_back(m_done);
     m_rows.donePill.push_back(m_pill);
     m_rows.doneGlyph.push_back(m_glyph);
+    m_rows.choiceValue.push_back(m_choice);
+    m_rows.choiceLocked.push_back(m_locked ? 1 : 0);
+    m_rows.pillText.push_back(m_pillText);
+    m_rows.pillColour.push_back(m_pillColour);
+    m_rows.pillWash.push_back(m_pillWash);
+    m_rows.pillGlyph.push_back(m_pillGlyph);
 }
 
 const DeskSpec *declaredDesk(const QString &name)

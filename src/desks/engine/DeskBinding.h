@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <type_traits>
+#include <utility>
 
 namespace solvanta {
 
@@ -24,6 +26,9 @@ inline QString deskMoney(double value, int decimals, const QLocale &locale)
 // A line break and the text, or nothing when the text is empty.
 inline QString deskLine(const QString &text) { return text.isEmpty() ? QString() : QStringLiteral("\n") + text; }
 inline QString deskUpper(const QString &text) { return text.toUpper(); }
+// A stored value as the desk shows it: its caption from the desk's table, or
+// the value itself when the table names no caption for it.
+QString deskCaption(const QString &key, std::initializer_list<std::pair<const char *, const char *>> captions);
 // "{currency}" in a prefix or placeholder is the desk currency.
 QString deskWithCurrency(const QString &text, const QString &currency);
 
@@ -37,6 +42,9 @@ public:
     void offer(int action) { m_mask |= 1u << action; }
     void done(const QString &text) { m_done = text; }
     void donePill(const char *hex, int glyph);
+    // The row's drop-down (column `column`) stands at `value`; `locked`: it cannot be changed.
+    void choice(int column, const QString &value, bool locked);
+    void pill(const QString &text, const char *hex, const char *wash, int glyph);
     void end();
 
 private:
@@ -46,6 +54,12 @@ private:
     QString m_done;
     QRgb m_pill = 0;
     int m_glyph = 0;
+    QString m_choice;
+    bool m_locked = false;
+    QString m_pillText;
+    QRgb m_pillColour = 0;
+    QRgb m_pillWash = 0;
+    int m_pillGlyph = 0;
 };
 
 template <class Record> struct DeskRowsOf final : DeskRows {
@@ -82,6 +96,11 @@ public:
     {
         return run(vault, scope, recordAt(rows, row), action, answers);
     }
+    DeskReply choose(VaultDatabase &vault, const DeskScope &scope, const DeskRows &rows, int row,
+                     const QString &value) const final
+    {
+        return change(vault, scope, recordAt(rows, row), value);
+    }
 
 protected:
     virtual int columnCount() const = 0;
@@ -90,6 +109,11 @@ protected:
     virtual DeskQuestion ask(const Record &r, int action, const DeskScope &scope) const = 0;
     virtual DeskReply run(VaultDatabase &vault, const DeskScope &scope, const Record &r, int action,
                           const DeskForm &answers) const = 0;
+    // The row's drop-down changed; a desk without one has nothing to save.
+    virtual DeskReply change(VaultDatabase &, const DeskScope &, const Record &, const QString &) const
+    {
+        return {};
+    }
 
 private:
     static const Record &recordAt(const DeskRows &rows, int row)

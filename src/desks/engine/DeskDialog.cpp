@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
+#include "desks/engine/DeskChoiceDelegate.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskFollows.h"
 #include "desks/engine/DeskDocumentsFrame.h"
@@ -521,6 +522,15 @@ void DeskDialog::buildTable(QVBoxLayout *root)
         connect(m_delegate, &DeskActionDelegate::refused, this,
                 [this] { showToast(this, QStringLiteral("View-only access"), QString(), true); });
     }
+    for (size_t c = 0; c < m_spec.columns.size(); ++c) {
+        if (m_spec.columns[c].choiceValues.isEmpty()) continue;
+        auto *choice = new DeskChoiceDelegate(m_spec.columns[c], m_table, [this] { return isWritable(); });
+        m_table->setItemDelegateForColumn(int(c), choice);
+        connect(choice, &DeskChoiceDelegate::refused, this,
+                [this] { showToast(this, QStringLiteral("View-only access"), QString(), true); });
+    }
+    connect(m_model, &DeskTableModel::choiceRequested, this,
+            [this](int row, const QString &value) { runChoice(row, value); });
     connect(m_search, &QLineEdit::textChanged, m_model, &DeskTableModel::setSearch);
     root->addWidget(m_table, 1);
 }
@@ -735,6 +745,27 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
     return reply;
 }
 
+DeskReply DeskDialog::runChoice(int row, const QString &value)
+{
+    DeskReply reply;
+    const DeskRows *rows = m_model->rows();
+    if (!rows || row < 0 || row >= rows->count || rows->choiceColumn < 0 || rows->choiceLocked[size_t(row)])
+        return reply;
+    if (!isWritable()) {
+        showToast(this, QStringLiteral("View-only access"), QString(), true);
+        return reply;
+    }
+    reply = m_spec.binding->choose(*m_vault, m_scope, *rows, row, value);
+    if (reply.ok) {
+        // Saved: the drop-down shows it, and the rest of the row stays as it
+        // was drawn (its buttons too) until the table is read again.
+        m_model->setChoice(row, value);
+        runRefreshes();
+    }
+    announce(reply);
+    return reply;
+}
+
 void DeskDialog::announce(const DeskReply &reply)
 {
     if (reply.cancelled || reply.title.isEmpty()) return;
@@ -755,7 +786,10 @@ void DeskDialog::runRefreshes()
 
 bool openDesk(QWidget *owner, VaultDatabase *vault, const DeskSpec &spec, FlowQuestions *questions)
 {
-    if (!vault || !vault->isOpen() || !spec.binding) return false;
+    // A row-form desk of the inventory page opens on a closed vault too: its
+    // table is empty and the vault refuses its actions. The others need it open.
+    const bool opensClosed = spec.layout == DeskLayout::InventoryRow;
+    if (!vault || !spec.binding || (!vault->isOpen() && !opensClosed)) return false;
     const DeskAccess access = deskAccess(vault, spec);
     if (!access.allowed) {
         // Every way in ends here, so the hub, the shortcuts and the page buttons refuse alike.

@@ -60,6 +60,8 @@ public:
     // What the primary button and the row buttons run.
     DeskReply submit();
     DeskReply runRowAction(int visibleRow, int action);
+    // What a row's drop-down runs when set to another stored value (a loaded row).
+    DeskReply runChoice(int row, const QString &value);
     // Reads the family again.
     void reload();
     // A live label of the form, by its name.
@@ -99,7 +101,9 @@ private:
 
 // Checks the operator's rights and runs the desk (embedded in the main
 // window when its host is armed, else modally); refused below View Only
-// with a toast on `owner`, view-only below Full Access. True when it ran.
+// with a toast on `owner`, view-only below Full Access. A closed vault runs
+// only the inventory page's row-form desks (with an empty table). True when
+// it ran.
 bool openDesk(QWidget *owner, VaultDatabase *vault, const DeskSpec &spec, FlowQuestions *questions = nullptr);
 
 // The form's value of an input as an action reads it: texts trimmed,

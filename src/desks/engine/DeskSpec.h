@@ -102,6 +102,10 @@ struct DeskColumn {
     QString header;
     bool bold = false;
     bool stretch = false;
+    // A drop-down in the row (a job's status): the stored values it offers,
+    // in order, and what each shows; empty: a plain cell.
+    QStringList choiceValues;
+    QStringList choiceCaptions;
 };
 
 // A row button: which rows get it is the binding's test.
@@ -182,6 +186,17 @@ struct DeskRows {
     std::vector<QString> doneText;   // count: shown when no action is offered
     std::vector<QRgb> donePill;      // count: the done text's pill colour; 0 = plain text
     std::vector<int> doneGlyph;      // count: the pill's glyph; 0 = none
+    // The drop-down column (-1: none): each row's stored value and whether
+    // it may be changed.
+    int choiceColumn = -1;
+    std::vector<QString> choiceValue; // count
+    std::vector<char> choiceLocked;   // count
+    // A pill after a row's buttons (the bill a finished job carries); an
+    // empty text: none.
+    std::vector<QString> pillText;  // count
+    std::vector<QRgb> pillColour;   // count
+    std::vector<QRgb> pillWash;     // count
+    std::vector<int> pillGlyph;     // count
 
     const QString &cell(int row, int column) const { return cells[size_t(row * columns + column)]; }
     QRgb colour(int row, int column) const { return colours[size_t(row * columns + column)]; }
@@ -197,6 +212,11 @@ public:
     virtual DeskQuestion question(const DeskRows &rows, int row, int action, const DeskScope &scope) const = 0;
     virtual DeskReply act(VaultDatabase &vault, const DeskScope &scope, const DeskRows &rows, int row,
                           int action, const DeskForm &answers) const = 0;
+    // A row's drop-down set to `value` (a stored value): its hook saves it.
+    virtual DeskReply choose(VaultDatabase &, const DeskScope &, const DeskRows &, int, const QString &) const
+    {
+        return {};
+    }
 };
 
 // A label of the form that shows a figure of what is typed, worked out again
@@ -285,6 +305,7 @@ struct DeskSpec {
     int menuFamilyOrder = 0;
     // The desk's entry in its page's Tools menu; empty: the title and "...".
     QString menuText;
+    int menuOrder = 0; // its place among the entries of its submenu; 0: table order
     int menuGlyph = 0;
     QString menuColour;
     // A refused row action reloads the table: its operation may store what it

@@ -80,6 +80,14 @@ QVariant DeskTableModel::data(const QModelIndex &index, int role) const
             return {};
         case DoneGlyphRole:
             return size_t(row) < m_rows->doneGlyph.size() ? m_rows->doneGlyph[size_t(row)] : 0;
+        case PillTextRole:
+            return size_t(row) < m_rows->pillText.size() ? m_rows->pillText[size_t(row)] : QString();
+        case PillColourRole:
+            return size_t(row) < m_rows->pillColour.size() ? QColor::fromRgb(m_rows->pillColour[size_t(row)]) : QColor();
+        case PillWashRole:
+            return size_t(row) < m_rows->pillWash.size() ? QColor::fromRgba(m_rows->pillWash[size_t(row)]) : QColor();
+        case PillGlyphRole:
+            return size_t(row) < m_rows->pillGlyph.size() ? m_rows->pillGlyph[size_t(row)] : 0;
         case SourceRowRole:
             return row;
         default:
@@ -102,8 +110,48 @@ QVariant DeskTableModel::data(const QModelIndex &index, int role) const
         return {};
     case SourceRowRole:
         return row;
+    case Qt::EditRole:
+        if (column == m_rows->choiceColumn && size_t(row) < m_rows->choiceValue.size())
+            return m_rows->choiceValue[size_t(row)];
+        return m_rows->cell(row, column);
+    case ChoiceLockedRole:
+        return column == m_rows->choiceColumn && size_t(row) < m_rows->choiceLocked.size() &&
+               m_rows->choiceLocked[size_t(row)];
     default:
         return {};
+    }
+}
+
+Qt::ItemFlags DeskTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    const int row = sourceRow(index.row());
+    if (row >= 0 && index.column() == m_rows->choiceColumn && !m_rows->choiceLocked[size_t(row)])
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DeskTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int row = sourceRow(index.row());
+    if (role != Qt::EditRole || row < 0 || index.column() != m_rows->choiceColumn) return false;
+    if (m_rows->choiceLocked[size_t(row)] || value.toString() == m_rows->choiceValue[size_t(row)]) return false;
+    emit choiceRequested(row, value.toString());
+    return true;
+}
+
+void DeskTableModel::setChoice(int sourceRow, const QString &value)
+{
+    const int column = m_rows ? m_rows->choiceColumn : -1;
+    if (column < 0 || sourceRow < 0 || sourceRow >= m_rows->count) return;
+    m_rows->choiceValue[size_t(sourceRow)] = value;
+    const DeskColumn &declared = m_spec.columns[size_t(column)];
+    const int at = int(declared.choiceValues.indexOf(value));
+    m_rows->cells[size_t(sourceRow * m_rows->columns + column)] = at >= 0 ? declared.choiceCaptions.value(at) : value;
+    for (int visible = 0; visible < rowCount(); ++visible) {
+        if (this->sourceRow(visible) != sourceRow) continue;
+        const QModelIndex changed = index(visible, column);
+        emit dataChanged(changed, changed);
     }
 }
 

@@ -22,6 +22,11 @@ public:
         ToolTipsRole,                      // optional: a row's own tool tip per action
         DonePillRole,                      // the action column of a finished row: its pill colour, or none
         DoneGlyphRole,                     // and the pill's glyph (0: none)
+        ChoiceLockedRole,                  // the drop-down column: the row's drop-down cannot be changed
+        PillTextRole,                      // the action column: a pill after the buttons; empty: none
+        PillColourRole,                    // its text colour
+        PillWashRole,                      // its background
+        PillGlyphRole,                     // its glyph (0: none)
     };
 
     explicit DeskTableModel(const DeskSpec &spec, QObject *parent = nullptr);
@@ -40,6 +45,15 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The drop-down's new stored value is asked for, not taken: the desk saves
+    // it and, once saved, shows it with setChoice.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // A loaded row's drop-down shows `value` now; the rest of the row stays as drawn.
+    void setChoice(int sourceRow, const QString &value);
+
+signals:
+    void choiceRequested(int sourceRow, const QString &value);
 
 private:
     void applySearch();

@@ -1,6 +1,7 @@
 // The inventory page's industry desks as entries of its Tools menu: every
-// declared desk the page owns, in table order, each opened through the
-// desks' rights check, as the hub and the shortcuts open it.
+// declared desk the page owns, each submenu's desks at the places their
+// tables give them, each opened through the desks' rights check, as the hub
+// and the shortcuts open it.
 #pragma once
 
 #include "pages/inventory/InventoryPage.h"

@@ -116,11 +116,15 @@ DeskReply startRecurringSchedule(VaultDatabase &vault, const DeskScope &scope, R
     schedule.tenant_id = scope.tenantId;
     schedule.customer_name = name;
     schedule.customer_phone = phone->text().trimmed();
-    // A client picked from the list is billed at the e-mail on file.
+    // A client picked from the list is billed at the e-mail on file, and the
+    // schedule keeps which customer it is.
     const int picked = client->currentIndex();
     if (picked >= 0 && client->itemText(picked).trimmed() == name)
         for (const Customer &c : vault.listCustomers(scope.tenantId))
-            if (c.id == client->itemData(picked).toString()) schedule.customer_email = c.email.trimmed();
+            if (c.id == client->itemData(picked).toString()) {
+                schedule.customer_email = c.email.trimmed();
+                schedule.customer_id = c.id;
+            }
     schedule.frequency = cycle->currentData().toString();
     schedule.next_run_date = first->date().toString(QStringLiteral("yyyy-MM-dd"));
     schedule.currency = scope.currency;

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
+#include "uikit/FlowQuestions.h"
 #include "uikit/SaveFileChooser.h"
 
 #include <QDesktopServices>
@@ -149,7 +150,22 @@ DeskReply onInspectReleaseClicked(VaultDatabase &vault, const DeskScope &scope, 
     const QString blocked = QStringLiteral("Inspection Blocked");
     const double passed = answers.number(0);
     const double rejected = std::max(0.0, lot.received_lot_qty - passed);
-    const QString reason = answers.text(1);
+    QString reason;
+    if (rejected > 0.01) {
+        // Rejected units go back on a debit note that names why.
+        FlowQuestions &questions = scope.questions ? *scope.questions : dialogQuestions();
+        const std::optional<QString> typed = questions.askText(
+            scope.dialog, QStringLiteral("QC Rejection Reason"),
+            QStringLiteral("%1 %2 rejected — enter defect reason for Supplier Debit Note (PRN):")
+                .arg(QString::number(rejected, 'f', 1), lot.unit),
+            QStringLiteral("Damaged packaging / failed QC tolerance"));
+        if (!typed) {
+            DeskReply cancelled;
+            cancelled.cancelled = true;
+            return cancelled;
+        }
+        reason = typed->trimmed();
+    }
     if (rejected > 0.01 && reason.isEmpty())
         return reply(false, blocked, QStringLiteral("Enter the defect reason for the rejected units; nothing was saved."));
     SupplierQcLot inspected;

@@ -47,8 +47,8 @@ DeskReply onReceiveLandedCostClicked(VaultDatabase &vault, const DeskScope &scop
 enum KitInput { KitName, KitPrice, KitProduct1, KitQty1, KitProduct2, KitQty2 };
 DeskReply onSaveKitClicked(VaultDatabase &vault, const DeskScope &scope, ProductKitBundle &kit, const DeskForm &form);
 
-// The inspection's question: passed units, then the defect reason (needed
-// only when units are rejected).
+// The inspection: the passed units are the row's question; when units are
+// rejected the defect reason is asked next, its usual wording typed in.
 DeskReply onInspectReleaseClicked(VaultDatabase &vault, const DeskScope &scope, const SupplierQcLot &lot,
                                   const DeskForm &answers);
 

@@ -219,7 +219,8 @@ DeskReply savePromotionRule(VaultDatabase &vault, const DeskScope &scope, PromoV
         return refused(QStringLiteral("Rule Blocked"),
                        error.isEmpty() ? QStringLiteral("Nothing was saved.") : error);
     reply.title = QStringLiteral("Rule Saved — ") + rule.code;
-    reply.message = rule.title + QStringLiteral(" (") + rule.rule_type + QLatin1Char(')');
+    // The kind as the form offered it, not its stored key.
+    reply.message = rule.title + QStringLiteral(" (") + kindCaption + QLatin1Char(')');
     return reply;
 }
 

@@ -264,14 +264,17 @@ DeskReply createJobCard(VaultDatabase &vault, const DeskScope &scope, ServiceJob
 }
 
 DeskReply setJobCardStatus(VaultDatabase &vault, const DeskScope &scope, const ServiceJobCard &card,
-                           const DeskForm &answers)
+                           const QString &status)
 {
     ServiceJobCard changed = card;
-    changed.status = answers.text(0);
+    changed.status = status;
     QString error;
     if (!vault.saveServiceJobCard(scope.tenantId, changed, false, &error))
         return refused(QStringLiteral("Status Not Saved"), error.isEmpty() ? QStringLiteral("Nothing was saved.") : error);
-    return done(card.job_number + QStringLiteral(" — ") + answers.label(0), card.asset_description);
+    // The drop-down itself shows the new status: no toast over it.
+    DeskReply saved;
+    saved.ok = true;
+    return saved;
 }
 
 DeskReply exportJobCard(VaultDatabase &vault, const DeskScope &scope, const ServiceJobCard &card, const DeskForm &)

@@ -16,8 +16,9 @@
 namespace solvanta {
 
 DeskReply createJobCard(VaultDatabase &vault, const DeskScope &scope, ServiceJobCard &card, const DeskForm &form);
+// The status picked in the card's row, saved as it is (no stock moves).
 DeskReply setJobCardStatus(VaultDatabase &vault, const DeskScope &scope, const ServiceJobCard &card,
-                           const DeskForm &answers);
+                           const QString &status);
 DeskReply exportJobCard(VaultDatabase &vault, const DeskScope &scope, const ServiceJobCard &card,
                         const DeskForm &answers);
 
