@@ -40,6 +40,35 @@ QSize ModernToggle::sizeHint() const
     return QSize(fm.horizontalAdvance(text()) + 60, qMax(fm.height() + 4, 24));
 }
 
+void ModernToggle::setWordWrap(bool wrap)
+{
+    m_wordWrap = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Minimum);
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+QSize ModernToggle::minimumSizeHint() const
+{
+    if (!m_wordWrap || text().isEmpty()) return sizeHint();
+    // As narrow as the longest word of the caption beside the switch.
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = qMax(widest, fm.horizontalAdvance(word));
+    return QSize(widest + 60, heightForWidth(widest + 60));
+}
+
+int ModernToggle::heightForWidth(int width) const
+{
+    if (!hasHeightForWidth()) return sizeHint().height();
+    const QFontMetrics fm(font());
+    const QRect text = fm.boundingRect(QRect(0, 0, qMax(1, width - 60), 10000), Qt::TextWordWrap, this->text());
+    return qMax(text.height() + 4, 24);
+}
+
 void ModernToggle::checkStateSet()
 {
     QAbstractButton::checkStateSet();
@@ -82,8 +111,8 @@ void ModernToggle::paintEvent(QPaintEvent *)
     if (!text().isEmpty()) {
         p.setPen(themeTextColor());
         p.setFont(font());
-        p.drawText(QRect(54, 0, width() - 54, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   text());
+        p.drawText(QRect(54, 0, width() - 54, height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | (m_wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine), text());
     }
 }
 

@@ -23,6 +23,13 @@ public:
     qreal offset() const { return m_offset; }
     void setOffset(qreal offset);
     QSize sizeHint() const override;
+    // A long caption may go on to further lines beside the switch, the
+    // toggle growing taller instead of wider; off by default.
+    void setWordWrap(bool wrap);
+    bool wordWrap() const { return m_wordWrap; }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wordWrap && !text().isEmpty(); }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,6 +38,7 @@ protected:
 
 private:
     qreal m_offset = 0.0;
+    bool m_wordWrap = false;
     QPropertyAnimation *m_animation = nullptr;
 };
 

@@ -356,6 +356,49 @@ private slots:
                                                  QStringLiteral("1 pt per KES 250.00 · 1 pt = KES 2.50")}));
     }
 
+    // The statement's line table as printed, read back by pdftotext: every
+    // column heading stays one word on the heading line, whether the
+    // statement is empty or carries lines with long amounts and texts.
+    void statementHeadingsStayWhole_data()
+    {
+        QTest::addColumn<int>("invoices");
+        QTest::addColumn<QString>("number");
+        QTest::addRow("no lines") << 0 << QString();
+        QTest::addRow("large amounts") << 3 << QString();
+        QTest::addRow("long document numbers") << 2 << QStringLiteral("INV-KILIMANJARO-HARDWARE-2026-000123");
+    }
+    void statementHeadingsStayWhole()
+    {
+        QFETCH(int, invoices);
+        QFETCH(QString, number);
+        CustomersPageFixture f;
+        QVERIFY(f.opened);
+        const Customer c = f.addCustomer(QStringLiteral("c1"), QStringLiteral("Kilimanjaro Hardware & Timber Yard"));
+        for (int i = 0; i < invoices; ++i) {
+            const QString id = f.invoice(c.id, c.name, 12345678.5 + i, QStringLiteral("2026-03-1%1T09:00:00").arg(i));
+            if (number.isEmpty()) continue;
+            FinancialDocument d;
+            QVERIFY(f.vault()->findDocument(kTillTenant, id, &d));
+            d.doc_number = number + QString::number(i);
+            QVERIFY(f.vault()->saveDocument(d, false));
+        }
+        QVERIFY(f.openPage());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+        QString error;
+        QVERIFY2(f.page()->exportCustomerStatementPdf(f.stored(c.id), path, &error), qPrintable(error));
+        const QString text = pdfText(path);
+        const QStringList headings{QStringLiteral("DATE"),   QStringLiteral("DOCUMENT"), QStringLiteral("DESCRIPTION"),
+                                   QStringLiteral("BILLED"), QStringLiteral("PAID"),     QStringLiteral("BALANCE")};
+        QString headingLine;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            if (line.contains(QRegularExpression(QStringLiteral("\\bDATE\\b")))) headingLine = line;
+        for (const QString &word : headings)
+            QVERIFY2(headingLine.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word))),
+                     qPrintable(word + QStringLiteral(" in:\n") + text));
+        if (invoices > 0) QVERIFY2(text.contains(QStringLiteral("12,345,678.50")), qPrintable(text));
+    }
+
     void statementPdf()
     {
         CustomersPageFixture f;

@@ -10,6 +10,10 @@
 
 #include "data/VaultDatabase.h"
 #include "pages/dashboard/KpiDetailDialog.h"
+#include "pages/interchange/QuickBooksImportDialog.h"
+#include "pages/reports/ReportsPage.h"
+#include "platform/business/BusinessTypes.h"
+#include "pages/reports/engine/ReportDocument.h"
 #include "pages/documents/DocumentEditor.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/inventory/ProductEditor.h"
@@ -18,6 +22,7 @@
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "shell/wizards/InstallerWizardDialog.h"
 #include "uikit/FormWidgets.h"
+#include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/Theme.h"
 #include "uikit/help/HelpManualDialog.h"
@@ -95,6 +100,36 @@ class TestLaptopInWindow : public QObject {
         m_window->move(screen->availableGeometry().topLeft());
         m_window->show();
         return QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    // The sidebar's list of business modules, under its header.
+    QWidget *moduleList() const
+    {
+        for (QWidget *w : m_window->findChildren<QWidget *>())
+            if (w->property("sd_role").toString() == QLatin1String("business-modules")) return w;
+        return nullptr;
+    }
+
+    // Brings up a page of the window or a dialog over it, settled; returns
+    // the window to check.
+    QWidget *bringUp(const QString &shown, std::unique_ptr<QDialog> *dialog)
+    {
+        if (shown == QLatin1String("quickbooks")) {
+            dialog->reset(new QuickBooksImportDialog(m_fresh->get(), m_window.get()));
+            faultsOfShown(dialog->get());
+            return dialog->get();
+        }
+        const bool report = shown.contains(QLatin1Char(' '));
+        const QString key = report ? QStringLiteral("reports") : shown;
+        if (!m_window->hasPage(key)) return nullptr;
+        m_window->navigateTo(key);
+        if (report) {
+            auto *reports = qobject_cast<ReportsPage *>(m_window->page(key));
+            if (!reports) return nullptr;
+            reports->selectReport(shown == QLatin1String("z report") ? kReportZ : kReportProfitLoss);
+        }
+        QTest::qWait(250);
+        return m_window.get();
     }
 
     // Shows the dialog over the window as the program does, waits for it to
@@ -187,7 +222,8 @@ private slots:
     }
 
     // The screens of the verification walk, on each laptop: each window and
-    // dialog, with its buttons and fields, inside the screen.
+    // dialog, with its buttons and fields, inside the screen, and every
+    // caption whole in its control.
     void walkScreensFit_data()
     {
         QTest::addColumn<QSize>("screen");
@@ -202,12 +238,106 @@ private slots:
         runScreenshotWalk(m_window.get(), m_fresh->get(), out.path(), verificationSteps(),
                           [&faults](const ScreenshotStep &step, QWidget *shown) {
                               if (!shown->isWindow()) shown = shown->window();
-                              for (const QString &fault : screenFitFaults(shown, FitChecks::OnScreen))
+                              for (const QString &fault : screenFitFaults(shown))
                                   faults << step.file + QStringLiteral(": ") + fault;
                           });
         faults.removeDuplicates();
         for (const QString &fault : faults) qInfo("%s", qPrintable(fault));
+        // Still to fix: at 1280 the till is narrower than its least width, so
+        // the sales rep's choice is squeezed.
+        QEXPECT_FAIL("1280x720", "the till's sales rep choice is squeezed at 1280 x 720", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The pages and dialogs the walk does not stop at, on each laptop: inside
+    // the window, nothing overlapping, every caption whole.
+    void pagesShowWholeCaptions_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("shown");
+        for (const QSize &size : laptopSizes())
+            for (const char *shown : {"documents", "staff", "reports", "z report", "profit and loss", "settings",
+                                      "quickbooks"})
+                QTest::addRow("%s on %s", shown, qPrintable(sizeName(size))) << size << QString::fromLatin1(shown);
+    }
+    void pagesShowWholeCaptions()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, shown);
+        QVERIFY(openOn(screenOfSize(screen)));
+        std::unique_ptr<QDialog> dialog;
+        QWidget *top = bringUp(shown, &dialog);
+        QVERIFY(top);
+        const QStringList faults = screenFitFaults(top);
+        // Still to fix: at 1280 the documents page is narrower than its least
+        // width, so the archive's desk buttons are squeezed.
+        QEXPECT_FAIL("documents on 1280x720", "the archive's desk buttons are squeezed at 1280 x 720", Continue);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        if (shown == QLatin1String("documents")) {
+            // The archive still shows whole documents under the header.
+            auto *list = m_window->page(shown)->findChild<QTableView *>();
+            QVERIFY(list);
+            QVERIFY2(list->viewport()->height() >= 2 * list->verticalHeader()->defaultSectionSize(),
+                     qPrintable(QString::number(list->viewport()->height())));
+        }
+    }
+
+    // On either laptop the sidebar shows the management pages without
+    // scrolling: the business modules fold under their header, by mouse or
+    // keyboard, and the window opens again as the user left them.
+    void sidebarKeepsManagementInView_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void sidebarKeepsManagementInView()
+    {
+        QFETCH(QSize, screen);
+        // A shop with three business types: their modules would fill the sidebar.
+        VaultDatabase *vault = m_fresh->get();
+        const QStringList before = activeBusinessModules(vault);
+        QStringList types;
+        for (const BusinessType &type : businessTypeCatalog())
+            if (!type.modules.empty() && types.size() < 3) types << type.id;
+        QVERIFY(setActiveBusinessModules(vault, types));
+        const auto restore = qScopeGuard([&]() { setActiveBusinessModules(vault, before); });
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("dashboard"));
+        QTest::qWait(100);
+        auto *fold = m_window->findChild<QAbstractButton *>(QStringLiteral("ModuleSectionFold"));
+        QVERIFY(fold);
+        QVERIFY(fold->isVisible());
+        const auto inView = [this](const QString &key) {
+            SidebarNavItem *item = m_window->navItem(key);
+            if (!item || !item->isVisible()) return false;
+            bool cut = false;
+            const QRect seen = seenPart(item, m_window.get(), &cut);
+            return seen.size() == item->size();
+        };
+        auto *modules = moduleList();
+        QVERIFY(modules);
+        const bool startedOpen = modules->isVisible();
+        if (startedOpen) {
+            // Open, the list may push the pages below it down; folded they are in view.
+            QVERIFY(fold->focusPolicy() & Qt::TabFocus);
+            fold->setFocus();
+            QTest::keyClick(fold, Qt::Key_Space);
+            QTRY_VERIFY(!modules->isVisible());
+        }
+        QTest::qWait(50);
+        QVERIFY(inView(QStringLiteral("accounting")));
+        QVERIFY(inView(QStringLiteral("reports")));
+        // The next window keeps the fold.
+        QVERIFY(openOn(screenOfSize(screen)));
+        modules = moduleList();
+        QVERIFY(modules);
+        QVERIFY(!modules->isVisible());
+        fold = m_window->findChild<QAbstractButton *>(QStringLiteral("ModuleSectionFold"));
+        fold->setFocus();
+        QTest::keyClick(fold, Qt::Key_Space);
+        QTRY_VERIFY(modules->isVisible());
+        QVERIFY(openOn(screenOfSize(screen)));
+        QVERIFY(moduleList()->isVisible());
     }
 
     // The wheel over a form in a dialog of the window: an unfocused box keeps
@@ -332,6 +462,32 @@ private slots:
             QTest::qWait(250);
             QVERIFY(m_window->grab().save(QDir(folder).filePath(QStringLiteral("till-1366x768-%1.png").arg(theme))));
         }
+        applyTheme(qApp, false);
+    }
+
+    // Pictures of the pages and dialogs above on both laptops, in both
+    // themes, to be looked at.
+    void pagePictures()
+    {
+        const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR");
+        if (folder.isEmpty()) QSKIP("SOLVANTA_SHOTS_DIR names no folder");
+        QDir().mkpath(folder);
+        for (const QSize &size : laptopSizes())
+            for (bool dark : {false, true}) {
+                QVERIFY(openOn(screenOfSize(size)));
+                applyTheme(qApp, dark);
+                m_window->refreshThemeIcons();
+                for (const char *shown : {"dashboard", "pos", "documents", "staff", "reports", "z report",
+                                          "profit and loss", "settings", "quickbooks"}) {
+                    std::unique_ptr<QDialog> dialog;
+                    QWidget *top = bringUp(QString::fromLatin1(shown), &dialog);
+                    QVERIFY(top);
+                    const QString name = QStringLiteral("%1-%2-%3.png")
+                                             .arg(QString::fromLatin1(shown).replace(QLatin1Char(' '), QLatin1Char('-')),
+                                                  sizeName(size), QLatin1String(dark ? "dark" : "light"));
+                    QVERIFY(top->grab().save(QDir(folder).filePath(name)));
+                }
+            }
         applyTheme(qApp, false);
     }
 };

@@ -23,6 +23,7 @@
 #include <QStyleOptionComboBox>
 #include <QStringList>
 #include <QTabBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QWidget>
@@ -107,8 +108,16 @@ inline int captionFault(const QWidget *w, QString *why)
             if (need > room + 1) *why = QStringLiteral("caption needs %1 px, has %2").arg(need).arg(room);
         } else if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w) ||
                    qobject_cast<const QToolButton *>(w) || b->inherits("solvanta::ModernToggle")) {
-            // Drawn by the style or by itself: its own size hint is the room its caption needs.
-            if (b->sizeHint().width() > b->width() + 1)
+            // Drawn by the style or by itself: its own size hint is the room its caption needs;
+            // a caption that wraps needs the height it asks for at its width, and its longest word.
+            if (b->hasHeightForWidth()) {
+                if (b->heightForWidth(b->width()) > b->height() + 1)
+                    *why = QStringLiteral("wrapped caption needs %1 px high, has %2")
+                               .arg(b->heightForWidth(b->width()))
+                               .arg(b->height());
+                if (b->minimumSizeHint().width() > b->width() + 1)
+                    *why = QStringLiteral("caption needs %1 px, has %2").arg(b->minimumSizeHint().width()).arg(b->width());
+            } else if (b->sizeHint().width() > b->width() + 1)
                 *why = QStringLiteral("caption needs %1 px, has %2").arg(b->sizeHint().width()).arg(b->width());
         }
         return 0;
@@ -138,20 +147,20 @@ inline int captionFault(const QWidget *w, QString *why)
 
 // Faults of the headers of a visible table: a caption wider than its column,
 // or one that shows "&&".
-inline QStringList headerFaults(const QTableWidget *table)
+inline QStringList headerFaults(const QTableView *table)
 {
     QStringList faults;
     const QHeaderView *header = table->horizontalHeader();
-    if (!header || !header->isVisible()) return faults;
+    const QAbstractItemModel *model = table->model();
+    if (!header || !header->isVisible() || !model) return faults;
     const QFontMetrics fm(header->font());
-    for (int c = 0; c < table->columnCount(); ++c) {
-        if (header->isSectionHidden(c)) continue;
-        const QTableWidgetItem *item = table->horizontalHeaderItem(c);
-        if (!item) continue;
-        const QString text = item->text();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 0; c < model->columnCount(table->rootIndex()); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+        const QString text = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
         if (text.contains(QLatin1String("&&")))
             faults << QStringLiteral("header \"%1\" shows \"&&\"").arg(text);
-        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const int need = fm.horizontalAdvance(text) + 2 * margin;
         if (!text.contains(QLatin1Char('\n')) && need > header->sectionSize(c) + 1)
             faults << QStringLiteral("header \"%1\" of %2 needs %3 px, has %4")
@@ -194,7 +203,7 @@ inline QStringList screenFitFaults(QWidget *top, FitChecks checks = FitChecks::E
         if (w->objectName() == QLatin1String("FloatingToastCard") || w->parentWidget()->objectName() ==
                                                                         QLatin1String("FloatingToastCard"))
             continue;
-        if (auto *table = qobject_cast<QTableWidget *>(w); table && everything) faults << headerFaults(table);
+        if (auto *table = qobject_cast<QTableView *>(w); table && everything) faults << headerFaults(table);
         const bool control = isControl(w);
         if (!control && !qobject_cast<QLabel *>(w)) continue;
         if (insideAnotherControl(w, top)) continue;
@@ -210,7 +219,12 @@ inline QStringList screenFitFaults(QWidget *top, FitChecks checks = FitChecks::E
         if (!control) continue;
         if (!client.contains(seen) || (screen && !area.contains(seen)))
             faults << nameOf(w) + QStringLiteral(": outside the window or the screen");
-        if (cut && everything) faults << nameOf(w) + QStringLiteral(": cut off by the frame around it");
+        if (cut && everything)
+            faults << nameOf(w) + QStringLiteral(": cut off by the frame around it (%1x%2 of %3x%4 seen)")
+                                      .arg(seen.width())
+                                      .arg(seen.height())
+                                      .arg(w->width())
+                                      .arg(w->height());
         controls.append({w, seen});
     }
     if (!everything) return faults;

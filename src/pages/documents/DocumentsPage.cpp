@@ -9,6 +9,7 @@
 #include "pages/documents/DocumentsModel.h"
 #include "records/access/Permissions.h"
 #include "vault/ReadConnection.h"
+#include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -239,13 +240,15 @@ FlowQuestions &DocumentsPage::questions() const
 
 void DocumentsPage::buildHeader(QVBoxLayout *root)
 {
-    QHBoxLayout *actions = nullptr;
     QWidget *header = createPageHeader(
         QStringLiteral("Documents & LPOs Center"),
         QStringLiteral("Generate, search & reprint Invoices, Receipts, LPOs (Local Purchase Orders), Quotations, "
                        "Delivery Notes, Trial Balance & Balance Sheet"),
-        0xF571, QStringLiteral("#4F46E5"), this, &actions);
+        0xF571, QStringLiteral("#4F46E5"), this, nullptr);
     root->addWidget(header);
+    // The new-document buttons under the title, at the right: beside it
+    // their captions would not fit.
+    FlowLayout *actions = addHeaderActionRow(root, this);
     m_recurringButton = headerButton(
         QStringLiteral("  Recurring"), 0xF021, QColor("#7C3AED"), 13,
         QStringLiteral("Manage automated Recurring Retainer Invoices (Weekly, Monthly, Quarterly, Annual)"), this);
@@ -272,11 +275,8 @@ void DocumentsPage::buildHeader(QVBoxLayout *root)
     m_newButton = headerButton(QStringLiteral("  + New Invoice / Document"), 0xF067, Qt::white, 14, QString(), this);
     m_newButton->setObjectName(QStringLiteral("PrimaryBtn"));
     connect(m_newButton, &QPushButton::clicked, this, [this] { openNewDocumentDialog(QString()); });
-    if (actions) {
-        for (QPushButton *b : {m_recurringButton, m_rfqButton, m_projectsButton, m_newLpoButton, m_statementButton,
-                               m_newButton})
-            actions->addWidget(b);
-    }
+    for (QPushButton *b : {m_recurringButton, m_newLpoButton, m_statementButton, m_newButton})
+        actions->addWidget(b);
 }
 
 void DocumentsPage::buildKpis(QVBoxLayout *root)
@@ -348,6 +348,12 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     m_statusFilter->addItem(QStringLiteral("Paid / Finalized"), QStringLiteral("paid"));
     m_statusFilter->addItem(QStringLiteral("Open / Sent / Pending"), QStringLiteral("unpaid"));
     filters->addWidget(m_statusFilter);
+    // The archive's two desks sit with its filters; the filters give way to
+    // their least widths so the desks' captions show whole.
+    for (QComboBox *filter : {m_kindFilter, m_statusFilter})
+        filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    filters->addWidget(m_rfqButton);
+    filters->addWidget(m_projectsButton);
     layout->addLayout(filters);
     // Filtering never reads the vault: the model filters the rows it holds.
     connect(m_searchEdit, &QLineEdit::textChanged, this, &DocumentsPage::applyFilters);

@@ -62,7 +62,7 @@ void QuickBooksImportDialog::addExportButtons()
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(QString::fromUtf8(spec.tip));
         connect(button, &QPushButton::clicked, this, spec.slot);
-        m_actions->insertWidget(at++, button);
+        m_exportRow->insertWidget(at++, button);
         m_exportButtons.append(button);
     }
 }

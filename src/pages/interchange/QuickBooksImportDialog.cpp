@@ -176,6 +176,12 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     previewColumn->addWidget(m_table, 1);
     outer->addWidget(preview, 1);
 
+    // The export buttons have a line of their own: beside Close and Import
+    // their captions would not all fit.
+    m_exportRow = new QHBoxLayout;
+    m_exportRow->setSpacing(10);
+    m_exportRow->addStretch(1);
+    outer->addLayout(m_exportRow);
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(10);
     m_actions->addStretch(1);

@@ -107,6 +107,7 @@ private:
     ImportPreviewModel *m_model = nullptr;
     QPushButton *m_import = nullptr;
     QHBoxLayout *m_actions = nullptr;
+    QHBoxLayout *m_exportRow = nullptr; // the export buttons, on a line of their own above the actions
     QList<QPushButton *> m_exportButtons;
     QPointer<QThread> m_reader;
     std::function<void()> m_pushAfterImport;

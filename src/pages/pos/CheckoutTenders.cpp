@@ -451,6 +451,8 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     auto *mpesaRow = new QWidget(&dialog);
     auto *mpesaBox = new QHBoxLayout(mpesaRow);
     mpesaBox->setContentsMargins(0, 0, 0, 0);
+    // The row is never lower than the amount box in it.
+    mpesaBox->setSizeConstraint(QLayout::SetMinimumSize);
     mpesaBox->setSpacing(6);
     mpesaBox->addWidget(mpesa, 1);
     QPushButton *mpesaRest = remainderButton(mpesaRow);
@@ -470,6 +472,7 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     auto *cardRow = new QWidget(&dialog);
     auto *cardBox = new QHBoxLayout(cardRow);
     cardBox->setContentsMargins(0, 0, 0, 0);
+    cardBox->setSizeConstraint(QLayout::SetMinimumSize);
     cardBox->setSpacing(6);
     cardBox->addWidget(card, 1);
     QPushButton *cardRest = remainderButton(cardRow);

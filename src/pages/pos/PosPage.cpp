@@ -12,6 +12,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QEvent>
@@ -500,6 +502,15 @@ void PosPage::buildCartCard(QFrame *card)
     m_salesRepCombo->setMinimumHeight(32);
     m_salesRepCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_salesRepCombo->setMinimumContentsLength(11);
+    {
+        // Never narrower than its first entry, the counter's default.
+        QStyleOptionComboBox option;
+        option.initFrom(m_salesRepCombo);
+        const QFontMetrics fm(m_salesRepCombo->font());
+        const QSize text(fm.horizontalAdvance(QStringLiteral("Sales Rep: Counter / Default")) + 4, fm.height());
+        m_salesRepCombo->setMinimumWidth(
+            m_salesRepCombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_salesRepCombo).width());
+    }
     m_salesRepCombo->setToolTip(QStringLiteral(
         "Attribute this sale to a Sales Rep / Technician for automatic commission calculation"));
     repRow->addWidget(m_salesRepCombo, 1);

@@ -7,6 +7,7 @@
 #include "records/ReportFigures.h"
 #include "records/StaffActivity.h"
 #include "records/access/Permissions.h"
+#include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -152,12 +154,13 @@ ReportsPage::ReportsPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent
     root->setContentsMargins(28, 22, 28, 22);
     root->setSpacing(16);
 
-    QHBoxLayout *actions = nullptr;
     root->addWidget(createPageHeader(
         QStringLiteral("Reports Center"),
         QStringLiteral("Publication-grade X, Y & Z fiscal register closures, tax journals, financial statements, "
                        "and audit schedules"),
-        0xF56C, QStringLiteral("#4F46E5"), this, &actions));
+        0xF56C, QStringLiteral("#4F46E5"), this, nullptr));
+    // Beside the title the five buttons would not all show their captions.
+    FlowLayout *actions = addHeaderActionRow(root, this);
     m_auditButton = headerButton(QStringLiteral("  Security Audit"), 0xF3ED, QColor("#DC2626"), QString());
     m_auditButton->setToolTip(
         QStringLiteral("Tamper-Evident SHA-256 Hash-Chained Owner Security Audit Trail & Shrinkage Alerts"));
@@ -171,10 +174,8 @@ ReportsPage::ReportsPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent
     m_pdfButton->setProperty("reportAction", QStringLiteral("pdf"));
     m_printButton->setProperty("reportAction", QStringLiteral("print"));
     m_csvButton->setProperty("reportAction", QStringLiteral("csv"));
-    if (actions) {
-        for (QPushButton *b : {m_auditButton, m_zButton, m_pdfButton, m_printButton, m_csvButton})
-            actions->addWidget(b);
-    }
+    for (QPushButton *b : {m_auditButton, m_zButton, m_pdfButton, m_printButton, m_csvButton})
+        actions->addWidget(b);
     connect(m_auditButton, &QPushButton::clicked, this, &ReportsPage::openSecurityAuditLogDialog);
     connect(m_zButton, &QPushButton::clicked, this, &ReportsPage::onRunZClosureWizard);
     connect(m_pdfButton, &QPushButton::clicked, this, &ReportsPage::onExportPdf);
@@ -186,8 +187,18 @@ ReportsPage::ReportsPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent
     root->addLayout(body, 1);
     auto *catalogue = new QFrame;
     catalogue->setObjectName(QStringLiteral("Card"));
-    catalogue->setFixedWidth(276);
     buildCatalogue(catalogue);
+    // Wide enough for the longest entry in the bold face of the chosen one.
+    QFont bold = catalogue->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    int widest = 0;
+    for (const ReportCatalogueEntry &e : m_entries)
+        widest = qMax(widest, fm.horizontalAdvance(e.button->text().replace(QStringLiteral("&&"), QStringLiteral("&"))) +
+                                  e.button->iconSize().width());
+    // The button's padding, border and icon gap, and the card's margins.
+    catalogue->setFixedWidth(qMax(276, widest + 8 + 2 * 8 + 2 * 1 + 2 * 14 + 4 +
+                                           catalogue->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     body->addWidget(catalogue);
 
     auto *preview = new QFrame;
@@ -237,15 +248,27 @@ void ReportsPage::buildCatalogue(QWidget *card)
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 16, 14, 16);
     layout->setSpacing(5);
+    // The entries scroll when the card is shorter than the list.
+    auto *scroll = new QScrollArea(card);
+    scroll->setObjectName(QStringLiteral("ReportCatalogueScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    auto *list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("TransparentWrap"));
+    auto *entries = new QVBoxLayout(list);
+    entries->setContentsMargins(0, 0, 0, 0);
+    entries->setSpacing(5);
     bool first = true;
     for (const CatalogueItem &item : kCatalogue) {
         if (item.group) {
-            if (!first) layout->addSpacing(4);
+            if (!first) entries->addSpacing(4);
             first = false;
             auto *label = new QLabel(QString::fromUtf8(item.group));
             label->setObjectName(QStringLiteral("NavGroupLabel"));
             label->setContentsMargins(8, 8, 4, 2);
-            layout->addWidget(label);
+            entries->addWidget(label);
         }
         // "&" would be read as a mnemonic marker: doubled, it shows as itself.
         auto *button = new QPushButton(QStringLiteral("  %1  [%2]")
@@ -264,10 +287,12 @@ void ReportsPage::buildCatalogue(QWidget *card)
             "QPushButton:checked { color:#4F46E5; background: rgba(79,70,229,0.12); border-color: rgba(79,70,229,0.45); font-weight:700; }"));
         const int kind = item.kind;
         connect(button, &QPushButton::clicked, this, [this, kind]() { selectReport(kind); });
-        layout->addWidget(button);
+        entries->addWidget(button);
         m_entries.push_back({item.kind, QString::fromLatin1(item.permission), button});
     }
-    layout->addStretch(1);
+    entries->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *panelLayout = new QVBoxLayout(panel);
@@ -288,9 +313,10 @@ QWidget *ReportsPage::buildToolbar()
 {
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("ReportToolbar"));
-    auto *row = new QHBoxLayout(bar);
+    // The toolbar's groups go on to a second line when the preview is
+    // narrow, each group whole.
+    auto *row = new FlowLayout(bar, 10, 8);
     row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(10);
 
     const QDate today = QDate::currentDate();
     m_periodGroup = new QWidget;
@@ -333,6 +359,7 @@ QWidget *ReportsPage::buildToolbar()
     m_shiftCombo = new QComboBox;
     m_shiftCombo->setObjectName(QStringLiteral("ShiftReadingList"));
     m_shiftCombo->setMinimumWidth(260);
+    m_shiftCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     shift->addWidget(m_shiftCombo);
     row->addWidget(m_shiftGroup);
 
@@ -344,17 +371,28 @@ QWidget *ReportsPage::buildToolbar()
     m_closureCombo = new QComboBox;
     m_closureCombo->setObjectName(QStringLiteral("ZClosureList"));
     m_closureCombo->setMinimumWidth(290);
+    m_closureCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     closure->addWidget(m_closureCombo);
     row->addWidget(m_closureGroup);
-    row->addStretch(1);
+
+    const auto group = [row]() {
+        auto *w = new QWidget;
+        w->setObjectName(QStringLiteral("TransparentWrap"));
+        auto *box = new QHBoxLayout(w);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(10);
+        row->addWidget(w);
+        return box;
+    };
+    QHBoxLayout *branding = group();
 
     m_logoButton = new QPushButton(QStringLiteral("  Logo..."));
     m_logoButton->setObjectName(QStringLiteral("ReportLogoButton"));
     m_logoButton->setIcon(glyphIcon(0xF1AD, QColor("#0F172A"), 12));
     m_logoButton->setToolTip(QStringLiteral("Upload a PNG/JPG company logo for JasperReports corporate mastheads"));
     connect(m_logoButton, &QPushButton::clicked, this, &ReportsPage::chooseCompanyLogo);
-    row->addWidget(m_logoButton);
-    row->addWidget(boldLabel(QStringLiteral("Theme:")));
+    branding->addWidget(m_logoButton);
+    branding->addWidget(boldLabel(QStringLiteral("Theme:")));
     m_themeCombo = new QComboBox;
     m_themeCombo->setObjectName(QStringLiteral("ReportThemeList"));
     m_themeCombo->setMinimumWidth(158);
@@ -364,9 +402,9 @@ QWidget *ReportsPage::buildToolbar()
                                : QStringLiteral("navy_gold");
     const int themeIndex = m_themeCombo->findData(stored);
     if (themeIndex >= 0) m_themeCombo->setCurrentIndex(themeIndex);
-    row->addWidget(m_themeCombo);
+    branding->addWidget(m_themeCombo);
 
-    row->addSpacing(8);
+    QHBoxLayout *pages = group();
     m_prevButton = navButton(0xF053, QStringLiteral("ReportPrevPage"));
     m_pageLabel = new QLabel(QStringLiteral("Page 1 of 1"));
     m_pageLabel->setObjectName(QStringLiteral("ReportPageLabel"));
@@ -374,10 +412,10 @@ QWidget *ReportsPage::buildToolbar()
     m_pageLabel->setMinimumWidth(84);
     m_pageLabel->setAlignment(Qt::AlignCenter);
     m_nextButton = navButton(0xF054, QStringLiteral("ReportNextPage"));
-    row->addWidget(m_prevButton);
-    row->addWidget(m_pageLabel);
-    row->addWidget(m_nextButton);
-    row->addSpacing(8);
+    pages->addWidget(m_prevButton);
+    pages->addWidget(m_pageLabel);
+    pages->addWidget(m_nextButton);
+    pages->addSpacing(8);
     auto *zoomOutButton = navButton(0xF010, QStringLiteral("ReportZoomOut"));
     m_zoomLabel = new QLabel(QStringLiteral("85%"));
     m_zoomLabel->setObjectName(QStringLiteral("ReportZoomLabel"));
@@ -385,9 +423,9 @@ QWidget *ReportsPage::buildToolbar()
     m_zoomLabel->setMinimumWidth(44);
     m_zoomLabel->setAlignment(Qt::AlignCenter);
     auto *zoomInButton = navButton(0xF00E, QStringLiteral("ReportZoomIn"));
-    row->addWidget(zoomOutButton);
-    row->addWidget(m_zoomLabel);
-    row->addWidget(zoomInButton);
+    pages->addWidget(zoomOutButton);
+    pages->addWidget(m_zoomLabel);
+    pages->addWidget(zoomInButton);
 
     connect(m_prevButton, &QPushButton::clicked, this, &ReportsPage::previousPage);
     connect(m_nextButton, &QPushButton::clicked, this, &ReportsPage::nextPage);

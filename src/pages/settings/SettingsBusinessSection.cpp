@@ -3,6 +3,7 @@
 #include "pages/settings/SettingsPage.h"
 
 #include "pages/settings/SettingsCards.h"
+#include "uikit/ResizeWatch.h"
 #include "data/VaultDatabase.h"
 #include "platform/localisation/CountryChoices.h"
 #include "platform/localisation/CountryProfiles.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QScrollArea>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
@@ -55,8 +57,16 @@ QFrame *sectionCard(const QString &title, int glyph, const QString &accent, QWid
 
 QWidget *SettingsPage::buildBusinessSection()
 {
-    auto *section = new QWidget(this);
-    auto *row = new QHBoxLayout(section);
+    // The section scrolls on a short screen; on a narrow one the two cards
+    // stand one above the other, each as wide as its fields need.
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    auto *section = new QWidget(scroll);
+    section->setObjectName(QStringLiteral("TransparentWrap"));
+    auto *row = new QBoxLayout(QBoxLayout::LeftToRight, section);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(18);
 
@@ -145,6 +155,8 @@ QWidget *SettingsPage::buildBusinessSection()
     m_hideFooter = new ModernToggle(
         QStringLiteral("Hide the \"Powered by Solvanta Desk\" footer (solvanta.example, +254 700 000 000)"),
         receiptCard);
+    // The long caption wraps beside the switch, so both cards keep their half of the row.
+    m_hideFooter->setWordWrap(true);
     m_hideFooter->setChecked(open &&
                              m_vault->readSecureValue(QStringLiteral("hide_orvaneworks_footer")) == QLatin1String("true"));
     receiptForm->addRow(QStringLiteral("Default Paper Size:"), m_paperSize);
@@ -154,7 +166,17 @@ QWidget *SettingsPage::buildBusinessSection()
     row->addWidget(profileCard, 1);
     row->addWidget(receiptCard, 1);
     refreshLogoPreview();
-    return section;
+    scroll->setWidget(section);
+    new ResizeWatch(scroll->viewport(), [=]() {
+        const int sideBySide =
+            profileCard->minimumSizeHint().width() + receiptCard->minimumSizeHint().width() + row->spacing();
+        const int needed = qMax(sideBySide, 2 * qMax(profileCard->sizeHint().width(), receiptCard->sizeHint().width()) +
+                                                row->spacing());
+        const auto direction =
+            scroll->viewport()->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (row->direction() != direction) row->setDirection(direction);
+    });
+    return scroll;
 }
 
 void SettingsPage::followCountry()

@@ -22,7 +22,9 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSystemTrayIcon;
+class QToolButton;
 class QVBoxLayout;
 
 namespace solvanta {
@@ -158,6 +160,12 @@ private:
     void buildCloudSessionBanner(QVBoxLayout *contentLayout);
     QWidget *addNavGroupLabel(const QString &caption);
     void registerPages();
+    // Whether the business modules show under their header: as the user
+    // last left them, or, before any choice, open while the pages under them
+    // still fit the sidebar.
+    bool moduleSectionFolded() const;
+    void applyModuleSectionFold();
+    void toggleModuleSectionFold();
     void addPage(const PageEntry &entry, QWidget *page);
     const PageEntry *entryFor(const QString &key) const;
     void setPageTitle(const QString &title, bool translate);
@@ -222,6 +230,10 @@ private:
     QWidget *m_moduleHeader = nullptr;
     QWidget *m_moduleContainer = nullptr;
     QVBoxLayout *m_moduleLayout = nullptr;
+    QScrollArea *m_navScroll = nullptr;
+    QToolButton *m_moduleFoldButton = nullptr;
+    QString m_moduleFoldChoice; // "true" folded, "false" open, empty: no choice yet
+    int m_moduleGroupCount = 0;
     QList<SidebarNavItem *> m_moduleEntries;
     QHash<QString, SidebarNavItem *> m_moduleEntryByKey;
     QList<SidebarNavItem *> m_hubEntries;

@@ -9,12 +9,14 @@
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
+#include "uikit/ResizeWatch.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace solvanta {
@@ -32,6 +34,8 @@ QPushButton *topBarButton(const QString &text, int glyph, const QString &colour,
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
+
+constexpr char kModuleSectionFoldedKey[] = "sidebar_business_modules_folded";
 
 QPushButton *ghostButton(const QString &tip, int size, QWidget *parent)
 {
@@ -101,6 +105,12 @@ void MainWindow::buildFrame()
     m_navLayout->setSpacing(3);
     navScroll->setWidget(m_navColumn);
     sidebarLayout->addWidget(navScroll, 1);
+    m_navScroll = navScroll;
+    // Before the user folds or opens the business modules, the sidebar's
+    // height decides.
+    new ResizeWatch(navScroll->viewport(), [this]() {
+        if (m_moduleFoldChoice.isEmpty()) applyModuleSectionFold();
+    });
 
     auto *content = new QWidget(central);
     auto *contentLayout = new QVBoxLayout(content);
@@ -424,7 +434,20 @@ void MainWindow::registerPages()
         QStringLiteral("QPushButton { background: transparent; border: none; color: #2563EB; font-size: 10.5px; "
                        "font-weight: 800; padding: 2px 6px; }QPushButton:hover { text-decoration: underline; }"));
     headerLayout->addWidget(m_moduleEditButton);
+    m_moduleFoldButton = new QToolButton(m_moduleHeader);
+    m_moduleFoldButton->setObjectName(QStringLiteral("ModuleSectionFold"));
+    m_moduleFoldButton->setAutoRaise(true);
+    m_moduleFoldButton->setCursor(Qt::PointingHandCursor);
+    m_moduleFoldButton->setFocusPolicy(Qt::StrongFocus);
+    m_moduleFoldButton->setIconSize(QSize(10, 10));
+    m_moduleFoldButton->setFixedSize(18, 20);
+    m_moduleFoldButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; "
+                                                     "border-radius: 5px; }QToolButton:hover, "
+                                                     "QToolButton:focus { background: rgba(37, 99, 235, 0.12); }"));
+    headerLayout->addWidget(m_moduleFoldButton);
     m_navLayout->addWidget(m_moduleHeader);
+    if (m_vault) m_moduleFoldChoice = m_vault->readSecureValue(QLatin1String(kModuleSectionFoldedKey));
+    connect(m_moduleFoldButton, &QToolButton::clicked, this, &MainWindow::toggleModuleSectionFold);
     connect(m_moduleEditButton, &QPushButton::clicked, this, [this]() {
         navigateTo(QStringLiteral("settings"));
         runPageAction(QStringLiteral("settings"), QLatin1String(page_action::kSection), QStringLiteral("modules"));
@@ -432,6 +455,7 @@ void MainWindow::registerPages()
 
     m_moduleContainer = new QWidget(m_navColumn);
     m_moduleContainer->setObjectName(QStringLiteral("TransparentWrap"));
+    m_moduleContainer->setProperty("sd_role", QStringLiteral("business-modules"));
     m_moduleLayout = new QVBoxLayout(m_moduleContainer);
     m_moduleLayout->setContentsMargins(0, 0, 0, 0);
     m_moduleLayout->setSpacing(3);
@@ -451,6 +475,35 @@ void MainWindow::registerPages()
     for (const PageEntry &entry : m_setup.pages) {
         if (entry.connectToWindow && m_pages.contains(entry.key)) entry.connectToWindow(m_pages.value(entry.key), this);
     }
+}
+
+bool MainWindow::moduleSectionFolded() const
+{
+    if (m_moduleFoldChoice == QLatin1String("true")) return true;
+    if (m_moduleFoldChoice == QLatin1String("false") || !m_navScroll || !m_moduleContainer) return false;
+    // The column as it would stand with the modules open, against the room the sidebar has.
+    int column = m_navLayout->sizeHint().height();
+    if (m_moduleContainer->isHidden()) column += m_moduleContainer->sizeHint().height() + m_navLayout->spacing();
+    return column > m_navScroll->viewport()->height();
+}
+
+void MainWindow::applyModuleSectionFold()
+{
+    if (!m_moduleContainer || !m_moduleFoldButton) return;
+    const bool folded = moduleSectionFolded();
+    m_moduleContainer->setVisible(m_moduleGroupCount > 0 && !folded);
+    m_moduleFoldButton->setIcon(glyphIcon(folded ? 0xF054 : 0xF078, QColor(QStringLiteral("#64748B")), 10));
+    const QString tip = folded ? QStringLiteral("Show the business modules") : QStringLiteral("Hide the business modules");
+    m_moduleFoldButton->setToolTip(tip);
+    m_moduleFoldButton->setAccessibleName(tip);
+}
+
+void MainWindow::toggleModuleSectionFold()
+{
+    m_moduleFoldChoice = moduleSectionFolded() ? QStringLiteral("false") : QStringLiteral("true");
+    if (m_vault && m_vault->isOpen())
+        m_vault->writeSecureValue(QLatin1String(kModuleSectionFoldedKey), m_moduleFoldChoice);
+    applyModuleSectionFold();
 }
 
 } // namespace solvanta

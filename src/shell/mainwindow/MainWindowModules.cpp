@@ -146,7 +146,8 @@ void MainWindow::rebuildBusinessModuleSidebar()
         if (lvl(QStringLiteral("dashboard")) >= 1) navigateTo(QStringLiteral("dashboard"));
     }
     m_moduleHeader->setVisible(groups > 0);
-    m_moduleContainer->setVisible(groups > 0);
+    m_moduleGroupCount = groups;
+    applyModuleSectionFold();
     rebuildHubModuleSidebar();
 }
 
