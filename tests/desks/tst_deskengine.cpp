@@ -95,6 +95,8 @@ private slots:
     void shots_data();
     void shots();
     void searchKeepsStoredOrder();
+    void twoLineCellsFitTheirRow_data();
+    void twoLineCellsFitTheirRow();
 };
 
 void TestDeskEngine::everyDesk_data()
@@ -599,6 +601,59 @@ void TestDeskEngine::searchKeepsStoredOrder()
     QCOMPARE(f.rows(), 3);
     QCOMPARE(f.actionText(2), QStringLiteral("Settled"));
     QCOMPARE(f.actionText(0), QString());
+}
+
+void TestDeskEngine::twoLineCellsFitTheirRow_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<bool>("dark");
+    TestShard shard;
+    for (const char *desk : {"laundry_tickets", "project_contracts", "external_outwork", "amc_service_contracts",
+                             "cargo_parcel_waybills", "banquet_event_orders", "regulated_prescriptions",
+                             "tender_bond_guarantees"})
+        for (bool dark : {false, true})
+            if (shard.takes())
+                QTest::addRow("%s %s", desk, dark ? "dark" : "light") << QString::fromLatin1(desk) << dark;
+}
+
+// A row whose cells hold two lines is drawn tall enough for both: the room
+// the theme's cell leaves for text holds that many lines of the font the
+// cell is drawn in.
+void TestDeskEngine::twoLineCellsFitTheirRow()
+{
+    QFETCH(QString, desk);
+    QFETCH(bool, dark);
+    const ShotTheme theme(dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    fillRequired(f, spec, QStringLiteral("Sample"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QTableView *table = f.dialog()->table();
+    int twoLineCells = 0;
+    for (int c = 0; c < int(spec.columns.size()); ++c) {
+        const QModelIndex index = f.dialog()->model()->index(0, c);
+        const int lines = int(index.data().toString().count(QLatin1Char('\n'))) + 1;
+        if (lines < 2) continue;
+        ++twoLineCells;
+        // The theme's cell keeps 8 px of padding above and below its text.
+        QFont font = table->font();
+        if (const QVariant bold = index.data(Qt::FontRole); bold.isValid()) font = bold.value<QFont>();
+        const int room = table->visualRect(index).height() - 2 * 8;
+        const int needed = lines * QFontMetrics(font).lineSpacing();
+        QVERIFY2(room >= needed, qPrintable(QStringLiteral("\"%1\" in column %2: %3 px for %4 lines, needs %5")
+                                                .arg(index.data().toString())
+                                                .arg(c)
+                                                .arg(room)
+                                                .arg(lines)
+                                                .arg(needed)));
+    }
+    QVERIFY2(twoLineCells > 0, "the desk's row has a cell of two lines");
+    const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR",
+                                                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")));
+    saveDeskShot(f.dialog(), desk, dark, folder);
 }
 
 QTEST_MAIN(TestDeskEngine)

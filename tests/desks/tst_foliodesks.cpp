@@ -6,6 +6,7 @@
 // whole stay. Money to the shilling; refusals store nothing.
 #include "DeskFixture.h"
 
+
 #include "records/Documents.h"
 #include "records/industry/FuneralParlourCase.h"
 #include "records/industry/HotelRoomFolio.h"
@@ -65,6 +66,8 @@ private slots:
     void folioCheckoutBillsTheGross_data();
     void folioCheckoutBillsTheGross();
     void folioRefusals();
+    void folioRowShowsTheGuest_data();
+    void folioRowShowsTheGuest();
     void shots_data();
     void shots();
 };
@@ -542,6 +545,45 @@ void TestFolioDesks::shots()
         QVERIFY(asked.save(QStringLiteral("/tmp/shots-59b/ask-%1-%2.png").arg(desk, dark ? "dark" : "light")));
     }
     saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59b"));
+}
+
+void TestFolioDesks::folioRowShowsTheGuest_data()
+{
+    QTest::addColumn<int>("width"); // of the desk, as the window gives it room
+    QTest::addColumn<QString>("guest");
+    QTest::newRow("its own width") << 1200 << "Peter Mwangi";
+    QTest::newRow("a narrow laptop's canvas") << 900 << "Wanjiru Kamau-Otieno";
+    QTest::newRow("a long name, narrow") << 820 << "Achieng Wambui Wanjiru Kamau-Otieno";
+}
+
+// The row names the room and its guest whole, however narrow the desk: a
+// name the column cannot hold on one line goes on to the next, and the row
+// is tall enough for every line of it.
+void TestFolioDesks::folioRowShowsTheGuest()
+{
+    QFETCH(int, width);
+    QFETCH(QString, guest);
+    const ShotTheme theme(false);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("room_folios")));
+    fillForm(f.dialog(), {QStringLiteral("room=RM-104"), QStringLiteral("guest=") + guest});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 1), QStringLiteral("RM-104 — ") + guest);
+    f.dialog()->setMinimumSize(0, 0);
+    f.dialog()->resize(width, 650);
+    QTest::qWait(50);
+    QTableView *table = f.dialog()->table();
+    const QModelIndex index = f.dialog()->model()->index(0, 1);
+    // The theme's cell keeps 14 px of padding beside its text and 8 px above
+    // and below it.
+    const QRect cell = table->visualRect(index);
+    const QRect room = cell.adjusted(14, 8, -14, -8);
+    const QRect text = QFontMetrics(table->font()).boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
+                                                                index.data().toString());
+    QVERIFY2(text.height() <= room.height(),
+             qPrintable(QStringLiteral("%1 px of text in %2 x %3").arg(text.height()).arg(room.width()).arg(room.height())));
 }
 
 QTEST_MAIN(TestFolioDesks)

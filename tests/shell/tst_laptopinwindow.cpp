@@ -7,8 +7,12 @@
 // reaches the till.
 #include "FreshVault.h"
 #include "ScreenFitCheck.h"
+#include "StoredKeys.h"
+#include "TestShard.h"
 
 #include "data/VaultDatabase.h"
+#include "desks/engine/DeskDialog.h"
+#include "desks/engine/DeskTableModel.h"
 #include "pages/dashboard/KpiDetailDialog.h"
 #include "pages/interchange/QuickBooksImportDialog.h"
 #include "pages/reports/ReportsPage.h"
@@ -30,7 +34,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QFile>
 #include <QFormLayout>
 #include <QJsonArray>
@@ -39,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -87,6 +94,7 @@ class TestLaptopInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MainWindow> m_deskWindow; // kept from one desk to the next
 
     bool openOn(QScreen *screen)
     {
@@ -142,6 +150,68 @@ class TestLaptopInWindow : public QObject {
         return screenFitFaults(dialog);
     }
 
+    // What a person on the laptop would find wrong with an open desk.
+    static QStringList deskFaults(DeskDialog *dialog)
+    {
+        QWidget *top = dialog->window();
+        QStringList faults = screenFitFaults(top);
+        const auto keysIn = [&faults](const QString &where, const QString &text) {
+            for (const QString &key : storedKeysIn(text))
+                faults << QStringLiteral("%1 \"%2\" shows the stored key %3").arg(where, text, key);
+        };
+        keysIn(QStringLiteral("title"), dialog->windowTitle());
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->isVisible()) keysIn(QStringLiteral("label"), label->text());
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            if (button->isVisible()) keysIn(QStringLiteral("button"), button->text());
+        for (QComboBox *combo : dialog->findChildren<QComboBox *>())
+            if (combo->isVisible()) keysIn(QStringLiteral("list"), combo->currentText());
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+            if (edit->isVisible()) keysIn(QStringLiteral("field"), edit->placeholderText());
+        const QAbstractItemModel *model = dialog->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            keysIn(QStringLiteral("column"), model->headerData(c, Qt::Horizontal).toString());
+        // A number box says what it holds: a label beside it (or over it), or
+        // its own prefix or suffix.
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        for (QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>()) {
+            if (!box->isVisible() || qobject_cast<QDateTimeEdit *>(box)) continue;
+            QString own;
+            if (auto *spin = qobject_cast<QSpinBox *>(box)) own = spin->prefix() + spin->suffix();
+            if (auto *spin = qobject_cast<QDoubleSpinBox *>(box)) own = spin->prefix() + spin->suffix();
+            if (!own.trimmed().isEmpty() || !box->specialValueText().isEmpty()) continue;
+            const QRect at(box->mapTo(top, QPoint(0, 0)), box->size());
+            const auto sameLine = [&at](const QRect &r) { return r.bottom() >= at.top() && r.top() <= at.bottom(); };
+            bool named = false;
+            const QLabel *nearest = nullptr;
+            QRect nearestAt;
+            for (QLabel *label : labels) {
+                if (!label->isVisible() || label->text().trimmed().isEmpty()) continue;
+                const QRect l(label->mapTo(top, QPoint(0, 0)), label->size());
+                const bool over = l.bottom() <= at.top() + 1 && at.top() - l.bottom() <= 24 &&
+                                  l.right() >= at.left() && l.left() <= at.right();
+                named = named || over;
+                if (sameLine(l) && l.right() <= at.left() + 1 && (!nearest || l.right() > nearestAt.right())) {
+                    nearest = label;
+                    nearestAt = l;
+                }
+            }
+            if (nearest) {
+                // The label just before it, or one that names a pair ("Prev / Cur
+                // Reading:") with only fields between them.
+                int gap = at.left() - nearestAt.right();
+                for (QWidget *w : dialog->findChildren<QWidget *>()) {
+                    if (!w->isVisible() || !isControl(w) || w == box || insideAnotherControl(w, top)) continue;
+                    const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+                    if (sameLine(r) && r.left() >= nearestAt.right() && r.right() <= at.left()) gap -= r.width() + 8;
+                }
+                named = named || gap <= 40;
+            }
+            if (!named) faults << nameOf(box) + QStringLiteral(": a number without a label, prefix or suffix");
+        }
+        return faults;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -151,6 +221,11 @@ private slots:
         for (const QSize &size : laptopSizes()) QVERIFY(screenOfSize(size));
     }
     void cleanup() { m_window.reset(); }
+    void init()
+    {
+        if (qstrcmp(QTest::currentTestFunction(), "desksFitTheScreen") != 0) m_deskWindow.reset();
+    }
+    void cleanupTestCase() { m_deskWindow.reset(); }
 
     void dialogsFitTheScreen_data()
     {
@@ -227,7 +302,9 @@ private slots:
     void walkScreensFit_data()
     {
         QTest::addColumn<QSize>("screen");
-        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+        TestShard shard;
+        for (const QSize &size : laptopSizes())
+            if (shard.takes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
     }
     void walkScreensFit()
     {
@@ -338,6 +415,63 @@ private slots:
         QTRY_VERIFY(modules->isVisible());
         QVERIFY(openOn(screenOfSize(screen)));
         QVERIFY(moduleList()->isVisible());
+    }
+
+    // Every desk the tables declare, opened from its page on each laptop as
+    // a page's own button opens it: inside the screen, its fields and
+    // buttons apart, each caption in its control, every number box named by
+    // a label, a prefix or a suffix, and no stored key where a person reads.
+    void desksFitTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("desk");
+        TestShard shard;
+        for (const QSize &size : laptopSizes())
+            for (const DeskSpec *spec : declaredDesks())
+                if (shard.takes())
+                    QTest::addRow("%s on %s", qPrintable(spec->name), qPrintable(sizeName(size)))
+                        << size << spec->name;
+    }
+    void desksFitTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, desk);
+        // One window per screen serves the whole table.
+        if (!m_deskWindow || m_deskWindow->screen() != screenOfSize(screen)) {
+            m_deskWindow.reset();
+            QVERIFY(openOn(screenOfSize(screen)));
+            m_deskWindow = std::move(m_window);
+        }
+        MainWindow *window = m_deskWindow.get();
+        const DeskSpec *spec = declaredDesk(desk);
+        QVERIFY(spec);
+        DeskEntry entry;
+        for (const DeskEntry &e : industryDeskEntries())
+            if (e.moduleKey == spec->hubKey) entry = e;
+        QVERIFY2(entry.open, qPrintable(spec->hubKey));
+        QStringList faults;
+        bool opened = false;
+        auto *timer = new QTimer(window);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, window, [&, timer]() {
+            DeskDialog *dialog = nullptr;
+            for (DeskDialog *d : window->findChildren<DeskDialog *>())
+                if (d->isVisible()) dialog = d;
+            if (!dialog) return;
+            timer->stop();
+            opened = true;
+            QTest::qWait(60);
+            faults << deskFaults(dialog);
+            dialog->reject();
+        });
+        timer->start();
+        entry.open(window->page(entry.pageKey));
+        QTest::qWait(20);
+        timer->stop();
+        timer->deleteLater();
+        QVERIFY2(opened, qPrintable(desk));
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // The wheel over a form in a dialog of the window: an unfocused box keeps
@@ -488,6 +622,63 @@ private slots:
                     QVERIFY(top->grab().save(QDir(folder).filePath(name)));
                 }
             }
+        applyTheme(qApp, false);
+    }
+
+    // Desks with a row saved, as a page's button opens them on the laptop,
+    // in both themes, to be looked at.
+    void deskPictures_data()
+    {
+        QTest::addColumn<QString>("desk");
+        for (const char *desk : {"room_folios", "laundry_tickets", "project_contracts", "external_outwork",
+                                 "amc_service_contracts", "cargo_parcel_waybills", "banquet_event_orders",
+                                 "utility_sub_meters", "promotions_studio"})
+            QTest::newRow(desk) << QString::fromLatin1(desk);
+    }
+    void deskPictures()
+    {
+        QFETCH(QString, desk);
+        const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR");
+        if (folder.isEmpty()) QSKIP("SOLVANTA_SHOTS_DIR names no folder");
+        QDir().mkpath(folder);
+        QVERIFY(openOn(screenOfSize(laptopSizes().last())));
+        const DeskSpec *spec = declaredDesk(desk);
+        QVERIFY(spec);
+        DeskEntry entry;
+        for (const DeskEntry &e : industryDeskEntries())
+            if (e.moduleKey == spec->hubKey) entry = e;
+        QVERIFY(entry.open);
+        for (bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            bool saved = false;
+            auto *timer = new QTimer(m_window.get());
+            timer->setInterval(10);
+            connect(timer, &QTimer::timeout, m_window.get(), [&, timer]() {
+                DeskDialog *dialog = nullptr;
+                for (DeskDialog *d : m_window->findChildren<DeskDialog *>())
+                    if (d->isVisible()) dialog = d;
+                if (!dialog) return;
+                timer->stop();
+                if (dialog->model()->rowCount() == 0) {
+                    // A row of a person's length, its names long enough to need the room.
+                    for (const DeskInput &input : spec->inputs)
+                        if (input.required)
+                            if (auto *edit = qobject_cast<QLineEdit *>(dialog->input(input.name)))
+                                edit->setText(QStringLiteral("Wanjiru Kamau-Otieno ") + input.name);
+                    dialog->submit();
+                }
+                QTest::qWait(400);
+                const QString name = QStringLiteral("desk-%1-1366x768-%2.png").arg(desk, dark ? "dark" : "light");
+                saved = dialog->window()->grab().save(QDir(folder).filePath(name));
+                dialog->reject();
+            });
+            timer->start();
+            entry.open(m_window->page(entry.pageKey));
+            QTest::qWait(20);
+            timer->stop();
+            timer->deleteLater();
+            QVERIFY(saved);
+        }
         applyTheme(qApp, false);
     }
 };

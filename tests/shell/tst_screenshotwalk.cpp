@@ -1,6 +1,7 @@
 // The screenshot walk: one readable picture per step, over a throw-away vault,
 // with no sign-in and no network; and the mode's folder and exit code.
 #include "FreshVault.h"
+#include "TestShard.h"
 
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
@@ -11,16 +12,151 @@
 #include "uikit/Theme.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QtTest>
 
 using namespace solvanta;
 using namespace solvanta::test;
 
+namespace {
+
+// The walk's pictures as the review lists them, in their order.
+const char *const kWalkPictures[] = {
+    "/01_overview_light.png", "/02_cloud_backups.png", "/06_inventory_table.png", "/07_edit_product_modal.png",
+    "/08_pos_catalog.png", "/15_pos_cart_stepper_light.png", "/22_pos_cash_tendered_modal.png",
+    "/03_settings_kra_dropdown.png", "/04_about_legal_terms.png", "/05_overview_dark.png",
+    "/11_kpi_detail_sales_light.png", "/12_kpi_detail_lowstock_light.png", "/13_rbac_cashier_pos_light.png",
+    "/14_rbac_cashier_documents_readonly.png", "/16_credential_studio_themes.png", "/17_accounting_bills_light.png",
+    "/18_quickbooks_migration_studio.png", "/19_documents_submenus_lpo_light.png",
+    "/20_settings_quickbooks_integrations.png", "/21_first_launch_wizard_light.png",
+    "/23_jasper_reports_trial_balance.png", "/24_jasper_report_a4_sheet_full.png",
+    "/25_auth_window_no_demo_forgot_password.png", "/26_auth_create_business_aligned.png",
+    "/27_dashboard_empty_state_clean.png", "/28_sync_vault_automated_and_cloud_backups.png",
+    "/29_pos_wholesale_loyalty_credit.png", "/31_pos_counter_power_pack.png",
+    "/30_customers_debt_loyalty_statement.png", "/32_inventory_barcode_expiry.png",
+    "/33_branded_installer_wizard_terms.png", "/34_pos_hospitality_tables_kot.png",
+    "/35_software_update_banner_light.png", "/36_inventory_subcategories_and_variants.png",
+    "/37_pos_layaway_jobcards_serials.png", "/38_pos_promos_rep_safedrop.png",
+    "/39_inventory_autoreorder_header.png", "/40_pos_scale_containers_bookings.png",
+    "/41_accounting_budgets_assets.png", "/42_analytics_executive_studio_header.png",
+    "/43_customers_wallets_header.png", "/44_accounting_cheques_header.png", "/45_staff_advances_header.png"};
+
+} // namespace
+
 class TestScreenshotWalk : public QObject {
     Q_OBJECT
 
+    // One run of the mode, shared by the checks of what it wrote.
+    std::unique_ptr<QTemporaryDir> m_modeRun;
+    QString modeFolder()
+    {
+        if (!m_modeRun) {
+            m_modeRun = std::make_unique<QTemporaryDir>();
+            if (runVerifyScreenshotsMode(m_modeRun->filePath(QStringLiteral("shots"))) != 0) return {};
+        }
+        return m_modeRun->filePath(QStringLiteral("shots"));
+    }
+
 private slots:
+    // A whole walk takes minutes: ctest runs this program as four shares side
+    // by side, and each walks the program at most once.
+    void init()
+    {
+        const QByteArray function = QTest::currentTestFunction();
+        int share = 3; // the short checks
+        if (function == "everyReviewPictureWritten")
+            share = 0;
+        else if (function == "onePicturePerStep")
+            share = 1;
+        else if (function == "mode" && QByteArray(QTest::currentDataTag()) == "a folder that does not exist yet")
+            share = 2;
+        if (!TestShard().takesShare(share)) QSKIP("another share of the walk runs this check");
+    }
+
+    // A picture's name in each theme and size.
+    void variantNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("laptop");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("light as named") << "/01_overview_light.png" << false << false << "/01_overview_light.png";
+        QTest::addRow("light to dark") << "/01_overview_light.png" << true << false << "/01_overview_dark.png";
+        QTest::addRow("plain to dark") << "/08_pos_catalog.png" << true << false << "/08_pos_catalog_dark.png";
+        QTest::addRow("a dialog to dark")
+            << "/22_pos_cash_tendered_modal.png" << true << false << "/22_pos_cash_tendered_modal_dark.png";
+        QTest::addRow("laptop, light")
+            << "/01_overview_light.png" << false << true << "/01_overview_1366x768_light.png";
+        QTest::addRow("laptop, dark") << "/06_inventory_table.png" << true << true << "/06_inventory_table_1366x768_dark.png";
+        QTest::addRow("a dark picture on the laptop")
+            << "/05_overview_dark.png" << false << true << "/05_overview_1366x768_dark.png";
+    }
+    void variantNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, dark);
+        QFETCH(bool, laptop);
+        QFETCH(QString, name);
+        QCOMPARE(screenshotVariantName(file, dark, laptop), name);
+    }
+
+    // The mode writes every picture of the review, in both themes and at
+    // both sizes, readable, with the till's dark pictures dark.
+    void everyReviewPictureWritten_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("laptop");
+        for (const char *file : kWalkPictures)
+            for (bool laptop : {false, true})
+                for (bool dark : {false, true}) {
+                    // The dark overview is a picture of the dark theme itself.
+                    if (dark && QByteArray(file).endsWith("_dark.png")) continue;
+                    QTest::addRow("%s%s%s", file, dark ? " dark" : "", laptop ? " 1366x768" : "")
+                        << QString::fromLatin1(file) << dark << laptop;
+                }
+    }
+    void everyReviewPictureWritten()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, dark);
+        QFETCH(bool, laptop);
+        const QString folder = modeFolder();
+        QVERIFY(!folder.isEmpty());
+        const QString path = folder + screenshotVariantName(file, dark, laptop);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QVERIFY2(image.width() >= 320 && image.height() >= 240, qPrintable(path));
+        if (file.contains(QLatin1String("_pos_")) && !file.contains(QLatin1String("_modal")))
+            QVERIFY2((qGray(image.pixel(image.width() - 3, image.height() - 3)) < 128) == dark, qPrintable(path));
+        if (file == QLatin1String("/30_customers_debt_loyalty_statement.png"))
+            QVERIFY(QFileInfo(folder + QStringLiteral("/sample_customer_statement.pdf")).size() > 0);
+    }
+
+    // The help manual's ten pictures, the three of the settings among them.
+    void helpShots_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"raw_01_getting_started.png", "raw_02_pos_checkout.png", "raw_03_mpesa_payments.png",
+                                 "raw_04_inventory_manufacturing.png", "raw_05_documents_invoicing.png",
+                                 "raw_06_accounting_reports.png", "raw_07_customers_crm_sms.png",
+                                 "raw_08_team_rbac_payroll.png", "raw_09_hardware_sync_iot.png",
+                                 "raw_10_security_backup_reset.png"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void helpShots()
+    {
+        QFETCH(QString, file);
+        static QTemporaryDir run;
+        static const int code = runHelpShotsMode(run.filePath(QStringLiteral("help")));
+        QCOMPARE(code, 0);
+        const QImage image(run.filePath(QStringLiteral("help/") + file));
+        QVERIFY2(!image.isNull(), qPrintable(file));
+        QVERIFY(image.width() >= 600 && image.height() >= 400);
+    }
+
     // The walk's workspace opens no LAN port and sends no beacon, wherever
     // the window would otherwise listen.
     void workspaceKeepsTheLanHostOff()

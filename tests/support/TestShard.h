@@ -28,6 +28,9 @@ public:
 
     // Whether the next row of the table belongs to this process.
     bool takes() { return m_row++ % m_count == m_index; }
+    // Whether the check given to share `share` (0 to n - 1, counted round
+    // the shares) runs in this process.
+    bool takesShare(int share) const { return share % m_count == m_index; }
 
 private:
     int m_index = 0;

@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QDoubleValidator>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,6 +33,8 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -274,9 +277,11 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     closeRow->addWidget(close);
     root->addLayout(closeRow);
 
-    if (spec.layout == DeskLayout::InventoryCard || spec.layout == DeskLayout::InventoryRow) {
-        // The form's one row never squeezes below what its inputs need: a
-        // desk is at least its own size and as wide as its row.
+    {
+        // The form never squeezes below what its inputs and buttons need (a
+        // caption cut, a box over its neighbour): a desk is at least its own
+        // size and as large as its form. A screen too small for it makes the
+        // form scroll instead.
         const QSize needed = layout()->minimumSize().expandedTo(QSize(spec.width, spec.height));
         if (spec.fixedSize)
             resize(needed);
@@ -532,6 +537,13 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     connect(m_model, &DeskTableModel::choiceRequested, this,
             [this](int row, const QString &value) { runChoice(row, value); });
     connect(m_search, &QLineEdit::textChanged, m_model, &DeskTableModel::setSearch);
+    // Rows are fitted to their lines whenever they are listed anew and
+    // whenever a column that wraps changes its width.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitRowsToLines(); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int before, int after) {
+        if (before != after && section < int(m_spec.columns.size()) && m_spec.columns[size_t(section)].stretch)
+            fitRowsToLines();
+    });
     root->addWidget(m_table, 1);
 }
 
@@ -574,6 +586,7 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
             combo->addItem(customer.name, customer.id);
         combo->setCurrentIndex(-1);
         if (combo->isEditable()) combo->setEditText(input.initial);
+        fitComboToEntries(combo);
         return;
     }
     if (combo->count() > 0 && combo->currentIndex() < 0) combo->setCurrentIndex(0);
@@ -583,6 +596,26 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
         combo->setCurrentIndex(-1);
         combo->setEditText(input.initial);
     }
+    fitComboToEntries(combo);
+}
+
+void DeskDialog::fitComboToEntries(QComboBox *combo)
+{
+    // A list of the business's own holds names the table cannot foresee: the
+    // box is at least as wide as its longest entry in the font and padding
+    // the theme draws it with, beside its arrow.
+    combo->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.subControls = QStyle::SC_All;
+    option.rect = QRect(0, 0, 1000, std::max(combo->height(), 30));
+    const int field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    const QFontMetrics fm(combo->font());
+    int widest = fm.horizontalAdvance(combo->currentText());
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    combo->setMinimumWidth(std::max(combo->minimumWidth(), widest + (1000 - field) + 2));
 }
 
 QWidget *DeskDialog::input(const QString &name) const
@@ -607,6 +640,58 @@ bool DeskDialog::isWritable() const
 void DeskDialog::reload()
 {
     m_model->setRows(m_spec.binding->load(*m_vault, m_scope));
+}
+
+void DeskDialog::fitRowsToLines()
+{
+    // A cell of two lines (a customer over the garments) needs the room of
+    // both in the table's font, bold or not, besides the cell's padding
+    // (8 px above and below, a 1 px rule): every row takes the height of the
+    // cell with the most lines, never less than the desk's own. One height
+    // for all rows keeps a reload of thousands of records free of measuring.
+    const DeskRows *rows = m_model->rows();
+    QFont tableBold = m_table->font();
+    tableBold.setWeight(QFont::Bold);
+    QFont modelBold; // the bold columns draw in the model's bold font
+    modelBold.setWeight(QFont::Bold);
+    const QFontMetrics plain(m_table->font()), bold(modelBold);
+    const int spacing =
+        std::max({plain.lineSpacing(), bold.lineSpacing(), QFontMetrics(tableBold).lineSpacing()});
+    const auto heightFor = [&](int lines) { return std::max(m_spec.rowHeight, lines * spacing + 18); };
+    int lines = 1;
+    if (rows)
+        for (const QString &cell : rows->cells)
+            lines = std::max(lines, int(cell.count(QLatin1Char('\n'))) + 1);
+    QHeaderView *vertical = m_table->verticalHeader();
+    const int uniform = heightFor(lines);
+    vertical->setDefaultSectionSize(uniform);
+    if (!rows) return;
+
+    // A column that takes the spare width wraps a text longer than it is (a
+    // room and its guest on a narrow laptop): that row grows until the whole
+    // text shows. Only such rows are measured, and only when the text is
+    // wider than the column.
+    std::vector<std::pair<int, int>> wrapping; // column, room for its text
+    for (size_t c = 0; c < m_spec.columns.size(); ++c) {
+        // The cell's padding (14 px a side) and the style's text margins.
+        const int room = m_table->columnWidth(int(c)) - 36;
+        if (m_spec.columns[c].stretch && room > 0) wrapping.emplace_back(int(c), room);
+    }
+    for (int visible = 0; visible < m_model->rowCount() && !wrapping.empty(); ++visible) {
+        const int row = m_model->sourceRow(visible);
+        int needed = 1;
+        for (const auto &[column, room] : wrapping) {
+            const QString &text = rows->cell(row, column);
+            const QFontMetrics &fm = m_spec.columns[size_t(column)].bold ? bold : plain;
+            bool wide = false;
+            for (const QString &part : text.split(QLatin1Char('\n')))
+                wide = wide || fm.horizontalAdvance(part) > room;
+            if (!wide) continue;
+            const int height = fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text).height();
+            needed = std::max(needed, (height + fm.lineSpacing() - 2) / fm.lineSpacing());
+        }
+        if (heightFor(needed) > uniform) vertical->resizeSection(visible, heightFor(needed));
+    }
 }
 
 DeskReply DeskDialog::submit()

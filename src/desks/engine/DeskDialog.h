@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,8 +75,11 @@ private:
     void buildHeader(QVBoxLayout *root);
     QWidget *buildForm();
     void buildTable(QVBoxLayout *root);
+    // Rows as tall as the cell with the most lines needs.
+    void fitRowsToLines();
     // Sets a date to the vault's today and fills the lists of the business's own.
     void fillFromVault(const DeskInput &input, QWidget *widget);
+    static void fitComboToEntries(QComboBox *combo);
     void announce(const DeskReply &reply);
     void runRefreshes();
     QLabel *makeLiveLabel(const DeskLiveLabel &live, QWidget *parent);

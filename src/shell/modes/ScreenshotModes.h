@@ -5,6 +5,7 @@
 // pictures into DIR. A step whose page or dialog is not built is left out.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -38,10 +39,21 @@ struct ScreenshotStep {
     // that dialog, waitMs after it opened, and the dialog is then closed
     // unanswered. The window is taken instead when no dialog opens.
     std::function<void(MainWindow *window, VaultDatabase *vault)> openModal;
+    // Run in the modal dialog just before its picture (a tender typed in).
+    std::function<void(QWidget *modal)> inModal;
+    // Makes the picture itself instead of a grab of the widget (a grab with
+    // an open list painted in, a report page drawn on paper); null: a grab.
+    std::function<QImage(MainWindow *window, VaultDatabase *vault, QWidget *shown)> picture;
 };
 
-// The verification walk, in order.
+// The verification walk, in order: every step in the light and the dark
+// theme, at the walk's own window size and at a 1366 x 768 laptop's.
 std::vector<ScreenshotStep> verificationSteps();
+
+// Where a step's picture of `file` goes in a theme and at a size: "_dark"
+// takes the place of a trailing "_light" or follows the name, and a laptop's
+// "_1366x768" comes before the theme.
+QString screenshotVariantName(const QString &file, bool dark, bool laptop);
 
 // What the walk needs in a fresh vault: the demo business with its owner
 // signed in on a shift, the first-launch questions answered, the light theme,
