@@ -3,6 +3,7 @@
 // compared, awarded and exported, with the documents each issues read back
 // from the vault (and the bid matrix PDF through pdftotext).
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 #include "FaultVfs.h"
 #include "StandinProcess.h"
 
@@ -833,7 +834,7 @@ void TestDocumentDesks::fiscalQueueThroughTheService()
     QCOMPARE(cell(1, 4), QString::fromUtf8("✓ Transmitted & Verified"));
     for (const bool dark : {false, true}) {
         ShotTheme theme(dark);
-        saveDeskShot(&desk, QStringLiteral("fiscal-queue"), dark, QStringLiteral("/work/notes/shots84"));
+        saveDeskShot(&desk, QStringLiteral("fiscal-queue"), dark, shotFolder());
     }
 }
 
@@ -887,7 +888,7 @@ void TestDocumentDesks::screens()
     applyTheme(qApp, dark);
     DeskFixture f;
     QVERIFY(f.opened);
-    const QString folder = QStringLiteral("/tmp/shots-64");
+    const QString folder = shotFolder();
     if (desk == QLatin1String("supplier_rfq_matrix")) {
         QVERIFY(f.open(desk));
         f.clickPrimary();

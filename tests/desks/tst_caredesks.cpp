@@ -5,6 +5,7 @@
 // paid; and the water kiosk's shift, receipted at the kiosk's own tariffs.
 // Every refusal stores nothing.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 #include "desks/pos/hooks/CareHooks.h"
 #include "records/Documents.h"
@@ -654,7 +655,7 @@ void TestCareDesks::shots()
                     ->runRowAction(
                         0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Verify QC & Dispense")) + 1)
                     .ok);
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59a"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
 }
 
 QTEST_MAIN(TestCareDesks)

@@ -3,6 +3,7 @@
 // balance and where its money lands, a maintenance contract's next service
 // date after each visit and when it turns red.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 #include "records/CashModules.h"
 #include "records/Documents.h"
@@ -333,7 +334,7 @@ void TestDeskFigures::screens()
         f.type(QStringLiteral("client"), QStringLiteral("Nakuru Mills"));
     }
     QCOMPARE(f.rows(), 2);
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-57"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
     f.close();
     applyTheme(qApp, false);
 }

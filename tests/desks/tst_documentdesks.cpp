@@ -5,6 +5,7 @@
 // refuse what the vault refuses, and screens of a one-shot, a two-step and a
 // gated-job desk in both themes are saved to be looked at.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 #include "records/Documents.h"
 #include "records/industry/ArchitecturalDesignMilestone.h"
@@ -542,7 +543,7 @@ void TestDocumentDesks::screens()
     f.type(first, QStringLiteral("Kenya Power Stima Plaza"));
     f.clickPrimary();
     QCOMPARE(f.rows(), 2);
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-63"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
     f.close();
     applyTheme(qApp, false);
 }

@@ -5,6 +5,7 @@
 // folio that grows a night at a time and checks out on one receipt for the
 // whole stay. Money to the shilling; refusals store nothing.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 
 #include "records/Documents.h"
@@ -541,10 +542,10 @@ void TestFolioDesks::shots()
     QVERIFY(f.dialog()->runRowAction(1, int(f.dialog()->spec().actions.size()) - 1).ok);
     if (!asked.isNull()) {
         QCOMPARE(qGray(asked.pixel(4, asked.height() - 4)) < 128, dark);
-        QVERIFY(QDir().mkpath(QStringLiteral("/tmp/shots-59b")));
-        QVERIFY(asked.save(QStringLiteral("/tmp/shots-59b/ask-%1-%2.png").arg(desk, dark ? "dark" : "light")));
+        QVERIFY(QDir().mkpath(shotFolder()));
+        QVERIFY(asked.save(shotFolder() + QStringLiteral("/ask-%1-%2.png").arg(desk, dark ? "dark" : "light")));
     }
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59b"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
 }
 
 void TestFolioDesks::folioRowShowsTheGuest_data()

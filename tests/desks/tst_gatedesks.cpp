@@ -4,6 +4,7 @@
 // for, and the card desk's live bill. Screens of a row desk, a two-step desk
 // and a card desk in both themes are saved to be looked at.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 #include "records/Documents.h"
 #include "records/industry/SchoolBusTransportPass.h"
@@ -757,7 +758,7 @@ void TestGateDesks::screens()
         f.clickPrimary();
     }
     QCOMPARE(f.rows(), 2);
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-60"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
     f.close();
     applyTheme(qApp, false);
 }

@@ -5,6 +5,7 @@
 // assumed. Screens of a card desk and a row desk in both themes are saved to
 // be looked at.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 #include "records/Accounting.h"
 #include "records/Documents.h"
@@ -380,7 +381,7 @@ void TestInventoryDesks::screens()
     f.enter(form);
     QCOMPARE(f.rows(), 1);
     f.enter(form);
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-61"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
     applyTheme(qApp, false);
 }
 

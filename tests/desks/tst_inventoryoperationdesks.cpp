@@ -2,6 +2,7 @@
 // own: stock and money after each step as exact figures, refusals that
 // change nothing, and the HACCP register read back from its PDF.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/inventory/hooks/OperationsHooks.h"
@@ -862,7 +863,7 @@ void TestInventoryDesks::screens()
         f.clickPrimary();
     }
     QCOMPARE(f.rows(), 2);
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-62"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
     f.close();
     applyTheme(qApp, false);
 }

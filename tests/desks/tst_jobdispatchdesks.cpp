@@ -4,6 +4,7 @@
 // card is read back by pdftotext and its QR code by ZBar; the recipient's
 // code is shown once, at creation, and a delivery settles only with it.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 #include "../services/PdfText.h"
 
@@ -299,10 +300,10 @@ void TestJobDispatchDesks::jobCardPdf()
     QVERIFY2(text.contains(QStringLiteral("Brake Pads")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("&amp;")));
     // The page as printed, to be looked at.
-    QDir().mkpath(QStringLiteral("/tmp/shots-59"));
+    QDir().mkpath(shotFolder());
     runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),
                                             QStringLiteral("-singlefile"), path,
-                                            QStringLiteral("/tmp/shots-59/jobcard-pdf-page")});
+                                            shotFolder() + QStringLiteral("/jobcard-pdf-page")});
     // The QR code carries the stored texts unescaped and the plain total.
     QCOMPARE(pdfQrCodes(path, 1, 300),
              QStringList{QStringLiteral("SOLVANTA-JOB|JOB-0001|Otieno & Sons <Garage>|KDM 110A|2660.00")});
@@ -467,7 +468,7 @@ void TestJobDispatchDesks::shots()
         createDispatch(f, 1200);
         createDispatch(f, 0);
     }
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
     applyTheme(qApp, false);
 }
 

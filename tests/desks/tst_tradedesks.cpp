@@ -4,6 +4,7 @@
 // school's exam gate, which takes no money while lessons are missing and
 // logs only the lessons actually driven.
 #include "DeskFixture.h"
+#include "ShotFolder.h"
 
 #include "records/Documents.h"
 #include "records/FinanceModules.h"
@@ -466,7 +467,7 @@ void TestTradeDesks::shots()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.openWith(desk, {first, second}));
-    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59"));
+    saveDeskShot(f.dialog(), desk, dark, shotFolder());
 }
 
 QTEST_MAIN(TestTradeDesks)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InventoryPageFixture.h"
+#include "ShotFolder.h"
 
 #include "records/Documents.h"
 #include "records/KpiBreakdown.h"
@@ -51,7 +52,7 @@ inline void onNextModal(const std::function<void(QDialog *)> &act)
 
 inline QString shotsFolder()
 {
-    const QString folder = QStringLiteral("/tmp/shots-43");
+    const QString folder = shotFolder();
     QDir().mkpath(folder);
     return folder;
 }

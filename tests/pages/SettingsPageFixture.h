@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FreshVault.h"
+#include "ShotFolder.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/settings/SettingsPage.h"
@@ -166,13 +167,13 @@ inline void typeInto(QLineEdit *edit, const QString &text)
 }
 
 // Saves the section shown, as it opens and scrolled to its end, under
-// /tmp/shots-46 as <name>-<variant>.png and <name>-lower-<variant>.png.
+// the shots folder as <name>-<variant>.png and <name>-lower-<variant>.png.
 inline bool saveSectionShots(SettingsPage *page, const QString &name, bool dark, bool rtl)
 {
     if (rtl) page->setLayoutDirection(Qt::RightToLeft);
     page->setDarkModeToggleSilently(dark);
     QTest::qWait(400); // let the section fade in
-    const QString folder = QStringLiteral("/tmp/shots-46");
+    const QString folder = solvanta::test::shotFolder();
     QDir().mkpath(folder);
     const QString variant = rtl ? QStringLiteral("rtl") : dark ? QStringLiteral("dark") : QStringLiteral("light");
     if (!page->grab().toImage().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, variant))) return false;

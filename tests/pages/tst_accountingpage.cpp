@@ -3,6 +3,7 @@
 // second ledger code or supplier name, deletion that asks, rights that hide
 // or lock, the journal posted by hand, and the statement PDF read back.
 #include "AccountingPageFixture.h"
+#include "ShotFolder.h"
 #include "SqliteProbe.h"
 
 #include "records/Documents.h"
@@ -859,7 +860,7 @@ void TestAccountingPage::migrationStudioEntries()
 
 // An import made from the page shows in its tables once the studio closes
 // and asks for the push; a studio closed without importing pushes nothing.
-// Pictures of the page with its entry go to /tmp/shots-52.
+// Pictures of the page with its entry go to the shots folder.
 void TestAccountingPage::importFromTheStudioRefreshesAndPushes_data()
 {
     QTest::addColumn<bool>("import");
@@ -885,15 +886,15 @@ void TestAccountingPage::importFromTheStudioRefreshesAndPushes()
     for (const ExpenseBill &b : f.page()->bills()) billShown = billShown || b.ref_number == QLatin1String("RV-88213");
     QCOMPARE(billShown, import);
 
-    QDir().mkpath(QStringLiteral("/tmp/shots-52"));
+    QDir().mkpath(shotFolder());
     QCoreApplication::processEvents();
     const QImage shot = f.page()->grab().toImage();
     QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-    QVERIFY(shot.save(QStringLiteral("/tmp/shots-52/accounting-page-studio-entry-%1.png")
+    QVERIFY(shot.save(shotFolder() + QStringLiteral("/accounting-page-studio-entry-%1.png")
                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     f.showTab(3);
     QCoreApplication::processEvents();
-    QVERIFY(f.page()->grab().save(QStringLiteral("/tmp/shots-52/accounting-reconciliation-studio-entry-%1.png")
+    QVERIFY(f.page()->grab().save(shotFolder() + QStringLiteral("/accounting-reconciliation-studio-entry-%1.png")
                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     f.closePage();
     applyTheme(qApp, false);

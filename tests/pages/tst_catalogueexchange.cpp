@@ -4,6 +4,7 @@
 // page, every product field by field; QuickBooks and TSV lists, a file with
 // one bad row, hostile names and old exponent figures.
 #include "InventoryPageFixture.h"
+#include "ShotFolder.h"
 #include "ProgressCancel.h"
 
 #include "pages/inventory/CatalogueCsv.h"
@@ -445,7 +446,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         menu->setActiveAction(toolsEntry(f, kImport));
         QTest::qWait(100);
-        const QString folder = QStringLiteral("/tmp/shots-catalogue");
+        const QString folder = shotFolder();
         QDir().mkpath(folder);
         const QString variant = dark ? QStringLiteral("dark") : QStringLiteral("light");
         QVERIFY(f.page()->grab().save(QStringLiteral("%1/inventory-%2.png").arg(folder, variant)));

@@ -3,6 +3,7 @@
 // id, a save that fails, exports that must store the card first, and the
 // verifier's green, amber and red results.
 #include "StaffPageFixture.h"
+#include "ShotFolder.h"
 #include "../services/PdfText.h"
 
 #include "pages/staff/CredentialStudioDialog.h"
@@ -29,8 +30,6 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
-
-const QString kShots = QStringLiteral("/tmp/shots-51");
 
 StaffMember cardHolder(const QString &id, const QString &name)
 {
@@ -68,10 +67,10 @@ class TestCredentialStudio : public QObject {
 
     void shoot(QWidget *w, const QString &name)
     {
-        QDir().mkpath(kShots);
+        QDir().mkpath(shotFolder());
         QCoreApplication::processEvents();
         QTest::qWait(30);
-        QVERIFY(w->grab().save(kShots + QLatin1Char('/') + name + QStringLiteral(".png")));
+        QVERIFY(w->grab().save(shotFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
 private slots:

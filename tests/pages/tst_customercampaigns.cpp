@@ -3,6 +3,7 @@
 // the operator types, the launch with its stored campaign, the refusals that
 // store and send nothing, and the SMS credit check.
 #include "CustomersPageFixture.h"
+#include "ShotFolder.h"
 #include "FaultVfs.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
@@ -337,13 +338,13 @@ private slots:
         QVERIFY(openComposer());
         compose(QStringLiteral("sms"), QStringLiteral("all"),
                 QStringLiteral("Hello {first_name}, 15% off all hardware this weekend at {shop}!"));
-        QDir().mkpath(QStringLiteral("/tmp/shots-44"));
+        QDir().mkpath(shotFolder());
         f->page()->resize(1366, 768);
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
             QTest::qWait(400);
             QVERIFY(f->page()->grab().save(
-                QStringLiteral("/tmp/shots-44/campaign-composer-%1.png").arg(dark ? "dark" : "light")));
+                shotFolder() + QStringLiteral("/campaign-composer-%1.png").arg(dark ? "dark" : "light")));
         }
         applyTheme(qApp, false);
     }

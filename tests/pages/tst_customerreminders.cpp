@@ -3,6 +3,7 @@
 // reminder of a statement, the confirmation of a debt payment, and the
 // operator whose role may not message customers.
 #include "CustomersPageFixture.h"
+#include "ShotFolder.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "pages/customers/CustomerDirectoryModel.h"
@@ -45,7 +46,7 @@ QString sms(const QString &recipient, const QString &text)
 // Saves the dialog (or page) as painted, in both themes, to be looked at.
 void shoot(QWidget *w, const QString &name)
 {
-    const QString folder = QStringLiteral("/work/notes/shots83");
+    const QString folder = shotFolder();
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
         applyTheme(qApp, dark);

@@ -2,6 +2,7 @@
 // local stand-in: a reply goes to the customer's phone, and the replies the
 // cloud received come into the inbox.
 #include "ApiCalls.h"
+#include "ShotFolder.h"
 #include "CustomersPageFixture.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
@@ -168,11 +169,11 @@ private slots:
             subject = d->findChild<QLineEdit *>(QStringLiteral("MessageSubject"))->text();
             greeting = d->findChild<QPlainTextEdit *>(QStringLiteral("MessageText"))->toPlainText();
             // Pictures of the dialog, to be looked at, in both themes.
-            QDir().mkpath(QStringLiteral("/tmp/shots-44"));
+            QDir().mkpath(shotFolder());
             for (bool dark : {false, true}) {
                 applyTheme(qApp, dark);
                 QCoreApplication::processEvents();
-                d->grab().save(QStringLiteral("/tmp/shots-44/direct-message-%1-%2.png")
+                d->grab().save(shotFolder() + QStringLiteral("/direct-message-%1-%2.png")
                                    .arg(QTest::currentDataTag()).arg(dark ? "dark" : "light").replace(QLatin1Char(' '), QLatin1Char('-')));
             }
             applyTheme(qApp, false);

@@ -2,8 +2,9 @@
 // each access level, the queue desk, terminals, joining another host on
 // 127.0.0.1, camera previews from a local peer, and the customer windows and
 // kiosk placed on a given list of monitors. Screens are saved light and dark
-// under /tmp/shots-50 to be looked at.
+// under the shots folder to be looked at.
 #include "FreshVault.h"
+#include "ShotFolder.h"
 #include "../uikit/ZbarReader.h"
 
 #include "data/VaultDatabase.h"
@@ -185,8 +186,8 @@ void clickCell(QTableView *view, int row, int column, const QRect &inCell)
 
 void saveShot(QWidget *w, const QString &name, bool dark)
 {
-    QDir().mkpath(QStringLiteral("/tmp/shots-50"));
-    QVERIFY(w->grab().toImage().save(QStringLiteral("/tmp/shots-50/%1-%2.png").arg(name, dark ? "dark" : "light")));
+    QDir().mkpath(shotFolder());
+    QVERIFY(w->grab().toImage().save(shotFolder() + QStringLiteral("/%1-%2.png").arg(name, dark ? "dark" : "light")));
 }
 
 } // namespace

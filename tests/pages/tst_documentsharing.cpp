@@ -3,6 +3,7 @@
 // customer gets the message in the stand-in's mailbox, and an M-Pesa payment
 // settles what the document still owes.
 #include "DocumentsPageFixture.h"
+#include "ShotFolder.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "pages/pos/MpesaPromptDialog.h"
@@ -84,15 +85,15 @@ private slots:
         QVERIFY(!before.contains(QStringLiteral("M-Pesa")));
         f->page()->setIntegrationGateway(m_gateway.get());
         // The archive with its new row buttons and the send menu, in both themes.
-        QDir().mkpath(QStringLiteral("/tmp/shots-44"));
+        QDir().mkpath(shotFolder());
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
             f->clickRowAction(QStringLiteral("INV-7"), DocumentsModel::SendAction);
             QMenu *menu = f->page()->findChild<QMenu *>(QStringLiteral("DocumentSendMenu"));
             QVERIFY(menu);
             QCoreApplication::processEvents();
-            f->page()->grab().save(QStringLiteral("/tmp/shots-44/documents-row-%1.png").arg(dark ? "dark" : "light"));
-            menu->grab().save(QStringLiteral("/tmp/shots-44/documents-send-menu-%1.png").arg(dark ? "dark" : "light"));
+            f->page()->grab().save(shotFolder() + QStringLiteral("/documents-row-%1.png").arg(dark ? "dark" : "light"));
+            menu->grab().save(shotFolder() + QStringLiteral("/documents-send-menu-%1.png").arg(dark ? "dark" : "light"));
             menu->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -6,6 +6,7 @@
 // saved invoice is signed when the profile says so. Pictures of a signed and
 // a test receipt in both themes.
 #include "DeviceStandIns.h"
+#include "ShotFolder.h"
 #include "DocumentsPageFixture.h"
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
@@ -76,7 +77,7 @@ class TestFiscalSigningPages : public QObject {
     // The receipt as the shop sees it before printing: the preview dialog.
     void grabReceipt(VaultDatabase *vault, const FinancialDocument &doc, const QString &name)
     {
-        QDir().mkpath(QStringLiteral("/tmp/shots-45"));
+        QDir().mkpath(shotFolder());
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
             QWidget host;
@@ -84,7 +85,7 @@ class TestFiscalSigningPages : public QObject {
             host.show();
             QVERIFY(QTest::qWaitForWindowExposed(&host));
             bool grabbed = false;
-            const QString path = QStringLiteral("/tmp/shots-45/%1-%2.png")
+            const QString path = shotFolder() + QStringLiteral("/%1-%2.png")
                                      .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
             QTimer::singleShot(0, &host, [&]() {
                 QWidget *dialog = QApplication::activeModalWidget();

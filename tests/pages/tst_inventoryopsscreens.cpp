@@ -1,7 +1,8 @@
 // Pictures of the stock operation dialogs in the light and the dark theme,
-// saved next to the test program (screenshots/) and under /tmp/shots-40 to
+// saved next to the test program (screenshots/) and under the shots folder to
 // be looked at; each must follow the theme.
 #include "InventoryOpsFixture.h"
+#include "ShotFolder.h"
 
 #include "records/StockModules.h"
 #include "uikit/Theme.h"
@@ -104,8 +105,8 @@ private slots:
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);
         QVERIFY(shot.save(QDir(folder).filePath(name)));
-        QDir().mkpath(QStringLiteral("/tmp/shots-40"));
-        shot.save(QStringLiteral("/tmp/shots-40/") + name);
+        QDir().mkpath(shotFolder());
+        shot.save(shotFolder() + QStringLiteral("/") + name);
     }
 };
 

@@ -3,6 +3,7 @@
 // while it is open, a scanner's Enter), categories, the CSV round trip, the
 // label PDF read back by pdftotext, and break-bulk refusals.
 #include "InventoryPageFixture.h"
+#include "ShotFolder.h"
 #include "../services/PdfText.h"
 
 #include "pages/inventory/CatalogueCsv.h"
@@ -866,7 +867,7 @@ private slots:
     // The header reads Categories, Labels, Auto-Reorder, Tools, Add Product;
     // Auto-Reorder opens the reorder forecast for whoever sees the page (the
     // forecast itself holds back the LPOs from a view-only role), as its
-    // Tools entry does. Pictures of the header go to /tmp/shots-40.
+    // Tools entry does. Pictures of the header go to the shots folder.
     void autoReorderButtonOpensTheForecast_data()
     {
         QTest::addColumn<int>("stock");
@@ -915,11 +916,11 @@ private slots:
         QCOMPARE(f.questions.asked, QStringList{QStringLiteral("Smart Reorder Forecasting & 1-Click Auto-LPO Generator")});
         QCOMPARE(openedName, QStringLiteral("ReorderDialog"));
 
-        QDir().mkpath(QStringLiteral("/tmp/shots-40"));
+        QDir().mkpath(shotFolder());
         QCoreApplication::processEvents();
         const QImage shot = f.page()->grab().toImage();
         QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-        QVERIFY(shot.save(QStringLiteral("/tmp/shots-40/inventory-header-auto-reorder-%1.png")
+        QVERIFY(shot.save(shotFolder() + QStringLiteral("/inventory-header-auto-reorder-%1.png")
                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
         f.closePage();
         applyTheme(qApp, false);

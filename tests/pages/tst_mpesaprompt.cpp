@@ -1,8 +1,9 @@
 // The M-Pesa prompt dialog driven as a cashier would, offscreen, against the
 // local stand-in: the customer's phone number decides how the prompt ends
 // (paid on the second check, cancelled, refused, never settled). Pictures of
-// each state in the light and the dark theme go to /tmp/shots-44/.
+// each state in the light and the dark theme go to the shots folder.
 #include "FreshVault.h"
+#include "ShotFolder.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
@@ -77,7 +78,7 @@ class TestMpesaPrompt : public QObject {
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
             QCoreApplication::processEvents();
-            const QString folder = QStringLiteral("/tmp/shots-44");
+            const QString folder = shotFolder();
             QDir().mkpath(folder);
             QVERIFY(dialog->grab().save(
                 QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light")))));

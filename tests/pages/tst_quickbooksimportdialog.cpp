@@ -1,8 +1,9 @@
 // The migration studio driven as an owner would: the sample batch, files
 // with problems, the categories, the statement target and the import, and
 // what each built-in role may do in it. Pictures in light and dark go to
-// /tmp/shots-52 to be looked at.
+// the shots folder to be looked at.
 #include "FreshVault.h"
+#include "ShotFolder.h"
 #include "ProgressCancel.h"
 #include "data/VaultDatabase.h"
 #include "pages/interchange/ImportPreviewModel.h"
@@ -63,9 +64,9 @@ void becomeBuiltInRole(VaultDatabase &vault, const QString &slug)
 
 void saveShot(QWidget &w, const QString &name, bool dark)
 {
-    QDir().mkpath(QStringLiteral("/tmp/shots-52"));
+    QDir().mkpath(solvanta::test::shotFolder());
     QVERIFY(w.grab().toImage().save(
-        QStringLiteral("/tmp/shots-52/%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        solvanta::test::shotFolder() + QStringLiteral("/%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
 }
 
 QPushButton *buttonTitled(QDialog &d, const QString &text)
@@ -456,9 +457,9 @@ private slots:
         QVERIFY(excel);
         QTest::mouseClick(excel, Qt::LeftButton);
         QCOMPARE(lastToast(d).value(0), QStringLiteral("Excel Export Failed"));
-        QDir().mkpath(QStringLiteral("/tmp/shots-53"));
+        QDir().mkpath(solvanta::test::shotFolder());
         QVERIFY(d.grab().toImage().save(
-            QStringLiteral("/tmp/shots-53/studio-export-failed-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            solvanta::test::shotFolder() + QStringLiteral("/studio-export-failed-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
 
         // The studio while an export runs: its progress dialog over it.
         QTemporaryDir out;
@@ -478,7 +479,7 @@ private slots:
         QTest::mouseClick(buttonTitled(d, QStringLiteral("Export to QuickBooks Desktop (.IIF)...")), Qt::LeftButton);
         setTaskStageHookForTests({});
         QVERIFY(!during.isNull());
-        QVERIFY(during.save(QStringLiteral("/tmp/shots-53/studio-exporting-%1.png")
+        QVERIFY(during.save(solvanta::test::shotFolder() + QStringLiteral("/studio-exporting-%1.png")
                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     }
 };

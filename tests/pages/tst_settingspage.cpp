@@ -1,8 +1,9 @@
 // The settings page driven as an owner or a staff member would, offscreen:
 // the sections each role sees and may edit, the save that stores every
 // permitted section or none, the logo, dark mode and the screen-lock PIN.
-// Screens are saved light and dark under /tmp/shots-46 to be looked at.
+// Screens are saved light and dark under the shots folder to be looked at.
 #include "FaultVfs.h"
+#include "ShotFolder.h"
 #include "FreshVault.h"
 #include "SettingsPageFixture.h"
 
@@ -463,9 +464,9 @@ private slots:
         f.page->setDarkModeToggleSilently(dark); // as the window does on a theme change
         f.page->showSection(section);
         QTest::qWait(400); // let the section fade in
-        QDir().mkpath(QStringLiteral("/tmp/shots-46"));
+        QDir().mkpath(solvanta::test::shotFolder());
         QVERIFY(f.page->grab().toImage().save(
-            QStringLiteral("/tmp/shots-46/%1-%2.png").arg(name, dark ? "dark" : "light")));
+            solvanta::test::shotFolder() + QStringLiteral("/%1-%2.png").arg(name, dark ? "dark" : "light")));
     }
 };
 

@@ -1,8 +1,9 @@
 // The settings page's business modules, hardware roles, staff ID numbering
 // and the owner's shop reset, driven offscreen as a shop owner or a staff
 // member would. The reset runs against the stand-in on 127.0.0.1.
-// Screens are saved light, dark and right to left under /tmp/shots-46.
+// Screens are saved light, dark and right to left under the shots folder.
 #include "DeviceStandIns.h"
+#include "ShotFolder.h"
 #include "FaultVfs.h"
 #include "FreshVault.h"
 #include "SettingsPageFixture.h"
@@ -837,9 +838,9 @@ private slots:
         f.page->setDarkModeToggleSilently(dark);
         f.page->showSection(section);
         QTest::qWait(400);
-        QDir().mkpath(QStringLiteral("/tmp/shots-46"));
+        QDir().mkpath(solvanta::test::shotFolder());
         const QString suffix = rtl ? QStringLiteral("rtl") : (dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        QVERIFY(f.page->grab().toImage().save(QStringLiteral("/tmp/shots-46/%1-%2.png").arg(name, suffix)));
+        QVERIFY(f.page->grab().toImage().save(solvanta::test::shotFolder() + QStringLiteral("/%1-%2.png").arg(name, suffix)));
     }
 
     void resetDialogScreenshots_data()
@@ -860,13 +861,13 @@ private slots:
             QTest::qWait(100);
             QTest::keyClicks(dialog->findChildren<QLineEdit *>().at(0), QStringLiteral("secret"));
             QTest::keyClicks(dialog->findChildren<QLineEdit *>().at(1), QStringLiteral("RESET"));
-            QDir().mkpath(QStringLiteral("/tmp/shots-46"));
+            QDir().mkpath(solvanta::test::shotFolder());
             dialog->grab().toImage().save(
-                QStringLiteral("/tmp/shots-46/reset-dialog-%1.png").arg(dark ? "dark" : "light"));
+                solvanta::test::shotFolder() + QStringLiteral("/reset-dialog-%1.png").arg(dark ? "dark" : "light"));
             return QDialog::Rejected;
         };
         f.page->openResetShopDialog();
-        QVERIFY(QFile::exists(QStringLiteral("/tmp/shots-46/reset-dialog-%1.png").arg(dark ? "dark" : "light")));
+        QVERIFY(QFile::exists(solvanta::test::shotFolder() + QStringLiteral("/reset-dialog-%1.png").arg(dark ? "dark" : "light")));
     }
 };
 

@@ -1,6 +1,7 @@
 // Pictures of the staff page's six segments and of every staff dialog in the
-// light and the dark theme, saved under /tmp/shots-37 to be looked at.
+// light and the dark theme, saved under the shots folder to be looked at.
 #include "StaffPageFixture.h"
+#include "ShotFolder.h"
 
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
@@ -155,8 +156,8 @@ private slots:
             dialog.hide();
         }
         QVERIFY(!shot.isNull());
-        QDir().mkpath(QStringLiteral("/tmp/shots-37"));
-        QVERIFY(shot.save(QStringLiteral("/tmp/shots-37/%1-%2.png").arg(screen, dark ? "dark" : "light")));
+        QDir().mkpath(shotFolder());
+        QVERIFY(shot.save(shotFolder() + QStringLiteral("/%1-%2.png").arg(screen, dark ? "dark" : "light")));
     }
 };
 

@@ -2,6 +2,7 @@
 // saving and restoring a password-protected .bkp through the dialogs, the
 // safe-folder copies and their pruning, the settings boxes, and the screens.
 #include "InventoryPageFixture.h"
+#include "ShotFolder.h"
 #include "ProgressCancel.h"
 #include "StandinProcess.h"
 
@@ -617,9 +618,9 @@ private slots:
         feed.last = QDateTime::currentDateTimeUtc().addSecs(-300).toString(Qt::ISODateWithMs);
         QVERIFY(f.open(&feed));
         QTest::qWait(50);
-        QDir().mkpath(QStringLiteral("/tmp/shots-48"));
+        QDir().mkpath(shotFolder());
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        QVERIFY(f.sync()->grab().save(QStringLiteral("/tmp/shots-48/sync-page-%1.png").arg(mode)));
+        QVERIFY(f.sync()->grab().save(shotFolder() + QStringLiteral("/sync-page-%1.png").arg(mode)));
         QImage prompt;
         f.questions.dialogs = [&](QDialog *d) {
             // The offscreen screen is 800 pixels wide; a desk's is wider.
@@ -632,7 +633,7 @@ private slots:
         };
         QTest::mouseClick(f.syncButton(QStringLiteral("  Backup Password...")), Qt::LeftButton);
         QVERIFY(!prompt.isNull());
-        QVERIFY(prompt.save(QStringLiteral("/tmp/shots-48/password-%1.png").arg(mode)));
+        QVERIFY(prompt.save(shotFolder() + QStringLiteral("/password-%1.png").arg(mode)));
 
         // The progress dialog of a save, caught at its sealing stage.
         QTemporaryDir dir;
@@ -649,7 +650,7 @@ private slots:
         QTest::mouseClick(f.syncButton(QStringLiteral(" Save .bkp")), Qt::LeftButton);
         setTaskStageHookForTests({});
         QVERIFY(!progress.isNull());
-        QVERIFY(progress.save(QStringLiteral("/tmp/shots-48/progress-%1.png").arg(mode)));
+        QVERIFY(progress.save(shotFolder() + QStringLiteral("/progress-%1.png").arg(mode)));
         applyTheme(qApp, false);
     }
 };

@@ -2,6 +2,7 @@
 // read back by ZBar, the vCard a business card carries, PDFs of cards and
 // sheets measured by poppler, passport photos and the designs behind a card.
 #include "FreshVault.h"
+#include "ShotFolder.h"
 #include "PdfText.h"
 #include "../uikit/ZbarReader.h"
 
@@ -70,7 +71,7 @@ QStringList vcardValues(const QString &vcard, const QString &property)
 
 QString shotDir()
 {
-    const QString dir = QStringLiteral("/tmp/shots-51");
+    const QString dir = shotFolder();
     QDir().mkpath(dir);
     return dir;
 }

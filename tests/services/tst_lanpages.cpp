@@ -1,8 +1,9 @@
 // The four LAN pages in a real browser (Debian's Chromium, headless, driven
 // through ChromeDriver on 127.0.0.1): the companion sends a capture that
 // reaches the desk, the kiosk shows its ticket overlay, the queue TV shows the
-// called ticket, the board lists a job card. Screenshots go to /tmp/shots-49.
+// called ticket, the board lists a job card. Screenshots go to the shots folder.
 #include "LanTestKit.h"
+#include "ShotFolder.h"
 
 #include "records/Plans.h"
 #include "services/lan/LanPages.h"
@@ -134,8 +135,8 @@ public:
                                                           .value(QStringLiteral("value"))
                                                           .toString()
                                                           .toLatin1());
-        QDir().mkpath(QStringLiteral("/tmp/shots-49"));
-        QFile f(QStringLiteral("/tmp/shots-49/") + file);
+        QDir().mkpath(shotFolder());
+        QFile f(shotFolder() + QStringLiteral("/") + file);
         return !png.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(png) == png.size();
     }
 

@@ -2,6 +2,7 @@
 // Sync button runs a cycle and shows how it ended, and a sale at the till
 // goes up to the cloud at once, without waiting for the next cycle.
 #include "../pages/TillPageFixture.h"
+#include "ShotFolder.h"
 #include "FreshVault.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
@@ -51,11 +52,11 @@ class TestCloudSyncInWindow : public QObject {
 
     void shoot(const QString &name)
     {
-        QDir().mkpath(QStringLiteral("/tmp/shots-47"));
+        QDir().mkpath(shotFolder());
         for (const bool dark : {false, true}) {
             applyTheme(qobject_cast<QApplication *>(qApp), dark);
             QCoreApplication::processEvents();
-            m_window->grab().save(QStringLiteral("/tmp/shots-47/%1-%2.png")
+            m_window->grab().save(shotFolder() + QStringLiteral("/%1-%2.png")
                                       .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
         applyTheme(qobject_cast<QApplication *>(qApp), false);

@@ -4,6 +4,7 @@
 // a failed sale or a line sent meanwhile loses nothing. Handed-over lines
 // survive a parked cart and a restart.
 #include "../desks/DeskFixture.h"
+#include "ShotFolder.h"
 #include "../pages/TillPageFixture.h"
 
 #include "FaultVfs.h"
@@ -1006,7 +1007,7 @@ void TestHospitalityFloor::screens()
     }
     QVERIFY(!shot.isNull());
     QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-    const QString folder = QStringLiteral("/tmp/shots-58");
+    const QString folder = shotFolder();
     QDir().mkpath(folder);
     QVERIFY(
         shot.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(screen, dark ? "dark" : "light"))));

@@ -4,6 +4,7 @@
 // rights check, and a desk that makes goods leaves the page listing them
 // with their quantity the moment it closes.
 #include "FreshVault.h"
+#include "ShotFolder.h"
 
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskDialog.h"
@@ -389,8 +390,8 @@ private slots:
         menu->hide();
         applyTheme(qApp, false);
         QCOMPARE(qGray(shot.pixel(shot.width() / 2, 3)) < 128, dark);
-        QDir().mkpath(QStringLiteral("/tmp/shots-61"));
-        QVERIFY(shot.save(QStringLiteral("/tmp/shots-61/tools-menu-%1.png").arg(dark ? "dark" : "light")));
+        QDir().mkpath(shotFolder());
+        QVERIFY(shot.save(shotFolder() + QStringLiteral("/tools-menu-%1.png").arg(dark ? "dark" : "light")));
         // A family's submenu opened beside it.
         const QString folder = qEnvironmentVariable("SOLVANTA_SHOT_DIR");
         if (folder.isEmpty()) return;

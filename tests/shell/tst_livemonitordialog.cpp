@@ -2,6 +2,7 @@
 // back by ZBar, the LAN status it shows, its redraws under a burst of LAN
 // requests, and a rotation that cuts off the old key.
 #include "../services/LanTestKit.h"
+#include "ShotFolder.h"
 #include "../uikit/ZbarReader.h"
 #include "ShellTestKit.h"
 
@@ -118,12 +119,12 @@ private slots:
 private:
     static void saveShots(QWidget *w, const QString &name)
     {
-        QDir().mkpath(QStringLiteral("/tmp/shots-49"));
+        QDir().mkpath(shotFolder());
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
             QApplication::processEvents();
             QVERIFY(
-                w->grab().save(QStringLiteral("/tmp/shots-49/%1-%2.png").arg(name, dark ? "dark" : "light")));
+                w->grab().save(shotFolder() + QStringLiteral("/%1-%2.png").arg(name, dark ? "dark" : "light")));
         }
         applyTheme(qApp, false);
     }

@@ -2,6 +2,7 @@
 // the owner's consent is what lets the shop's figures leave, the relay status
 // follows the heartbeat, and "Refresh Cloud Relay Now" sends one.
 #include "FreshVault.h"
+#include "ShotFolder.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
@@ -109,11 +110,11 @@ private slots:
 private:
     static void saveShots(QWidget *w, const QString &name)
     {
-        QDir().mkpath(QStringLiteral("/tmp/shots-47"));
+        QDir().mkpath(shotFolder());
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
             QApplication::processEvents();
-            QVERIFY(w->grab().save(QStringLiteral("/tmp/shots-47/%1-%2.png").arg(name, dark ? "dark" : "light")));
+            QVERIFY(w->grab().save(shotFolder() + QStringLiteral("/%1-%2.png").arg(name, dark ? "dark" : "light")));
         }
         applyTheme(qApp, false);
     }

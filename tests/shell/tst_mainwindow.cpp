@@ -953,6 +953,9 @@ private slots:
         Fixture f;
         QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
         setActiveBusinessModules(f.fresh.get(), {QStringLiteral("retail_shop")});
+        // The owner has chosen to see the business modules (a window too short
+        // for them starts with them folded).
+        f.fresh->writeSecureValue(QStringLiteral("sidebar_business_modules_folded"), QStringLiteral("false"));
         auto w = f.window();
         auto *entry = w->findChild<SidebarNavItem *>(QStringLiteral("module:layaway"));
         QVERIFY(entry && entry->isVisibleTo(w.get()));

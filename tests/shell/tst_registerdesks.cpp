@@ -3,6 +3,7 @@
 // for them, layaway plans made from the cart, topped up and cancelled,
 // promotion codes drawn or typed, and the till's desk buttons with counts.
 #include "../desks/DeskFixture.h"
+#include "ShotFolder.h"
 #include "../pages/TillPageFixture.h"
 
 #include "FaultVfs.h"
@@ -599,7 +600,8 @@ void TestRegisterDesks::voucherCodes()
     codes.removeDuplicates();
     QCOMPARE(codes.size(), 3);
     QCOMPARE(d.rows(), 3);
-    QCOMPARE(d.cell(0, 1), QStringLiteral("Gift Voucher (Balance) (Gift Voucher (Balance))"));
+    // Saved without a title, a rule is titled by its kind, written once.
+    QCOMPARE(d.cell(0, 1), QStringLiteral("Gift Voucher (Balance)"));
     QCOMPARE(d.cell(0, 2), QStringLiteral("KES 10.00 left"));
     // Listed as made, new rules last; the store keeps the newest first, the
     // order the checkout applies them in.
@@ -724,7 +726,7 @@ void TestRegisterDesks::screens()
     QTest::qWait(50);
     const QImage shot = shown->grab().toImage();
     QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-    const QString folder = QStringLiteral("/tmp/shots-58");
+    const QString folder = shotFolder();
     QDir().mkpath(folder);
     QVERIFY(
         shot.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(screen, dark ? "dark" : "light"))));

@@ -5,6 +5,7 @@
 // a page shown, a dialog opened, a toast, a backup file in the safe folder,
 // a push or an upload reaching the stand-in, a port that answers.
 #include "WindowSeamsFixture.h"
+#include "ShotFolder.h"
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -116,7 +117,7 @@ private slots:
     // The screens added to the window, light and dark.
     void screenshots()
     {
-        QDir().mkpath(QStringLiteral("/work/notes/shots78"));
+        QDir().mkpath(shotFolder());
         // The narrowest the window gets: the top bar still holds every button.
         m_window->resize(m_window->minimumSize());
         for (const bool dark : {false, true}) {
@@ -124,14 +125,14 @@ private slots:
             m_window->refreshThemeIcons();
             QCoreApplication::processEvents();
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-            m_window->grab().save(QStringLiteral("/work/notes/shots78/topbar-phone-sync-%1.png").arg(theme));
+            m_window->grab().save(shotFolder() + QStringLiteral("/topbar-phone-sync-%1.png").arg(theme));
             QMenu *sales = nullptr;
             for (QAction *top : m_window->menuBar()->actions())
                 if (top->menu() && top->text().contains(QLatin1String("Sales"))) sales = top->menu();
             QVERIFY(sales);
             sales->popup(m_window->mapToGlobal(QPoint(120, 30)));
             QVERIFY(QTest::qWaitForWindowExposed(sales));
-            sales->grab().save(QStringLiteral("/work/notes/shots78/menu-live-monitor-%1.png").arg(theme));
+            sales->grab().save(shotFolder() + QStringLiteral("/menu-live-monitor-%1.png").arg(theme));
             sales->hide();
         }
     }

@@ -6,6 +6,7 @@
 // page (read back with pdftotext). Pictures of the wizard's modules page in
 // both themes.
 #include "../services/PdfText.h"
+#include "ShotFolder.h"
 #include "FreshVault.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
@@ -152,11 +153,11 @@ private slots:
             QTest::keyClicks(wizard->taxIdEdit(), QStringLiteral("p051234567x"));
             QTest::mouseClick(wizard->nextButton(), Qt::LeftButton);
             // The modules page, with its fiscal box, as the owner sees it.
-            QDir().mkpath(QStringLiteral("/work/notes/shots84"));
+            QDir().mkpath(shotFolder());
             for (const bool dark : {false, true}) {
                 applyTheme(qobject_cast<QApplication *>(qApp), dark);
                 QTest::qWait(50);
-                wizard->grab().save(QStringLiteral("/work/notes/shots84/wizard-modules-%1.png")
+                wizard->grab().save(shotFolder() + QStringLiteral("/wizard-modules-%1.png")
                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
             }
             applyTheme(qobject_cast<QApplication *>(qApp), false);
