@@ -402,8 +402,8 @@ void TestTradeDesks::rowSteps_data()
     QTest::addColumn<QString>("done");
     QTest::newRow("waybill arrives, then is collected")
         << "cargo_parcel_waybills" << QStringList{"sender=Otieno", "receiver=Amina"}
-        << QStringList{QString::fromUtf8("Mark Arrived=WB-CGO-0001 → arrived_hub"),
-                       QString::fromUtf8("Mark Collected=WB-CGO-0001 → collected")}
+        << QStringList{QString::fromUtf8("Mark Arrived=WB-CGO-0001 → Arrived at Hub"),
+                       QString::fromUtf8("Mark Collected=WB-CGO-0001 → Collected")}
         << QString::fromUtf8("✓ Collected");
     // A status the toast names reads as its caption, not as it is stored.
     QTest::newRow("garment hung ready, then collected")
