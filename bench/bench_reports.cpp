@@ -5,6 +5,7 @@
 #include "ReferenceShop.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/reports/AuditChainCheck.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/SecurityAuditModel.h"
 #include "pages/reports/engine/ReportBuilder.h"
@@ -129,14 +130,38 @@ struct AuditShop {
 };
 AuditShop *g_audit = nullptr;
 
+// What the viewer waits for before it shows: the newest events listed and
+// the whole-chain check started beside it.
 void BM_AuditViewerOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        SecurityAuditModel model(g_audit->fresh->listSecurityAuditEvents(g_audit->tenant, 350));
+        AuditChainCheck check(g_audit->fresh.get(), g_audit->tenant);
+        benchmark::DoNotOptimize(model.rowCount());
+        state.PauseTiming();
+        check.waitForVerdict();
+        if (!check.intact() || check.verifiedCount() != 100000) state.SkipWithError("chain not intact");
+        state.ResumeTiming();
+    }
+}
+
+// The verdict pill's wait: the whole chain checked on a read connection.
+void BM_AuditChainVerdict(benchmark::State &state)
+{
+    for (auto _ : state) {
+        AuditChainCheck check(g_audit->fresh.get(), g_audit->tenant);
+        check.waitForVerdict();
+        if (!check.intact() || check.verifiedCount() != 100000) state.SkipWithError("chain not intact");
+    }
+}
+
+// The check on the vault's own connection, as other callers run it.
+void BM_AuditChainCheck(benchmark::State &state)
 {
     for (auto _ : state) {
         int verified = 0;
         const bool intact = g_audit->fresh->verifySecurityAuditChain(g_audit->tenant, &verified);
-        SecurityAuditModel model(g_audit->fresh->listSecurityAuditEvents(g_audit->tenant, 350));
         if (!intact || verified != 100000) state.SkipWithError("chain not intact");
-        benchmark::DoNotOptimize(model.rowCount());
     }
 }
 
@@ -160,7 +185,9 @@ BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Journal100PagePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PageOpenOnXReading)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RebuildAfterChange)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AuditViewerOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AuditViewerOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AuditChainVerdict)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AuditChainCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AuditFilterKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "vault/SecurityAudit.h"
 #include "vault/VaultCore.h"
 
+#include "vault/AuditCheckStop.h"
 #include "vault/MasterKeyLock.h"
+#include "vault/ReadConnection.h"
 
 #include <QMutexLocker>
 
@@ -71,7 +73,7 @@ public:
     // Whether every event's hash is that of its fields, its summary opened
     // under the context it was sealed with. The bytes hashed are those the
     // append hashed: the fields' UTF-8 joined by "|" (auditChainHash).
-    bool allHold(const VaultKeyBlock &key, const QByteArray &tenant) const
+    bool allHold(const VaultKeyBlock &key, const QByteArray &tenant, const std::atomic_bool *stop) const
     {
         const qsizetype rows = count();
         constexpr qsizetype kSmallestPart = 1024;
@@ -85,6 +87,10 @@ public:
             QByteArray context;
             char hex[64];
             for (qsizetype r = begin; r < end && intact.load(std::memory_order_relaxed); ++r) {
+                if (stop && (r & 1023) == 0 && stop->load(std::memory_order_relaxed)) {
+                    intact = false;
+                    break;
+                }
                 const QByteArrayView chain = field(r, ChainHash);
                 context.clear();
                 context.append("sec_audit:").append(tenant).append(':').append(chain);
@@ -207,33 +213,64 @@ std::vector<SecurityAuditEvent> VaultCore::listSecurityAuditEvents(const QString
     return events;
 }
 
+namespace {
+
+// The stop flag of the innermost AuditCheckStop of this thread.
+thread_local const std::atomic_bool *t_auditCheckStop = nullptr;
+
+} // namespace
+
+AuditCheckStop::AuditCheckStop(const std::atomic_bool &stop) : m_previous(t_auditCheckStop)
+{
+    t_auditCheckStop = &stop;
+}
+
+AuditCheckStop::~AuditCheckStop()
+{
+    t_auditCheckStop = m_previous;
+}
+
+const std::atomic_bool *AuditCheckStop::onThisThread()
+{
+    return t_auditCheckStop;
+}
+
 bool VaultCore::verifySecurityAuditChain(const QString &tenantIdIn, int *verifiedCount)
 {
+    // Asked from the thread the check runs on; the parts checked side by
+    // side read the same flag.
+    const std::atomic_bool *stop = AuditCheckStop::onThisThread();
     if (verifiedCount) *verifiedCount = 0;
     const QString tenantId = tenantIdIn.isEmpty() ? currentTenantId() : tenantIdIn;
     const QByteArray tenant = tenantId.toUtf8();
-    // The stored bytes of every event, read under the lock in one pass; the
-    // rows are checked after it, so a sale meanwhile does not wait for them.
+    // The stored bytes of every event, read in one pass under the lock of the
+    // connection read (the vault's own, or this thread's read connection);
+    // the rows are checked after it, so a sale meanwhile does not wait for them.
     AuditChainRows rows;
     {
-        QMutexLocker lock(&m_mutex);
-        if (!m_db) return false;
+        ReadConnection *reader = ReadConnection::onThisThread(*this);
+        QMutexLocker lock(reader ? &reader->mutex() : &m_mutex);
+        sqlite3 *db = reader ? reader->handle() : m_db;
+        if (!db) return false;
         // The whole log is read once, in the order it was written (the
         // table's own, not through the index, which would look up each row),
         // and through a memory map rather than a copy of each page.
-        sqlite3_exec(m_db, "PRAGMA mmap_size = 4294967296;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA mmap_size = 4294967296;", nullptr, nullptr, nullptr);
         int rc = SQLITE_ERROR;
         {
-            SqlStatement stmt(m_db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, "
+            SqlStatement stmt(db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, "
                                     "created_at FROM security_audit_log NOT INDEXED WHERE tenant_id = ? ORDER BY id ASC;");
             if (stmt.isValid()) {
                 stmt.bind(1, tenantId);
-                while ((rc = stmt.step()) == SQLITE_ROW)
+                for (qint64 n = 0; (rc = stmt.step()) == SQLITE_ROW; ++n) {
+                    if (stop && (n & 1023) == 0 && stop->load(std::memory_order_relaxed)) break;
                     rows.add(stmt.handle());
+                }
             }
         }
-        sqlite3_exec(m_db, "PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
-        // A read that stops on an error has not verified the rest of the chain.
+        sqlite3_exec(db, "PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
+        // A read that stops on an error, or because the check was asked to
+        // stop, has not verified the rest of the chain.
         if (rc != SQLITE_DONE) return false;
     }
     // Each event links to the one before it...
@@ -246,7 +283,7 @@ bool VaultCore::verifySecurityAuditChain(const QString &tenantIdIn, int *verifie
     // own, so a long chain is checked in parts side by side. The key stays
     // in place until every part is done.
     std::shared_lock key(masterKeyLock());
-    if (!rows.allHold(m_key, tenant)) return false;
+    if (!rows.allHold(m_key, tenant, stop)) return false;
     if (verifiedCount) *verifiedCount = int(rows.count());
     return true;
 }

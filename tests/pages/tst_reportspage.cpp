@@ -4,6 +4,7 @@
 #include "SqliteProbe.h"
 #include "TillPageFixture.h"
 
+#include "pages/reports/AuditChainCheck.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/engine/ReportPaperCanvas.h"
 #include "records/Parties.h"
@@ -11,9 +12,11 @@
 #include "records/ZReport.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
+#include "vault/WriteScope.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
@@ -22,6 +25,10 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -51,6 +58,7 @@ private slots:
     }
     void cleanup()
     {
+        AuditChainCheck::setGateForTests({});
         m_page.reset();
         f.reset();
         setSaveFileChooserForTests({});
@@ -248,7 +256,7 @@ private slots:
         bool intact = false;
         int rowsAll = -1, rowsFiltered = -1, rowsWarning = -1;
         f->questions.dialogs = [&](QDialog *dialog) {
-            intact = dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"))->property("chainIntact").toBool();
+            intact = verdictPill(dialog)->property("chainIntact").toBool();
             auto *table = dialog->findChild<QTableView *>(QStringLiteral("AuditTable"));
             rowsAll = table->model()->rowCount();
             shoot(QStringLiteral("audit-viewer"), dialog);
@@ -287,13 +295,114 @@ private slots:
         SqliteProbe probe(f->vault()->databasePath());
         QVERIFY(probe.exec(QStringLiteral("UPDATE security_audit_log SET actor_name = 'Someone' WHERE id = 2;")));
         f->questions.dialogs = [&](QDialog *dialog) {
-            intact = dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"))->property("chainIntact").toBool();
+            intact = verdictPill(dialog)->property("chainIntact").toBool();
             rowsAll = dialog->findChild<QTableView *>(QStringLiteral("AuditTable"))->model()->rowCount();
             return int(QDialog::Accepted);
         };
         QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
         QVERIFY(!intact);
         QCOMPARE(rowsAll, 5);
+    }
+
+    // The dialog opens on a pending pill; the verdict replaces it when the
+    // check reports, and an export made before that waits for it.
+    void auditVerdictReachesThePillAndThePdf_data()
+    {
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<bool>("exportWhileVerifying");
+        QTest::addColumn<QString>("pillText");
+        QTest::addColumn<QString>("pdfStatus");
+        const QString verified = QStringLiteral("SHA-256 Chain Verified · 4 Sealed Events");
+        const QString alert = QStringLiteral("ALERT: Audit Hash Chain Mismatch Detected!");
+        QTest::addRow("intact, export while verifying") << QString() << true << verified << "VERIFIED INTACT (4 events)";
+        QTest::addRow("intact, export after the verdict") << QString() << false << verified << "VERIFIED INTACT (4 events)";
+        QTest::addRow("actor edited, export while verifying")
+            << "UPDATE security_audit_log SET actor_name = 'Someone' WHERE id = 3;" << true << alert
+            << "MISMATCH ALERT (0 events)";
+        QTest::addRow("summary moved, export after the verdict")
+            << "UPDATE security_audit_log SET summary_enc = (SELECT summary_enc FROM security_audit_log WHERE id = 1) "
+               "WHERE id = 4;"
+            << false << alert << "MISMATCH ALERT (0 events)";
+    }
+    void auditVerdictReachesThePillAndThePdf()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(bool, exportWhileVerifying);
+        QFETCH(QString, pillText);
+        QFETCH(QString, pdfStatus);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(f->vault()->appendSecurityAuditEvent(kTillTenant, QStringLiteral("safe_drop"), QStringLiteral("info"),
+                                                         QStringLiteral("drop %1").arg(i), QStringLiteral("Achieng")));
+        if (!tamper.isEmpty()) {
+            SqliteProbe probe(f->vault()->databasePath());
+            QVERIFY(probe.exec(tamper));
+        }
+        open();
+        QTemporaryDir dir;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+            return dir.filePath(name);
+        });
+        // The check waits at its start until the dialog has been looked at.
+        std::atomic_bool released{false};
+        holdChecksUntil(released);
+        QString pendingText, shownText;
+        bool pendingHadVerdict = true, knownRightAfterExport = false;
+        f->questions.dialogs = [&](QDialog *dialog) {
+            QWidget *pending = dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"));
+            pendingText = textOfPill(pending);
+            pendingHadVerdict = pending->property("chainIntact").isValid();
+            released = true;
+            if (!exportWhileVerifying) verdictPill(dialog);
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text().contains(QStringLiteral("Export Forensic Audit PDF"))) QTest::mouseClick(b, Qt::LeftButton);
+            QWidget *pill = dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"));
+            knownRightAfterExport = pill->property("chainIntact").isValid();
+            shownText = textOfPill(pill);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QCOMPARE(pendingText, QStringLiteral("Verifying SHA-256 chain…"));
+        QVERIFY(!pendingHadVerdict);
+        QVERIFY(knownRightAfterExport);
+        QCOMPARE(shownText, pillText);
+        const QStringList pdfs = QDir(dir.path()).entryList({QStringLiteral("*.pdf")});
+        QCOMPARE(pdfs.size(), 1);
+        QVERIFY(pdfText(dir.filePath(pdfs.front())).contains(pdfStatus));
+    }
+
+    // The chain is still being checked when the dialog is closed: the check
+    // stops with the dialog, and the next opening checks it whole.
+    void auditViewerClosedBeforeTheVerdict()
+    {
+        constexpr int kEvents = 300;
+        {
+            WriteScope scope(*f->vault());
+            QVERIFY(scope.began());
+            for (int i = 0; i < kEvents; ++i)
+                QVERIFY(scope.appendAudit(kTillTenant, QStringLiteral("drawer_open"), QStringLiteral("info"),
+                                          QStringLiteral("no sale %1").arg(i), QStringLiteral("Otieno")));
+            QVERIFY(scope.commit());
+        }
+        open();
+        std::atomic_bool never{false};
+        holdChecksUntil(never);
+        bool pending = false;
+        f->questions.dialogs = [&](QDialog *dialog) {
+            pending = !dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"))->property("chainIntact").isValid();
+            shoot(QStringLiteral("audit-viewer-pending"), dialog);
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QVERIFY(pending);
+        QTest::qWait(50); // a report queued by the stopped check lands nowhere
+        AuditChainCheck::setGateForTests({});
+        QString shown;
+        f->questions.dialogs = [&](QDialog *dialog) {
+            shown = textOfPill(verdictPill(dialog));
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QCOMPARE(shown, QStringLiteral("SHA-256 Chain Verified · %1 Sealed Events").arg(kEvents));
     }
 
     void auditViewerIsForTheOwnerOnly()
@@ -354,7 +463,12 @@ private slots:
             return int(QDialog::Rejected);
         };
         QTest::mouseClick(zButton(), Qt::LeftButton);
+        std::atomic_bool released{false};
+        holdChecksUntil(released);
         f->questions.dialogs = [&](QDialog *dialog) {
+            shoot(QStringLiteral("audit-viewer-pending-dark"), dialog);
+            released = true;
+            verdictPill(dialog);
             shoot(QStringLiteral("audit-viewer-dark"), dialog);
             return int(QDialog::Accepted);
         };
@@ -390,6 +504,32 @@ private:
         QVERIFY(f->vault()->saveRole(role, false));
         f->vault()->setActiveRoleOverride(role.id);
         emit f->vault()->permissionsChanged();
+    }
+    // The verdict pill once the chain check has reported.
+    static QWidget *verdictPill(QDialog *dialog)
+    {
+        QWidget *pill = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                pill = dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"));
+                return pill && pill->property("chainIntact").isValid();
+            },
+            30000);
+        return pill;
+    }
+    // Holds every chain check at its start until `released` is set or the
+    // check is asked to stop.
+    static void holdChecksUntil(const std::atomic_bool &released)
+    {
+        AuditChainCheck::setGateForTests([&released](const std::atomic_bool &stop) {
+            while (!released && !stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    static QString textOfPill(QWidget *pill)
+    {
+        auto *text = pill ? pill->findChild<QLabel *>(QStringLiteral("PillText")) : nullptr;
+        return text ? text->text() : QString();
     }
     // Screens for looking at, when a folder is named.
     void shoot(const QString &name, QWidget *widget = nullptr)

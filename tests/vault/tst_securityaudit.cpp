@@ -3,10 +3,15 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
+#include "vault/AuditCheckStop.h"
+#include "vault/ReadConnection.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteScope.h"
 
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -25,6 +30,8 @@ private slots:
     void summaryWithSeparatorsVerifies();
     void longChainIsCheckedToItsLastEvent_data();
     void longChainIsCheckedToItsLastEvent();
+    void checkReadsThroughTheThreadsReadConnection();
+    void stoppedCheckVerifiesNothing();
     void limitOfZeroListsNewestEvent();
     void emptyTenantMeansCurrentBusiness();
 };
@@ -132,6 +139,8 @@ void TestSecurityAudit::tamperingBreaksTheChain_data()
         << "UPDATE security_audit_log SET summary_enc = "
            "(SELECT summary_enc FROM security_audit_log WHERE id = 1) WHERE id = 2;";
     QTest::addRow("first row deleted") << "DELETE FROM security_audit_log WHERE id = 1;";
+    QTest::addRow("actor made invalid UTF-8")
+        << "UPDATE security_audit_log SET actor_name = CAST(X'41FF' AS TEXT) WHERE id = 2;";
 }
 
 void TestSecurityAudit::tamperingBreaksTheChain()
@@ -216,6 +225,51 @@ void TestSecurityAudit::longChainIsCheckedToItsLastEvent()
     QCOMPARE(count, intact ? kEvents : 0);
     QVERIFY(fresh->verifySecurityAuditChain(QStringLiteral("t2"), &count));
     QCOMPARE(count, kEvents / 1000);
+}
+
+// A thread reading through a read connection checks the chain as that
+// connection's transaction sees it, not through the vault's own connection.
+void TestSecurityAudit::checkReadsThroughTheThreadsReadConnection()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"),
+                                                QStringLiteral("info"), QStringLiteral("float %1").arg(i),
+                                                QStringLiteral("A")));
+    ReadConnection reader(*fresh.get());
+    QVERIFY(reader.begin());
+    SqliteProbe probe(fresh->databasePath());
+    QVERIFY(probe.exec(QStringLiteral("UPDATE security_audit_log SET actor_name = 'B' WHERE id = 2;")));
+    int count = -1;
+    QVERIFY(!fresh->verifySecurityAuditChain(QStringLiteral("t1"), &count));
+    QCOMPARE(count, 0);
+
+    bool intact = false;
+    int readerCount = -1;
+    std::thread([&] {
+        ReadConnection::OnThisThread readingThere(reader);
+        intact = fresh->verifySecurityAuditChain(QStringLiteral("t1"), &readerCount);
+    }).join();
+    QVERIFY(intact);
+    QCOMPARE(readerCount, 3);
+}
+
+void TestSecurityAudit::stoppedCheckVerifiesNothing()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"), {},
+                                            QStringLiteral("x"), {}));
+    std::atomic_bool stop{true};
+    int count = -1;
+    {
+        AuditCheckStop stopping(stop);
+        QVERIFY(!fresh->verifySecurityAuditChain(QStringLiteral("t1"), &count));
+        QCOMPARE(count, 0);
+    }
+    QVERIFY(fresh->verifySecurityAuditChain(QStringLiteral("t1"), &count));
+    QCOMPARE(count, 1);
 }
 
 void TestSecurityAudit::limitOfZeroListsNewestEvent()

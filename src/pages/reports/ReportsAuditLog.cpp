@@ -3,6 +3,7 @@
 #include "pages/reports/ReportsPage.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/reports/AuditChainCheck.h"
 #include "pages/reports/SecurityAuditModel.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -29,6 +30,20 @@ namespace solvanta {
 namespace {
 
 constexpr int kLoadedEvents = 350;
+
+// The pill of a known verdict: the count of sealed events, or the alarm.
+QWidget *verdictPill(bool intact, int verified, QWidget *parent)
+{
+    QWidget *pill = intact ? createStatusPill(QStringLiteral("SHA-256 Chain Verified · %1 Sealed Events").arg(verified),
+                                              QStringLiteral("#059669"), QStringLiteral("rgba(16, 185, 129, 0.14)"),
+                                              0xF3ED, parent)
+                           : createStatusPill(QStringLiteral("ALERT: Audit Hash Chain Mismatch Detected!"),
+                                              QStringLiteral("#DC2626"), QStringLiteral("rgba(239, 68, 68, 0.16)"),
+                                              0xF071, parent);
+    pill->setObjectName(QStringLiteral("AuditVerdictPill"));
+    pill->setProperty("chainIntact", intact);
+    return pill;
+}
 
 QString auditPdfHtml(const QString &business, bool intact, int verified, const std::vector<SecurityAuditEvent> &events)
 {
@@ -68,13 +83,13 @@ void ReportsPage::openSecurityAuditLogDialog()
         return;
     }
     const QString tenant = m_vault->currentTenantId();
-    int verified = 0;
-    const bool intact = m_vault->verifySecurityAuditChain(tenant, &verified);
-    if (!intact) verified = 0;
     auto *model = new SecurityAuditModel(m_vault->listSecurityAuditEvents(tenant, kLoadedEvents));
 
     QDialog dialog(this);
     model->setParent(&dialog);
+    // The whole chain is checked once per opening, beside the dialog: the
+    // newest events are listed meanwhile. Closing the dialog stops the check.
+    auto *check = new AuditChainCheck(m_vault, tenant, &dialog);
     dialog.setObjectName(QStringLiteral("SecurityAuditDialog"));
     dialog.setWindowTitle(QStringLiteral("Owner Security Audit Trail & Anti-Shrinkage Forensic Log"));
     dialog.setMinimumSize(920, 560);
@@ -88,15 +103,15 @@ void ReportsPage::openSecurityAuditLogDialog()
     title->setWordWrap(true);
     header->addWidget(title, 1);
     header->addStretch(1);
-    QWidget *pill = intact ? createStatusPill(QStringLiteral("SHA-256 Chain Verified · %1 Sealed Events").arg(verified),
-                                              QStringLiteral("#059669"), QStringLiteral("rgba(16, 185, 129, 0.14)"),
-                                              0xF3ED, &dialog)
-                           : createStatusPill(QStringLiteral("ALERT: Audit Hash Chain Mismatch Detected!"),
-                                              QStringLiteral("#DC2626"), QStringLiteral("rgba(239, 68, 68, 0.16)"),
-                                              0xF071, &dialog);
-    pill->setObjectName(QStringLiteral("AuditVerdictPill"));
-    pill->setProperty("chainIntact", intact);
-    header->addWidget(pill);
+    QWidget *pending = createStatusPill(QStringLiteral("Verifying SHA-256 chain…"), QStringLiteral("#64748B"),
+                                        QStringLiteral("rgba(100, 116, 139, 0.14)"), 0xF254, &dialog);
+    pending->setObjectName(QStringLiteral("AuditVerdictPill"));
+    header->addWidget(pending);
+    connect(check, &AuditChainCheck::verdictReady, &dialog, [header, pending, &dialog](bool intact, int verified) {
+        QWidget *pill = verdictPill(intact, verified, &dialog);
+        delete header->replaceWidget(pending, pill);
+        delete pending;
+    });
     auto *exportButton = new QPushButton(QStringLiteral("  Export Forensic Audit PDF"));
     exportButton->setObjectName(QStringLiteral("PrimaryBtn"));
     exportButton->setIcon(glyphIcon(0xF1C1, Qt::white, 13));
@@ -144,12 +159,16 @@ void ReportsPage::openSecurityAuditLogDialog()
     connect(severity, &QComboBox::currentIndexChanged, &dialog, refilter);
 
     const QString business = m_vault->loadTenantProfile().name;
-    connect(exportButton, &QPushButton::clicked, &dialog, [this, &dialog, model, business, intact, verified]() {
+    connect(exportButton, &QPushButton::clicked, &dialog, [this, &dialog, model, business, check]() {
         const QString path = chooseSaveFile(
             &dialog, QStringLiteral("Export Forensic Security Audit PDF"),
             QStringLiteral("Security_Audit_Log_%1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))),
             QStringLiteral("PDF Documents (*.pdf)"));
         if (path.isEmpty()) return;
+        // The document states the verdict: a check still running is waited for.
+        check->waitForVerdict();
+        const bool intact = check->intact();
+        const int verified = check->verifiedCount();
         QFont font(QStringLiteral("Inter"));
         font.setPointSize(10);
         QString error;
