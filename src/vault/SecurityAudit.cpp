@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -46,11 +49,12 @@ bool sha256HexOf(const QByteArray &bytes, char (*hex)[64])
     return true;
 }
 
-// The columns of the chain's events as stored, one buffer for all of them:
-// a check of a long chain makes no string per field.
-class AuditChainRows {
+// The columns of a run of the chain's events as stored, one buffer for all
+// of them: a check of a long chain makes no string per field.
+class AuditChainChunk {
 public:
     enum Field { EventType = 0, Severity, ActorName, SummaryEnc, PrevHash, ChainHash, CreatedAt, FieldCount };
+    static constexpr qsizetype kRows = 2048;
 
     // The current row of a statement selecting the fields in the order above.
     void add(sqlite3_stmt *stmt)
@@ -62,6 +66,7 @@ public:
         }
     }
     qsizetype count() const { return qsizetype(m_starts.size() / FieldCount); }
+    bool full() const { return count() >= kRows; }
     QByteArrayView field(qsizetype row, Field k) const
     {
         const std::size_t at = std::size_t(row) * FieldCount + std::size_t(k);
@@ -73,59 +78,154 @@ public:
     // Whether every event's hash is that of its fields, its summary opened
     // under the context it was sealed with. The bytes hashed are those the
     // append hashed: the fields' UTF-8 joined by "|" (auditChainHash).
-    bool allHold(const VaultKeyBlock &key, const QByteArray &tenant, const std::atomic_bool *stop) const
+    template <typename GoOn>
+    bool allHold(const VaultKeyBlock &key, const QByteArray &tenant, const GoOn &goOn) const
     {
-        const qsizetype rows = count();
-        constexpr qsizetype kSmallestPart = 1024;
-        const int parts = int(std::clamp<qsizetype>(
-            std::min<qsizetype>(qsizetype(std::max(1u, std::thread::hardware_concurrency())), rows / kSmallestPart),
-            1, 4));
-        const qsizetype step = (rows + parts - 1) / std::max(parts, 1);
-        std::atomic_bool intact{true};
-        const auto check = [&](qsizetype begin, qsizetype end) {
-            QByteArray input;
-            QByteArray context;
-            char hex[64];
-            for (qsizetype r = begin; r < end && intact.load(std::memory_order_relaxed); ++r) {
-                if (stop && (r & 1023) == 0 && stop->load(std::memory_order_relaxed)) {
-                    intact = false;
-                    break;
-                }
-                const QByteArrayView chain = field(r, ChainHash);
-                context.clear();
-                context.append("sec_audit:").append(tenant).append(':').append(chain);
-                const QByteArrayView sealed = field(r, SummaryEnc);
-                bool ok = false;
-                QByteArray summary = decryptFieldBytes(
-                    key, QByteArray::fromRawData(sealed.data(), sealed.size()), context, &ok);
-                if (ok) {
-                    input.clear();
-                    input.append(field(r, PrevHash)).append('|').append(tenant).append('|');
-                    input.append(field(r, EventType)).append('|').append(field(r, Severity)).append('|');
-                    input.append(field(r, ActorName)).append('|').append(summary).append('|');
-                    input.append(field(r, CreatedAt));
-                    ok = sha256HexOf(input, &hex) && QByteArrayView(hex, sizeof hex) == chain;
-                }
-                if (!summary.isEmpty()) OPENSSL_cleanse(summary.data(), std::size_t(summary.size()));
-                if (!ok) intact = false;
+        QByteArray input;
+        QByteArray context;
+        char hex[64];
+        bool ok = true;
+        for (qsizetype r = 0; r < count() && ok && goOn(); ++r) {
+            const QByteArrayView chain = field(r, ChainHash);
+            context.clear();
+            context.append("sec_audit:").append(tenant).append(':').append(chain);
+            const QByteArrayView sealed = field(r, SummaryEnc);
+            QByteArray summary =
+                decryptFieldBytes(key, QByteArray::fromRawData(sealed.data(), sealed.size()), context, &ok);
+            if (ok) {
+                input.clear();
+                input.append(field(r, PrevHash)).append('|').append(tenant).append('|');
+                input.append(field(r, EventType)).append('|').append(field(r, Severity)).append('|');
+                input.append(field(r, ActorName)).append('|').append(summary).append('|');
+                input.append(field(r, CreatedAt));
+                ok = sha256HexOf(input, &hex) && QByteArrayView(hex, sizeof hex) == chain;
             }
-            if (!input.isEmpty()) OPENSSL_cleanse(input.data(), std::size_t(input.size()));
-        };
-        std::vector<std::thread> workers;
-        for (int p = 1; p < parts; ++p) {
-            const qsizetype begin = p * step;
-            const qsizetype end = std::min(rows, begin + step);
-            if (begin < end) workers.emplace_back(check, begin, end);
+            if (!summary.isEmpty()) OPENSSL_cleanse(summary.data(), std::size_t(summary.size()));
         }
-        check(0, std::min(rows, step));
-        for (std::thread &t : workers)
-            t.join();
-        return intact;
+        if (!input.isEmpty()) OPENSSL_cleanse(input.data(), std::size_t(input.size()));
+        return ok;
     }
 
 private:
     QByteArray m_bytes;
     std::vector<qsizetype> m_starts;
+};
+
+// The chain's events as they are read, checked in runs side by side while
+// the reading goes on: each event's hash is checked on its own, so a run
+// read is handed to a checker thread at once, and the reader is done soon
+// after its last row. The checkers hold none of the reader's lock; each
+// holds the key in place while it opens a run.
+class AuditChainCheckers {
+public:
+    AuditChainCheckers(const VaultKeyBlock &key, const QByteArray &tenant, const std::atomic_bool *stop)
+        : m_key(key), m_tenant(tenant), m_stop(stop)
+    {
+        m_chunks.push_back(std::make_unique<AuditChainChunk>());
+    }
+    ~AuditChainCheckers() { finish(); }
+
+    // Whether the check goes on: no run failed and nobody asked it to stop.
+    bool goesOn() const
+    {
+        return m_intact.load(std::memory_order_relaxed) && !(m_stop && m_stop->load(std::memory_order_relaxed));
+    }
+
+    void add(sqlite3_stmt *stmt)
+    {
+        AuditChainChunk *last = m_chunks.back().get();
+        last->add(stmt);
+        if (!last->full()) return;
+        handOver(last);
+        m_chunks.push_back(std::make_unique<AuditChainChunk>());
+        // Threads only for a chain long enough to fill a second run.
+        if (m_chunks.size() == 2) {
+            const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) - 1;
+            for (int t = 0; t < threads; ++t)
+                m_threads.emplace_back([this] { work(); });
+        }
+    }
+
+    // After the last row: the calling thread checks what is left beside the
+    // checkers; then each event's link to the one before it. True when every
+    // event holds.
+    bool finishAndLink(qsizetype *events)
+    {
+        if (m_chunks.back()->count() > 0) handOver(m_chunks.back().get());
+        finish();
+        if (!goesOn()) return false;
+        QByteArrayView expectedPrev(kAuditGenesisHash);
+        qsizetype rows = 0;
+        for (const auto &chunk : m_chunks) {
+            for (qsizetype r = 0; r < chunk->count(); ++r) {
+                if (!(chunk->field(r, AuditChainChunk::PrevHash) == expectedPrev)) return false;
+                expectedPrev = chunk->field(r, AuditChainChunk::ChainHash);
+            }
+            rows += chunk->count();
+        }
+        *events = rows;
+        return true;
+    }
+
+    // Ends the check at once, with no verdict.
+    void abandon()
+    {
+        m_intact = false;
+        finish();
+    }
+
+private:
+    void handOver(AuditChainChunk *chunk)
+    {
+        {
+            std::lock_guard hold(m_lock);
+            m_ready.push_back(chunk);
+        }
+        m_wake.notify_one();
+    }
+
+    // Checks runs until none is left and no more will come.
+    void work()
+    {
+        for (;;) {
+            AuditChainChunk *chunk = nullptr;
+            {
+                std::unique_lock hold(m_lock);
+                m_wake.wait(hold, [this] { return !m_ready.empty() || m_readDone; });
+                if (m_ready.empty()) return;
+                chunk = m_ready.front();
+                m_ready.pop_front();
+            }
+            if (!goesOn()) continue;
+            std::shared_lock key(masterKeyLock());
+            if (!chunk->allHold(m_key, m_tenant, [this] { return goesOn(); })) m_intact = false;
+        }
+    }
+
+    void finish()
+    {
+        {
+            std::lock_guard hold(m_lock);
+            if (m_readDone) return;
+            m_readDone = true;
+        }
+        m_wake.notify_all();
+        work();
+        for (std::thread &t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+    const VaultKeyBlock &m_key;
+    const QByteArray m_tenant;
+    const std::atomic_bool *m_stop;
+    std::atomic_bool m_intact{true};
+    std::vector<std::unique_ptr<AuditChainChunk>> m_chunks; // the reading thread's
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<AuditChainChunk *> m_ready; // under m_lock, with m_readDone
+    bool m_readDone = false;
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace
@@ -245,13 +345,17 @@ bool VaultCore::verifySecurityAuditChain(const QString &tenantIdIn, int *verifie
     const QByteArray tenant = tenantId.toUtf8();
     // The stored bytes of every event, read in one pass under the lock of the
     // connection read (the vault's own, or this thread's read connection);
-    // the rows are checked after it, so a sale meanwhile does not wait for them.
-    AuditChainRows rows;
+    // the checkers hash the runs read meanwhile, outside it, so a sale does
+    // not wait for them.
+    AuditChainCheckers checkers(m_key, tenant, stop);
     {
         ReadConnection *reader = ReadConnection::onThisThread(*this);
         QMutexLocker lock(reader ? &reader->mutex() : &m_mutex);
         sqlite3 *db = reader ? reader->handle() : m_db;
-        if (!db) return false;
+        if (!db) {
+            checkers.abandon();
+            return false;
+        }
         // The whole log is read once, in the order it was written (the
         // table's own, not through the index, which would look up each row),
         // and through a memory map rather than a copy of each page.
@@ -259,32 +363,28 @@ bool VaultCore::verifySecurityAuditChain(const QString &tenantIdIn, int *verifie
         int rc = SQLITE_ERROR;
         {
             SqlStatement stmt(db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, "
-                                    "created_at FROM security_audit_log NOT INDEXED WHERE tenant_id = ? ORDER BY id ASC;");
+                                  "created_at FROM security_audit_log NOT INDEXED WHERE tenant_id = ? ORDER BY id ASC;");
             if (stmt.isValid()) {
                 stmt.bind(1, tenantId);
                 for (qint64 n = 0; (rc = stmt.step()) == SQLITE_ROW; ++n) {
-                    if (stop && (n & 1023) == 0 && stop->load(std::memory_order_relaxed)) break;
-                    rows.add(stmt.handle());
+                    // A failed event already decides the verdict.
+                    if ((n & 1023) == 0 && !checkers.goesOn()) break;
+                    checkers.add(stmt.handle());
                 }
             }
         }
         sqlite3_exec(db, "PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
         // A read that stops on an error, or because the check was asked to
         // stop, has not verified the rest of the chain.
-        if (rc != SQLITE_DONE) return false;
+        if (rc != SQLITE_DONE) {
+            checkers.abandon();
+            return false;
+        }
     }
-    // Each event links to the one before it...
-    QByteArrayView expectedPrev(kAuditGenesisHash);
-    for (qsizetype r = 0; r < rows.count(); ++r) {
-        if (!(rows.field(r, AuditChainRows::PrevHash) == expectedPrev)) return false;
-        expectedPrev = rows.field(r, AuditChainRows::ChainHash);
-    }
-    // ...and its own hash covers its fields: each event is checked on its
-    // own, so a long chain is checked in parts side by side. The key stays
-    // in place until every part is done.
-    std::shared_lock key(masterKeyLock());
-    if (!rows.allHold(m_key, tenant, stop)) return false;
-    if (verifiedCount) *verifiedCount = int(rows.count());
+    // Each event's own hash, and its link to the one before it.
+    qsizetype events = 0;
+    if (!checkers.finishAndLink(&events)) return false;
+    if (verifiedCount) *verifiedCount = int(events);
     return true;
 }
 

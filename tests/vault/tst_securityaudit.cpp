@@ -191,6 +191,18 @@ void TestSecurityAudit::longChainIsCheckedToItsLastEvent_data()
         << false;
     QTest::addRow("event deleted at a join")
         << "DELETE FROM security_audit_log WHERE id IN (1250, 1251, 1252, 2500, 2501, 2502, 3750, 3751);" << false;
+    QTest::addRow("actor edited in the event before a join")
+        << "UPDATE security_audit_log SET actor_name = 'X' WHERE id = (SELECT id FROM security_audit_log WHERE "
+           "tenant_id = 't1' ORDER BY id LIMIT 1 OFFSET 2047);"
+        << false;
+    QTest::addRow("summary moved in the event after a join")
+        << "UPDATE security_audit_log SET summary_enc = (SELECT summary_enc FROM security_audit_log WHERE id = 7) "
+           "WHERE id = (SELECT id FROM security_audit_log WHERE tenant_id = 't1' ORDER BY id LIMIT 1 OFFSET 2048);"
+        << false;
+    QTest::addRow("event deleted right after a join")
+        << "DELETE FROM security_audit_log WHERE id = (SELECT id FROM security_audit_log WHERE tenant_id = 't1' "
+           "ORDER BY id LIMIT 1 OFFSET 4096);"
+        << false;
     QTest::addRow("actor edited with the same length")
         << "UPDATE security_audit_log SET actor_name = 'Wanjirų' WHERE id = 3333;" << false;
 }
