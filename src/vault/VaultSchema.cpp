@@ -475,6 +475,11 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_exp_posting ON expenses_bills(tenant_id, expense_account_code, "
     "paid_from_account_code, payment_method, status, total_amount, tax_amount, amount_paid, id);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
+    // The bills still owed, with what the suppliers' payables and the unpaid
+    // figure sum: read from this index alone, by payee (the condition is the
+    // readers' own term, word for word, so that SQLite uses it).
+    "CREATE INDEX IF NOT EXISTS idx_exp_open ON expenses_bills(tenant_id, vendor_name, status, total_amount, "
+    "amount_paid) WHERE status NOT IN ('paid', 'void');",
     // The takings that carry tax, newest first, with everything the tax
     // breakdown sums and lists: its tiles and its pages read this index
     // alone (the condition is the breakdown's own term, word for word, so

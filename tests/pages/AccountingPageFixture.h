@@ -60,6 +60,31 @@ public:
         return m_page.get();
     }
     void closePage() { m_page.reset(); }
+    // Closes the page and the vault and opens the same folder again: nothing
+    // read before is kept anywhere.
+    bool reopenVault()
+    {
+        m_page.reset();
+        m_fresh->recreate();
+        if (!m_fresh->open().isEmpty()) return false;
+        vault()->setFixedNow(kAccountingNow);
+        return true;
+    }
+    // Every cell of every table, in the order shown, and the four figures.
+    QStringList shownBooks() const
+    {
+        QStringList texts;
+        for (AccountingTableModel *model : {m_page->expensesModel(), m_page->suppliersModel(), m_page->chartModel(),
+                                            m_page->journalModel(), m_page->reconciliationModel()}) {
+            texts << QStringLiteral("-- table");
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    texts << model->index(r, c).data().toString();
+        }
+        for (const char *card : {"MonthlyExpensesCard", "UnpaidBillsCard", "LiquidCashCard", "InputVatCard"})
+            texts << kpi(card);
+        return texts;
+    }
 
     template <class T> T *find(const QString &name) const { return m_page->findChild<T *>(name); }
     QPushButton *button(const QString &text) const

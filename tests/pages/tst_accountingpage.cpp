@@ -96,6 +96,8 @@ private slots:
     void depositSlipVoucherReadsBack();
     void hiddenPageCatchesUpWhenShown();
     void changedBillShowsItsNewText();
+    void refreshAgreesWithAFreshRead_data();
+    void refreshAgreesWithAFreshRead();
     void migrationStudioEntries_data();
     void migrationStudioEntries();
     void importFromTheStudioRefreshesAndPushes_data();
@@ -818,6 +820,87 @@ void TestAccountingPage::changedBillShowsItsNewText()
 // The header's "  QuickBooks" and the reconciliation's statement import
 // both open the migration studio, shown for whoever may import something
 // (the import right, or the catalogue's right for products alone).
+void TestAccountingPage::refreshAgreesWithAFreshRead_data()
+{
+    // Each change is made while the page shows the books it read before;
+    // after each, what it shows must be what a page shows that reads the
+    // same vault from nothing.
+    QTest::addColumn<QStringList>("changes");
+    QTest::newRow("bill") << QStringList{QStringLiteral("bill")};
+    QTest::newRow("payment") << QStringList{QStringLiteral("payment")};
+    QTest::newRow("journal") << QStringList{QStringLiteral("journal")};
+    QTest::newRow("bill, payment, journal")
+        << QStringList{QStringLiteral("bill"), QStringLiteral("payment"), QStringLiteral("journal")};
+    QTest::newRow("payment twice, then a bill")
+        << QStringList{QStringLiteral("payment"), QStringLiteral("payment"), QStringLiteral("bill")};
+}
+
+void TestAccountingPage::refreshAgreesWithAFreshRead()
+{
+    QFETCH(QStringList, changes);
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    VaultDatabase *v = f.vault();
+    v->ensureDefaultChartOfAccounts(kTillTenant);
+    Vendor supplier;
+    supplier.name = QStringLiteral("Bidco Ltd");
+    supplier.opening_balance = 1500;
+    QVERIFY(v->saveSupplier(supplier));
+    ExpenseBill open = paidBill(QStringLiteral("BILL-OPEN"), QStringLiteral("1010"), 4000, QStringLiteral("unpaid"), 0);
+    open.vendor_name = supplier.name;
+    open.tax_amount = 640;
+    open.total_amount = 4640;
+    QVERIFY(v->saveExpenseBill(open, false));
+    QVERIFY(v->saveExpenseBill(
+        paidBill(QStringLiteral("EXP-RENT"), QStringLiteral("1000"), 25000, QStringLiteral("paid"), 25000), false));
+    JournalEntry opening;
+    opening.entry_date = QStringLiteral("2026-12-01");
+    opening.memo = QStringLiteral("Owner's capital");
+    JournalLine dr, cr;
+    dr.account_code = QStringLiteral("1010");
+    dr.debit = 100000;
+    cr.account_code = QStringLiteral("3000");
+    cr.credit = 100000;
+    opening.lines = {dr, cr};
+    QVERIFY(v->postJournalEntry(opening, false));
+    QVERIFY(f.openPage());
+
+    int made = 0;
+    for (const QString &change : changes) {
+        ++made;
+        v = f.vault();
+        const QStringList before = f.shownBooks();
+        if (change == QLatin1String("bill")) {
+            ExpenseBill bill = paidBill(QStringLiteral("BILL-NEW-%1").arg(made), QStringLiteral("1020"), 1200,
+                                        QStringLiteral("unpaid"), 0);
+            bill.vendor_name = QStringLiteral("bidco ltd");
+            bill.tax_amount = 192;
+            bill.total_amount = 1392;
+            bill.expense_date = QStringLiteral("2026-12-14");
+            QVERIFY(v->saveExpenseBill(bill, false));
+        } else if (change == QLatin1String("payment")) {
+            QVERIFY(v->applyBillPayment(kTillTenant, open.id, QStringLiteral("M-Pesa"), QStringLiteral("1020"), 1000));
+        } else {
+            JournalEntry e;
+            e.entry_date = QStringLiteral("2026-12-12");
+            e.memo = QStringLiteral("Repairs");
+            JournalLine debit, credit;
+            debit.account_code = QStringLiteral("6600");
+            debit.debit = 350.5;
+            credit.account_code = QStringLiteral("1000");
+            credit.credit = 350.5;
+            e.lines = {debit, credit};
+            QVERIFY(v->postJournalEntry(e, false));
+        }
+        QCoreApplication::processEvents();
+        const QStringList refreshed = f.shownBooks();
+        QVERIFY(refreshed != before);
+        QVERIFY(f.reopenVault());
+        QVERIFY(f.openPage());
+        QCOMPARE(refreshed, f.shownBooks());
+    }
+}
+
 void TestAccountingPage::migrationStudioEntries_data()
 {
     QTest::addColumn<int>("quickbooks");

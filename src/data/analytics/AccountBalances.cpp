@@ -64,13 +64,16 @@ bool isDebitNormal(const LedgerAccount &a)
            a.account_type == QLatin1String("Expense");
 }
 
-// The chart with each code's position (the later account wins a shared code).
+// The chart with each code's position (the later account wins a shared
+// code), posting one kind of record into its part.
 class Postings {
 public:
-    explicit Postings(std::vector<LedgerAccount> &accounts) : m_accounts(accounts)
+    Postings(const std::vector<LedgerAccount> &accounts, BusinessFigures::PostedPart &part)
+        : m_accounts(accounts), m_part(part)
     {
         for (std::size_t i = 0; i < accounts.size(); ++i)
             m_byCode.insert(accounts[i].code, i);
+        m_part.amounts.assign(accounts.size(), 0.0);
     }
 
     bool has(const QString &code) const { return m_byCode.contains(code); }
@@ -79,7 +82,7 @@ public:
     void post(const QString &code, double amount)
     {
         const auto it = m_byCode.constFind(code);
-        if (it != m_byCode.constEnd()) m_accounts[*it].balance += amount;
+        if (it != m_byCode.constEnd()) m_part.amounts[*it] += amount;
     }
 
     // Every movement but the stock on hand. What moves the inventory account
@@ -88,7 +91,7 @@ public:
     void postEvent(const QString &code, double amount)
     {
         if (code == QLatin1String(kInventoryAccountCode))
-            m_stockMoved += amount;
+            m_part.stockMoved += amount;
         else
             post(code, amount);
     }
@@ -97,25 +100,45 @@ public:
     void debit(const QString &code, double amount)
     {
         if (code == QLatin1String(kInventoryAccountCode)) {
-            m_stockMoved += amount;
+            m_part.stockMoved += amount;
             return;
         }
         const auto it = m_byCode.constFind(code);
         if (it == m_byCode.constEnd()) return;
-        LedgerAccount &a = m_accounts[*it];
-        a.balance += isDebitNormal(a) ? amount : -amount;
+        m_part.amounts[*it] += isDebitNormal(m_accounts[*it]) ? amount : -amount;
     }
     void credit(const QString &code, double amount) { debit(code, -amount); }
 
     void postJournalLine(const JournalLine &line) { debit(line.account_code, line.debit - line.credit); }
 
-    // The debits less credits the records made on the inventory account.
-    double stockMoved() const { return m_stockMoved; }
+private:
+    const std::vector<LedgerAccount> &m_accounts;
+    BusinessFigures::PostedPart &m_part;
+    QHash<QString, std::size_t> m_byCode;
+};
+
+// The account a payment method's money is paid into or out of, asked once per
+// method.
+class MethodAccounts {
+public:
+    explicit MethodAccounts(const std::vector<LedgerAccount> &accounts) : m_accounts(accounts) {}
+    QString paidInto(const QString &method)
+    {
+        auto it = m_codes.constFind(method);
+        if (it == m_codes.constEnd())
+            it = m_codes.insert(method, BusinessFigures::postingCodeForPaymentMethod(method, m_accounts));
+        return *it;
+    }
+    // Where a tender's money is debited: money held for the customer (a
+    // wallet, a kept deposit) is drawn down; any other tender brings money in.
+    QString tenderAccount(const QString &method)
+    {
+        return drawsHeldMoney(method) ? QString::fromLatin1(kHeldForCustomersAccountCode) : paidInto(method);
+    }
 
 private:
-    std::vector<LedgerAccount> &m_accounts;
-    QHash<QString, std::size_t> m_byCode;
-    double m_stockMoved = 0;
+    const std::vector<LedgerAccount> &m_accounts;
+    QHash<QString, QString> m_codes;
 };
 
 } // namespace
@@ -157,34 +180,56 @@ std::vector<TableStamp> BusinessFigures::balanceSourceStamps()
 {
     // Every table the balances read, the settings table (collections of
     // credit notes and returns) included.
-    static const char *const kSources[] = {"ledger_accounts", "journal_entries", "documents",   "document_totals",
-                                           "inventory_items", "vendors",         "expenses_bills", "bill_payments",
-                                           "payroll_payments", "secure_kv"};
-    std::vector<TableStamp> stamps;
-    for (const char *table : kSources) {
-        const TableStamp s = m_tables.versions.tableStamp(table);
-        if (!s.valid) return {};
-        stamps.push_back(s);
-    }
-    return stamps;
+    return m_tables.versions.tableStamps({"ledger_accounts", "journal_entries", "documents", "document_totals",
+                                          "inventory_items", "vendors", "expenses_bills", "bill_payments",
+                                          "payroll_payments", "secure_kv"});
 }
 
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId, double *closingDifference)
 {
     QMutexLocker cacheLock(&m_core.mutex());
     std::vector<TableStamp> stamps = balanceSourceStamps();
+    for (const TableStamp &s : stamps)
+        if (!s.valid) {
+            stamps.clear();
+            break;
+        }
     if (!stamps.empty() && m_balancesCache.tenantId == tenantId && m_balancesCache.stamps == stamps) {
         if (closingDifference) *closingDifference = m_balancesCache.closingDifference;
         return m_balancesCache.accounts;
     }
     double difference = 0;
-    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId, &difference);
+    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId, stamps, &difference);
     if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts, difference};
     if (closingDifference) *closingDifference = difference;
     return accounts;
 }
 
+namespace {
+
+// The stamps of the source tables a kind reads, by their place in
+// balanceSourceStamps().
+std::vector<TableStamp> stampsOf(const std::vector<TableStamp> &all, std::initializer_list<int> places)
+{
+    std::vector<TableStamp> picked;
+    if (all.empty()) return picked;
+    for (int at : places)
+        picked.push_back(all[std::size_t(at)]);
+    return picked;
+}
+
+bool sameStamps(const std::vector<TableStamp> &a, const std::vector<TableStamp> &b)
+{
+    if (a.empty() || a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+} // namespace
+
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const QString &tenantId,
+                                                                         const std::vector<TableStamp> &stamps,
                                                                          double *closingDifference)
 {
     *closingDifference = 0;
@@ -192,21 +237,113 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     if (accounts.empty()) return accounts;
     for (LedgerAccount &a : accounts)
         a.balance = a.opening_balance;
-    Postings book(accounts);
     const QString equity = QLatin1String(kOwnersEquityAccountCode);
+    QHash<QString, std::size_t> byCode;
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        byCode.insert(accounts[i].code, i);
+    const auto postTo = [&](const QString &code, double amount) {
+        const auto it = byCode.constFind(code);
+        if (it != byCode.constEnd()) accounts[*it].balance += amount;
+    };
 
     // Opening difference.
     double opening = 0;
     for (const LedgerAccount &a : accounts)
         if (a.code != equity) opening += isDebitNormal(a) ? a.opening_balance : -a.opening_balance;
-    if (std::abs(opening) > 0.005) book.post(equity, opening);
+    if (std::abs(opening) > 0.005) postTo(equity, opening);
 
-    // Journals first: their numbers tell which credit notes they already post.
-    QSet<QString> journalNumbers;
-    const std::vector<JournalLine> journalLines = readJournalLines(tenantId, QString(), &journalNumbers);
+    // Kept parts hold while the chart they were posted to is the same.
+    const bool keep = !stamps.empty();
+    PartsCache &kept = m_partsCache;
+    if (!keep || kept.tenantId != tenantId || !(kept.chart == stamps[0])) {
+        kept = PartsCache();
+        if (keep) {
+            kept.tenantId = tenantId;
+            kept.chart = stamps[0];
+        }
+    }
+
+    // Journals first: their numbers tell which credit notes and returns they
+    // already post.
+    QSet<QString> readNumbers;
+    std::vector<JournalLine> readLines;
+    const bool journalKept = keep && keepJournalCurrent(tenantId);
+    if (!journalKept) readLines = readJournalLines(tenantId, QString(), &readNumbers);
+    const QSet<QString> &journalNumbers = journalKept ? m_journalCache.numbers : readNumbers;
+    const std::vector<JournalLine> &journalLines = journalKept ? m_journalCache.lines : readLines;
+
+    const std::vector<CustomerCreditNote> creditNotes = m_tillRegisters.loadCustomerCreditNotes(tenantId);
+    QString salesKey;
+    for (const CustomerCreditNote &note : creditNotes)
+        salesKey += note.doc_id + QLatin1Char('\x1f') + note.journal_number + QLatin1Char('\x1f') +
+                    note.settlement_mode + QLatin1Char('\x1f') + note.linked_invoice_number + QLatin1Char('\x1f') +
+                    (note.restock_inventory ? QLatin1Char('r') : QLatin1Char('k')) +
+                    (journalNumbers.contains(note.journal_number) ? QLatin1Char('j') : QLatin1Char('-')) +
+                    QLatin1Char('\x1e');
+    QString billsKey;
+    for (const SupplierPurchaseReturn &r : m_tillRegisters.loadSupplierPurchaseReturns(tenantId))
+        billsKey += r.return_number + QLatin1Char('\x1f') + r.settlement_mode + QLatin1Char('\x1f') +
+                    r.journal_number + (journalNumbers.contains(r.journal_number) ? QLatin1Char('j') : QLatin1Char('-')) +
+                    QLatin1Char('\x1e');
+
+    // Each kind's part, posted again only when what it reads moved.
+    const auto part = [&](KeptPart &slot, std::vector<TableStamp> sources, const QString &key,
+                          const auto &post) -> const PostedPart & {
+        if (keep && slot.held && slot.key == key && sameStamps(slot.stamps, sources)) return slot.posted;
+        slot.posted = post();
+        slot.stamps = std::move(sources);
+        slot.key = key;
+        slot.held = keep;
+        return slot.posted;
+    };
+    double stockMoved = 0, stock = 0;
+    const auto add = [&](const PostedPart &p) {
+        for (std::size_t i = 0; i < accounts.size() && i < p.amounts.size(); ++i)
+            accounts[i].balance += p.amounts[i];
+        stockMoved += p.stockMoved;
+        stock += p.stockOnHand;
+    };
+    add(part(kept.sales, stampsOf(stamps, {2, 3}), salesKey,
+             [&] { return postSales(tenantId, accounts, journalNumbers, creditNotes); }));
+    add(part(kept.stock, stampsOf(stamps, {4}), QString(), [&] { return postStock(tenantId, accounts); }));
+    add(part(kept.bills, stampsOf(stamps, {5, 6, 7}), billsKey,
+             [&] { return postBills(tenantId, accounts, journalNumbers); }));
+    add(part(kept.payroll, stampsOf(stamps, {8}), QString(), [&] { return postPayroll(tenantId, accounts); }));
+    add(part(kept.journal, stampsOf(stamps, {1}), QString(), [&] { return postJournal(accounts, journalLines); }));
+
+    // Stock on hand at cost is the inventory account; what the records moved
+    // in and out of it is set against it, and the stock they do not explain
+    // (what the shop started with) is opening equity.
+    if (stock > 0.001) postTo(QLatin1String(kInventoryAccountCode), stock);
+    const double unexplained = std::max(stock, 0.0) - stockMoved;
+    if (std::abs(unexplained) > 0.001) postTo(equity, unexplained);
+
+    // Closing difference.
+    double difference = 0;
+    for (const LedgerAccount &a : accounts)
+        difference += isDebitNormal(a) ? a.balance : -a.balance;
+    if (std::abs(difference) > 0.0001) {
+        postTo(equity, difference);
+        *closingDifference = difference;
+    }
+    // Sums of many postings leave binary residues: an account settled to the
+    // cent (a loan repaid in instalments) reads exactly 0, never "-0.00".
+    for (LedgerAccount &a : accounts)
+        if (std::abs(a.balance) < 0.005) a.balance = 0;
+    return accounts;
+}
+
+BusinessFigures::PostedPart BusinessFigures::postSales(const QString &tenantId,
+                                                       const std::vector<LedgerAccount> &accounts,
+                                                       const QSet<QString> &journalNumbers,
+                                                       const std::vector<CustomerCreditNote> &creditNotes)
+{
+    PostedPart posted;
+    Postings book(accounts, posted);
+    MethodAccounts methods(accounts);
+    // The credit notes their journal already posts.
     QSet<QString> postedByJournal;
     std::vector<const CustomerCreditNote *> offsetNotes;
-    const std::vector<CustomerCreditNote> creditNotes = m_tillRegisters.loadCustomerCreditNotes(tenantId);
     for (const CustomerCreditNote &note : creditNotes) {
         if (!note.doc_id.isEmpty() && !note.journal_number.isEmpty() &&
             journalNumbers.contains(note.journal_number)) {
@@ -216,24 +353,10 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                 offsetNotes.push_back(&note);
         }
     }
-
-    QHash<QString, QString> methodCodes; // payment method -> posting code
     const QString held = QLatin1String(kHeldForCustomersAccountCode);
     const QString receivable = QLatin1String(kReceivablesAccountCode);
     const QString revenue = QLatin1String(kSalesRevenueAccountCode);
     const QString tax = QLatin1String(kTaxPayableAccountCode);
-    const auto paidInto = [&](const QString &method) {
-        auto it = methodCodes.constFind(method);
-        if (it == methodCodes.constEnd())
-            it = methodCodes.insert(method, postingCodeForPaymentMethod(method, accounts));
-        return *it;
-    };
-    // Where a tender's money is debited: money held for the customer (a
-    // wallet, a kept deposit) is drawn down; any other tender brings money in.
-    const auto tenderAccount = [&](const QString &method) {
-        return drawsHeldMoney(method) ? held : paidInto(method);
-    };
-
     // Sales documents, from the documents' running totals by kind, status and
     // payment method (kept in thousandths, in the transaction of every
     // document write), so no document is read here but those whose money
@@ -309,9 +432,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         depositsTaken += g.deposit;
         const bool split = isSplitTender(g.method);
         if (g.status == QLatin1String("paid") || g.type == QLatin1String("receipt")) {
-            if (!split) book.debit(tenderAccount(g.method), g.grand);
+            if (!split) book.debit(methods.tenderAccount(g.method), g.grand);
         } else if (g.type == QLatin1String("invoice") || g.type == QLatin1String("debit_note")) {
-            if (!split) book.debit(tenderAccount(g.method), g.paid);
+            if (!split) book.debit(methods.tenderAccount(g.method), g.paid);
             book.postEvent(receivable, g.owed);
         } else {
             continue;
@@ -328,16 +451,16 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         const bool settled = isSettledSale(d.type, d.status);
         if (!settled && d.type != QLatin1String("invoice") && d.type != QLatin1String("debit_note")) continue;
         const double paid = settled ? d.grand : std::clamp(d.paid, 0.0, d.grand);
-        if (!isSplitTender(d.method) && paid > 0.001) book.credit(tenderAccount(d.method), paid);
+        if (!isSplitTender(d.method) && paid > 0.001) book.credit(methods.tenderAccount(d.method), paid);
         double left = paid;
         for (const QJsonValue &v : QJsonDocument::fromJson(d.legs.toUtf8()).array()) {
             const QJsonArray leg = v.toArray();
             const double part = std::min(leg.at(1).toDouble(), left);
             if (!(part > 0.001)) continue;
-            book.debit(tenderAccount(leg.at(0).toString()), part);
+            book.debit(methods.tenderAccount(leg.at(0).toString()), part);
             left -= part;
         }
-        if (left > 0.001) book.debit(tenderAccount(d.method), left);
+        if (left > 0.001) book.debit(methods.tenderAccount(d.method), left);
     }
     // A refundable deposit is no sale: it is held until kept or handed back.
     if (depositsTaken > 0.001) {
@@ -380,7 +503,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         else if (refundsToWallet(refundMethod) || drawsHeldMoney(refundMethod))
             book.credit(held, d.grand);
         else
-            book.credit(paidInto(refundMethod), d.grand);
+            book.credit(methods.paidInto(refundMethod), d.grand);
     }
     // A deposit handed back is paid out of what is held, not out of revenue.
     if (depositsReturned > 0.001) {
@@ -413,10 +536,39 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         // invoice's own method's account, or, for an invoice paid in more
         // than one tender, leg by leg, under the set-off's own tender.
         const bool byLegs = !mixedTenderLegs(invoiceMeta).empty();
-        book.postEvent(paidInto(byLegs ? QString::fromLatin1(kCreditNoteSetOffTender) : invoice.payment_method), -offset);
+        book.postEvent(methods.paidInto(byLegs ? QString::fromLatin1(kCreditNoteSetOffTender) : invoice.payment_method), -offset);
         book.postEvent(QStringLiteral("1100"), offset);
     }
 
+    return posted;
+}
+
+BusinessFigures::PostedPart BusinessFigures::postStock(const QString &tenantId,
+                                                       const std::vector<LedgerAccount> &accounts)
+{
+    // Stock on hand, the inventory account's one source: a sum over every
+    // product, read in the table's own order ("NOT INDEXED"), quicker than a
+    // lookup per row through the tenant's index.
+    PostedPart posted;
+    posted.amounts.assign(accounts.size(), 0.0);
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.isOpen()) return posted;
+    ReadQuery q(m_tables.reads, "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items NOT INDEXED WHERE tenant_id = ? "
+                   "AND is_active = 1 AND track_inventory = 1 AND stock_qty > 0 "
+                   "AND cost_price > 0;");
+    q.bind(1, tenantId);
+    if (q.next()) posted.stockOnHand = q.real(0);
+    return posted;
+}
+
+BusinessFigures::PostedPart BusinessFigures::postBills(const QString &tenantId,
+                                                       const std::vector<LedgerAccount> &accounts,
+                                                       const QSet<QString> &journalNumbers)
+{
+    PostedPart posted;
+    Postings book(accounts, posted);
+    MethodAccounts methods(accounts);
+    const QString equity = QLatin1String(kOwnersEquityAccountCode);
     // What supplier returns set off on each bill: the return's journal takes
     // it off payables, so the bill's paid part does not take it from cash.
     const QHash<QString, double> offsets = billOffsets(tenantId, journalNumbers);
@@ -425,8 +577,6 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         offsetIds.append(it.key());
     const QString offsetIdList = QString::fromUtf8(QJsonDocument(offsetIds).toJson(QJsonDocument::Compact));
 
-    // Stock on hand, the inventory account's one source.
-    double stock = 0;
     double supplierOpenings = 0;
     struct Bill {
         QString status, expenseCode, paidFromCode, method;
@@ -436,9 +586,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     // Bills with payments on record or a set-off mark are posted one by one;
     // every other bill posts the same way from its figures alone, so those
     // are summed by their accounts and method in one aggregate read, from
-    // the bills' posting index alone (in the order of the grouping). The
-    // other sums over every row of a table read it in its own order ("NOT
-    // INDEXED"): quicker than a lookup per row through the tenant's index.
+    // the bills' posting index alone (in the order of the grouping).
     std::vector<Bill> bills;
     struct BillGroup {
         QString expenseCode, paidFromCode, method;
@@ -448,11 +596,6 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
-            ReadQuery q(m_tables.reads, "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items NOT INDEXED WHERE tenant_id = ? "
-                           "AND is_active = 1 AND track_inventory = 1 AND stock_qty > 0 "
-                           "AND cost_price > 0;");
-            q.bind(1, tenantId);
-            if (q.next()) stock = q.real(0);
             ReadQuery v(m_tables.reads, "SELECT TOTAL(opening_balance) FROM vendors WHERE tenant_id = ? "
                            "AND ABS(opening_balance) > 0.001;");
             v.bind(1, tenantId);
@@ -466,19 +609,25 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                 bills.push_back(
                     {b.text(0), b.text(1), b.text(2), b.text(3), b.real(4), b.real(5), b.real(6), b.text(7)});
             // The same rules as the loop below, each bill's part taken only
-            // above 0.001 as there.
+            // above 0.001 as there. With no bill posted one by one, none is
+            // left out, and no row looks its id up.
             ReadQuery g(m_tables.reads,
-                        "SELECT expense_account_code, paid_from_account_code, payment_method, "
-                        "TOTAL(total_amount - tax_amount), TOTAL(CASE WHEN ABS(tax_amount) > 0.001 THEN tax_amount END), "
-                        "TOTAL(CASE WHEN paid > 0.001 THEN paid END), "
-                        "TOTAL(CASE WHEN total_amount - paid > 0.001 THEN total_amount - paid END) "
-                        "FROM (SELECT expense_account_code, paid_from_account_code, payment_method, tax_amount, "
-                        "total_amount, CASE WHEN status = 'paid' THEN total_amount "
-                        "ELSE MIN(total_amount, MAX(amount_paid, 0)) END AS paid FROM expenses_bills "
-                        "WHERE tenant_id = ?1 AND status <> 'void' AND id NOT IN (SELECT bill_id FROM "
-                        "bill_payments WHERE tenant_id = ?1) AND id NOT IN (SELECT value FROM json_each(?2))) "
-                        "GROUP BY expense_account_code, paid_from_account_code, payment_method;");
-            g.bind(1, tenantId).bind(2, offsetIdList);
+                        QStringLiteral(
+                            "SELECT expense_account_code, paid_from_account_code, payment_method, "
+                            "TOTAL(total_amount - tax_amount), TOTAL(CASE WHEN ABS(tax_amount) > 0.001 THEN "
+                            "tax_amount END), TOTAL(CASE WHEN paid > 0.001 THEN paid END), "
+                            "TOTAL(CASE WHEN total_amount - paid > 0.001 THEN total_amount - paid END) "
+                            "FROM (SELECT expense_account_code, paid_from_account_code, payment_method, tax_amount, "
+                            "total_amount, CASE WHEN status = 'paid' THEN total_amount "
+                            "ELSE MIN(total_amount, MAX(amount_paid, 0)) END AS paid FROM expenses_bills "
+                            "WHERE tenant_id = ?1 AND status <> 'void'%1) "
+                            "GROUP BY expense_account_code, paid_from_account_code, payment_method;")
+                            .arg(bills.empty() ? QString()
+                                               : QStringLiteral(" AND id NOT IN (SELECT bill_id FROM bill_payments "
+                                                                "WHERE tenant_id = ?1) AND id NOT IN (SELECT value "
+                                                                "FROM json_each(?2))")));
+            g.bind(1, tenantId);
+            if (!bills.empty()) g.bind(2, offsetIdList);
             while (g.next())
                 billGroups.push_back({g.text(0), g.text(1), g.text(2), g.real(3), g.real(4), g.real(5), g.real(6)});
         }
@@ -491,7 +640,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     for (const BillGroup &g : billGroups) {
         book.postEvent(book.has(g.expenseCode) ? g.expenseCode : QStringLiteral("6000"), g.net);
         book.postEvent(QStringLiteral("2100"), -g.tax);
-        book.postEvent(book.has(g.paidFromCode) ? g.paidFromCode : paidInto(g.method), -g.paid);
+        book.postEvent(book.has(g.paidFromCode) ? g.paidFromCode : methods.paidInto(g.method), -g.paid);
         book.postEvent(QStringLiteral("2000"), g.unpaid);
     }
 
@@ -505,7 +654,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         if (std::abs(b.tax) > 0.001) book.postEvent(QStringLiteral("2100"), -b.tax);
         const double paid =
             b.status == QLatin1String("paid") ? b.total : std::min(b.total, std::max(b.paid, 0.0));
-        const QString source = book.has(b.paidFromCode) ? b.paidFromCode : paidInto(b.method);
+        const QString source = book.has(b.paidFromCode) ? b.paidFromCode : methods.paidInto(b.method);
         double recorded = 0, setOff = 0;
         const auto rows = payments.constFind(b.id);
         if (rows != payments.constEnd()) {
@@ -514,7 +663,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                 if (!(part > 0.001)) continue;
                 recorded += part;
                 if (p.account_code == QLatin1String("2000")) setOff += part;
-                book.credit(book.has(p.account_code) ? p.account_code : paidInto(p.payment_method), part);
+                book.credit(book.has(p.account_code) ? p.account_code : methods.paidInto(p.payment_method), part);
             }
         }
         const double rest = paid - recorded;
@@ -529,6 +678,14 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         }
     }
 
+    return posted;
+}
+
+BusinessFigures::PostedPart BusinessFigures::postPayroll(const QString &tenantId,
+                                                         const std::vector<LedgerAccount> &accounts)
+{
+    PostedPart posted;
+    Postings book(accounts, posted);
     // Payroll, once paid: a draft has moved no money.
     for (const PayrollPayment &p : m_payroll.listPayrollPayments(tenantId)) {
         if (p.paid_at.trimmed().isEmpty()) continue;
@@ -539,29 +696,17 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         book.postEvent(QStringLiteral("2200"), p.deductions);
     }
 
-    for (const JournalLine &line : journalLines)
+    return posted;
+}
+
+BusinessFigures::PostedPart BusinessFigures::postJournal(const std::vector<LedgerAccount> &accounts,
+                                                         const std::vector<JournalLine> &lines)
+{
+    PostedPart posted;
+    Postings book(accounts, posted);
+    for (const JournalLine &line : lines)
         book.postJournalLine(line);
-
-    // Stock on hand at cost is the inventory account; what the records moved
-    // in and out of it is set against it, and the stock they do not explain
-    // (what the shop started with) is opening equity.
-    if (stock > 0.001) book.post(QLatin1String(kInventoryAccountCode), stock);
-    const double unexplained = std::max(stock, 0.0) - book.stockMoved();
-    if (std::abs(unexplained) > 0.001) book.post(equity, unexplained);
-
-    // Closing difference.
-    double difference = 0;
-    for (const LedgerAccount &a : accounts)
-        difference += isDebitNormal(a) ? a.balance : -a.balance;
-    if (std::abs(difference) > 0.0001) {
-        book.post(equity, difference);
-        *closingDifference = difference;
-    }
-    // Sums of many postings leave binary residues: an account settled to the
-    // cent (a loan repaid in instalments) reads exactly 0, never "-0.00".
-    for (LedgerAccount &a : accounts)
-        if (std::abs(a.balance) < 0.005) a.balance = 0;
-    return accounts;
+    return posted;
 }
 
 } // namespace solvanta

@@ -1,8 +1,9 @@
 // The ledger's read side: the dashboard's figures, the balance of every
 // account and one month's budget against what was earned and spent.
 //
-// Nothing here is stored or cached and nothing is written: every call reads
-// the records as they stand. The reads take only the columns and rows a figure
+// Nothing is written: every call reads the records as they stand (what is
+// kept between calls is kept under the change stamps of the tables it was
+// read from, and read again once they move). The reads take only the columns and rows a figure
 // needs and sum plain columns in SQL; sealed fields are opened only for what is
 // shown (the newest documents) or cannot be summed any other way (journal
 // lines, payroll amounts).
@@ -115,7 +116,51 @@ private:
     };
     BalancesCache m_balancesCache;
     std::vector<TableStamp> balanceSourceStamps();
-    std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId, double *closingDifference);
+    // `stamps`: those of balanceSourceStamps(), empty when nothing may be
+    // kept (an open transaction); then every kind is posted afresh.
+    std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId,
+                                                            const std::vector<TableStamp> &stamps,
+                                                            double *closingDifference);
+
+public:
+    // What one kind of record posts to the chart: each account's change, by
+    // its place in the chart, and what it moved on the inventory account
+    // (set against the stock on hand at the end).
+    struct PostedPart {
+        std::vector<double> amounts;
+        double stockMoved = 0;
+        double stockOnHand = 0;
+    };
+
+private:
+    // Each kind of record's postings, kept with what they were posted from:
+    // the change stamps of the tables the kind reads, and a key of what else
+    // it depends on (which of its journal numbers are on record). A change
+    // posts again only the kinds whose sources moved; the balances are the
+    // kept parts added in their one order, so a part posted again gives the
+    // same figures as posting every kind afresh.
+    struct KeptPart {
+        std::vector<TableStamp> stamps;
+        QString key;
+        PostedPart posted;
+        bool held = false;
+    };
+    struct PartsCache {
+        QString tenantId;
+        TableStamp chart;
+        KeptPart sales, stock, bills, payroll, journal;
+    };
+    PartsCache m_partsCache;
+    // Brings m_journalCache up to date; false inside an open transaction,
+    // where nothing is kept (call with the mutex held).
+    bool keepJournalCurrent(const QString &tenantId);
+    PostedPart postSales(const QString &tenantId, const std::vector<LedgerAccount> &accounts,
+                         const QSet<QString> &journalNumbers, const std::vector<CustomerCreditNote> &creditNotes);
+    PostedPart postStock(const QString &tenantId, const std::vector<LedgerAccount> &accounts);
+    PostedPart postBills(const QString &tenantId, const std::vector<LedgerAccount> &accounts,
+                         const QSet<QString> &journalNumbers);
+    PostedPart postPayroll(const QString &tenantId, const std::vector<LedgerAccount> &accounts);
+    static PostedPart postJournal(const std::vector<LedgerAccount> &accounts, const std::vector<JournalLine> &lines);
 
     VaultCore &m_core;
     DataTables &m_tables;

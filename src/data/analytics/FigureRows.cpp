@@ -49,46 +49,50 @@ std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenant
 {
     if (!datePrefix.isEmpty()) return m_tables.journals.linesDated(tenantId, datePrefix, entryNumbers);
     QMutexLocker lock(&m_core.mutex());
-    const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
-    if (!stamp.valid || !(stamp == m_journalCache.stamp) || m_journalCache.tenantId != tenantId) {
-        if (!stamp.valid) {
-            // Read inside an open transaction, the lines may yet roll back.
-            return m_tables.journals.linesDated(tenantId, QString(), entryNumbers);
-        }
-        // On the same connection, with no other writer since, only the
-        // entries written since are opened again; otherwise every entry is
-        // read (opening only those whose sealed text changed).
-        const bool sameWriter = m_journalCache.tenantId == tenantId && m_journalCache.stamp.valid &&
-                                m_journalCache.stamp.generation == stamp.generation &&
-                                m_journalCache.stamp.dataVersion == stamp.dataVersion;
-        const std::optional<QStringList> written =
-            sameWriter ? m_journalWritten.take() : std::optional<QStringList>();
-        if (written && (written->size() <= 64 || written->size() * 4 <= m_journalCache.opened.size())) {
-            for (const QString &id : *written)
-                m_journalCache.opened.remove(id);
-            const QHash<QString, JournalsTable::OpenedLines> fresh = m_tables.journals.openEntries(tenantId, *written);
-            for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
-                m_journalCache.opened.insert(it.key(), it.value());
-            m_journalCache.lines.clear();
-            m_journalCache.numbers.clear();
-            for (const JournalsTable::OpenedLines &entry : std::as_const(m_journalCache.opened)) {
-                m_journalCache.numbers.insert(entry.number);
-                m_journalCache.lines.insert(m_journalCache.lines.end(), entry.lines.begin(), entry.lines.end());
-            }
-        } else {
-            if (m_journalCache.tenantId != tenantId) m_journalCache.opened.clear();
-            // The log starts with the read, under the same lock.
-            m_journalWritten.restart();
-            m_journalCache.tenantId = tenantId;
-            m_journalCache.numbers.clear();
-            m_journalCache.lines =
-                m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
-        }
-        m_journalCache.tenantId = tenantId;
-        m_journalCache.stamp = stamp;
-    }
+    // Read inside an open transaction, the lines may yet roll back.
+    if (!keepJournalCurrent(tenantId)) return m_tables.journals.linesDated(tenantId, QString(), entryNumbers);
     if (entryNumbers) *entryNumbers = m_journalCache.numbers;
     return m_journalCache.lines;
+}
+
+bool BusinessFigures::keepJournalCurrent(const QString &tenantId)
+{
+    QMutexLocker lock(&m_core.mutex());
+    const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
+    if (!stamp.valid) return false;
+    if (stamp == m_journalCache.stamp && m_journalCache.tenantId == tenantId) return true;
+    // On the same connection, with no other writer since, only the
+    // entries written since are opened again; otherwise every entry is
+    // read (opening only those whose sealed text changed).
+    const bool sameWriter = m_journalCache.tenantId == tenantId && m_journalCache.stamp.valid &&
+                            m_journalCache.stamp.generation == stamp.generation &&
+                            m_journalCache.stamp.dataVersion == stamp.dataVersion;
+    const std::optional<QStringList> written =
+        sameWriter ? m_journalWritten.take() : std::optional<QStringList>();
+    if (written && (written->size() <= 64 || written->size() * 4 <= m_journalCache.opened.size())) {
+        for (const QString &id : *written)
+            m_journalCache.opened.remove(id);
+        const QHash<QString, JournalsTable::OpenedLines> fresh = m_tables.journals.openEntries(tenantId, *written);
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            m_journalCache.opened.insert(it.key(), it.value());
+        m_journalCache.lines.clear();
+        m_journalCache.numbers.clear();
+        for (const JournalsTable::OpenedLines &entry : std::as_const(m_journalCache.opened)) {
+            m_journalCache.numbers.insert(entry.number);
+            m_journalCache.lines.insert(m_journalCache.lines.end(), entry.lines.begin(), entry.lines.end());
+        }
+    } else {
+        if (m_journalCache.tenantId != tenantId) m_journalCache.opened.clear();
+        // The log starts with the read, under the same lock.
+        m_journalWritten.restart();
+        m_journalCache.tenantId = tenantId;
+        m_journalCache.numbers.clear();
+        m_journalCache.lines =
+            m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
+    }
+    m_journalCache.tenantId = tenantId;
+    m_journalCache.stamp = stamp;
+    return true;
 }
 
 } // namespace solvanta

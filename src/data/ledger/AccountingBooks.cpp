@@ -37,23 +37,26 @@ AccountingFigures AccountingBooks::accountingFigures(const QString &tenantId)
     const QString first = QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
     const QString next = QDate(today.year(), today.month(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
     {
-        // One aggregate over the plain figure columns: nothing is opened,
-        // and the table is read in its own order, not row by row through
-        // the tenant's index.
-        // A record counts in the month's expenses only when its date falls
-        // in the month; a paid record owes nothing.
-        ReadQuery q(m_tables.reads,
-                    "SELECT TOTAL(CASE WHEN expense_date >= ?2 AND expense_date < ?3 THEN subtotal END), "
-                    "TOTAL(tax_amount), "
-                    "TOTAL(CASE WHEN status <> 'paid' AND total_amount - amount_paid > 0.005 "
-                    "THEN total_amount - MAX(amount_paid, 0) END) "
-                    "FROM expenses_bills NOT INDEXED WHERE tenant_id = ?1 AND status <> 'void';");
-        q.bind(1, tenant).bind(2, first).bind(3, next);
-        if (q.next()) {
-            f.monthlyExpenses = q.real(0);
-            f.inputVat = q.real(1);
-            f.unpaidBills = q.real(2);
-        }
+        // Each figure from an index, never the rows with their sealed
+        // columns: the month's records through their date, the tax of every
+        // record through the posting index, and what is owed through the
+        // index of the open bills (a paid record owes nothing). A record
+        // counts in the month's expenses only when its date falls in the
+        // month.
+        ReadQuery month(m_tables.reads, "SELECT TOTAL(subtotal) FROM expenses_bills WHERE tenant_id = ?1 AND "
+                                        "expense_date >= ?2 AND expense_date < ?3 AND status <> 'void';");
+        month.bind(1, tenant).bind(2, first).bind(3, next);
+        if (month.next()) f.monthlyExpenses = month.real(0);
+        ReadQuery tax(m_tables.reads,
+                      "SELECT TOTAL(tax_amount) FROM expenses_bills WHERE tenant_id = ? AND status <> 'void';");
+        tax.bind(1, tenant);
+        if (tax.next()) f.inputVat = tax.real(0);
+        ReadQuery owed(m_tables.reads,
+                       "SELECT TOTAL(CASE WHEN total_amount - amount_paid > 0.005 THEN total_amount - "
+                       "MAX(amount_paid, 0) END) FROM expenses_bills WHERE tenant_id = ? AND "
+                       "status NOT IN ('paid', 'void');");
+        owed.bind(1, tenant);
+        if (owed.next()) f.unpaidBills = owed.real(0);
     }
     f.balances = m_figures.computeAccountBalances(tenant);
     for (LedgerAccount &a : f.balances) {
@@ -75,7 +78,8 @@ std::vector<double> AccountingBooks::supplierPayables(const QString &tenantId, c
     {
         // Summed per name as stored first: the case is folded on the few
         // names, not on every open record.
-        ReadQuery q(m_tables.reads, "SELECT vendor_name, TOTAL(total_amount - amount_paid) FROM expenses_bills NOT INDEXED "
+        // From the index of the open bills alone, already by payee.
+        ReadQuery q(m_tables.reads, "SELECT vendor_name, TOTAL(total_amount - amount_paid) FROM expenses_bills "
                                     "WHERE tenant_id = ? AND status NOT IN ('paid', 'void') "
                                     "AND total_amount - amount_paid > 0.005 GROUP BY vendor_name;");
         q.bind(1, tenant);
@@ -152,7 +156,7 @@ QString AccountingBooks::sourcesStamp(int list)
     std::vector<const char *> tables;
     switch (list) {
     case 0: tables = {"expenses_bills", "bill_payments"}; break;           // bills
-    case 1: tables = {"vendors", "expenses_bills"}; break;                 // suppliers and payables
+    case 1: tables = {"vendors"}; break;                                   // suppliers (their payables follow the bills)
     case 2: tables = {"journal_entries"}; break;                           // journal
     default:                                                                // balances and figures
         tables = {"ledger_accounts", "expenses_bills", "bill_payments", "journal_entries", "vendors",

@@ -64,27 +64,30 @@ bool ExpenseBills::updateKeptList(const QString &tenantId)
     if (written->size() > 64 && std::size_t(written->size()) * 4 > m_cache.rows.size()) return false;
     // The kept rows stay in their order; what changed or is new is read and
     // put in its place by date, so a new bill does not sort the whole list.
+    // The order of the table's full read (ids are plain ASCII, compared as
+    // SQLite compares them).
     const auto newerFirst = [](const ExpenseBill &a, const ExpenseBill &b) {
         if (a.expense_date != b.expense_date) return a.expense_date > b.expense_date;
-        return a.updated_at > b.updated_at;
+        if (a.updated_at != b.updated_at) return a.updated_at > b.updated_at;
+        return a.id < b.id;
     };
     const QSet<QString> changed(written->cbegin(), written->cend());
-    std::vector<ExpenseBill> kept;
+    std::vector<ExpenseBill> &rows = m_cache.rows;
     std::vector<QString> reread;
-    kept.reserve(m_cache.rows.size() + std::size_t(written->size()));
     QSet<QString> listed;
-    // Rows read again keep, among equals, the order they had (the changed
-    // ones as listed, the new ones as written, which is the table's order).
-    for (ExpenseBill &b : m_cache.rows) {
-        if (!changed.contains(b.id)) {
-            kept.push_back(std::move(b));
-            continue;
+    for (const ExpenseBill &b : rows)
+        if (changed.contains(b.id)) {
+            reread.push_back(b.id);
+            listed.insert(b.id);
         }
-        reread.push_back(b.id);
-        listed.insert(b.id);
-    }
     for (const QString &id : *written)
         if (!listed.contains(id)) reread.push_back(id);
+    // The changed rows leave their places; the others do not move (a new
+    // bill moves none).
+    if (!listed.isEmpty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const ExpenseBill &b) { return listed.contains(b.id); }),
+                   rows.end());
     // A written id that is not the tenant's any more was deleted (or is
     // another business's record): it is simply not listed.
     std::vector<ExpenseBill> fresh;
@@ -94,13 +97,11 @@ bool ExpenseBills::updateKeptList(const QString &tenantId)
         if (m_tables.expenseBills.findRow(tenantId, id, &b)) fresh.push_back(std::move(b));
     }
     std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
-    std::vector<ExpenseBill> rows;
-    rows.reserve(kept.size() + fresh.size());
-    // Equal keys: the kept row first, as a full read lists the older row first.
-    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()), std::back_inserter(rows),
-               newerFirst);
-    m_cache.rows = std::move(rows);
+    // Each goes in its place by that order.
+    for (ExpenseBill &b : fresh) {
+        const auto at = std::upper_bound(rows.begin(), rows.end(), b, newerFirst);
+        rows.insert(at, std::move(b));
+    }
     return true;
 }
 

@@ -16,7 +16,9 @@ std::vector<ExpenseBill> ExpenseBillsTable::list(const QString &tenantId, const 
     if (!connection()) return out;
     QString sql = selectSql() + QStringLiteral("WHERE tenant_id = ? ");
     if (!type.isEmpty()) sql += QStringLiteral("AND record_type = ? ");
-    sql += QStringLiteral("ORDER BY expense_date DESC, updated_at DESC;");
+    // Newest first; records written in the same moment by their id, so
+    // that every read (and the kept list brought up to date) has one order.
+    sql += QStringLiteral("ORDER BY expense_date DESC, updated_at DESC, id;");
     SqlStatement q(connection(), sql);
     q.bind(1, tenantId);
     if (!type.isEmpty()) q.bind(2, type);

@@ -610,15 +610,20 @@ void AccountingPage::refresh()
 
     bool reconciliation = false;
     const QString bills = m_vault->accountingSourcesStamp(0);
-    if (redo || rights || bills.isEmpty() || bills != m_billsStamp) {
+    const bool billsMoved = redo || rights || bills.isEmpty() || bills != m_billsStamp;
+    if (billsMoved) {
         m_billsStamp = bills;
         reloadBills(redo || rights);
         reconciliation = true;
     }
+    // The suppliers are read again when they moved; a bill moves only what
+    // they owe.
     const QString suppliers = m_vault->accountingSourcesStamp(1);
     if (redo || rights || suppliers.isEmpty() || suppliers != m_suppliersStamp) {
         m_suppliersStamp = suppliers;
         reloadSuppliers();
+    } else if (billsMoved) {
+        reloadPayables();
     }
     const QString journal = m_vault->accountingSourcesStamp(2);
     if (redo || journal.isEmpty() || journal != m_journalStamp) {
@@ -639,23 +644,43 @@ void AccountingPage::reloadBills(bool whole)
     std::vector<ExpenseBill> bills = m_vault->listExpenseBills(tenantId(), QString());
     const bool canEdit = m_expensesLevel == AccessLevel::FullAccess;
     // A new or changed bill is one row among thousands: the rows of records
-    // that did not change are kept, with their new places.
+    // that did not change are kept, with their new places. The list keeps
+    // its order, so the old rows are walked beside the new ones; only where
+    // they part is the old row looked up by its id.
     std::vector<AccountingRow> kept;
+    if (!whole) kept = m_expensesModel->takeRows();
     QHash<QString, int> placeOf;
-    if (!whole) {
-        kept = m_expensesModel->takeRows();
-        placeOf.reserve(int(m_bills.size()));
-        for (int i = 0; i < int(m_bills.size()); ++i)
-            placeOf.insert(m_bills[std::size_t(i)].id, i);
-    }
+    bool placesMade = false;
+    const auto oldPlaceOf = [&](const QString &id) {
+        if (!placesMade) {
+            placeOf.reserve(int(m_bills.size()));
+            for (int i = 0; i < int(m_bills.size()); ++i)
+                placeOf.insert(m_bills[std::size_t(i)].id, i);
+            placesMade = true;
+        }
+        return placeOf.value(id, -1);
+    };
     std::vector<AccountingRow> rows;
     rows.reserve(bills.size());
+    int next = 0; // the old row expected next
     for (int i = 0; i < int(bills.size()); ++i) {
         const ExpenseBill &b = bills[std::size_t(i)];
-        const auto at = placeOf.constFind(b.id);
-        if (at != placeOf.constEnd() && std::size_t(*at) < kept.size() && kept[std::size_t(*at)].source == *at &&
-            expenseBillRowHolds(m_bills[std::size_t(*at)], b)) {
-            AccountingRow row = std::move(kept[std::size_t(*at)]);
+        int at = -1;
+        if (!whole) {
+            if (next < int(m_bills.size()) && m_bills[std::size_t(next)].id == b.id)
+                at = next;
+            else if (next + 1 < int(m_bills.size()) && m_bills[std::size_t(next + 1)].id == b.id)
+                at = next + 1; // the old row before it left or moved
+            else if (next >= int(m_bills.size()) || !(i + 1 < int(bills.size()) &&
+                                                       bills[std::size_t(i + 1)].id == m_bills[std::size_t(next)].id))
+                at = oldPlaceOf(b.id);
+            // else: a row new here, the old rows go on after it
+            if (at >= 0) next = at + 1;
+        }
+        if (at >= 0 && std::size_t(at) < kept.size() && kept[std::size_t(at)].source == at &&
+            expenseBillRowHolds(m_bills[std::size_t(at)], b)) {
+            AccountingRow row = std::move(kept[std::size_t(at)]);
+            kept[std::size_t(at)].source = -1;
             row.source = i;
             rows.push_back(std::move(row));
         } else {
@@ -687,6 +712,12 @@ void AccountingPage::reloadSuppliers()
                                    m_vendorsLevel == AccessLevel::FullAccess));
     m_suppliersModel->setRows(std::move(rows));
     refreshVendorsTable();
+}
+
+void AccountingPage::reloadPayables()
+{
+    m_payables = m_vault->supplierPayables(tenantId(), m_suppliers);
+    m_suppliersModel->remakeCells();
 }
 
 void AccountingPage::refreshVendorsTable()

@@ -131,6 +131,7 @@ private:
     // `whole`: every row made again (the rights or the currency changed).
     void reloadBills(bool whole);
     void reloadSuppliers();
+    void reloadPayables();
     void reloadJournal();
     void reloadBalances();
     void refreshExpensesTable();

@@ -100,6 +100,12 @@ std::vector<AccountingRow> AccountingTableModel::takeRows()
     return rows;
 }
 
+void AccountingTableModel::remakeCells()
+{
+    if (!m_shown.empty())
+        emit dataChanged(index(0, 0), index(int(m_shown.size()) - 1, int(m_headers.size()) - 1));
+}
+
 void AccountingTableModel::setFilter(const QString &search, const QString &kind, const QString &status)
 {
     if (search == m_search && kind == m_kind && status == m_status) return;

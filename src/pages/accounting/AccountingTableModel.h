@@ -64,6 +64,10 @@ public:
     // and whose keys equal the given ones (an empty key passes all).
     void setFilter(const QString &search, const QString &kind = {}, const QString &status = {});
 
+    // The rows made without cells show what the maker gives now (the
+    // records they show changed a figure in place).
+    void remakeCells();
+
     int sourceAt(int row) const;
     int rowOfSource(int source) const;
     const AccountingRow *rowAt(int row) const;
