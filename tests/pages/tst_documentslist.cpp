@@ -113,6 +113,9 @@ void TestDocumentsList::searchHitOnADocumentNotListedYet()
     QCOMPARE(model.rowCount(), 0);
     model.appendOlder(std::vector<DocumentArchiveEntry>(all.begin() + 3, all.end()));
     QCOMPARE(numbersOf(model), QStringList{"LPO-0001"});
+    // A new search over every row finds it the same way.
+    model.setFilter(QString(), {}, QString(), QStringLiteral("mabati mills"));
+    QCOMPARE(numbersOf(model), QStringList{"LPO-0001"});
     // The kind filter still holds over a hit of the index.
     model.setFilter(QStringLiteral("invoice"), {}, QString(), QStringLiteral("mabati"));
     QCOMPARE(model.rowCount(), 0);

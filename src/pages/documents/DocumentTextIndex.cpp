@@ -58,6 +58,17 @@ std::vector<QString> DocumentTextIndex::add(Part part, const std::function<bool(
     return filed;
 }
 
+void DocumentTextIndex::reserve(int documents)
+{
+    if (documents <= 0) return;
+    m_slotOf.reserve(documents);
+    m_ids.reserve(std::size_t(documents));
+    m_live.reserve(std::size_t(documents));
+    m_starts.reserve(std::size_t(documents) + 1);
+    // A party and a few words of notes each, as most documents carry.
+    m_text.reserve(qsizetype(documents) * 32);
+}
+
 void DocumentTextIndex::remove(const QString &id)
 {
     const auto it = m_slotOf.constFind(id);
@@ -75,6 +86,7 @@ void DocumentTextIndex::clear()
     m_live.clear();
     m_slotOf.clear();
     m_dead = 0;
+    ++m_layout;
 }
 
 void DocumentTextIndex::compact()
@@ -98,6 +110,7 @@ void DocumentTextIndex::compact()
     m_ids = std::move(ids);
     m_live = std::move(live);
     m_dead = 0;
+    ++m_layout;
 }
 
 bool DocumentTextIndex::matches(const QString &id, const QByteArray &needle) const
@@ -112,21 +125,7 @@ bool DocumentTextIndex::matches(const QString &id, const QByteArray &needle) con
 
 void DocumentTextIndex::forEachHit(const QByteArray &needle, const std::function<void(const QString &id)> &hit) const
 {
-    if (needle.isEmpty()) return;
-    const char *base = m_text.constData();
-    const std::size_t length = std::size_t(m_text.size());
-    std::size_t at = 0;
-    while (at < length) {
-        const void *found = memmem(base + at, length - at, needle.constData(), std::size_t(needle.size()));
-        if (!found) break;
-        const qsizetype offset = static_cast<const char *>(found) - base;
-        // The slot whose span holds the hit; the search goes on after it.
-        const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
-        const std::size_t slot = std::size_t(next - m_starts.begin()) - 1;
-        if (slot >= m_ids.size()) break;
-        if (m_live[slot]) hit(m_ids[slot]);
-        at = std::size_t(m_starts[slot + 1]);
-    }
+    forEachHitSlot(needle, [this, &hit](int slot) { hit(m_ids[std::size_t(slot)]); });
 }
 
 } // namespace solvanta

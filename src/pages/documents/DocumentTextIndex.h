@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     // Files a part; ids for which `skip` holds are passed over. Returns the
     // ids filed.
     std::vector<QString> add(Part part, const std::function<bool(const QString &)> &skip = {});
+    // Room for this many documents' texts, so that filing the parts that
+    // follow never rehashes nor moves what is held (a pause of the GUI).
+    void reserve(int documents);
     // Forgets a document's text (its document changed or left).
     void remove(const QString &id);
     void clear();
@@ -43,6 +47,17 @@ public:
     void forEachHit(const QByteArray &needle, const std::function<void(const QString &id)> &hit) const;
     int size() const { return int(m_slotOf.size()); }
 
+    // The slots texts are filed in, for a caller that maps them to its own
+    // rows once instead of looking up every hit's id: a slot keeps its
+    // number until the layout changes (the buffer packed again or cleared).
+    int slotCount() const { return int(m_ids.size()); }
+    int slotOf(const QString &id) const { return m_slotOf.value(id, -1); }
+    const QString &idOfSlot(int slot) const { return m_ids[std::size_t(slot)]; }
+    bool slotLive(int slot) const { return m_live[std::size_t(slot)] != 0; }
+    quint64 layout() const { return m_layout; }
+    // Every current slot whose text holds `needle`, in slot order.
+    template <class F> void forEachHitSlot(const QByteArray &needle, F &&hit) const;
+
 private:
     void compact();
 
@@ -52,6 +67,28 @@ private:
     std::vector<char> m_live;           // whether the slot is its document's current text
     QHash<QString, int> m_slotOf;
     int m_dead = 0;
+    quint64 m_layout = 0;
 };
+
+template <class F> void DocumentTextIndex::forEachHitSlot(const QByteArray &needle, F &&hit) const
+{
+    if (needle.isEmpty()) return;
+    const char *base = m_text.constData();
+    const std::size_t length = std::size_t(m_text.size());
+    std::size_t at = 0;
+    std::size_t slot = 0;
+    // Hits come in slot order: the slot is found by walking on, not searched.
+    while (at < length && slot < m_ids.size()) {
+        const void *found = memmem(base + at, length - at, needle.constData(), std::size_t(needle.size()));
+        if (!found) break;
+        const qsizetype offset = static_cast<const char *>(found) - base;
+        while (slot + 1 < m_starts.size() && m_starts[slot + 1] <= offset)
+            ++slot;
+        if (slot >= m_ids.size()) break;
+        if (m_live[slot]) hit(int(slot));
+        ++slot;
+        at = std::size_t(m_starts[slot]);
+    }
+}
 
 } // namespace solvanta

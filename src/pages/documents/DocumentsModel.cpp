@@ -95,6 +95,7 @@ void DocumentsModel::reserve(int rows)
     m_entries.reserve(std::size_t(rows));
     m_byId.reserve(rows);
     m_visible.reserve(std::size_t(rows));
+    m_index.reserve(rows);
 }
 
 int DocumentsModel::appendRows(std::vector<Row> rows)
@@ -114,7 +115,10 @@ int DocumentsModel::appendRows(std::vector<Row> rows)
         if (m_byId.contains(r.entry.id)) continue;
         m_byId.insert(r.entry.id, int(m_entries.size()));
         // Its texts may have been filed before the row came.
-        r.indexed = m_index.contains(r.entry.id);
+        const int slot = m_index.slotOf(r.entry.id);
+        r.indexed = slot >= 0;
+        if (slot >= 0 && !m_slotsDirty && std::size_t(slot) < m_slotRow.size())
+            m_slotRow[std::size_t(slot)] = int(m_entries.size());
         if (!r.indexed) ++m_withoutTexts;
         if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
         // The search's buffer grows by these rows alone, unless it is to be
@@ -222,6 +226,7 @@ void DocumentsModel::rebuildHaystack()
 
 void DocumentsModel::reindex()
 {
+    m_slotsDirty = true;
     m_byId.clear();
     // The room made for the archive stays (reserve()).
     m_byId.reserve(std::max(qsizetype(m_entries.size()), m_reservedRows));
@@ -251,9 +256,30 @@ bool DocumentsModel::markIndexed(const std::vector<QString> &ids)
     return any;
 }
 
+void DocumentsModel::mapSlots(int firstSlot)
+{
+    const int count = m_index.slotCount();
+    if (m_slotsDirty || m_index.layout() != m_slotLayout) {
+        m_slotsDirty = false;
+        m_slotLayout = m_index.layout();
+        firstSlot = 0;
+        m_slotRow.assign(std::size_t(count), -1);
+    } else {
+        m_slotRow.resize(std::size_t(count), -1);
+    }
+    for (int s = firstSlot; s < count; ++s) {
+        if (!m_index.slotLive(s)) continue;
+        m_slotRow[std::size_t(s)] = m_byId.value(m_index.idOfSlot(s), -1);
+    }
+}
+
 void DocumentsModel::addSearchTexts(DocumentTextIndex::Part part, const std::function<bool(const QString &)> &skip)
 {
+    const int firstSlot = m_index.slotCount();
     const bool any = markIndexed(m_index.add(std::move(part), skip));
+    // The slots are mapped when a search needs them, from scratch after the
+    // rows moved; else only the new ones, here.
+    if (!m_slotsDirty) mapSlots(firstSlot);
     if (any && !m_search.isEmpty()) {
         m_narrowable = false; // rows may match now that did not
         applyFilter();
@@ -422,9 +448,10 @@ void DocumentsModel::applyFilter()
         }
         // Party and notes: the ids the search index answers, among the rows
         // listed (a hit on a document not listed yet shows when it comes).
-        m_index.forEachHit(m_searchBytes, [this, &hit](const QString &id) {
-            const auto it = m_byId.constFind(id);
-            if (it != m_byId.cend()) hit[std::size_t(*it)] = 1;
+        if (m_slotsDirty || m_index.layout() != m_slotLayout) mapSlots(0);
+        m_index.forEachHitSlot(m_searchBytes, [this, &hit](int slot) {
+            const int r = m_slotRow[std::size_t(slot)];
+            if (r >= 0) hit[std::size_t(r)] = 1;
         });
         m_visible.clear();
         for (std::size_t i = 0; i < m_entries.size(); ++i)

@@ -143,9 +143,15 @@ private:
     void forgetOpened(const QString &id) const;
     // Marks the rows of these documents searchable; whether any is listed.
     bool markIndexed(const std::vector<QString> &ids);
+    // Keeps the row of every slot of the search index from `firstSlot` on
+    // (all of them once the rows or the index's layout moved).
+    void mapSlots(int firstSlot);
 
     Fetcher m_fetch;
     DocumentTextIndex m_index;
+    std::vector<int> m_slotRow; // the row of each slot of the index (-1: not listed)
+    quint64 m_slotLayout = 0;
+    bool m_slotsDirty = true;   // rows moved since the slots were mapped
     // Opened texts of rows shown, the oldest opened first out.
     mutable QHash<QString, DocumentArchiveText> m_opened;
     mutable std::vector<QString> m_openedOrder;
