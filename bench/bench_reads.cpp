@@ -61,9 +61,10 @@ void BM_ListDocuments_OneMonthPage(benchmark::State &state)
 }
 
 // One month as the documents list reads it: the rows' plain columns through
-// the date index, a page of 2,000 at a time from the month's end back to its
-// start (as the list pages the whole archive), the month's totals from the
-// plain amounts, and the sealed party and notes opened for one screen of rows.
+// the date index, bounded by the month in SQL, a page of 2,000 at a time from
+// the month's end back to its start (as the list pages the whole archive);
+// the month's totals from the plain amounts, and the sealed party and notes
+// opened for one screen of rows only.
 void BM_DocumentsList_OneMonth(benchmark::State &state)
 {
     const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
@@ -73,24 +74,25 @@ void BM_DocumentsList_OneMonth(benchmark::State &state)
     constexpr int kPage = 2000;
     for (auto _ : state) {
         std::vector<DocumentArchiveEntry> rows;
-        QSet<QString> listed; // a page's last moment comes again at the head of the next
+        // A page's last moment comes again at the head of the next: only the
+        // documents of that one moment are looked up.
+        QSet<QString> lastMoment;
         QString until = month.until;
         for (;;) {
-            const std::vector<DocumentArchiveEntry> page =
-                g_shop->vault->archiveEntries(g_shop->tenant, QString(), kPage, until);
-            bool past = int(page.size()) < kPage;
-            for (const DocumentArchiveEntry &e : page) {
-                if (e.created_at < month.from) {
-                    past = true;
-                    break;
-                }
-                if (e.created_at < month.until && !listed.contains(e.id)) {
-                    listed.insert(e.id);
-                    rows.push_back(e);
-                }
+            std::vector<DocumentArchiveEntry> page =
+                g_shop->vault->archiveEntries(g_shop->tenant, QString(), kPage, until, month.from);
+            const bool past = int(page.size()) < kPage;
+            const QString last = page.empty() ? QString() : page.back().created_at;
+            QSet<QString> moment;
+            for (DocumentArchiveEntry &e : page) {
+                if (e.created_at == until && lastMoment.contains(e.id)) continue;
+                if (e.created_at >= month.until) continue; // the month's end is not in it
+                if (e.created_at == last) moment.insert(e.id);
+                rows.push_back(std::move(e));
             }
-            if (past || page.empty() || page.back().created_at == until) break;
-            until = page.back().created_at;
+            if (past || page.empty() || last == until) break;
+            until = last;
+            lastMoment = std::move(moment);
         }
         const DocumentTotals totals = g_shop->vault->documentTotals(g_shop->tenant, month);
         QStringList shown;

@@ -362,7 +362,8 @@ public:
     // DocumentArchive
     std::vector<DocumentArchiveEntry> archiveEntries(const QString &tenantId,
                                                      const QString &changedSince = QString(), int limit = 0,
-                                                     const QString &createdUntil = QString());
+                                                     const QString &createdUntil = QString(),
+                                                     const QString &createdFrom = QString());
     std::vector<DocumentArchiveText> archiveTexts(const QString &tenantId, int offset, int limit);
     std::vector<DocumentArchiveText> archiveTexts(const QString &tenantId, const QStringList &ids);
     std::vector<FinancialDocument> documentsByIds(const QString &tenantId, const QStringList &ids);

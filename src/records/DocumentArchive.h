@@ -30,6 +30,7 @@ struct DocumentArchiveEntry {
     double grand_total = 0;
     double amount_paid = 0; // as FinancialDocument::amountPaid counts it
     double balance_due = 0; // as FinancialDocument::balanceDue counts it
+    bool signed_fiscally = false; // its metadata holds a fiscal control code (kept plain)
 };
 
 // The sealed texts the archive searches, opened for one document.

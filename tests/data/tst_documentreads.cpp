@@ -59,6 +59,8 @@ private slots:
     void queries_data();
     void queries();
     void periodInPages();
+    void listRowsOfAPeriodInPages_data();
+    void listRowsOfAPeriodInPages();
     void paymentReference_data();
     void paymentReference();
     void referenceOfALaterPayment();
@@ -186,6 +188,44 @@ void TestDocumentReads::periodInPages()
     const DocumentTotals whole = v().documentTotals(kTenant, period);
     QCOMPARE(whole.count, 7);
     QCOMPARE(whole.grandTotal, 3500.0);
+}
+
+void TestDocumentReads::listRowsOfAPeriodInPages_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("until");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList middle{"doc-08", "doc-07", "doc-06", "doc-05", "doc-04", "doc-03"};
+    QTest::newRow("pages of two") << "2026-03-03T10:00:00.000Z" << "2026-03-08T23:00:00.000Z" << 2 << middle;
+    QTest::newRow("one page") << "2026-03-03T10:00:00.000Z" << "2026-03-08T23:00:00.000Z" << 50 << middle;
+    // Both bounds are moments of documents: both are in the period.
+    QTest::newRow("bounds on documents") << "2026-03-03T10:00:00.000Z" << "2026-03-08T10:00:00.000Z" << 4 << middle;
+    QTest::newRow("open start") << QString() << "2026-03-02T23:00:00.000Z" << 2 << QStringList{"doc-02", "doc-01"};
+    QTest::newRow("empty period") << "2026-04-01T00:00:00.000Z" << "2026-04-30T00:00:00.000Z" << 2 << QStringList();
+}
+
+// The list reads a period from its end back to its start, a page at a time:
+// each page starts at the previous one's last moment, and nothing outside
+// the period is read.
+void TestDocumentReads::listRowsOfAPeriodInPages()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, until);
+    QFETCH(int, page);
+    QFETCH(QStringList, expected);
+    QStringList listed;
+    QString end = until;
+    for (int guard = 0; guard < 50; ++guard) {
+        const std::vector<DocumentArchiveEntry> rows = v().archiveEntries(kTenant, QString(), page, end, from);
+        for (const DocumentArchiveEntry &e : rows) {
+            QVERIFY2(e.created_at <= until && (from.isEmpty() || e.created_at >= from), qPrintable(e.created_at));
+            if (!listed.contains(e.id)) listed << e.id;
+        }
+        if (int(rows.size()) < page || rows.back().created_at == end) break;
+        end = rows.back().created_at;
+    }
+    QCOMPARE(listed, expected);
 }
 
 void TestDocumentReads::paymentReference_data()
@@ -321,16 +361,21 @@ void TestDocumentReads::fiscalMarkFollowsTheMetadata()
 {
     const auto textMarkOf = [this](const QString &id) {
         const std::vector<DocumentArchiveText> texts = v().archiveTexts(kTenant, QStringList{id});
-        return texts.size() == 1 && texts.front().signedFiscally;
+        const bool inTexts = texts.size() == 1 && texts.front().signedFiscally;
+        // The list's plain rows carry the same mark, without opening anything.
+        bool inEntries = false;
+        for (const DocumentArchiveEntry &e : v().archiveEntries(kTenant))
+            if (e.id == id) inEntries = e.signed_fiscally;
+        return inTexts && inEntries ? 1 : !inTexts && !inEntries ? 0 : -1;
     };
     FinancialDocument d = document(12, QStringLiteral("invoice"), 1200);
     QVERIFY(v().saveDocument(d, false));
-    QVERIFY(!textMarkOf(d.id));
+    QCOMPARE(textMarkOf(d.id), 0);
     QVERIFY(v().mergeDocumentMetadata(d.id, {{"kra_control_code", "KRA-12"}}));
-    QVERIFY(textMarkOf(d.id));
+    QCOMPARE(textMarkOf(d.id), 1);
     d.metadata = QStringLiteral("{\"kra_control_code\":\"\"}");
     QVERIFY(v().saveDocument(d, false));
-    QVERIFY(!textMarkOf(d.id));
+    QCOMPARE(textMarkOf(d.id), 0);
 }
 
 // A vault from before the mark was kept has it filled from every document's

@@ -24,7 +24,7 @@ public:
     ArchiveReads(VaultCore &core, DataTables &tables) : TableAccess(core), m_tables(tables) {}
 
     std::vector<DocumentArchiveEntry> entries(const QString &tenantId, const QString &changedSince, int limit,
-                                              const QString &createdUntil)
+                                              const QString &createdUntil, const QString &createdFrom)
     {
         std::vector<DocumentArchiveEntry> out;
         QMutexLocker lock(&mutex());
@@ -36,13 +36,14 @@ public:
             "SELECT id, doc_type, doc_number, status, currency, created_at, updated_at, grand_total, "
             "CASE WHEN status = 'paid' OR doc_type = 'receipt' THEN grand_total "
             "WHEN status = 'void' OR doc_type IN ('quote', 'delivery_note') THEN 0 "
-            "ELSE MIN(MAX(amount_paid, 0), grand_total) END FROM documents");
+            "ELSE MIN(MAX(amount_paid, 0), grand_total) END, fiscal_signed FROM documents");
         // The documents changed since a moment come through the index of
         // update times: the index of the list's columns would be walked whole.
         if (!changedSince.isEmpty()) sql += QStringLiteral(" INDEXED BY idx_docs_tenant_updated");
         sql += QStringLiteral(" WHERE tenant_id = ?");
         if (!changedSince.isEmpty()) sql += QStringLiteral(" AND updated_at >= ?");
         if (!createdUntil.isEmpty()) sql += QStringLiteral(" AND created_at <= ?");
+        if (!createdFrom.isEmpty()) sql += QStringLiteral(" AND created_at >= ?");
         sql += QStringLiteral(" ORDER BY created_at DESC");
         if (limit > 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
         SqlStatement q(connection(), sql);
@@ -50,6 +51,7 @@ public:
         q.bind(at++, tenantId);
         if (!changedSince.isEmpty()) q.bind(at++, changedSince);
         if (!createdUntil.isEmpty()) q.bind(at++, createdUntil);
+        if (!createdFrom.isEmpty()) q.bind(at++, createdFrom);
         while (q.next()) {
             DocumentArchiveEntry e;
             e.id = q.text(0);
@@ -61,6 +63,7 @@ public:
             e.updated_at = q.text(6);
             e.grand_total = q.real(7);
             e.amount_paid = std::max(0.0, q.real(8));
+            e.signed_fiscally = q.integer(9) != 0;
             const bool owes = e.status != QLatin1String("paid") && e.status != QLatin1String("void") &&
                               e.doc_type != QLatin1String("receipt") && e.doc_type != QLatin1String("quote") &&
                               e.doc_type != QLatin1String("delivery_note");
@@ -258,9 +261,10 @@ DocumentArchive::DocumentArchive(const DataContext &ctx, ExpensePort &expensePor
 
 std::vector<DocumentArchiveEntry> DocumentArchive::archiveEntries(const QString &tenantId,
                                                                   const QString &changedSince, int limit,
-                                                                  const QString &createdUntil)
+                                                                  const QString &createdUntil,
+                                                                  const QString &createdFrom)
 {
-    return ArchiveReads(m_core, m_tables).entries(tenantId, changedSince, limit, createdUntil);
+    return ArchiveReads(m_core, m_tables).entries(tenantId, changedSince, limit, createdUntil, createdFrom);
 }
 
 std::vector<DocumentArchiveText> DocumentArchive::archiveTexts(const QString &tenantId, int offset, int limit)

@@ -36,11 +36,13 @@ public:
     // --- reads ---
     // Every document of the tenant, newest first, plain columns only. With
     // `changedSince`: only those whose updated_at is at or after it; with
-    // `createdUntil`: only those created at or before it; with a limit, only
-    // the newest that many.
+    // `createdUntil`: only those created at or before it; with `createdFrom`:
+    // only those created at or after it (a period's first moment); with a
+    // limit, only the newest that many.
     std::vector<DocumentArchiveEntry> archiveEntries(const QString &tenantId,
                                                      const QString &changedSince = QString(), int limit = 0,
-                                                     const QString &createdUntil = QString());
+                                                     const QString &createdUntil = QString(),
+                                                     const QString &createdFrom = QString());
     // Party and notes of the newest `limit` documents after skipping `offset`.
     std::vector<DocumentArchiveText> archiveTexts(const QString &tenantId, int offset, int limit);
     // Party and notes of the documents with these ids (any order).

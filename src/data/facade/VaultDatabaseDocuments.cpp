@@ -96,9 +96,10 @@ std::vector<double> VaultDatabase::receivedQuantities(const QString &tenantId, c
 
 std::vector<DocumentArchiveEntry> VaultDatabase::archiveEntries(const QString &tenantId,
                                                                 const QString &changedSince, int limit,
-                                                                const QString &createdUntil)
+                                                                const QString &createdUntil,
+                                                                const QString &createdFrom)
 {
-    return m_domains->documentArchive.archiveEntries(tenantId, changedSince, limit, createdUntil);
+    return m_domains->documentArchive.archiveEntries(tenantId, changedSince, limit, createdUntil, createdFrom);
 }
 
 std::vector<DocumentArchiveText> VaultDatabase::archiveTexts(const QString &tenantId, int offset, int limit)

@@ -41,13 +41,11 @@ QString DocumentsModel::money(double value)
     return english.toString(value, 'f', 2);
 }
 
-QByteArray DocumentsModel::hayOf(const DocumentArchiveEntry &e, const QByteArray &texts)
+QByteArray DocumentsModel::hayOf(const DocumentArchiveEntry &e)
 {
     QByteArray hay = (e.doc_number + QLatin1Char(' ') + e.doc_type + QLatin1Char(' ') + documentKindTitle(e.doc_type))
                          .toLower()
                          .toUtf8();
-    hay += ' ';
-    hay += texts.isEmpty() ? QByteArray(" ") : texts;
     hay += ' ';
     hay += QByteArray::number(e.grand_total, 'f', 2);
     return hay;
@@ -55,59 +53,30 @@ QByteArray DocumentsModel::hayOf(const DocumentArchiveEntry &e, const QByteArray
 
 void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
 {
-    // The party and notes already known stay with their documents.
-    QHash<QString, const Row *> known;
-    for (const Row &r : m_entries)
-        if (r.hasTexts) known.insert(r.entry.id, &r);
-    std::vector<Row> rows;
-    rows.reserve(entries.size());
-    for (DocumentArchiveEntry &e : entries) {
-        Row r;
-        const auto it = known.constFind(e.id);
-        if (it != known.cend()) {
-            r.texts = (*it)->texts;
-            r.party = (*it)->party;
-            r.notes = (*it)->notes;
-            r.signedFiscally = (*it)->signedFiscally;
-            r.hasTexts = true;
-        }
-        r.hay = hayOf(e, r.texts);
-        r.entry = std::move(e);
-        rows.push_back(std::move(r));
-    }
+    // The search index keeps what it knows of documents listed again; an
+    // empty list (another business, or none) forgets it all. The rows shown
+    // open their texts again.
+    if (entries.empty()) m_index.clear();
+    m_opened.clear();
+    m_openedOrder.clear();
+    m_openedHead = 0;
+    std::vector<Row> rows = buildRows(std::move(entries));
+    for (Row &r : rows)
+        r.indexed = m_index.contains(r.entry.id);
     m_entries = std::move(rows);
     reindex();
     m_narrowable = false;
     applyFilter();
 }
 
-void DocumentsModel::fillTexts(Row &row, const DocumentArchiveText &text)
+std::vector<DocumentsModel::Row> DocumentsModel::buildRows(std::vector<DocumentArchiveEntry> entries)
 {
-    row.hasTexts = true;
-    row.party = text.party;
-    row.notes = text.notes;
-    row.signedFiscally = text.signedFiscally;
-    row.texts = (text.party + QLatin1Char(' ') + text.notes).toLower().toUtf8();
-    row.hay = hayOf(row.entry, row.texts);
-}
-
-std::vector<DocumentsModel::Row> DocumentsModel::buildRows(std::vector<DocumentArchiveEntry> entries,
-                                                           const std::vector<DocumentArchiveText> &texts)
-{
-    QHash<QString, const DocumentArchiveText *> byId;
-    byId.reserve(qsizetype(texts.size()));
-    for (const DocumentArchiveText &t : texts)
-        byId.insert(t.id, &t);
     std::vector<Row> rows;
     rows.reserve(entries.size());
     for (DocumentArchiveEntry &e : entries) {
         Row r;
+        r.hay = hayOf(e);
         r.entry = std::move(e);
-        const auto it = byId.constFind(r.entry.id);
-        if (it != byId.cend())
-            fillTexts(r, **it);
-        else
-            r.hay = hayOf(r.entry, r.texts);
         classify(r);
         rows.push_back(std::move(r));
     }
@@ -116,7 +85,7 @@ std::vector<DocumentsModel::Row> DocumentsModel::buildRows(std::vector<DocumentA
 
 int DocumentsModel::appendOlder(const std::vector<DocumentArchiveEntry> &older)
 {
-    return appendRows(buildRows(older, {}));
+    return appendRows(buildRows(older));
 }
 
 void DocumentsModel::reserve(int rows)
@@ -126,6 +95,7 @@ void DocumentsModel::reserve(int rows)
     m_entries.reserve(std::size_t(rows));
     m_byId.reserve(rows);
     m_visible.reserve(std::size_t(rows));
+    m_index.reserve(rows);
 }
 
 int DocumentsModel::appendRows(std::vector<Row> rows)
@@ -144,7 +114,12 @@ int DocumentsModel::appendRows(std::vector<Row> rows)
     for (Row &r : rows) {
         if (m_byId.contains(r.entry.id)) continue;
         m_byId.insert(r.entry.id, int(m_entries.size()));
-        if (!r.hasTexts) ++m_withoutTexts;
+        // Its texts may have been filed before the row came.
+        const int slot = m_index.slotOf(r.entry.id);
+        r.indexed = slot >= 0;
+        if (slot >= 0 && !m_slotsDirty && std::size_t(slot) < m_slotRow.size())
+            m_slotRow[std::size_t(slot)] = int(m_entries.size());
+        if (!r.indexed) ++m_withoutTexts;
         if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
         // The search's buffer grows by these rows alone, unless it is to be
         // built again anyway.
@@ -187,6 +162,10 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
     std::vector<const DocumentArchiveEntry *> added;
     bool moved = false;
     for (const DocumentArchiveEntry &e : changed) {
+        // The party or notes may have changed: what the search and the row
+        // knew of them is read again.
+        m_index.remove(e.id);
+        forgetOpened(e.id);
         const auto it = m_byId.constFind(e.id);
         if (it == m_byId.cend()) {
             added.push_back(&e);
@@ -195,9 +174,8 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
         Row &row = m_entries[std::size_t(*it)];
         moved = moved || row.entry.created_at != e.created_at;
         row.entry = e;
-        row.hasTexts = false; // read again: the party or notes may have changed
-        row.texts.clear();
-        row.hay = hayOf(e, row.texts);
+        row.indexed = false;
+        row.hay = hayOf(e);
     }
     if (moved) {
         std::stable_sort(m_entries.begin(), m_entries.end(),
@@ -206,7 +184,7 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
     for (const DocumentArchiveEntry *e : added) {
         Row r;
         r.entry = *e;
-        r.hay = hayOf(*e, r.texts);
+        r.hay = hayOf(*e);
         // Newest first: after every row created later than this one.
         const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), e->created_at,
                                          [](const Row &x, const QString &created) { return x.entry.created_at > created; });
@@ -248,6 +226,7 @@ void DocumentsModel::rebuildHaystack()
 
 void DocumentsModel::reindex()
 {
+    m_slotsDirty = true;
     m_byId.clear();
     // The room made for the archive stays (reserve()).
     m_byId.reserve(std::max(qsizetype(m_entries.size()), m_reservedRows));
@@ -258,33 +237,61 @@ void DocumentsModel::reindex()
         Row &r = m_entries[i];
         classify(r);
         m_byId.insert(r.entry.id, int(i));
-        if (!r.hasTexts) ++m_withoutTexts;
+        if (!r.indexed) ++m_withoutTexts;
         if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
     }
 }
 
-bool DocumentsModel::takeTexts(const std::vector<DocumentArchiveText> &texts)
+bool DocumentsModel::markIndexed(const std::vector<QString> &ids)
 {
     bool any = false;
-    for (const DocumentArchiveText &t : texts) {
-        const auto it = m_byId.constFind(t.id);
+    for (const QString &id : ids) {
+        const auto it = m_byId.constFind(id);
         if (it == m_byId.cend()) continue;
         Row &row = m_entries[std::size_t(*it)];
-        if (!row.hasTexts) --m_withoutTexts;
-        fillTexts(row, t);
+        if (!row.indexed) --m_withoutTexts;
+        row.indexed = true;
         any = true;
     }
-    if (any) m_hayDirty = true;
     return any;
 }
 
-void DocumentsModel::setTexts(const std::vector<DocumentArchiveText> &texts)
+void DocumentsModel::mapSlots(int firstSlot)
 {
-    const bool any = takeTexts(texts);
+    const int count = m_index.slotCount();
+    if (m_slotsDirty || m_index.layout() != m_slotLayout) {
+        m_slotsDirty = false;
+        m_slotLayout = m_index.layout();
+        firstSlot = 0;
+        m_slotRow.assign(std::size_t(count), -1);
+    } else {
+        m_slotRow.resize(std::size_t(count), -1);
+    }
+    for (int s = firstSlot; s < count; ++s) {
+        if (!m_index.slotLive(s)) continue;
+        m_slotRow[std::size_t(s)] = m_byId.value(m_index.idOfSlot(s), -1);
+    }
+}
+
+void DocumentsModel::addSearchTexts(DocumentTextIndex::Part part, const std::function<bool(const QString &)> &skip)
+{
+    const int firstSlot = m_index.slotCount();
+    const bool any = markIndexed(m_index.add(std::move(part), skip));
+    // The slots are mapped when a search needs them, from scratch after the
+    // rows moved; else only the new ones, here.
+    if (!m_slotsDirty) mapSlots(firstSlot);
     if (any && !m_search.isEmpty()) {
         m_narrowable = false; // rows may match now that did not
         applyFilter();
     }
+}
+
+void DocumentsModel::setTexts(const std::vector<DocumentArchiveText> &texts)
+{
+    // Rows shown with older texts show these from now on.
+    for (const DocumentArchiveText &t : texts)
+        if (m_opened.contains(t.id)) m_opened.insert(t.id, t);
+    addSearchTexts(DocumentTextIndex::build(texts));
 }
 
 QStringList DocumentsModel::idsWithoutTexts(int limit) const
@@ -292,9 +299,42 @@ QStringList DocumentsModel::idsWithoutTexts(int limit) const
     QStringList ids;
     for (const Row &r : m_entries) {
         if (ids.size() >= limit) break;
-        if (!r.hasTexts) ids << r.entry.id;
+        if (!r.indexed) ids << r.entry.id;
     }
     return ids;
+}
+
+void DocumentsModel::keepOpened(const DocumentArchiveText &text) const
+{
+    if (!m_opened.contains(text.id)) {
+        // The oldest opened goes first once the cache is full.
+        while (int(m_opened.size()) >= kOpenedTexts && m_openedHead < m_openedOrder.size())
+            m_opened.remove(m_openedOrder[m_openedHead++]);
+        if (m_openedHead > std::size_t(kOpenedTexts)) {
+            m_openedOrder.erase(m_openedOrder.begin(), m_openedOrder.begin() + std::ptrdiff_t(m_openedHead));
+            m_openedHead = 0;
+        }
+        m_openedOrder.push_back(text.id);
+    }
+    m_opened.insert(text.id, text);
+}
+
+void DocumentsModel::forgetOpened(const QString &id) const
+{
+    // Its place in the order stays; removing an id not held there is harmless.
+    m_opened.remove(id);
+}
+
+const DocumentArchiveText *DocumentsModel::textsOf(const QString &id) const
+{
+    auto it = m_opened.constFind(id);
+    if (it != m_opened.cend()) return &*it;
+    const auto row = m_byId.constFind(id);
+    if (row == m_byId.cend() || !m_fetch) return nullptr;
+    for (const DocumentArchiveText &t : m_fetch(QStringList{id}))
+        if (t.id == id) keepOpened(t);
+    it = m_opened.constFind(id);
+    return it != m_opened.cend() ? &*it : nullptr;
 }
 
 void DocumentsModel::setFilter(const QString &kind, const QStringList &segmentKinds, const QString &status,
@@ -368,7 +408,8 @@ bool DocumentsModel::accepts(const Row &row) const
     if (!passesKindAndStatus(row)) return false;
     return m_searchBytes.isEmpty() ||
            memmem(row.hay.constData(), std::size_t(row.hay.size()), m_searchBytes.constData(),
-                  std::size_t(m_searchBytes.size())) != nullptr;
+                  std::size_t(m_searchBytes.size())) != nullptr ||
+           m_index.matches(row.entry.id, m_searchBytes);
 }
 
 void DocumentsModel::applyFilter()
@@ -405,6 +446,13 @@ void DocumentsModel::applyFilter()
             ++row;
             at = row < m_hayStart.size() ? std::size_t(m_hayStart[row]) : length;
         }
+        // Party and notes: the ids the search index answers, among the rows
+        // listed (a hit on a document not listed yet shows when it comes).
+        if (m_slotsDirty || m_index.layout() != m_slotLayout) mapSlots(0);
+        m_index.forEachHitSlot(m_searchBytes, [this, &hit](int slot) {
+            const int r = m_slotRow[std::size_t(slot)];
+            if (r >= 0) hit[std::size_t(r)] = 1;
+        });
         m_visible.clear();
         for (std::size_t i = 0; i < m_entries.size(); ++i)
             if (hit[i] && passesKindAndStatus(m_entries[i])) m_visible.push_back(int(i));
@@ -419,11 +467,15 @@ const DocumentArchiveEntry *DocumentsModel::entryAt(int row) const
     return &m_entries[std::size_t(m_visible[std::size_t(row)])].entry;
 }
 
-const DocumentsModel::Row &DocumentsModel::shownRow(int row) const
+const DocumentArchiveText *DocumentsModel::shownTexts(int row) const
 {
     const Row &r = m_entries[std::size_t(m_visible[std::size_t(row)])];
-    if (!r.hasTexts) fetchAround(row);
-    return r;
+    auto it = m_opened.constFind(r.entry.id);
+    if (it == m_opened.cend()) {
+        fetchAround(row);
+        it = m_opened.constFind(r.entry.id);
+    }
+    return it != m_opened.cend() ? &*it : nullptr;
 }
 
 int DocumentsModel::rowOfId(const QString &id) const
@@ -436,15 +488,18 @@ int DocumentsModel::rowOfId(const QString &id) const
 void DocumentsModel::fetchAround(int row) const
 {
     if (!m_fetch) return;
+    // The rows about this one that have nothing opened: one read for the
+    // screen the view is about to paint.
     QStringList ids;
     const int first = std::max(0, row - kFetchBlock / 4);
     for (int r = first; r < int(m_visible.size()) && ids.size() < kFetchBlock; ++r) {
         const Row &shown = m_entries[std::size_t(m_visible[std::size_t(r)])];
-        if (!shown.hasTexts) ids << shown.entry.id;
+        if (!m_opened.contains(shown.entry.id)) ids << shown.entry.id;
     }
     if (ids.isEmpty()) return;
     // Filling in what a row shows changes no row's place: no refilter here.
-    const_cast<DocumentsModel *>(this)->takeTexts(m_fetch(ids));
+    for (const DocumentArchiveText &t : m_fetch(ids))
+        keepOpened(t);
 }
 
 QVariantList DocumentsModel::actionsFor(int row) const
@@ -475,7 +530,7 @@ QVariantList DocumentsModel::actionsFor(int row) const
     if (m_fiscalSigning && full && status != QLatin1String("void") &&
         (type == QLatin1String("invoice") || type == QLatin1String("receipt") ||
          type == QLatin1String("credit_note")) &&
-        !shownRow(row).signedFiscally)
+        !e->signed_fiscally)
         actions << SignAction;
     if (m_invoices >= AccessLevel::ViewOnly) actions << PdfAction << PrintAction;
     return actions;
@@ -514,20 +569,20 @@ QVariant DocumentsModel::data(const QModelIndex &index, int role) const
         break;
     case PartyColumn: {
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole) break;
-        const Row &r = shownRow(index.row());
-        const QString party = partyOf(r.party, e->doc_type);
+        const DocumentArchiveText *texts = shownTexts(index.row());
+        const QString party = partyOf(texts ? texts->party : QString(), e->doc_type);
         if (role == Qt::DisplayRole)
             return party + QStringLiteral("  ·  ") + localTime(e->created_at, QStringLiteral("dd MMM, HH:mm"));
         QString tip = party + QStringLiteral("\nDate: ") +
                       localTime(e->created_at, QStringLiteral("dddd, dd MMMM yyyy HH:mm:ss"));
-        if (!r.notes.isEmpty()) tip += QStringLiteral("\nNotes: ") + r.notes;
+        if (texts && !texts->notes.isEmpty()) tip += QStringLiteral("\nNotes: ") + texts->notes;
         return tip;
     }
     case StatusColumn: {
         if (role != Qt::DisplayRole && role != PillTextColorRole && role != PillBackgroundRole &&
             role != PillGlyphRole)
             break;
-        const StatusLook look = documentStatusLook(e->doc_type, e->status, shownRow(index.row()).signedFiscally);
+        const StatusLook look = documentStatusLook(e->doc_type, e->status, e->signed_fiscally);
         if (role == Qt::DisplayRole) return look.label;
         if (role == PillTextColorRole) return look.text;
         if (role == PillBackgroundRole) return look.background;

@@ -1,14 +1,15 @@
 // The documents archive as a model over the vault's plain document columns:
-// every document of the business is a row of a few plain values, filtered in
-// memory by kind, segment, status and search text, so a keystroke never reads
-// the vault. The party and notes the search also looks at come in afterwards
-// (the "indexing" pass, its rows built on a worker and handed over ready) and
-// are kept current from the documents that moved. The party and notes of a
-// row not indexed yet are opened when the view asks for the row, a block at
-// a time, with its fiscal mark (a plain column read beside them).
+// every document of the business is a row of a few plain values (what the
+// vault's index of the list holds), filtered in memory by kind, segment,
+// status and search text, so a keystroke never reads the vault. No row keeps
+// its sealed party and notes: the search finds them through the search index
+// (their lowered texts by document id, built on a worker and filed here),
+// and the view's rows open theirs when asked for, a block at a time, into a
+// small cache that forgets the rows scrolled away.
 #pragma once
 
 #include "records/DocumentArchive.h"
+#include "pages/documents/DocumentTextIndex.h"
 #include "records/Documents.h"
 
 #include <QAbstractTableModel>
@@ -49,26 +50,20 @@ public:
     };
 
     // One document as the list holds it, built off the GUI thread when it
-    // comes from a worker (a pure function of the entry and its texts).
+    // comes from a worker (a pure function of the entry).
     struct Row {
         DocumentArchiveEntry entry;
-        // What the search looks in, lowered, as UTF-8 (a substring of the
-        // text is a substring of its bytes): number, kind, badge title,
-        // party, notes and amount joined by blanks; party and notes once known.
+        // What the search looks in of the plain columns, lowered, as UTF-8
+        // (a substring of the text is a substring of its bytes): number,
+        // kind, badge title and amount joined by blanks.
         QByteArray hay;
-        QByteArray texts; // lowered party and notes, joined by a blank
-        QString party;
-        QString notes;
-        bool signedFiscally = false; // from the plain mark the texts come with
-        bool hasTexts = false;
+        bool indexed = false; // its party and notes are in the search index
         int kind = 0;         // index in the kind table (its size for any other kind)
         bool paidLike = false; // paid, a receipt or a statement ("Paid / Finalized")
         bool isVoid = false;
     };
-    // The rows of these entries, with the texts among `texts` (by id) when
-    // there; safe on any thread.
-    static std::vector<Row> buildRows(std::vector<DocumentArchiveEntry> entries,
-                                      const std::vector<DocumentArchiveText> &texts);
+    // The rows of these entries; safe on any thread.
+    static std::vector<Row> buildRows(std::vector<DocumentArchiveEntry> entries);
 
     // Reads the party, notes and fiscal mark of the documents with these ids.
     using Fetcher = std::function<std::vector<DocumentArchiveText>(const QStringList &ids)>;
@@ -90,10 +85,20 @@ public:
     QString oldestCreated() const;
     // Documents written since (new ones or changed ones); others are kept.
     void updateEntries(const std::vector<DocumentArchiveEntry> &changed);
-    // Party and notes of some documents, for the search.
+    // Party and notes of some documents as they are now: into the search
+    // index, and into the rows shown.
     void setTexts(const std::vector<DocumentArchiveText> &texts);
-    // Ids of documents whose party and notes are not known yet.
+    // The same, built on a worker; documents for which `skip` holds are
+    // passed over (a newer text of theirs was filed since).
+    void addSearchTexts(DocumentTextIndex::Part part, const std::function<bool(const QString &)> &skip = {});
+    // Ids of documents whose party and notes are not searchable yet.
     QStringList idsWithoutTexts(int limit) const;
+    // The party and notes of a listed document, opened when not at hand
+    // (null when it is not listed or cannot be read).
+    const DocumentArchiveText *textsOf(const QString &id) const;
+    // How many documents' opened texts the rows shown keep at most.
+    static constexpr int kOpenedTexts = 512;
+    int openedTexts() const { return int(m_opened.size()); }
     bool textsComplete() const { return m_withoutTexts == 0; }
     QString newestUpdate() const { return m_newestUpdate; }
     int entryCount() const { return int(m_entries.size()); }
@@ -123,9 +128,8 @@ public:
     static QString money(double value); // English, two decimals, separators
 
 private:
-    static QByteArray hayOf(const DocumentArchiveEntry &e, const QByteArray &texts);
+    static QByteArray hayOf(const DocumentArchiveEntry &e);
     static void classify(Row &row);
-    static void fillTexts(Row &row, const DocumentArchiveText &text);
     bool passesKindAndStatus(const Row &row) const;
     bool accepts(const Row &row) const;
     // Every row's hay in one buffer, so that a search is one pass of memmem.
@@ -133,12 +137,25 @@ private:
     void applyFilter();
     void reindex();
     void fetchAround(int row) const;
-    // The shown row, its texts read when they were not yet.
-    const Row &shownRow(int row) const;
-    // Stores texts in their rows; whether any row took one.
-    bool takeTexts(const std::vector<DocumentArchiveText> &texts);
+    // The party and notes of a shown row, read when they were not at hand.
+    const DocumentArchiveText *shownTexts(int row) const;
+    void keepOpened(const DocumentArchiveText &text) const;
+    void forgetOpened(const QString &id) const;
+    // Marks the rows of these documents searchable; whether any is listed.
+    bool markIndexed(const std::vector<QString> &ids);
+    // Keeps the row of every slot of the search index from `firstSlot` on
+    // (all of them once the rows or the index's layout moved).
+    void mapSlots(int firstSlot);
 
     Fetcher m_fetch;
+    DocumentTextIndex m_index;
+    std::vector<int> m_slotRow; // the row of each slot of the index (-1: not listed)
+    quint64 m_slotLayout = 0;
+    bool m_slotsDirty = true;   // rows moved since the slots were mapped
+    // Opened texts of rows shown, the oldest opened first out.
+    mutable QHash<QString, DocumentArchiveText> m_opened;
+    mutable std::vector<QString> m_openedOrder;
+    mutable std::size_t m_openedHead = 0;
     std::vector<Row> m_entries; // newest first
     QHash<QString, int> m_byId;
     std::vector<int> m_visible;

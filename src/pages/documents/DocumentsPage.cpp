@@ -107,8 +107,8 @@ DocumentsPage::DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QW
 // and any row the reading missed through the last, GUI-side steps.
 struct DocumentsPage::ArchiveReading {
     struct Batch {
-        std::vector<DocumentsModel::Row> older; // rows not listed yet, newest first, built with their texts
-        std::vector<DocumentArchiveText> texts; // of rows listed by now
+        std::vector<DocumentsModel::Row> older; // rows not listed yet, newest first (plain columns)
+        DocumentTextIndex::Part texts;          // the search texts of these rows, or of rows listed by now
     };
     std::mutex lock;
     std::deque<Batch> batches;
@@ -157,7 +157,7 @@ void DocumentsPage::startReading(bool wholeArchive)
                 // Every read of the vault on this thread goes to `reader`.
                 ReadConnection::OnThisThread readingThere(reader);
                 for (qsizetype at = 0; at < listed.size() && goOn(); at += kHandOverRows)
-                    handOver({{}, vault->archiveTexts(tenant, listed.mid(at, kHandOverRows))});
+                    handOver({{}, DocumentTextIndex::build(vault->archiveTexts(tenant, listed.mid(at, kHandOverRows)))});
                 // Older pages from where the list ends; the documents of a page's
                 // last moment come again at the head of the next and are passed over.
                 QString from = until;
@@ -170,10 +170,10 @@ void DocumentsPage::startReading(bool wholeArchive)
                     ids.reserve(qsizetype(page.size()));
                     for (const DocumentArchiveEntry &e : page)
                         ids << e.id;
-                    // The rows are built here, their search text included: the GUI
-                    // thread only files them.
-                    const std::vector<DocumentArchiveText> texts = vault->archiveTexts(tenant, ids);
-                    handOver({DocumentsModel::buildRows(std::move(page), texts), {}});
+                    // The rows and the search texts are built here: the GUI thread
+                    // only files them. The rows keep no sealed text.
+                    DocumentTextIndex::Part texts = DocumentTextIndex::build(vault->archiveTexts(tenant, ids));
+                    handOver({DocumentsModel::buildRows(std::move(page)), std::move(texts)});
                     if (last) break;
                 }
             }
@@ -208,12 +208,12 @@ bool DocumentsPage::takeFromReading()
         m_model->appendRows(std::move(batch.older));
         m_tableStack->refreshEmptyState();
     }
-    if (!batch.texts.empty()) {
-        if (!r->readSince.isEmpty())
-            batch.texts.erase(std::remove_if(batch.texts.begin(), batch.texts.end(),
-                                             [r](const DocumentArchiveText &t) { return r->readSince.contains(t.id); }),
-                              batch.texts.end());
-        m_model->setTexts(batch.texts);
+    if (!batch.texts.ids.empty()) {
+        // A document read again since the reading began keeps what it says now.
+        if (r->readSince.isEmpty())
+            m_model->addSearchTexts(std::move(batch.texts));
+        else
+            m_model->addSearchTexts(std::move(batch.texts), [r](const QString &id) { return r->readSince.contains(id); });
     }
     if (done) {
         m_reading.reset();
