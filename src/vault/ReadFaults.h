@@ -8,8 +8,15 @@
 
 #include <QtGlobal>
 
+struct sqlite3;
+
 namespace solvanta {
 
 quint64 failedSqlStepsOnThisThread();
+
+// Whether the last failure on `db` is the disk's or the connection's, not
+// the row's (or SQLite gave up the open transaction): a writer must then roll
+// back whole rather than go on without that row.
+bool isStorageFailure(sqlite3 *db);
 
 } // namespace solvanta

@@ -165,6 +165,26 @@ quint64 failedSqlStepsOnThisThread()
     return t_failedSteps;
 }
 
+bool isStorageFailure(sqlite3 *db)
+{
+    if (!db || sqlite3_get_autocommit(db)) return true; // SQLite gave up the transaction
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool SqlStatement::exec()
 {
     return step() == SQLITE_DONE;

@@ -14,6 +14,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/ValueBounds.h"
+#include "vault/WriteScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -350,6 +351,135 @@ private slots:
         for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false))
             if (item.id == QLatin1String("item-0")) QCOMPARE(item.unit_price, 20.0);
         QCOMPARE(fresh->readSecureValue(kCursorKey), newerCursor);
+    }
+
+    // Products are written many to a statement. A row the table refuses
+    // (here a trigger of the test's) is refused alone wherever it falls on
+    // a statement's border, the rows around it land, and the notes keep the
+    // order of the rows; at once and handed in for later alike.
+    void statementBordersLandWhole_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("refusedAt"); // rows the trigger refuses
+        QTest::addColumn<int>("outOfBoundsAt");    // a row the bounds refuse (-1: none)
+
+        const int k = InventoryTable::kRowsPerStatement;
+        QTest::newRow("one below a statement") << k - 1 << QList<int>{} << -1;
+        QTest::newRow("a statement") << k << QList<int>{} << -1;
+        QTest::newRow("one above a statement") << k + 1 << QList<int>{} << -1;
+        QTest::newRow("refused first row") << k + 1 << QList<int>{0} << -1;
+        QTest::newRow("refused last of a statement") << 2 * k << QList<int>{k - 1} << -1;
+        QTest::newRow("refused first of the next statement") << 2 * k << QList<int>{k} << -1;
+        QTest::newRow("refused last row of the short tail") << 2 * k + 3 << QList<int>{2 * k + 2} << -1;
+        QTest::newRow("refused on both sides of a border") << 2 * k << QList<int>{k - 1, k} << -1;
+        QTest::newRow("out of bounds after a refused row") << k + 5 << QList<int>{k - 2} << k - 1;
+        QTest::newRow("out of bounds first, refused first of the next") << k + 5 << QList<int>{k + 1} << 0;
+    }
+    void statementBordersLandWhole()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, refusedAt);
+        QFETCH(int, outOfBoundsAt);
+        QJsonArray rows = products(count);
+        for (int i : refusedAt)
+            rows[i] = product(i, {{QStringLiteral("name"), QStringLiteral("Refused here")}});
+        if (outOfBoundsAt >= 0) rows[outOfBoundsAt] = product(outOfBoundsAt, {{QStringLiteral("unit_price"), -5.0}});
+        const QJsonObject reply{{QStringLiteral("inventory_items"), rows}};
+
+        QStringList expectedNotes;
+        for (int i = 0; i < count; ++i) {
+            if (refusedAt.contains(i)) expectedNotes << QStringLiteral("item-%1").arg(i) + QStringLiteral("|not this one");
+            if (i == outOfBoundsAt) expectedNotes << QStringLiteral("item-%1").arg(i) + QStringLiteral("|Unit price");
+        }
+        const int expectedApplied = count - int(refusedAt.size()) - (outOfBoundsAt >= 0 ? 1 : 0);
+
+        for (const bool aside : {false, true}) {
+            FreshVault<VaultDatabase> fresh;
+            QVERIFY(openVault(fresh));
+            {
+                WriteScope scope(*fresh.get());
+                QVERIFY(scope.began());
+                QCOMPARE(sqlite3_exec(scope.connection(),
+                                      "CREATE TEMP TRIGGER refuse_one BEFORE INSERT ON main.inventory_items "
+                                      "WHEN NEW.name = 'Refused here' BEGIN SELECT RAISE(ABORT, 'not this one'); END;",
+                                      nullptr, nullptr, nullptr),
+                         SQLITE_OK);
+                QVERIFY(scope.commit());
+            }
+            Landed landed;
+            if (aside) {
+                SyncApply *apply = SyncApply::of(*fresh.get());
+                QVERIFY(apply);
+                apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&landed));
+                QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 60000));
+            } else {
+                landed.applied = fresh->applyPulledChanges(kTenant, reply, kCursor, &landed.outcome, &landed.error);
+            }
+            QVERIFY2(landed.applied, qPrintable(landed.error));
+            QCOMPARE(landed.outcome.applied, expectedApplied);
+            QCOMPARE(landed.outcome.skipped, int(expectedNotes.size()));
+            QCOMPARE(landed.outcome.notes.size(), expectedNotes.size());
+            for (qsizetype n = 0; n < expectedNotes.size(); ++n) {
+                const QStringList want = expectedNotes.at(n).split(QLatin1Char('|'));
+                const QString &note = landed.outcome.notes.at(n);
+                QVERIFY2(note.contains(want.at(0) + QLatin1Char(':')) && note.contains(want.at(1)), qPrintable(note));
+            }
+            // What is stored is what the page says, for every row not refused.
+            QHash<QString, InventoryItem> byId;
+            for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false))
+                byId.insert(item.id, item);
+            QCOMPARE(int(byId.size()), expectedApplied);
+            for (int i = 0; i < count; ++i) {
+                const QString id = QStringLiteral("item-%1").arg(i);
+                if (refusedAt.contains(i) || i == outOfBoundsAt) {
+                    QVERIFY2(!byId.contains(id), qPrintable(id));
+                    continue;
+                }
+                QVERIFY2(byId.contains(id), qPrintable(id));
+                QCOMPARE(byId.value(id).name, QStringLiteral("Product %1").arg(i));
+                QCOMPARE(byId.value(id).sku, QStringLiteral("SKU-%1").arg(i));
+                QCOMPARE(byId.value(id).unit_price, 50.0 + i % 40);
+                QVERIFY(!byId.value(id).updated_at.isEmpty());
+            }
+            QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
+        }
+    }
+
+    // A row whose id passes to another business of the vault while its
+    // statement runs (a trigger of the test's moves it) changes nothing of
+    // that business's row and is named; the rest of the statement lands.
+    void rowTakenByAnotherBusinessMeanwhileIsNamed()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        QVERIFY(fresh->saveInventoryItem(storedProduct(4, 60), false));
+        {
+            WriteScope scope(*fresh.get());
+            QVERIFY(scope.began());
+            QCOMPARE(sqlite3_exec(scope.connection(),
+                                  "CREATE TEMP TRIGGER hand_over AFTER INSERT ON main.inventory_items "
+                                  "WHEN NEW.id = 'item-3' BEGIN UPDATE inventory_items SET tenant_id = "
+                                  "'another-business' WHERE id = 'item-4'; END;",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            QVERIFY(scope.commit());
+        }
+        SyncPullOutcome outcome;
+        QString error;
+        QVERIFY2(fresh->applyPulledChanges(kTenant, QJsonObject{{QStringLiteral("inventory_items"), products(10)}},
+                                           kCursor, &outcome, &error),
+                 qPrintable(error));
+        QCOMPARE(outcome.applied, 9);
+        QCOMPARE(outcome.skipped, 1);
+        QCOMPARE(outcome.notes.size(), 1);
+        QVERIFY2(outcome.notes.front().contains(QStringLiteral("item-4:")) &&
+                     outcome.notes.front().contains(QStringLiteral("another business")),
+                 qPrintable(outcome.notes.front()));
+        QCOMPARE(int(fresh->listInventoryItems(kTenant, false).size()), 9);
+        const auto theirs = fresh->listInventoryItems(QStringLiteral("another-business"), false);
+        QCOMPARE(int(theirs.size()), 1);
+        QCOMPARE(theirs.front().name, QStringLiteral("Stored 4"));
+        QCOMPARE(theirs.front().unit_price, 60.0);
     }
 
     // While a large page is read the event loop goes on: a timer fires

@@ -73,28 +73,6 @@ const char *const kFlushedTables[] = {
     "ledger_accounts",      "vendors",         "expenses_bills", "journal_entries",
 };
 
-// A failure that is the disk's or the connection's, not the row's: the whole
-// pull must roll back rather than go on without that row.
-bool isStorageFailure(sqlite3 *db)
-{
-    if (!db || sqlite3_get_autocommit(db)) return true; // SQLite gave up the transaction
-    switch (sqlite3_extended_errcode(db) & 0xff) {
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PROTOCOL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QJsonArray arrayOf(const QJsonObject &object, const char *key)
 {
     const QJsonValue v = object.value(QLatin1String(key));
@@ -370,7 +348,11 @@ struct PullRun {
     void note(const PulledKind &kind, const QString &id, const QString &why)
     {
         ++outcome.skipped;
-        outcome.notes << QStringLiteral("%1 %2: %3").arg(QLatin1String(kind.replyKey), id.left(kIdChars), why);
+        outcome.notes << noteText(kind, id, why);
+    }
+    static QString noteText(const PulledKind &kind, const QString &id, const QString &why)
+    {
+        return QStringLiteral("%1 %2: %3").arg(QLatin1String(kind.replyKey), id.left(kIdChars), why);
     }
 };
 
@@ -468,71 +450,96 @@ QString recordOf(const PulledRules<T> &rules, const QString &tenantId, const QSe
 
 } // namespace
 
-// One row of an array read ahead of the writing: its id, and the record it
-// makes or why it is refused.
-template <class T> struct PulledReadRow {
+// One product read ahead of the writing: its id, and the row ready to write
+// or why it is refused.
+struct PulledProduct {
     QString id;
     QString refusal;
-    T record;
+    InventoryTable::ReadyRow ready;
 };
 
-// What was read ahead for one array: a row of `rows` for each of its rows,
-// taken as read unless its id is in `readAgain`.
-template <class T> struct PulledReadAhead {
-    std::vector<PulledReadRow<T>> *rows = nullptr;
+// What was read ahead for the products: one of `rows` for each of the
+// page's, taken as read unless its id is in `readAgain`.
+struct PulledReadAhead {
+    std::vector<PulledProduct> *rows = nullptr;
     QSet<QString> readAgain;
 };
 
 namespace {
 
-// Applies every row of one array with `save`, in the pull's scope. Rows
-// read ahead are written as read, unless written here since.
-template <class T>
-void applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rules,
-               const std::function<bool(T &, QString *)> &save, const PulledReadAhead<T> &ahead = {})
+// The product one pulled row makes, ready to write, or why the row is
+// refused: the same on the worker that reads a page ahead and here.
+PulledProduct productOf(const PulledRules<InventoryItem> &rules, const QString &tenantId,
+                        const QSet<QString> &heldElsewhere, const PulledRow &row, const QString &id)
 {
-    const PulledKind &kind = rules.kind;
-    const QJsonArray rows = arrayOf(reply, kind.replyKey);
-    std::vector<PulledReadRow<T>> *readRows = ahead.rows && ahead.rows->size() == std::size_t(rows.size()) ? ahead.rows
-                                                                                                    : nullptr;
+    PulledProduct product;
+    product.id = id;
+    InventoryItem record;
+    product.refusal = recordOf(rules, tenantId, heldElsewhere, row, id, &record);
+    if (!product.refusal.isEmpty()) return product;
+    record.bin_location.clear(); // kept by the desk apart from the row
+    product.ready = InventoryTable::readyRow(std::move(record));
+    product.refusal = product.ready.refusal;
+    return product;
+}
+
+// One array of the reply as the pull takes it: its rows, their ids, and
+// which of the ids looked at here another business holds.
+struct PulledArray {
+    QJsonArray rows;
     QStringList ids;
-    if (readRows) {
-        ids.reserve(rows.size());
-        for (const PulledReadRow<T> &r : std::as_const(*readRows))
-            ids.append(r.id);
-    } else {
-        ids = rowIds(rows);
-    }
+    QSet<QString> heldElsewhere;
+};
+
+// `readIds` are the ids the rows were read ahead with (null: none was); of
+// those only the ones in `readAgain` are looked at again here.
+PulledArray pulledArray(PullRun &run, const QJsonObject &reply, const PulledKind &kind,
+                        const QStringList *readIds, const QSet<QString> &readAgain)
+{
+    PulledArray array;
+    array.rows = arrayOf(reply, kind.replyKey);
+    array.ids = readIds ? *readIds : rowIds(array.rows);
     // Whether another business holds an id, for the rows laid here.
     QStringList laidHere;
-    if (readRows) {
-        for (const QString &id : std::as_const(ids))
-            if (ahead.readAgain.contains(id)) laidHere.append(id);
+    if (readIds) {
+        for (const QString &id : std::as_const(array.ids))
+            if (readAgain.contains(id)) laidHere.append(id);
     } else {
-        laidHere = ids;
+        laidHere = array.ids;
     }
-    const QSet<QString> heldElsewhere = heldByAnotherBusiness(run.scope.connection(), kind.table, run.tenantId, laidHere);
-    const QString pendingPrefix = QLatin1String(kind.outboxType) + QLatin1Char('\x1f');
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    array.heldElsewhere = heldByAnotherBusiness(run.scope.connection(), kind.table, run.tenantId, laidHere);
+    return array;
+}
+
+// Whether the pull writes the row with this id: one without an id is noted,
+// one the desk has unsent changes of is kept.
+bool pullTakes(PullRun &run, const PulledKind &kind, const QString &id)
+{
+    if (id.isEmpty()) {
+        run.note(kind, QStringLiteral("(no id)"), QStringLiteral("the row has no id"));
+        return false;
+    }
+    if (run.pending.contains(QLatin1String(kind.outboxType) + QLatin1Char('\x1f') + id)) {
+        ++run.outcome.kept; // the desk's own change goes up first
+        return false;
+    }
+    return true;
+}
+
+// Applies every row of one array with `save`, in the pull's scope.
+template <class T>
+void applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rules,
+               const std::function<bool(T &, QString *)> &save)
+{
+    const PulledKind &kind = rules.kind;
+    const PulledArray array = pulledArray(run, reply, kind, nullptr, {});
+    for (qsizetype i = 0; i < array.rows.size(); ++i) {
         if (run.storageFailed) return;
-        const QString &id = ids.at(i);
-        if (id.isEmpty()) {
-            run.note(kind, QStringLiteral("(no id)"), QStringLiteral("the row has no id"));
-            continue;
-        }
-        if (run.pending.contains(pendingPrefix + id)) {
-            ++run.outcome.kept; // the desk's own change goes up first
-            continue;
-        }
+        const QString &id = array.ids.at(i);
+        if (!pullTakes(run, kind, id)) continue;
         T record{};
-        QString why;
-        if (readRows && !ahead.readAgain.contains(id)) {
-            PulledReadRow<T> &read = (*readRows)[std::size_t(i)];
-            why = read.refusal;
-            record = std::move(read.record);
-        } else {
-            why = recordOf(rules, run.tenantId, heldElsewhere, PulledRow(rows.at(i).toObject()), id, &record);
-        }
+        const QString why =
+            recordOf(rules, run.tenantId, array.heldElsewhere, PulledRow(array.rows.at(i).toObject()), id, &record);
         if (!why.isEmpty()) {
             run.note(kind, id, why);
             continue;
@@ -546,6 +553,65 @@ void applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rul
             run.note(kind, id, error.isEmpty() ? QStringLiteral("the row was refused") : error);
         }
     }
+}
+
+// Applies the products, many to a statement. Rows read ahead are written as
+// read, unless written here since.
+void applyProducts(PullRun &run, const QJsonObject &reply, const PulledRules<InventoryItem> &rules,
+                   InventoryTable &table, const PulledReadAhead &ahead)
+{
+    const PulledKind &kind = rules.kind;
+    const QJsonArray replyRows = arrayOf(reply, kind.replyKey);
+    std::vector<PulledProduct> *readRows =
+        ahead.rows && ahead.rows->size() == std::size_t(replyRows.size()) ? ahead.rows : nullptr;
+    QStringList readIds;
+    if (readRows) {
+        readIds.reserve(replyRows.size());
+        for (const PulledProduct &p : std::as_const(*readRows))
+            readIds.append(p.id);
+    }
+    const PulledArray array = pulledArray(run, reply, kind, readRows ? &readIds : nullptr, ahead.readAgain);
+    // The rows to write stay where they were read (or made, here).
+    std::vector<InventoryTable::ReadyRow *> ready;
+    ready.reserve(std::size_t(array.rows.size()));
+    std::deque<PulledProduct> madeHere;
+    QStringList readyIds;
+    // Where each row's note goes should the table refuse it: the notes keep
+    // the order of the rows.
+    std::vector<qsizetype> notePlace;
+    for (qsizetype i = 0; i < array.rows.size(); ++i) {
+        const QString &id = array.ids.at(i);
+        if (!pullTakes(run, kind, id)) continue;
+        PulledProduct *product = nullptr;
+        if (readRows && !ahead.readAgain.contains(id)) {
+            product = &(*readRows)[std::size_t(i)];
+        } else {
+            madeHere.push_back(
+                productOf(rules, run.tenantId, array.heldElsewhere, PulledRow(array.rows.at(i).toObject()), id));
+            product = &madeHere.back();
+        }
+        if (!product->refusal.isEmpty()) {
+            run.note(kind, id, product->refusal);
+            continue;
+        }
+        notePlace.push_back(run.outcome.notes.size());
+        readyIds.append(id);
+        ready.push_back(&product->ready);
+    }
+    std::vector<std::pair<qsizetype, QString>> refusedNotes;
+    const bool written = table.upsertReady(run.scope, ready, [&](std::size_t r, const QString &error) {
+        if (run.scope.failed() || isStorageFailure(run.scope.connection())) return false;
+        refusedNotes.emplace_back(notePlace[r], PullRun::noteText(kind, readyIds.at(qsizetype(r)), error));
+        return true;
+    });
+    if (!written) {
+        run.storageFailed = true;
+        return;
+    }
+    run.outcome.applied += int(ready.size() - refusedNotes.size());
+    run.outcome.skipped += int(refusedNotes.size());
+    for (auto it = refusedNotes.rbegin(); it != refusedNotes.rend(); ++it)
+        run.outcome.notes.insert(it->first, it->second);
 }
 
 template <class T> auto noDefaults()
@@ -591,7 +657,7 @@ struct PulledPage {
     TableStamp stamp;     // of inventory_items when the reader began
     quint64 keyEpoch = 0; // of the vault when the reader began
     bool readWhole = false; // the worker read every product without a fault
-    std::vector<PulledReadRow<InventoryItem>> products;
+    std::vector<PulledProduct> products;
 };
 
 SyncApply::SyncApply(const DataContext &ctx, AccessRoles &roles, StaffDirectory &staff,
@@ -691,12 +757,12 @@ void SyncApply::readPage(PulledPage &page)
     page.products.reserve(std::size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (m_stopReading.load()) return;
-        PulledReadRow<InventoryItem> row;
-        row.id = ids.at(i);
-        if (!row.id.isEmpty())
-            row.refusal = recordOf(rules, page.tenantId, heldElsewhere, PulledRow(rows.at(i).toObject()), row.id,
-                                   &row.record);
-        page.products.push_back(std::move(row));
+        const QString &id = ids.at(i);
+        if (id.isEmpty()) {
+            page.products.push_back(PulledProduct{id, {}, {}});
+            continue;
+        }
+        page.products.push_back(productOf(rules, page.tenantId, heldElsewhere, PulledRow(rows.at(i).toObject()), id));
     }
     page.readWhole = failedSqlStepsOnThisThread() == faultsBefore;
 }
@@ -730,7 +796,7 @@ bool SyncApply::writePage(const QString &tenantId, const QJsonObject &reply, con
         if (error) *error = QStringLiteral("No business is signed in to the cloud.");
         return false;
     }
-    PulledReadAhead<InventoryItem> productsRead;
+    PulledReadAhead productsRead;
     if (page && page->written) {
         // What was read holds for the products not written here since; a
         // commit of another connection, a fault while reading or a log that
@@ -773,15 +839,9 @@ bool SyncApply::writePage(const QString &tenantId, const QJsonObject &reply, con
          [&](const QString &id, InventoryCategory *out) { return t.categories.findRow(tenant, id, out); },
          readCategory, noDefaults<InventoryCategory>(), noRefusal<InventoryCategory>()},
         [this](InventoryCategory &c, QString *err) { return m_categories.saveInventoryCategory(c, false, err); });
-    // A product is one statement: one that is refused leaves nothing behind,
-    // so the products need no savepoint of their own.
-    applyRows<InventoryItem>(
-        run, reply, productRules(t, tenant),
-        [this, &scope](InventoryItem &item, QString *err) {
-            item.bin_location.clear(); // kept by the desk apart from the row
-            return m_tables.inventory.upsert(scope, item, false, err);
-        },
-        productsRead);
+    // A statement of products that is refused leaves nothing behind, and its
+    // rows are then written one by one: the products need no savepoint.
+    applyProducts(run, reply, productRules(t, tenant), m_tables.inventory, productsRead);
     applyRows<Department>(
         run, reply,
         {kDepartments, [&](const QString &id, Department *out) { return t.departments.findRow(tenant, id, out); },

@@ -1,13 +1,17 @@
 #include "data/tables/InventoryTable.h"
 
 #include "data/tables/JsonText.h"
+#include "vault/ReadFaults.h"
 
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace solvanta {
 
@@ -333,11 +337,8 @@ bool InventoryTable::upsert(WriteScope &scope, InventoryItem &item, bool enqueue
         return fail(QStringLiteral("A product needs an id before it can be saved."));
     if (item.tenant_id.trimmed().isEmpty())
         return fail(QStringLiteral("A product needs a business before it can be saved."));
-    rollUpVariants(item);
     if (item.updated_at.isEmpty()) item.updated_at = clock().nowIso();
-    InventoryItem row = item;
-    row.warranty_months = std::max(row.warranty_months, 0);
-    row.bom.removeIf([](const BomComponent &c) { return c.component_item_id.trimmed().isEmpty(); });
+    const InventoryItem row = storedForm(item);
     QString message;
     switch (upsertRow(scope, row, &message)) {
     case UpsertResult::Written:
@@ -351,6 +352,164 @@ bool InventoryTable::upsert(WriteScope &scope, InventoryItem &item, bool enqueue
     if (enqueue && !queueOutbox(scope, item, QStringLiteral("upsert"), outboxPayload(item)))
         return fail(QStringLiteral("%1 could not be queued for sync.").arg(item.name));
     touchSnapshot(scope, row);
+    return true;
+}
+
+InventoryItem InventoryTable::storedForm(InventoryItem &item)
+{
+    rollUpVariants(item);
+    InventoryItem row = item;
+    row.warranty_months = std::max(row.warranty_months, 0);
+    row.bom.removeIf([](const BomComponent &c) { return c.component_item_id.trimmed().isEmpty(); });
+    return row;
+}
+
+InventoryTable::ReadyRow InventoryTable::readyRow(InventoryItem item)
+{
+    ReadyRow ready;
+    if (item.id.trimmed().isEmpty()) {
+        ready.refusal = QStringLiteral("A product needs an id before it can be saved.");
+        return ready;
+    }
+    if (item.tenant_id.trimmed().isEmpty()) {
+        ready.refusal = QStringLiteral("A product needs a business before it can be saved.");
+        return ready;
+    }
+    ready.row = storedForm(item);
+    if (const QString why = valueRefusalOf(ready.row); !why.isEmpty()) {
+        ready.refusal = QStringLiteral("%1 could not be saved: %2").arg(ready.row.name, why);
+        return ready;
+    }
+    ready.bound = boundRowOf(ready.row);
+    ready.searchText = searchTextOf(ready.row);
+    return ready;
+}
+
+bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *> &rows,
+                                 const std::function<bool(std::size_t row, const QString &error)> &refused)
+{
+    if (rows.empty()) return true;
+    sqlite3 *db = scope.connection();
+    const int columns = columnCount();
+    const int stampAt = columnIndexOf(&InventoryItem::updated_at);
+    // A row without a time of its own takes the time of this write.
+    const QString now = clock().nowIso();
+    const QByteArray nowUtf8 = now.toUtf8();
+    const auto bindAll = [&](SqlStatement &q, std::size_t from, std::size_t count) {
+        for (std::size_t r = 0; r < count; ++r) {
+            const ReadyRow &ready = *rows[from + r];
+            const int first = 1 + int(r) * columns;
+            bindBound(q, ready.bound, first);
+            if (ready.row.updated_at.isEmpty())
+                sqlite3_bind_text(q.handle(), first + stampAt, nowUtf8.constData(), int(nowUtf8.size()),
+                                  SQLITE_STATIC);
+        }
+    };
+    std::vector<char> written(rows.size(), 0);
+    // A row another business holds changes nothing (the statement's WHERE):
+    // the rows of a statement that changed fewer than it wrote are named.
+    const auto markWritten = [&](std::size_t from, std::size_t count) -> bool {
+        if (sqlite3_changes(db) == int(count)) {
+            std::fill(written.begin() + qsizetype(from), written.begin() + qsizetype(from + count), 1);
+            return true;
+        }
+        QJsonArray wanted;
+        for (std::size_t r = from; r < from + count; ++r)
+            wanted.append(rows[r]->row.id);
+        SqlStatement q(db, "SELECT id, tenant_id FROM inventory_items WHERE id IN (SELECT value FROM json_each(?));");
+        q.bind(1, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact)));
+        QHash<QString, QString> businessOf;
+        int rc = SQLITE_OK;
+        while ((rc = q.step()) == SQLITE_ROW)
+            businessOf.insert(q.text(0), q.text(1));
+        if (rc != SQLITE_DONE) return false; // nothing tells which rows took: the write cannot go on
+        QSet<QString> held;
+        for (std::size_t r = from; r < from + count; ++r)
+            if (businessOf.value(rows[r]->row.id) != rows[r]->row.tenant_id) held.insert(rows[r]->row.id);
+        for (std::size_t r = from; r < from + count; ++r) {
+            if (!held.contains(rows[r]->row.id)) {
+                written[r] = 1;
+            } else if (!refused(r, QStringLiteral("%1 belongs to another business and was not changed.")
+                                       .arg(rows[r]->row.name))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // One row at a time, for the rows of a statement the table refused: each
+    // refused row is named on its own, the others written.
+    const QString oneRowSql = writeSql(true);
+    const auto writeOneByOne = [&](std::size_t from, std::size_t count) -> bool {
+        for (std::size_t r = from; r < from + count; ++r) {
+            CachedStatement q = prepared(oneRowSql);
+            bindAll(*q, r, 1);
+            if (q->step() == SQLITE_DONE) {
+                if (!markWritten(r, 1)) return false;
+                continue;
+            }
+            if (!refused(r, QStringLiteral("%1 could not be saved: %2").arg(rows[r]->row.name, q->errorText())))
+                return false;
+        }
+        return true;
+    };
+    // As many rows to a statement as SQLite takes values.
+    const int valueLimit = sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    const std::size_t perStatement = std::size_t(std::clamp(valueLimit / columns, 1, kRowsPerStatement));
+    const QString chunkSql = writeSql(true, {}, int(perStatement));
+    // No statement kept for later holds on to these rows' bytes once they go.
+    struct Unbind {
+        const InventoryTable &table;
+        const QString &oneRow, &chunk;
+        bool chunkUsed = false;
+        ~Unbind()
+        {
+            sqlite3_clear_bindings(table.prepared(oneRow)->handle());
+            if (chunkUsed) sqlite3_clear_bindings(table.prepared(chunk)->handle());
+        }
+    } unbind{*this, oneRowSql, chunkSql};
+    std::unique_ptr<SqlStatement> tail; // the statement of the last, shorter run, when there is one
+    for (std::size_t from = 0; from < rows.size(); from += perStatement) {
+        const std::size_t count = std::min(perStatement, rows.size() - from);
+        int rc = SQLITE_OK;
+        if (count == perStatement) {
+            CachedStatement q = prepared(chunkSql);
+            unbind.chunkUsed = true;
+            bindAll(*q, from, count);
+            rc = q->step();
+        } else {
+            tail = std::make_unique<SqlStatement>(db, writeSql(true, {}, int(count)));
+            bindAll(*tail, from, count);
+            rc = tail->step();
+        }
+        // A statement the disk failed (or that took the transaction with it)
+        // stops the write; one the table refused is written again row by row.
+        if (rc != SQLITE_DONE && (scope.failed() || isStorageFailure(db))) return false;
+        const bool ok = rc == SQLITE_DONE ? markWritten(from, count) : writeOneByOne(from, count);
+        if (!ok) return false;
+    }
+
+    // The kept copy, in one pass over the rows written.
+    std::shared_ptr<PendingRows> batch = pendingBatch(scope);
+    batch->changes.reserve(batch->changes.size() + rows.size());
+    batch->placeOf.reserve(qsizetype(batch->changes.size() + rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (!written[r]) continue;
+        StockChange change;
+        change.id = rows[r]->row.id;
+        change.tenantId = rows[r]->row.tenant_id;
+        change.full = true;
+        change.row = std::move(rows[r]->row);
+        if (change.row.updated_at.isEmpty()) change.row.updated_at = now;
+        change.searchText = std::move(rows[r]->searchText);
+        const auto at = batch->placeOf.constFind(change.id);
+        if (at == batch->placeOf.constEnd()) {
+            batch->placeOf.insert(change.id, batch->changes.size());
+            batch->changes.push_back(std::move(change));
+        } else {
+            batch->changes[*at].mergeLater(change);
+        }
+        ++batch->rowChanges;
+    }
     return true;
 }
 
@@ -465,7 +624,7 @@ void InventoryTable::touchSnapshot(WriteScope &scope, const InventoryItem &row)
     touchSnapshot(scope, change);
 }
 
-void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
+std::shared_ptr<InventoryTable::PendingRows> InventoryTable::pendingBatch(WriteScope &scope)
 {
     // The rows written in one scope go to the snapshot together when it
     // commits; a scope that rolls back drops its batch with it.
@@ -482,6 +641,12 @@ void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
         scope.afterCommit([token] {});
         batch->nested.push_back(token);
     }
+    return batch;
+}
+
+void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
+{
+    std::shared_ptr<PendingRows> batch = pendingBatch(scope);
     const auto at = batch->placeOf.constFind(change.id);
     if (at == batch->placeOf.constEnd()) {
         batch->placeOf.insert(change.id, batch->changes.size());
@@ -517,7 +682,7 @@ void InventoryTable::StockChange::mergeLater(const StockChange &later)
     }
 }
 
-void InventoryTable::applyPending(const PendingRows &batch)
+void InventoryTable::applyPending(PendingRows &batch)
 {
     if (!m_snapshot) return;
     // Only when this owner's rows are all that changed since the snapshot was
@@ -540,7 +705,7 @@ void InventoryTable::applyPending(const PendingRows &batch)
     m_stamp = now;
 }
 
-bool InventoryTable::applyChanges(CatalogueSnapshot &next, const PendingRows &batch,
+bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
                                   QHash<QString, QStringList> *names)
 {
     const auto rename = [names](const QString &id, const QString *from, const QString &to) {
@@ -558,16 +723,22 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, const PendingRows &ba
     std::vector<std::size_t> moved; // rows new or renamed: their place in name order changes
     const std::size_t firstNew = next.rows.size();
     bool barcodes = false;
-    for (const StockChange &change : batch.changes) {
+    const std::size_t adding = std::size_t(std::count_if(batch.changes.begin(), batch.changes.end(),
+                                                         [](const StockChange &c) { return c.full; }));
+    next.rows.reserve(next.rows.size() + adding);
+    next.searchText.reserve(next.searchText.size() + adding);
+    next.byId.reserve(qsizetype(next.rows.size() + adding));
+    for (StockChange &change : batch.changes) {
         if (change.tenantId != next.tenantId) continue;
         const auto at = next.byId.constFind(change.id);
         if (at == next.byId.constEnd()) {
             if (!change.full) return false; // a row this snapshot never had: read afresh
             next.byId.insert(change.id, next.rows.size());
             moved.push_back(next.rows.size());
-            next.rows.push_back(change.row);
-            next.searchText.push_back(searchTextOf(change.row));
             rename(change.id, nullptr, change.row.name);
+            next.searchText.push_back(change.searchText.isEmpty() ? searchTextOf(change.row)
+                                                                  : std::move(change.searchText));
+            next.rows.push_back(std::move(change.row));
             continue;
         }
         InventoryItem &stored = next.rows[*at];
@@ -580,7 +751,7 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, const PendingRows &ba
             }
             continue;
         }
-        const InventoryItem &row = change.row;
+        InventoryItem &row = change.row;
         if (stored.name != row.name) {
             rename(change.id, &stored.name, row.name);
             moved.push_back(*at);
@@ -589,8 +760,8 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, const PendingRows &ba
         for (qsizetype v = 0; !barcodes && v < row.variants.size(); ++v)
             barcodes = stored.variants[v].barcode != row.variants[v].barcode;
         if (stored.name != row.name || stored.sku != row.sku || stored.barcode != row.barcode)
-            next.searchText[*at] = searchTextOf(row);
-        stored = row;
+            next.searchText[*at] = change.searchText.isEmpty() ? searchTextOf(row) : std::move(change.searchText);
+        stored = std::move(row);
     }
     if (!moved.empty()) {
         if (!placeInNameOrder(next, std::move(moved), firstNew)) return false;

@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -78,6 +80,29 @@ public:
     // belongs to another business is refused.
     bool upsert(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error);
 
+    // A product made ready to write ahead of the writing, on any thread: the
+    // row as upsert() stores it (variants rolled up, an empty `updated_at`
+    // taking the time of the write) with its columns' bound form and its
+    // search text for the kept copy; or, in `refusal`, why upsert() would
+    // refuse it (then nothing is to be bound).
+    struct ReadyRow {
+        InventoryItem row;
+        BoundRow bound;
+        QString searchText;
+        QString refusal;
+    };
+    static ReadyRow readyRow(InventoryItem item);
+    // The most rows one statement of upsertReady() writes.
+    static constexpr int kRowsPerStatement = 256;
+    // Writes ready rows (none of them refused) in the caller's scope, many
+    // to a statement, and keeps the catalogue copy in step with them in one
+    // pass. A row the table refuses is left out alone: `refused` hears of it
+    // at once, with the error upsert() would give, and says whether to go on.
+    // False when it said no; the caller then rolls back. The rows' `row`
+    // and `searchText` are taken for the copy.
+    bool upsertReady(WriteScope &scope, const std::vector<ReadyRow *> &rows,
+                     const std::function<bool(std::size_t row, const QString &error)> &refused);
+
     enum class VariantRule {
         // Stock of a product with variants lives on its variants: a move must
         // name one of them (stock corrections, receipts, transfers).
@@ -124,12 +149,17 @@ private:
         QString tenantId;
         bool full = false;
         InventoryItem row; // when full
+        QString searchText; // of `row` when made ahead; empty: made when applied
         double stock = 0;
         QList<ProductVariant> variants;
         bool variantsChanged = false;
         QString updatedAt;
         void mergeLater(const StockChange &later);
     };
+    // A row's product form as upsert() stores it, from `item` after its
+    // variant roll-up (applied to `item`).
+    static InventoryItem storedForm(InventoryItem &item);
+
     // The rows one scope wrote, and how many row changes that made.
     struct PendingRows {
         std::vector<StockChange> changes;
@@ -146,10 +176,12 @@ private:
     // Keeps the snapshot in step with a row this owner just wrote.
     void touchSnapshot(WriteScope &scope, const InventoryItem &row);
     void touchSnapshot(WriteScope &scope, const StockChange &change);
-    void applyPending(const PendingRows &batch);
-    // The batch's rows written into `snap` (and, when given, the name index);
-    // false when it names a row the copy never had.
-    static bool applyChanges(CatalogueSnapshot &snap, const PendingRows &batch,
+    // The batch of the open scope, made (and handed to its commit) on first use.
+    std::shared_ptr<PendingRows> pendingBatch(WriteScope &scope);
+    void applyPending(PendingRows &batch);
+    // The batch's rows written into `snap` (and, when given, the name index),
+    // taken from the batch; false when it names a row the copy never had.
+    static bool applyChanges(CatalogueSnapshot &snap, PendingRows &batch,
                              QHash<QString, QStringList> *names);
     // Inside an open scope: whether the kept copy with `batch` over it is
     // exactly what the scope sees (this owner's writes are all that changed

@@ -19,6 +19,9 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <algorithm>
+#include <array>
+
 #include <sqlite3.h>
 
 namespace solvanta {
@@ -100,7 +103,9 @@ public:
     // empty), and only when the row belongs to the same business (a key of
     // another business changes nothing: sqlite3_changes() is then 0), unless
     // the table declares otherwise (otherBusinessKeyOf).
-    static QString writeSql(bool upsert, const QStringList &extra = {})
+    // With `rows` above 1, one statement writes that many rows, each
+    // bound as one row of columns after the other.
+    static QString writeSql(bool upsert, const QStringList &extra = {}, int rows = 1)
     {
         QStringList names, marks, updates;
         std::apply(
@@ -126,8 +131,15 @@ public:
         }
         for (int i = 0; i < names.size(); ++i)
             marks.append(QStringLiteral("?"));
-        QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                          .arg(tableName(), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        const QString oneRow = QLatin1Char('(') + marks.join(QLatin1String(", ")) + QLatin1Char(')');
+        QString values;
+        values.reserve((oneRow.size() + 1) * std::max(rows, 1));
+        for (int r = 0; r < std::max(rows, 1); ++r) {
+            if (r > 0) values += QLatin1Char(',');
+            values += oneRow;
+        }
+        QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES%3")
+                          .arg(tableName(), names.join(QLatin1String(", ")), values);
         if (upsert) {
             sql += QStringLiteral(" ON CONFLICT(%1) DO UPDATE SET %2")
                        .arg(names.first(), updates.join(QLatin1String(", ")));
@@ -181,6 +193,76 @@ public:
         std::apply([&](const auto &...c) { (bindColumn(q, index++, c, key, context, row, made, ok), ...); },
                    tableColumnsOf<T>);
         return ok;
+    }
+
+    // A row's columns as they bind, made ahead of the writing on any thread
+    // (for a table without sealed columns: sealing stays with the vault), so
+    // the writer only binds them: the texts as UTF-8 one after another in
+    // one buffer, the numbers and flags as they are.
+    struct BoundRow {
+        struct Value {
+            enum Kind : quint8 { Text, Real, Integer } kind = Text;
+            int offset = 0; // Text: where in `texts` it starts
+            int size = 0;   // Text: its bytes
+            double real = 0;
+            qint64 integer = 0;
+        };
+        QByteArray texts;
+        std::array<Value, std::tuple_size_v<std::decay_t<decltype(tableColumnsOf<T>)>>> values{};
+    };
+    static constexpr bool hasSealedColumns()
+    {
+        return std::apply([](const auto &...c) { return (c.isSealed || ...); }, tableColumnsOf<T>);
+    }
+    static BoundRow boundRowOf(const T &row)
+    {
+        static_assert(!hasSealedColumns(), "a sealed column is sealed by the writer, not ahead of it");
+        BoundRow bound;
+        int index = 0;
+        std::apply([&](const auto &...c) { (boundColumn(bound, index++, c, row), ...); }, tableColumnsOf<T>);
+        return bound;
+    }
+    // Binds a bound row from parameter `first` on; the bytes stay the
+    // caller's until the statement has run.
+    static void bindBound(SqlStatement &q, const BoundRow &bound, int first = 1)
+    {
+        sqlite3_stmt *stmt = q.handle();
+        if (!stmt) return;
+        for (std::size_t i = 0; i < bound.values.size(); ++i) {
+            const typename BoundRow::Value &v = bound.values[i];
+            const int at = first + int(i);
+            switch (v.kind) {
+            case BoundRow::Value::Text:
+                // Never NULL: an empty text binds '' as bindText() does.
+                sqlite3_bind_text(stmt, at, bound.texts.constData() + v.offset, v.size, SQLITE_STATIC);
+                break;
+            case BoundRow::Value::Real:
+                sqlite3_bind_double(stmt, at, v.real);
+                break;
+            case BoundRow::Value::Integer:
+                sqlite3_bind_int64(stmt, at, v.integer);
+                break;
+            }
+        }
+    }
+    // The place of a member's column among the columns (-1: none).
+    template <class M> static int columnIndexOf(M T::*member)
+    {
+        int found = -1, index = 0;
+        std::apply(
+            [&](const auto &...c) {
+                (
+                    [&] {
+                        using C = std::decay_t<decltype(c)>;
+                        if constexpr (std::is_same_v<typename C::Member, M>) {
+                            if (found < 0 && c.member == member) found = index;
+                        }
+                        ++index;
+                    }(),
+                    ...);
+            },
+            tableColumnsOf<T>);
+        return found;
     }
 
     // Empty when every number the row stores passes the value rule with its
@@ -316,6 +398,31 @@ private:
             out = q.integer(index) != 0;
         } else {
             detail::takeColumnText(q.text(index), out);
+        }
+    }
+
+    template <class C> static void boundColumn(BoundRow &bound, int index, const C &c, const T &row)
+    {
+        using M = typename C::Member;
+        using Value = typename BoundRow::Value;
+        const M &v = row.*(c.member);
+        Value &out = bound.values[std::size_t(index)];
+        const auto text = [&](const QString &s) {
+            out.kind = Value::Text;
+            out.offset = int(bound.texts.size());
+            bound.texts += s.toUtf8();
+            out.size = int(bound.texts.size()) - out.offset;
+        };
+        if constexpr (std::is_same_v<M, QString>) {
+            text(v);
+        } else if constexpr (std::is_same_v<M, double>) {
+            out.kind = Value::Real;
+            out.real = v;
+        } else if constexpr (std::is_same_v<M, int> || std::is_same_v<M, bool>) {
+            out.kind = Value::Integer;
+            out.integer = qint64(v);
+        } else {
+            text(detail::columnValueText(v));
         }
     }
 
