@@ -1,10 +1,8 @@
-// Two conditions the schema keeps an index of exactly the rows of; a read
-// that gives the condition word for word reads those rows alone.
+// Conditions the schema keeps an index of exactly the rows of: a read that
+// gives one word for word reads those rows alone.
 //
 // Which products are low on stock, as SQL over the products' plain columns:
-// active, tracking stock, and at or below their alert level. The schema keeps
-// an index of exactly these rows; a read that gives this condition word for
-// word reads them alone.
+// active, tracking stock, and at or below their alert level.
 #pragma once
 
 #define SOLVANTA_LOW_STOCK_SQL                                                                                 \
