@@ -1,6 +1,8 @@
 // The vault's tables and indexes. New files get the full shape from the
 // script; files made by older builds are brought up to it by the column
 // additions, which fail harmlessly where the column already exists.
+#include "vault/IndexedConditions.h"
+#include "vault/TakingsQuarters.h"
 #include "vault/TaxedTakingsTotals.h"
 #include "vault/VaultCore.h"
 
@@ -461,6 +463,12 @@ constexpr const char *kLaterIndexes[] = {
     "AS INTEGER));",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_exp_tenant_ref ON expenses_bills(tenant_id, ref_number);",
     "CREATE INDEX IF NOT EXISTS idx_items_sku ON inventory_items(tenant_id, sku);",
+    // The products low on stock, by name: the overview lists them without
+    // reading the catalogue.
+    "CREATE INDEX IF NOT EXISTS idx_items_low_stock ON inventory_items(tenant_id, name) WHERE "
+    SOLVANTA_LOW_STOCK_SQL ";",
+    // The open invoices left owing next to nothing (see the condition).
+    "CREATE INDEX IF NOT EXISTS idx_docs_owed_residue ON documents(tenant_id) WHERE " SOLVANTA_OWED_RESIDUE_SQL ";",
     "CREATE INDEX IF NOT EXISTS idx_serials_folded ON product_serials(tenant_id, LOWER(serial_number));",
     // What the documents list shows and totals of every row, newest first:
     // its pages and a period's totals read this index alone, never the rows
@@ -615,6 +623,7 @@ bool VaultCore::ensureSchema(QString *error)
     for (const char *totals : kDocumentTotals)
         if (!execSql(m_db, totals, error)) return false;
     if (!ensureTaxedTakingsTotals(m_db, error)) return false;
+    if (!ensureTakingsQuarters(m_db, error)) return false;
     SqlStatement filled(m_db, "SELECT 1 FROM document_totals LIMIT 1;");
     const int rc = filled.step();
     if (rc == SQLITE_DONE) return execSql(m_db, kDocumentTotalsBackfill, error);

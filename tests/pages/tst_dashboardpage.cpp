@@ -43,6 +43,8 @@ private slots:
     void greetingByTheHour_data();
     void greetingByTheHour();
     void cardsShowTheFigures();
+    void readsWhenFirstShown();
+    void aChangeReadsTheFiguresAgain();
     void rightsHideAndLock();
     void restockRaisesStockAndTheRowLeaves();
     void recentDocumentsOpenTheirPreview();
@@ -121,6 +123,52 @@ void TestDashboardPage::cardsShowTheFigures()
     for (int r = 0; r < page->recentTable()->model()->rowCount(); ++r)
         statuses << page->recentTable()->model()->index(r, 3).data().toString();
     QVERIFY2(statuses.contains(QStringLiteral("Cancelled")), qPrintable(statuses.join(',')));
+}
+
+void TestDashboardPage::readsWhenFirstShown()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", todayStamp(), 80), false));
+    // Made behind another page: nothing is read until it is shown.
+    DashboardPage page(f.vault());
+    QCOMPARE(page.kpiValue(0)->text(), QStringLiteral("0"));
+    QCOMPARE(page.recentTable()->model()->rowCount(), 0);
+    page.resize(1280, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(page.kpiValue(0)->text(), QStringLiteral("KES 80.00"));
+    QCOMPARE(page.recentTable()->model()->rowCount(), 1);
+}
+
+void TestDashboardPage::aChangeReadsTheFiguresAgain()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    QTime at(9, 30);
+    auto page = openPage(f);
+    QVERIFY(page);
+    page->setClock([&at]() { return QDateTime(QDate(2026, 3, 3), at); });
+    QCOMPARE(page->kpiValue(0)->text(), QStringLiteral("KES 0.00"));
+
+    // A sale moves the cards on the next turn of the event loop.
+    QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", todayStamp(), 45), false));
+    QTRY_COMPARE(page->kpiValue(0)->text(), QStringLiteral("KES 45.00"));
+    QCOMPARE(page->recentTable()->model()->rowCount(), 1);
+
+    // Any change reads the page again: the greeting takes the hour it is now.
+    at = QTime(17, 5);
+    Customer c;
+    c.id = QStringLiteral("c-1");
+    c.tenant_id = f.vault()->currentTenantId();
+    c.name = QStringLiteral("Wanjiku");
+    QVERIFY(f.vault()->saveCustomer(c, false));
+    QTRY_VERIFY(page->greetingLabel()->text().startsWith(QStringLiteral("Good evening")));
+
+    // A product falling to its alert level joins the low list.
+    QVERIFY(f.save(stockItem(QStringLiteral("p-9"), QStringLiteral("Salt 500g"), 40, 1)));
+    QTRY_COMPARE(page->kpiValue(2)->text(), QStringLiteral("1 item"));
+    QCOMPARE(page->lowStockTable()->model()->rowCount(), 1);
 }
 
 void TestDashboardPage::rightsHideAndLock()

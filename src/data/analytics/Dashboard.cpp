@@ -1,7 +1,11 @@
-// The overview page's figures, read from one window of documents (from the
-// earlier of this month's first day and six days ago), the open invoices and
-// the eight newest documents, rather than from every document of the business.
+// The overview page's figures: the takings of its days and of the month from
+// the takings kept per quarter of an hour, the open invoices from the
+// documents' running totals and the eight newest documents, rather than from
+// every document of the business.
 #include "data/analytics/BusinessFigures.h"
+
+#include "data/analytics/TakingsReads.h"
+#include "data/tables/TableReads.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -12,6 +16,12 @@
 namespace solvanta {
 
 namespace {
+
+// The UTC stamp text of a local day's first instant.
+QString utcStartText(const QDate &localDay)
+{
+    return QDateTime(localDay, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
+}
 
 // "Mon" … "Sun" in English, whatever the interface language.
 QString shortWeekday(const QDate &day)
@@ -100,20 +110,44 @@ DashboardSnapshot BusinessFigures::snapshot(const QString &tenantId, bool monthF
     s.low_stock_count = int(s.low_stock_items.size());
     if (monthFigures) s.pending_sync_count = m_core.pendingOutboxCount(tenantId);
 
+    // The takings of each day of the chart, and of the month, from the
+    // takings kept per quarter of an hour between the days' UTC starts; the
+    // few documents stamped in another form are dated exactly one by one.
+    // Money put into a customer's wallet is not a sale here.
+    const auto plain = [&](const QDate &first, const QDate &end) {
+        const TakingsSum sum = plainStampTakings(m_tables.reads, tenantId, utcStartText(first),
+                                                 end.isValid() ? utcStartText(end) : QString());
+        return sum.total - sum.walletDeposits;
+    };
+    for (int k = -6; k <= 0; ++k)
+        s.revenue_last_7_days[std::size_t(k + 6)].revenue = plain(today.addDays(k), today.addDays(k + 1));
+    if (monthFigures) {
+        s.today_revenue = s.revenue_last_7_days.back().revenue;
+        s.month_revenue = plain(monthStart, QDate());
+    }
     // Two days before the window's first local midnight covers any offset a
     // stamp may carry; each row is then dated exactly.
     const QString from = QDateTime(windowStart.addDays(-2), QTime(0, 0)).toUTC().toString(Qt::ISODate);
     const LocalDays days(windowStart, today);
-    for (const DocumentFigureRow &row :
-         readFigureRows(tenantId, QStringLiteral("created_at >= ?2"), {from})) {
+    for (const OtherStampTaking &row : otherStampTakings(m_tables.reads, tenantId, from)) {
+        if (row.walletDeposit) continue;
         const QDate day = days.dayOf(row.created_at);
         if (!day.isValid()) continue;
-        if (monthFigures && row.doc_type == QLatin1String("invoice") && day >= monthStart) ++s.month_invoice_count;
-        if (!countsAsTakings(row)) continue;
         if (monthFigures && day == today) s.today_revenue += row.grand_total;
         if (monthFigures && day >= monthStart) s.month_revenue += row.grand_total;
         const qint64 back = day.daysTo(today);
         if (back >= 0 && back <= 6) s.revenue_last_7_days[std::size_t(6 - back)].revenue += row.grand_total;
+    }
+    if (monthFigures) {
+        // Invoices raised this month, whatever became of them.
+        ReadQuery q(m_tables.reads, "SELECT created_at FROM documents WHERE tenant_id = ?1 AND doc_type = "
+                                    "'invoice' AND created_at >= ?2;");
+        q.bind(1, tenantId);
+        q.bind(2, from);
+        while (q.next()) {
+            const QDate day = days.dayOf(q.text(0));
+            if (day.isValid() && day >= monthStart) ++s.month_invoice_count;
+        }
     }
 
     // Credit sales still open (sent, draft, partly paid and unpaid invoices):

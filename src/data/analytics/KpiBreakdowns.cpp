@@ -1,8 +1,10 @@
 #include "data/analytics/KpiBreakdowns.h"
 
+#include "data/analytics/TakingsReads.h"
 #include "data/stock/Catalogue.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "data/tables/DataTables.h"
+#include "vault/IndexedConditions.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
 #include "vault/VaultCore.h"
@@ -266,29 +268,34 @@ KpiCardTotals KpiBreakdowns::kpiCardTotals(const QString &tenantId)
     KpiCardTotals t;
     if (tenantId.isEmpty()) return t;
     {
-        // This month's takings, today's among them: one walk of the month,
-        // by the conditions of the two breakdowns.
+        // This month's takings and today's, by the conditions of the two
+        // breakdowns, from the takings kept per quarter of an hour.
         const QDate today = m_core.clock().today();
-        ReadQuery q(m_tables.reads, QStringLiteral("SELECT TOTAL(grand_total), TOTAL(CASE WHEN created_at >= ?3 AND "
-                                                   "created_at < ?4 THEN grand_total ELSE 0 END) FROM documents "
-                                                   "WHERE tenant_id = ?1 AND %1 AND created_at >= ?2;")
-                                        .arg(takingsCondition()));
-        q.bind(1, tenantId);
-        q.bind(2, utcStartOf(QDate(today.year(), today.month(), 1)));
-        q.bind(3, utcStartOf(today));
-        q.bind(4, utcStartOf(today.addDays(1)));
-        if (q.next()) {
-            t.monthSales = q.real(0);
-            t.todaySales = q.real(1);
-        }
+        t.monthSales = takingsBetween(m_tables.reads, tenantId, utcStartOf(QDate(today.year(), today.month(), 1)),
+                                      QString())
+                           .total;
+        t.todaySales = takingsBetween(m_tables.reads, tenantId, utcStartOf(today), utcStartOf(today.addDays(1))).total;
     }
     {
-        QStringList values;
-        const QString unpaid = documentCondition(kpi_kind::kUnpaidInvoices, &values);
-        ReadQuery q(m_tables.reads, QStringLiteral("SELECT TOTAL(%1) FROM documents WHERE tenant_id = ?1 AND %2;")
-                                        .arg(QLatin1String(kOwedSql), unpaid));
-        q.bind(1, tenantId);
-        if (q.next()) t.unpaidBalance = q.real(0);
+        // What open invoices still owe, from the documents' running totals
+        // (each invoice's part owed, in thousandths, once above a tenth of a
+        // cent); less the few left owing no more than half a cent, which the
+        // breakdown does not list, read through their own index.
+        qint64 owed = 0;
+        {
+            ReadQuery q(m_tables.reads, "SELECT TOTAL(owed_part) FROM document_totals WHERE tenant_id = ?1 AND "
+                                        "doc_type = 'invoice' AND status NOT IN ('void', 'paid');");
+            q.bind(1, tenantId);
+            if (q.next()) owed = qint64(q.real(0));
+        }
+        {
+            ReadQuery q(m_tables.reads,
+                        "SELECT TOTAL(CAST(ROUND((grand_total - MIN(amount_paid, grand_total)) * 1000) AS INTEGER)) "
+                        "FROM documents INDEXED BY idx_docs_owed_residue WHERE tenant_id = ?1 AND " SOLVANTA_OWED_RESIDUE_SQL ";");
+            q.bind(1, tenantId);
+            if (q.next()) owed -= qint64(q.real(0));
+        }
+        t.unpaidBalance = double(owed) / 1000.0;
     }
     return t;
 }

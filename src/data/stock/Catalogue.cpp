@@ -1,6 +1,8 @@
 #include "data/stock/Catalogue.h"
 
 #include "data/tables/DataTables.h"
+#include "data/tables/TableReads.h"
+#include "vault/IndexedConditions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,6 +111,22 @@ std::shared_ptr<const CatalogueSnapshot> Catalogue::catalogueSnapshot(const QStr
     return m_tables.inventory.snapshot(tenantId);
 }
 
+namespace {
+
+// A product as a read hands it out: variant ids given, bin label filled in.
+void finishRead(InventoryItem &item, const QHash<QString, QString> &bins)
+{
+    // Not written back: a blank variant id stays unsaved until the product
+    // is, and is given afresh on every read.
+    for (ProductVariant &v : item.variants) {
+        if (v.id.isEmpty()) v.id = VaultCore::newUuid();
+    }
+    const auto bin = bins.constFind(item.id);
+    if (bin != bins.constEnd()) item.bin_location = *bin;
+}
+
+} // namespace
+
 std::vector<InventoryItem>
 Catalogue::readInventoryItems(const QString &tenantId, const std::function<bool(const InventoryItem &)> &keep)
 {
@@ -120,14 +138,7 @@ Catalogue::readInventoryItems(const QString &tenantId, const std::function<bool(
     for (const InventoryItem &row : snap->rows) {
         if (!keep(row)) continue;
         out.push_back(row);
-        InventoryItem &item = out.back();
-        // Not written back: a blank variant id stays unsaved until the
-        // product is, and is given afresh on every read.
-        for (ProductVariant &v : item.variants) {
-            if (v.id.isEmpty()) v.id = VaultCore::newUuid();
-        }
-        const auto bin = bins.constFind(item.id);
-        if (bin != bins.constEnd()) item.bin_location = *bin;
+        finishRead(out.back(), bins);
     }
     return out;
 }
@@ -178,11 +189,26 @@ bool Catalogue::findInventoryItemByBarcode(const QString &tenantId, const QStrin
 
 std::vector<InventoryItem> Catalogue::listLowStockItems(const QString &tenantId)
 {
-    // Only the products at or below their level are copied out: the
-    // dashboard asks on every refresh, and most of a catalogue is not low.
-    return readInventoryItems(tenantId, [](const InventoryItem &row) {
-        return row.is_active && row.track_inventory && row.low_stock_threshold >= row.stock_qty;
-    });
+    // Only the products at or below their level are read: their ids from
+    // their own index (its condition word for word), then those rows. The
+    // overview asks on every refresh and at the program's start, and most of
+    // a catalogue is not low.
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.isOpen()) return {};
+    QStringList ids;
+    {
+        ReadQuery q(m_tables.reads, QStringLiteral("SELECT id FROM inventory_items WHERE tenant_id = ?1 AND "
+                                                   SOLVANTA_LOW_STOCK_SQL ";"));
+        q.bind(1, tenantId);
+        while (q.next())
+            ids << q.text(0);
+    }
+    // By name, as the catalogue lists them.
+    std::vector<InventoryItem> out = m_tables.inventory.readByIds(tenantId, ids);
+    const QHash<QString, QString> &bins = binLocations(tenantId);
+    for (InventoryItem &item : out)
+        finishRead(item, bins);
+    return out;
 }
 
 bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QString *error)

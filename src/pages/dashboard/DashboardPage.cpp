@@ -236,7 +236,9 @@ DashboardPage::DashboardPage(VaultDatabase *vault, QWidget *parent) : QWidget(pa
         connect(m_vault, &VaultDatabase::dataChanged, this, [this]() { m_changes->changed(); });
         connect(m_vault, &VaultDatabase::permissionsChanged, this, [this]() { m_changes->changed(); });
     }
-    refresh();
+    // Read when first shown: a window that opens on another page reads
+    // nothing for this one at its start.
+    m_changes->changed();
 }
 
 DashboardPage::~DashboardPage() = default;

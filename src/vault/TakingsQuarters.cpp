@@ -1,0 +1,126 @@
+#include "vault/TakingsQuarters.h"
+
+#include "vault/SqlHelpers.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+// The figures' rule of takings, over one row.
+#define SOLVANTA_QUARTER_TAKING(row)                                                                           \
+    "(" row ".doc_type IN ('receipt', 'invoice', 'debit_note') AND " row ".status <> 'void' AND "             \
+    "COALESCE(" row ".deferred_schedule_id, '') = '' AND (" row ".doc_type = 'receipt' OR " row                 \
+    ".status = 'paid'))"
+#define SOLVANTA_QUARTER_KEPT(row) SOLVANTA_QUARTER_TAKING(row) " AND " SOLVANTA_PLAIN_STAMP(row)
+#define SOLVANTA_QUARTER_KEY(row)                                                                              \
+    "substr(" row ".created_at, 1, 14) || (CAST(substr(" row ".created_at, 15, 2) AS INTEGER) / 15)"
+#define SOLVANTA_QUARTER_MILLS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
+#define SOLVANTA_QUARTER_WALLET(row) "(CASE WHEN " row ".wallet_deposit <> 0 THEN " SOLVANTA_QUARTER_MILLS(row ".grand_total") " ELSE 0 END)"
+#define SOLVANTA_QUARTER_ADD(row)                                                                              \
+    "INSERT INTO takings_quarters(tenant_id, quarter, doc_count, grand_total, wallet_total) VALUES(" row       \
+    ".tenant_id, " SOLVANTA_QUARTER_KEY(row) ", 1, " SOLVANTA_QUARTER_MILLS(row ".grand_total") ", "            \
+    SOLVANTA_QUARTER_WALLET(row) ") ON CONFLICT(tenant_id, quarter) DO UPDATE SET doc_count = doc_count + 1, " \
+    "grand_total = grand_total + excluded.grand_total, wallet_total = wallet_total + excluded.wallet_total;"
+#define SOLVANTA_QUARTER_MATCH(row) "tenant_id = " row ".tenant_id AND quarter = " SOLVANTA_QUARTER_KEY(row)
+#define SOLVANTA_QUARTER_TAKE(row)                                                                             \
+    "UPDATE takings_quarters SET doc_count = doc_count - 1, grand_total = grand_total - "                     \
+    SOLVANTA_QUARTER_MILLS(row ".grand_total") ", wallet_total = wallet_total - " SOLVANTA_QUARTER_WALLET(row) \
+    " WHERE " SOLVANTA_QUARTER_MATCH(row) ";"                                                                  \
+    "DELETE FROM takings_quarters WHERE " SOLVANTA_QUARTER_MATCH(row) " AND doc_count <= 0;"
+// The columns whose change can move a document into, out of or between quarters.
+#define SOLVANTA_QUARTER_COLUMNS                                                                               \
+    "tenant_id, doc_type, status, deferred_schedule_id, created_at, grand_total, wallet_deposit"
+
+constexpr const char *kQuarterTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS takings_quarters_insert AFTER INSERT ON documents WHEN " SOLVANTA_QUARTER_KEPT(
+        "NEW") " BEGIN " SOLVANTA_QUARTER_ADD("NEW") " END;",
+    "CREATE TRIGGER IF NOT EXISTS takings_quarters_delete AFTER DELETE ON documents WHEN " SOLVANTA_QUARTER_KEPT(
+        "OLD") " BEGIN " SOLVANTA_QUARTER_TAKE("OLD") " END;",
+    // An update takes the old row out and puts the new one in, each only
+    // when it counts; the two give the same totals in either order.
+    "CREATE TRIGGER IF NOT EXISTS takings_quarters_update_old AFTER UPDATE OF " SOLVANTA_QUARTER_COLUMNS
+    " ON documents WHEN " SOLVANTA_QUARTER_KEPT("OLD") " BEGIN " SOLVANTA_QUARTER_TAKE("OLD") " END;",
+    "CREATE TRIGGER IF NOT EXISTS takings_quarters_update_new AFTER UPDATE OF " SOLVANTA_QUARTER_COLUMNS
+    " ON documents WHEN " SOLVANTA_QUARTER_KEPT("NEW") " BEGIN " SOLVANTA_QUARTER_ADD("NEW") " END;",
+    // The few documents stamped in another form, for the reads that take
+    // them from their rows.
+    "CREATE INDEX IF NOT EXISTS idx_docs_other_stamps ON documents(tenant_id, created_at) WHERE NOT "
+    SOLVANTA_PLAIN_STAMP("documents") ";",
+};
+
+constexpr char kQuarterTable[] =
+    "CREATE TABLE takings_quarters (tenant_id TEXT NOT NULL, quarter TEXT NOT NULL, "
+    "doc_count INTEGER NOT NULL DEFAULT 0, grand_total INTEGER NOT NULL DEFAULT 0, "
+    "wallet_total INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (tenant_id, quarter)) WITHOUT ROWID;";
+
+constexpr char kQuarterBackfill[] =
+    "INSERT INTO takings_quarters(tenant_id, quarter, doc_count, grand_total, wallet_total) SELECT "
+    "documents.tenant_id, " SOLVANTA_QUARTER_KEY("documents") ", COUNT(*), "
+    "SUM(" SOLVANTA_QUARTER_MILLS("documents.grand_total") "), SUM(" SOLVANTA_QUARTER_WALLET("documents") ") "
+    "FROM documents WHERE " SOLVANTA_QUARTER_KEPT("documents") " GROUP BY 1, 2;";
+
+#undef SOLVANTA_QUARTER_TAKING
+#undef SOLVANTA_QUARTER_KEPT
+#undef SOLVANTA_QUARTER_KEY
+#undef SOLVANTA_QUARTER_MILLS
+#undef SOLVANTA_QUARTER_WALLET
+#undef SOLVANTA_QUARTER_ADD
+#undef SOLVANTA_QUARTER_MATCH
+#undef SOLVANTA_QUARTER_TAKE
+#undef SOLVANTA_QUARTER_COLUMNS
+
+int quarterOf(const QString &plainStamp)
+{
+    return std::min(3, std::max(0, plainStamp.mid(14, 2).toInt() / 15));
+}
+
+} // namespace
+
+bool ensureTakingsQuarters(sqlite3 *db, QString *error)
+{
+    SqlStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'takings_quarters';");
+    const int rc = exists.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        if (error) *error = exists.errorText();
+        return false;
+    }
+    if (rc == SQLITE_DONE) {
+        // The table, its triggers and its first rows together: a file never
+        // holds the table without the documents' takings in it.
+        if (!execSql(db, "SAVEPOINT takings_quarters_made;", error)) return false;
+        bool ok = execSql(db, kQuarterTable, error);
+        for (const char *sql : kQuarterTriggers)
+            ok = ok && execSql(db, sql, error);
+        ok = ok && execSql(db, kQuarterBackfill, error);
+        if (!ok) {
+            execSql(db, "ROLLBACK TO takings_quarters_made;");
+            execSql(db, "RELEASE takings_quarters_made;");
+            return false;
+        }
+        return execSql(db, "RELEASE takings_quarters_made;", error);
+    }
+    for (const char *sql : kQuarterTriggers)
+        if (!execSql(db, sql, error)) return false;
+    return true;
+}
+
+QString takingsQuarterKey(const QString &plainStamp)
+{
+    return plainStamp.left(14) + QString::number(quarterOf(plainStamp));
+}
+
+QString takingsQuarterStart(const QString &plainStamp)
+{
+    return plainStamp.left(14) + QStringLiteral("%1").arg(quarterOf(plainStamp) * 15, 2, 10, QLatin1Char('0'));
+}
+
+QString takingsQuarterEnd(const QString &plainStamp)
+{
+    return plainStamp.left(14) + QStringLiteral("%1").arg(quarterOf(plainStamp) * 15 + 15, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace solvanta

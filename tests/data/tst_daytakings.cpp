@@ -1,0 +1,334 @@
+// The day's and the month's takings, read from the totals the documents'
+// triggers keep per quarter of an hour: the overview's cards, its chart and
+// snapshot, the breakdowns' tiles, the register's Z figures and the documents
+// page's cards tell one amount after sales, a refund and the turn of the day;
+// a stamp on either side of a local midnight or a quarter's edge, a stamp of
+// another form and a later change of status land where a walk of every
+// document would put them; and a vault made before the totals existed fills
+// them once when it opens.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "records/BusinessFigures.h"
+#include "records/CartLine.h"
+#include "records/DocumentArchive.h"
+#include "records/KpiBreakdown.h"
+#include "records/Products.h"
+#include "records/ReportFigures.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <cmath>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+using Vault = FreshVault<VaultDatabase>;
+
+bool near(double a, double b)
+{
+    return std::abs(a - b) < 0.005;
+}
+
+#define COMPARE_MONEY(actual, expected)                                                                      \
+    QVERIFY2(near((actual), (expected)),                                                                      \
+             qPrintable(QStringLiteral("%1 is %2, expected %3").arg(#actual).arg((actual), 0, 'f', 2)           \
+                            .arg((expected), 0, 'f', 2)))
+
+// Tuesday 3 March 2026 in Nairobi (UTC+3): the local day runs from
+// 2026-03-02T21:00Z to 2026-03-03T21:00Z, the month from 2026-02-28T21:00Z.
+const QDateTime kNoon = QDateTime(QDate(2026, 3, 3), QTime(9, 0), Qt::UTC);
+
+int g_number = 0;
+
+} // namespace
+
+class TestDayTakings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void salesRefundAndTheNextDayAgreeEverywhere();
+    void aStampLandsWhereItsTextSays_data();
+    void aStampLandsWhereItsTextSays();
+    void aLaterStatusMovesTheTakings();
+    void anOlderVaultFillsItsTakingsOnce();
+    void theUnpaidCardMatchesItsBreakdown_data();
+    void theUnpaidCardMatchesItsBreakdown();
+
+private:
+    VaultDatabase *vault() { return m_fresh->get(); }
+    QString tenant() { return vault()->currentTenantId(); }
+    InventoryItem product(const QString &name, double price);
+    FinancialDocument sell(const InventoryItem &item, double qty, const QString &method);
+    FinancialDocument save(const QString &type, const QString &status, const QString &createdAt, double grand,
+                           const QJsonObject &meta = {});
+    // The overview's cards, snapshot and chart and the breakdowns' tiles.
+    void cardsTell(double today, double month);
+    // Those, the register's takings of its open day and the documents
+    // page's collected total (every document here is a sale of this month).
+    void everyScreenTells(double today, double month, double sinceLastZ);
+
+    std::unique_ptr<Vault> m_fresh;
+};
+
+void TestDayTakings::initTestCase()
+{
+    qputenv("TZ", "Africa/Nairobi");
+    tzset();
+}
+
+void TestDayTakings::init()
+{
+    m_fresh = std::make_unique<Vault>();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(kNoon);
+}
+
+void TestDayTakings::cleanup()
+{
+    m_fresh.reset();
+}
+
+InventoryItem TestDayTakings::product(const QString &name, double price)
+{
+    InventoryItem item;
+    item.id = VaultCore::newUuid();
+    item.tenant_id = tenant();
+    item.name = name;
+    item.unit_price = price;
+    item.cost_price = price / 2;
+    item.stock_qty = 100;
+    item.is_taxable = false;
+    QString error;
+    if (!vault()->saveInventoryItem(item, false, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    return item;
+}
+
+FinancialDocument TestDayTakings::sell(const InventoryItem &item, double qty, const QString &method)
+{
+    FinancialDocument doc;
+    doc.tenant_id = tenant();
+    doc.currency = QStringLiteral("KES");
+    doc.payment_method = method;
+    CartLine line;
+    line.item = item;
+    line.qty = qty;
+    QString error;
+    if (!vault()->postTillSale(doc, {line}, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    return doc;
+}
+
+FinancialDocument TestDayTakings::save(const QString &type, const QString &status, const QString &createdAt,
+                                       double grand, const QJsonObject &meta)
+{
+    FinancialDocument d;
+    d.id = VaultCore::newUuid();
+    d.tenant_id = tenant();
+    d.doc_type = type;
+    d.doc_number = QStringLiteral("T-%1").arg(++g_number);
+    d.status = status;
+    d.grand_total = grand;
+    d.subtotal = grand;
+    d.created_at = createdAt;
+    if (!meta.isEmpty()) d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    QString error;
+    if (!vault()->saveDocument(d, false, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    return d;
+}
+
+void TestDayTakings::cardsTell(double today, double month)
+{
+    const KpiCardTotals cards = vault()->kpiCardTotals(tenant());
+    COMPARE_MONEY(cards.todaySales, today);
+    COMPARE_MONEY(cards.monthSales, month);
+    COMPARE_MONEY(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTodaySales).total, today);
+    COMPARE_MONEY(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kMonthSales).total, month);
+    const DashboardSnapshot snapshot = vault()->dashboardSnapshot(tenant());
+    COMPARE_MONEY(snapshot.today_revenue, today);
+    COMPARE_MONEY(snapshot.month_revenue, month);
+    COMPARE_MONEY(snapshot.revenue_last_7_days.back().revenue, today);
+    const DashboardSnapshot lists = vault()->dashboardLists(tenant());
+    for (std::size_t i = 0; i < 7; ++i)
+        COMPARE_MONEY(lists.revenue_last_7_days[i].revenue, snapshot.revenue_last_7_days[i].revenue);
+}
+
+void TestDayTakings::everyScreenTells(double today, double month, double sinceLastZ)
+{
+    cardsTell(today, month);
+    if (QTest::currentTestFailed()) return;
+    const ZFigures z = vault()->computeZFigures(QStringLiteral("Amina"), QString(), -1);
+    COMPARE_MONEY(z.report.gross_sales, sinceLastZ);
+    COMPARE_MONEY(vault()->archiveFigures(tenant()).paidTotal, month);
+}
+
+void TestDayTakings::salesRefundAndTheNextDayAgreeEverywhere()
+{
+    const InventoryItem rice = product(QStringLiteral("Rice"), 200);
+    const InventoryItem soap = product(QStringLiteral("Soap"), 75);
+    sell(rice, 2, QStringLiteral("Cash"));                        // 400
+    const FinancialDocument s2 = sell(soap, 3, QStringLiteral("M-Pesa")); // 225
+    everyScreenTells(625, 625, 625);
+
+    // A refund is a credit note: the sale it returns stays a taking.
+    PosReturnLine back;
+    back.item_id = soap.id;
+    back.name = s2.line_items.front().name;
+    back.qty = 1;
+    back.unit_price = 75;
+    QString error;
+    QVERIFY2(vault()->recordPosReturn(tenant(), s2, {back}, QStringLiteral("Cash"), QStringLiteral("Torn"), nullptr,
+                                      &error),
+             qPrintable(error));
+    everyScreenTells(625, 625, 625);
+
+    // The last second of the day, and the register closed.
+    vault()->setFixedNow(QDateTime(QDate(2026, 3, 3), QTime(20, 59, 59, 999), Qt::UTC));
+    sell(rice, 1, QStringLiteral("Card")); // 200
+    everyScreenTells(825, 825, 825);
+    ZReport closing = vault()->computeZReport(QStringLiteral("Amina"), QString(), -1);
+    QVERIFY2(vault()->saveZReport(closing, false, &error), qPrintable(error));
+
+    // The first moment of the next day: yesterday's sales are the chart's
+    // previous day and the month's, not today's.
+    vault()->setFixedNow(QDateTime(QDate(2026, 3, 3), QTime(21, 0), Qt::UTC));
+    sell(soap, 1, QStringLiteral("Cash")); // 75
+    everyScreenTells(75, 900, 75);
+    const DashboardSnapshot lists = vault()->dashboardLists(tenant());
+    COMPARE_MONEY(lists.revenue_last_7_days[5].revenue, 825.0);
+    COMPARE_MONEY(lists.revenue_last_7_days[6].revenue, 75.0);
+}
+
+void TestDayTakings::aStampLandsWhereItsTextSays_data()
+{
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<bool>("today");
+    QTest::addColumn<bool>("month");
+
+    QTest::addRow("last instant of yesterday") << "2026-03-02T20:59:59.999Z" << false << true;
+    QTest::addRow("first instant of today") << "2026-03-02T21:00:00.000Z" << true << true;
+    QTest::addRow("first second of today, no milliseconds") << "2026-03-02T21:00:00Z" << true << true;
+    QTest::addRow("end of today's first quarter") << "2026-03-02T21:14:59.999Z" << true << true;
+    QTest::addRow("a quarter's first instant") << "2026-03-03T06:45:00.000Z" << true << true;
+    QTest::addRow("today's last quarter") << "2026-03-03T20:59:59Z" << true << true;
+    QTest::addRow("first instant of tomorrow") << "2026-03-03T21:00:00.000Z" << false << true;
+    QTest::addRow("next month") << "2026-04-10T08:00:00.000Z" << false << true;
+    QTest::addRow("last instant of last month") << "2026-02-28T20:59:59.999Z" << false << false;
+    QTest::addRow("first instant of the month") << "2026-02-28T21:00:00.000Z" << false << true;
+    // Other forms go by their text, as the cards always read them.
+    QTest::addRow("local time without an offset") << "2026-03-03T01:00:00" << true << true;
+    QTest::addRow("an offset, compared as text") << "2026-03-02T20:30:00+01:00" << false << true;
+    QTest::addRow("a bare date of today") << "2026-03-03" << true << true;
+}
+
+void TestDayTakings::aStampLandsWhereItsTextSays()
+{
+    QFETCH(QString, createdAt);
+    QFETCH(bool, today);
+    QFETCH(bool, month);
+    // Beside a sale of the same day in each quarter that holds a boundary.
+    save(QStringLiteral("receipt"), QStringLiteral("paid"), QStringLiteral("2026-03-02T21:07:00.000Z"), 1);
+    save(QStringLiteral("receipt"), QStringLiteral("paid"), QStringLiteral("2026-03-03T20:50:00.000Z"), 2);
+    save(QStringLiteral("receipt"), QStringLiteral("paid"), createdAt, 100);
+    const KpiCardTotals cards = vault()->kpiCardTotals(tenant());
+    COMPARE_MONEY(cards.todaySales, 3 + (today ? 100.0 : 0.0));
+    COMPARE_MONEY(cards.monthSales, 3 + (month ? 100.0 : 0.0));
+    COMPARE_MONEY(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTodaySales).total, cards.todaySales);
+    COMPARE_MONEY(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kMonthSales).total, cards.monthSales);
+}
+
+void TestDayTakings::aLaterStatusMovesTheTakings()
+{
+    const QString morning = QStringLiteral("2026-03-03T06:00:00.000Z");
+    const FinancialDocument invoice = save(QStringLiteral("invoice"), QStringLiteral("sent"), morning, 300);
+    FinancialDocument receipt = save(QStringLiteral("receipt"), QStringLiteral("paid"),
+                                     QStringLiteral("2026-03-02T08:00:00.000Z"), 50);
+    save(QStringLiteral("receipt"), QStringLiteral("paid"), morning, 20, {{"deferred_schedule_id", "sched-1"}});
+    cardsTell(0, 50);
+
+    // Paid in full, the invoice becomes a taking of the day it was raised.
+    QString error;
+    QVERIFY2(vault()->applyDocumentPayment(tenant(), invoice.id, QStringLiteral("Bank Transfer"), QString(), 300,
+                                           &error),
+             qPrintable(error));
+    cardsTell(300, 350);
+
+    // Voided, yesterday's receipt leaves the month and the chart.
+    receipt.status = QStringLiteral("void");
+    QVERIFY2(vault()->saveDocument(receipt, false, &error), qPrintable(error));
+    cardsTell(300, 300);
+    COMPARE_MONEY(vault()->dashboardLists(tenant()).revenue_last_7_days[5].revenue, 0.0);
+}
+
+void TestDayTakings::anOlderVaultFillsItsTakingsOnce()
+{
+    const InventoryItem rice = product(QStringLiteral("Rice"), 200);
+    vault()->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC));
+    sell(rice, 1, QStringLiteral("Cash"));
+    vault()->setFixedNow(kNoon);
+    sell(rice, 3, QStringLiteral("M-Pesa"));
+    vault()->close();
+
+    // The file as an older build left it: no takings kept, no triggers.
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys\n"
+                                 "db = sqlite3.connect(sys.argv[1])\n"
+                                 "db.execute('DROP TABLE takings_quarters')\n"
+                                 "for t in ('insert', 'delete', 'update_old', 'update_new'):\n"
+                                 "    db.execute('DROP TRIGGER takings_quarters_' + t)\n"
+                                 "db.commit()\n"),
+                  m_fresh->path(QStringLiteral("solvanta_vault.db"))});
+    QVERIFY(python.waitForFinished(30000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(kNoon);
+    everyScreenTells(600, 800, 600);
+    // The triggers are back: a new sale is counted once.
+    sell(rice, 1, QStringLiteral("Cash"));
+    everyScreenTells(800, 1000, 800);
+}
+
+void TestDayTakings::theUnpaidCardMatchesItsBreakdown_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<double>("owed"); // what the card and the breakdown show
+    QTest::addRow("sent, nothing paid") << "sent" << 0.0 << 100.0;
+    QTest::addRow("partly paid") << "partial" << 40.0 << 60.0;
+    QTest::addRow("a cent left") << "partial" << 99.99 << 0.01;
+    QTest::addRow("a fraction of a cent left") << "partial" << 99.997 << 0.0;
+    QTest::addRow("paid") << "paid" << 100.0 << 0.0;
+    QTest::addRow("void") << "void" << 0.0 << 0.0;
+}
+
+void TestDayTakings::theUnpaidCardMatchesItsBreakdown()
+{
+    QFETCH(QString, status);
+    QFETCH(double, paid);
+    QFETCH(double, owed);
+    // Beside an invoice that owes all of its 250 throughout.
+    save(QStringLiteral("invoice"), QStringLiteral("unpaid"), QStringLiteral("2026-03-01T06:00:00.000Z"), 250);
+    save(QStringLiteral("invoice"), status, QStringLiteral("2026-03-03T06:00:00.000Z"), 100,
+         {{"amount_paid", paid}});
+    const KpiCardTotals cards = vault()->kpiCardTotals(tenant());
+    COMPARE_MONEY(cards.unpaidBalance, 250 + owed);
+    COMPARE_MONEY(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kUnpaidInvoices).balanceDue,
+                  cards.unpaidBalance);
+    QVERIFY2(std::abs(cards.unpaidBalance - (250 + owed)) < 0.0005,
+             qPrintable(QString::number(cards.unpaidBalance, 'f', 6)));
+}
+
+QTEST_GUILESS_MAIN(TestDayTakings)
+#include "tst_daytakings.moc"
