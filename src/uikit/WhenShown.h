@@ -1,0 +1,63 @@
+// Work a page owes until it is shown. The pages read their data when they
+// are first shown; a page with many widgets builds them then as well, so the
+// window it sits in is up at once. The work is owed from the start (or from
+// owe()) and runs as the page is shown, before the page's own showEvent, or
+// earlier when something needs it at once (settle()): a window action, a
+// public call. A shown page does what it owes at once.
+#pragma once
+
+#include <QEvent>
+#include <QLayout>
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+
+namespace solvanta {
+
+class WhenShown : public QObject {
+public:
+    WhenShown(QWidget *page, std::function<void()> work, bool owedFromStart = true)
+        : QObject(page), m_page(page), m_work(std::move(work)), m_owed(owedFromStart)
+    {
+        page->installEventFilter(this);
+    }
+
+    bool owed() const { return m_owed; }
+    // The work is owed again: done now on a shown page, else when it is shown.
+    void owe()
+    {
+        m_owed = true;
+        if (m_page->isVisible()) settle();
+    }
+    // Does what is owed, now.
+    void settle()
+    {
+        if (!m_owed || m_running) return;
+        m_running = true;
+        m_owed = false;
+        m_work();
+        m_running = false;
+        if (!m_page->isVisible()) return;
+        // Widgets made while the page is on screen appear with it, laid out,
+        // before its first paint (a layout would only show them later).
+        for (QWidget *child : m_page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+        if (QLayout *layout = m_page->layout()) layout->activate();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_page && event->type() == QEvent::Show) settle();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_page;
+    std::function<void()> m_work;
+    bool m_owed;
+    bool m_running = false;
+};
+
+} // namespace solvanta
