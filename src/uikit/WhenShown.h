@@ -39,11 +39,13 @@ public:
         m_work();
         m_running = false;
         if (!m_page->isVisible()) return;
-        // Widgets made while the page is on screen appear with it, laid out,
-        // before its first paint (a layout would only show them later).
-        for (QWidget *child : m_page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
-        if (QLayout *layout = m_page->layout()) layout->activate();
+        // The widgets laid out while the page is on screen appear with it,
+        // before its first paint (the layout would only show them on a later
+        // turn of the event loop); widgets hidden on purpose stay hidden.
+        if (QLayout *layout = m_page->layout()) {
+            showLaidOut(layout);
+            layout->activate();
+        }
     }
 
 protected:
@@ -54,6 +56,18 @@ protected:
     }
 
 private:
+    static void showLaidOut(QLayout *layout)
+    {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (QWidget *widget = item->widget()) {
+                if (!widget->isWindow() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) widget->show();
+            } else if (QLayout *inner = item->layout()) {
+                showLaidOut(inner);
+            }
+        }
+    }
+
     QWidget *m_page;
     std::function<void()> m_work;
     bool m_owed;

@@ -430,6 +430,8 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
     // Only damage recovers; every other failure stops here with the files untouched.
     Background *bg = &Background::of(*this);
     ++bg->openGeneration;
+    // A verdict left by an earlier open (its check stopped by the close) does not hold for this one.
+    bg->openCheck = int(Background::OpenCheck::Settled);
     QString damage;
     bool checkOnWorker = false;
     const int configured = configureConnection(m_db);

@@ -442,8 +442,13 @@ void SettingsPage::reportSave(bool ok, const QString &message)
 
 void SettingsPage::reloadFromVault()
 {
-    // Sections not built yet read the vault when they are.
-    if (!m_vault || !m_vault->isOpen() || m_widgets->owed()) return;
+    if (!m_vault || !m_vault->isOpen()) return;
+    // Asked before the page was first shown: the sections are built now, and
+    // the build reads the vault.
+    if (m_widgets->owed()) {
+        built();
+        return;
+    }
     const TenantProfile profile = m_vault->loadTenantProfile();
     m_businessName->setText(profile.name);
     m_currency->setCurrentText(profile.base_currency);
