@@ -11,6 +11,7 @@
 #include "shell/mainwindow/MainWindow.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Theme.h"
+#include "vault/OpenCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,8 +107,8 @@ void storeSession(VaultDatabase &vault)
     vault.writeSecureValue(QStringLiteral("first_launch_wizard_completed"), QStringLiteral("true"));
 }
 
-// From opening the workspace to the window shown: the vault open (integrity
-// check and snapshot included), the stored session read, the window built,
+// From opening the workspace to the window shown: the vault open (its quick
+// check on the worker meanwhile), the stored session read, the window built,
 // shown and painted.
 void BM_ColdStart_VaultOpenToWindowShown(benchmark::State &state)
 {
@@ -117,6 +118,8 @@ void BM_ColdStart_VaultOpenToWindowShown(benchmark::State &state)
         resetPeakResident();
         state.ResumeTiming();
         BenchVault vault;
+        // Opened as the program's start opens it: the quick check on the worker.
+        checkVaultAfterOpen(vault);
         QString error;
         if (!vault.open(kFolder, &error)) {
             state.SkipWithError(qPrintable(error));
@@ -199,12 +202,13 @@ void BM_ProgramStart_ExecToWindowShown(benchmark::State &state)
     state.counters["peak_rss_MB"] = peak;
 }
 
-// The vault's share of the cold start: the open alone (integrity check and
-// recovery snapshot of the reference shop included).
+// The vault's share of the cold start: the open alone, as the program's
+// start opens it (its quick check goes on on the worker).
 void BM_ColdStart_VaultOpenOnly(benchmark::State &state)
 {
     for (auto _ : state) {
         BenchVault vault;
+        checkVaultAfterOpen(vault);
         if (!vault.open(kFolder)) {
             state.SkipWithError("cannot open the reference shop");
             break;

@@ -1,6 +1,7 @@
 #include "shell/WorkspaceOpen.h"
 
 #include "data/VaultDatabase.h"
+#include "vault/OpenCheck.h"
 
 #include <QMessageBox>
 
@@ -53,6 +54,17 @@ bool openWorkspace(VaultDatabase *vault, const QString &dataFolder, WorkspaceQue
 {
     VaultOpenOptions options;
     QString error;
+    const QString cannotOpenHeadline = QStringLiteral("Solvanta Desk could not open your local workspace folder:\n");
+    // The window is built while the file is checked; what the check finds
+    // reaches the user as it would at the open.
+    checkVaultAfterOpen(*vault);
+    whenVaultCheckedAfterOpen(*vault, [vault, &questions, cannotOpenHeadline](const QString &failure) {
+        const VaultRecoveryReport report = vault->takeRecoveryReport();
+        if (report.recovered)
+            questions.recovered(report.summary());
+        else if (!failure.isEmpty())
+            questions.cannotOpen(cannotOpenHeadline + failure);
+    });
     // Two refusals are questions for the user, each asked at most once: another
     // window holds the vault, or its database is gone while its snapshots remain.
     for (;;) {
@@ -77,8 +89,7 @@ bool openWorkspace(VaultDatabase *vault, const QString &dataFolder, WorkspaceQue
         }
         break;
     }
-    questions.cannotOpen(QStringLiteral("Solvanta Desk could not open your local workspace folder:\n") +
-                         error);
+    questions.cannotOpen(cannotOpenHeadline + error);
     return false;
 }
 

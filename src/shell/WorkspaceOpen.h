@@ -32,6 +32,11 @@ public:
 
 // True when the vault is open. On false, cannotOpen has been told
 // "Solvanta Desk could not open your local workspace folder:" and the reason.
+// The file's quick check runs on a worker while the program goes on (see
+// vault/OpenCheck.h); damage it finds is recovered and told through
+// `questions` as a recovery at the open is, a file it cannot read through
+// cannotOpen, both later, from the event loop: `questions` must live as
+// long as the vault.
 bool openWorkspace(VaultDatabase *vault, const QString &dataFolder, WorkspaceQuestions &questions);
 
 } // namespace solvanta

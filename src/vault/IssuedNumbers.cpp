@@ -20,6 +20,7 @@
 // torn by a crash leaves the other slot, which still holds every number whose
 // commit completed.
 #include "vault/VaultCore.h"
+#include "vault/VaultBackground.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,6 +230,15 @@ qint64 VaultCore::issuedNumberMark(const QString &tenantId, const QString &serie
 int VaultCore::onCommit(void *self)
 {
     auto *vault = static_cast<VaultCore *>(self);
+    // Nothing is committed to a file opened with its check on the worker
+    // before that check has passed; a commit that comes first waits for it.
+    Background *bg = vault->m_background.get();
+    if (bg && bg->openCheck.load() != int(Background::OpenCheck::Settled) && vault->m_db &&
+        sqlite3_txn_state(vault->m_db, "main") == SQLITE_TXN_WRITE &&
+        bg->waitForOpenCheck() != Background::OpenCheck::Settled) {
+        vault->m_pendingNumbers.clear();
+        return 1;
+    }
     if (!vault->m_pendingNumbers.isEmpty()) {
         QHash<QString, qint64> reserved = vault->m_reservedNumbers;
         bool beyondReserve = false;

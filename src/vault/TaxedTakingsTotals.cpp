@@ -80,13 +80,16 @@ bool ensureTaxedTakingsTotals(sqlite3 *db, QString *error)
 {
     for (const char *sql : kTaxedTotals)
         if (!execSql(db, sql, error)) return false;
-    SqlStatement filled(db, "SELECT 1 FROM taxed_document_totals LIMIT 1;");
-    const int rc = filled.step();
-    if (rc == SQLITE_DONE) return execSql(db, kTaxedTotalsBackfill, error);
-    if (rc != SQLITE_ROW) {
+    // Made again from the documents when empty; a shop without taxed ones
+    // has nothing to make, and the open then writes nothing.
+    SqlStatement filled(db,
+                        "SELECT EXISTS (SELECT 1 FROM taxed_document_totals), "
+                        "EXISTS (SELECT 1 FROM documents WHERE tax_total > 0.0001);");
+    if (filled.step() != SQLITE_ROW) {
         if (error) *error = filled.errorText();
         return false;
     }
+    if (filled.int64(0) == 0 && filled.int64(1) != 0) return execSql(db, kTaxedTotalsBackfill, error);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Opening, configuring, recovering and closing the vault file.
 #include "vault/VaultCore.h"
 #include "vault/VaultBackground.h"
+#include "vault/OpenCheck.h"
 #include "vault/VaultKeyFile.h"
 #include "vault/MasterKeyLock.h"
 #include "vault/StatementObserver.h"
@@ -9,8 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMetaObject>
 #include <QMutexLocker>
 #include <QUuid>
+
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -57,6 +62,37 @@ QByteArray localName(const QString &path)
     return QFile::encodeName(path);
 }
 
+// How each vault object checks at its open and tells the user afterwards
+// (vault/OpenCheck.h).
+struct OpenCheckHooks {
+    bool checkAfterOpen = false;
+    std::function<void(const QString &failure)> tell;
+};
+std::mutex &openCheckHooksLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+QHash<const VaultCore *, OpenCheckHooks> &openCheckHooks()
+{
+    static QHash<const VaultCore *, OpenCheckHooks> hooks;
+    return hooks;
+}
+bool checksAfterOpen(const VaultCore &vault)
+{
+    std::lock_guard<std::mutex> guard(openCheckHooksLock());
+    return openCheckHooks().value(&vault).checkAfterOpen;
+}
+void tellAfterOpen(const VaultCore &vault, const QString &failure)
+{
+    std::function<void(const QString &)> tell;
+    {
+        std::lock_guard<std::mutex> guard(openCheckHooksLock());
+        tell = openCheckHooks().value(&vault).tell;
+    }
+    if (tell) tell(failure);
+}
+
 } // namespace
 
 QString VaultRecoveryReport::summary() const
@@ -83,6 +119,10 @@ VaultCore::VaultCore(QObject *parent) : QObject(parent) {}
 VaultCore::~VaultCore()
 {
     close();
+    {
+        std::lock_guard<std::mutex> guard(openCheckHooksLock());
+        openCheckHooks().remove(this);
+    }
     std::unique_lock key(masterKeyLock());
     m_key.wipe();
 }
@@ -388,13 +428,22 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
         return failOpen(error, QStringLiteral("Unable to open SQLite vault database."));
 
     // Only damage recovers; every other failure stops here with the files untouched.
+    Background *bg = &Background::of(*this);
+    ++bg->openGeneration;
+    // A verdict left by an earlier open (its check stopped by the close) does not hold for this one.
+    bg->openCheck = int(Background::OpenCheck::Settled);
     QString damage;
+    bool checkOnWorker = false;
     const int configured = configureConnection(m_db);
     if (isDamageCode(configured)) {
         damage =
             QStringLiteral("SQLite found the file damaged (%1)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
     } else if (configured != SQLITE_OK) {
         return failOpen(error, sqliteFailureMessage(configured, m_db));
+    } else if (checksAfterOpen(*this) && !QFile::exists(damageMarkPath()) && QFileInfo(m_databasePath).size() > 0) {
+        // The quick check runs on the worker while the program goes on;
+        // commits wait for its verdict, and damage is recovered then.
+        checkOnWorker = true;
     } else {
         // The quick check at the open; the full one follows in the background,
         // unless an earlier full check found damage: then it runs now.
@@ -414,46 +463,176 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
         m_openRefusal = VaultOpenRefusal::Failed;
         return false;
     }
+    if (checkOnWorker) {
+        bg->quickFirst = true;
+        startBackgroundCheck();
+    }
+    if (Background::completeOpen(*this, keyExists, checkOnWorker, error)) return true;
+    if (!checkOnWorker) return false;
 
+    // A step of the open that failed on a damaged file waits for the check's
+    // verdict and recovers as the check at the open would have.
+    const VaultOpenRefusal refusal = m_openRefusal;
+    switch (bg->waitForOpenCheck()) {
+    case Background::OpenCheck::Damaged: {
+        QString detail;
+        {
+            std::lock_guard<std::mutex> guard(bg->lock);
+            detail = bg->openCheckDetail;
+        }
+        finishBackgroundCheck(/*waitForIt=*/true);
+        bg->openCheck = int(Background::OpenCheck::Settled);
+        m_openRefusal = VaultOpenRefusal::None;
+        if (error) error->clear();
+        if (!recoverDamagedDatabase(QStringLiteral("the integrity check found damage (%1)").arg(detail), error)) {
+            m_openRefusal = VaultOpenRefusal::Failed;
+            return false;
+        }
+        return Background::completeOpen(*this, /*keyExists=*/true, /*quickCheckFirst=*/false, error);
+    }
+    case Background::OpenCheck::Unreadable: {
+        int rc = SQLITE_IOERR;
+        {
+            std::lock_guard<std::mutex> guard(bg->lock);
+            rc = bg->openCheckRc;
+        }
+        finishBackgroundCheck(/*waitForIt=*/true);
+        bg->openCheck = int(Background::OpenCheck::Settled);
+        return failOpen(error, sqliteFailureMessage(rc, m_db));
+    }
+    default:
+        finishBackgroundCheck(/*waitForIt=*/false);
+        bg->openCheck = int(Background::OpenCheck::Settled);
+        m_openRefusal = refusal;
+        return false;
+    }
+}
+
+bool VaultCore::Background::completeOpen(VaultCore &core, bool keyExists, bool quickCheckFirst, QString *error)
+{
     // The key must fit this database before anything is written to it. A key
     // made just now fits by construction: nothing sealed was found above.
     int keyRc = SQLITE_OK;
-    switch (keyExists ? checkKeyAgainstDatabase(&keyRc) : KeyCheck::Matches) {
+    switch (keyExists ? core.checkKeyAgainstDatabase(&keyRc) : KeyCheck::Matches) {
     case KeyCheck::Matches:
         break;
     case KeyCheck::Foreign:
-        return failOpen(error, QStringLiteral("This vault key belongs to another vault."),
-                        VaultOpenRefusal::WrongKey);
+        return core.failOpen(error, QStringLiteral("This vault key belongs to another vault."),
+                             VaultOpenRefusal::WrongKey);
     case KeyCheck::Unreadable:
-        return failOpen(error, sqliteFailureMessage(keyRc, m_db));
+        return core.failOpen(error, core.sqliteFailureMessage(keyRc, core.m_db));
     }
 
     QString schemaError;
-    if (!ensureSchema(&schemaError)) {
-        const int rc = sqlite3_extended_errcode(m_db);
+    if (!core.ensureSchema(&schemaError)) {
+        const int rc = sqlite3_extended_errcode(core.m_db);
         const int primary = rc & 0xff;
         const bool environment = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ||
                                  primary == SQLITE_FULL || primary == SQLITE_READONLY ||
                                  primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
                                  primary == SQLITE_NOMEM;
-        return failOpen(error, environment ? sqliteFailureMessage(rc, m_db) : schemaError);
+        return core.failOpen(error, environment ? core.sqliteFailureMessage(rc, core.m_db) : schemaError);
     }
-    if (!storeKeyCheck(/*replace=*/!keyExists) || !watchIssuedNumbers())
-        return failOpen(error, sqliteFailureMessage(sqlite3_extended_errcode(m_db), m_db));
+    if (!core.storeKeyCheck(/*replace=*/!keyExists) || !core.watchIssuedNumbers())
+        return core.failOpen(error, core.sqliteFailureMessage(sqlite3_extended_errcode(core.m_db), core.m_db));
 
-    seedTenantAfterOpen(currentTenantId());
-    if (m_recovery.recovered)
-        appendSecurityAuditEvent(currentTenantId(), QStringLiteral("vault_recovered"),
-                                 QStringLiteral("critical"), m_recovery.summary(), QStringLiteral("system"));
-    QFile::remove(damageMarkPath()); // the full check ran at this open, and recovered if it had to
-    // The first snapshot is taken at once; later ones when the program is
-    // idle or closing, once the background check has passed.
-    if (existingSnapshots().isEmpty())
-        makeSnapshot(/*onlyWhenChanged=*/false, nullptr);
-    else
-        loadLastSnapshotTime();
-    startBackgroundCheck();
+    core.seedTenantAfterOpen(core.currentTenantId());
+    if (core.m_recovery.recovered)
+        core.appendSecurityAuditEvent(core.currentTenantId(), QStringLiteral("vault_recovered"),
+                                      QStringLiteral("critical"), core.m_recovery.summary(),
+                                      QStringLiteral("system"));
+    Background *bg = core.m_background.get();
+    // The first snapshot is taken at once (of a file whose check has
+    // passed); later ones when the program is idle or closing, once the
+    // background check has passed.
+    if (core.existingSnapshots().isEmpty()) {
+        if (!quickCheckFirst || bg->waitForOpenCheck() == OpenCheck::Settled)
+            core.makeSnapshot(/*onlyWhenChanged=*/false, nullptr);
+    } else {
+        core.loadLastSnapshotTime();
+    }
+    if (!quickCheckFirst) {
+        QFile::remove(core.damageMarkPath()); // the full check ran at this open, and recovered if it had to
+        core.startBackgroundCheck();
+    }
     return true;
+}
+
+void VaultCore::Background::recoverAfterOpen(VaultCore &core, quint64 generation)
+{
+    bool recovered = false;
+    QString failure;
+    {
+        QMutexLocker lock(&core.m_mutex);
+        Background *bg = core.m_background.get();
+        if (!core.m_db || !bg || bg->openGeneration != generation ||
+            bg->openCheck.load() != int(OpenCheck::Damaged))
+            return;
+        if (core.m_openScope) {
+            // A write scope waits in a dialog of its own: the recovery follows it.
+            QMetaObject::invokeMethod(
+                &core, [&core, generation] { recoverAfterOpen(core, generation); }, Qt::QueuedConnection);
+            return;
+        }
+        QString detail;
+        {
+            std::lock_guard<std::mutex> guard(bg->lock);
+            detail = bg->openCheckDetail;
+        }
+        core.finishBackgroundCheck(/*waitForIt=*/true);
+        // The open's recovery, now: the damaged files kept aside, the newest
+        // verified snapshot put in place, the file opened again and the rest
+        // of the open run on it. Whatever was kept of the old file goes.
+        core.m_recovery = VaultRecoveryReport();
+        core.m_cachedSettings.clear();
+        ++core.m_keyEpoch;
+        bg->openCheck = int(OpenCheck::Settled);
+        QString error;
+        recovered = core.recoverDamagedDatabase(
+                        QStringLiteral("the integrity check found damage (%1)").arg(detail), &error) &&
+                    completeOpen(core, /*keyExists=*/true, /*quickCheckFirst=*/false, &error);
+        if (!recovered) {
+            // Nothing more is written: the next start recovers first.
+            core.m_recovery = VaultRecoveryReport();
+            bg->settleOpenCheck(OpenCheck::Damaged, error);
+            failure = error;
+        }
+    }
+    core.notifyPermissionsChanged();
+    core.notifyDataChanged();
+    tellAfterOpen(core, failure);
+}
+
+void VaultCore::Background::tellUnreadableAfterOpen(VaultCore &core, quint64 generation)
+{
+    QString failure;
+    {
+        QMutexLocker lock(&core.m_mutex);
+        Background *bg = core.m_background.get();
+        if (!core.m_db || !bg || bg->openGeneration != generation ||
+            bg->openCheck.load() != int(OpenCheck::Unreadable))
+            return;
+        core.writesAllowed(&failure);
+    }
+    tellAfterOpen(core, failure);
+}
+
+VaultCore::Background &VaultCore::Background::of(VaultCore &core)
+{
+    if (!core.m_background) core.m_background = std::make_unique<Background>();
+    return *core.m_background;
+}
+
+void checkVaultAfterOpen(VaultCore &vault, bool onWorker)
+{
+    std::lock_guard<std::mutex> guard(openCheckHooksLock());
+    openCheckHooks()[&vault].checkAfterOpen = onWorker;
+}
+
+void whenVaultCheckedAfterOpen(VaultCore &vault, std::function<void(const QString &failure)> tell)
+{
+    std::lock_guard<std::mutex> guard(openCheckHooksLock());
+    openCheckHooks()[&vault].tell = std::move(tell);
 }
 
 bool VaultCore::databaseHoldsEncryptedValues(bool *holds) const

@@ -624,13 +624,14 @@ bool VaultCore::ensureSchema(QString *error)
         if (!execSql(m_db, totals, error)) return false;
     if (!ensureTaxedTakingsTotals(m_db, error)) return false;
     if (!ensureTakingsQuarters(m_db, error)) return false;
-    SqlStatement filled(m_db, "SELECT 1 FROM document_totals LIMIT 1;");
-    const int rc = filled.step();
-    if (rc == SQLITE_DONE) return execSql(m_db, kDocumentTotalsBackfill, error);
-    if (rc != SQLITE_ROW) {
+    // Empty totals are made again from the documents; a shop without any has
+    // nothing to make, and the open then writes nothing.
+    SqlStatement filled(m_db, "SELECT EXISTS (SELECT 1 FROM document_totals), EXISTS (SELECT 1 FROM documents);");
+    if (filled.step() != SQLITE_ROW) {
         if (error) *error = filled.errorText();
         return false;
     }
+    if (filled.int64(0) == 0 && filled.int64(1) != 0) return execSql(m_db, kDocumentTotalsBackfill, error);
     return true;
 }
 

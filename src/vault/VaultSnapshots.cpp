@@ -342,14 +342,76 @@ void VaultCore::startBackgroundCheck()
         bg->damagedIndexes.clear();
     }
     bg->state = int(BackgroundCheck::Running);
+    const bool quickFirst = bg->quickFirst;
+    bg->quickFirst = false;
+    bg->openCheck = int(quickFirst ? Background::OpenCheck::Pending : Background::OpenCheck::Settled);
+    const quint64 generation = bg->openGeneration;
     const QByteArray path = m_databasePath.toUtf8();
     const QString markPath = damageMarkPath();
-    bg->check = std::thread([this, bg, path, markPath] {
+    bg->check = std::thread([this, bg, path, markPath, quickFirst, generation] {
         BackgroundCheck outcome = BackgroundCheck::Unreadable;
         QString detail;
         QStringList indexes;
         sqlite3 *db = nullptr;
-        if (ReadConnection::openFile(QString::fromUtf8(path), &db)) {
+        QString openError;
+        const bool opened = ReadConnection::openFile(QString::fromUtf8(path), &db, &openError);
+        if (quickFirst) {
+            // The open's own check: commits wait for it. Damage is recovered
+            // as at the open, on the vault's thread; the full check is then
+            // started again on the recovered file.
+            Background::OpenCheck verdict = Background::OpenCheck::Unreadable;
+            int rc = opened ? SQLITE_OK : SQLITE_CANTOPEN;
+            QString quickDetail = openError;
+            bool stopped = false;
+            if (opened) {
+                {
+                    std::lock_guard<std::mutex> guard(bg->lock);
+                    stopped = bg->stopCheck;
+                    if (!stopped) bg->checkDb = db;
+                }
+                if (!stopped) {
+                    switch (runCheck(db, "PRAGMA quick_check(10);", &quickDetail, &rc)) {
+                    case CheckResult::Sound:
+                        verdict = Background::OpenCheck::Settled;
+                        break;
+                    case CheckResult::Damaged:
+                        verdict = Background::OpenCheck::Damaged;
+                        break;
+                    case CheckResult::Unreadable:
+                        break;
+                    }
+                }
+                std::lock_guard<std::mutex> guard(bg->lock);
+                bg->checkDb = nullptr;
+                stopped = stopped || bg->stopCheck;
+            }
+            if (stopped) {
+                // Closed before the verdict: nothing more is written by this open.
+                sqlite3_close_v2(db);
+                bg->state = int(BackgroundCheck::NotRun);
+                bg->settleOpenCheck(Background::OpenCheck::Unreadable, quickDetail, SQLITE_INTERRUPT);
+                return;
+            }
+            if (verdict != Background::OpenCheck::Settled) {
+                sqlite3_close_v2(db);
+                // Until the recovery has run, the next start recovers first.
+                if (verdict == Background::OpenCheck::Damaged)
+                    vaultfiles::writeFileAtomically(markPath, quickDetail.toUtf8());
+                bg->state = int(BackgroundCheck::NotRun);
+                bg->settleOpenCheck(verdict, quickDetail, rc);
+                if (verdict == Background::OpenCheck::Damaged)
+                    QMetaObject::invokeMethod(
+                        this, [this, generation] { Background::recoverAfterOpen(*this, generation); },
+                        Qt::QueuedConnection);
+                else
+                    QMetaObject::invokeMethod(
+                        this, [this, generation] { Background::tellUnreadableAfterOpen(*this, generation); },
+                        Qt::QueuedConnection);
+                return;
+            }
+            bg->settleOpenCheck(Background::OpenCheck::Settled);
+        }
+        if (opened) {
             // The check reads every page once, through the connection's small
             // page cache rather than a map of the file: it runs while the
             // window is being built, and the whole file would stay resident
@@ -436,6 +498,27 @@ QString VaultCore::writesStoppedReason() const
 
 bool VaultCore::writesAllowed(QString *reason)
 {
+    if (m_background) {
+        switch (Background::OpenCheck(m_background->openCheck.load())) {
+        case Background::OpenCheck::Settled:
+        case Background::OpenCheck::Pending: // the commit waits for the verdict
+            break;
+        case Background::OpenCheck::Damaged:
+            if (reason)
+                *reason = QStringLiteral("The vault check found damage in the database file, so nothing more is "
+                                         "saved to it. The vault is being recovered from its newest snapshot.");
+            return false;
+        case Background::OpenCheck::Unreadable: {
+            int rc = SQLITE_IOERR;
+            {
+                std::lock_guard<std::mutex> guard(m_background->lock);
+                rc = m_background->openCheckRc;
+            }
+            if (reason) *reason = sqliteFailureMessage(rc, nullptr);
+            return false;
+        }
+        }
+    }
     switch (backgroundCheck()) {
     case BackgroundCheck::IndexesDamaged:
         if (mendDamagedIndexes()) return true;

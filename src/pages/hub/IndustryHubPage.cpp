@@ -6,6 +6,7 @@
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/Theme.h"
+#include "uikit/WhenShown.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -521,21 +522,67 @@ IndustryHubPage::IndustryHubPage(VaultDatabase *vault, LauncherLookup launcherFo
         rebuildModuleGrid();
     });
     if (m_vault) connect(m_vault, &VaultDatabase::permissionsChanged, this, &IndustryHubPage::applyPermissions);
+    // The chips, pins and cards are laid out when the page is shown; the
+    // module list and its count are kept current all the time.
+    m_layout = new WhenShown(this, [this] { layOutModules(); });
     refresh();
 }
 
 IndustryHubPage::~IndustryHubPage() = default;
+
+const IndustryHubPage &IndustryHubPage::laidOut() const
+{
+    m_layout->settle();
+    return *this;
+}
+
+QLabel *IndustryHubPage::statusLabel() const
+{
+    return laidOut().m_status;
+}
+
+QLabel *IndustryHubPage::countBadge() const
+{
+    return laidOut().m_countBadge;
+}
+
+QPushButton *IndustryHubPage::showAllButton() const
+{
+    return laidOut().m_showAll;
+}
+
+QWidget *IndustryHubPage::gridContainer() const
+{
+    return laidOut().m_gridContainer;
+}
+
+int IndustryHubPage::gridColumnCount() const
+{
+    return laidOut().m_columns;
+}
+
+int IndustryHubPage::gridRebuilds() const
+{
+    return laidOut().m_gridRebuilds;
+}
+
+QString IndustryHubPage::currentFilter() const
+{
+    return laidOut().m_filter;
+}
 
 void IndustryHubPage::registerAllModules()
 {
     const auto table = industryModuleTable();
     m_modules.clear();
     m_modules.reserve(table.size());
+    // The operator's rights, read once for the whole list.
+    const PermissionMap rights = m_vault ? m_vault->currentPermissions() : PermissionMap();
     for (const IndustryModuleRow &row : table) {
         const QString key = QString::fromUtf8(row.key);
         // A module is listed only when its desk is built and its page is
         // there, and the operator may see that page.
-        if (!m_launcherFor || level(industryPageKey(key)) < 1) continue;
+        if (!m_launcherFor || (m_vault ? permissionLevel(rights, industryPageKey(key)) : 2) < 1) continue;
         std::function<void()> launcher = m_launcherFor(key);
         if (!launcher) continue;
         IndustryModule module = industryModuleOf(row);
@@ -658,11 +705,13 @@ void IndustryHubPage::focusSearch()
 
 QWidget *IndustryHubPage::pinnedStrip() const
 {
+    laidOut();
     return m_pinnedLayout ? m_pinnedLayout->parentWidget() : nullptr;
 }
 
 QWidget *IndustryHubPage::chipStrip() const
 {
+    laidOut();
     return m_chipLayout ? m_chipLayout->parentWidget() : nullptr;
 }
 
@@ -675,6 +724,11 @@ void IndustryHubPage::refresh()
 {
     registerAllModules();
     retitle();
+    m_layout->owe();
+}
+
+void IndustryHubPage::layOutModules()
+{
     const QString profile = storedSectorProfile();
     {
         const QSignalBlocker quiet(m_sectorCombo);
@@ -1076,13 +1130,13 @@ void IndustryHubPage::openQuickLauncher(QWidget *parent)
 void IndustryHubPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (columnsForWidth() != m_columns) rebuildModuleGrid();
+    if (m_layout && !m_layout->owed() && columnsForWidth() != m_columns) rebuildModuleGrid();
 }
 
 bool IndustryHubPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && m_gridScroll && watched == m_gridScroll->viewport() &&
-        columnsForWidth() != m_columns)
+        m_layout && !m_layout->owed() && columnsForWidth() != m_columns)
         rebuildModuleGrid();
     return QWidget::eventFilter(watched, event);
 }

@@ -25,6 +25,7 @@ namespace solvanta {
 
 class HubCard;
 class VaultDatabase;
+class WhenShown;
 
 class IndustryHubPage : public QWidget {
     Q_OBJECT
@@ -57,15 +58,15 @@ public:
     // What tests and the window look at.
     QLineEdit *searchBox() const { return m_search; }
     QComboBox *sectorBox() const { return m_sectorCombo; }
-    QLabel *statusLabel() const { return m_status; }
-    QLabel *countBadge() const { return m_countBadge; }
-    QPushButton *showAllButton() const { return m_showAll; }
+    QLabel *statusLabel() const;
+    QLabel *countBadge() const;
+    QPushButton *showAllButton() const;
     QWidget *pinnedStrip() const;
     QWidget *chipStrip() const;
-    QWidget *gridContainer() const { return m_gridContainer; }
-    int gridColumnCount() const { return m_columns; }
-    int gridRebuilds() const { return m_gridRebuilds; }
-    QString currentFilter() const { return m_filter; }
+    QWidget *gridContainer() const;
+    int gridColumnCount() const;
+    int gridRebuilds() const;
+    QString currentFilter() const;
 
 public slots:
     void refresh();
@@ -87,6 +88,11 @@ protected:
 
 private:
     void registerAllModules();
+    // The sector, chips, pinned strip and cards for the list as it is now.
+    void layOutModules();
+    // The page with its chips, pins and cards laid out: now, if it has not
+    // been shown since the list changed.
+    const IndustryHubPage &laidOut() const;
     void applySectorProfile(const QString &sector);
     void setModuleActive(const QString &key, bool on, HubCard *card);
     void togglePinned(const QString &key);
@@ -104,6 +110,7 @@ private:
 
     VaultDatabase *m_vault = nullptr;
     LauncherLookup m_launcherFor;
+    WhenShown *m_layout = nullptr; // the chips, pins and cards, laid out when the page is shown
     std::vector<IndustryModule> m_modules;
     QString m_filter = QStringLiteral("All");
     bool m_showAllFlag = false;

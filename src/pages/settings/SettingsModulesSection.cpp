@@ -239,6 +239,7 @@ void SettingsPage::onVerticalsToggled(bool on)
 
 void SettingsPage::updateModulesSegmentBadge()
 {
+    if (!m_segmentBar) return; // counted when the page is built
     const int count = int(activePackModules(m_vault).size());
     const bool verticals = enterpriseVerticalsEnabled(m_vault);
     m_modulesBadge = (count == 0 && !verticals)

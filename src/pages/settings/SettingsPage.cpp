@@ -1,4 +1,5 @@
 #include "pages/settings/SettingsPage.h"
+#include "uikit/WhenShown.h"
 
 #include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
@@ -67,6 +68,14 @@ SettingsPage::SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager
                            IntegrationGateway *gateway, FiscalDeviceManager *fiscal, QWidget *parent)
     : QWidget(parent), m_vault(vault), m_api(api), m_hardware(hardware), m_gateway(gateway), m_fiscal(fiscal)
 {
+    // The sections are built when the page is first shown (or asked for
+    // earlier); what the vault holds then is what they show.
+    m_widgets = new WhenShown(this, [this] { buildPage(); });
+    if (m_vault) connect(m_vault, &VaultDatabase::permissionsChanged, this, &SettingsPage::applyPermissions);
+}
+
+void SettingsPage::buildPage()
+{
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 22, 28, 20);
     root->setSpacing(14);
@@ -91,12 +100,37 @@ SettingsPage::SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager
 
     buildFooter(root);
 
-    if (m_vault) connect(m_vault, &VaultDatabase::permissionsChanged, this, &SettingsPage::applyPermissions);
     refreshHardwareList();
     refreshFiscalPreview();
     updateEmpNumberPreview();
     updateModulesSegmentBadge();
     applyPermissions();
+}
+
+const SettingsPage &SettingsPage::built() const
+{
+    m_widgets->settle();
+    return *this;
+}
+
+SegmentedBar *SettingsPage::segmentBar() const
+{
+    return built().m_segmentBar;
+}
+
+SmoothStackedWidget *SettingsPage::sectionStack() const
+{
+    return built().m_stack;
+}
+
+QPushButton *SettingsPage::saveButton() const
+{
+    return built().m_saveButton;
+}
+
+QString SettingsPage::modulesBadgeText() const
+{
+    return built().m_modulesBadge;
 }
 
 SettingsPage::~SettingsPage() = default;
@@ -227,13 +261,15 @@ bool SettingsPage::canEdit(const QString &key, const QString &action)
 
 void SettingsPage::showSection(int section)
 {
+    built();
     if (section < 0 || section >= SectionCount || !m_segmentBar->isSegmentVisible(section)) return;
     m_segmentBar->setCurrentIndex(section);
 }
 
 void SettingsPage::applyPermissions()
 {
-    if (!m_vault || !m_vault->isOpen()) return;
+    // Rights that change before the sections are built are read by the build.
+    if (!m_vault || !m_vault->isOpen() || m_widgets->owed()) return;
     const PermissionMap map = m_vault->currentPermissions();
     for (int i = 0; i < SectionCount; ++i)
         m_segmentBar->setSegmentVisible(i, permissionLevel(map, sectionPermissionKey(i)) >= 1);
@@ -407,6 +443,12 @@ void SettingsPage::reportSave(bool ok, const QString &message)
 void SettingsPage::reloadFromVault()
 {
     if (!m_vault || !m_vault->isOpen()) return;
+    // Asked before the page was first shown: the sections are built now, and
+    // the build reads the vault.
+    if (m_widgets->owed()) {
+        built();
+        return;
+    }
     const TenantProfile profile = m_vault->loadTenantProfile();
     m_businessName->setText(profile.name);
     m_currency->setCurrentText(profile.base_currency);

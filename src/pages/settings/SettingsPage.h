@@ -40,6 +40,7 @@ class ModernToggle;
 class SegmentedBar;
 class SmoothStackedWidget;
 class VaultDatabase;
+class WhenShown;
 class WriteScope;
 struct AccountingBooks;
 struct EmployeeNumberConfig;
@@ -96,14 +97,14 @@ public:
     void setDarkModeToggleSilently(bool dark);
     void reloadFromVault();
 
-    SegmentedBar *segmentBar() const { return m_segmentBar; }
-    SmoothStackedWidget *sectionStack() const { return m_stack; }
-    QPushButton *saveButton() const { return m_saveButton; }
+    SegmentedBar *segmentBar() const;
+    SmoothStackedWidget *sectionStack() const;
+    QPushButton *saveButton() const;
     // What the last save pass reported (empty before the first).
     QString lastSaveMessage() const { return m_lastSaveMessage; }
     bool lastSaveSucceeded() const { return m_lastSaveOk; }
     // What the Modules segment's badge reads now ("Core", "7", "7+").
-    QString modulesBadgeText() const { return m_modulesBadge; }
+    QString modulesBadgeText() const;
     // What the hardware manager said about the last drawer or test print.
     QString lastHardwareStatus() const { return m_lastHardwareStatus; }
     // What the last M-Pesa check or live test said.
@@ -141,6 +142,10 @@ private slots:
     void verifyAndActivateMpesaStk(bool activateToggleOnSuccess, bool openLivePromptTestAfter);
 
 private:
+    // The header, the sections and the footer, with what they show.
+    void buildPage();
+    // The page with its sections: built now if it has not been shown yet.
+    const SettingsPage &built() const;
     void buildHeader(QVBoxLayout *root);
     void buildFooter(QVBoxLayout *root);
     QWidget *buildBusinessSection();
@@ -241,6 +246,7 @@ private:
     std::function<bool()> m_vaultHoldsBusiness;
     std::function<bool(const QString &, QString *)> m_addressAcceptable;
 
+    WhenShown *m_widgets = nullptr; // the sections, built when the page is first shown
     SegmentedBar *m_segmentBar = nullptr;
     SmoothStackedWidget *m_stack = nullptr;
     QPushButton *m_saveButton = nullptr;

@@ -91,6 +91,7 @@ void SettingsPage::onDarkModeToggled(bool on)
 
 void SettingsPage::setDarkModeToggleSilently(bool dark)
 {
+    if (!m_darkMode) return; // the section reads the stored theme when it is built
     const QSignalBlocker block(m_darkMode);
     m_darkMode->setChecked(dark);
 }

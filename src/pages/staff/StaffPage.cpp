@@ -1,4 +1,5 @@
 #include "pages/staff/StaffPage.h"
+#include "uikit/WhenShown.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/staff/CredentialStudioDialog.h"
@@ -113,14 +114,24 @@ QIcon staffAvatarIcon(const StaffMember &m)
 StaffPage::StaffPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent), m_vault(vault)
 {
     if (m_vault && m_vault->isOpen()) m_vault->ensureBuiltInRoles(tenantId());
-    buildPage();
+    // The widgets are built when the page is first shown; the changes and
+    // rights that came before are read then.
+    m_widgets = new WhenShown(this, [this] {
+        buildPage();
+        reloadRoles(QString());
+        applyPermissions();
+    });
     if (m_vault) {
         connect(m_vault, &VaultDatabase::dataChanged, this, &StaffPage::refresh);
         connect(m_vault, &VaultDatabase::permissionsChanged, this, &StaffPage::applyPermissions);
     }
-    reloadRoles(QString());
     refresh();
-    applyPermissions();
+}
+
+const StaffPage &StaffPage::built() const
+{
+    m_widgets->settle();
+    return *this;
 }
 
 StaffPage::~StaffPage() = default;
@@ -162,12 +173,12 @@ bool StaffPage::mayWrite(const QString &key)
 
 QWidget *StaffPage::kpiCard(int card) const
 {
-    return m_kpiCards[card];
+    return built().m_kpiCards[card];
 }
 
 QPushButton *StaffPage::findButton(const QString &text) const
 {
-    for (QPushButton *b : findChildren<QPushButton *>())
+    for (QPushButton *b : built().findChildren<QPushButton *>())
         if (b->text() == text) return b;
     return nullptr;
 }
@@ -480,6 +491,7 @@ void StaffPage::refresh()
         m_stale = true;
         return;
     }
+    built();
     m_stale = false;
     ++m_refreshCount;
     const StaffBoardStamps now = m_vault->staffBoardStamps();
@@ -672,7 +684,8 @@ void StaffPage::fillCounts()
 
 void StaffPage::applyPermissions()
 {
-    if (!m_vault || !m_vault->isOpen()) return;
+    // Rights that change before the widgets are built are read by the build.
+    if (!m_vault || !m_vault->isOpen() || m_widgets->owed()) return;
     const PermissionMap map = m_vault->currentPermissions();
     int lv[SegmentCount];
     for (int s = 0; s < SegmentCount; ++s) {

@@ -34,6 +34,7 @@ class SmoothStackedWidget;
 class StaffCellModel;
 class TableViewStack;
 class VaultDatabase;
+class WhenShown;
 
 class StaffPage : public QWidget {
     Q_OBJECT
@@ -85,19 +86,19 @@ public:
     void previewAsRole(int index);
 
     // --- for the tests and the bench ---
-    SegmentedBar *segmentBar() const { return m_bar; }
-    QTableView *table(Segment segment) const { return m_tables[segment]; }
-    StaffCellModel *model(Segment segment) const { return m_models[segment]; }
-    StaffRowButtonsDelegate *buttons(Segment segment) const { return m_buttonDelegates[segment]; }
-    PermissionMatrixModel *matrix() const { return m_matrix; }
-    QTableView *matrixView() const { return m_matrixView; }
-    QLabel *kpiValue(int card) const { return m_kpiValues[card]; }
+    SegmentedBar *segmentBar() const { return built().m_bar; }
+    QTableView *table(Segment segment) const { return built().m_tables[segment]; }
+    StaffCellModel *model(Segment segment) const { return built().m_models[segment]; }
+    StaffRowButtonsDelegate *buttons(Segment segment) const { return built().m_buttonDelegates[segment]; }
+    PermissionMatrixModel *matrix() const { return built().m_matrix; }
+    QTableView *matrixView() const { return built().m_matrixView; }
+    QLabel *kpiValue(int card) const { return built().m_kpiValues[card]; }
     QWidget *kpiCard(int card) const;
-    QComboBox *previewBox() const { return m_previewBox; }
-    QListWidget *roleList() const { return m_roleList; }
-    QLineEdit *roleNameEdit() const { return m_roleName; }
-    QPushButton *headerButton(int which) const { return m_headerButtons[which]; }
-    QPushButton *verifyQrButton() const { return m_verifyQrButton; }
+    QComboBox *previewBox() const { return built().m_previewBox; }
+    QListWidget *roleList() const { return built().m_roleList; }
+    QLineEdit *roleNameEdit() const { return built().m_roleName; }
+    QPushButton *headerButton(int which) const { return built().m_headerButtons[which]; }
+    QPushButton *verifyQrButton() const { return built().m_verifyQrButton; }
     QPushButton *findButton(const QString &text) const;
     const std::vector<AttendanceRecord> &shifts() const { return m_shifts; }
     const std::vector<StaffMember> &members() const { return m_members; }
@@ -139,9 +140,12 @@ private:
     QString tenantId() const;
     QString baseCurrency() const;
     bool rolesEditable() const;
+    // The page with its widgets: built now if it has not been shown yet.
+    const StaffPage &built() const;
 
     VaultDatabase *m_vault = nullptr;
     FlowQuestions *m_questions = nullptr;
+    WhenShown *m_widgets = nullptr; // the page's widgets, built when it is first shown
 
     KpiCardFrame *m_kpiCards[4] = {};
     QLabel *m_kpiValues[4] = {};

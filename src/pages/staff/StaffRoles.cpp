@@ -2,6 +2,7 @@
 // matrix over the working map, the bulk buttons and the workspace preview.
 // What an operator may grant is checked again by the vault when it saves.
 #include "pages/staff/StaffPage.h"
+#include "uikit/WhenShown.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/staff/StaffModels.h"
@@ -118,7 +119,8 @@ bool StaffPage::rolesEditable() const
 
 void StaffPage::reloadRoles(const QString &selectId)
 {
-    if (!m_vault || !m_vault->isOpen()) return;
+    // The build reads the roles itself.
+    if (!m_vault || !m_vault->isOpen() || m_widgets->owed()) return;
     const QString tenant = tenantId();
     m_vault->ensureBuiltInRoles(tenant);
     m_roles = m_vault->listRoles(tenant);

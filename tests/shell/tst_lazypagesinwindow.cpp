@@ -1,0 +1,218 @@
+// The team, settings and industry hub pages in the main window as the program
+// builds it: they are first shown long after the window is up, and then show
+// their whole content, with what changed while they were hidden (a record
+// saved, the operator's rights) and what the window asked of them before.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/hub/IndustryHubPage.h"
+#include "pages/hub/IndustryModules.h"
+#include "pages/settings/SettingsPage.h"
+#include "pages/staff/StaffPage.h"
+#include "records/StaffRecords.h"
+#include "records/access/Permissions.h"
+#include "records/access/RoleTemplates.h"
+#include "records/access/StaffRole.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/ShellRegistry.h"
+#include "uikit/Navigation.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+enum class Change { StaffMemberSaved, StaffSegmentLocked, SettingsSectionLocked, HubPageLocked };
+
+// Whether a visible widget of `page` shows `text`: a label, a line edit or a
+// cell of a table.
+bool showsText(QWidget *page, const QString &text)
+{
+    for (QLabel *label : page->findChildren<QLabel *>())
+        if (label->isVisible() && label->text().contains(text)) return true;
+    for (QLineEdit *edit : page->findChildren<QLineEdit *>())
+        if (edit->isVisible() && edit->text() == text) return true;
+    for (QTableView *view : page->findChildren<QTableView *>()) {
+        QAbstractItemModel *model = view->model();
+        if (!view->isVisible() || !model) continue;
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (model->index(row, column).data().toString().contains(text)) return true;
+    }
+    return false;
+}
+
+// The signed-in owner works as a role with every right but `key` (a role
+// preview), which sends permissionsChanged.
+void workWithout(VaultDatabase &vault, const QString &key)
+{
+    PermissionMap map = uniformPermissionMap(FullAccess);
+    setPermissionLevel(map, key, Locked, true);
+    StaffRole role;
+    role.id = QStringLiteral("role-without-") + key;
+    role.tenant_id = vault.currentTenantId();
+    role.name = QStringLiteral("Without ") + key;
+    role.slug = roleSlug(role.name);
+    role.permissions_json = permissionMapToJson(map);
+    QVERIFY(vault.saveRole(role, false));
+    vault.setActiveRoleOverride(role.id);
+    QCOMPARE(permissionLevel(vault.currentPermissions(), key), int(Locked));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestLazyPagesInWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<MainWindow> m_window;
+
+    VaultDatabase *vault() const { return m_fresh->get(); }
+
+private slots:
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        TenantProfile profile = vault()->loadTenantProfile();
+        profile.name = QStringLiteral("Mama Njeri Duka");
+        vault()->saveTenantProfile(profile);
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("dashboard"));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_fresh.reset();
+    }
+
+    void hiddenPageShowsWhatChangedMeanwhile_data();
+    void hiddenPageShowsWhatChangedMeanwhile();
+    void windowActionBeforeFirstShowReachesThePage();
+};
+
+void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("pageKey");
+    QTest::addColumn<Change>("change");
+    QTest::newRow("team: a member saved") << QStringLiteral("staff") << Change::StaffMemberSaved;
+    QTest::newRow("team: the roles segment locked") << QStringLiteral("staff") << Change::StaffSegmentLocked;
+    QTest::newRow("settings: the security section locked")
+        << QStringLiteral("settings") << Change::SettingsSectionLocked;
+    QTest::newRow("hub: the till's modules locked") << QStringLiteral("modules") << Change::HubPageLocked;
+}
+
+void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile()
+{
+    QFETCH(QString, pageKey);
+    QFETCH(Change, change);
+    QWidget *page = m_window->page(pageKey);
+    QVERIFY(page);
+    QVERIFY(!page->isVisible());
+
+    // The change comes while the page has never been shown.
+    auto *hub = qobject_cast<IndustryHubPage *>(m_window->page(QStringLiteral("modules")));
+    QVERIFY(hub);
+    QString lockedModuleTitle;
+    switch (change) {
+    case Change::StaffMemberSaved: {
+        StaffMember member;
+        member.id = VaultDatabase::newUuid();
+        member.tenant_id = vault()->currentTenantId();
+        member.name = QStringLiteral("Wanjiru Kamau");
+        member.position = QStringLiteral("Cashier");
+        QVERIFY(vault()->saveStaffMember(member, false));
+        break;
+    }
+    case Change::StaffSegmentLocked:
+        workWithout(*vault(), QStringLiteral("staff.roles"));
+        break;
+    case Change::SettingsSectionLocked:
+        workWithout(*vault(), SettingsPage::sectionPermissionKey(SettingsPage::SecuritySection));
+        break;
+    case Change::HubPageLocked: {
+        for (const IndustryModule &module : hub->modules())
+            if (industryPageKey(module.key) == QLatin1String("pos")) lockedModuleTitle = module.title;
+        QVERIFY2(!lockedModuleTitle.isEmpty(), "the hub lists no module of the till");
+        workWithout(*vault(), QStringLiteral("pos"));
+        break;
+    }
+    }
+    QCoreApplication::processEvents();
+
+    m_window->navigateTo(pageKey);
+    QCOMPARE(m_window->currentPageKey(), pageKey);
+    QTRY_VERIFY(page->isVisible());
+    QCoreApplication::processEvents();
+
+    switch (change) {
+    case Change::StaffMemberSaved:
+    case Change::StaffSegmentLocked: {
+        auto *staff = qobject_cast<StaffPage *>(page);
+        QVERIFY(staff);
+        QVERIFY(staff->segmentBar()->isVisible());
+        QVERIFY(staff->segmentBar()->isSegmentVisible(StaffPage::Directory));
+        QVERIFY(showsText(staff, QStringLiteral("Team, Roles & Credentials")));
+        if (change == Change::StaffMemberSaved) {
+            QTRY_VERIFY(showsText(staff, QStringLiteral("Wanjiru Kamau")));
+            QVERIFY(staff->segmentBar()->isSegmentVisible(StaffPage::Roles));
+        } else {
+            QVERIFY(!staff->segmentBar()->isSegmentVisible(StaffPage::Roles));
+        }
+        break;
+    }
+    case Change::SettingsSectionLocked: {
+        auto *settings = qobject_cast<SettingsPage *>(page);
+        QVERIFY(settings);
+        QVERIFY(settings->segmentBar()->isVisible());
+        QVERIFY(settings->saveButton()->isVisible());
+        QVERIFY(settings->segmentBar()->isSegmentVisible(SettingsPage::BusinessSection));
+        QVERIFY(!settings->segmentBar()->isSegmentVisible(SettingsPage::SecuritySection));
+        QVERIFY(showsText(settings, QStringLiteral("Mama Njeri Duka")));
+        break;
+    }
+    case Change::HubPageLocked: {
+        QVERIFY(hub->searchBox()->isVisible());
+        QVERIFY(!hub->modules().empty());
+        for (const IndustryModule &module : hub->modules())
+            QVERIFY2(industryPageKey(module.key) != QLatin1String("pos"), qPrintable(module.key));
+        QTRY_VERIFY(showsText(hub->gridContainer(), hub->modules().front().title));
+        QVERIFY(!showsText(hub->gridContainer(), lockedModuleTitle));
+        QVERIFY(hub->countBadge()->text().startsWith(QString::number(hub->modules().size()) +
+                                                     QStringLiteral(" Modules")));
+        break;
+    }
+    }
+}
+
+void TestLazyPagesInWindow::windowActionBeforeFirstShowReachesThePage()
+{
+    auto *settings = qobject_cast<SettingsPage *>(m_window->page(QStringLiteral("settings")));
+    QVERIFY(settings);
+    QVERIFY(!settings->isVisible());
+    // The window asks the page for one of its sections before the page was
+    // ever shown.
+    QVERIFY(m_window->runPageAction(QStringLiteral("settings"), QLatin1String(page_action::kSection),
+                                    QStringLiteral("tax")));
+    m_window->navigateTo(QStringLiteral("settings"));
+    QTRY_VERIFY(settings->isVisible());
+    QCOMPARE(settings->segmentBar()->currentIndex(), int(SettingsPage::TaxSection));
+    QTRY_COMPARE(settings->sectionStack()->currentIndex(), int(SettingsPage::TaxSection));
+}
+
+QTEST_MAIN(TestLazyPagesInWindow)
+#include "tst_lazypagesinwindow.moc"
