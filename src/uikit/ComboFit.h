@@ -37,6 +37,14 @@ inline int comboWidthForEntries(QComboBox *combo)
 }
 
 namespace detail {
+// The new least width, and every box around the combo measured again with it:
+// a layout keeps the sizes it last read from a card until told.
+inline void applyEntriesWidth(QComboBox *combo)
+{
+    combo->setMinimumWidth(comboWidthForEntries(combo));
+    for (QWidget *w = combo->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) w->updateGeometry();
+}
+
 // Fits the box again once a new theme or font has been applied to it.
 class ComboEntriesFit : public QObject {
 public:
@@ -44,7 +52,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
-            QTimer::singleShot(0, this, [this] { m_combo->setMinimumWidth(comboWidthForEntries(m_combo)); });
+            QTimer::singleShot(0, this, [this] { applyEntriesWidth(m_combo); });
         return false;
     }
 
@@ -61,7 +69,9 @@ inline void fitComboToEntries(QComboBox *combo)
         combo->setProperty("sd_fits_entries", true);
         new detail::ComboEntriesFit(combo);
     }
-    combo->setMinimumWidth(comboWidthForEntries(combo));
+    detail::applyEntriesWidth(combo);
+    // Once more after the layouts took the new width in.
+    QTimer::singleShot(0, combo, [combo] { detail::applyEntriesWidth(combo); });
 }
 
 } // namespace solvanta

@@ -110,8 +110,6 @@ void PosPage::reloadSalesReps()
     }
     m_salesRepCombo->setCurrentIndex(choice);
     fitComboToEntries(m_salesRepCombo);
-    // The cart card's place in the page is measured again with the new width.
-    m_cartCard->updateGeometry();
 }
 
 QString PosPage::salesRepId() const
