@@ -169,6 +169,19 @@ KpiCardFrame::KpiCardFrame(std::function<void()> onClick, QWidget *parent)
 {
 }
 
+void KpiCardFrame::setCompact(bool compact)
+{
+    if (compact == m_compact) return;
+    m_compact = compact;
+    if (m_caption) m_caption->setVisible(!compact);
+    if (m_detailsHint) m_detailsHint->setVisible(!compact);
+    if (m_badge) m_badge->setVisible(!compact);
+    if (QLayout *l = layout()) {
+        l->setContentsMargins(compact ? QMargins(14, 8, 14, 8) : QMargins(16, 15, 16, 15));
+        l->setSpacing(compact ? 2 : 6);
+    }
+}
+
 void KpiCardFrame::mousePressEvent(QMouseEvent *event)
 {
     if (m_onClick && event->button() == Qt::LeftButton) {
@@ -216,10 +229,12 @@ KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int 
                                               "transparent; border: none; }")
                                    .arg(accent));
         top->addWidget(details);
+        card->m_detailsHint = details;
         top->addWidget(createInlineGlyphIcon(0xF054, accent, 9, card));
         top->addSpacing(2);
     }
-    top->addWidget(createIconBadge(codePoint, accent, 34, card));
+    card->m_badge = createIconBadge(codePoint, accent, 34, card);
+    top->addWidget(card->m_badge);
     layout->addLayout(top);
     auto *value = new QLabel(QStringLiteral("0"), card);
     value->setObjectName(QStringLiteral("KpiValue"));
@@ -230,6 +245,7 @@ KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int 
         auto *captionLabel = new QLabel(caption, card);
         captionLabel->setObjectName(QStringLiteral("Caption"));
         layout->addWidget(captionLabel);
+        card->m_caption = captionLabel;
     }
     if (clickable) {
         const auto children = card->findChildren<QWidget *>();

@@ -57,13 +57,25 @@ class KpiCardFrame : public QFrame {
 public:
     explicit KpiCardFrame(std::function<void()> onClick, QWidget *parent = nullptr);
 
+    // On a short or narrow page the card keeps its eyebrow and value in
+    // tighter margins; its badge, caption and "Details" hint give way (the
+    // tool tip and the pointing cursor still say it opens a breakdown).
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    friend KpiCardFrame *createKpiCard(const QString &, const QString &, int, const QString &, QLabel **, QWidget *,
+                                       std::function<void()>);
     std::function<void()> m_onClick;
     bool m_pressed = false;
+    bool m_compact = false;
+    QLabel *m_caption = nullptr;
+    QLabel *m_detailsHint = nullptr;
+    QLabel *m_badge = nullptr;
 };
 
 // Lets multi-line cells grow their rows and keeps cell editors inside the cell.

@@ -7,6 +7,7 @@
 #include "ShotFolder.h"
 
 #include "../services/PdfText.h"
+#include "PdfHeadings.h"
 
 #include "data/desks/ServiceJobFigures.h"
 #include "data/staff/StaffPinHash.h"
@@ -299,6 +300,9 @@ void TestJobDispatchDesks::jobCardPdf()
     QVERIFY2(text.contains(QStringLiteral("KES 2,660.00")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Brake Pads")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("&amp;")));
+    const QStringList broken = headingWordsBroken(
+        text, {QStringLiteral("ITEM / SERVICE DESCRIPTION"), QStringLiteral("QTY"), QStringLiteral("AMOUNT")});
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char(' ')) + QStringLiteral(" broken in:\n") + text));
     // The page as printed, to be looked at.
     QDir().mkpath(shotFolder());
     runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),

@@ -3,6 +3,7 @@
 // second ledger code or supplier name, deletion that asks, rights that hide
 // or lock, the journal posted by hand, and the statement PDF read back.
 #include "AccountingPageFixture.h"
+#include "PdfHeadings.h"
 #include "ShotFolder.h"
 #include "SqliteProbe.h"
 
@@ -409,6 +410,11 @@ void TestAccountingPage::statementPdfReadsBack()
     QVERIFY(text.contains(QStringLiteral("Bolts & <nuts>")));
     QVERIFY(text.contains(QStringLiteral("5,900.00"))); // billed: opening 100 and the bill
     QVERIFY(text.contains(QStringLiteral("4,900.00"))); // still payable
+    // Each column heading reads whole on the page.
+    const QStringList broken = headingWordsBroken(
+        text, {QStringLiteral("Date"), QStringLiteral("Ref #"), QStringLiteral("Description"), QStringLiteral("Billed"),
+               QStringLiteral("Paid"), QStringLiteral("Payable Balance")});
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char(' ')) + QStringLiteral(" broken in:\n") + text));
 
     // A path that cannot be written says so.
     setSaveFileChooserForTests([](QWidget *, const QString &, const QString &, const QString &) {

@@ -6,6 +6,7 @@
 // leaves the default location following sales, and the PDFs read back with
 // pdftotext.
 #include "InventoryOpsFixture.h"
+#include "PdfHeadings.h"
 
 #include "pages/inventory/LocationBalancesModel.h"
 #include "records/CartLine.h"
@@ -704,6 +705,11 @@ void TestInventoryOperations::transferNoteReadsBack()
     QVERIFY(text.contains(QStringLiteral("OUTBOUND")));
     // No cost price: valued at the selling price, 2 × 250.
     QVERIFY(text.contains(QStringLiteral("Total Transfer Value: KES 500.00")));
+    // Each column heading reads whole on the page.
+    const QStringList broken =
+        headingWordsBroken(text, {QStringLiteral("SKU"), QStringLiteral("ITEM DESCRIPTION"),
+                                  QStringLiteral("QTY TRANSFERRED"), QStringLiteral("EST. COST VALUE")});
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char(' ')) + QStringLiteral(" broken in:\n") + text));
 }
 
 void TestInventoryOperations::failedPdfWriteIsShown()

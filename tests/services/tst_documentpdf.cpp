@@ -1,3 +1,4 @@
+#include "PdfHeadings.h"
 #include "PdfText.h"
 #include "PrintingSamples.h"
 #include "services/printing/DocumentPdf.h"
@@ -52,6 +53,35 @@ private slots:
         const QString text = pdfText(path);
         QCOMPARE(text.contains(QLatin1String("ITEM / QTY")), thermalLayout);
         QCOMPARE(text.contains(QLatin1String("DESCRIPTION")), !thermalLayout);
+    }
+
+    // The item table's headings on an A4 document read whole, with short
+    // lines and with long names and large amounts.
+    void a4HeadingsStayWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("price");
+        QTest::addRow("sample lines") << QString() << 0.0;
+        QTest::addRow("long name, large amount")
+            << QStringLiteral("Galvanised Corrugated Roofing Sheets Gauge 30 (3 metre, pre-painted maroon)")
+            << 12345678.5;
+    }
+    void a4HeadingsStayWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, price);
+        FinancialDocument doc = sampleInvoice();
+        if (!name.isEmpty()) doc.line_items.push_back(sampleLine(name, 1200, price, 16));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("invoice.pdf"));
+        QString error;
+        QVERIFY2(saveDocumentPdf(doc, sampleShop(), QString(), false, path, true, QStringLiteral("a4"), &error),
+                 qPrintable(error));
+        const QString text = pdfText(path);
+        const QStringList broken =
+            headingWordsBroken(text, {QStringLiteral("DESCRIPTION"), QStringLiteral("QTY"), QStringLiteral("UNIT PRICE"),
+                                      QStringLiteral("VAT"), QStringLiteral("TOTAL")});
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char(' ')) + QStringLiteral(" broken in:\n") + text));
     }
 
     // The invoice as a customer gets it: every figure and text read back out

@@ -320,12 +320,20 @@ private slots:
                           });
         faults.removeDuplicates();
         for (const QString &fault : faults) qInfo("%s", qPrintable(fault));
-        // Still to fix: at 1280 the till is narrower than its least width, so
-        // the sales rep's choice is squeezed.
-        QEXPECT_FAIL("1280x720", "the till's sales rep choice is squeezed at 1280 x 720", Continue);
-        // And on the laptop's pass of the walk: the sales rep choice again, and
-        // the long entries of the settings' fiscal choices.
-        QEXPECT_FAIL("1366x768", "the sales rep choice and the fiscal settings' choices are squeezed", Continue);
+        // The till and the settings' fiscal section fit on both laptops, on
+        // the walk's own pass and on its laptop pass.
+        QStringList fitted;
+        for (const QString &fault : std::as_const(faults))
+            if (fault.contains(QLatin1String("_pos_")) || fault.contains(QLatin1String("_settings_kra_")))
+                fitted << fault;
+        QVERIFY2(fitted.isEmpty(), qPrintable(fitted.join(QLatin1Char('\n'))));
+        // Still to fix: pages wider than the room the window leaves them
+        // beside the sidebar (accounting, customers, backups, the credential
+        // studio) squeeze their buttons, choices and table headings, and the
+        // documents table's stretching "Party / Date" column is narrower than
+        // its heading while the fixed columns fill the width.
+        QEXPECT_FAIL("1280x720", "accounting, customers and backup pages are wider than the window leaves them", Continue);
+        QEXPECT_FAIL("1366x768", "accounting, customers and backup pages are wider than the window leaves them", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -349,15 +357,13 @@ private slots:
         QWidget *top = bringUp(shown, &dialog);
         QVERIFY(top);
         const QStringList faults = screenFitFaults(top);
-        // Still to fix: at 1280 the documents page is narrower than its least
-        // width, so the archive's desk buttons are squeezed.
-        QEXPECT_FAIL("documents on 1280x720", "the archive's desk buttons are squeezed at 1280 x 720", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         if (shown == QLatin1String("documents")) {
-            // The archive still shows whole documents under the header.
-            auto *list = m_window->page(shown)->findChild<QTableView *>();
+            // The archive shows at least five whole documents under what
+            // stands above it.
+            auto *list = m_window->page(shown)->findChild<QTableView *>(QStringLiteral("DocumentsTable"));
             QVERIFY(list);
-            QVERIFY2(list->viewport()->height() >= 2 * list->verticalHeader()->defaultSectionSize(),
+            QVERIFY2(list->viewport()->height() >= 5 * list->verticalHeader()->defaultSectionSize(),
                      qPrintable(QString::number(list->viewport()->height())));
         }
     }

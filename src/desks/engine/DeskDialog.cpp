@@ -12,6 +12,7 @@
 #include "records/Products.h"
 #include "records/StaffRecords.h"
 #include "records/access/Permissions.h"
+#include "uikit/ComboFit.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/ModuleHost.h"
@@ -604,18 +605,7 @@ void DeskDialog::fitComboToEntries(QComboBox *combo)
     // A list of the business's own holds names the table cannot foresee: the
     // box is at least as wide as its longest entry in the font and padding
     // the theme draws it with, beside its arrow.
-    combo->ensurePolished();
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.subControls = QStyle::SC_All;
-    option.rect = QRect(0, 0, 1000, std::max(combo->height(), 30));
-    const int field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-    const QFontMetrics fm(combo->font());
-    int widest = fm.horizontalAdvance(combo->currentText());
-    for (int i = 0; i < combo->count(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
-    combo->setMinimumWidth(std::max(combo->minimumWidth(), widest + (1000 - field) + 2));
+    combo->setMinimumWidth(std::max(combo->minimumWidth(), comboWidthForEntries(combo)));
 }
 
 QWidget *DeskDialog::input(const QString &name) const

@@ -14,6 +14,7 @@
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
+#include "uikit/ResizeWatch.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/Theme.h"
 
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,6 +43,12 @@ namespace solvanta {
 namespace {
 
 constexpr int kRowHeight = 48;
+// Below this height the page shows its archive with tighter margins and
+// folded key figure cards: a laptop's 720 or 768 lines leave the full layout
+// fewer than five rows of documents. Below this width the four cards would
+// not keep their captions beside the "Details" hint.
+constexpr int kCompactBelowHeight = 800;
+constexpr int kCompactBelowWidth = 1080;
 // Documents whose party and notes one indexing step on the GUI thread opens
 // (when the worker could not read): a few milliseconds, so the window stays
 // responsive while the search catches up.
@@ -80,6 +88,7 @@ DocumentsPage::DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QW
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 22, 28, 22);
     root->setSpacing(14);
+    m_root = root;
     buildHeader(root);
     m_segments = new SegmentedBar(this);
     m_segments->setObjectName(QStringLiteral("DocumentSegments"));
@@ -89,6 +98,7 @@ DocumentsPage::DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QW
     root->addWidget(m_segments);
     buildKpis(root);
     buildArchiveCard(root);
+    new ResizeWatch(this, [this] { fitToRoom(); });
     if (m_vault) {
         connect(m_vault, &VaultDatabase::dataChanged, this, &DocumentsPage::onDataChanged);
         connect(m_vault, &VaultDatabase::permissionsChanged, this, &DocumentsPage::refresh);
@@ -306,9 +316,41 @@ void DocumentsPage::buildKpis(QVBoxLayout *root)
     open->setObjectName(QStringLiteral("OpenInvoicesCard"));
     lpo->setObjectName(QStringLiteral("LpoQuotesCard"));
     count->setObjectName(QStringLiteral("ArchivedDocsCard"));
-    for (QWidget *card : std::initializer_list<QWidget *>{m_paidCard, open, lpo, count})
+    m_kpiCards = {m_paidCard, open, lpo, count};
+    for (QWidget *card : std::as_const(m_kpiCards))
         row->addWidget(card, 1);
     root->addLayout(row);
+}
+
+void DocumentsPage::fitToRoom()
+{
+    {
+        // The stretching column never narrower than its heading as the theme
+        // draws it (capitals, heavy, spaced, 14 px of padding each side): on
+        // a narrow page the table scrolls sideways instead.
+        QHeaderView *header = m_table->horizontalHeader();
+        header->ensurePolished();
+        QFont drawn = header->font();
+        drawn.setPointSizeF(11.5 * 72.0 / 96.0);
+        drawn.setWeight(QFont::ExtraBold);
+        drawn.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
+        drawn.setCapitalization(QFont::AllUppercase);
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QString party =
+            m_model->headerData(DocumentsModel::PartyColumn, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int need = std::max(QFontMetrics(drawn).horizontalAdvance(party) + 2 * 14,
+                                  QFontMetrics(header->font()).horizontalAdvance(party) + 2 * margin) + 4;
+        header->setMinimumSectionSize(std::max(50, need));
+    }
+    const bool compact = height() < kCompactBelowHeight || width() < kCompactBelowWidth;
+    if (compact == m_compact) return;
+    m_compact = compact;
+    m_root->setContentsMargins(compact ? QMargins(28, 12, 28, 12) : QMargins(28, 22, 28, 22));
+    m_root->setSpacing(compact ? 10 : 14);
+    m_archiveLayout->setContentsMargins(compact ? QMargins(16, 10, 16, 10) : QMargins(20, 16, 20, 16));
+    m_archiveLayout->setSpacing(compact ? 8 : 12);
+    for (KpiCardFrame *card : std::as_const(m_kpiCards))
+        card->setCompact(compact);
 }
 
 void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
@@ -318,6 +360,7 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
+    m_archiveLayout = layout;
 
     auto *filters = new QHBoxLayout;
     filters->setSpacing(10);
@@ -327,6 +370,8 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
                                                     "customer, supplier, notes, or amount..."));
     m_searchEdit->setClearButtonEnabled(true);
     addLineEditGlyph(m_searchEdit, 0xF002, QColor("#64748B"));
+    // Room for a number or a name as it is typed, however narrow the page.
+    m_searchEdit->setMinimumWidth(140);
     filters->addWidget(m_searchEdit, 1);
     m_indexingLabel = new QLabel(QStringLiteral("indexing…"), card);
     m_indexingLabel->setObjectName(QStringLiteral("Caption"));
@@ -349,11 +394,15 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     m_statusFilter->addItem(QStringLiteral("Open / Sent / Pending"), QStringLiteral("unpaid"));
     filters->addWidget(m_statusFilter);
     // The archive's two desks sit with its filters; the filters give way to
-    // their least widths so the desks' captions show whole.
+    // their least widths, and on a narrow page the desks continue on a line
+    // of their own under them, each with its whole caption.
     for (QComboBox *filter : {m_kindFilter, m_statusFilter})
         filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    filters->addWidget(m_rfqButton);
-    filters->addWidget(m_projectsButton);
+    auto *desks = new FlowLayout(nullptr, 10, 8);
+    desks->setRightAligned(true);
+    desks->addWidget(m_rfqButton);
+    desks->addWidget(m_projectsButton);
+    filters->addLayout(desks);
     layout->addLayout(filters);
     // Filtering never reads the vault: the model filters the rows it holds.
     connect(m_searchEdit, &QLineEdit::textChanged, this, &DocumentsPage::applyFilters);

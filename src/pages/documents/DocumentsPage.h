@@ -117,6 +117,9 @@ private:
     void buildHeader(QVBoxLayout *root);
     void buildKpis(QVBoxLayout *root);
     void buildArchiveCard(QVBoxLayout *root);
+    // On a short or narrow page the margins tighten and the key figure cards
+    // fold to their eyebrow and value, so the archive keeps its rows.
+    void fitToRoom();
     void applyPermissions();
     void applyFilters();
     void onSegmentChanged(int index);
@@ -167,6 +170,10 @@ private:
 
     SegmentedBar *m_segments = nullptr;
     KpiCardFrame *m_paidCard = nullptr;
+    QList<KpiCardFrame *> m_kpiCards;
+    QVBoxLayout *m_root = nullptr;
+    QVBoxLayout *m_archiveLayout = nullptr;
+    bool m_compact = false;
     QLabel *m_paidLabel = nullptr;
     QLabel *m_openLabel = nullptr;
     QLabel *m_lpoLabel = nullptr;

@@ -6,6 +6,7 @@
 #include "records/StaffRecords.h"
 #include "pages/pos/CatalogueDelegates.h"
 #include "pages/pos/CatalogueModel.h"
+#include "uikit/ComboFit.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/SharedWidgets.h"
 
@@ -108,6 +109,7 @@ void PosPage::reloadSalesReps()
         if (!wanted.isEmpty() && member.id == wanted) choice = m_salesRepCombo->count() - 1;
     }
     m_salesRepCombo->setCurrentIndex(choice);
+    fitComboToEntries(m_salesRepCombo);
 }
 
 QString PosPage::salesRepId() const

@@ -12,8 +12,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QEvent>
@@ -49,6 +47,8 @@ constexpr int kDraftDelayMs = 400;
 constexpr int kMinimumCartLines = 5;
 constexpr int kCartRowHeight = 40;
 constexpr int kCartHeaderHeight = 32;
+// The cart's least width, whatever it holds.
+constexpr int kCartLeastWidth = 480;
 // What the customer and payment panel keeps when it has to scroll.
 constexpr int kMinimumDetailsHeight = 44;
 
@@ -150,11 +150,15 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     m_cartCard->setObjectName(QStringLiteral("Card"));
     page->addWidget(m_catalogCard, 3);
     page->addWidget(m_cartCard, 2);
-    // A laptop's width leaves the cart room for its quantity buttons and a
-    // readable name; the catalogue gives way first.
-    m_cartCard->setMinimumWidth(480);
     buildCatalogueCard(m_catalogCard);
     buildCartCard(m_cartCard);
+    // A laptop's width leaves the cart room for its quantity buttons and a
+    // readable name, and more where its rows need it (a long sales rep's
+    // name); the catalogue gives way first.
+    if (auto *cart = qobject_cast<QBoxLayout *>(m_cartCard->layout())) {
+        const QMargins m = cart->contentsMargins();
+        cart->addStrut(kCartLeastWidth - m.left() - m.right());
+    }
 
     // Parts a person (or a test) refers to by what they are; object names
     // belong to the style sheet.
@@ -500,17 +504,9 @@ void PosPage::buildCartCard(QFrame *card)
     repRow->setSpacing(6);
     m_salesRepCombo = new QComboBox(card);
     m_salesRepCombo->setMinimumHeight(32);
-    m_salesRepCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_salesRepCombo->setMinimumContentsLength(11);
-    {
-        // Never narrower than its first entry, the counter's default.
-        QStyleOptionComboBox option;
-        option.initFrom(m_salesRepCombo);
-        const QFontMetrics fm(m_salesRepCombo->font());
-        const QSize text(fm.horizontalAdvance(QStringLiteral("Sales Rep: Counter / Default")) + 4, fm.height());
-        m_salesRepCombo->setMinimumWidth(
-            m_salesRepCombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_salesRepCombo).width());
-    }
+    // Never narrower than its longest entry (set again whenever the reps are
+    // read): the counter's default and every rep's name stay whole.
+    m_salesRepCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_salesRepCombo->setToolTip(QStringLiteral(
         "Attribute this sale to a Sales Rep / Technician for automatic commission calculation"));
     repRow->addWidget(m_salesRepCombo, 1);

@@ -3,7 +3,6 @@
 #include "pages/settings/SettingsPage.h"
 
 #include "pages/settings/SettingsCards.h"
-#include "uikit/ResizeWatch.h"
 #include "data/VaultDatabase.h"
 #include "platform/localisation/CountryChoices.h"
 #include "platform/localisation/CountryProfiles.h"
@@ -167,15 +166,7 @@ QWidget *SettingsPage::buildBusinessSection()
     row->addWidget(receiptCard, 1);
     refreshLogoPreview();
     scroll->setWidget(section);
-    new ResizeWatch(scroll->viewport(), [=]() {
-        const int sideBySide =
-            profileCard->minimumSizeHint().width() + receiptCard->minimumSizeHint().width() + row->spacing();
-        const int needed = qMax(sideBySide, 2 * qMax(profileCard->sizeHint().width(), receiptCard->sizeHint().width()) +
-                                                row->spacing());
-        const auto direction =
-            scroll->viewport()->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (row->direction() != direction) row->setDirection(direction);
-    });
+    stackCardsWhenNarrow(scroll, row, profileCard, receiptCard);
     return scroll;
 }
 

@@ -8,6 +8,7 @@
 #include "records/Documents.h"
 #include "services/fiscal/FiscalDeviceManager.h"
 #include "services/fiscal/FiscalRegimes.h"
+#include "uikit/ComboFit.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
@@ -36,10 +37,12 @@ QComboBox *fiscalCombo(QWidget *parent, int minimumChars,
                        std::initializer_list<std::pair<const char *, const char *>> items, const QString &stored)
 {
     auto *combo = new QComboBox(parent);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // As wide as its longest entry (below): a choice is read whole before it is made.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo->setMinimumContentsLength(minimumChars);
     for (const auto &[text, data] : items) combo->addItem(QString::fromUtf8(text), QString::fromLatin1(data));
     combo->setCurrentIndex(std::max(0, combo->findData(stored)));
+    fitComboToEntries(combo);
     return combo;
 }
 
@@ -74,9 +77,10 @@ QWidget *SettingsPage::buildTaxSection()
     left->addWidget(m_fiscalEnabled);
     auto *discoverRow = new QHBoxLayout;
     m_fiscalDiscovered = new QComboBox(device);
-    m_fiscalDiscovered->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_fiscalDiscovered->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_fiscalDiscovered->setMinimumContentsLength(22);
     m_fiscalDiscovered->addItem(QStringLiteral("Click 'Discover ETRs' to scan local ports, USB & LAN..."), QString());
+    fitComboToEntries(m_fiscalDiscovered);
     m_fiscalDiscover = new QPushButton(QStringLiteral("  Discover ETRs"), device);
     m_fiscalDiscover->setObjectName(QStringLiteral("PrimaryBtn"));
     m_fiscalDiscover->setIcon(glyphIcon(0xF002, Qt::white, 12));
@@ -86,11 +90,12 @@ QWidget *SettingsPage::buildTaxSection()
     left->addLayout(discoverRow);
 
     m_fiscalModel = new QComboBox(device);
-    m_fiscalModel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_fiscalModel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_fiscalModel->setMinimumContentsLength(24);
     for (const FiscalRegimeProfile &regime : fiscalRegimes())
         m_fiscalModel->addItem(regime.authorityLabel + QStringLiteral(" — ") + regime.title, regime.key);
     m_fiscalModel->setCurrentIndex(std::max(0, m_fiscalModel->findData(config.profile_key)));
+    fitComboToEntries(m_fiscalModel);
     m_fiscalMode = fiscalCombo(device, 22,
                                {{"Sandbox / Local Testing Mode", "sandbox"},
                                 {"Live Production Authority / ETR", "production"}},
@@ -112,6 +117,8 @@ QWidget *SettingsPage::buildTaxSection()
     addLineEditGlyph(m_fiscalEndpoint, 0xF233, QColor(0x64, 0x74, 0x8B));
     auto *form = new QFormLayout;
     form->setSpacing(10);
+    // A field too wide to sit beside its label goes under it.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(QStringLiteral("Fiscal / ETR Model:"), m_fiscalModel);
     form->addRow(QStringLiteral("Operating Mode:"), m_fiscalMode);
     form->addRow(QStringLiteral("Seller KRA / Tax PIN:"), m_fiscalPin);
@@ -143,6 +150,7 @@ QWidget *SettingsPage::buildTaxSection()
         config.item_disclosure_mode);
     auto *rules = new QFormLayout;
     rules->setSpacing(8);
+    rules->setRowWrapPolicy(QFormLayout::WrapLongRows);
     rules->addRow(QStringLiteral("When to Transmit:"), m_fiscalTrigger);
     rules->addRow(QStringLiteral("Line-Item Detail:"), m_fiscalDetail);
     right->addLayout(rules);
@@ -196,7 +204,11 @@ QWidget *SettingsPage::buildTaxSection()
         connect(edit, &QLineEdit::textChanged, this, &SettingsPage::refreshFiscalPreview);
     for (ModernToggle *t : {m_fiscalShareBuyerPin, m_fiscalShareName, m_fiscalShareContact, m_fiscalSharePayment})
         connect(t, &ModernToggle::toggled, this, &SettingsPage::refreshFiscalPreview);
-    return wrapInSettingsScroll(content, this);
+    QScrollArea *scroll = wrapInSettingsScroll(content, this);
+    // The two cards keep their choices whole: beside each other where the
+    // page is wide enough, one over the other where it is not.
+    stackCardsWhenNarrow(scroll, row, device, privacy);
+    return scroll;
 }
 
 void SettingsPage::onFiscalModelChanged()
@@ -216,6 +228,7 @@ void SettingsPage::onFiscalDiscoveryFinished(int foundCount)
             m_fiscalDiscovered->addItem(
                 QStringLiteral("[%1] %2 — %3").arg(option.connection, option.label, option.address),
                 option.profileKey + QLatin1Char('|') + option.address);
+        fitComboToEntries(m_fiscalDiscovered);
     }
     if (m_fiscal->lastDiscoveryUserRequested())
         showToast(this, QStringLiteral("Fiscal Discovery Complete"),
