@@ -474,10 +474,6 @@ private slots:
         timer->deleteLater();
         QVERIFY2(opened, qPrintable(desk));
         faults.removeDuplicates();
-        // Still to fix: the recurring invoices' stretching column is narrower
-        // than its heading at the desk's least width.
-        QEXPECT_FAIL("recurring_invoices on 1280x720", "the contract column is narrower than its heading", Continue);
-        QEXPECT_FAIL("recurring_invoices on 1366x768", "the contract column is narrower than its heading", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
