@@ -439,9 +439,11 @@ private slots:
     {
         QFETCH(QSize, screen);
         QFETCH(QString, desk);
-        // One window per screen serves the whole table.
+        // One window per screen serves the whole table, in the theme the
+        // program starts in (its headings in capitals, spaced out).
         if (!m_deskWindow || m_deskWindow->screen() != screenOfSize(screen)) {
             m_deskWindow.reset();
+            applyTheme(qApp, false);
             QVERIFY(openOn(screenOfSize(screen)));
             m_deskWindow = std::move(m_window);
         }
