@@ -46,11 +46,19 @@ public:
     // prefilled with is noted.
     std::optional<QString> text;
     QStringList initials;
+    // Whether a yes-or-no question is answered yes, and the option a choice
+    // is answered with (none: declined).
+    bool yes = false;
+    std::optional<int> pick;
+    // Every text the questions put before a person: titles, prompts, options
+    // and the labels of a question's own form.
+    QStringList shown;
 
-    bool askYesNo(QWidget *, const QString &title, const QString &) override
+    bool askYesNo(QWidget *, const QString &title, const QString &question) override
     {
         titles << title;
-        return false;
+        shown << title << question;
+        return yes;
     }
     std::optional<QString> askText(QWidget *, const QString &title, const QString &prompt,
                                    const QString &initial) override
@@ -58,18 +66,25 @@ public:
         titles << title;
         prompts << prompt;
         initials << initial;
+        shown << title << prompt;
         return text;
     }
-    std::optional<QString> askChoice(QWidget *, const QString &title, const QString &, const QStringList &,
-                                     bool) override
+    std::optional<QString> askChoice(QWidget *, const QString &title, const QString &prompt,
+                                     const QStringList &options, bool) override
     {
         titles << title;
-        return std::nullopt;
+        shown << title << prompt << options;
+        if (!pick || *pick < 0 || *pick >= options.size()) return std::nullopt;
+        return options.at(*pick);
     }
     int runDialog(QDialog *dialog) override
     {
         titles << dialog->windowTitle();
         if (auto *label = dialog->findChild<QLabel *>()) prompts << label->text();
+        shown << dialog->windowTitle();
+        for (QLabel *label : dialog->findChildren<QLabel *>()) shown << label->text();
+        for (QComboBox *list : dialog->findChildren<QComboBox *>())
+            for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
         if (!answer) return QDialog::Rejected;
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog)) return QDialog::Rejected;

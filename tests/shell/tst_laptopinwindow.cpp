@@ -445,9 +445,11 @@ private slots:
     {
         QFETCH(QSize, screen);
         QFETCH(QString, desk);
-        // One window per screen serves the whole table.
+        // One window per screen serves the whole table, in the theme the
+        // program starts in (its headings in capitals, spaced out).
         if (!m_deskWindow || m_deskWindow->screen() != screenOfSize(screen)) {
             m_deskWindow.reset();
+            applyTheme(qApp, false);
             QVERIFY(openOn(screenOfSize(screen)));
             m_deskWindow = std::move(m_window);
         }
@@ -480,10 +482,6 @@ private slots:
         timer->deleteLater();
         QVERIFY2(opened, qPrintable(desk));
         faults.removeDuplicates();
-        // Still to fix: the recurring invoices' stretching column is narrower
-        // than its heading at the desk's least width.
-        QEXPECT_FAIL("recurring_invoices on 1280x720", "the contract column is narrower than its heading", Continue);
-        QEXPECT_FAIL("recurring_invoices on 1366x768", "the contract column is narrower than its heading", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 

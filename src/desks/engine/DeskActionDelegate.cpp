@@ -1,6 +1,7 @@
 #include "desks/engine/DeskActionDelegate.h"
 
 #include "desks/engine/DeskTableModel.h"
+#include "uikit/CellPainting.h"
 #include "uikit/Glyphs.h"
 
 #include <QApplication>
@@ -76,19 +77,6 @@ QRect DeskActionDelegate::buttonRect(const QRect &cell, const QModelIndex &index
         left += width + kGap;
     }
     return {};
-}
-
-// The cell's background, selection and focus as the view draws them, without
-// its text: what is drawn over it stands in the text's place.
-void DeskActionDelegate::paintCellWithoutText(QPainter *painter, const QStyleOptionViewItem &option,
-                                              const QModelIndex &index) const
-{
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
-    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
 }
 
 void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -44,8 +44,6 @@ signals:
     void refused();
 
 private:
-    void paintCellWithoutText(QPainter *painter, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const;
     void paintDonePill(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                        const QColor &colour) const;
     int actionAt(const QRect &cell, const QModelIndex &index, const QPoint &at) const;

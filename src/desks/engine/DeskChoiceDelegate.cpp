@@ -1,6 +1,7 @@
 #include "desks/engine/DeskChoiceDelegate.h"
 
 #include "desks/engine/DeskTableModel.h"
+#include "uikit/CellPainting.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -36,12 +37,9 @@ void DeskChoiceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                                const QModelIndex &index) const
 {
     // The cell's background and selection, then the drop-down in the text's place.
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
+    paintCellWithoutText(painter, option, index);
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
 
     const bool enabled =
         (!m_writable || m_writable()) && !index.data(DeskTableModel::ChoiceLockedRole).toBool();

@@ -33,11 +33,14 @@
 #include <QMap>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -291,6 +294,44 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     }
 
     reload();
+    widenToHeaders();
+}
+
+// A desk opens with every heading of its table whole: each column as wide as
+// its caption (one sized to its rows as wide as they make it), the column
+// that takes the spare width included. A screen too narrow for that keeps
+// the desk inside it.
+void DeskDialog::widenToHeaders()
+{
+    ensurePolished();
+    QHeaderView *header = m_table->horizontalHeader();
+    const QAbstractItemView *view = m_table;
+    int columns = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        int need = std::max(header->sectionSizeHint(c), header->minimumSectionSize());
+        if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents)
+            need = std::max(need, view->sizeHintForColumn(c));
+        columns += need;
+    }
+    // The table's frame, room for its scroll bar once the rows outgrow it,
+    // and the desk's own margins around it.
+    const QMargins outer = layout()->contentsMargins();
+    const int wanted = columns + 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width() +
+                       outer.left() + outer.right();
+
+    // The screen the desk opens on, less the frame the system draws around
+    // its windows (as it draws it around the owner's).
+    QWidget *anchor = m_owner ? m_owner->window() : this;
+    QScreen *screen = anchor->screen();
+    if (!screen) return;
+    QMargins frame;
+    if (QWindow *handle = anchor->windowHandle()) frame = handle->frameMargins();
+    const int room = screen->availableGeometry().width() - frame.left() - frame.right();
+    const int width = std::min(wanted, room);
+    if (width <= minimumWidth()) return;
+    if (!m_spec.fixedSize) setMinimumWidth(width);
+    if (this->width() < width) resize(width, height());
 }
 
 DeskDialog::~DeskDialog() = default;

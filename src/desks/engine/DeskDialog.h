@@ -77,6 +77,8 @@ private:
     void buildTable(QVBoxLayout *root);
     // Rows as tall as the cell with the most lines needs.
     void fitRowsToLines();
+    // At least as wide as the table's headers need, where the screen has room.
+    void widenToHeaders();
     // Sets a date to the vault's today and fills the lists of the business's own.
     void fillFromVault(const DeskInput &input, QWidget *widget);
     static void fitComboToEntries(QComboBox *combo);

@@ -1,5 +1,6 @@
 #include "pages/customers/CustomerDelegates.h"
 
+#include "uikit/CellPainting.h"
 #include "uikit/Glyphs.h"
 
 #include <QAbstractItemView>
@@ -59,12 +60,7 @@ RowButton RowButton::fromVariant(const QVariant &v)
 void CustomerPillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    paintCellWithoutText(painter, option, index);
 
     const QString label = index.data(Qt::DisplayRole).toString();
     if (label.isEmpty()) return;
@@ -148,13 +144,7 @@ int ButtonRowDelegate::buttonAt(const QRect &cell, const QModelIndex &index, con
 void ButtonRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    base.icon = QIcon();
-    const QWidget *widget = option.widget;
-    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
-    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    paintCellWithoutText(painter, option, index, LeaveOutIcon);
     if (!m_template) return;
     const QList<RowButton> buttons = buttonsOf(index);
     const QList<QRect> rects = buttonRects(option.rect, index);
@@ -224,13 +214,9 @@ bool ButtonRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
 void CenteredCheckDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-    base.text.clear();
+    paintCellWithoutText(painter, option, index, LeaveOutCheckBox);
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
     QStyleOptionViewItem box = option;
     const int side = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
     box.rect = QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);

@@ -1,6 +1,7 @@
 #include "pages/documents/DocumentsDelegates.h"
 
 #include "pages/documents/DocumentsModel.h"
+#include "uikit/CellPainting.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Theme.h"
 
@@ -72,12 +73,7 @@ constexpr int kSpacing = 5;
 
 void DocumentPillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    paintCellWithoutText(painter, option, index);
 
     const QString label = index.data(Qt::DisplayRole).toString();
     if (label.isEmpty()) return;
@@ -194,12 +190,7 @@ int DocumentActionsDelegate::actionAt(const QRect &cell, const QModelIndex &inde
 void DocumentActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
-    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    paintCellWithoutText(painter, option, index);
     for (const QVariant &v : index.data(DocumentsModel::ActionsRole).toList()) {
         const int a = v.toInt();
         const ButtonLook &look = kLooks[a];

@@ -1,6 +1,7 @@
 #include "pages/pos/CatalogueDelegates.h"
 
 #include "pages/pos/CatalogueModel.h"
+#include "uikit/CellPainting.h"
 #include "uikit/Glyphs.h"
 
 #include <QApplication>
@@ -33,12 +34,7 @@ void StockPillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                               const QModelIndex &index) const
 {
     // The row's background and selection, without the text.
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    paintCellWithoutText(painter, option, index);
 
     const bool low = index.data(CatalogueModel::LowStockRole).toBool();
     const QColor text(low ? "#DC2626" : "#059669");
@@ -122,13 +118,7 @@ QRect AddButtonDelegate::buttonRect(const QRect &cell, const QModelIndex &index)
 void AddButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    base.icon = QIcon();
-    const QWidget *widget = option.widget;
-    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
-    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    paintCellWithoutText(painter, option, index, LeaveOutIcon);
     if (!m_template) return;
 
     const bool options = index.data(CatalogueModel::HasVariantsRole).toBool();

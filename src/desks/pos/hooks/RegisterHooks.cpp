@@ -196,7 +196,9 @@ DeskReply savePromotionRule(VaultDatabase &vault, const DeskScope &scope, PromoV
     rule.remaining_balance = rule.rule_type == QLatin1String("voucher") ? rule.value : 0.0;
     const bool automatic =
         rule.rule_type == QLatin1String("bogo") || rule.rule_type == QLatin1String("happy_hour");
-    if (rule.code.isEmpty() && automatic) rule.code = rule.rule_type.toUpper();
+    // An automatic rule without a code of its own takes its kind in capitals.
+    const bool codeIsKind = rule.code.isEmpty() && automatic;
+    if (codeIsKind) rule.code = rule.rule_type.toUpper();
 
     DeskReply reply;
     QString error;
@@ -218,9 +220,10 @@ DeskReply savePromotionRule(VaultDatabase &vault, const DeskScope &scope, PromoV
     if (!reply.ok)
         return refused(QStringLiteral("Rule Blocked"),
                        error.isEmpty() ? QStringLiteral("Nothing was saved.") : error);
-    reply.title = QStringLiteral("Rule Saved — ") + rule.code;
-    // The kind as the form offered it, not its stored key.
-    reply.message = rule.title + QStringLiteral(" (") + kindCaption + QLatin1Char(')');
+    // The kind as the form offered it, not its stored key (nor the code made of it).
+    reply.title = QStringLiteral("Rule Saved — ") + (codeIsKind ? kindCaption : rule.code);
+    reply.message = rule.title == kindCaption ? rule.title
+                                              : rule.title + QStringLiteral(" (") + kindCaption + QLatin1Char(')');
     return reply;
 }
 
