@@ -43,6 +43,16 @@ inline FinancialDocument archivedDoc(const QString &type, const QString &number,
     return d;
 }
 
+// The i-th of a run of paid receipts made an hour apart from New Year's
+// morning, each 10 + i: more than the page opens with, to see the older ones
+// come in later steps.
+inline FinancialDocument hourlyReceipt(int i, const QJsonObject &meta = {})
+{
+    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    return archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid", 10 + i,
+                       first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs), meta);
+}
+
 class DocumentsPageFixture {
 public:
     DocumentsPageFixture()

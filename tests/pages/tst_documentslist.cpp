@@ -127,10 +127,8 @@ void TestDocumentsList::searchTypedBeforeTheOlderRowsCome()
 {
     DocumentsPageFixture f;
     QVERIFY(f.opened);
-    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
     for (int i = 0; i < 430; ++i) {
-        FinancialDocument d = archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid",
-                                          10 + i, first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs));
+        FinancialDocument d = hourlyReceipt(i);
         if (i == 3) d.notes = QStringLiteral("Deliver to Kikuyu depot");
         QVERIFY(f.save(d));
     }
@@ -281,10 +279,8 @@ void TestDocumentsList::onlyTheRowsShownAreOpened()
 {
     DocumentsPageFixture f;
     QVERIFY(f.opened);
-    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
     for (int i = 0; i < 430; ++i) {
-        FinancialDocument d = archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid",
-                                          10 + i, first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs));
+        FinancialDocument d = hourlyReceipt(i);
         d.customer_name = QStringLiteral("Customer %1").arg(i);
         QVERIFY(f.save(d));
     }

@@ -721,10 +721,8 @@ void TestDocumentsPage::archiveReadInPages()
     DocumentsPageFixture f;
     QVERIFY(f.opened);
     // More documents than the page opens with: the oldest come in idle steps.
-    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
     for (int i = 0; i < 430; ++i) {
-        FinancialDocument d = archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid",
-                                          10 + i, first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs));
+        FinancialDocument d = hourlyReceipt(i);
         if (i == 3) d.customer_name = QStringLiteral("Oldest Customer");
         QVERIFY(f.save(d));
     }
@@ -755,11 +753,9 @@ void TestDocumentsPage::documentChangedWhileTheArchiveIsRead()
 {
     DocumentsPageFixture f;
     QVERIFY(f.opened);
-    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
     FinancialDocument oldest;
     for (int i = 0; i < 430; ++i) {
-        FinancialDocument d = archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid",
-                                          10 + i, first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs));
+        FinancialDocument d = hourlyReceipt(i);
         if (i == 3) {
             d.customer_name = QStringLiteral("Oldest Customer");
             oldest = d;
@@ -786,11 +782,9 @@ void TestDocumentsPage::sealedFieldsOpenedForTheRowsShown()
 {
     DocumentsPageFixture f;
     QVERIFY(f.opened);
-    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
     for (int i = 0; i < 430; ++i) {
         const QJsonObject meta = i == 420 ? QJsonObject{{"kra_control_code", "KRA-420"}} : QJsonObject{};
-        FinancialDocument d = archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid",
-                                          10 + i, first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs), meta);
+        FinancialDocument d = hourlyReceipt(i, meta);
         d.customer_name = QStringLiteral("Customer %1").arg(i);
         d.notes = QStringLiteral("Ref N%1Z").arg(i);
         QVERIFY(f.save(d));
