@@ -7,6 +7,7 @@
 // document would put them; and a vault made before the totals existed fills
 // them once when it opens.
 #include "FreshVault.h"
+#include "MoneyCompare.h"
 
 #include "data/VaultDatabase.h"
 #include "records/BusinessFigures.h"
@@ -30,16 +31,6 @@ using solvanta::test::FreshVault;
 namespace {
 
 using Vault = FreshVault<VaultDatabase>;
-
-bool near(double a, double b)
-{
-    return std::abs(a - b) < 0.005;
-}
-
-#define COMPARE_MONEY(actual, expected)                                                                      \
-    QVERIFY2(near((actual), (expected)),                                                                      \
-             qPrintable(QStringLiteral("%1 is %2, expected %3").arg(#actual).arg((actual), 0, 'f', 2)           \
-                            .arg((expected), 0, 'f', 2)))
 
 // Tuesday 3 March 2026 in Nairobi (UTC+3): the local day runs from
 // 2026-03-02T21:00Z to 2026-03-03T21:00Z, the month from 2026-02-28T21:00Z.

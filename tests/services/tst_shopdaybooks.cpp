@@ -23,6 +23,7 @@
 //   D1 camera hire 1,000 + 160 with a 5,000 refundable deposit (6,160 in cash); D2 the deposit handed back in cash
 // Opening: the bank holds 50,000; stock 50 rice and 40 soap.
 #include "FreshVault.h"
+#include "MoneyCompare.h"
 
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
@@ -62,16 +63,6 @@ QString json(const QJsonObject &o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
-
-bool near(double a, double b)
-{
-    return std::abs(a - b) < 0.005;
-}
-
-#define COMPARE_MONEY(actual, expected)                                                                      \
-    QVERIFY2(near((actual), (expected)),                                                                      \
-             qPrintable(QStringLiteral("%1 is %2, expected %3").arg(#actual).arg((actual), 0, 'f', 2)           \
-                            .arg((expected), 0, 'f', 2)))
 
 // The day's trial balance, account by account, worked out by hand; every
 // account not named holds 0.
@@ -437,7 +428,7 @@ void TestShopDayBooks::trialBalance()
     for (const auto &[code, balance] : got) {
         const auto want = expected.find(code);
         const double w = want == expected.end() ? 0.0 : want->second;
-        QVERIFY2(near(balance, w), qPrintable(QStringLiteral("%1: %2, expected %3").arg(code).arg(balance, 0, 'f', 2)
+        QVERIFY2(test::nearToTheCent(balance, w), qPrintable(QStringLiteral("%1: %2, expected %3").arg(code).arg(balance, 0, 'f', 2)
                                                   .arg(w, 0, 'f', 2)));
     }
     const LedgerPosition position = vault()->computeLedgerPosition(tenant());
@@ -553,7 +544,7 @@ void TestShopDayBooks::iifExport()
             if (cells.at(3).contains(QLatin1String("M-Pesa")) && amount > 0) mpesa += amount;
             if (cells.at(3) == QLatin1String("Cost of Goods Sold (Purchases)")) costOfSales += amount;
         } else if (kind == QLatin1String("ENDTRNS") && inTransaction) {
-            QVERIFY2(near(open, 0), qPrintable(QStringLiteral("a transaction is off by %1").arg(open)));
+            QVERIFY2(test::nearToTheCent(open, 0), qPrintable(QStringLiteral("a transaction is off by %1").arg(open)));
             inTransaction = false;
         }
     }
@@ -888,7 +879,7 @@ void TestShopDayBooks::paymentsKeepTheirMethod()
         names.insert(a.name, a.code);
     }
     for (const char *code : {"1000", "1010", "1020", "1100", "4000"})
-        QVERIFY2(near(balance[code], moved.value(code).toDouble()),
+        QVERIFY2(test::nearToTheCent(balance[code], moved.value(code).toDouble()),
                  qPrintable(QStringLiteral("%1: %2, expected %3").arg(code).arg(balance[code], 0, 'f', 2)
                                 .arg(moved.value(code).toDouble(), 0, 'f', 2)));
     const LedgerPosition position = v.computeLedgerPosition(t);
@@ -911,7 +902,7 @@ void TestShopDayBooks::paymentsKeepTheirMethod()
         filed[code] += code.startsWith(QLatin1Char('1')) ? cells.at(5).toDouble() : -cells.at(5).toDouble();
     }
     for (const char *code : {"1000", "1010", "1020", "1100", "4000"})
-        QVERIFY2(near(filed[code], balance[code]),
+        QVERIFY2(test::nearToTheCent(filed[code], balance[code]),
                  qPrintable(QStringLiteral("IIF %1: %2, the books %3").arg(code).arg(filed[code], 0, 'f', 2)
                                 .arg(balance[code], 0, 'f', 2)));
 }
