@@ -45,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
@@ -366,6 +367,57 @@ private slots:
             QVERIFY2(list->viewport()->height() >= 5 * list->verticalHeader()->defaultSectionSize(),
                      qPrintable(QString::number(list->viewport()->height())));
         }
+    }
+
+    // Every page of the program and every tab of it, on each laptop: inside
+    // the window, nothing overlapping, every caption whole.
+    void everyPageAndTabFits_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("page");
+        for (const QSize &size : laptopSizes())
+            for (const PageEntry &entry : shellPages())
+                QTest::addRow("%s on %s", qPrintable(entry.key), qPrintable(sizeName(size))) << size << entry.key;
+    }
+    void everyPageAndTabFits()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, page);
+        QVERIFY(openOn(screenOfSize(screen)));
+        if (!m_window->hasPage(page)) QSKIP("the page is not built");
+        m_window->navigateTo(page);
+        QTest::qWait(250);
+        QStringList faults;
+        const auto look = [&](const QString &where) {
+            for (const QString &fault : screenFitFaults(m_window.get())) faults << where + QStringLiteral(": ") + fault;
+        };
+        look(page);
+        QWidget *shown = m_window->page(page);
+        QVERIFY(shown);
+        for (SegmentedBar *tabs : shown->findChildren<SegmentedBar *>()) {
+            if (!tabs->isVisible()) continue;
+            const int first = tabs->currentIndex();
+            for (int i = 0; i < tabs->segmentCount(); ++i) {
+                if (!tabs->isSegmentVisible(i) || i == first) continue;
+                tabs->setCurrentIndex(i);
+                QTest::qWait(120);
+                look(page + QStringLiteral(" / ") + tabs->segmentLabel(i));
+            }
+            tabs->setCurrentIndex(first);
+        }
+        for (QTabWidget *tabs : shown->findChildren<QTabWidget *>()) {
+            if (!tabs->isVisible()) continue;
+            const int first = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i) || i == first) continue;
+                tabs->setCurrentIndex(i);
+                QTest::qWait(120);
+                look(page + QStringLiteral(" / ") + tabs->tabText(i));
+            }
+            tabs->setCurrentIndex(first);
+        }
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // On either laptop the sidebar shows the management pages without
