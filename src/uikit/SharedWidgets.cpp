@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -222,6 +223,9 @@ KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int 
     top->setSpacing(6);
     auto *eyebrowLabel = new QLabel(eyebrow, card);
     eyebrowLabel->setObjectName(QStringLiteral("Eyebrow"));
+    // Four cards side by side on a laptop leave the eyebrow a narrow room
+    // beside its hint and badge: it goes on over a second line.
+    eyebrowLabel->setWordWrap(true);
     top->addWidget(eyebrowLabel, 1);
     if (clickable) {
         auto *details = new QLabel(QStringLiteral("Details"), card);
@@ -253,6 +257,18 @@ KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int 
             child->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     }
     return card;
+}
+
+QScrollArea *scrollWhenShort(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
 }
 
 QWidget *fitButtonRow(QWidget *container)

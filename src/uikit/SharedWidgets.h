@@ -14,6 +14,7 @@ class QTableWidget;
 class QVBoxLayout;
 
 class QPushButton;
+class QScrollArea;
 
 namespace solvanta {
 
@@ -44,6 +45,9 @@ KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int 
                             QLabel **valueLabel, QWidget *parent, std::function<void()> onClick = {});
 
 QWidget *fitButtonRow(QWidget *container);
+// A frameless, transparent area that shows `content` at the full width and
+// scrolls it up and down where the room is lower than its fields need.
+QScrollArea *scrollWhenShort(QWidget *content, QWidget *parent);
 void attachTableLiveFilter(QLineEdit *search, QTableWidget *table);
 void applyTableLiveFilter(QLineEdit *search, QTableWidget *table);
 

@@ -42,6 +42,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -311,9 +312,14 @@ private slots:
     {
         QFETCH(QSize, screen);
         QVERIFY(openOn(screenOfSize(screen)));
+        // The walk's pictures stay in SOLVANTA_SHOTS_DIR when it names a
+        // folder, to be looked at.
         QTemporaryDir out;
+        const QString kept = qEnvironmentVariable("SOLVANTA_SHOTS_DIR");
+        const QString folder = kept.isEmpty() ? out.path() : QDir(kept).filePath(sizeName(screen));
+        QDir().mkpath(folder);
         QStringList faults;
-        runScreenshotWalk(m_window.get(), m_fresh->get(), out.path(), verificationSteps(),
+        runScreenshotWalk(m_window.get(), m_fresh->get(), folder, verificationSteps(),
                           [&faults](const ScreenshotStep &step, QWidget *shown) {
                               if (!shown->isWindow()) shown = shown->window();
                               for (const QString &fault : screenFitFaults(shown))
@@ -383,13 +389,24 @@ private slots:
     {
         QFETCH(QSize, screen);
         QFETCH(QString, page);
+        // In the theme the program starts in: its style sheet sets the
+        // paddings and fonts the captions are measured in.
+        applyTheme(qApp, false);
         QVERIFY(openOn(screenOfSize(screen)));
         if (!m_window->hasPage(page)) QSKIP("the page is not built");
         m_window->navigateTo(page);
         QTest::qWait(250);
         QStringList faults;
+        // With SOLVANTA_SHOTS_DIR naming a folder, each page and tab is kept
+        // there as a picture, to be looked at.
+        const QString kept = qEnvironmentVariable("SOLVANTA_SHOTS_DIR");
         const auto look = [&](const QString &where) {
             for (const QString &fault : screenFitFaults(m_window.get())) faults << where + QStringLiteral(": ") + fault;
+            if (kept.isEmpty()) return;
+            QDir().mkpath(kept);
+            QString name = where + QLatin1Char('-') + sizeName(screen);
+            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9x-]+")), QStringLiteral("_"));
+            m_window->grab().save(QDir(kept).filePath(name + QStringLiteral(".png")));
         };
         look(page);
         QWidget *shown = m_window->page(page);

@@ -138,11 +138,34 @@ inline int captionFault(const QWidget *w, QString *why)
         return 0;
     }
     if (auto *l = qobject_cast<const QLabel *>(w)) {
-        if (l->text().contains(QLatin1String("&&")) && l->textFormat() != Qt::RichText)
-            *why = QStringLiteral("shows \"&&\"");
+        const QString text = l->text();
+        const bool plain = l->textFormat() == Qt::PlainText ||
+                           (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+        if (text.contains(QLatin1String("&&")) && plain) *why = QStringLiteral("shows \"&&\"");
+        // A one-line text cut at the label's edge (a label that elides
+        // shortens its text to fit and is no fault).
+        if (plain && !text.isEmpty() && !l->wordWrap() && !text.contains(QLatin1Char('\n')) && l->pixmap().isNull()) {
+            const QRect room = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+            const int need = fm.horizontalAdvance(text);
+            if (need > room.width() + 1)
+                *why = QStringLiteral("text needs %1 px, has %2").arg(need).arg(room.width());
+            else if (fm.height() > room.height() + 2)
+                *why = QStringLiteral("text needs %1 px high, has %2").arg(fm.height()).arg(room.height());
+        }
         return 0;
     }
     return 0;
+}
+
+// A field, choice or button squeezed lower than a line of its own text.
+inline bool squeezedLow(const QWidget *w, int *need)
+{
+    if (!qobject_cast<const QLineEdit *>(w) && !qobject_cast<const QComboBox *>(w) &&
+        !qobject_cast<const QAbstractSpinBox *>(w) && !qobject_cast<const QPushButton *>(w))
+        return false;
+    if (auto *b = qobject_cast<const QPushButton *>(w); b && b->text().trimmed().isEmpty()) return false;
+    *need = QFontMetrics(w->font()).height() + 4;
+    return w->height() < *need;
 }
 
 // Faults of the headers of a visible table: a caption wider than its column,
@@ -216,6 +239,8 @@ inline QStringList screenFitFaults(QWidget *top, FitChecks checks = FitChecks::E
         QString why;
         if (everything) captionFault(w, &why);
         if (!why.isEmpty()) faults << nameOf(w) + QStringLiteral(": ") + why;
+        if (int need = 0; everything && squeezedLow(w, &need))
+            faults << nameOf(w) + QStringLiteral(": squeezed to %1 px high, its text needs %2").arg(w->height()).arg(need);
         if (!control) continue;
         if (!client.contains(seen) || (screen && !area.contains(seen)))
             faults << nameOf(w) + QStringLiteral(": outside the window or the screen");

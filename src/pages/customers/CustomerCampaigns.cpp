@@ -8,6 +8,7 @@
 #include "records/access/Permissions.h"
 #include "services/messaging/PromotionBroadcast.h"
 #include "services/payments/IntegrationGateway.h"
+#include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -97,8 +98,11 @@ QWidget *CustomersPage::buildCampaignComposer()
         QStringLiteral("Hello {first_name}, enjoy special savings this week at {shop}! Visit us today or reply to "
                        "this SMS with your order or feedback."));
 
-    auto *tags = new QHBoxLayout;
-    tags->setSpacing(6);
+    // The tags continue on a second line where the card is narrow.
+    auto *tagRow = new QWidget(frame);
+    tagRow->setObjectName(QStringLiteral("TransparentWrap"));
+    auto *tags = new FlowLayout(tagRow, 6, 6);
+    tags->setContentsMargins(0, 0, 0, 0);
     auto *insert = new QLabel(QStringLiteral("Insert Tag:"), frame);
     insert->setObjectName(QStringLiteral("Caption"));
     tags->addWidget(insert);
@@ -117,13 +121,13 @@ QWidget *CustomersPage::buildCampaignComposer()
         });
         tags->addWidget(button);
     }
-    tags->addStretch(1);
-    layout->addLayout(tags);
+    layout->addWidget(tagRow);
     layout->addWidget(m_campaignMessage, 1);
 
     m_campaignCounter = new QLabel(QStringLiteral("0 characters · 1 SMS unit · 0 recipients"), frame);
     m_campaignCounter->setObjectName(QStringLiteral("Caption"));
     m_campaignCounter->setProperty("sd_role", QStringLiteral("CampaignCounter"));
+    m_campaignCounter->setWordWrap(true);
     layout->addWidget(m_campaignCounter);
 
     m_launchButton = new QPushButton(kLaunchText, frame);

@@ -5,6 +5,7 @@
 #include "pages/customers/CustomerDirectoryModel.h"
 #include "pages/customers/CustomerInboxModels.h"
 #include "records/access/Permissions.h"
+#include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -111,13 +113,15 @@ FlowQuestions &CustomersPage::questions() const
 
 void CustomersPage::buildHeader(QVBoxLayout *root)
 {
-    QHBoxLayout *actions = nullptr;
     root->addWidget(createPageHeader(
         QStringLiteral("Customers, Credit & Loyalty"),
         QStringLiteral(
             "Manage client accounts, Loyalty Points, Credit (\"Deni\") statements, Bulk SMS promotions & "
             "feedback"),
-        61632, QStringLiteral("#0EA5E9"), this, &actions));
+        61632, QStringLiteral("#0EA5E9"), this, nullptr));
+    // The account buttons under the title, at the right: beside it their
+    // captions would not fit a laptop's width.
+    FlowLayout *actions = addHeaderActionRow(root, this);
     m_walletsButton =
         headerButton(QStringLiteral("  Wallets"), 62805, "#0D9488",
                      QStringLiteral("Customer Prepayment Wallets, Hardware Project Deposits & Store "
@@ -140,9 +144,8 @@ void CustomersPage::buildHeader(QVBoxLayout *root)
     m_addButton->setIcon(glyphIcon(61543, Qt::white, 14));
     m_addButton->setCursor(Qt::PointingHandCursor);
     connect(m_addButton, &QPushButton::clicked, this, [this] { openCustomerAccountDialog(nullptr); });
-    if (actions)
-        for (QPushButton *b : {m_walletsButton, m_deniButton, m_loyaltyButton, m_gatewaysButton, m_addButton})
-            actions->addWidget(b);
+    for (QPushButton *b : {m_walletsButton, m_deniButton, m_loyaltyButton, m_gatewaysButton, m_addButton})
+        actions->addWidget(b);
 }
 
 void CustomersPage::buildKpis(QVBoxLayout *root)
@@ -263,7 +266,8 @@ QWidget *CustomersPage::buildCampaignsTab()
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    row->addWidget(buildCampaignComposer(), 5);
+    // The composer scrolls on a short screen rather than squeeze its fields.
+    row->addWidget(scrollWhenShort(buildCampaignComposer(), page), 5);
     QVBoxLayout *layout = nullptr;
     QFrame *frame = card(page, 20, 18, 20, 16, 12, &layout);
     auto *title = new QLabel(QStringLiteral("Sent Promotional Campaigns"), frame);
