@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,8 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -259,9 +262,27 @@ KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int 
     return card;
 }
 
+namespace {
+
+// Scrolls up and down only: as wide as its content's least width, so the
+// fields are never squeezed sideways.
+class VerticalScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override
+    {
+        const QSize base = QScrollArea::minimumSizeHint();
+        if (!widget()) return base;
+        const int bar = verticalScrollBar()->sizeHint().width();
+        return {std::max(base.width(), widget()->minimumSizeHint().width() + bar), base.height()};
+    }
+};
+
+} // namespace
+
 QScrollArea *scrollWhenShort(QWidget *content, QWidget *parent)
 {
-    auto *area = new QScrollArea(parent);
+    auto *area = new VerticalScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

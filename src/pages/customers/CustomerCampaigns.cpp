@@ -8,6 +8,7 @@
 #include "records/access/Permissions.h"
 #include "services/messaging/PromotionBroadcast.h"
 #include "services/payments/IntegrationGateway.h"
+#include "uikit/ComboFit.h"
 #include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
@@ -89,6 +90,8 @@ QWidget *CustomersPage::buildCampaignComposer()
     m_campaignAudience->addItem(QStringLiteral("Loyalty Members (Has Points)"), QStringLiteral("loyalty"));
     m_campaignAudience->addItem(QStringLiteral("Corporate / Tax-PIN Customers Only"), QStringLiteral("tax_pin"));
     form->addRow(QStringLiteral("Target Audience:"), m_campaignAudience);
+    fitComboToEntries(m_campaignChannel);
+    fitComboToEntries(m_campaignAudience);
     layout->addLayout(form);
 
     m_campaignMessage = new QPlainTextEdit(frame);

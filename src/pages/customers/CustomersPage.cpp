@@ -323,7 +323,7 @@ QWidget *CustomersPage::buildFeedbackTab()
     m_feedbackTable = modelTable(m_feedback, 54, "FeedbackTable", frame);
     QHeaderView *header = m_feedbackTable->horizontalHeader();
     const std::pair<int, int> widths[] = {{FeedbackModel::ReceivedColumn, 140},
-                                          {FeedbackModel::CustomerColumn, 220},
+                                          {FeedbackModel::CustomerColumn, 200},
                                           {FeedbackModel::ChannelColumn, 100},
                                           {FeedbackModel::StatusColumn, 170},
                                           {FeedbackModel::ActionColumn, 130}};

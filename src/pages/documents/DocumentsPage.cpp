@@ -419,7 +419,7 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     QHeaderView *header = m_table->horizontalHeader();
     header->setMinimumSectionSize(50);
     // Fixed widths: sizing to contents would measure every row of the archive.
-    const std::pair<int, int> widths[] = {{DocumentsModel::ReferenceColumn, 170},
+    const std::pair<int, int> widths[] = {{DocumentsModel::ReferenceColumn, 160},
                                           {DocumentsModel::TypeColumn, 130},
                                           {DocumentsModel::StatusColumn, 170},
                                           {DocumentsModel::AmountColumn, 230}};
