@@ -13,6 +13,7 @@
 #include "uikit/Glyphs.h"
 #include "uikit/ScreenFit.h"
 #include "uikit/WheelGuard.h"
+#include "uikit/ColumnShares.h"
 #include "uikit/Theme.h"
 
 #include <QDialog>
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
     // dialog fits the screen and the wheel changes only the focused box.
     installDialogScreenFit(&app);
     installWheelFocusGuard(&app);
+    installHeadingRoomGuard(&app);
 
     const QStringList arguments = QCoreApplication::arguments();
     // The installer wizard and the two picture modes do their work and end here.

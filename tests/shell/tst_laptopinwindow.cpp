@@ -138,8 +138,17 @@ class TestLaptopInWindow : public QObject {
             if (!reports) return nullptr;
             reports->selectReport(shown == QLatin1String("z report") ? kReportZ : kReportProfitLoss);
         }
-        QTest::qWait(250);
+        settle();
         return m_window.get();
+    }
+
+    // Waits for a page or tab just brought up to settle: it builds on its
+    // first show, and what follows a build (rows arriving, columns laid out
+    // again) takes turns of the event loop of its own.
+    static void settle(int milliseconds = 250)
+    {
+        QTest::qWait(milliseconds);
+        QTest::qWait(60);
     }
 
     // Shows the dialog over the window as the program does, waits for it to
@@ -226,6 +235,9 @@ private slots:
     void init()
     {
         if (qstrcmp(QTest::currentTestFunction(), "desksFitTheScreen") != 0) m_deskWindow.reset();
+        // Everything is measured in the theme the program starts in: its
+        // style sheet sets the paddings and fonts of every control.
+        applyTheme(qApp, false);
     }
     void cleanupTestCase() { m_deskWindow.reset(); }
 
@@ -381,21 +393,20 @@ private slots:
     {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QString>("page");
+        TestShard shard;
         for (const QSize &size : laptopSizes())
             for (const PageEntry &entry : shellPages())
-                QTest::addRow("%s on %s", qPrintable(entry.key), qPrintable(sizeName(size))) << size << entry.key;
+                if (shard.takes())
+                    QTest::addRow("%s on %s", qPrintable(entry.key), qPrintable(sizeName(size))) << size << entry.key;
     }
     void everyPageAndTabFits()
     {
         QFETCH(QSize, screen);
         QFETCH(QString, page);
-        // In the theme the program starts in: its style sheet sets the
-        // paddings and fonts the captions are measured in.
-        applyTheme(qApp, false);
         QVERIFY(openOn(screenOfSize(screen)));
         if (!m_window->hasPage(page)) QSKIP("the page is not built");
         m_window->navigateTo(page);
-        QTest::qWait(250);
+        settle();
         QStringList faults;
         // With SOLVANTA_SHOTS_DIR naming a folder, each page and tab is kept
         // there as a picture, to be looked at.
@@ -417,7 +428,7 @@ private slots:
             for (int i = 0; i < tabs->segmentCount(); ++i) {
                 if (!tabs->isSegmentVisible(i) || i == first) continue;
                 tabs->setCurrentIndex(i);
-                QTest::qWait(120);
+                settle(120);
                 look(page + QStringLiteral(" / ") + tabs->segmentLabel(i));
             }
             tabs->setCurrentIndex(first);
@@ -428,7 +439,7 @@ private slots:
             for (int i = 0; i < tabs->count(); ++i) {
                 if (!tabs->isTabVisible(i) || i == first) continue;
                 tabs->setCurrentIndex(i);
-                QTest::qWait(120);
+                settle(120);
                 look(page + QStringLiteral(" / ") + tabs->tabText(i));
             }
             tabs->setCurrentIndex(first);

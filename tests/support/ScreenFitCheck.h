@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace solvanta::test {
 
 // A button's text as it is drawn: "&&" is one "&", a single "&" marks the
@@ -184,7 +186,9 @@ inline QStringList headerFaults(const QTableView *table)
         if (text.isEmpty()) continue;
         if (text.contains(QLatin1String("&&")))
             faults << QStringLiteral("header \"%1\" shows \"&&\"").arg(text);
-        const int need = fm.horizontalAdvance(text) + 2 * margin;
+        // As the style draws the heading: a style sheet may set its own
+        // font, capitals, spacing and padding for the sections.
+        const int need = std::max(fm.horizontalAdvance(text) + 2 * margin, header->sectionSizeHint(c));
         if (!text.contains(QLatin1Char('\n')) && need > header->sectionSize(c) + 1)
             faults << QStringLiteral("header \"%1\" of %2 needs %3 px, has %4")
                           .arg(text, table->objectName())

@@ -9,6 +9,7 @@
 #include "pages/documents/DocumentsModel.h"
 #include "records/access/Permissions.h"
 #include "vault/ReadConnection.h"
+#include "uikit/ColumnShares.h"
 #include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
@@ -418,15 +419,6 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     m_table->viewport()->setCursor(Qt::PointingHandCursor);
     QHeaderView *header = m_table->horizontalHeader();
     header->setMinimumSectionSize(50);
-    // Fixed widths: sizing to contents would measure every row of the archive.
-    const std::pair<int, int> widths[] = {{DocumentsModel::ReferenceColumn, 160},
-                                          {DocumentsModel::TypeColumn, 130},
-                                          {DocumentsModel::StatusColumn, 170},
-                                          {DocumentsModel::AmountColumn, 230}};
-    for (const auto &[column, width] : widths) {
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, width);
-    }
     header->setSectionResizeMode(DocumentsModel::PartyColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(DocumentsModel::ActionsColumn, QHeaderView::Fixed);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -437,6 +429,14 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     m_actions = new DocumentActionsDelegate(m_table);
     m_table->setItemDelegateForColumn(DocumentsModel::ActionsColumn, m_actions);
     header->resizeSection(DocumentsModel::ActionsColumn, m_actions->widestRow());
+    // Set widths (sizing to contents would measure every row of the archive)
+    // that give way on a laptop, so the party and date keep their room.
+    std::vector<ColumnShare> widths = {{DocumentsModel::ReferenceColumn, 170, 130},
+                                       {DocumentsModel::TypeColumn, 130, 110},
+                                       {DocumentsModel::StatusColumn, 170, 130},
+                                       {DocumentsModel::AmountColumn, 230, 150}};
+    for (const ColumnShare &share : widths) header->setSectionResizeMode(share.column, QHeaderView::Interactive);
+    shareColumnWidths(m_table, std::move(widths), DocumentsModel::PartyColumn, 160);
     connect(m_actions, &DocumentActionsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onRowAction(index.row(), action); });
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { openRow(index.row()); });

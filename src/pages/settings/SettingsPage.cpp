@@ -223,7 +223,9 @@ void SettingsPage::buildFooter(QVBoxLayout *root)
     row->setSpacing(6);
     auto *contact = new QLabel(QStringLiteral("Solvanta Desk support: support@solvanta.example"), footer);
     contact->setObjectName(QStringLiteral("Muted"));
-    row->addWidget(contact);
+    // Beside the six links on a laptop the address goes on over two lines.
+    contact->setWordWrap(true);
+    row->addWidget(contact, 1);
     row->addStretch(1);
 
     const auto link = [footer, row](const QString &text, const char *color, int glyph, std::function<void()> act) {

@@ -79,7 +79,7 @@ QWidget *SettingsPage::buildSecuritySection()
     layout->addWidget(m_dangerZone);
     layout->addStretch(1);
     outer->addWidget(card);
-    return section;
+    return wrapInSettingsScroll(section, this);
 }
 
 void SettingsPage::onDarkModeToggled(bool on)

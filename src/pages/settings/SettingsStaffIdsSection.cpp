@@ -122,7 +122,7 @@ QWidget *SettingsPage::buildStaffIdsSection()
     connect(m_numberPadding, &QSpinBox::valueChanged, this, &SettingsPage::updateEmpNumberPreview);
     connect(m_numberStart, &QSpinBox::valueChanged, this, &SettingsPage::updateEmpNumberPreview);
     connect(m_numberPattern, &QLineEdit::textChanged, this, &SettingsPage::updateEmpNumberPreview);
-    return section;
+    return wrapInSettingsScroll(section, this);
 }
 
 EmployeeNumberConfig SettingsPage::numberingOnScreen(bool forStoring) const

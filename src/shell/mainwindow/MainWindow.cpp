@@ -13,6 +13,7 @@
 #include "uikit/NumericFilter.h"
 #include "uikit/ScreenFit.h"
 #include "uikit/WheelGuard.h"
+#include "uikit/ColumnShares.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/about/AboutOverlay.h"
 
@@ -50,6 +51,7 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     if (m_vault) m_vault->ensureBuiltInRoles(m_vault->currentTenantId());
     installSmartNumericInputFilter(qApp);
     installWheelFocusGuard(qApp);
+    installHeadingRoomGuard(qApp);
     installDialogScreenFit(qApp);
 
     const QString business = m_vault ? m_vault->loadTenantProfile().name : QString();
