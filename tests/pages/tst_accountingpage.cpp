@@ -4,17 +4,20 @@
 // or lock, the journal posted by hand, and the statement PDF read back.
 #include "AccountingPageFixture.h"
 #include "PdfHeadings.h"
+#include "ScreenFitCheck.h"
 #include "ShotFolder.h"
 #include "SqliteProbe.h"
 
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "uikit/SaveFileChooser.h"
+#include "uikit/TableFit.h"
 #include "uikit/Theme.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -97,6 +100,8 @@ private slots:
     void depositSlipVoucherReadsBack();
     void hiddenPageCatchesUpWhenShown();
     void changedBillShowsItsNewText();
+    void columnsFitTheirWidestCell_data();
+    void columnsFitTheirWidestCell();
     void refreshAgreesWithAFreshRead_data();
     void refreshAgreesWithAFreshRead();
     void migrationStudioEntries_data();
@@ -821,6 +826,87 @@ void TestAccountingPage::changedBillShowsItsNewText()
     QCOMPARE(bills->rowCount(), 1);
     QCOMPARE(bills->index(0, 0).data().toString(), power.ref_number);
     QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES 1,200.00")));
+}
+
+// On a laptop's room each table's fixed columns are as wide as their widest
+// cell and their heading need, not wider, and every heading shows whole; a
+// record with a longer reference or a larger amount, and a larger font,
+// widen the columns that show them.
+void TestAccountingPage::columnsFitTheirWidestCell_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QList<int>>("fixed");
+    QTest::addColumn<int>("grows"); // the column a larger record widens
+    QTest::addRow("expenses") << 0 << QStringLiteral("ExpensesTable") << QList<int>{0, 1, 4, 5, 6, 7} << 5;
+    QTest::addRow("suppliers") << 1 << QStringLiteral("SuppliersTable") << QList<int>{1, 3, 4, 5, 6} << 5;
+    QTest::addRow("chart of accounts") << 2 << QStringLiteral("ChartTable") << QList<int>{0, 2, 3, 4, 5} << 4;
+    QTest::addRow("reconciliation") << 3 << QStringLiteral("ReconciliationTable") << QList<int>{0, 1, 3, 4, 5} << 5;
+}
+
+void TestAccountingPage::columnsFitTheirWidestCell()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, table);
+    QFETCH(QList<int>, fixed);
+    QFETCH(int, grows);
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    Vendor supplier;
+    supplier.id = VaultCore::newUuid();
+    supplier.tenant_id = kTillTenant;
+    supplier.name = QStringLiteral("Mombasa Wholesale Distributors Ltd");
+    supplier.contact_person = QStringLiteral("Wanjiku Muthoni-Kariuki Achieng");
+    supplier.tax_id = QStringLiteral("P051234567890X");
+    supplier.payment_terms = QStringLiteral("Due on Receipt");
+    QVERIFY(f.vault()->saveVendor(supplier, false));
+    QVERIFY(f.vault()->saveExpenseBill(
+        paidBill(QStringLiteral("BILL-2026-12-000481"), QStringLiteral("1010"), 1234567.5, "partial", 4000), false));
+    QVERIFY(f.vault()->saveExpenseBill(paidBill(QStringLiteral("B-7"), QStringLiteral("1010"), 90, "paid", 90), false));
+    QVERIFY(f.openPage());
+    f.page()->resize(1028, 625);
+    f.showTab(tab);
+    auto *view = f.find<QTableView>(table);
+    QVERIFY(view);
+    QTRY_VERIFY(view->isVisible());
+    QHeaderView *header = view->horizontalHeader();
+    // What the cells of a column ask for, through the delegates that paint them.
+    const auto cellsNeed = [view](int c) { return static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(c); };
+    const auto fits = [&](const char *when) {
+        const QStringList faults = headerFaults(view);
+        QVERIFY2(faults.isEmpty(), qPrintable(QString::fromLatin1(when) + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+        for (int c : fixed) {
+            const int need = std::max(cellsNeed(c), headerCaptionWidth(header, c));
+            const QString what = QStringLiteral("%1, column %2: %3 px for %4").arg(QLatin1String(when)).arg(c)
+                                     .arg(header->sectionSize(c)).arg(need);
+            QVERIFY2(header->sectionSize(c) >= cellsNeed(c), qPrintable(what));
+            // An amount leaves room for its widest digits; nothing more.
+            QVERIFY2(header->sectionSize(c) <= need + 16, qPrintable(what));
+        }
+    };
+    fits("at first");
+    const int before = header->sectionSize(grows);
+    // A larger amount: a bill half paid (what is owed, what left the bank)
+    // and a larger opening balance.
+    ExpenseBill large = paidBill(QStringLiteral("BILL-2026-12-000482"), QStringLiteral("1010"), 1975308642.5,
+                                 "partial", 987654321.25);
+    large.vendor_name = supplier.name;
+    large.vendor_id = supplier.id;
+    QVERIFY(f.vault()->saveExpenseBill(large, false));
+    LedgerAccount bank;
+    for (const LedgerAccount &a : f.vault()->listLedgerAccounts(kTillTenant, false))
+        if (a.code == QLatin1String("1010")) bank = a;
+    QVERIFY(!bank.id.isEmpty());
+    bank.opening_balance = 987654321.25;
+    QVERIFY(f.vault()->saveLedgerAccount(bank, false));
+    QTRY_VERIFY(header->sectionSize(grows) > before);
+    fits("after a larger record");
+    QFont larger = f.page()->font();
+    larger.setPixelSize(QFontInfo(larger).pixelSize() + 4);
+    const int smaller = header->sectionSize(fixed.first());
+    f.page()->setFont(larger);
+    QTRY_VERIFY(header->sectionSize(fixed.first()) > smaller);
+    fits("in a larger font");
 }
 
 // The header's "  QuickBooks" and the reconciliation's statement import

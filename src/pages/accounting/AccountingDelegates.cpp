@@ -94,10 +94,15 @@ void AccountingPillDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 QSize AccountingPillDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.data(AccountingTableModel::PillRole).toBool()) return QStyledItemDelegate::sizeHint(option, index);
-    const int glyph = index.data(AccountingTableModel::PillGlyphRole).toInt();
-    const int width = QFontMetrics(labelFont()).horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 20 +
-                      (glyph ? kPillGlyphWidth : 0);
-    return QSize(width + 16, 28);
+    return QSize(cellWidth(index.data(Qt::DisplayRole).toString(),
+                           index.data(AccountingTableModel::PillGlyphRole).toInt() != 0),
+                 28);
+}
+
+int AccountingPillDelegate::cellWidth(const QString &label, bool glyph)
+{
+    // The pill, 8 px in from the cell's left edge, and as much room after it.
+    return QFontMetrics(labelFont()).horizontalAdvance(label) + 20 + (glyph ? kPillGlyphWidth : 0) + 16;
 }
 
 AccountingRowButtonsDelegate::AccountingRowButtonsDelegate(std::vector<RowButtonLook> looks, QWidget *view)

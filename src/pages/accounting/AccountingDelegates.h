@@ -19,6 +19,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The width a cell needs to show a pill of `label` whole.
+    static int cellWidth(const QString &label, bool glyph);
 };
 
 struct RowButtonLook {

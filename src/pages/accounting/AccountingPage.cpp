@@ -7,12 +7,15 @@
 #include "pages/interchange/QuickBooksImportDialog.h"
 #include "records/AccountingFigures.h"
 #include "records/access/Permissions.h"
+#include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/ModuleHost.h"
 #include "uikit/Navigation.h"
+#include "uikit/ResizeWatch.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/TableFit.h"
 #include "uikit/Theme.h"
 
 #include <QComboBox>
@@ -21,15 +24,21 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QSet>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace solvanta {
@@ -37,6 +46,7 @@ namespace solvanta {
 namespace {
 
 constexpr int kRowHeight = 48;
+constexpr int kCompactRowHeight = 40;
 
 QPushButton *actionButton(const QString &text, int glyph, const QColor &color, const QString &tooltip,
                           QWidget *parent, int glyphSize = 13)
@@ -90,15 +100,151 @@ QTableView *dataTable(AccountingTableModel *model, QWidget *parent, const char *
     return table;
 }
 
-void sizeColumns(QTableView *table, std::initializer_list<int> widths, std::initializer_list<int> stretch)
+// Below this height the page keeps tighter margins, lower table rows, and
+// folds its key figure cards to eyebrow and value: a laptop's 720 or 768
+// lines would leave the ledger's two tables a row each. Below this width
+// the four cards would not keep their captions beside the "Details" hint.
+constexpr int kCompactBelowHeight = 800;
+constexpr int kCompactBelowWidth = 1080;
+
+// The width a cell needs to show whole: its pill, or its text in the table's
+// font (bold where the cell is) as the style lays out a cell (its padding
+// and margins). An amount is measured with each digit as wide as the
+// widest, so any amount with as many digits fits too.
+int cellWidth(const QTableView *table, const AccountingCell &cell)
 {
-    int column = 0;
-    for (int w : widths) {
-        if (w > 0) table->horizontalHeader()->resizeSection(column, w);
-        ++column;
+    if (cell.text.isEmpty()) return 0;
+    if (cell.pill) return AccountingPillDelegate::cellWidth(cell.text, cell.pillGlyph != 0);
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    option.font = table->font();
+    if (cell.bold) option.font.setWeight(QFont::Bold);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = (cell.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    option.text = cell.text;
+    if (cell.right) {
+        QChar widest = QLatin1Char('0');
+        for (char d = '1'; d <= '9'; ++d)
+            if (option.fontMetrics.horizontalAdvance(QLatin1Char(d)) > option.fontMetrics.horizontalAdvance(widest))
+                widest = QLatin1Char(d);
+        for (QChar &ch : option.text)
+            if (ch.isDigit()) ch = widest;
     }
-    for (int s : stretch)
-        table->horizontalHeader()->setSectionResizeMode(s, QHeaderView::Stretch);
+    return table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table).width() + 2;
+}
+
+// Widths of texts in a table's bold font, added up from one table of the
+// characters (kerning aside): cheap enough to run over every record, to find
+// the one to measure.
+class RoughWidths {
+public:
+    explicit RoughWidths(const QTableView *table) : m_metrics(boldFont(table)) { m_ascii.fill(-1); }
+    int operator()(QStringView text)
+    {
+        int width = 0;
+        for (QChar ch : text) {
+            if (ch.unicode() >= m_ascii.size()) {
+                width += m_metrics.horizontalAdvance(ch);
+                continue;
+            }
+            int &advance = m_ascii[ch.unicode()];
+            if (advance < 0) advance = m_metrics.horizontalAdvance(ch);
+            width += advance;
+        }
+        return width;
+    }
+
+private:
+    static QFont boldFont(const QTableView *table)
+    {
+        QFont font = table->font();
+        font.setWeight(QFont::Bold);
+        return font;
+    }
+    QFontMetrics m_metrics;
+    std::array<int, 128> m_ascii;
+};
+
+// The place of the item that measures most, or -1 for none.
+template <typename T, typename Measure> int placeOfMost(const std::vector<T> &items, Measure measure)
+{
+    int best = -1;
+    for (int i = 0; i < int(items.size()); ++i)
+        if (best < 0 || measure(items[std::size_t(i)]) > measure(items[std::size_t(best)])) best = i;
+    return best;
+}
+
+// For each column, the widest cell of the model's rows, roughly measured.
+std::vector<AccountingCell> widestCells(const QTableView *table, const AccountingTableModel *model)
+{
+    const int columns = model->columnCount();
+    std::vector<AccountingCell> widest(static_cast<std::size_t>(columns));
+    std::vector<int> widths(static_cast<std::size_t>(columns), -1);
+    RoughWidths rough(table);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const AccountingRow *row = model->rowAt(r);
+        for (int c = 0; row && c < columns && c < int(row->cells.size()); ++c) {
+            const int width = rough(row->cells[std::size_t(c)].text);
+            if (width <= widths[std::size_t(c)]) continue;
+            widths[std::size_t(c)] = width;
+            widest[std::size_t(c)] = row->cells[std::size_t(c)];
+        }
+    }
+    return widest;
+}
+
+// Sets each of `columns` as wide as its heading and the widest of the sample
+// rows' cells in it need, not wider, and the row buttons' column as wide as
+// every row's buttons; then the stretching columns share what is left. A
+// column is set again only when that need changed, so a width the person
+// dragged stays until the records need another.
+void fitColumns(QTableView *table, const std::vector<std::vector<AccountingCell>> &samples,
+                std::initializer_list<int> columns, const AccountingRowButtonsDelegate *buttons = nullptr,
+                int buttonsColumn = -1)
+{
+    table->ensurePolished();
+    QHeaderView *header = table->horizontalHeader();
+    QVariantList fitted = table->property("fittedWidths").toList();
+    while (fitted.size() < header->count()) fitted << -1;
+    const auto fit = [&](int column, int need) {
+        if (column < 0 || column >= fitted.size() || fitted[column].toInt() == need) return;
+        fitted[column] = need;
+        header->resizeSection(column, need);
+    };
+    for (int c : columns) {
+        int need = headerCaptionWidth(header, c);
+        for (const std::vector<AccountingCell> &row : samples)
+            if (c < int(row.size())) need = std::max(need, cellWidth(table, row[std::size_t(c)]));
+        fit(c, need);
+    }
+    if (buttons) fit(buttonsColumn, std::max(buttons->fullWidth(), headerCaptionWidth(header, buttonsColumn)));
+    table->setProperty("fittedWidths", fitted);
+    if (auto *spare = table->findChild<SpareWidthColumns *>(QString(), Qt::FindDirectChildrenOnly)) spare->spread();
+}
+
+// The `stretching` columns take the width the others leave, never narrower
+// than their headings.
+void shareColumns(QTableView *table, std::initializer_list<int> stretching)
+{
+    // Narrow columns (a code, a date) keep their own widths.
+    table->horizontalHeader()->setMinimumSectionSize(40);
+    new SpareWidthColumns(table, QList<int>(stretching));
+}
+
+// A caption with its field, kept together on one line of a row that flows.
+QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent)
+{
+    auto *pair = new QWidget(parent);
+    pair->setObjectName(QStringLiteral("TransparentWrap"));
+    auto *row = new QHBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new QLabel(caption, pair));
+    field->setParent(pair);
+    row->addWidget(field);
+    return pair;
 }
 
 } // namespace
@@ -108,6 +254,7 @@ AccountingPage::AccountingPage(VaultDatabase *vault, QWidget *parent) : QWidget(
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 22, 28, 22);
     root->setSpacing(16);
+    m_root = root;
     buildHeader(root);
     buildKpis(root);
 
@@ -124,7 +271,10 @@ AccountingPage::AccountingPage(VaultDatabase *vault, QWidget *parent) : QWidget(
     m_stack->addWidget(buildLedgerTab());
     m_stack->addWidget(buildReconciliationTab());
     root->addWidget(m_stack, 1);
+    for (int i = 0; i < m_stack->count(); ++i)
+        if (auto *layout = qobject_cast<QVBoxLayout *>(m_stack->widget(i)->layout())) m_tabLayouts << layout;
     connect(m_tabs, &SegmentedBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+    new ResizeWatch(this, [this] { fitToRoom(); });
 
     if (m_vault) {
         connect(m_vault, &VaultDatabase::dataChanged, this, &AccountingPage::onDataChanged);
@@ -152,42 +302,44 @@ int AccountingPage::runDialog(QDialog *dialog)
 
 void AccountingPage::buildHeader(QVBoxLayout *root)
 {
-    QHBoxLayout *actions = nullptr;
     QWidget *header = createPageHeader(
         QStringLiteral("Accounting, Bills & QuickBooks"),
         QStringLiteral("Expenses, supplier bills (A/P), chart of accounts, double-entry journals, bank "
                        "reconciliation & QuickBooks migration"),
-        0xF24E, QStringLiteral("#4F46E5"), this, &actions);
+        0xF24E, QStringLiteral("#4F46E5"), this, nullptr);
     root->addWidget(header);
+    // The buttons under the title, at the right: beside it their captions
+    // would not fit; on a narrow page they continue on a second line.
+    FlowLayout *actions = addHeaderActionRow(root, this);
     m_quickBooksButton = actionButton(QStringLiteral("  QuickBooks"), 0xF021, QColor("#059669"),
                                       QStringLiteral("Import data from QuickBooks Online (.CSV / .QBO) or QuickBooks "
                                                      "Desktop (.IIF), or export books"),
                                       this);
     connect(m_quickBooksButton, &QPushButton::clicked, this, &AccountingPage::openQuickBooksDialog);
-    if (actions) actions->addWidget(m_quickBooksButton);
+    actions->addWidget(m_quickBooksButton);
     m_assetsButton = actionButton(QStringLiteral("  Assets"), 0xF1AD, QColor("#0EA5E9"),
                                   QStringLiteral("Fixed Assets & Automatic Monthly Depreciation Register (Straight-Line "
                                                  "& Reducing Balance)"),
                                   this);
     connect(m_assetsButton, &QPushButton::clicked, this, &AccountingPage::openFixedAssetsDialog);
-    if (actions) actions->addWidget(m_assetsButton);
+    actions->addWidget(m_assetsButton);
     m_budgetsButton = actionButton(QStringLiteral("  Budgets"), 0xF200, QColor("#8B5CF6"),
                                    QStringLiteral("Monthly Revenue Targets & Expense Budgets vs. Actuals Variance Report"),
                                    this);
     connect(m_budgetsButton, &QPushButton::clicked, this, &AccountingPage::openBudgetsVarianceDialog);
-    if (actions) actions->addWidget(m_budgetsButton);
+    actions->addWidget(m_budgetsButton);
     m_chequesButton = actionButton(QStringLiteral("  Cheques"), 0xF571, QColor("#0D9488"),
                                    QStringLiteral("Post-Dated Cheques (PDC-XXXX), Maturity Alerts, Bank Clearing & "
                                                   "Bounce Penalty Register"),
                                    this);
     connect(m_chequesButton, &QPushButton::clicked, this, &AccountingPage::openPostDatedChequesDialog);
-    if (actions) actions->addWidget(m_chequesButton);
+    actions->addWidget(m_chequesButton);
     m_expenseButton = new QPushButton(QStringLiteral("  Expense"), this);
     m_expenseButton->setObjectName(QStringLiteral("AccentBtn"));
     m_expenseButton->setIcon(glyphIcon(0xF067, Qt::white, 13));
     m_expenseButton->setCursor(Qt::PointingHandCursor);
     connect(m_expenseButton, &QPushButton::clicked, this, [this] { openExpenseBillDialog(); });
-    if (actions) actions->addWidget(m_expenseButton);
+    actions->addWidget(m_expenseButton);
 }
 
 void AccountingPage::buildKpis(QVBoxLayout *root)
@@ -272,7 +424,8 @@ QWidget *AccountingPage::buildExpensesTab()
          {DeleteBillAction, QString(), 0xF2ED, QColor("#EF4444"), QStringLiteral("Delete Record"), true}},
         m_expensesTable);
     m_expensesTable->setItemDelegateForColumn(7, m_billButtons);
-    sizeColumns(m_expensesTable, {185, 120, 0, 0, 125, 150, 150, m_billButtons->fullWidth()}, {2, 3});
+    shareColumns(m_expensesTable, {2, 3});
+    fitExpenseColumns();
     connect(m_billButtons, &AccountingRowButtonsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onBillAction(index.row(), action); });
     auto *empty = new EmptyStateWidget(
@@ -326,7 +479,8 @@ QWidget *AccountingPage::buildSuppliersTab()
          {EditSupplierAction, QString(), 0xF044, QColor("#4F46E5"), QStringLiteral("Edit supplier"), false}},
         m_suppliersTable);
     m_suppliersTable->setItemDelegateForColumn(6, m_supplierButtons);
-    sizeColumns(m_suppliersTable, {0, 170, 0, 150, 130, 160, m_supplierButtons->fullWidth()}, {0, 2});
+    shareColumns(m_suppliersTable, {0, 2});
+    fitSupplierColumns();
     connect(m_supplierButtons, &AccountingRowButtonsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onSupplierAction(index.row(), action); });
     auto *empty = new EmptyStateWidget(
@@ -344,68 +498,78 @@ QWidget *AccountingPage::buildLedgerTab()
 {
     QFrame *card = cardFrame(this);
     QVBoxLayout *layout = cardLayout(card, 10);
+    // Each table's title with its buttons beside it, at the right; on a
+    // narrow page the buttons continue on a second line.
     auto *chartRow = new QHBoxLayout;
+    chartRow->setSpacing(12);
     auto *chartTitle = new QLabel(QStringLiteral("Chart of Accounts (General Ledger)"), card);
     chartTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800;"));
     chartRow->addWidget(chartTitle);
-    chartRow->addStretch(1);
+    auto *chartButtons = new FlowLayout(nullptr, 8, 8);
+    chartButtons->setRightAligned(true);
+    chartRow->addLayout(chartButtons, 1);
     m_pettyCashButton = actionButton(QStringLiteral("  Petty Cash Imprest Box (PCV)"), 0xF555, QColor("#0D9488"),
                                      QStringLiteral("Custodian Petty Cash Float Box, Voucher Payouts (PCV-XXXX) & 1-Click "
                                                     "Imprest Ceiling Replenishment"),
                                      card, 12);
     connect(m_pettyCashButton, &QPushButton::clicked, this, &AccountingPage::openPettyCashImprestDialog);
-    chartRow->addWidget(m_pettyCashButton);
+    chartButtons->addWidget(m_pettyCashButton);
     m_equityButton = actionButton(QStringLiteral("  Partner Equity && Dividends (EQT)"), 0xF200, QColor("#7C3AED"),
                                   QStringLiteral("Multi-Partner Equity Capital Calls (GL 3000) & Dividend / Profit-Share "
                                                  "Distributions with WHT (GL 3100)"),
                                   card, 12);
     connect(m_equityButton, &QPushButton::clicked, this, &AccountingPage::openPartnerEquityDividendsDialog);
-    chartRow->addWidget(m_equityButton);
+    chartButtons->addWidget(m_equityButton);
     m_accountButton =
         actionButton(QStringLiteral("  + New Ledger Account"), 0xF067, QColor("#4F46E5"), QString(), card, 12);
     connect(m_accountButton, &QPushButton::clicked, this, [this] { openAccountDialog(); });
-    chartRow->addWidget(m_accountButton);
+    chartButtons->addWidget(m_accountButton);
     layout->addLayout(chartRow);
     m_chartModel = new AccountingTableModel({QStringLiteral("CODE"), QStringLiteral("ACCOUNT NAME"),
                                              QStringLiteral("TYPE"), QStringLiteral("SUB-TYPE"),
                                              QStringLiteral("OPENING BAL"), QStringLiteral("LIVE LEDGER BALANCE")},
                                             this);
     m_chartTable = dataTable(m_chartModel, card, "ChartTable");
-    sizeColumns(m_chartTable, {90, 0, 130, 170, 160, 190}, {1});
+    shareColumns(m_chartTable, {1});
+    fitChartColumns();
     layout->addWidget(m_chartTable, 3);
 
     auto *journalRow = new QHBoxLayout;
+    journalRow->setSpacing(12);
     auto *journalTitle = new QLabel(QStringLiteral("Recent Double-Entry Journal Entries & Adjustments"), card);
     journalTitle->setStyleSheet(QStringLiteral("font-size: 13.5px; font-weight: 800;"));
     journalRow->addWidget(journalTitle);
-    journalRow->addStretch(1);
+    auto *journalButtons = new FlowLayout(nullptr, 8, 8);
+    journalButtons->setRightAligned(true);
+    journalRow->addLayout(journalButtons, 1);
     m_moreJournalButton = actionButton(QStringLiteral("  Older Entries"), 0xF078, themeSecondaryTextColor(),
                                        QStringLiteral("Show the next %1 journal entries").arg(kJournalPage), card, 12);
     setModuleActionRole(m_moreJournalButton, ModuleActionRole::Read);
     connect(m_moreJournalButton, &QPushButton::clicked, this, &AccountingPage::loadMoreJournalEntries);
-    journalRow->addWidget(m_moreJournalButton);
+    journalButtons->addWidget(m_moreJournalButton);
     m_deferredButton = actionButton(QStringLiteral("  Deferred Revenue (DEF)"), 0xF274, QColor("#7C3AED"),
                                     QStringLiteral("Upfront Customer Retainers & Unearned Revenue Liability (GL 2400 → "
                                                    "Monthly Recognition)"),
                                     card, 12);
     connect(m_deferredButton, &QPushButton::clicked, this, &AccountingPage::openDeferredRevenueDialog);
-    journalRow->addWidget(m_deferredButton);
+    journalButtons->addWidget(m_deferredButton);
     m_loansButton = actionButton(QStringLiteral("  Loans && Amortization (FIN)"), 0xF19C, QColor("#0284C7"),
                                  QStringLiteral("Business Loans, Chattel Mortgages & Reducing-Balance EMI Amortization "
                                                 "(GL 2500 / 6900)"),
                                  card, 12);
     connect(m_loansButton, &QPushButton::clicked, this, &AccountingPage::openBusinessLoansDialog);
-    journalRow->addWidget(m_loansButton);
+    journalButtons->addWidget(m_loansButton);
     m_journalButton = actionButton(QStringLiteral("  + Journal"), 0xF0AE, QColor("#4F46E5"), QString(), card, 12);
     connect(m_journalButton, &QPushButton::clicked, this, &AccountingPage::openJournalEntryDialog);
-    journalRow->addWidget(m_journalButton);
+    journalButtons->addWidget(m_journalButton);
     layout->addLayout(journalRow);
     m_journalModel = new AccountingTableModel({QStringLiteral("ENTRY #"), QStringLiteral("DATE"),
                                                QStringLiteral("MEMO / NARRATION"), QStringLiteral("LINES SUMMARY"),
                                                QStringLiteral("TOTAL DEBIT"), QStringLiteral("TOTAL CREDIT")},
                                               this);
     m_journalTable = dataTable(m_journalModel, card, "JournalTable");
-    sizeColumns(m_journalTable, {120, 110, 0, 0, 160, 160}, {2, 3});
+    shareColumns(m_journalTable, {2, 3});
+    fitJournalColumns();
     layout->addWidget(m_journalTable, 2);
     return card;
 }
@@ -416,49 +580,55 @@ QWidget *AccountingPage::buildReconciliationTab()
     QVBoxLayout *layout = cardLayout(card, 12);
     auto *panel = new QFrame(card);
     panel->setObjectName(QStringLiteral("SubtlePanel"));
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("Account:"), panel));
+    // The statement's fields on one row and its buttons under them, at the
+    // right; each row continues on another line where the width runs out,
+    // every field beside its caption.
+    auto *rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(14, 12, 14, 12);
+    rows->setSpacing(10);
+    auto *fields = new FlowLayout(nullptr, 16, 8);
+    rows->addLayout(fields);
+    auto *buttons = new FlowLayout(nullptr, 10, 8);
+    buttons->setRightAligned(true);
+    rows->addLayout(buttons);
     m_reconcileAccount = new QComboBox(panel);
     m_reconcileAccount->setObjectName(QStringLiteral("ReconcileAccount"));
     m_reconcileAccount->setMinimumWidth(240);
     m_reconcileAccount->addItem(QStringLiteral("1010 · Business Bank Account (Checking)"), QStringLiteral("1010"));
     m_reconcileAccount->addItem(QStringLiteral("1020 · M-Pesa / Mobile Money Till"), QStringLiteral("1020"));
     m_reconcileAccount->addItem(QStringLiteral("1000 · Cash Drawer & Petty Cash"), QStringLiteral("1000"));
-    row->addWidget(m_reconcileAccount);
-    row->addWidget(new QLabel(QStringLiteral("Statement Date:"), panel));
+    // As wide as its longest account, whichever is chosen.
+    m_reconcileAccount->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    fields->addWidget(labelled(QStringLiteral("Account:"), m_reconcileAccount, panel));
     m_statementDate = new QDateEdit(panel);
     m_statementDate->setObjectName(QStringLiteral("StatementDate"));
     m_statementDate->setCalendarPopup(true);
     m_statementDate->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
     m_statementDate->setDate(m_vault ? m_vault->today() : QDate::currentDate());
-    row->addWidget(m_statementDate);
-    row->addWidget(new QLabel(QStringLiteral("Statement Ending Balance:"), panel));
+    fields->addWidget(labelled(QStringLiteral("Statement Date:"), m_statementDate, panel));
     m_statementBalance = new QDoubleSpinBox(panel);
     m_statementBalance->setObjectName(QStringLiteral("StatementBalance"));
     m_statementBalance->setRange(-999999999, 999999999);
     m_statementBalance->setDecimals(2);
     m_statementBalance->setSingleStep(1000);
     m_statementBalance->setMinimumWidth(145);
-    row->addWidget(m_statementBalance);
-    row->addStretch(1);
+    fields->addWidget(labelled(QStringLiteral("Statement Ending Balance:"), m_statementBalance, panel));
     auto *deposit = actionButton(QStringLiteral("  + Bank Deposit Slip"), 0xF19C, QColor("#0D9488"),
                                  QStringLiteral("Bundle register cash & cheques into numbered Bank Deposit Slips "
                                                 "(BNK-DEP-XXXX) with balanced GL journal & Cash Drawer safe-drop"),
                                  panel);
     connect(deposit, &QPushButton::clicked, this, &AccountingPage::openBankDepositSlipsDialog);
-    row->addWidget(deposit);
+    buttons->addWidget(deposit);
     m_statementImportButton =
         actionButton(QStringLiteral("  Import Bank / M-Pesa CSV or .QBO..."), 0xF6DD, QColor("#059669"), QString(), panel);
     connect(m_statementImportButton, &QPushButton::clicked, this, &AccountingPage::openQuickBooksDialog);
-    row->addWidget(m_statementImportButton);
+    buttons->addWidget(m_statementImportButton);
     m_finishButton = new QPushButton(QStringLiteral("  Finish Reconciliation"), panel);
     m_finishButton->setObjectName(QStringLiteral("PrimaryBtn"));
     m_finishButton->setIcon(glyphIcon(0xF058, Qt::white, 13));
     m_finishButton->setCursor(Qt::PointingHandCursor);
     connect(m_finishButton, &QPushButton::clicked, this, &AccountingPage::runStatementReconciliation);
-    row->addWidget(m_finishButton);
+    buttons->addWidget(m_finishButton);
     layout->addWidget(panel);
     m_balanceLine = new QLabel(card);
     m_balanceLine->setObjectName(QStringLiteral("ReconciliationBalanceLine"));
@@ -474,11 +644,144 @@ QWidget *AccountingPage::buildReconciliationTab()
                    : AccountingCell();
     });
     m_reconciliationTable = dataTable(m_reconciliationModel, card, "ReconciliationTable");
-    sizeColumns(m_reconciliationTable, {110, 150, 0, 120, 140, 170}, {2});
+    shareColumns(m_reconciliationTable, {2});
+    fitReconciliationColumns();
     layout->addWidget(m_reconciliationTable, 1);
     connect(m_reconcileAccount, &QComboBox::currentIndexChanged, this, &AccountingPage::refreshReconciliationView);
     connect(m_statementBalance, &QDoubleSpinBox::valueChanged, this, &AccountingPage::refreshReconciliationView);
     return card;
+}
+
+void AccountingPage::fitToRoom()
+{
+    const bool compact = height() < kCompactBelowHeight || width() < kCompactBelowWidth;
+    if (compact == m_compact) return;
+    m_compact = compact;
+    m_root->setContentsMargins(compact ? QMargins(28, 12, 28, 12) : QMargins(28, 22, 28, 22));
+    m_root->setSpacing(compact ? 10 : 16);
+    for (QVBoxLayout *tab : std::as_const(m_tabLayouts)) {
+        tab->setContentsMargins(compact ? QMargins(14, 10, 14, 10) : QMargins(18, 16, 18, 16));
+        tab->setSpacing(compact ? 8 : (tab == m_tabLayouts.value(2) ? 10 : 12));
+    }
+    for (KpiCardFrame *card : {m_monthlyCard, m_unpaidCard, m_liquidCard, m_vatCard})
+        card->setCompact(compact);
+    // Lower rows (the pills and row buttons still fit) show more records.
+    const int rowHeight = compact ? kCompactRowHeight : kRowHeight;
+    for (QTableView *table :
+         {m_expensesTable, m_suppliersTable, m_chartTable, m_journalTable, m_reconciliationTable}) {
+        table->verticalHeader()->setMinimumSectionSize(rowHeight);
+        table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    }
+}
+
+void AccountingPage::fitExpenseColumns()
+{
+    // A record of each type and each status shown (their pills), and the
+    // widest reference, the largest total and the largest amount due.
+    std::vector<ExpenseBill> samples;
+    QSet<QString> kinds;
+    for (const ExpenseBill &b : m_bills)
+        if (!kinds.contains(b.record_type) || !kinds.contains(QLatin1Char(' ') + b.status)) {
+            kinds << b.record_type << QLatin1Char(' ') + b.status;
+            samples.push_back(b);
+        }
+    RoughWidths rough(m_expensesTable);
+    for (int at : {placeOfMost(m_bills, [&](const ExpenseBill &b) { return rough(b.ref_number); }),
+                   placeOfMost(m_bills, [](const ExpenseBill &b) { return std::abs(b.total_amount); }),
+                   placeOfMost(m_bills, [](const ExpenseBill &b) { return billBalanceDue(b); })})
+        if (at >= 0) samples.push_back(m_bills[std::size_t(at)]);
+    std::vector<std::vector<AccountingCell>> cells;
+    for (const ExpenseBill &b : samples) {
+        std::vector<AccountingCell> row;
+        for (int c = 0; c < 7; ++c)
+            row.push_back(expenseBillCell(b, c, m_currency));
+        cells.push_back(std::move(row));
+    }
+    fitColumns(m_expensesTable, cells, {0, 1, 4, 5, 6}, m_billButtons, 7);
+}
+
+void AccountingPage::fitChartColumns()
+{
+    fitColumns(m_chartTable, {widestCells(m_chartTable, m_chartModel)}, {0, 2, 3, 4, 5});
+}
+
+void AccountingPage::fitJournalColumns()
+{
+    fitColumns(m_journalTable, {widestCells(m_journalTable, m_journalModel)}, {0, 1, 4, 5});
+}
+
+void AccountingPage::fitAllColumns()
+{
+    fitExpenseColumns();
+    fitSupplierColumns();
+    fitChartColumns();
+    fitJournalColumns();
+    fitReconciliationColumns();
+}
+
+void AccountingPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new font or theme draws the texts at other widths: measured again
+    // once the change is through.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && !m_refitQueued) {
+        m_refitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_refitQueued = false;
+            fitAllColumns();
+        });
+    }
+}
+
+void AccountingPage::fitSupplierColumns()
+{
+    // The widest contact, tax number and terms, and the largest amount owed.
+    RoughWidths rough(m_suppliersTable);
+    std::vector<int> places = {
+        placeOfMost(m_suppliers, [&](const Vendor &v) { return rough(v.contact_person); }),
+        placeOfMost(m_suppliers, [&](const Vendor &v) { return rough(v.tax_id); }),
+        placeOfMost(m_suppliers, [&](const Vendor &v) { return rough(v.payment_terms); }),
+        placeOfMost(m_payables, [](double owed) { return std::abs(owed); })};
+    std::vector<std::vector<AccountingCell>> cells;
+    for (int at : places) {
+        if (at < 0 || at >= int(m_suppliers.size()) || at >= int(m_payables.size())) continue;
+        std::vector<AccountingCell> row;
+        for (int c = 0; c < 6; ++c)
+            row.push_back(supplierCell(m_suppliers[std::size_t(at)], m_payables[std::size_t(at)], c, m_currency));
+        cells.push_back(std::move(row));
+    }
+    fitColumns(m_suppliersTable, cells, {1, 3, 4, 5}, m_supplierButtons, 6);
+}
+
+void AccountingPage::fitReconciliationColumns()
+{
+    // A record of each status shown, and the widest date and reference and
+    // the largest payment.
+    std::vector<int> shown; // the places of the records in the table
+    for (int r = 0; r < m_reconciliationModel->rowCount(); ++r)
+        if (const int source = m_reconciliationModel->sourceAt(r); source >= 0 && source < int(m_bills.size()))
+            shown.push_back(source);
+    const auto bill = [this](int source) -> const ExpenseBill & { return m_bills[std::size_t(source)]; };
+    std::vector<ExpenseBill> samples;
+    for (bool reconciled : {false, true})
+        for (int source : shown)
+            if (bill(source).is_reconciled == reconciled) {
+                samples.push_back(bill(source));
+                break;
+            }
+    RoughWidths rough(m_reconciliationTable);
+    for (int at : {placeOfMost(shown, [&](int b) { return rough(bill(b).expense_date); }),
+                   placeOfMost(shown, [&](int b) { return rough(bill(b).ref_number); }),
+                   placeOfMost(shown, [&](int b) { return std::abs(bill(b).amount_paid); })})
+        if (at >= 0) samples.push_back(bill(shown[std::size_t(at)]));
+    std::vector<std::vector<AccountingCell>> cells;
+    for (const ExpenseBill &b : samples) {
+        std::vector<AccountingCell> row;
+        for (int c = 0; c < 6; ++c)
+            row.push_back(reconciliationCell(b, c, m_currency));
+        cells.push_back(std::move(row));
+    }
+    fitColumns(m_reconciliationTable, cells, {0, 1, 3, 4, 5});
 }
 
 int AccountingPage::level(const char *key) const
@@ -690,6 +993,7 @@ void AccountingPage::reloadBills(bool whole)
     m_bills = std::move(bills);
     m_expensesModel->setRows(std::move(rows));
     m_expensesTable->setColumnHidden(7, !canEdit);
+    fitExpenseColumns();
     refreshExpensesTable();
 }
 
@@ -711,6 +1015,7 @@ void AccountingPage::reloadSuppliers()
         rows.push_back(supplierRow(m_suppliers[std::size_t(i)], i, m_expensesLevel == AccessLevel::FullAccess,
                                    m_vendorsLevel == AccessLevel::FullAccess));
     m_suppliersModel->setRows(std::move(rows));
+    fitSupplierColumns();
     refreshVendorsTable();
 }
 
@@ -718,6 +1023,7 @@ void AccountingPage::reloadPayables()
 {
     m_payables = m_vault->supplierPayables(tenantId(), m_suppliers);
     m_suppliersModel->remakeCells();
+    fitSupplierColumns();
 }
 
 void AccountingPage::refreshVendorsTable()
@@ -738,6 +1044,7 @@ void AccountingPage::reloadJournal()
     for (int i = 0; i < int(m_journal.size()); ++i)
         rows.push_back(journalRow(m_journal[std::size_t(i)], i, m_currency));
     m_journalModel->setRows(std::move(rows));
+    fitJournalColumns();
     m_moreJournalButton->setVisible(m_journalTotal > int(m_journal.size()));
 }
 
@@ -752,6 +1059,7 @@ void AccountingPage::loadMoreJournalEntries()
     for (int i = 0; i < int(m_journal.size()); ++i)
         rows.push_back(journalRow(m_journal[std::size_t(i)], i, m_currency));
     m_journalModel->setRows(std::move(rows));
+    fitJournalColumns();
     m_moreJournalButton->setVisible(m_journalTotal > int(m_journal.size()));
 }
 
@@ -768,6 +1076,7 @@ void AccountingPage::reloadBalances()
     for (int i = 0; i < int(m_balances.size()); ++i)
         rows.push_back(chartRow(m_balances[std::size_t(i)], i, m_currency));
     m_chartModel->setRows(std::move(rows));
+    fitChartColumns();
 }
 
 void AccountingPage::refreshReconciliationView()
@@ -800,6 +1109,7 @@ void AccountingPage::refreshReconciliationView()
         rows.push_back(std::move(row));
     }
     m_reconciliationModel->setRows(std::move(rows));
+    fitReconciliationColumns();
 }
 
 void AccountingPage::onBillAction(int row, int action)

@@ -12,6 +12,7 @@
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -117,6 +118,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildHeader(QVBoxLayout *root);
@@ -139,6 +141,16 @@ private:
     void refreshReconciliationView();
     void onBillAction(int row, int action);
     void onSupplierAction(int row, int action);
+    // Tighter margins and folded key figure cards on a short or narrow page.
+    void fitToRoom();
+    // The fixed columns as wide as their headings and the widest of the
+    // records shown need.
+    void fitExpenseColumns();
+    void fitSupplierColumns();
+    void fitReconciliationColumns();
+    void fitChartColumns();
+    void fitJournalColumns();
+    void fitAllColumns();
     int level(const char *key) const;
     bool checkFullAccess(const char *key);
     QString tenantId() const;
@@ -174,6 +186,10 @@ private:
     KpiCardFrame *m_vatCard = nullptr;
     SegmentedBar *m_tabs = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QVBoxLayout *m_root = nullptr;
+    QList<QVBoxLayout *> m_tabLayouts;
+    bool m_compact = false;
+    bool m_refitQueued = false;
 
     QPushButton *m_quickBooksButton = nullptr;
     QPushButton *m_statementImportButton = nullptr;

@@ -11,6 +11,7 @@
 #include "vault/ReadConnection.h"
 #include "uikit/ColumnShares.h"
 #include "uikit/FlowLayout.h"
+#include "uikit/TableFit.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -325,24 +326,10 @@ void DocumentsPage::buildKpis(QVBoxLayout *root)
 
 void DocumentsPage::fitToRoom()
 {
-    {
-        // The stretching column never narrower than its heading as the theme
-        // draws it (capitals, heavy, spaced, 14 px of padding each side): on
-        // a narrow page the table scrolls sideways instead.
-        QHeaderView *header = m_table->horizontalHeader();
-        header->ensurePolished();
-        QFont drawn = header->font();
-        drawn.setPointSizeF(11.5 * 72.0 / 96.0);
-        drawn.setWeight(QFont::ExtraBold);
-        drawn.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
-        drawn.setCapitalization(QFont::AllUppercase);
-        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-        const QString party =
-            m_model->headerData(DocumentsModel::PartyColumn, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int need = std::max(QFontMetrics(drawn).horizontalAdvance(party) + 2 * 14,
-                                  QFontMetrics(header->font()).horizontalAdvance(party) + 2 * margin) + 4;
-        header->setMinimumSectionSize(std::max(50, need));
-    }
+    // The stretching column never narrower than its heading as the theme
+    // draws it: on a narrow page the table scrolls sideways instead.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setMinimumSectionSize(std::max(50, headerCaptionWidth(header, DocumentsModel::PartyColumn)));
     const bool compact = height() < kCompactBelowHeight || width() < kCompactBelowWidth;
     if (compact == m_compact) return;
     m_compact = compact;
