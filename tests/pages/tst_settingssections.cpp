@@ -292,7 +292,7 @@ private slots:
         }
         QCOMPARE(f.answers.asked.count(QStringLiteral("Add Network / Wi-Fi Thermal Printer or Drawer")),
                  int(typed.size()));
-        for (const char *label : {"Counter Receipt Printer:", "Invoices && Reports Printer:", "Kitchen / Order Printer:"})
+        for (const char *label : {"Counter Receipt Printer:", "Invoices & Reports Printer:", "Kitchen / Order Printer:"})
             QCOMPARE(comboData(f.formControl<QComboBox>(QString::fromLatin1(label))).mid(1), devices);
         const QStringList drawer = comboData(f.formControl<QComboBox>("Direct Drawer Port / IP:"));
         for (const QString &device : devices) QVERIFY2(drawer.contains(device), qPrintable(device));

@@ -30,6 +30,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -126,7 +127,12 @@ DevicesEcosystemPage::DevicesEcosystemPage(VaultDatabase *vault, LanSyncServer *
     m_tabStack->addWidget(buildCamerasTab());
     m_tabStack->addWidget(buildIotTab());
     m_tabStack->addWidget(buildDisplaysTab());
-    m_tabStack->addWidget(buildNetworkTab());
+    // On a short screen the network tab scrolls down rather than squeeze its cards.
+    auto *networkScroll = new QScrollArea(m_tabStack);
+    networkScroll->setWidgetResizable(true);
+    networkScroll->setFrameShape(QFrame::NoFrame);
+    networkScroll->setWidget(buildNetworkTab());
+    m_tabStack->addWidget(networkScroll);
     layout->addWidget(m_tabStack, 1);
     connect(m_segmentBar, &SegmentedBar::currentChanged, m_tabStack, &QStackedWidget::setCurrentIndex);
 
@@ -336,6 +342,7 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
     styleDataTable(m_terminalsTable, 46);
     for (int c = 0; c < 6; ++c)
         m_terminalsTable->horizontalHeader()->setSectionResizeMode(c, c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    stretchColumnsKeepCaptions(m_terminalsTable);
     terms->addWidget(m_terminalsTable, 1);
     split->addWidget(termsCard);
     QVBoxLayout *client = nullptr;
@@ -350,6 +357,7 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
     m_discoveredHostsTable->setMaximumHeight(160);
     for (int c = 0; c < 4; ++c)
         m_discoveredHostsTable->horizontalHeader()->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    stretchColumnsKeepCaptions(m_discoveredHostsTable);
     client->addWidget(m_discoveredHostsTable);
     auto *form = new QGridLayout;
     form->addWidget(new QLabel(QStringLiteral("Host Server URL:"), clientCard), 0, 0);
