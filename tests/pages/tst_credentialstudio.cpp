@@ -103,6 +103,7 @@ private slots:
     void everyChoiceShowsWhole()
     {
         QFETCH(int, kind);
+        applyTheme(qApp, false); // the fonts the program draws with
         auto studio = openStudio(storedMember(f->vault(), QStringLiteral("m-0001")), kind);
         QVERIFY(studio);
         studio->resize(studio->minimumSize());

@@ -144,6 +144,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(bool, sideBySide);
+        applyTheme(qApp, false); // the fonts the program draws with
         SyncPageFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
