@@ -123,16 +123,14 @@ DevicesEcosystemPage::DevicesEcosystemPage(VaultDatabase *vault, LanSyncServer *
         m_segmentBar->addSegment(QString::fromUtf8(t.label), t.glyph, QColor(QString::fromLatin1(t.accent)));
     layout->addWidget(m_segmentBar);
     m_tabStack = new QStackedWidget(this);
-    m_tabStack->addWidget(buildCaptureTab());
-    m_tabStack->addWidget(buildCamerasTab());
-    m_tabStack->addWidget(buildIotTab());
-    m_tabStack->addWidget(buildDisplaysTab());
-    // On a short screen the network tab scrolls down rather than squeeze its cards.
-    auto *networkScroll = new QScrollArea(m_tabStack);
-    networkScroll->setWidgetResizable(true);
-    networkScroll->setFrameShape(QFrame::NoFrame);
-    networkScroll->setWidget(buildNetworkTab());
-    m_tabStack->addWidget(networkScroll);
+    // On a short screen a tab scrolls down rather than squeeze its cards.
+    for (QWidget *tab : {buildCaptureTab(), buildCamerasTab(), buildIotTab(), buildDisplaysTab(), buildNetworkTab()}) {
+        auto *scroll = new QScrollArea(m_tabStack);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(tab);
+        m_tabStack->addWidget(scroll);
+    }
     layout->addWidget(m_tabStack, 1);
     connect(m_segmentBar, &SegmentedBar::currentChanged, m_tabStack, &QStackedWidget::setCurrentIndex);
 
