@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -64,6 +65,84 @@ void styleDataTable(QAbstractItemView *view, int rowHeight)
     horizontal->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontal->setFixedHeight(40);
     horizontal->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+namespace {
+
+// Shares a table's spare width among its stretching columns, each at least as
+// wide as its caption, whenever the table or one of its other columns changes
+// size.
+class CaptionedStretch : public QObject {
+public:
+    CaptionedStretch(QTableView *table, QList<int> columns)
+        : QObject(table), m_table(table), m_columns(std::move(columns))
+    {
+        table->viewport()->installEventFilter(this);
+        table->horizontalHeader()->installEventFilter(this);
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int index) {
+            if (!m_columns.contains(index)) share();
+        });
+        share();
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::FontChange)
+            share();
+        return false;
+    }
+
+private:
+    int captionWidth(const QHeaderView *header, int column) const
+    {
+        const QString text = m_table->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        return std::max(header->sectionSizeHint(column),
+                        QFontMetrics(header->font()).horizontalAdvance(text) + 2 * margin + 2);
+    }
+    void share()
+    {
+        if (m_sharing || !m_table->model()) return;
+        m_sharing = true;
+        QHeaderView *header = m_table->horizontalHeader();
+        int others = 0;
+        QList<int> shown;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            if (m_columns.contains(c)) shown << c;
+            else others += header->sectionSize(c);
+        }
+        int left = std::max(0, m_table->viewport()->width() - others);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const int part = left / int(shown.size() - i);
+            left -= part;
+            const int width = std::max(part, captionWidth(header, shown[i]));
+            if (header->sectionSize(shown[i]) != width) header->resizeSection(shown[i], width);
+        }
+        m_sharing = false;
+    }
+
+    QTableView *m_table;
+    QList<int> m_columns;
+    bool m_sharing = false;
+};
+
+} // namespace
+
+void stretchColumnsKeepCaptions(QTableView *table)
+{
+    QHeaderView *header = table->horizontalHeader();
+    QList<int> columns;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->sectionResizeMode(c) != QHeaderView::Stretch) continue;
+        columns << c;
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+    }
+    // The least width of a column is its caption's or its rows' then.
+    header->setMinimumSectionSize(
+        QFontMetrics(header->font()).averageCharWidth() * 2 +
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header));
+    new CaptionedStretch(table, columns);
 }
 
 QSize TableCellWidgetDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

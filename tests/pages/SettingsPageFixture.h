@@ -15,6 +15,7 @@
 #include "uikit/Navigation.h"
 
 #include <QDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QDir>
@@ -130,21 +131,26 @@ public:
             if (w->text() == text) return w;
         return nullptr;
     }
-    QLineEdit *formField(const QString &label) const
+    // The field a form row's label names: its buddy, or (for a name with an
+    // "&", which a buddy label would hide) the field of its row in the form.
+    QWidget *fieldOf(const QString &label) const
     {
-        // The field is the one that follows its row label in the form.
         for (QLabel *l : page->findChildren<QLabel *>()) {
-            if (l->text() != label || !l->buddy()) continue;
-            return qobject_cast<QLineEdit *>(l->buddy());
+            if (l->text() != label) continue;
+            if (l->buddy()) return l->buddy();
+            QWidget *holder = l->parentWidget();
+            for (QFormLayout *form : holder ? holder->findChildren<QFormLayout *>() : QList<QFormLayout *>()) {
+                int row = -1;
+                QFormLayout::ItemRole role;
+                form->getWidgetPosition(l, &row, &role);
+                if (row < 0 || role != QFormLayout::LabelRole) continue;
+                if (QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole)) return field->widget();
+            }
         }
         return nullptr;
     }
-    template <class T> T *formControl(const QString &label) const
-    {
-        for (QLabel *l : page->findChildren<QLabel *>())
-            if (l->text() == label && l->buddy()) return qobject_cast<T *>(l->buddy());
-        return nullptr;
-    }
+    QLineEdit *formField(const QString &label) const { return qobject_cast<QLineEdit *>(fieldOf(label)); }
+    template <class T> T *formControl(const QString &label) const { return qobject_cast<T *>(fieldOf(label)); }
     QString setting(const char *key) { return vault()->readSecureValue(QString::fromLatin1(key)); }
     void save() { QTest::mouseClick(page->saveButton(), Qt::LeftButton); }
 

@@ -3,6 +3,7 @@
 // id, a save that fails, exports that must store the card first, and the
 // verifier's green, amber and red results.
 #include "StaffPageFixture.h"
+#include "ScreenFitCheck.h"
 #include "ShotFolder.h"
 #include "../services/PdfText.h"
 
@@ -89,6 +90,39 @@ private slots:
         setOpenFileChooserForTests({});
         setPrintDialogRunnerForTests({});
     }
+    // Every entry of every list of the studio's narrow settings column shows
+    // whole once chosen, the card themes' long names among them, on each kind
+    // of card.
+    void everyChoiceShowsWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("staff card") << int(StaffIdCard);
+        QTest::addRow("event badge") << int(EventBadge);
+        QTest::addRow("business card") << int(BusinessCard);
+    }
+    void everyChoiceShowsWhole()
+    {
+        QFETCH(int, kind);
+        applyTheme(qApp, false); // the fonts the program draws with
+        auto studio = openStudio(storedMember(f->vault(), QStringLiteral("m-0001")), kind);
+        QVERIFY(studio);
+        studio->resize(studio->minimumSize());
+        QTest::qWait(40);
+        QVERIFY(studio->designPicker()->isVisible());
+        QStringList faults;
+        for (QComboBox *combo : studio->findChildren<QComboBox *>()) {
+            if (!combo->isVisible()) continue;
+            const QSignalBlocker quiet(combo);
+            for (int i = 0; i < combo->count(); ++i) {
+                combo->setCurrentIndex(i);
+                QString why;
+                captionFault(combo, &why);
+                if (!why.isEmpty()) faults << combo->itemText(i) + QStringLiteral(": ") + why;
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     void cleanup()
     {
         setSaveFileChooserForTests({});

@@ -4,6 +4,7 @@
 // kiosk placed on a given list of monitors. Screens are saved light and dark
 // under the shots folder to be looked at.
 #include "FreshVault.h"
+#include "ScreenFitCheck.h"
 #include "ShotFolder.h"
 #include "../uikit/ZbarReader.h"
 
@@ -415,6 +416,55 @@ private slots:
         QTest::mouseClick(d.button(QStringLiteral("  Call Next Customer")), Qt::LeftButton);
         // The second call finds nobody waiting and leaves the called ticket as it was.
         QCOMPARE(loadServiceQueue(d.vault()).front().status, QStringLiteral("calling"));
+    }
+
+    // On a laptop the network tab's tables show every heading whole (a
+    // table too narrow for them scrolls sideways) and its fields and buttons
+    // stand apart (a short tab scrolls down), with or without a terminal.
+    void networkTabFitsALaptop_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("terminal");
+        QTest::addRow("1280x720") << QSize(1028, 640) << false;
+        QTest::addRow("1366x768") << QSize(1114, 690) << false;
+        QTest::addRow("1280x720, a terminal") << QSize(1028, 640) << true;
+    }
+    void networkTabFitsALaptop()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, terminal);
+        Desk d;
+        QVERIFY(d.opened);
+        if (terminal)
+            registerLanTerminal(d.vault(), QStringLiteral("t1"), QStringLiteral("Till B Reception Laptop"),
+                                QStringLiteral("Counter 2"), QStringLiteral("Ann Wambui"), QStringLiteral("cashier"),
+                                QStringLiteral("127.0.0.1"));
+        auto *page = d.open();
+        QVERIFY(page);
+        page->resize(size);
+        d.showTab(DevicesEcosystemPage::NetworkTab);
+        QTest::qWait(60);
+        QWidget *tab = page->tabStack()->currentWidget();
+        QStringList faults;
+        QList<QWidget *> controls;
+        for (QWidget *w : tab->findChildren<QWidget *>()) {
+            if (!w->isVisible()) continue;
+            if (auto *table = qobject_cast<QTableWidget *>(w)) faults << solvanta::test::headerFaults(table);
+            if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QPushButton *>(w)) &&
+                !solvanta::test::insideAnotherControl(w, page))
+                controls << w;
+        }
+        QVERIFY(!controls.isEmpty());
+        for (qsizetype i = 0; i < controls.size(); ++i)
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                const QRect a(controls[i]->mapTo(page, QPoint(0, 0)), controls[i]->size());
+                const QRect b(controls[j]->mapTo(page, QPoint(0, 0)), controls[j]->size());
+                const QRect both = a.intersected(b);
+                if (both.width() > 1 && both.height() > 1)
+                    faults << solvanta::test::nameOf(controls[i]) + QStringLiteral(" overlaps ") +
+                                  solvanta::test::nameOf(controls[j]);
+            }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void approveAndRevoke()

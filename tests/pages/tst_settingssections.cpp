@@ -6,6 +6,7 @@
 #include "ShotFolder.h"
 #include "FaultVfs.h"
 #include "FreshVault.h"
+#include "ScreenFitCheck.h"
 #include "SettingsPageFixture.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
@@ -292,7 +293,7 @@ private slots:
         }
         QCOMPARE(f.answers.asked.count(QStringLiteral("Add Network / Wi-Fi Thermal Printer or Drawer")),
                  int(typed.size()));
-        for (const char *label : {"Counter Receipt Printer:", "Invoices && Reports Printer:", "Kitchen / Order Printer:"})
+        for (const char *label : {"Counter Receipt Printer:", "Invoices & Reports Printer:", "Kitchen / Order Printer:"})
             QCOMPARE(comboData(f.formControl<QComboBox>(QString::fromLatin1(label))).mid(1), devices);
         const QStringList drawer = comboData(f.formControl<QComboBox>("Direct Drawer Port / IP:"));
         for (const QString &device : devices) QVERIFY2(drawer.contains(device), qPrintable(device));
@@ -332,6 +333,50 @@ private slots:
         QCOMPARE(stored.auto_cut_receipt, false);
         QCOMPARE(stored.auto_print_pos_receipt, true);
         QCOMPARE(stored.receipt_paper_width, QStringLiteral("58mm"));
+    }
+
+    // On a laptop every role's list shows each of its entries whole, also
+    // once a device found later lengthens the printers' lists, and a name
+    // with an "&" shows it as written.
+    void hardwareRolesShowEveryEntryWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("addDevice");
+        QTest::addRow("1280 wide") << 1028 << false;
+        QTest::addRow("1366 wide") << 1114 << false;
+        QTest::addRow("1280 wide, device added") << 1028 << true;
+    }
+    void hardwareRolesShowEveryEntryWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, addDevice);
+        Fixture f;
+        QVERIFY(f.opened);
+        QuietHardware hardware(f.vault());
+        f.hardware = &hardware.manager;
+        QVERIFY(f.open());
+        f.page->resize(width, 720);
+        f.page->showHardwareSection();
+        if (addDevice) {
+            f.answers.text = QStringLiteral("127.0.0.201:9100");
+            QTest::mouseClick(f.byText<QPushButton>("  Add Network / Wi-Fi IP"), Qt::LeftButton);
+        }
+        QTest::qWait(60);
+        for (const char *label : {"Counter Receipt Printer:", "Invoices & Reports Printer:", "Kitchen / Order Printer:",
+                                  "QR & Barcode Scanner:", "POS Money Box Connection:"}) {
+            auto *combo = f.formControl<QComboBox>(QString::fromLatin1(label));
+            QVERIFY2(combo, label);
+            QVERIFY(combo->count() >= (addDevice && QByteArray(label).contains("Printer") ? 2 : 1));
+            for (int i = 0; i < combo->count(); ++i) {
+                const QSignalBlocker quiet(combo);
+                combo->setCurrentIndex(i);
+                QString why;
+                solvanta::test::captionFault(combo, &why);
+                QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("%1 %2: %3").arg(label, combo->itemText(i), why)));
+            }
+        }
+        for (QLabel *l : f.page->findChildren<QLabel *>())
+            QVERIFY2(!l->isVisible() || !l->text().contains(QLatin1String("&&")), qPrintable(l->text()));
     }
 
     void anUnpluggedPrinterKeepsItsRole()

@@ -2,6 +2,7 @@
 // saving and restoring a password-protected .bkp through the dialogs, the
 // safe-folder copies and their pruning, the settings boxes, and the screens.
 #include "InventoryPageFixture.h"
+#include "ScreenFitCheck.h"
 #include "ShotFolder.h"
 #include "ProgressCancel.h"
 #include "StandinProcess.h"
@@ -128,6 +129,44 @@ class TestSyncVaultPage : public QObject {
     Q_OBJECT
 
 private slots:
+    // The two backup cards stand side by side where the page has room for
+    // both and one over the other on a laptop: either way each caption,
+    // choice and button of theirs is whole.
+    void backupCardsKeepTheirCaptionsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addRow("1280 laptop") << 1028 << false;
+        QTest::addRow("1366 laptop") << 1114 << false;
+        QTest::addRow("1920 screen") << 1660 << true;
+    }
+    void backupCardsKeepTheirCaptionsWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        applyTheme(qApp, false); // the fonts the program draws with
+        SyncPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.open());
+        f.sync()->resize(width, 720);
+        QTest::qWait(60);
+        auto *upload = f.child<QCheckBox>(
+            QStringLiteral("Auto-upload encrypted backup to Solvanta Desk Cloud daily && on Z-Report close"));
+        auto *folder = f.syncButton(QStringLiteral("Choose Folder..."));
+        QVERIFY(upload && folder);
+        QStringList faults;
+        for (QWidget *w : f.sync()->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !solvanta::test::isControl(w)) continue;
+            QString why;
+            solvanta::test::captionFault(w, &why);
+            if (!why.isEmpty()) faults << solvanta::test::nameOf(w) + QStringLiteral(": ") + why;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // Side by side the cloud card's box starts right of the folder card.
+        const int uploadLeft = upload->mapTo(f.sync(), QPoint(0, 0)).x();
+        const int folderRight = folder->mapTo(f.sync(), QPoint(folder->width(), 0)).x();
+        QCOMPARE(uploadLeft > folderRight, sideBySide);
+    }
     void cleanup()
     {
         setTaskStageHookForTests({});

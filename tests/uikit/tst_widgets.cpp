@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -386,6 +387,58 @@ private slots:
         QCOMPARE(table.verticalHeader()->defaultSectionSize(), 46);
         QCOMPARE(table.horizontalHeader()->height(), 40);
         QCOMPARE(table.horizontalHeader()->minimumSectionSize(), 96);
+    }
+
+    // Columns that take a table's spare width stay as wide as their
+    // captions when the table narrows (it scrolls sideways then), and fill
+    // the width again when it widens; the other columns are as wide as their
+    // rows and captions need.
+    void stretchedColumnsKeepTheirCaptions_data()
+    {
+        QTest::addColumn<int>("firstWidth");
+        QTest::addColumn<int>("thenWidth");
+        QTest::addRow("narrowed") << 900 << 220;
+        QTest::addRow("widened") << 220 << 900;
+    }
+    void stretchedColumnsKeepTheirCaptions()
+    {
+        QFETCH(int, firstWidth);
+        QFETCH(int, thenWidth);
+        QTableWidget table(1, 4);
+        table.setHorizontalHeaderLabels({QStringLiteral("COMPANY / HOST"), QStringLiteral("IP"),
+                                         QStringLiteral("OPERATOR / ROLE"), QStringLiteral("VERSION")});
+        const QStringList row = {QStringLiteral("Duka"), QStringLiteral("127.0.0.1"), QStringLiteral("Amina"),
+                                 QStringLiteral("2.4")};
+        for (int c = 0; c < 4; ++c) table.setItem(0, c, new QTableWidgetItem(row[c]));
+        styleDataTable(&table, 40);
+        QHeaderView *header = table.horizontalHeader();
+        for (int c = 0; c < 4; ++c)
+            header->setSectionResizeMode(c, c % 2 == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        stretchColumnsKeepCaptions(&table);
+        table.resize(firstWidth, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.resize(thenWidth, 200);
+        QTest::qWait(20);
+
+        const QFontMetrics fm(header->font());
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        int total = 0;
+        for (int c = 0; c < 4; ++c) {
+            const QString caption = table.horizontalHeaderItem(c)->text();
+            QVERIFY2(header->sectionSize(c) >= fm.horizontalAdvance(caption) + 2 * margin, qPrintable(caption));
+            if (c % 2 == 1) // as wide as the caption or the row, no wider
+                QCOMPARE(header->sectionSize(c), std::max(header->sectionSizeHint(c), static_cast<QAbstractItemView &>(table).sizeHintForColumn(c)));
+            total += header->sectionSize(c);
+        }
+        const int room = table.viewport()->width();
+        if (thenWidth > firstWidth) {
+            QVERIFY2(std::abs(total - room) <= 1, qPrintable(QStringLiteral("%1 of %2").arg(total).arg(room)));
+            QVERIFY(std::abs(header->sectionSize(0) - header->sectionSize(2)) <= 1);
+        } else {
+            QVERIFY(total > room);
+            QVERIFY(table.horizontalScrollBar()->maximum() > 0);
+        }
     }
 
     void delegateGrowsMultiLineCells()

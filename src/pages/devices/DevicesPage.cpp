@@ -30,6 +30,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -122,11 +123,14 @@ DevicesEcosystemPage::DevicesEcosystemPage(VaultDatabase *vault, LanSyncServer *
         m_segmentBar->addSegment(QString::fromUtf8(t.label), t.glyph, QColor(QString::fromLatin1(t.accent)));
     layout->addWidget(m_segmentBar);
     m_tabStack = new QStackedWidget(this);
-    m_tabStack->addWidget(buildCaptureTab());
-    m_tabStack->addWidget(buildCamerasTab());
-    m_tabStack->addWidget(buildIotTab());
-    m_tabStack->addWidget(buildDisplaysTab());
-    m_tabStack->addWidget(buildNetworkTab());
+    // On a short screen a tab scrolls down rather than squeeze its cards.
+    for (QWidget *tab : {buildCaptureTab(), buildCamerasTab(), buildIotTab(), buildDisplaysTab(), buildNetworkTab()}) {
+        auto *scroll = new QScrollArea(m_tabStack);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(tab);
+        m_tabStack->addWidget(scroll);
+    }
     layout->addWidget(m_tabStack, 1);
     connect(m_segmentBar, &SegmentedBar::currentChanged, m_tabStack, &QStackedWidget::setCurrentIndex);
 
@@ -336,6 +340,7 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
     styleDataTable(m_terminalsTable, 46);
     for (int c = 0; c < 6; ++c)
         m_terminalsTable->horizontalHeader()->setSectionResizeMode(c, c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    stretchColumnsKeepCaptions(m_terminalsTable);
     terms->addWidget(m_terminalsTable, 1);
     split->addWidget(termsCard);
     QVBoxLayout *client = nullptr;
@@ -350,6 +355,7 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
     m_discoveredHostsTable->setMaximumHeight(160);
     for (int c = 0; c < 4; ++c)
         m_discoveredHostsTable->horizontalHeader()->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    stretchColumnsKeepCaptions(m_discoveredHostsTable);
     client->addWidget(m_discoveredHostsTable);
     auto *form = new QGridLayout;
     form->addWidget(new QLabel(QStringLiteral("Host Server URL:"), clientCard), 0, 0);

@@ -11,6 +11,7 @@
 #include "services/lan/LanPairing.h"
 #include "services/lan/LanQueue.h"
 #include "services/lan/LanSyncServer.h"
+#include "uikit/FlowLayout.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/codes/QrEncoder.h"
@@ -128,7 +129,8 @@ QWidget *DevicesEcosystemPage::buildCaptureTab()
     linkRow->addWidget(open);
     linkRow->addStretch();
     col->addLayout(linkRow);
-    auto *testRow = new QHBoxLayout;
+    // The test buttons go on to a second line on a narrow card.
+    auto *testRow = new FlowLayout(nullptr, 6, 6);
     auto *plate = iconButton(61488, QStringLiteral("#0EA5E9"), QStringLiteral("  Test Plate Snap"), phone);
     auto *id = iconButton(62146, QStringLiteral("#8B5CF6"), QStringLiteral("  Test ID Snap"), phone);
     auto *receipt = iconButton(62787, QStringLiteral("#10B981"), QStringLiteral("  Test Receipt Snap"), phone);
@@ -136,7 +138,6 @@ QWidget *DevicesEcosystemPage::buildCaptureTab()
     testRow->addWidget(plate);
     testRow->addWidget(id);
     testRow->addWidget(receipt);
-    testRow->addStretch();
     col->addLayout(testRow);
     qrRow->addLayout(col, 1);
     one->addLayout(qrRow);

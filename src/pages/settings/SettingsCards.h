@@ -61,21 +61,6 @@ inline QFrame *titledSettingsCard(QWidget *parent, int glyph, const QString &acc
     return card;
 }
 
-// Two cards side by side in `row` while the scroll area's viewport has room
-// for both at their least widths and for two of the wider at its preferred
-// width; one over the other when it has not, each then the whole width.
-inline void stackCardsWhenNarrow(QScrollArea *scroll, QBoxLayout *row, QWidget *first, QWidget *second)
-{
-    new ResizeWatch(scroll->viewport(), [=]() {
-        const int sideBySide = first->minimumSizeHint().width() + second->minimumSizeHint().width() + row->spacing();
-        const int needed =
-            qMax(sideBySide, 2 * qMax(first->sizeHint().width(), second->sizeHint().width()) + row->spacing());
-        const auto direction =
-            scroll->viewport()->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (row->direction() != direction) row->setDirection(direction);
-    });
-}
-
 // The long sections scroll inside the page rather than stretch it.
 inline QScrollArea *wrapInSettingsScroll(QWidget *content, QWidget *parent)
 {

@@ -9,6 +9,7 @@
 #include "services/hardware/DeviceUris.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/printing/ReceiptPrint.h"
+#include "uikit/ComboFit.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -17,8 +18,8 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QFormLayout>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -126,6 +127,7 @@ QWidget *SettingsPage::buildHardwareSection()
     m_deviceTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < 5; ++column)
         m_deviceTable->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    stretchColumnsKeepCaptions(m_deviceTable);
     devicesLayout->addWidget(m_deviceTable);
     layout->addWidget(devices);
 
@@ -165,26 +167,33 @@ QWidget *SettingsPage::buildHardwareSection()
     m_openOnCash = new ModernToggle(QStringLiteral("Automatically pop open Money Box on every Cash sale"), roles);
     m_openOnCash->setChecked(config.auto_open_on_cash);
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(22);
-    grid->setVerticalSpacing(10);
-    const auto place = [grid, roles](int row, int column, const QString &label, QWidget *control) {
-        // A buddy label reads "&" as a shortcut marker; the names keep theirs.
-        auto *text = new QLabel(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")), roles);
-        text->setBuddy(control);
-        grid->addWidget(text, row, column);
-        grid->addWidget(control, row, column + 1);
+    // One field under the other, each combo as wide as its longest entry (all
+    // as wide as the widest); on a narrow card a label goes above its field.
+    auto *form = new QFormLayout;
+    form->setHorizontalSpacing(22);
+    form->setVerticalSpacing(10);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const auto place = [form, roles](const QString &label, QWidget *control) {
+        // A buddy label would read an "&" in the name as a shortcut marker and
+        // hide it: such a name is shown as written, its field is its row's.
+        auto *text = new QLabel(label, roles);
+        if (!label.contains(QLatin1Char('&'))) text->setBuddy(control);
+        form->addRow(text, control);
     };
-    place(0, 0, QStringLiteral("Counter Receipt Printer:"), m_receiptPrinter);
-    place(0, 2, QStringLiteral("Invoices & Reports Printer:"), m_invoicePrinter);
-    place(1, 0, QStringLiteral("Kitchen / Order Printer:"), m_kitchenPrinter);
-    place(1, 2, QStringLiteral("QR & Barcode Scanner:"), m_scannerMode);
-    place(2, 0, QStringLiteral("POS Money Box Connection:"), m_drawerMode);
-    place(2, 2, QStringLiteral("Direct Drawer Port / IP:"), m_drawerPort);
-    grid->addWidget(m_autoPrint, 3, 0, 1, 2);
-    grid->addWidget(m_autoCut, 3, 2, 1, 2);
-    grid->addWidget(m_openOnCash, 4, 0, 1, 2);
-    rolesLayout->addLayout(grid);
+    place(QStringLiteral("Counter Receipt Printer:"), m_receiptPrinter);
+    place(QStringLiteral("Invoices & Reports Printer:"), m_invoicePrinter);
+    place(QStringLiteral("Kitchen / Order Printer:"), m_kitchenPrinter);
+    place(QStringLiteral("QR & Barcode Scanner:"), m_scannerMode);
+    place(QStringLiteral("POS Money Box Connection:"), m_drawerMode);
+    place(QStringLiteral("Direct Drawer Port / IP:"), m_drawerPort);
+    for (QComboBox *combo : {m_scannerMode, m_drawerMode}) fitComboToEntries(combo);
+    auto *formRow = new QHBoxLayout;
+    formRow->addLayout(form);
+    formRow->addStretch(1);
+    rolesLayout->addLayout(formRow);
+    for (ModernToggle *toggle : {m_autoPrint, m_autoCut, m_openOnCash}) rolesLayout->addWidget(toggle);
     layout->addWidget(roles);
     layout->addStretch(1);
 
@@ -249,6 +258,8 @@ void SettingsPage::refreshHardwareList()
         m_drawerPort->setCurrentIndex(-1);
     else
         selectStoredDevice(m_drawerPort, config.cash_drawer_uri);
+    for (QComboBox *combo : {m_receiptPrinter, m_invoicePrinter, m_kitchenPrinter, m_drawerPort})
+        fitComboToEntries(combo);
 }
 
 QString SettingsPage::shownDrawerAddress() const

@@ -74,6 +74,7 @@ QFormLayout *groupForm(QWidget *group)
     form->setContentsMargins(0, 4, 0, 4);
     form->setSpacing(8);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     return form;
 }
 
@@ -234,9 +235,12 @@ void CredentialStudioDialog::buildUi(int initialKind)
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
 
+    // The column is narrow: each label goes above its field, so that a field
+    // has the column's whole width (a card theme's name shows whole).
     auto *form = new QFormLayout;
     form->setSpacing(10);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     m_staffPicker = new QComboBox(card);
     setUpPicker(m_staffPicker, 320);
     int current = -1;

@@ -11,6 +11,7 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/ResizeWatch.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
 #include "vault/IntegrityCheck.h"
@@ -268,12 +269,12 @@ void SyncVaultPage::buildUi()
     cardsRow->setSpacing(16);
     layout->addLayout(cardsRow);
     QVBoxLayout *safe = nullptr;
-    cardsRow->addWidget(
+    QFrame *safeCard =
         card(content, 0xF0C7, QStringLiteral("#2563EB"), QStringLiteral("Automated Safe PC Folder Backup"),
              QStringLiteral("Free \u2022 AES-256-GCM encrypted .bkp copies to USB, Secondary Drive, or "
                             "OneDrive/Google Drive"),
-             &safe),
-        1);
+             &safe);
+    cardsRow->addWidget(safeCard, 1);
     auto *folderStrip = new QFrame(content);
     folderStrip->setObjectName(QStringLiteral("SubtlePanel"));
     auto *folderRow = new QHBoxLayout(folderStrip);
@@ -352,10 +353,12 @@ void SyncVaultPage::buildUi()
 
     m_cloud = new backup::CloudBackups(m_vault, this);
     QVBoxLayout *remote = nullptr;
-    cardsRow->addWidget(card(content, 0xF0EE, QStringLiteral("#059669"),
-                             QStringLiteral("Remote Cloud Backup Vault (Solvanta Desk Cloud)"), QString(),
-                             &remote),
-                        1);
+    QFrame *remoteCard = card(content, 0xF0EE, QStringLiteral("#059669"),
+                              QStringLiteral("Remote Cloud Backup Vault (Solvanta Desk Cloud)"), QString(), &remote);
+    cardsRow->addWidget(remoteCard, 1);
+    // On a laptop the two cards go one over the other, each caption whole.
+    const QMargins around = layout->contentsMargins();
+    stackCardsWhenNarrow(scroll, cardsRow, safeCard, remoteCard, around.left() + around.right());
     auto *statusRow = new QHBoxLayout;
     m_cloudStatus = new QLabel(QStringLiteral("Checking Solvanta Desk Cloud Vault status..."), content);
     m_cloudStatus->setWordWrap(true);
