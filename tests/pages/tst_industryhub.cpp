@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFrame>
 #include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -143,6 +145,8 @@ private slots:
     void cardLabelsPaintWhatQLabelPaints_data();
     void cardLabelsPaintWhatQLabelPaints();
     void pinningAndBadges();
+    void laidOutWholeFromTheFirstPaint_data();
+    void laidOutWholeFromTheFirstPaint();
     void quickLauncher();
     void launchPath();
     void screenshots();
@@ -592,6 +596,70 @@ void TestIndustryHub::pinningAndBadges()
     QCOMPARE(hub.pinnedModuleKeys(), QStringList());
     QCOMPARE(fresh->readSecureValue(QStringLiteral("pinned_industry_packs_") + kTenant), QStringLiteral("[]"));
     QVERIFY(badgeTexts(hub).isEmpty());
+}
+
+// From the first paint on, at a laptop's width as on a wide screen, the chips
+// and pinned badges show whole, the cards their least height and no wider
+// than the grid's view, and a star keeps the height of its glyph when it is
+// pinned and repolished.
+void TestIndustryHub::laidOutWholeFromTheFirstPaint_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("two columns") << 820;
+    QTest::newRow("1280 x 720 laptop") << 1028;
+    QTest::newRow("1366 x 768 laptop") << 1114;
+    QTest::newRow("four columns") << 1500;
+}
+
+void TestIndustryHub::laidOutWholeFromTheFirstPaint()
+{
+    QFETCH(int, width);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TestDesks desks;
+    IndustryHubPage hub(fresh.get(), desks.lookup());
+    hub.resize(width, 700);
+    hub.show();
+    // No turn of the event loop yet: what the first paint would show.
+    for (QWidget *strip : {hub.chipStrip(), hub.pinnedStrip()})
+        for (QPushButton *b : strip->findChildren<QPushButton *>()) {
+            QVERIFY2(b->isVisible(), qPrintable(b->text()));
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+        }
+    const auto cards = [&hub] {
+        QList<QWidget *> shown;
+        for (QWidget *w : hub.gridContainer()->findChildren<QFrame *>(QStringLiteral("Card")))
+            if (w->isVisible()) shown.append(w);
+        return shown;
+    };
+    QVERIFY(!cards().isEmpty());
+    for (QWidget *card : cards()) QVERIFY(card->height() >= card->minimumSizeHint().height());
+
+    QVERIFY(QTest::qWaitForWindowExposed(&hub));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QWidget *view = hub.gridContainer()->parentWidget();
+    QVERIFY(qobject_cast<QScrollArea *>(view->parentWidget()));
+    QVERIFY2(hub.gridContainer()->width() <= view->width(),
+             qPrintable(QStringLiteral("grid %1 px in a view of %2").arg(hub.gridContainer()->width()).arg(view->width())));
+    const auto stars = [&hub] {
+        QList<QPushButton *> shown;
+        for (QPushButton *b : hub.gridContainer()->findChildren<QPushButton *>(QStringLiteral("HubStar")))
+            if (b->isVisible()) shown.append(b);
+        return shown;
+    };
+    const auto starsHaveTheirHeight = [&stars] {
+        for (QPushButton *star : stars())
+            if (star->height() < star->fontMetrics().height() + 4) return false;
+        return !stars().isEmpty();
+    };
+    QVERIFY(starsHaveTheirHeight());
+    QPushButton *unpinned = nullptr;
+    for (QPushButton *star : stars())
+        if (!unpinned && star->text() == QStringLiteral("☆")) unpinned = star;
+    QVERIFY(unpinned);
+    QTest::mouseClick(unpinned, Qt::LeftButton);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QVERIFY(starsHaveTheirHeight());
 }
 
 void TestIndustryHub::quickLauncher()

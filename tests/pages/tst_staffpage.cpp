@@ -18,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -87,6 +88,8 @@ private slots:
     void clockInRecordsThePickedMember();
     void previewingTheOwnerNeverRaisesAManager();
     void managerCannotUnlockAllOrTakeTheOwnerRole();
+    void rolesEditorFitsItsWidth_data();
+    void rolesEditorFitsItsWidth();
     void requiredCheckIn();
     void cashCountStatus_data();
     void cashCountStatus();
@@ -283,6 +286,61 @@ void TestStaffPage::managerCannotUnlockAllOrTakeTheOwnerRole()
     QCOMPARE(toasts.value(0), QStringLiteral("Role not allowed"));
     for (const StaffMember &m : f.vault()->listStaffMembers(kTillTenant))
         if (m.role_id == managerRole) QCOMPARE(m.role_name, QStringLiteral("Branch Manager"));
+}
+
+// The role's fields and its buttons share a line only where the page is
+// wide enough for both: on a laptop's page the buttons stand under the fields,
+// nothing overlaps and each button shows its whole caption. The matrix shows
+// the longest level on one line and its description caption whole.
+void TestStaffPage::rolesEditorFitsItsWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("1280 x 720 laptop") << 1028 << false;
+    QTest::newRow("wide screen") << 1900 << true;
+}
+
+void TestStaffPage::rolesEditorFitsItsWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, oneLine);
+    StaffPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    f.page()->resize(width, 900);
+    f.page()->segmentBar()->setCurrentIndex(StaffPage::Roles);
+    QTest::qWait(50);
+    // The segment asks no more width than the page has.
+    QCOMPARE(f.page()->width(), width);
+    QList<QWidget *> controls;
+    QLineEdit *name = nullptr;
+    for (QLineEdit *e : f.page()->findChildren<QLineEdit *>())
+        if (e->isVisible() && e->placeholderText().startsWith(QLatin1String("Role Name"))) name = e;
+    QVERIFY(name);
+    for (QLineEdit *e : f.page()->findChildren<QLineEdit *>())
+        if (e->isVisible() && e->parentWidget() == name->parentWidget()) controls << e;
+    for (const char *text : {"All View-Only", "Unlock All", "  Save Role Permissions"}) {
+        QPushButton *b = f.page()->findButton(QString::fromLatin1(text));
+        QVERIFY2(b && b->isVisible(), text);
+        QVERIFY2(b->width() >= b->sizeHint().width(), text);
+        controls << b;
+    }
+    QCOMPARE(controls.size(), 5);
+    const auto placed = [&f](QWidget *w) { return QRect(w->mapTo(f.page(), QPoint(0, 0)), w->size()); };
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j)
+            QVERIFY2(!placed(controls[i]).intersects(placed(controls[j])),
+                     qPrintable(controls[i]->objectName() + QLatin1Char('/') + controls[j]->objectName()));
+    const QRect save = placed(controls.last());
+    QCOMPARE(save.center().y() >= placed(name).top() && save.center().y() <= placed(name).bottom(), oneLine);
+
+    QTableView *matrix = f.page()->matrixView();
+    QHeaderView *header = matrix->horizontalHeader();
+    QVERIFY(header->sectionSize(1) >= header->sectionSizeHint(1));
+    QCOMPARE(f.page()->matrix()->index(0, 2).data().toString(), permissionLevelText(FullAccess));
+    const QRect cell = matrix->visualRect(f.page()->matrix()->index(0, 2));
+    QVERIFY2(cell.width() >= matrix->fontMetrics().horizontalAdvance(permissionLevelText(FullAccess)) + 12,
+             qPrintable(QString::number(cell.width())));
 }
 
 void TestStaffPage::requiredCheckIn()

@@ -124,13 +124,8 @@ DevicesEcosystemPage::DevicesEcosystemPage(VaultDatabase *vault, LanSyncServer *
     layout->addWidget(m_segmentBar);
     m_tabStack = new QStackedWidget(this);
     // On a short screen a tab scrolls down rather than squeeze its cards.
-    for (QWidget *tab : {buildCaptureTab(), buildCamerasTab(), buildIotTab(), buildDisplaysTab(), buildNetworkTab()}) {
-        auto *scroll = new QScrollArea(m_tabStack);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(tab);
-        m_tabStack->addWidget(scroll);
-    }
+    for (QWidget *tab : {buildCaptureTab(), buildCamerasTab(), buildIotTab(), buildDisplaysTab(), buildNetworkTab()})
+        m_tabStack->addWidget(scrollWhenShort(tab, m_tabStack));
     layout->addWidget(m_tabStack, 1);
     connect(m_segmentBar, &SegmentedBar::currentChanged, m_tabStack, &QStackedWidget::setCurrentIndex);
 

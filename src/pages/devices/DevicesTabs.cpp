@@ -39,6 +39,8 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -84,6 +86,15 @@ QPushButton *addDialogButtons(QDialog &dialog, QVBoxLayout *layout, const QStrin
 constexpr int kRowActionRole = Qt::UserRole + 11;
 constexpr int kRowIdRole = Qt::UserRole + 12;
 
+// The height of a table that shows its header and `rows` rows of the height
+// it was styled with.
+int tableHeightForRows(QTableView *table, int rows)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    const int headerHeight = std::max(header->minimumHeight(), header->sizeHint().height());
+    return headerHeight + rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth();
+}
+
 QString withKey(const QString &base, const QString &path, const QString &token)
 {
     return QStringLiteral("%1%2?key=%3").arg(base, path, token);
@@ -95,6 +106,8 @@ QString withKey(const QString &base, const QString &path, const QString &token)
 
 QWidget *DevicesEcosystemPage::buildCaptureTab()
 {
+    // The cards and the captures under them keep their heights; the page
+    // scrolls the tab on a short screen.
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 6, 0, 0);
@@ -129,16 +142,18 @@ QWidget *DevicesEcosystemPage::buildCaptureTab()
     linkRow->addWidget(open);
     linkRow->addStretch();
     col->addLayout(linkRow);
-    // The test buttons go on to a second line on a narrow card.
-    auto *testRow = new FlowLayout(nullptr, 6, 6);
-    auto *plate = iconButton(61488, QStringLiteral("#0EA5E9"), QStringLiteral("  Test Plate Snap"), phone);
-    auto *id = iconButton(62146, QStringLiteral("#8B5CF6"), QStringLiteral("  Test ID Snap"), phone);
-    auto *receipt = iconButton(62787, QStringLiteral("#10B981"), QStringLiteral("  Test Receipt Snap"), phone);
+    // The test buttons continue on a second line where the card is narrow.
+    auto *tests = new QWidget(phone);
+    tests->setObjectName(QStringLiteral("TransparentWrap"));
+    auto *testRow = new FlowLayout(tests, 6, 6);
+    auto *plate = iconButton(61488, QStringLiteral("#0EA5E9"), QStringLiteral("  Test Plate Snap"), tests);
+    auto *id = iconButton(62146, QStringLiteral("#8B5CF6"), QStringLiteral("  Test ID Snap"), tests);
+    auto *receipt = iconButton(62787, QStringLiteral("#10B981"), QStringLiteral("  Test Receipt Snap"), tests);
     m_captureWriteButtons = {plate, id, receipt};
     testRow->addWidget(plate);
     testRow->addWidget(id);
     testRow->addWidget(receipt);
-    col->addLayout(testRow);
+    col->addWidget(tests);
     qrRow->addLayout(col, 1);
     one->addLayout(qrRow);
     cards->addWidget(phone, 3);
@@ -174,6 +189,7 @@ QWidget *DevicesEcosystemPage::buildCaptureTab()
     styleDataTable(m_capturesTable, 48);
     for (int c = 0; c < 5; ++c)
         m_capturesTable->horizontalHeader()->setSectionResizeMode(c, c == 3 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    m_capturesTable->setMinimumHeight(tableHeightForRows(m_capturesTable, 2));
     layout->addWidget(m_capturesTable, 1);
 
     connect(copy, &QPushButton::clicked, this, [this]() {
@@ -647,6 +663,8 @@ void DevicesEcosystemPage::addDisplayUrlRow(QGridLayout *grid, int row, const QS
 
 QWidget *DevicesEcosystemPage::buildDisplaysTab()
 {
+    // The mapper, the queue desk and the tickets each keep the height their
+    // fields and rows need; the page scrolls the tab on a short screen.
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 6, 0, 0);
@@ -673,6 +691,7 @@ QWidget *DevicesEcosystemPage::buildDisplaysTab()
                                                QStringLiteral("ASSIGNED DISPLAY ROLE"), QStringLiteral("LAUNCH")});
     styleDataTable(m_screensTable, 48);
     m_screensTable->setMaximumHeight(170);
+    m_screensTable->setMinimumHeight(std::min(170, tableHeightForRows(m_screensTable, 2)));
     for (int c = 0; c < 4; ++c)
         m_screensTable->horizontalHeader()->setSectionResizeMode(c, c == 0 || c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     mapper->addWidget(m_screensTable);
@@ -725,6 +744,7 @@ QWidget *DevicesEcosystemPage::buildDisplaysTab()
     auto *complete = new RowButtonDelegate(QStringLiteral("Complete"), QueueTicketsModel::CanCompleteRole, m_ticketsView);
     m_ticketsView->setItemDelegateForColumn(QueueTicketsModel::ActionColumn, complete);
     m_ticketsView->setMouseTracking(true);
+    m_ticketsView->setMinimumHeight(tableHeightForRows(m_ticketsView, 3));
     layout->addWidget(m_ticketsView, 1);
 
     connect(complete, &RowButtonDelegate::clicked, this, [this](const QModelIndex &index) {

@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/access/Permissions.h"
+#include "uikit/ComboFit.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
@@ -9,6 +10,7 @@
 #include "uikit/WhenShown.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QFrame>
@@ -93,6 +95,17 @@ QScrollArea *sideScroller(QWidget *parent, QHBoxLayout **layout, int spacing)
     return area;
 }
 
+// Lays out the contents of a scroll area now and lets the area size them and
+// its scroll bars, as the next turns of the event loop would.
+void settleScroller(QWidget *inner)
+{
+    auto *area = inner->parentWidget() ? qobject_cast<QScrollArea *>(inner->parentWidget()->parentWidget()) : nullptr;
+    if (!area || area->widget() != inner) return;
+    if (QLayout *layout = inner->layout()) layout->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(area, &request);
+}
+
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -138,7 +151,7 @@ QString cardStyleSheet(bool dark)
                       "border: none; }"
                       "QLabel#HubStatus[active=\"true\"] { color: #059669; }"
                       "QPushButton#HubStar { background: transparent; border: none; font-size: 16px; color: #94A3B8; "
-                      "padding: 0px; min-width: 0px; min-height: 0px; }"
+                      "padding: 0px; }"
                       "QPushButton#HubStar[pinned=\"true\"] { color: #D97706; }"
                       "QPushButton#HubStar:hover { color: #D97706; }")
                       .arg(dark ? QStringLiteral("#15192B") : QStringLiteral("#FFFFFF"),
@@ -305,9 +318,12 @@ public:
         code->setObjectName(QStringLiteral("HubCode"));
         sector = new CardLabel(this);
         sector->setObjectName(QStringLiteral("HubSector"));
-        sector->setWordWrap(false);
+        // A long sector name takes a second line rather than widen a narrow card.
+        sector->setWordWrap(true);
         star = new QPushButton(this);
         star->setObjectName(QStringLiteral("HubStar"));
+        // A line of the 16 px glyph and a little air; the card's style sheet
+        // sets no least size, so a layout cannot squeeze it below this.
         star->setFixedSize(28, 26);
         star->setCursor(Qt::PointingHandCursor);
         top->addWidget(code);
@@ -396,10 +412,8 @@ IndustryHubPage::IndustryHubPage(VaultDatabase *vault, LauncherLookup launcherFo
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(20, 16, 20, 16);
     headerLayout->setSpacing(12);
-    auto *headRow = new QHBoxLayout;
-    headRow->setSpacing(12);
-    auto *left = new QVBoxLayout;
-    left->setSpacing(2);
+    // The title and its count on a line of their own over the caption, the
+    // sector profile and the launcher: beside them it would be cut on a laptop.
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("Industry Modules & Compliance Hub"), header);
     title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800; background: transparent;"));
@@ -410,7 +424,11 @@ IndustryHubPage::IndustryHubPage(VaultDatabase *vault, LauncherLookup launcherFo
     titleRow->addWidget(title);
     titleRow->addWidget(m_countBadge);
     titleRow->addStretch();
-    left->addLayout(titleRow);
+    auto *top = new QVBoxLayout;
+    top->setSpacing(2);
+    top->addLayout(titleRow);
+    auto *headRow = new QHBoxLayout;
+    headRow->setSpacing(12);
     auto *caption = new QLabel(
         QStringLiteral("Toggle any specialized industry module ON to add it as a submenu directly under Industry "
                        "Hub in your left sidebar. Click it in the sidebar to open natively in your workspace (no "
@@ -418,8 +436,7 @@ IndustryHubPage::IndustryHubPage(VaultDatabase *vault, LauncherLookup launcherFo
         header);
     caption->setObjectName(QStringLiteral("Caption"));
     caption->setWordWrap(true);
-    left->addWidget(caption);
-    headRow->addLayout(left, 1);
+    headRow->addWidget(caption, 1);
     auto *sectorColumn = new QVBoxLayout;
     sectorColumn->setSpacing(3);
     auto *sectorLabel = new QLabel(QStringLiteral("MY BUSINESS SECTOR PROFILE"), header);
@@ -440,7 +457,8 @@ IndustryHubPage::IndustryHubPage(VaultDatabase *vault, LauncherLookup launcherFo
     m_quickLaunch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_quickLaunch->setMinimumHeight(38);
     headRow->addWidget(m_quickLaunch, 0, Qt::AlignBottom);
-    headerLayout->addLayout(headRow);
+    top->addLayout(headRow);
+    headerLayout->addLayout(top);
 
     m_search = new QLineEdit(header);
     m_search->setMinimumHeight(42);
@@ -613,6 +631,7 @@ void IndustryHubPage::retitle()
     emit listedModulesCounted(int(m_modules.size()));
     m_countBadge->setText(QStringLiteral("%1 Modules · %1 Packs").arg(n));
     m_sectorCombo->setItemText(0, QStringLiteral("All Sectors (Full %1-Pack Suite)").arg(n));
+    fitComboToEntries(m_sectorCombo);
     m_search->setPlaceholderText(QStringLiteral("Search all %1 packs by name, sector, regulator (KEBS, EPRA, KCAA, "
                                                 "PPB, DOSH, KPA, KNRA, ISO...) or code (PCR-LAB, CRN-LFT, "
                                                 "SMR-GRD)...")
@@ -740,6 +759,11 @@ void IndustryHubPage::layOutModules()
     rebuildFilterChips();
     rebuildPinnedStrip();
     rebuildModuleGrid();
+    // The strips take their new contents' widths before the page is painted,
+    // not a few turns of the event loop later: the chips would show squeezed
+    // until then.
+    settleScroller(m_chipLayout->parentWidget());
+    settleScroller(m_pinnedLayout->parentWidget());
 }
 
 void IndustryHubPage::applySectorProfile(const QString &sector)
@@ -873,6 +897,8 @@ void IndustryHubPage::addFilterChip(const QString &label, const QString &filterK
         rebuildModuleGrid();
     });
     m_chipLayout->addWidget(chip);
+    // Shown now, so the strip counts it in its width at once.
+    chip->show();
     m_chips.push_back(chip);
 }
 
@@ -902,6 +928,7 @@ void IndustryHubPage::rebuildPinnedStrip()
                                       dark ? QStringLiteral("#334155") : QStringLiteral("#CBD5E1")));
         connect(badge, &QPushButton::clicked, this, [this, module]() { launchModule(module); });
         m_pinnedLayout->addWidget(badge);
+        badge->show();
         any = true;
     }
     if (!any) {
@@ -910,6 +937,7 @@ void IndustryHubPage::rebuildPinnedStrip()
             pinnedStrip());
         none->setObjectName(QStringLiteral("Caption"));
         m_pinnedLayout->addWidget(none);
+        none->show();
     }
     m_pinnedLayout->addStretch();
 }
@@ -1041,6 +1069,9 @@ void IndustryHubPage::placeCards(int shown)
     const QSet<HubCard *> placed(m_placed.begin(), m_placed.end());
     for (HubCard *card : std::as_const(m_cardFor))
         if (card->isVisibleTo(m_gridContainer) != placed.contains(card)) card->setVisible(placed.contains(card));
+    // The grid grows by the cards placed now before it is painted again:
+    // until its next layout they would show squeezed into its old height.
+    settleScroller(m_gridContainer);
 }
 
 void IndustryHubPage::openQuickLauncher(QWidget *parent)

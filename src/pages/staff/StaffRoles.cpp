@@ -9,6 +9,7 @@
 #include "records/access/RoleTemplates.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
+#include "uikit/ResizeWatch.h"
 #include "uikit/SharedWidgets.h"
 
 #include <QComboBox>
@@ -19,10 +20,46 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace solvanta {
+
+namespace {
+
+// The level column as wide as its caption and its longest level need, and no
+// wider; the description column takes the rest, never less than its caption
+// (the matrix then scrolls sideways).
+void fitPermissionColumns(QTableView *view)
+{
+    QHeaderView *header = view->horizontalHeader();
+    // A cell of the first row, measured by the column's delegate, with its
+    // text swapped for the longest of the levels any row may show.
+    const QModelIndex first = view->model()->index(0, 2);
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.widget = view;
+    option.font = view->font();
+    const int icon = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(icon, icon);
+    const QFontMetrics fm(view->font());
+    int longest = 0;
+    for (int level = 0; level <= 2; ++level) longest = std::max(longest, fm.horizontalAdvance(permissionLevelText(level)));
+    const int cell = view->itemDelegateForIndex(first)->sizeHint(option, first).width() -
+                     fm.horizontalAdvance(first.data(Qt::DisplayRole).toString()) + longest;
+    const int level = std::max(header->sectionSizeHint(2), cell);
+    if (header->sectionSize(2) != level) header->resizeSection(2, level);
+    // The header's own measure of a caption holds the font and padding the
+    // style sheet draws it in.
+    const int description = header->sectionSizeHint(1);
+    if (header->minimumSectionSize() != description) header->setMinimumSectionSize(description);
+}
+
+} // namespace
 
 QWidget *StaffPage::buildRolesSegment()
 {
@@ -42,6 +79,7 @@ QWidget *StaffPage::buildRolesSegment()
                             panel);
     hint->setObjectName(QStringLiteral("Muted"));
     hint->setStyleSheet(QStringLiteral("background: transparent;"));
+    hint->setWordWrap(true);
     strip->addWidget(hint, 1);
     strip->addWidget(new QLabel(QStringLiteral("Test Workspace As:"), panel));
     m_previewBox = new QComboBox(panel);
@@ -50,7 +88,7 @@ QWidget *StaffPage::buildRolesSegment()
     layout->addWidget(panel);
 
     auto *body = new QHBoxLayout;
-    body->setSpacing(16);
+    body->setSpacing(12);
     auto *left = new QVBoxLayout;
     auto *leftButtons = new QHBoxLayout;
     m_newRole = makeButton(QStringLiteral(" + New Role"), 0, QString(), 12, QStringLiteral("PrimaryBtn"));
@@ -68,22 +106,31 @@ QWidget *StaffPage::buildRolesSegment()
     body->addLayout(left);
 
     auto *right = new QVBoxLayout;
-    auto *editRow = new QHBoxLayout;
-    editRow->addWidget(new QLabel(QStringLiteral("Role:"), page));
+    // The role's fields and its buttons share a line where the matrix is
+    // wide; where it is not, the buttons stand on a line of their own under
+    // the fields, at the right, each with its whole caption.
+    auto *editRow = new QBoxLayout(QBoxLayout::TopToBottom);
+    auto *fields = new QHBoxLayout;
+    auto *roleLabel = new QLabel(QStringLiteral("Role:"), page);
+    fields->addWidget(roleLabel);
     m_roleName = new QLineEdit(page);
     m_roleName->setPlaceholderText(QStringLiteral("Role Name (e.g. Branch Supervisor)"));
     m_roleName->setMinimumWidth(200);
-    editRow->addWidget(m_roleName, 1);
+    fields->addWidget(m_roleName, 1);
     m_roleDescription = new QLineEdit(page);
     m_roleDescription->setPlaceholderText(QStringLiteral("Short description of responsibilities..."));
-    editRow->addWidget(m_roleDescription, 2);
+    fields->addWidget(m_roleDescription, 2);
     m_allViewOnly = makeButton(QStringLiteral("All View-Only"), 0, QString(), 12, QStringLiteral("TableActionBtn"));
     m_unlockAll = makeButton(QStringLiteral("Unlock All"), 0, QString(), 12, QStringLiteral("TableActionBtn"));
     m_saveRole = makeButton(QStringLiteral("  Save Role Permissions"), 0xF00C, QStringLiteral("#FFFFFF"), 13,
                             QStringLiteral("PrimaryBtn"));
-    editRow->addWidget(m_allViewOnly);
-    editRow->addWidget(m_unlockAll);
-    editRow->addWidget(m_saveRole);
+    auto *roleActions = new QHBoxLayout;
+    roleActions->addWidget(m_allViewOnly);
+    roleActions->addWidget(m_unlockAll);
+    roleActions->addWidget(m_saveRole);
+    editRow->addLayout(fields, 1);
+    editRow->addLayout(roleActions);
+    editRow->setAlignment(roleActions, Qt::AlignRight);
     right->addLayout(editRow);
     m_matrixView = new QTableView(page);
     m_matrix = new PermissionMatrixModel(m_matrixView);
@@ -95,8 +142,25 @@ QWidget *StaffPage::buildRolesSegment()
     m_matrixView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_matrixView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_matrixView->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
-    m_matrixView->setColumnWidth(2, 256);
+    // A few rows of the matrix stay in view; on a short screen the segment
+    // scrolls instead.
+    m_matrixView->setMinimumHeight(m_matrixView->horizontalHeader()->minimumHeight() +
+                                   2 * m_matrixView->verticalHeader()->minimumSectionSize() +
+                                   2 * m_matrixView->frameWidth());
     right->addWidget(m_matrixView, 1);
+    new ResizeWatch(m_matrixView, [this, editRow, fields, roleActions, roleLabel] {
+        // The fields want room for their whole hints beside the buttons.
+        const auto hintWidth = [](QLineEdit *edit) {
+            const QFontMetrics fm(edit->font());
+            const int frame = edit->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+            return fm.horizontalAdvance(edit->placeholderText()) + frame;
+        };
+        const int oneLine = roleLabel->sizeHint().width() + hintWidth(m_roleName) + hintWidth(m_roleDescription) +
+                            2 * fields->spacing() + editRow->spacing() + roleActions->sizeHint().width();
+        const auto direction = m_matrixView->width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (editRow->direction() != direction) editRow->setDirection(direction);
+        fitPermissionColumns(m_matrixView);
+    });
     body->addLayout(right, 1);
     layout->addLayout(body, 1);
 
@@ -108,7 +172,7 @@ QWidget *StaffPage::buildRolesSegment()
     connect(m_saveRole, &QPushButton::clicked, this, &StaffPage::onSaveRolePermissionsClicked);
     connect(m_allViewOnly, &QPushButton::clicked, this, &StaffPage::onAllViewOnlyClicked);
     connect(m_unlockAll, &QPushButton::clicked, this, &StaffPage::onUnlockAllClicked);
-    return page;
+    return scrollWhenShort(page, this);
 }
 
 bool StaffPage::rolesEditable() const
