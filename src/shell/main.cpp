@@ -13,7 +13,7 @@
 #include "uikit/Glyphs.h"
 #include "uikit/ScreenFit.h"
 #include "uikit/WheelGuard.h"
-#include "uikit/ColumnShares.h"
+#include "uikit/TableFit.h"
 #include "uikit/Theme.h"
 
 #include <QDialog>

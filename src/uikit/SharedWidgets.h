@@ -32,11 +32,6 @@ int toastDisplayMilliseconds(const QString &title, const QString &message, bool 
 void markPrimary(QPushButton *button);
 
 void styleDataTable(QAbstractItemView *view, int rowHeight);
-// The columns of `table` set to stretch share its spare width but are never
-// narrower than their captions (the table scrolls sideways instead), and the
-// columns sized to their contents are as wide as their rows and captions
-// need, no wider. Call it once the columns' resize modes are set.
-void stretchColumnsKeepCaptions(QTableView *table);
 QWidget *createPageHeader(const QString &title, const QString &subtitle, int codePoint, const QString &accent,
                           QWidget *parent, QHBoxLayout **actionsLayout = nullptr);
 // Lays out a framed panel as a row led by a 42 px icon badge and returns the

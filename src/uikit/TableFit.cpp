@@ -1,10 +1,16 @@
 #include "uikit/TableFit.h"
 
+#include "uikit/ResizeWatch.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPointer>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -18,13 +24,11 @@ int headerCaptionWidth(const QHeaderView *header, int section)
     if (caption.isEmpty()) return 0;
     const_cast<QHeaderView *>(header)->ensurePolished();
     // What the style asks for the heading in the face it draws it in (the
-    // style sheet's, within its padding), less the margins it adds around
-    // the text, which the style sheet's padding takes the place of; and the
-    // header's own font within those margins.
+    // style sheet's capitals, weight, spacing and padding), and the header's
+    // own font within the style's margins.
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    return std::max(header->sectionSizeHint(section) - 2 * margin,
-                    QFontMetrics(header->font()).horizontalAdvance(caption) + 2 * margin) +
-           2;
+    return std::max(header->sectionSizeHint(section),
+                    QFontMetrics(header->font()).horizontalAdvance(caption) + 2 * margin + 2);
 }
 
 SpareWidthColumns::SpareWidthColumns(QTableView *table, QList<int> columns)
@@ -34,6 +38,8 @@ SpareWidthColumns::SpareWidthColumns(QTableView *table, QList<int> columns)
     for (int c : std::as_const(m_columns))
         header->setSectionResizeMode(c, QHeaderView::Interactive);
     table->viewport()->installEventFilter(this);
+    // A new theme or font gives the headings new widths.
+    header->installEventFilter(this);
     // A column the person or the page widens or narrows changes what is spare.
     connect(header, &QHeaderView::sectionResized, this, [this](int section) {
         if (!m_spreading && !m_columns.contains(section)) spread();
@@ -85,7 +91,168 @@ void SpareWidthColumns::spread()
 bool SpareWidthColumns::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_viewport && event->type() == QEvent::Resize) spread();
+    else if (watched != m_viewport && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange))
+        spread();
     return false;
+}
+
+namespace {
+
+void applyShares(QTableView *table, const std::vector<ColumnShare> &shares, int stretchColumn, int stretchLeast)
+{
+    QHeaderView *header = table->horizontalHeader();
+    if (!header || !table->model()) return;
+    const auto listed = [&shares](int column) {
+        return std::any_of(shares.begin(), shares.end(), [column](const ColumnShare &s) { return s.column == column; });
+    };
+    // The room the listed columns and the stretching one share: what the
+    // other visible columns leave of the viewport.
+    int room = table->viewport()->width();
+    for (int c = 0; c < header->count(); ++c)
+        if (c != stretchColumn && !header->isSectionHidden(c) && !listed(c)) room -= header->sectionSize(c);
+    room -= std::max(stretchLeast, headerCaptionWidth(table->horizontalHeader(), stretchColumn));
+    int preferred = 0;
+    int least = 0;
+    std::vector<int> floors;
+    for (const ColumnShare &share : shares) {
+        const int floor = std::min(share.preferred, std::max(share.least, headerCaptionWidth(header, share.column)));
+        floors.push_back(floor);
+        if (header->isSectionHidden(share.column)) continue;
+        preferred += share.preferred;
+        least += floor;
+    }
+    // 1 when every column has the width it likes, 0 when all are at their least.
+    const double give = preferred <= room ? 1.0
+                        : room <= least   ? 0.0
+                                          : double(room - least) / double(std::max(1, preferred - least));
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        const int width = floors[i] + int((shares[i].preferred - floors[i]) * give);
+        if (header->sectionSize(shares[i].column) != width) header->resizeSection(shares[i].column, width);
+    }
+}
+
+} // namespace
+
+void shareColumnWidths(QTableView *table, std::vector<ColumnShare> shares, int stretchColumn, int stretchLeast)
+{
+    const auto apply = [table, shares = std::move(shares), stretchColumn, stretchLeast] {
+        applyShares(table, shares, stretchColumn, stretchLeast);
+    };
+    apply();
+    new ResizeWatch(table->viewport(), apply);
+}
+
+void stretchColumnsKeepCaptions(QTableView *table)
+{
+    QHeaderView *header = table->horizontalHeader();
+    QList<int> columns;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->sectionResizeMode(c) == QHeaderView::Stretch) columns << c;
+    }
+    // The least width of a column is its caption's or its rows' then.
+    header->setMinimumSectionSize(
+        QFontMetrics(header->font()).averageCharWidth() * 2 +
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header));
+    (new SpareWidthColumns(table, columns))->spread();
+}
+
+namespace {
+
+constexpr char kHeldProperty[] = "sd_stretch_held";
+
+// Holds each stretching section the header leaves narrower than its heading
+// at the heading's width, and lets a held one stretch again once the others
+// leave it that much room; a section of a set width narrower than its heading
+// is widened to it.
+void keepHeadingsWhole(QHeaderView *header)
+{
+    if (!header->model()) return;
+    const int room = header->viewport() ? header->viewport()->width() : header->width();
+    int total = 0;
+    int last = -1;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (c < 0 || header->isSectionHidden(c)) continue;
+        total += header->sectionSize(c);
+        last = c;
+    }
+    QVariantList held = header->property(kHeldProperty).toList();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const int need = headerCaptionWidth(header, c);
+        // The last section stretches by the header's own setting.
+        const bool lastStretches = c == last && header->stretchLastSection();
+        const bool stretches = header->sectionResizeMode(c) == QHeaderView::Stretch || lastStretches;
+        if (stretches && header->sectionSize(c) + 1 < need) {
+            total += need - header->sectionSize(c);
+            if (lastStretches) header->setStretchLastSection(false);
+            else header->setSectionResizeMode(c, QHeaderView::Interactive);
+            header->resizeSection(c, need);
+            held.append(QVariant(QVariantList{c, lastStretches}));
+        } else if (!stretches && header->sectionResizeMode(c) != QHeaderView::ResizeToContents &&
+                   header->sectionSize(c) + 1 < need) {
+            // A set width the heading outgrew (a longer text, a bolder theme).
+            total += need - header->sectionSize(c);
+            header->resizeSection(c, need);
+        } else if (!stretches && room - (total - header->sectionSize(c)) >= need) {
+            for (qsizetype i = 0; i < held.size(); ++i) {
+                const QVariantList entry = held.at(i).toList();
+                if (entry.value(0).toInt() != c) continue;
+                held.removeAt(i);
+                if (entry.value(1).toBool()) header->setStretchLastSection(true);
+                else header->setSectionResizeMode(c, QHeaderView::Stretch);
+                break;
+            }
+        }
+    }
+    header->setProperty(kHeldProperty, held);
+}
+
+// Looks again after the header has laid its sections out (it does so on a
+// turn of the event loop of its own); one look however many changes came.
+void scheduleLook(QHeaderView *header)
+{
+    if (header->property("sd_heading_look").toBool()) return;
+    header->setProperty("sd_heading_look", true);
+    QPointer<QHeaderView> guarded(header);
+    QTimer::singleShot(0, header, [guarded] {
+        QTimer::singleShot(0, guarded, [guarded] {
+            if (!guarded) return;
+            guarded->setProperty("sd_heading_look", false);
+            keepHeadingsWhole(guarded);
+        });
+    });
+}
+
+class HeadingRoomGuard : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Resize && event->type() != QEvent::Show) return false;
+        auto *header = qobject_cast<QHeaderView *>(watched);
+        if (!header || header->orientation() != Qt::Horizontal) return false;
+        // Columns sized to their contents grow as rows arrive, without the
+        // header changing size.
+        if (!header->property("sd_heading_watch").toBool()) {
+            header->setProperty("sd_heading_watch", true);
+            connect(header, &QHeaderView::sectionResized, header, [header] { scheduleLook(header); });
+            // A reset model lays the sections out afresh.
+            if (header->model())
+                connect(header->model(), &QAbstractItemModel::modelReset, header, [header] { scheduleLook(header); });
+        }
+        scheduleLook(header);
+        return false;
+    }
+};
+
+} // namespace
+
+void installHeadingRoomGuard(QObject *application)
+{
+    if (!application || application->property("sd_heading_guard").toBool()) return;
+    application->setProperty("sd_heading_guard", true);
+    application->installEventFilter(new HeadingRoomGuard(application));
 }
 
 } // namespace solvanta

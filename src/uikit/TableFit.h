@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 
+#include <vector>
+
 class QHeaderView;
 class QTableView;
 
@@ -38,5 +40,30 @@ private:
     QList<int> m_columns;
     bool m_spreading = false;
 };
+
+// The columns of `table` set to stretch share its spare width but are never
+// narrower than their captions (the table scrolls sideways instead), and the
+// columns sized to their contents are as wide as their rows and captions
+// need, no wider. Call it once the columns' resize modes are set.
+void stretchColumnsKeepCaptions(QTableView *table);
+
+// Columns of a set width that give way on a narrow screen: each listed
+// column has the width it likes and the least it may take (never less than
+// its heading needs); when the table is too narrow for all of them and for
+// the column that stretches, the listed columns shrink in proportion towards
+// their least, so the stretching column keeps room for its own text. The
+// widths follow each change of the table's width.
+struct ColumnShare {
+    int column = 0;
+    int preferred = 0;
+    int least = 0; // raised to what the heading needs
+};
+void shareColumnWidths(QTableView *table, std::vector<ColumnShare> shares, int stretchColumn, int stretchLeast);
+
+// Installed once on the application: no column of a table is drawn narrower
+// than its heading. A stretching column the others leave less keeps its
+// heading's width and the table scrolls sideways, and stretches again once the
+// table is wide enough; a column of a set width is widened to its heading.
+void installHeadingRoomGuard(QObject *application);
 
 } // namespace solvanta

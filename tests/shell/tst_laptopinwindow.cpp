@@ -236,8 +236,9 @@ private slots:
     {
         if (qstrcmp(QTest::currentTestFunction(), "desksFitTheScreen") != 0) m_deskWindow.reset();
         // Everything is measured in the theme the program starts in: its
-        // style sheet sets the paddings and fonts of every control.
-        applyTheme(qApp, false);
+        // style sheet sets the paddings and fonts of every control. (Applied
+        // once: a new theme polishes every widget of the window again.)
+        if (qApp->styleSheet().isEmpty() || isDarkTheme()) applyTheme(qApp, false);
     }
     void cleanupTestCase() { m_deskWindow.reset(); }
 

@@ -165,8 +165,11 @@ inline bool squeezedLow(const QWidget *w, int *need)
     if (!qobject_cast<const QLineEdit *>(w) && !qobject_cast<const QComboBox *>(w) &&
         !qobject_cast<const QAbstractSpinBox *>(w) && !qobject_cast<const QPushButton *>(w))
         return false;
-    if (auto *b = qobject_cast<const QPushButton *>(w); b && b->text().trimmed().isEmpty()) return false;
-    *need = QFontMetrics(w->font()).height() + 4;
+    const auto *button = qobject_cast<const QPushButton *>(w);
+    if (button && button->text().trimmed().isEmpty()) return false;
+    // A field draws a frame around its line; a button drawn as a link may
+    // be as low as its text.
+    *need = QFontMetrics(w->font()).height() + (button ? 0 : 4);
     return w->height() < *need;
 }
 

@@ -1,5 +1,6 @@
 #include "uikit/FormWidgets.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/TableFit.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -15,6 +15,7 @@
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/TableFit.h"
 
 #include <QApplication>
 #include <QClipboard>

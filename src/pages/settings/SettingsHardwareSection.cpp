@@ -14,6 +14,7 @@
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/TableFit.h"
 #include "vault/WriteScope.h"
 
 #include <QComboBox>

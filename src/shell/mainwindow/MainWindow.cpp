@@ -13,7 +13,7 @@
 #include "uikit/NumericFilter.h"
 #include "uikit/ScreenFit.h"
 #include "uikit/WheelGuard.h"
-#include "uikit/ColumnShares.h"
+#include "uikit/TableFit.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/about/AboutOverlay.h"
 
