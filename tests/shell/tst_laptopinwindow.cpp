@@ -334,26 +334,15 @@ private slots:
         QStringList faults;
         runScreenshotWalk(m_window.get(), m_fresh->get(), folder, verificationSteps(),
                           [&faults](const ScreenshotStep &step, QWidget *shown) {
+                              // What the step just did (a click in a dialog,
+                              // rows arriving) laid out before it is measured.
+                              QTest::qWait(60);
                               if (!shown->isWindow()) shown = shown->window();
                               for (const QString &fault : screenFitFaults(shown))
                                   faults << step.file + QStringLiteral(": ") + fault;
                           });
         faults.removeDuplicates();
         for (const QString &fault : faults) qInfo("%s", qPrintable(fault));
-        // The till and the settings' fiscal section fit on both laptops, on
-        // the walk's own pass and on its laptop pass.
-        QStringList fitted;
-        for (const QString &fault : std::as_const(faults))
-            if (fault.contains(QLatin1String("_pos_")) || fault.contains(QLatin1String("_settings_kra_")))
-                fitted << fault;
-        QVERIFY2(fitted.isEmpty(), qPrintable(fitted.join(QLatin1Char('\n'))));
-        // Still to fix: pages wider than the room the window leaves them
-        // beside the sidebar (accounting, customers, backups, the credential
-        // studio) squeeze their buttons, choices and table headings, and the
-        // documents table's stretching "Party / Date" column is narrower than
-        // its heading while the fixed columns fill the width.
-        QEXPECT_FAIL("1280x720", "accounting, customers and backup pages are wider than the window leaves them", Continue);
-        QEXPECT_FAIL("1366x768", "accounting, customers and backup pages are wider than the window leaves them", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -423,28 +412,24 @@ private slots:
         look(page);
         QWidget *shown = m_window->page(page);
         QVERIFY(shown);
-        for (SegmentedBar *tabs : shown->findChildren<SegmentedBar *>()) {
-            if (!tabs->isVisible()) continue;
+        // Each tab of a row of tabs in turn, then back to the one it showed.
+        const auto walkTabs = [&](auto *tabs, int count, auto shows, auto label) {
+            if (!tabs->isVisible()) return;
             const int first = tabs->currentIndex();
-            for (int i = 0; i < tabs->segmentCount(); ++i) {
-                if (!tabs->isSegmentVisible(i) || i == first) continue;
+            for (int i = 0; i < count; ++i) {
+                if (!shows(i) || i == first) continue;
                 tabs->setCurrentIndex(i);
                 settle(120);
-                look(page + QStringLiteral(" / ") + tabs->segmentLabel(i));
+                look(page + QStringLiteral(" / ") + label(i));
             }
             tabs->setCurrentIndex(first);
-        }
-        for (QTabWidget *tabs : shown->findChildren<QTabWidget *>()) {
-            if (!tabs->isVisible()) continue;
-            const int first = tabs->currentIndex();
-            for (int i = 0; i < tabs->count(); ++i) {
-                if (!tabs->isTabVisible(i) || i == first) continue;
-                tabs->setCurrentIndex(i);
-                settle(120);
-                look(page + QStringLiteral(" / ") + tabs->tabText(i));
-            }
-            tabs->setCurrentIndex(first);
-        }
+        };
+        for (SegmentedBar *tabs : shown->findChildren<SegmentedBar *>())
+            walkTabs(tabs, tabs->segmentCount(), [tabs](int i) { return tabs->isSegmentVisible(i); },
+                     [tabs](int i) { return tabs->segmentLabel(i); });
+        for (QTabWidget *tabs : shown->findChildren<QTabWidget *>())
+            walkTabs(tabs, tabs->count(), [tabs](int i) { return tabs->isTabVisible(i); },
+                     [tabs](int i) { return tabs->tabText(i); });
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }

@@ -207,6 +207,10 @@ bool PosPage::promptCashTender(const QString &currency, bool printAfter, double 
         changeHint->setStyleSheet(enough
                                       ? QStringLiteral("font-size: 12px; font-weight: 600; color: #047857;")
                                       : QStringLiteral("font-size: 12px; font-weight: 600; color: #B91C1C;"));
+        // The amount is as tall as its large figures in the dialog's layout,
+        // whenever the panel is restyled.
+        changeLabel->ensurePolished();
+        changeLabel->setMinimumHeight(changeLabel->fontMetrics().height());
         if (enough) {
             caption->setText(QStringLiteral("CHANGE / BALANCE TO GIVE BACK TO CUSTOMER"));
             changeLabel->setText(currency + QLatin1Char(' ') + amount(change));
