@@ -417,7 +417,7 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     header->resizeSection(DocumentsModel::ActionsColumn, m_actions->widestRow());
     // Set widths (sizing to contents would measure every row of the archive)
     // that give way on a laptop, so the party and date keep their room.
-    std::vector<ColumnShare> widths = {{DocumentsModel::ReferenceColumn, 170, 130},
+    std::vector<ColumnShare> widths = {{DocumentsModel::ReferenceColumn, 170, 150},
                                        {DocumentsModel::TypeColumn, 130, 110},
                                        {DocumentsModel::StatusColumn, 170, 130},
                                        {DocumentsModel::AmountColumn, 230, 150}};
