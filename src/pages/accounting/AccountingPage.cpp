@@ -195,6 +195,19 @@ std::vector<AccountingCell> widestCells(const QTableView *table, const Accountin
     return widest;
 }
 
+// The cells of `columns` columns for each of `samples`, made by `cellOf`.
+template <typename Sample, typename CellOf>
+std::vector<std::vector<AccountingCell>> sampleCells(const std::vector<Sample> &samples, int columns, CellOf cellOf)
+{
+    std::vector<std::vector<AccountingCell>> cells;
+    for (const Sample &sample : samples) {
+        std::vector<AccountingCell> row;
+        for (int c = 0; c < columns; ++c) row.push_back(cellOf(sample, c));
+        cells.push_back(std::move(row));
+    }
+    return cells;
+}
+
 // Sets each of `columns` as wide as its heading and the widest of the sample
 // rows' cells in it need, not wider, and the row buttons' column as wide as
 // every row's buttons; then the stretching columns share what is left. A
@@ -690,13 +703,8 @@ void AccountingPage::fitExpenseColumns()
                    placeOfMost(m_bills, [](const ExpenseBill &b) { return std::abs(b.total_amount); }),
                    placeOfMost(m_bills, [](const ExpenseBill &b) { return billBalanceDue(b); })})
         if (at >= 0) samples.push_back(m_bills[std::size_t(at)]);
-    std::vector<std::vector<AccountingCell>> cells;
-    for (const ExpenseBill &b : samples) {
-        std::vector<AccountingCell> row;
-        for (int c = 0; c < 7; ++c)
-            row.push_back(expenseBillCell(b, c, m_currency));
-        cells.push_back(std::move(row));
-    }
+    const auto cells =
+        sampleCells(samples, 7, [this](const ExpenseBill &b, int c) { return expenseBillCell(b, c, m_currency); });
     fitColumns(m_expensesTable, cells, {0, 1, 4, 5, 6}, m_billButtons, 7);
 }
 
@@ -742,14 +750,10 @@ void AccountingPage::fitSupplierColumns()
         placeOfMost(m_suppliers, [&](const Vendor &v) { return rough(v.tax_id); }),
         placeOfMost(m_suppliers, [&](const Vendor &v) { return rough(v.payment_terms); }),
         placeOfMost(m_payables, [](double owed) { return std::abs(owed); })};
-    std::vector<std::vector<AccountingCell>> cells;
-    for (int at : places) {
-        if (at < 0 || at >= int(m_suppliers.size()) || at >= int(m_payables.size())) continue;
-        std::vector<AccountingCell> row;
-        for (int c = 0; c < 6; ++c)
-            row.push_back(supplierCell(m_suppliers[std::size_t(at)], m_payables[std::size_t(at)], c, m_currency));
-        cells.push_back(std::move(row));
-    }
+    std::erase_if(places, [this](int at) { return at < 0 || at >= int(m_suppliers.size()) || at >= int(m_payables.size()); });
+    const auto cells = sampleCells(places, 6, [this](int at, int c) {
+        return supplierCell(m_suppliers[std::size_t(at)], m_payables[std::size_t(at)], c, m_currency);
+    });
     fitColumns(m_suppliersTable, cells, {1, 3, 4, 5}, m_supplierButtons, 6);
 }
 
@@ -774,13 +778,8 @@ void AccountingPage::fitReconciliationColumns()
                    placeOfMost(shown, [&](int b) { return rough(bill(b).ref_number); }),
                    placeOfMost(shown, [&](int b) { return std::abs(bill(b).amount_paid); })})
         if (at >= 0) samples.push_back(bill(shown[std::size_t(at)]));
-    std::vector<std::vector<AccountingCell>> cells;
-    for (const ExpenseBill &b : samples) {
-        std::vector<AccountingCell> row;
-        for (int c = 0; c < 6; ++c)
-            row.push_back(reconciliationCell(b, c, m_currency));
-        cells.push_back(std::move(row));
-    }
+    const auto cells =
+        sampleCells(samples, 6, [this](const ExpenseBill &b, int c) { return reconciliationCell(b, c, m_currency); });
     fitColumns(m_reconciliationTable, cells, {0, 1, 3, 4, 5});
 }
 
