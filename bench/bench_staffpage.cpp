@@ -135,6 +135,9 @@ void addTeam(ReferenceShop &shop)
     open.check_in = v.clock().currentUtc().addDays(-7).toString(Qt::ISODateWithMs);
     v.saveAttendance(open, false);
     v.writeSecureValue(QStringLiteral("active_shift_attendance_id"), open.id);
+    // The till is handed to that member, so the shift is the operator's own
+    // and the check-in dialog opens on its clock-out face.
+    v.setActiveOperatorStaffId(open.staff_member_id);
 }
 
 void removeTeam(ReferenceShop &shop)
@@ -145,7 +148,10 @@ void removeTeam(ReferenceShop &shop)
     exec(db, "DELETE FROM tasks WHERE id LIKE 'bench-task-%';");
     exec(db, "DELETE FROM payroll_payments WHERE id LIKE 'bench-pay-%';");
     exec(db, "DELETE FROM staff_members WHERE id LIKE 'bench-staff-%';");
-    exec(db, "DELETE FROM secure_kv WHERE k = 'active_shift_attendance_id';");
+    lock.unlock();
+    // Through the settings store, so that no kept reading of them outlives the rows.
+    shop.vault->deleteSecureValue(QStringLiteral("active_shift_attendance_id"));
+    shop.vault->setActiveOperatorStaffId(QString());
 }
 
 void BM_StaffPageOpen(benchmark::State &state)
@@ -184,6 +190,10 @@ void BM_CheckInDialogOpen(benchmark::State &state)
 {
     for (auto _ : state) {
         ShiftCheckInDialog dialog(g_shop->vault.get(), {}, false);
+        if (!dialog.salesLabel()) {
+            state.SkipWithError("the dialog opened without the open shift (no sales line)");
+            break;
+        }
         benchmark::DoNotOptimize(dialog.salesLabel()->text());
     }
 }

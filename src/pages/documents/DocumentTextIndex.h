@@ -5,6 +5,7 @@
 // on it; a later text of a document replaces the earlier one.
 #pragma once
 
+#include "pages/documents/DocumentRows.h"
 #include "records/DocumentArchive.h"
 
 #include <QByteArray>
@@ -40,19 +41,19 @@ public:
     void remove(const QString &id);
     void clear();
 
-    bool contains(const QString &id) const { return m_slotOf.contains(id); }
+    bool contains(const QString &id) const { return slotOf(id) >= 0; }
     // Whether the document's text holds `needle` (lowered UTF-8).
     bool matches(const QString &id, const QByteArray &needle) const;
     // Every document whose text holds `needle`, once each, in filing order.
     void forEachHit(const QByteArray &needle, const std::function<void(const QString &id)> &hit) const;
-    int size() const { return int(m_slotOf.size()); }
+    int size() const { return m_liveCount; }
 
     // The slots texts are filed in, for a caller that maps them to its own
     // rows once instead of looking up every hit's id: a slot keeps its
     // number until the layout changes (the buffer packed again or cleared).
-    int slotCount() const { return int(m_ids.size()); }
-    int slotOf(const QString &id) const { return m_slotOf.value(id, -1); }
-    const QString &idOfSlot(int slot) const { return m_ids[std::size_t(slot)]; }
+    int slotCount() const { return int(m_slotId.size()); }
+    int slotOf(const QString &id) const;
+    QString idOfSlot(int slot) const { return m_ids.at(m_slotId[std::size_t(slot)]); }
     bool slotLive(int slot) const { return m_live[std::size_t(slot)] != 0; }
     quint64 layout() const { return m_layout; }
     // Every current slot whose text holds `needle`, in slot order.
@@ -61,11 +62,17 @@ public:
 private:
     void compact();
 
+    // Takes `slot` as the current text of the document numbered `id`.
+    void fileSlot(int id, int slot);
+
     QByteArray m_text;
     std::vector<qsizetype> m_starts{0}; // slot i spans [m_starts[i], m_starts[i + 1])
-    std::vector<QString> m_ids;         // the slot's document
-    std::vector<char> m_live;           // whether the slot is its document's current text
-    QHash<QString, int> m_slotOf;
+    // The documents' ids, each held once; a slot names its document by number.
+    IdPool m_ids;
+    std::vector<qint32> m_slotId;  // the slot's document
+    std::vector<qint32> m_idSlot;  // the document's current slot, -1 when none
+    std::vector<char> m_live;      // whether the slot is its document's current text
+    int m_liveCount = 0;
     int m_dead = 0;
     quint64 m_layout = 0;
 };
@@ -78,13 +85,13 @@ template <class F> void DocumentTextIndex::forEachHitSlot(const QByteArray &need
     std::size_t at = 0;
     std::size_t slot = 0;
     // Hits come in slot order: the slot is found by walking on, not searched.
-    while (at < length && slot < m_ids.size()) {
+    while (at < length && slot < m_slotId.size()) {
         const void *found = memmem(base + at, length - at, needle.constData(), std::size_t(needle.size()));
         if (!found) break;
         const qsizetype offset = static_cast<const char *>(found) - base;
         while (slot + 1 < m_starts.size() && m_starts[slot + 1] <= offset)
             ++slot;
-        if (slot >= m_ids.size()) break;
+        if (slot >= m_slotId.size()) break;
         if (m_live[slot]) hit(int(slot));
         ++slot;
         at = std::size_t(m_starts[slot]);
