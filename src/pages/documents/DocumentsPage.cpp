@@ -9,6 +9,7 @@
 #include "pages/documents/DocumentsModel.h"
 #include "records/access/Permissions.h"
 #include "vault/ReadConnection.h"
+#include "vault/SqlHelpers.h"
 #include "uikit/TableFit.h"
 #include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
@@ -62,6 +63,7 @@ constexpr int kArchivePage = 15000;
 // takes in a few milliseconds each; between two it paints and answers input.
 constexpr int kHandOverRows = 2000;
 constexpr int kReadingPollMs = 4;
+constexpr std::size_t kBatchesAhead = 4;
 
 QPushButton *headerButton(const QString &text, int glyph, const QColor &color, int px, const QString &tooltip,
                           QWidget *parent)
@@ -154,15 +156,30 @@ void DocumentsPage::startReading(bool wholeArchive)
     const QStringList listed = m_model->idsWithoutTexts(m_model->entryCount());
     r->thread = std::thread([r, vault, tenant, until, wholeArchive, listed] {
         const auto goOn = [r] { return !r->stop.load(std::memory_order_relaxed); };
-        const auto handOver = [r](ArchiveReading::Batch &&batch) {
-            std::lock_guard hold(r->lock);
-            r->batches.push_back(std::move(batch));
+        const auto handOver = [r, goOn](ArchiveReading::Batch &&batch) {
+            {
+                std::lock_guard hold(r->lock);
+                r->batches.push_back(std::move(batch));
+            }
+            // A few batches ahead of the table at most: what waits here is
+            // held twice over (as read and, once filed, in the table).
+            for (;;) {
+                {
+                    std::lock_guard hold(r->lock);
+                    if (r->batches.size() < kBatchesAhead || !goOn()) return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(kReadingPollMs));
+            }
         };
         bool began = false;
         {
             // Closed before the reading is reported done: the GUI thread that
             // then joins this one never waits on the connection's teardown.
             ReadConnection reader(*vault);
+            // Through SQLite's own small page cache rather than a map of the
+            // file: the reading opens every document once, and the pages of
+            // a map it touched would stay counted as the program's memory.
+            if (reader.isOpen()) execSql(reader.handle(), "PRAGMA mmap_size = 0;");
             began = reader.isOpen() && reader.begin();
             if (began) {
                 // Every read of the vault on this thread goes to `reader`.

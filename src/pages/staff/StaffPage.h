@@ -124,7 +124,7 @@ private:
     QPushButton *makeButton(const QString &text, int glyph, const QString &color, int size,
                             const QString &objectName = QString());
     void fillShownSegment();
-    void fillMembers();
+    void fillMembers(int segment); // Directory or Cards
     void fillShifts();
     void fillTasks();
     void fillPayroll();
