@@ -52,6 +52,12 @@ public:
     // rows once instead of looking up every hit's id: a slot keeps its
     // number until the layout changes (the buffer packed again or cleared).
     int slotCount() const { return int(m_slotId.size()); }
+    // Every id ever filed has a number that it keeps until clear(), whatever
+    // the slots do: a caller keeps what it knows of a document by it.
+    int idCount() const { return m_ids.size(); }
+    int idNumberOf(const QString &id) const { return m_ids.find(id); }
+    QString idOfNumber(int number) const { return m_ids.at(number); }
+    int idNumberOfSlot(int slot) const { return m_slotId[std::size_t(slot)]; }
     int slotOf(const QString &id) const;
     QString idOfSlot(int slot) const { return m_ids.at(m_slotId[std::size_t(slot)]); }
     bool slotLive(int slot) const { return m_live[std::size_t(slot)] != 0; }

@@ -62,8 +62,7 @@ void DocumentsModel::forgetRows()
     m_hayKey.clear();
     m_hayOfKey.clear();
     m_deadHays = 0;
-    m_slotRow.clear();
-    m_slotLayout = m_index.layout() + 1; // mapped afresh when next searched
+    m_rowOfIndexId.assign(m_rowOfIndexId.size(), -1);
     m_shown.clear();
     m_shownOrder.clear();
     m_shownHead = 0;
@@ -76,7 +75,10 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
     // The search index keeps what it knows of documents listed again; an
     // empty list (another business, or none) forgets it all. The rows shown
     // open their texts again.
-    if (entries.empty()) m_index.clear();
+    if (entries.empty()) {
+        m_index.clear();
+        m_rowOfIndexId.clear();
+    }
     m_opened.clear();
     m_openedOrder.clear();
     m_openedHead = 0;
@@ -86,7 +88,6 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
     const std::vector<Row> rows = buildRows(std::move(entries));
     for (const Row &r : rows)
         if (m_rows.keyOf(r.entry.id) < 0) m_order.push_back(fileRow(r));
-    mapSlots(0);
     endResetModel();
     m_narrowable = false;
     applyFilter();
@@ -97,11 +98,11 @@ int DocumentsModel::fileRow(const Row &r)
     const int key = m_rows.add(r.entry);
     if (std::size_t(key) >= m_indexed.size()) {
         // Its texts may have been filed before the row came.
-        const int slot = m_index.slotOf(r.entry.id);
-        m_indexed.push_back(slot >= 0 ? 1 : 0);
-        if (slot < 0) ++m_withoutTexts;
-        if (slot >= 0 && m_index.layout() == m_slotLayout && std::size_t(slot) < m_slotRow.size())
-            m_slotRow[std::size_t(slot)] = key;
+        const int number = m_index.idNumberOf(r.entry.id);
+        const bool indexed = number >= 0 && m_index.slotOf(r.entry.id) >= 0;
+        m_indexed.push_back(indexed ? 1 : 0);
+        if (!indexed) ++m_withoutTexts;
+        if (number >= 0 && std::size_t(number) < m_rowOfIndexId.size()) m_rowOfIndexId[std::size_t(number)] = key;
         m_hayOfKey.push_back(-1);
     }
     int &hay = m_hayOfKey[std::size_t(key)];
@@ -275,27 +276,18 @@ bool DocumentsModel::markIndexed(const std::vector<QString> &ids)
     return any;
 }
 
-void DocumentsModel::mapSlots(int firstSlot)
+void DocumentsModel::followIndexIds()
 {
-    const int count = m_index.slotCount();
-    if (m_index.layout() != m_slotLayout) {
-        m_slotLayout = m_index.layout();
-        firstSlot = 0;
-        m_slotRow.assign(std::size_t(count), -1);
-    } else {
-        m_slotRow.resize(std::size_t(count), -1);
-    }
-    for (int s = firstSlot; s < count; ++s)
-        m_slotRow[std::size_t(s)] = m_index.slotLive(s) ? m_rows.keyOf(m_index.idOfSlot(s)) : -1;
+    for (int n = int(m_rowOfIndexId.size()); n < m_index.idCount(); ++n)
+        m_rowOfIndexId.push_back(m_rows.keyOf(m_index.idOfNumber(n)));
 }
 
 void DocumentsModel::addSearchTexts(DocumentTextIndex::Part part, const std::function<bool(const QString &)> &skip)
 {
-    const int firstSlot = m_index.slotCount();
     const bool any = markIndexed(m_index.add(std::move(part), skip));
-    // Rows keep their keys, so only the new slots are mapped (all of them
-    // when the index packed its slots again).
-    mapSlots(firstSlot);
+    // Rows keep their keys and ids their numbers: only the ids new to the
+    // index are looked up among the rows.
+    followIndexIds();
     if (any && !m_search.isEmpty()) {
         m_narrowable = false; // rows may match now that did not
         applyFilter();
@@ -467,9 +459,9 @@ void DocumentsModel::applyFilter()
         }
         // Party and notes: the ids the search index answers, among the rows
         // listed (a hit on a document not listed yet shows when it comes).
-        if (m_index.layout() != m_slotLayout || int(m_slotRow.size()) != m_index.slotCount()) mapSlots(0);
         m_index.forEachHitSlot(m_searchBytes, [this, &hit](int slot) {
-            const int key = m_slotRow[std::size_t(slot)];
+            const std::size_t number = std::size_t(m_index.idNumberOfSlot(slot));
+            const int key = number < m_rowOfIndexId.size() ? m_rowOfIndexId[number] : -1;
             if (key >= 0) hit[std::size_t(key)] = 1;
         });
         m_visible.clear();

@@ -149,15 +149,13 @@ private:
     void forgetOpened(const QString &id) const;
     // Marks the rows of these documents searchable; whether any is listed.
     bool markIndexed(const std::vector<QString> &ids);
-    // Keeps the row of every slot of the search index from `firstSlot` on
-    // (all of them once the index's layout moved).
-    void mapSlots(int firstSlot);
+    // Learns the rows of the ids the search index took since last asked.
+    void followIndexIds();
     void forgetRows();
 
     Fetcher m_fetch;
     DocumentTextIndex m_index;
-    std::vector<int> m_slotRow; // the row key of each slot of the index (-1: not listed)
-    quint64 m_slotLayout = 0;
+    std::vector<int> m_rowOfIndexId; // the row key of each id number of the index (-1: not listed)
     // Opened texts of rows shown, the oldest opened first out.
     mutable QHash<QString, DocumentArchiveText> m_opened;
     mutable std::vector<QString> m_openedOrder;
