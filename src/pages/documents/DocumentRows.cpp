@@ -3,6 +3,7 @@
 #include "pages/documents/DocumentKinds.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -99,6 +100,84 @@ void IdPool::clear()
 
 // --- DocumentRows
 
+namespace {
+
+qint64 daysFromCivil(int y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+void civilFromDays(qint64 z, int *y, unsigned *m, unsigned *d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = int(yoe) + int(era) * 400 + (*m <= 2);
+}
+
+// "2026-12-01T21:37:05.000Z" (or without ".000") from a moment.
+QString stampText(qint64 ms, bool withMs)
+{
+    const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+    qint64 rest = ms - days * 86400000;
+    int y = 0;
+    unsigned mo = 0, d = 0;
+    civilFromDays(days, &y, &mo, &d);
+    const int parts[] = {y, int(mo), int(d), int(rest / 3600000), int(rest / 60000 % 60), int(rest / 1000 % 60),
+                         int(rest % 1000)};
+    char text[25];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts[0], parts[1], parts[2], parts[3],
+                  parts[4], parts[5], parts[6]);
+    if (!withMs) {
+        text[19] = 'Z';
+        text[20] = '\0';
+    }
+    return QString::fromLatin1(text);
+}
+
+// The moment of a stamp in the program's own form; false for any other text
+// (it is then kept as it is). Only a stamp that reads back as the same text
+// counts, so an impossible date ("2026-02-30") stays text.
+bool stampMoment(const QString &t, qint64 *ms, bool *withMs)
+{
+    const qsizetype n = t.size();
+    if (n != 24 && n != 20) return false;
+    *withMs = n == 24;
+    if (t.at(n - 1) != QLatin1Char('Z') || (*withMs && t.at(19) != QLatin1Char('.'))) return false;
+    const auto digits = [&t](int from, int count, int *value) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9') return false;
+            v = v * 10 + (c - u'0');
+        }
+        *value = v;
+        return true;
+    };
+    int y, mo, d, h, mi, sec, milli = 0;
+    if (t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-') || t.at(10) != QLatin1Char('T') ||
+        t.at(13) != QLatin1Char(':') || t.at(16) != QLatin1Char(':'))
+        return false;
+    if (!digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d) || !digits(11, 2, &h) || !digits(14, 2, &mi) ||
+        !digits(17, 2, &sec) || (*withMs && !digits(20, 3, &milli)))
+        return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return false;
+    *ms = ((daysFromCivil(y, unsigned(mo), unsigned(d)) * 24 + h) * 60 + mi) * 60000 + sec * 1000 + milli;
+    return stampText(*ms, *withMs) == t;
+}
+
+} // namespace
+
 quint16 DocumentRows::word(const QString &text)
 {
     const auto it = m_wordOf.constFind(text);
@@ -121,8 +200,18 @@ void DocumentRows::fill(Row &row, const DocumentArchiveEntry &e)
     row.texts = quint32(m_texts.size());
     const QString *texts[TextCount] = {&e.doc_number, &e.created_at, &e.updated_at};
     for (int t = 0; t < TextCount; ++t) {
+        row.length[t] = 0;
+        if (t != Number) {
+            bool withMs = false;
+            qint64 &moment = row.moment[t - Created];
+            if (stampMoment(*texts[t], &moment, &withMs)) {
+                row.stampForm[t - Created] = withMs ? WithMs : WithoutMs;
+                continue;
+            }
+            row.stampForm[t - Created] = AsText;
+        }
         QByteArray utf8 = texts[t]->toUtf8();
-        // A text is a number or a time stamp; one past 64K characters is cut.
+        // A number or an odd time stamp; one past 64K characters is cut.
         if (utf8.size() > std::numeric_limits<quint16>::max()) utf8.truncate(std::numeric_limits<quint16>::max());
         row.length[t] = quint16(utf8.size());
         m_texts += utf8;
@@ -143,60 +232,47 @@ void DocumentRows::fill(Row &row, const DocumentArchiveEntry &e)
     row.grandTotal = e.grand_total;
     row.amountPaid = e.amount_paid;
     row.balanceDue = e.balance_due;
+    row.listed = true;
 }
 
 int DocumentRows::add(const DocumentArchiveEntry &entry)
 {
-    // An id's number in the pool is its row's key.
-    const int key = m_ids.intern(entry.id);
-    if (key < int(m_rows.size())) {
-        replace(key, entry);
-        return key;
-    }
-    Row row;
-    row.id = key;
-    fill(row, entry);
-    m_rows.push_back(row);
-    return key;
-}
-
-void DocumentRows::replace(int key, const DocumentArchiveEntry &entry)
-{
-    // The texts before stay in the buffer unread; documents change seldom
+    // A document's number in the pool is its row's key. A row changed
+    // leaves its texts before in the buffer unread; documents change seldom
     // next to how many are listed.
+    const int key = m_ids.intern(entry.id);
+    if (std::size_t(key) >= m_rows.size()) m_rows.resize(std::size_t(key) + 1);
     fill(m_rows[std::size_t(key)], entry);
+    return key;
 }
 
 int DocumentRows::keyOf(QStringView id) const
 {
-    // Every id interned names a row, and its number is the row's key: rows
-    // are only added, never dropped one by one (clear() forgets all).
-    return m_ids.find(id);
+    const int key = m_ids.find(id);
+    return holds(key) ? key : -1;
 }
 
-QString DocumentRows::text(int key, Text which) const
+QString DocumentRows::stamp(const Row &row, Text which) const
 {
-    const Row &row = m_rows[std::size_t(key)];
-    quint32 at = row.texts;
+    const int at = which - Created;
+    if (row.stampForm[at] != AsText) return stampText(row.moment[at], row.stampForm[at] == WithMs);
+    quint32 from = row.texts;
     for (int t = 0; t < which; ++t)
-        at += row.length[t];
-    return QString::fromUtf8(m_texts.constData() + at, row.length[which]);
+        from += row.length[t];
+    return QString::fromUtf8(m_texts.constData() + from, row.length[which]);
 }
 
 DocumentArchiveEntry DocumentRows::entry(int key) const
 {
     const Row &row = m_rows[std::size_t(key)];
     DocumentArchiveEntry e;
-    e.id = m_ids.at(row.id);
+    e.id = m_ids.at(key);
     e.doc_type = m_words[row.docType];
     e.status = m_words[row.status];
     e.currency = m_words[row.currency];
-    const char *texts = m_texts.constData() + row.texts;
-    e.doc_number = QString::fromUtf8(texts, row.length[Number]);
-    texts += row.length[Number];
-    e.created_at = QString::fromUtf8(texts, row.length[Created]);
-    texts += row.length[Created];
-    e.updated_at = QString::fromUtf8(texts, row.length[Updated]);
+    e.doc_number = QString::fromUtf8(m_texts.constData() + row.texts, row.length[Number]);
+    e.created_at = stamp(row, Created);
+    e.updated_at = stamp(row, Updated);
     e.grand_total = row.grandTotal;
     e.amount_paid = row.amountPaid;
     e.balance_due = row.balanceDue;
@@ -209,15 +285,14 @@ void DocumentRows::reserve(int rows)
     if (rows <= 0) return;
     m_rows.reserve(std::size_t(rows));
     m_ids.reserve(rows);
-    // A number and two time stamps.
-    m_texts.reserve(qsizetype(rows) * 64);
+    // A number (time stamps are kept as moments).
+    m_texts.reserve(qsizetype(rows) * 16);
 }
 
 void DocumentRows::clear()
 {
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_ids.clear();
     m_texts.clear();
     m_texts.squeeze();
 }

@@ -40,22 +40,27 @@ private:
     std::vector<qint32> m_buckets; // -1: empty; a power of two long, at most half full
 };
 
+// Rows are keyed by their document's number in an id pool they share with
+// the search index (so a hit of the index names its row without a lookup);
+// a number whose document is not listed holds no row.
 class DocumentRows {
 public:
+    explicit DocumentRows(IdPool &ids) : m_ids(ids) {}
+
     // Adds a document (one held already is replaced); returns its key.
     int add(const DocumentArchiveEntry &entry);
-    // Replaces what a row holds (the document changed); its key stays.
-    void replace(int key, const DocumentArchiveEntry &entry);
-    // The key of a document, or -1.
+    // The key of a listed document, or -1.
     int keyOf(QStringView id) const;
+    bool holds(int key) const { return key >= 0 && std::size_t(key) < m_rows.size() && m_rows[std::size_t(key)].listed; }
+    // One more than the highest key.
     int size() const { return int(m_rows.size()); }
     void reserve(int rows);
+    // Forgets every row (the pool keeps the ids: its owner clears it).
     void clear();
 
     DocumentArchiveEntry entry(int key) const;
-    QString id(int key) const { return m_ids.at(m_rows[std::size_t(key)].id); }
-    QString createdAt(int key) const { return text(key, Created); }
-    QString updatedAt(int key) const { return text(key, Updated); }
+    QString id(int key) const { return m_ids.at(key); }
+    QString createdAt(int key) const { return stamp(m_rows[std::size_t(key)], Created); }
     // Kind (its index in the kind table, or the table's size for any other
     // kind), "Paid / Finalized" and void, for the filters.
     int kind(int key) const { return m_rows[std::size_t(key)].kind; }
@@ -65,21 +70,27 @@ public:
 private:
     enum Text { Number, Created, Updated, TextCount };
     enum Flag : quint8 { PaidLike = 1, Void = 2, SignedFiscally = 4 };
+    // A time stamp in the program's own form ("2026-12-01T21:37:05.000Z",
+    // or without the milliseconds) is kept as its moment; any other text as
+    // it is, among the row's texts.
+    enum Stamp : quint8 { AsText, WithMs, WithoutMs };
     struct Row {
-        qint32 id = -1;         // in m_ids
-        quint32 texts = 0;      // where its texts begin in m_texts, one after another
+        quint32 texts = 0; // where its texts begin in m_texts, one after another
         quint16 length[TextCount] = {};
         quint16 docType = 0, status = 0, currency = 0; // in m_words
         quint8 kind = 0;
         quint8 flags = 0;
+        quint8 stampForm[2] = {AsText, AsText}; // created, updated
+        bool listed = false;
+        qint64 moment[2] = {0, 0}; // ms since the epoch, UTC
         double grandTotal = 0, amountPaid = 0, balanceDue = 0;
     };
     void fill(Row &row, const DocumentArchiveEntry &entry);
-    QString text(int key, Text which) const;
+    QString stamp(const Row &row, Text which) const;
     quint16 word(const QString &text);
 
-    std::vector<Row> m_rows;
-    IdPool m_ids;
+    IdPool &m_ids;
+    std::vector<Row> m_rows;      // by key
     QByteArray m_texts;           // UTF-8
     std::vector<QString> m_words; // kinds, statuses and currencies, each held once
     QHash<QString, quint16> m_wordOf;

@@ -30,7 +30,7 @@ DocumentTextIndex::Part DocumentTextIndex::build(const std::vector<DocumentArchi
 
 int DocumentTextIndex::slotOf(const QString &id) const
 {
-    const int n = m_ids.find(id);
+    const int n = m_ids->find(id);
     return n < 0 ? -1 : m_idSlot[std::size_t(n)];
 }
 
@@ -56,11 +56,11 @@ std::vector<QString> DocumentTextIndex::add(Part part, const std::function<bool(
     for (std::size_t i = 0; i < part.ids.size(); ++i) {
         const QString &id = part.ids[i];
         const bool take = !(skip && skip(id));
-        const int n = m_ids.intern(id);
+        const int n = m_ids->intern(id);
         const int slot = int(m_slotId.size());
         m_slotId.push_back(n);
         m_live.push_back(take ? 1 : 0);
-        m_starts.push_back(base + part.starts[i + 1]);
+        m_starts.push_back(quint32(base + part.starts[i + 1]));
         if (take) {
             fileSlot(n, slot);
             filed.push_back(id);
@@ -75,7 +75,7 @@ std::vector<QString> DocumentTextIndex::add(Part part, const std::function<bool(
 void DocumentTextIndex::reserve(int documents)
 {
     if (documents <= 0) return;
-    m_ids.reserve(documents);
+    m_ids->reserve(documents);
     m_idSlot.reserve(std::size_t(documents));
     m_slotId.reserve(std::size_t(documents));
     m_live.reserve(std::size_t(documents));
@@ -86,7 +86,7 @@ void DocumentTextIndex::reserve(int documents)
 
 void DocumentTextIndex::remove(const QString &id)
 {
-    const int n = m_ids.find(id);
+    const int n = m_ids->find(id);
     if (n < 0 || m_idSlot[std::size_t(n)] < 0) return;
     m_live[std::size_t(m_idSlot[std::size_t(n)])] = 0;
     m_idSlot[std::size_t(n)] = -1;
@@ -98,7 +98,7 @@ void DocumentTextIndex::clear()
 {
     m_text.clear();
     m_starts.assign(1, 0);
-    m_ids.clear();
+    if (m_ids == &m_ownIds) m_ownIds.clear();
     m_slotId.clear();
     m_idSlot.clear();
     m_live.clear();
@@ -110,7 +110,7 @@ void DocumentTextIndex::clear()
 void DocumentTextIndex::compact()
 {
     QByteArray text;
-    std::vector<qsizetype> starts{0};
+    std::vector<quint32> starts{0};
     std::vector<qint32> ids;
     std::vector<char> live;
     text.reserve(m_text.size());
@@ -123,7 +123,7 @@ void DocumentTextIndex::compact()
         m_idSlot[std::size_t(m_slotId[i])] = qint32(ids.size());
         ids.push_back(m_slotId[i]);
         live.push_back(1);
-        starts.push_back(text.size());
+        starts.push_back(quint32(text.size()));
     }
     m_text = std::move(text);
     m_starts = std::move(starts);
@@ -135,9 +135,13 @@ void DocumentTextIndex::compact()
 
 bool DocumentTextIndex::matches(const QString &id, const QByteArray &needle) const
 {
-    const int found = slotOf(id);
-    if (found < 0) return false;
-    const std::size_t slot = std::size_t(found);
+    return matchesNumber(m_ids->find(id), needle);
+}
+
+bool DocumentTextIndex::matchesNumber(int idNumber, const QByteArray &needle) const
+{
+    if (!holdsNumber(idNumber)) return false;
+    const std::size_t slot = std::size_t(m_idSlot[std::size_t(idNumber)]);
     const qsizetype from = m_starts[slot];
     return memmem(m_text.constData() + from, std::size_t(m_starts[slot + 1] - from), needle.constData(),
                   std::size_t(needle.size())) != nullptr;

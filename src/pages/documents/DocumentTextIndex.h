@@ -20,6 +20,13 @@ namespace solvanta {
 
 class DocumentTextIndex {
 public:
+    // With its own pool of document ids, or one its owner shares with others
+    // (who then clear it themselves).
+    DocumentTextIndex() = default;
+    explicit DocumentTextIndex(IdPool &sharedIds) : m_ids(&sharedIds) {}
+    DocumentTextIndex(const DocumentTextIndex &) = delete;
+    DocumentTextIndex &operator=(const DocumentTextIndex &) = delete;
+
     // The texts of some documents, ready to be filed.
     struct Part {
         std::vector<QString> ids;
@@ -44,6 +51,12 @@ public:
     bool contains(const QString &id) const { return slotOf(id) >= 0; }
     // Whether the document's text holds `needle` (lowered UTF-8).
     bool matches(const QString &id, const QByteArray &needle) const;
+    bool matchesNumber(int idNumber, const QByteArray &needle) const;
+    // Whether the document numbered so has a current text.
+    bool holdsNumber(int idNumber) const
+    {
+        return idNumber >= 0 && std::size_t(idNumber) < m_idSlot.size() && m_idSlot[std::size_t(idNumber)] >= 0;
+    }
     // Every document whose text holds `needle`, once each, in filing order.
     void forEachHit(const QByteArray &needle, const std::function<void(const QString &id)> &hit) const;
     int size() const { return m_liveCount; }
@@ -54,12 +67,12 @@ public:
     int slotCount() const { return int(m_slotId.size()); }
     // Every id ever filed has a number that it keeps until clear(), whatever
     // the slots do: a caller keeps what it knows of a document by it.
-    int idCount() const { return m_ids.size(); }
-    int idNumberOf(const QString &id) const { return m_ids.find(id); }
-    QString idOfNumber(int number) const { return m_ids.at(number); }
+    int idCount() const { return m_ids->size(); }
+    int idNumberOf(const QString &id) const { return m_ids->find(id); }
+    QString idOfNumber(int number) const { return m_ids->at(number); }
     int idNumberOfSlot(int slot) const { return m_slotId[std::size_t(slot)]; }
     int slotOf(const QString &id) const;
-    QString idOfSlot(int slot) const { return m_ids.at(m_slotId[std::size_t(slot)]); }
+    QString idOfSlot(int slot) const { return m_ids->at(m_slotId[std::size_t(slot)]); }
     bool slotLive(int slot) const { return m_live[std::size_t(slot)] != 0; }
     quint64 layout() const { return m_layout; }
     // Every current slot whose text holds `needle`, in slot order.
@@ -72,9 +85,10 @@ private:
     void fileSlot(int id, int slot);
 
     QByteArray m_text;
-    std::vector<qsizetype> m_starts{0}; // slot i spans [m_starts[i], m_starts[i + 1])
+    std::vector<quint32> m_starts{0}; // slot i spans [m_starts[i], m_starts[i + 1])
     // The documents' ids, each held once; a slot names its document by number.
-    IdPool m_ids;
+    IdPool m_ownIds;
+    IdPool *m_ids = &m_ownIds;
     std::vector<qint32> m_slotId;  // the slot's document
     std::vector<qint32> m_idSlot;  // the document's current slot, -1 when none
     std::vector<char> m_live;      // whether the slot is its document's current text

@@ -62,7 +62,6 @@ void DocumentsModel::forgetRows()
     m_hayKey.clear();
     m_hayOfKey.clear();
     m_deadHays = 0;
-    m_rowOfIndexId.assign(m_rowOfIndexId.size(), -1);
     m_shown.clear();
     m_shownOrder.clear();
     m_shownHead = 0;
@@ -75,15 +74,15 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
     // The search index keeps what it knows of documents listed again; an
     // empty list (another business, or none) forgets it all. The rows shown
     // open their texts again.
-    if (entries.empty()) {
-        m_index.clear();
-        m_rowOfIndexId.clear();
-    }
     m_opened.clear();
     m_openedOrder.clear();
     m_openedHead = 0;
     beginResetModel();
     forgetRows();
+    if (entries.empty()) {
+        m_index.clear();
+        m_ids.clear();
+    }
     if (m_reservedRows > 0) m_rows.reserve(int(m_reservedRows));
     const std::vector<Row> rows = buildRows(std::move(entries));
     for (const Row &r : rows)
@@ -95,15 +94,17 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
 
 int DocumentsModel::fileRow(const Row &r)
 {
+    const bool listed = m_rows.keyOf(r.entry.id) >= 0;
     const int key = m_rows.add(r.entry);
     if (std::size_t(key) >= m_indexed.size()) {
+        m_indexed.resize(std::size_t(key) + 1, 0);
+        m_hayOfKey.resize(std::size_t(key) + 1, -1);
+    }
+    if (!listed) {
         // Its texts may have been filed before the row came.
-        const int number = m_index.idNumberOf(r.entry.id);
-        const bool indexed = number >= 0 && m_index.slotOf(r.entry.id) >= 0;
-        m_indexed.push_back(indexed ? 1 : 0);
+        const bool indexed = m_index.holdsNumber(key);
+        m_indexed[std::size_t(key)] = indexed ? 1 : 0;
         if (!indexed) ++m_withoutTexts;
-        if (number >= 0 && std::size_t(number) < m_rowOfIndexId.size()) m_rowOfIndexId[std::size_t(number)] = key;
-        m_hayOfKey.push_back(-1);
     }
     int &hay = m_hayOfKey[std::size_t(key)];
     if (hay >= 0) {
@@ -113,7 +114,7 @@ int DocumentsModel::fileRow(const Row &r)
     hay = int(m_hayKey.size());
     m_haystack += r.hay;
     m_haystack += '\n';
-    m_hayStart.push_back(m_haystack.size());
+    m_hayStart.push_back(quint32(m_haystack.size()));
     m_hayKey.push_back(key);
     if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
     if (m_deadHays > 4096 && m_deadHays > int(m_hayKey.size()) / 2) packHays();
@@ -126,7 +127,7 @@ int DocumentsModel::fileRow(const Row &r)
 void DocumentsModel::packHays()
 {
     QByteArray haystack;
-    std::vector<qsizetype> starts{0};
+    std::vector<quint32> starts{0};
     std::vector<int> keys;
     haystack.reserve(m_haystack.size());
     keys.reserve(std::size_t(m_rows.size()));
@@ -137,7 +138,7 @@ void DocumentsModel::packHays()
         haystack.append(m_haystack.constData() + m_hayStart[h], m_hayStart[h + 1] - m_hayStart[h]);
         m_hayOfKey[std::size_t(key)] = int(keys.size());
         keys.push_back(key);
-        starts.push_back(haystack.size());
+        starts.push_back(quint32(haystack.size()));
     }
     m_haystack = std::move(haystack);
     m_hayStart = std::move(starts);
@@ -276,18 +277,9 @@ bool DocumentsModel::markIndexed(const std::vector<QString> &ids)
     return any;
 }
 
-void DocumentsModel::followIndexIds()
-{
-    for (int n = int(m_rowOfIndexId.size()); n < m_index.idCount(); ++n)
-        m_rowOfIndexId.push_back(m_rows.keyOf(m_index.idOfNumber(n)));
-}
-
 void DocumentsModel::addSearchTexts(DocumentTextIndex::Part part, const std::function<bool(const QString &)> &skip)
 {
     const bool any = markIndexed(m_index.add(std::move(part), skip));
-    // Rows keep their keys and ids their numbers: only the ids new to the
-    // index are looked up among the rows.
-    followIndexIds();
     if (any && !m_search.isEmpty()) {
         m_narrowable = false; // rows may match now that did not
         applyFilter();
@@ -420,7 +412,7 @@ bool DocumentsModel::accepts(int key) const
     const qsizetype from = m_hayStart[hay];
     return memmem(m_haystack.constData() + from, std::size_t(m_hayStart[hay + 1] - from), m_searchBytes.constData(),
                   std::size_t(m_searchBytes.size())) != nullptr ||
-           m_index.matches(m_rows.id(key), m_searchBytes);
+           m_index.matchesNumber(key, m_searchBytes);
 }
 
 void DocumentsModel::applyFilter()
@@ -460,9 +452,8 @@ void DocumentsModel::applyFilter()
         // Party and notes: the ids the search index answers, among the rows
         // listed (a hit on a document not listed yet shows when it comes).
         m_index.forEachHitSlot(m_searchBytes, [this, &hit](int slot) {
-            const std::size_t number = std::size_t(m_index.idNumberOfSlot(slot));
-            const int key = number < m_rowOfIndexId.size() ? m_rowOfIndexId[number] : -1;
-            if (key >= 0) hit[std::size_t(key)] = 1;
+            const int key = m_index.idNumberOfSlot(slot);
+            if (m_rows.holds(key)) hit[std::size_t(key)] = 1;
         });
         m_visible.clear();
         for (int key : m_order)

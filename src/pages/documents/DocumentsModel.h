@@ -149,20 +149,20 @@ private:
     void forgetOpened(const QString &id) const;
     // Marks the rows of these documents searchable; whether any is listed.
     bool markIndexed(const std::vector<QString> &ids);
-    // Learns the rows of the ids the search index took since last asked.
-    void followIndexIds();
     void forgetRows();
 
     Fetcher m_fetch;
-    DocumentTextIndex m_index;
-    std::vector<int> m_rowOfIndexId; // the row key of each id number of the index (-1: not listed)
+    // The documents' ids, held once for the rows and the search index: a
+    // row's key is its document's number here, so a hit of the index is a row.
+    IdPool m_ids;
+    DocumentTextIndex m_index{m_ids};
     // Opened texts of rows shown, the oldest opened first out.
     mutable QHash<QString, DocumentArchiveText> m_opened;
     mutable std::vector<QString> m_openedOrder;
     mutable std::size_t m_openedHead = 0;
     // Every document listed, by key; m_order holds the keys newest first,
     // m_visible those the filter takes, in the same order.
-    DocumentRows m_rows;
+    DocumentRows m_rows{m_ids};
     std::vector<int> m_order;
     std::vector<char> m_indexed; // by key: its party and notes are in the search index
     std::vector<int> m_visible;
@@ -185,7 +185,7 @@ private:
     // buffer, in the order filed (a changed row's new hay goes at the end and
     // its old one is passed over), so that a search is one pass of memmem.
     QByteArray m_haystack;             // each hay ended by '\n'
-    std::vector<qsizetype> m_hayStart{0}; // where each hay begins (one more: the end)
+    std::vector<quint32> m_hayStart{0}; // where each hay begins (one more: the end)
     std::vector<int> m_hayKey;            // the row of each hay (-1: replaced since)
     std::vector<int> m_hayOfKey;          // the current hay of each row
     int m_deadHays = 0;

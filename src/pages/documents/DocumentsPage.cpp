@@ -64,6 +64,8 @@ constexpr int kArchivePage = 15000;
 constexpr int kHandOverRows = 2000;
 constexpr int kReadingPollMs = 4;
 constexpr std::size_t kBatchesAhead = 4;
+// The rows the GUI thread files in one turn.
+constexpr std::size_t kRowsPerTurn = 400;
 
 QPushButton *headerButton(const QString &text, int glyph, const QColor &color, int px, const QString &tooltip,
                           QWidget *parent)
@@ -132,6 +134,10 @@ struct DocumentsPage::ArchiveReading {
     // GUI thread only: documents whose texts the page read again after the
     // reading began; the worker's older copy of them is passed over.
     QSet<QString> readSince;
+    // GUI thread only: the batch being filed, and how many of its rows are.
+    std::vector<DocumentsModel::Row> rows;
+    std::size_t filed = 0;
+    DocumentTextIndex::Part texts;
 
     ~ArchiveReading()
     {
@@ -218,30 +224,45 @@ void DocumentsPage::startReading(bool wholeArchive)
 bool DocumentsPage::takeFromReading()
 {
     ArchiveReading *r = m_reading.get();
-    ArchiveReading::Batch batch;
-    bool took = false, done = false, ok = false;
+    bool done = false, ok = false;
     {
         std::lock_guard hold(r->lock);
-        if (!r->batches.empty()) {
-            batch = std::move(r->batches.front());
+        if (r->rows.empty() && r->texts.ids.empty() && !r->batches.empty()) {
+            ArchiveReading::Batch batch = std::move(r->batches.front());
             r->batches.pop_front();
-            took = true;
+            r->rows = std::move(batch.older);
+            r->filed = 0;
+            r->texts = std::move(batch.texts);
         }
         done = r->done && r->batches.empty();
         ok = r->ok;
     }
-    if (!batch.older.empty()) {
+    // One turn files a share of a batch: its rows a few hundred at a time,
+    // then its search texts, so that the window answers between them.
+    if (r->filed < r->rows.size()) {
+        const std::size_t end = std::min(r->rows.size(), r->filed + kRowsPerTurn);
+        std::vector<DocumentsModel::Row> share(std::make_move_iterator(r->rows.begin() + std::ptrdiff_t(r->filed)),
+                                               std::make_move_iterator(r->rows.begin() + std::ptrdiff_t(end)));
+        r->filed = end;
+        if (r->filed == r->rows.size()) {
+            r->rows.clear();
+            r->filed = 0;
+        }
         // A document read again since the reading began is listed already:
         // the worker's older copy is passed over there.
-        m_model->appendRows(std::move(batch.older));
+        m_model->appendRows(std::move(share));
         m_tableStack->refreshEmptyState();
+        return true;
     }
-    if (!batch.texts.ids.empty()) {
+    if (!r->texts.ids.empty()) {
+        DocumentTextIndex::Part texts = std::move(r->texts);
+        r->texts = {};
         // A document read again since the reading began keeps what it says now.
         if (r->readSince.isEmpty())
-            m_model->addSearchTexts(std::move(batch.texts));
+            m_model->addSearchTexts(std::move(texts));
         else
-            m_model->addSearchTexts(std::move(batch.texts), [r](const QString &id) { return r->readSince.contains(id); });
+            m_model->addSearchTexts(std::move(texts), [r](const QString &id) { return r->readSince.contains(id); });
+        return true;
     }
     if (done) {
         m_reading.reset();
@@ -253,7 +274,7 @@ bool DocumentsPage::takeFromReading()
         m_indexOffset = ok ? -1 : 0;
         if (!m_wholeArchivePending && m_model->textsComplete()) m_indexTimer->stop();
     }
-    return took || done;
+    return done;
 }
 
 void DocumentsPage::setQuestions(FlowQuestions *questions)
