@@ -64,8 +64,10 @@ constexpr int kArchivePage = 15000;
 constexpr int kHandOverRows = 2000;
 constexpr int kReadingPollMs = 4;
 constexpr std::size_t kBatchesAhead = 4;
-// The rows the GUI thread files in one turn.
-constexpr std::size_t kRowsPerTurn = 400;
+// The rows the GUI thread files in one turn (a batch's search texts take
+// a turn of their own). Each turn that adds rows also lays out and paints
+// the table again, which costs more than filing them: a whole batch a turn.
+constexpr std::size_t kRowsPerTurn = std::size_t(kHandOverRows);
 
 QPushButton *headerButton(const QString &text, int glyph, const QColor &color, int px, const QString &tooltip,
                           QWidget *parent)
