@@ -11,9 +11,11 @@
 #include "records/ReportFigures.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
+#include "vault/SqlHelpers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <QTest>
 
 using namespace solvanta;
@@ -433,11 +435,12 @@ void TestShiftOwner::nextSaleSeesWhatChangedSinceTheLast()
         v().setActiveOperatorStaffId(kCashierId);
         break;
     case Between::Renamed: {
-        StaffMember brian;
-        for (const StaffMember &m : v().listStaffMembers(tenant()))
-            if (m.id == kCashierId) brian = m;
-        brian.name = cashierName;
-        QVERIFY(v().saveStaffMember(brian, false));
+        // Written to the member's row by another writer than the staff
+        // page (a cashier may not edit the team), the session unchanged.
+        QMutexLocker lock(&v().mutex());
+        SqlStatement rename(v().connection(), "UPDATE staff_members SET name = ? WHERE id = ?;");
+        rename.bind(1, cashierName).bind(2, kCashierId);
+        QVERIFY(rename.exec());
         break;
     }
     case Between::ClosedElsewhere: {

@@ -30,8 +30,9 @@ DocumentTextIndex::Part DocumentTextIndex::build(const std::vector<DocumentArchi
 
 int DocumentTextIndex::slotOf(const QString &id) const
 {
+    // A shared pool may hold ids this index never filed.
     const int n = m_ids->find(id);
-    return n < 0 ? -1 : m_idSlot[std::size_t(n)];
+    return holdsNumber(n) ? m_idSlot[std::size_t(n)] : -1;
 }
 
 void DocumentTextIndex::fileSlot(int id, int slot)
@@ -87,7 +88,7 @@ void DocumentTextIndex::reserve(int documents)
 void DocumentTextIndex::remove(const QString &id)
 {
     const int n = m_ids->find(id);
-    if (n < 0 || m_idSlot[std::size_t(n)] < 0) return;
+    if (!holdsNumber(n)) return;
     m_live[std::size_t(m_idSlot[std::size_t(n)])] = 0;
     m_idSlot[std::size_t(n)] = -1;
     ++m_dead;
