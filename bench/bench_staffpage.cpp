@@ -126,18 +126,19 @@ void addTeam(ReferenceShop &shop)
         p.status = QStringLiteral("paid");
         v.savePayrollPayment(p, false);
     }
-    // An open shift that began a week ago: the check-in dialog sums its sales.
+    // An open shift of the signed-in account that began a week ago: the
+    // check-in dialog finds it (the account's own) and sums its sales.
+    const UserProfile account = v.loadUserProfile();
     AttendanceRecord open;
     open.id = QStringLiteral("bench-shift-open");
     open.tenant_id = shop.tenant;
-    open.staff_member_id = QStringLiteral("bench-staff-1");
-    open.staff_name = QStringLiteral("Team Member 001");
+    open.staff_member_id = account.id.trimmed();
+    open.staff_name = account.name.trimmed().isEmpty() && account.id.trimmed().isEmpty()
+                          ? QStringLiteral("Store Operator")
+                          : account.name.trimmed();
     open.check_in = v.clock().currentUtc().addDays(-7).toString(Qt::ISODateWithMs);
     v.saveAttendance(open, false);
     v.writeSecureValue(QStringLiteral("active_shift_attendance_id"), open.id);
-    // The till is handed to that member, so the shift is the operator's own
-    // and the check-in dialog opens on its clock-out face.
-    v.setActiveOperatorStaffId(open.staff_member_id);
 }
 
 void removeTeam(ReferenceShop &shop)
@@ -149,9 +150,8 @@ void removeTeam(ReferenceShop &shop)
     exec(db, "DELETE FROM payroll_payments WHERE id LIKE 'bench-pay-%';");
     exec(db, "DELETE FROM staff_members WHERE id LIKE 'bench-staff-%';");
     lock.unlock();
-    // Through the settings store, so that no kept reading of them outlives the rows.
+    // Through the settings store, so that no kept reading of it outlives the rows.
     shop.vault->deleteSecureValue(QStringLiteral("active_shift_attendance_id"));
-    shop.vault->setActiveOperatorStaffId(QString());
 }
 
 void BM_StaffPageOpen(benchmark::State &state)

@@ -261,6 +261,7 @@ void StaffPage::buildPage()
     connect(m_bar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
     connect(m_bar, &SegmentedBar::currentChanged, this, [this] {
         if (m_everFilled) fillShownSegment();
+        if (m_bar->currentIndex() == Roles) fillMatrix();
     });
 
     const auto emptyState = [this](int glyph, const char *accent, const char *title, const char *message,
