@@ -523,6 +523,15 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
     StockChange change;
     change.id = itemId;
     change.tenantId = tenantId;
+    const auto moved = [&] {
+        touchSnapshot(scope, change);
+        if (level) {
+            level->stock_qty = change.stock;
+            level->variants = change.variants;
+            level->updated_at = change.updatedAt;
+        }
+        return Move::Moved;
+    };
     // Over the counter, of a product named without a variant, the stock moves
     // in one statement when the product keeps stock; the read below then
     // only tells a product that does not from one no longer stored.
@@ -542,13 +551,7 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
             if (write->step() != SQLITE_DONE) return Move::Failed;
             // Stock raised beyond the bound: the caller's scope rolls the move back.
             if (!valueUsable(change.stock)) return Move::Failed;
-            touchSnapshot(scope, change);
-            if (level) {
-                level->stock_qty = change.stock;
-                level->variants = change.variants;
-                level->updated_at = change.updatedAt;
-            }
-            return Move::Moved;
+            return moved();
         }
         if (rc != SQLITE_DONE) return Move::Failed;
     }
@@ -608,13 +611,7 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
         if (!valueUsable(change.stock)) return Move::Failed;
         change.variants = variants;
     }
-    touchSnapshot(scope, change);
-    if (level) {
-        level->stock_qty = change.stock;
-        level->variants = change.variants;
-        level->updated_at = change.updatedAt;
-    }
-    return Move::Moved;
+    return moved();
 }
 
 bool InventoryTable::queueOutbox(WriteScope &scope, const InventoryItem &item, const QString &operation,
