@@ -23,8 +23,15 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include <QFile>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <thread>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -33,6 +40,99 @@ namespace {
 
 ReferenceShop *g_shop = nullptr;
 DocumentsPage *g_page = nullptr;
+
+// The process's resident memory in MB, all of it ("VmRSS:", file pages
+// mapped for reading included) or its heap and stacks alone ("RssAnon:").
+double residentMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The highest resident memory while one lives, sampled every 2 ms.
+class ResidentPeak {
+public:
+    explicit ResidentPeak(const char *field)
+        : m_field(field), m_sampler([this] {
+              while (!m_stop) {
+                  m_peak = std::max(m_peak.load(), residentMb(m_field));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~ResidentPeak() { stop(); }
+    double stop()
+    {
+        m_stop = true;
+        if (m_sampler.joinable()) m_sampler.join();
+        m_peak = std::max(m_peak.load(), residentMb(m_field));
+        return m_peak;
+    }
+
+private:
+    const char *m_field;
+    std::atomic_bool m_stop{false};
+    std::atomic<double> m_peak{0};
+    std::thread m_sampler;
+};
+
+// The page that the keystroke, filter and refresh cases share, opened and
+// indexed when first needed (after the memory case, which wants the process
+// without any page).
+std::unique_ptr<DocumentsPage> g_shared;
+NoQuestions g_questions;
+
+DocumentsPage *sharedPage()
+{
+    if (!g_shared) {
+        g_shared = std::make_unique<DocumentsPage>(g_shop->vault.get(), nullptr);
+        g_shared->setQuestions(&g_questions);
+        g_shared->resize(1500, 900);
+        g_shared->show();
+        g_shared->finishIndexing();
+        QApplication::processEvents();
+        g_page = g_shared.get();
+    }
+    return g_page;
+}
+
+// What opening the page costs in memory over the process without it: from
+// nothing to every document listed and its party and notes searchable, the
+// peak while that ran and what the page still holds after, in all resident
+// memory and in heap alone.
+void BM_DocumentsPageMemory(benchmark::State &state)
+{
+    if (g_page) {
+        state.SkipWithError("another documents page is open already");
+        return;
+    }
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double rssBefore = residentMb("VmRSS:"), anonBefore = residentMb("RssAnon:");
+        ResidentPeak rss("VmRSS:"), anon("RssAnon:");
+        double heldRss = 0, heldAnon = 0;
+        {
+            DocumentsPage page(g_shop->vault.get(), nullptr);
+            page.resize(1500, 900);
+            page.show();
+            page.table()->viewport()->repaint();
+            page.finishIndexing();
+            QApplication::processEvents();
+            if (!page.searchIndexed()) state.SkipWithError("not indexed");
+            heldRss = residentMb("VmRSS:") - rssBefore;
+            heldAnon = residentMb("RssAnon:") - anonBefore;
+            state.counters["rows"] = page.model()->entryCount();
+        }
+        state.counters["peak_rss_mb"] = rss.stop() - rssBefore;
+        state.counters["peak_anon_mb"] = anon.stop() - anonBefore;
+        state.counters["held_rss_mb"] = heldRss;
+        state.counters["held_anon_mb"] = heldAnon;
+    }
+}
 
 // From nothing to the newest rows painted and the cards filled; the search
 // indexing runs afterwards, off this path.
@@ -141,6 +241,7 @@ void BM_DocumentsFirstSecondAfterSwitch(benchmark::State &state)
 // table repainted.
 void BM_DocumentsSearchKeystroke(benchmark::State &state)
 {
+    sharedPage();
     auto *field = g_page->findChild<QLineEdit *>(QStringLiteral("DocumentSearch"));
     QWidget *view = g_page->table()->viewport();
     const QString word = QStringLiteral("customer 1234");
@@ -162,6 +263,7 @@ void BM_DocumentsSearchKeystroke(benchmark::State &state)
 
 void BM_DocumentsFilterChange(benchmark::State &state)
 {
+    sharedPage();
     auto *status = g_page->findChild<QComboBox *>(QStringLiteral("StatusFilter"));
     auto *kind = g_page->findChild<QComboBox *>(QStringLiteral("KindFilter"));
     QWidget *view = g_page->table()->viewport();
@@ -181,6 +283,7 @@ void BM_DocumentsFilterChange(benchmark::State &state)
 // A sale adds one document; the page reads only the documents that moved.
 void BM_DocumentsRefreshAfterSale(benchmark::State &state)
 {
+    sharedPage();
     int seed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -197,6 +300,7 @@ void BM_DocumentsRefreshAfterSale(benchmark::State &state)
 
 void BM_DocumentEditorOpen(benchmark::State &state)
 {
+    sharedPage();
     VaultDatabase *vault = g_shop->vault.get();
     for (auto _ : state) {
         DocumentEditorDialog dialog(QStringLiteral("invoice"), vault->listCustomers(g_shop->tenant),
@@ -208,6 +312,7 @@ void BM_DocumentEditorOpen(benchmark::State &state)
     }
 }
 
+BENCHMARK(BM_DocumentsPageMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DocumentsPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DocumentsArchivePageStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DocumentsSearchIndexing)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -233,18 +338,9 @@ int main(int argc, char **argv)
     ReferenceShop shop = openReferenceShop();
     g_shop = &shop;
     const QString runStart = shop.vault->clock().nowIso();
-    NoQuestions questions;
-    {
-        DocumentsPage page(shop.vault.get(), nullptr);
-        page.setQuestions(&questions);
-        page.resize(1500, 900);
-        page.show();
-        page.finishIndexing();
-        QApplication::processEvents();
-        g_page = &page;
-        benchmark::RunSpecifiedBenchmarks();
-        g_page = nullptr;
-    }
+    benchmark::RunSpecifiedBenchmarks();
+    g_page = nullptr;
+    g_shared.reset();
     // Keep the cached shop at reference scale for the next run.
     dropRunWrites(shop, runStart);
     benchmark::Shutdown();

@@ -255,9 +255,21 @@ void BM_KitSale(benchmark::State &state)
     }
 }
 
+// The inspector's answer to the rejection-reason prompt, as a person types it
+// (without it the prompt would wait for a person who is not there).
+class TypesRejectionReason : public NoQuestions {
+public:
+    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return QStringLiteral("Crushed cartons");
+    }
+};
+
 void BM_QcInspection(benchmark::State &state)
 {
-    const DeskScope scope = benchScope();
+    TypesRejectionReason inspector;
+    DeskScope scope = benchScope();
+    scope.questions = &inspector;
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -269,9 +281,9 @@ void BM_QcInspection(benchmark::State &state)
         g_vault->quarantineSupplierQcLot(scope.tenantId, lot, &error);
         state.ResumeTiming();
         DeskForm answers;
-        answers.values = {42.0, QStringLiteral("Crushed cartons")};
+        answers.values = {42.0};
         const DeskReply reply = onInspectReleaseClicked(*g_vault, scope, lot, answers);
-        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
+        if (!reply.ok) state.SkipWithError(reply.cancelled ? "the inspection was cancelled" : qPrintable(reply.message));
         ++i;
     }
 }

@@ -126,12 +126,16 @@ void addTeam(ReferenceShop &shop)
         p.status = QStringLiteral("paid");
         v.savePayrollPayment(p, false);
     }
-    // An open shift that began a week ago: the check-in dialog sums its sales.
+    // An open shift of the signed-in account that began a week ago: the
+    // check-in dialog finds it (the account's own) and sums its sales.
+    const UserProfile account = v.loadUserProfile();
     AttendanceRecord open;
     open.id = QStringLiteral("bench-shift-open");
     open.tenant_id = shop.tenant;
-    open.staff_member_id = QStringLiteral("bench-staff-1");
-    open.staff_name = QStringLiteral("Team Member 001");
+    open.staff_member_id = account.id.trimmed();
+    open.staff_name = account.name.trimmed().isEmpty() && account.id.trimmed().isEmpty()
+                          ? QStringLiteral("Store Operator")
+                          : account.name.trimmed();
     open.check_in = v.clock().currentUtc().addDays(-7).toString(Qt::ISODateWithMs);
     v.saveAttendance(open, false);
     v.writeSecureValue(QStringLiteral("active_shift_attendance_id"), open.id);
@@ -145,7 +149,9 @@ void removeTeam(ReferenceShop &shop)
     exec(db, "DELETE FROM tasks WHERE id LIKE 'bench-task-%';");
     exec(db, "DELETE FROM payroll_payments WHERE id LIKE 'bench-pay-%';");
     exec(db, "DELETE FROM staff_members WHERE id LIKE 'bench-staff-%';");
-    exec(db, "DELETE FROM secure_kv WHERE k = 'active_shift_attendance_id';");
+    lock.unlock();
+    // Through the settings store, so that no kept reading of it outlives the rows.
+    shop.vault->deleteSecureValue(QStringLiteral("active_shift_attendance_id"));
 }
 
 void BM_StaffPageOpen(benchmark::State &state)
@@ -184,6 +190,10 @@ void BM_CheckInDialogOpen(benchmark::State &state)
 {
     for (auto _ : state) {
         ShiftCheckInDialog dialog(g_shop->vault.get(), {}, false);
+        if (!dialog.salesLabel()) {
+            state.SkipWithError("the dialog opened without the open shift (no sales line)");
+            break;
+        }
         benchmark::DoNotOptimize(dialog.salesLabel()->text());
     }
 }

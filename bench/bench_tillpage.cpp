@@ -93,7 +93,10 @@ void BM_TillBarcodeLookup(benchmark::State &state)
     }
 }
 
-// A scan into a cart of a few lines: the lookup, the add and the cart redrawn.
+// A scan into a cart of a few lines: the lookup, the add and the cart
+// redrawn. Between two scans the event loop turns, as it does between a
+// cashier's scans (untimed): the toast a scan replaces is deleted then
+// rather than piled up under the next scans.
 void BM_TillScanToCart(benchmark::State &state)
 {
     int i = 0;
@@ -101,13 +104,18 @@ void BM_TillScanToCart(benchmark::State &state)
         if (g_page->cartLines().size() >= 5) {
             state.PauseTiming();
             g_page->clearCart();
+            QApplication::processEvents();
             state.ResumeTiming();
         }
         const QString code =
             QStringLiteral("6001%1").arg(((i++ * 7919) % kProducts) | 1, 8, 10, QLatin1Char('0'));
         if (!g_page->handleScannedCode(code)) state.SkipWithError("scan not used");
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
     }
     g_page->clearCart();
+    QApplication::processEvents();
 }
 
 // A sale changes a few products' stock; the page then reloads and redraws

@@ -5,6 +5,7 @@
 #include "uikit/Theme.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,21 +70,34 @@ void styleDataTable(QAbstractItemView *view, int rowHeight)
 
 QSize TableCellWidgetDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    // The style's own measure, as QStyledItemDelegate::sizeHint takes it, from
+    // an option filled once for it and for the text's lines below: a table
+    // fitting its columns asks this of every cell it measures.
+    QStyleOptionViewItem copy(option);
+    initStyleOption(&copy, index);
+    const QVariant fixed = index.data(Qt::SizeHintRole);
+    const QWidget *widget = copy.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QSize base = fixed.isValid() ? qvariant_cast<QSize>(fixed)
+                                       : style->sizeFromContents(QStyle::CT_ItemViewItem, &copy, QSize(), widget);
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty())
         return base;
-    QStyleOptionViewItem copy(option);
-    initStyleOption(&copy, index);
     const QFontMetrics fm(copy.font);
-    const QStringList lines = text.split(QLatin1Char('\n'));
     int widest = 0;
-    for (const QString &line : lines)
-        widest = qMax(widest, fm.horizontalAdvance(line));
+    int lineCount = 1;
+    if (text.contains(QLatin1Char('\n'))) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        lineCount = int(lines.size());
+        for (const QString &line : lines)
+            widest = qMax(widest, fm.horizontalAdvance(line));
+    } else {
+        widest = fm.horizontalAdvance(text);
+    }
     int width = widest + 36;
     if (!copy.icon.isNull())
         width += copy.decorationSize.width() + 14;
-    const int height = (fm.lineSpacing() + 2) * int(lines.size()) + 18;
+    const int height = (fm.lineSpacing() + 2) * lineCount + 18;
     return QSize(qMax(width, base.width()), qMax(height, base.height()));
 }
 

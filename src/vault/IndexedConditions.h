@@ -16,3 +16,6 @@
     "doc_type = 'invoice' AND status NOT IN ('void', 'paid') AND "                                            \
     "(grand_total - MIN(amount_paid, grand_total)) > 0.001 AND "                                              \
     "(grand_total - MIN(amount_paid, grand_total)) <= 0.005"
+
+// The shifts still open: no check-out written yet.
+#define SOLVANTA_OPEN_SHIFT_SQL "(check_out IS NULL OR trim(check_out) = '')"

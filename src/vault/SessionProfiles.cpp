@@ -2,6 +2,7 @@
 // token, the device id, the role preview, the till operator and the phone
 // monitor's pairing token. Nothing is held in memory between calls.
 #include "vault/SessionProfiles.h"
+#include "vault/SessionMark.h"
 #include "vault/VaultCore.h"
 
 #include <QDateTime>
@@ -283,6 +284,14 @@ void VaultCore::setActiveRoleOverride(const QString &roleId)
     else
         writeSecureValue(kRoleOverrideKey, trimmed);
     notifyPermissionsChanged();
+}
+
+QString sessionMark(VaultCore &core)
+{
+    QMutexLocker lock(&core.mutex());
+    const QChar unit(0x1f);
+    return core.readCachedSecureValue(kTenantConfigKey) + unit + core.readCachedSecureValue(kUserProfileKey) + unit +
+           core.readCachedSecureValue(kOperatorKey);
 }
 
 QString VaultCore::activeOperatorStaffId()

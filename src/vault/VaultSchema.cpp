@@ -469,6 +469,10 @@ constexpr const char *kLaterIndexes[] = {
     SOLVANTA_LOW_STOCK_SQL ";",
     // The open invoices left owing next to nothing (see the condition).
     "CREATE INDEX IF NOT EXISTS idx_docs_owed_residue ON documents(tenant_id) WHERE " SOLVANTA_OWED_RESIDUE_SQL ";",
+    // The shifts still open, newest first: asked before every sale, and few
+    // however many shifts the register keeps.
+    "CREATE INDEX IF NOT EXISTS idx_att_open ON attendances(tenant_id, check_in DESC) WHERE "
+    SOLVANTA_OPEN_SHIFT_SQL ";",
     "CREATE INDEX IF NOT EXISTS idx_serials_folded ON product_serials(tenant_id, LOWER(serial_number));",
     // What the documents list shows and totals of every row, newest first:
     // its pages and a period's totals read this index alone, never the rows

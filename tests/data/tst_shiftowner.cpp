@@ -11,9 +11,11 @@
 #include "records/ReportFigures.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
+#include "vault/SqlHelpers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <QTest>
 
 using namespace solvanta;
@@ -67,6 +69,8 @@ private slots:
     void clockOutWithoutIdClosesOnlyTheOperatorsShift();
     void registerListsEveryMemberWhoSold();
     void sealedClosureListsItsOwnSellers();
+    void nextSaleSeesWhatChangedSinceTheLast_data();
+    void nextSaleSeesWhatChangedSinceTheLast();
 
 private:
     VaultDatabase &v() { return **m_fresh; }
@@ -378,6 +382,98 @@ void TestShiftOwner::sealedClosureListsItsOwnSellers()
     QCOMPARE(sellerNames(sellers), (QStringList{kCashierName, kOwnerName}));
     QCOMPARE(sellerNamed(sellers, kCashierName)->grossSales, 250.0);
     QCOMPARE(sellerNamed(sellers, kOwnerName)->grossSales, 300.0);
+}
+
+// Each sale asks who works the till and their open shift; the answer may be
+// kept between sales, so one sale follows another here with one change in
+// between that must show in the second: a clock-out, a clock-in, the till
+// handed over, a renamed member, a shift closed by another connection to
+// the file, the day turning, the signed-in account changing.
+enum class Between { ClockOut, ClockInAgain, HandOver, Renamed, ClosedElsewhere, NextDay, OtherAccount };
+Q_DECLARE_METATYPE(Between)
+
+void TestShiftOwner::nextSaleSeesWhatChangedSinceTheLast_data()
+{
+    QTest::addColumn<Between>("change");
+    QTest::addColumn<bool>("onCashierShift"); // else on no shift (or the one clocked in between)
+    QTest::addColumn<QString>("cashierName");
+    QTest::addRow("clock-out") << Between::ClockOut << false << kOwnerName;
+    QTest::addRow("clock-in again") << Between::ClockInAgain << false << kOwnerName;
+    QTest::addRow("till handed to the cashier") << Between::HandOver << true << kCashierName;
+    QTest::addRow("cashier renamed") << Between::Renamed << true << QStringLiteral("Brian O. Otieno");
+    QTest::addRow("shift closed by another connection") << Between::ClosedElsewhere << false << kOwnerName;
+    QTest::addRow("the next day") << Between::NextDay << false << kOwnerName;
+    QTest::addRow("the cashier signs in") << Between::OtherAccount << true << kCashierName;
+}
+
+void TestShiftOwner::nextSaleSeesWhatChangedSinceTheLast()
+{
+    QFETCH(Between, change);
+    QFETCH(bool, onCashierShift);
+    QFETCH(QString, cashierName);
+    QString ownerShift, cashierShift;
+    clockInBoth(false, &ownerShift, &cashierShift);
+    if (change == Between::Renamed) v().setActiveOperatorStaffId(kCashierId);
+    if (change == Between::NextDay) {
+        // Without the key a shift counts on the day it began only.
+        v().deleteSecureValue(QStringLiteral("active_shift_attendance_id"));
+    }
+    const FinancialDocument before = sell(100);
+    QCOMPARE(metaOf(before).value("shift_id").toString(),
+             change == Between::Renamed ? cashierShift : ownerShift);
+
+    QString expectedShift = onCashierShift ? cashierShift : QString();
+    switch (change) {
+    case Between::ClockOut:
+        QVERIFY(v().clockOutShift(ownerShift));
+        break;
+    case Between::ClockInAgain:
+        QVERIFY(v().clockOutShift(ownerShift));
+        expectedShift = v().clockInShift(QString(), kOwnerName, -1).id;
+        break;
+    case Between::HandOver:
+        v().setActiveOperatorStaffId(kCashierId);
+        break;
+    case Between::Renamed: {
+        // Written to the member's row by another writer than the staff
+        // page (a cashier may not edit the team), the session unchanged.
+        QMutexLocker lock(&v().mutex());
+        SqlStatement rename(v().connection(), "UPDATE staff_members SET name = ? WHERE id = ?;");
+        rename.bind(1, cashierName).bind(2, kCashierId);
+        QVERIFY(rename.exec());
+        break;
+    }
+    case Between::ClosedElsewhere: {
+        // Another program on the same file (a second window opened anyway).
+        VaultDatabase other;
+        VaultOpenOptions anyway;
+        anyway.openAnyway = true;
+        QString error;
+        QVERIFY2(other.open(m_fresh->folder(), anyway, &error), qPrintable(error));
+        other.setFixedNow(v().clock().currentUtc());
+        QVERIFY(other.clockOutShift(ownerShift));
+        other.close();
+        break;
+    }
+    case Between::NextDay:
+        v().setFixedNow(kOpening.addDays(1));
+        break;
+    case Between::OtherAccount: {
+        UserProfile staff;
+        staff.id = QStringLiteral("staff:") + kCashierId;
+        staff.tenant_id = tenant();
+        staff.name = kCashierName;
+        staff.role = QStringLiteral("cashier");
+        v().saveUserProfile(staff);
+        break;
+    }
+    }
+    const FinancialDocument after = sell(100);
+    QCOMPARE(metaOf(after).value("shift_id").toString(), expectedShift);
+    QCOMPARE(metaOf(after).value("cashier_name").toString(), cashierName);
+    AttendanceRecord active;
+    QCOMPARE(v().findActiveShift(&active), !expectedShift.isEmpty());
+    if (!expectedShift.isEmpty()) QCOMPARE(active.id, expectedShift);
 }
 
 QTEST_GUILESS_MAIN(TestShiftOwner)

@@ -92,6 +92,8 @@ private slots:
     void periodTotalsAgreeWithTheVault_data();
     void periodTotalsAgreeWithTheVault();
     void onlyTheRowsShownAreOpened();
+    void changesFiledInPlaceListAsAFreshList_data();
+    void changesFiledInPlaceListAsAFreshList();
 };
 
 // The worker may file a document's texts before its row is listed: the hit
@@ -296,6 +298,107 @@ void TestDocumentsList::onlyTheRowsShownAreOpened()
     QVERIFY(texts);
     QCOMPARE(texts->party, QString("Customer 200"));
     QVERIFY(!f.model()->textsOf(QStringLiteral("not-listed")));
+}
+
+namespace {
+
+DocumentArchiveEntry entry(const QString &id, const QString &type, const QString &number, const QString &status,
+                           double total, int day, int hour)
+{
+    DocumentArchiveEntry e;
+    e.id = id;
+    e.doc_type = type;
+    e.doc_number = number;
+    e.status = status;
+    e.currency = QStringLiteral("KES");
+    e.created_at = at(day, hour);
+    e.updated_at = at(day, hour);
+    e.grand_total = total;
+    return e;
+}
+
+// A list of documents, newest first, as the archive gives them.
+std::vector<DocumentArchiveEntry> archiveOf(std::vector<DocumentArchiveEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const DocumentArchiveEntry &a, const DocumentArchiveEntry &b) { return a.created_at > b.created_at; });
+    return entries;
+}
+
+} // namespace
+
+void TestDocumentsList::changesFiledInPlaceListAsAFreshList_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("search");
+    QTest::newRow("everything") << QString() << QString() << QString();
+    QTest::newRow("invoices") << "invoice" << QString() << QString();
+    QTest::newRow("settled") << QString() << "paid" << QString();
+    QTest::newRow("open") << QString() << "unpaid" << QString();
+    QTest::newRow("old number") << QString() << QString() << "inv-0002";
+    QTest::newRow("new number") << QString() << QString() << "inv-0200";
+    QTest::newRow("amount") << QString() << QString() << "77.00";
+    QTest::newRow("kind title") << QString() << QString() << "receipt";
+}
+
+// Rows filed one change at a time (a new sale on top, a document dated back
+// into the middle, a changed number, kind, status or amount, a document
+// moved to another time) list exactly as a list read afresh from the same
+// documents, for every filter and search.
+void TestDocumentsList::changesFiledInPlaceListAsAFreshList()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, status);
+    QFETCH(QString, search);
+    std::vector<DocumentArchiveEntry> docs;
+    for (int i = 0; i < 40; ++i)
+        docs.push_back(entry(QStringLiteral("doc-%1").arg(i), i % 3 ? QStringLiteral("receipt") : QStringLiteral("invoice"),
+                             QStringLiteral("%1-%2").arg(i % 3 ? "RCP" : "INV").arg(i, 4, 10, QLatin1Char('0')),
+                             i % 3 ? QStringLiteral("paid") : QStringLiteral("sent"), 100 + i, 1 + i / 4, i % 4 * 5));
+    DocumentsModel kept;
+    kept.setEntries(archiveOf(docs));
+
+    std::vector<DocumentArchiveEntry> changed;
+    // A sale on top, and a document dated back between the others.
+    changed.push_back(entry("doc-new", "receipt", "RCP-0100", "paid", 77, 28, 9));
+    changed.push_back(entry("doc-back", "invoice", "INV-0150", "sent", 640, 3, 2));
+    // The number, the kind and status, the amount, the time of three listed ones.
+    DocumentArchiveEntry renumbered = docs[2 * 3];
+    renumbered.doc_number = QStringLiteral("INV-0200");
+    renumbered.updated_at = at(28, 10);
+    changed.push_back(renumbered);
+    DocumentArchiveEntry paid = docs[3];
+    paid.status = QStringLiteral("paid");
+    paid.grand_total = 77;
+    changed.push_back(paid);
+    DocumentArchiveEntry moved = docs[1];
+    moved.created_at = at(9, 23);
+    changed.push_back(moved);
+    kept.updateEntries(changed);
+
+    for (const DocumentArchiveEntry &c : changed) {
+        const auto it = std::find_if(docs.begin(), docs.end(), [&](const DocumentArchiveEntry &d) { return d.id == c.id; });
+        if (it == docs.end())
+            docs.push_back(c);
+        else
+            *it = c;
+    }
+    DocumentsModel fresh;
+    fresh.setEntries(archiveOf(docs));
+    kept.setFilter(kind, {}, status, search);
+    fresh.setFilter(kind, {}, status, search);
+    QCOMPARE(numbersOf(kept), numbersOf(fresh));
+    QVERIFY(kept.rowCount() > 0 || search == QLatin1String("inv-0002"));
+    QCOMPARE(kept.entryCount(), fresh.entryCount());
+    QCOMPARE(kept.oldestCreated(), fresh.oldestCreated());
+    QCOMPARE(kept.newestUpdate(), fresh.newestUpdate());
+    for (int r = 0; r < kept.rowCount(); ++r) {
+        QCOMPARE(kept.entryAt(r)->id, fresh.entryAt(r)->id);
+        QCOMPARE(kept.entryAt(r)->grand_total, fresh.entryAt(r)->grand_total);
+        QCOMPARE(kept.entryAt(r)->status, fresh.entryAt(r)->status);
+        QCOMPARE(kept.entryAt(r)->created_at, fresh.entryAt(r)->created_at);
+    }
 }
 
 QTEST_MAIN(TestDocumentsList)

@@ -5,7 +5,7 @@
 namespace solvanta {
 
 Attendance::Attendance(const DataContext &ctx, StaffPort &staffPort, ZPeriodPort &zPeriodPort)
-    : m_core(ctx.core), m_attendances(ctx.tables.attendances), m_staff(ctx.tables.staff),
+    : m_core(ctx.core), m_versions(ctx.tables.versions), m_attendances(ctx.tables.attendances), m_staff(ctx.tables.staff),
       m_staffPort(staffPort),
       m_zPeriodPort(zPeriodPort)
 {

@@ -7,10 +7,12 @@
 #include "data/ports/StaffPort.h"
 #include "data/ports/ZPeriodPort.h"
 #include "data/store/DataContext.h"
+#include "data/tables/TableVersions.h"
 #include "records/RecordFields.h"
 #include "records/StaffActivity.h"
 #include "vault/VaultCore.h"
 
+#include <QDate>
 #include <QString>
 
 #include <vector>
@@ -63,15 +65,34 @@ private:
     };
     ShiftOwner shiftOwner();
     // findActiveShift for an owner already worked out (a sale asks once).
-    bool findShiftOf(const ShiftOwner &owner, AttendanceRecord *shift);
+    bool findShiftOf(const ShiftOwner &owner, const QString &activeId, AttendanceRecord *shift);
     bool belongsTo(const AttendanceRecord &record, const ShiftOwner &owner);
+
+    // The operator and their open shift as last worked out, and what that
+    // rested on: the session, the active-shift key, the day, and the staff
+    // and shift tables as they stood. Asked before every sale, it is worked
+    // out again only when one of them moved.
+    struct OperatorShift {
+        bool held = false;
+        QString session;
+        QString activeId;
+        QDate day;
+        TableStamp staff;
+        TableStamp shifts;
+        bool found = false;
+        AttendanceRecord shift;
+        TillOperatorShift till;
+    };
+    const OperatorShift &operatorShift();
 
 private:
     VaultCore &m_core;
+    TableVersions &m_versions;
     AttendancesTable &m_attendances;
     StaffTable &m_staff;
     StaffPort &m_staffPort;
     ZPeriodPort &m_zPeriodPort;
+    OperatorShift m_operatorShift;
 };
 
 } // namespace solvanta

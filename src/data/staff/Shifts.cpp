@@ -3,6 +3,7 @@
 #include "data/staff/Attendance.h"
 
 #include "data/tables/DataTables.h"
+#include "vault/SessionMark.h"
 
 namespace solvanta {
 
@@ -37,8 +38,8 @@ Attendance::ShiftOwner Attendance::shiftOwner()
     const bool staffSignIn = user.id.startsWith(QLatin1String("staff:"));
     if (o.memberId.isEmpty() && staffSignIn) o.memberId = user.id.mid(6).trimmed();
     if (!o.memberId.isEmpty()) {
-        StaffMember m;
-        if (m_staff.find(o.tenantId, o.memberId, &m)) o.name = m.name.trimmed();
+        QString name;
+        if (m_staff.nameOf(o.tenantId, o.memberId, &name)) o.name = name.trimmed();
         if (o.name.isEmpty() && staffSignIn) o.name = user.name.trimmed();
         return o;
     }
@@ -70,16 +71,17 @@ bool Attendance::belongsTo(const AttendanceRecord &r, const ShiftOwner &o)
 
 bool Attendance::findActiveShift(AttendanceRecord *shift)
 {
-    return findShiftOf(shiftOwner(), shift);
+    const OperatorShift &current = operatorShift();
+    if (current.found && shift) *shift = current.shift;
+    return current.found;
 }
 
-bool Attendance::findShiftOf(const ShiftOwner &owner, AttendanceRecord *shift)
+bool Attendance::findShiftOf(const ShiftOwner &owner, const QString &activeId, AttendanceRecord *shift)
 {
     // Only open shifts can answer, and there are few of them however many
     // shifts the register holds.
     const std::vector<AttendanceRecord> all = m_attendances.listOpen(owner.tenantId);
     if (all.empty()) return false;
-    const QString activeId = m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
     // The shift opened last here counts on any day, as long as it is the
     // operator's; otherwise their own newest one of today.
     if (!activeId.isEmpty()) {
@@ -98,29 +100,45 @@ bool Attendance::findShiftOf(const ShiftOwner &owner, AttendanceRecord *shift)
     return false;
 }
 
-TillOperatorShift Attendance::currentOperatorShift()
+const Attendance::OperatorShift &Attendance::operatorShift()
 {
+    // One state of the file for the marks and the answer worked out from them.
+    QMutexLocker lock(&m_core.mutex());
+    OperatorShift now;
+    now.session = sessionMark(m_core);
+    now.activeId = m_core.readCachedSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    now.day = m_core.today();
+    const std::vector<TableStamp> stamps = m_versions.tableStamps({"staff_members", "attendances"});
+    now.staff = stamps[0];
+    now.shifts = stamps[1];
+    const OperatorShift &kept = m_operatorShift;
+    // An invalid stamp (inside an open transaction) never matches, so what
+    // a scope may still roll back is never kept.
+    if (kept.held && kept.staff == now.staff && kept.shifts == now.shifts && kept.day == now.day &&
+        kept.activeId == now.activeId && kept.session == now.session)
+        return kept;
+
     const ShiftOwner owner = shiftOwner();
-    TillOperatorShift t;
+    TillOperatorShift &t = now.till;
     t.memberId = owner.memberId;
-    if (t.memberId.isEmpty()) {
-        // The account's own member record when it has one (found as clock-in
-        // finds it, by name), so its sales and its shifts name one member.
-        for (const StaffMember &m : m_staffPort.listStaffMembers(owner.tenantId)) {
-            if (!owner.name.isEmpty() && m.name.compare(owner.name, Qt::CaseInsensitive) == 0) {
-                t.memberId = m.id;
-                break;
-            }
-        }
-    }
+    // The account's own member record when it has one (found as clock-in
+    // finds it, by name), so its sales and its shifts name one member.
+    if (t.memberId.isEmpty() && !owner.name.isEmpty()) m_staff.firstIdNamed(owner.tenantId, owner.name, &t.memberId);
     if (t.memberId.isEmpty()) t.memberId = owner.accountId;
     t.name = m_core.currentOperatorName();
-    AttendanceRecord shift;
-    if (findShiftOf(owner, &shift)) {
-        t.shiftId = shift.id;
-        if (t.memberId.isEmpty()) t.memberId = shift.staff_member_id;
+    now.found = findShiftOf(owner, now.activeId, &now.shift);
+    if (now.found) {
+        t.shiftId = now.shift.id;
+        if (t.memberId.isEmpty()) t.memberId = now.shift.staff_member_id;
     }
-    return t;
+    now.held = now.staff.valid && now.shifts.valid;
+    m_operatorShift = std::move(now);
+    return m_operatorShift;
+}
+
+TillOperatorShift Attendance::currentOperatorShift()
+{
+    return operatorShift().till;
 }
 
 bool Attendance::hasShiftCheckInToday()
@@ -151,14 +169,7 @@ AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QS
     const UserProfile user = m_core.loadUserProfile();
     if (name.isEmpty()) name = user.name.trimmed();
     if (name.isEmpty()) name = QStringLiteral("Store Operator");
-    if (id.isEmpty()) {
-        for (const StaffMember &m : m_staffPort.listStaffMembers(tenant)) {
-            if (m.name.compare(name, Qt::CaseInsensitive) == 0) {
-                id = m.id;
-                break;
-            }
-        }
-    }
+    if (id.isEmpty()) m_staff.firstIdNamed(tenant, name, &id);
     if (id.isEmpty()) id = user.id;
     if (id.isEmpty()) id = VaultCore::newUuid();
 

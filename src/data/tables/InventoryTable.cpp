@@ -519,6 +519,42 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
 {
     // A move by a number that is not finite or beyond the books' bound moves nothing.
     if (!valueUsable(delta)) return Move::Failed;
+    const QString variant = variantId.trimmed();
+    StockChange change;
+    change.id = itemId;
+    change.tenantId = tenantId;
+    const auto moved = [&] {
+        touchSnapshot(scope, change);
+        if (level) {
+            level->stock_qty = change.stock;
+            level->variants = change.variants;
+            level->updated_at = change.updatedAt;
+        }
+        return Move::Moved;
+    };
+    // Over the counter, of a product named without a variant, the stock moves
+    // in one statement when the product keeps stock; the read below then
+    // only tells a product that does not from one no longer stored.
+    if (rule == VariantRule::AsSold && variant.isEmpty()) {
+        change.updatedAt = clock().nowIso();
+        CachedStatement write = prepared(QStringLiteral(
+            "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ? "
+            "WHERE id = ? AND tenant_id = ? AND CAST(track_inventory AS INTEGER) <> 0 RETURNING stock_qty, "
+            "variants_json;"));
+        write->bind(1, delta).bind(2, change.updatedAt).bind(3, itemId).bind(4, tenantId);
+        const int rc = write->step();
+        if (rc == SQLITE_ROW) {
+            change.stock = write->real(0);
+            const QString text = write->text(1);
+            if (text.size() > 2) detail::takeColumnText(text, change.variants);
+            // Finish the statement before anything else runs in the scope.
+            if (write->step() != SQLITE_DONE) return Move::Failed;
+            // Stock raised beyond the bound: the caller's scope rolls the move back.
+            if (!valueUsable(change.stock)) return Move::Failed;
+            return moved();
+        }
+        if (rc != SQLITE_DONE) return Move::Failed;
+    }
     // Only what the move needs: whether the product keeps stock, and its variants.
     bool tracked = false;
     QList<ProductVariant> variants;
@@ -533,11 +569,7 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
     }
     // Over the counter a product that keeps no stock has none to move.
     if (rule == VariantRule::AsSold && !tracked) return Move::NotTracked;
-    StockChange change;
-    change.id = itemId;
-    change.tenantId = tenantId;
     change.updatedAt = clock().nowIso();
-    const QString variant = variantId.trimmed();
     if (!variants.isEmpty() && (rule == VariantRule::Required || !variant.isEmpty())) {
         if (variant.isEmpty()) return Move::NeedsVariant;
         bool known = false;
@@ -579,13 +611,7 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
         if (!valueUsable(change.stock)) return Move::Failed;
         change.variants = variants;
     }
-    touchSnapshot(scope, change);
-    if (level) {
-        level->stock_qty = change.stock;
-        level->variants = change.variants;
-        level->updated_at = change.updatedAt;
-    }
-    return Move::Moved;
+    return moved();
 }
 
 bool InventoryTable::queueOutbox(WriteScope &scope, const InventoryItem &item, const QString &operation,

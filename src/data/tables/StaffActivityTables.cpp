@@ -1,5 +1,7 @@
 #include "data/tables/StaffActivityTables.h"
 
+#include "vault/IndexedConditions.h"
+
 #include <QJsonDocument>
 #include <algorithm>
 #include <QJsonObject>
@@ -65,11 +67,14 @@ std::vector<AttendanceRecord> AttendancesTable::listOpen(const QString &tenantId
     QMutexLocker lock(&mutex());
     std::vector<AttendanceRecord> out;
     if (!connection()) return out;
-    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? AND (check_out IS NULL OR "
-                                                              "trim(check_out) = '') ORDER BY check_in DESC;"));
-    q.bind(1, tenantId);
-    while (q.next())
-        out.push_back(readRow(q));
+    // Asked before every sale: the statement is prepared once, and its
+    // condition is word for word that of the index of open shifts, so only
+    // those are read however many shifts the register holds.
+    CachedStatement q = prepared(selectSql() + QStringLiteral("WHERE tenant_id = ? AND " SOLVANTA_OPEN_SHIFT_SQL
+                                                              " ORDER BY check_in DESC;"));
+    q->bind(1, tenantId);
+    while (q->next())
+        out.push_back(readRow(*q));
     return out;
 }
 

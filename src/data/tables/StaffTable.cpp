@@ -37,6 +37,23 @@ bool StaffTable::find(const QString &tenantId, const QString &id, StaffMember *o
     return true;
 }
 
+bool StaffTable::firstIdNamed(const QString &tenantId, const QString &name, QString *id)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection() || name.isEmpty()) return false;
+    // Compared here rather than in SQL: SQLite folds the case of ASCII
+    // letters only, and a name may be written in any script.
+    CachedStatement q = prepared(QStringLiteral("SELECT id, name FROM staff_members WHERE tenant_id = ? "
+                                                "ORDER BY name ASC;"));
+    q->bind(1, tenantId);
+    while (q->next()) {
+        if (q->text(1).compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (id) *id = q->text(0);
+        return true;
+    }
+    return false;
+}
+
 bool StaffTable::nameOf(const QString &tenantId, const QString &id, QString *name)
 {
     QMutexLocker lock(&mutex());

@@ -64,6 +64,9 @@ public:
     // The member's name, read without opening anything; false when there is
     // no such member.
     bool nameOf(const QString &tenantId, const QString &id, QString *name);
+    // The id of the first member in name order whose name equals `name`
+    // ignoring case, read from the plain columns alone; false when none does.
+    bool firstIdNamed(const QString &tenantId, const QString &name, QString *id);
     // The staff IDs of the tenant's members, one per member (blank for a
     // member without one). They are stored in the clear.
     QStringList employeeIds(const QString &tenantId);

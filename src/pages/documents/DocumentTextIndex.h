@@ -5,6 +5,7 @@
 // on it; a later text of a document replaces the earlier one.
 #pragma once
 
+#include "pages/documents/DocumentRows.h"
 #include "records/DocumentArchive.h"
 
 #include <QByteArray>
@@ -19,6 +20,13 @@ namespace solvanta {
 
 class DocumentTextIndex {
 public:
+    // With its own pool of document ids, or one its owner shares with others
+    // (who then clear it themselves).
+    DocumentTextIndex() = default;
+    explicit DocumentTextIndex(IdPool &sharedIds) : m_ids(&sharedIds) {}
+    DocumentTextIndex(const DocumentTextIndex &) = delete;
+    DocumentTextIndex &operator=(const DocumentTextIndex &) = delete;
+
     // The texts of some documents, ready to be filed.
     struct Part {
         std::vector<QString> ids;
@@ -40,19 +48,31 @@ public:
     void remove(const QString &id);
     void clear();
 
-    bool contains(const QString &id) const { return m_slotOf.contains(id); }
+    bool contains(const QString &id) const { return slotOf(id) >= 0; }
     // Whether the document's text holds `needle` (lowered UTF-8).
     bool matches(const QString &id, const QByteArray &needle) const;
+    bool matchesNumber(int idNumber, const QByteArray &needle) const;
+    // Whether the document numbered so has a current text.
+    bool holdsNumber(int idNumber) const
+    {
+        return idNumber >= 0 && std::size_t(idNumber) < m_idSlot.size() && m_idSlot[std::size_t(idNumber)] >= 0;
+    }
     // Every document whose text holds `needle`, once each, in filing order.
     void forEachHit(const QByteArray &needle, const std::function<void(const QString &id)> &hit) const;
-    int size() const { return int(m_slotOf.size()); }
+    int size() const { return m_liveCount; }
 
     // The slots texts are filed in, for a caller that maps them to its own
     // rows once instead of looking up every hit's id: a slot keeps its
     // number until the layout changes (the buffer packed again or cleared).
-    int slotCount() const { return int(m_ids.size()); }
-    int slotOf(const QString &id) const { return m_slotOf.value(id, -1); }
-    const QString &idOfSlot(int slot) const { return m_ids[std::size_t(slot)]; }
+    int slotCount() const { return int(m_slotId.size()); }
+    // Every id ever filed has a number that it keeps until clear(), whatever
+    // the slots do: a caller keeps what it knows of a document by it.
+    int idCount() const { return m_ids->size(); }
+    int idNumberOf(const QString &id) const { return m_ids->find(id); }
+    QString idOfNumber(int number) const { return m_ids->at(number); }
+    int idNumberOfSlot(int slot) const { return m_slotId[std::size_t(slot)]; }
+    int slotOf(const QString &id) const;
+    QString idOfSlot(int slot) const { return m_ids->at(m_slotId[std::size_t(slot)]); }
     bool slotLive(int slot) const { return m_live[std::size_t(slot)] != 0; }
     quint64 layout() const { return m_layout; }
     // Every current slot whose text holds `needle`, in slot order.
@@ -61,11 +81,18 @@ public:
 private:
     void compact();
 
+    // Takes `slot` as the current text of the document numbered `id`.
+    void fileSlot(int id, int slot);
+
     QByteArray m_text;
-    std::vector<qsizetype> m_starts{0}; // slot i spans [m_starts[i], m_starts[i + 1])
-    std::vector<QString> m_ids;         // the slot's document
-    std::vector<char> m_live;           // whether the slot is its document's current text
-    QHash<QString, int> m_slotOf;
+    std::vector<quint32> m_starts{0}; // slot i spans [m_starts[i], m_starts[i + 1])
+    // The documents' ids, each held once; a slot names its document by number.
+    IdPool m_ownIds;
+    IdPool *m_ids = &m_ownIds;
+    std::vector<qint32> m_slotId;  // the slot's document
+    std::vector<qint32> m_idSlot;  // the document's current slot, -1 when none
+    std::vector<char> m_live;      // whether the slot is its document's current text
+    int m_liveCount = 0;
     int m_dead = 0;
     quint64 m_layout = 0;
 };
@@ -78,13 +105,13 @@ template <class F> void DocumentTextIndex::forEachHitSlot(const QByteArray &need
     std::size_t at = 0;
     std::size_t slot = 0;
     // Hits come in slot order: the slot is found by walking on, not searched.
-    while (at < length && slot < m_ids.size()) {
+    while (at < length && slot < m_slotId.size()) {
         const void *found = memmem(base + at, length - at, needle.constData(), std::size_t(needle.size()));
         if (!found) break;
         const qsizetype offset = static_cast<const char *>(found) - base;
         while (slot + 1 < m_starts.size() && m_starts[slot + 1] <= offset)
             ++slot;
-        if (slot >= m_ids.size()) break;
+        if (slot >= m_slotId.size()) break;
         if (m_live[slot]) hit(int(slot));
         ++slot;
         at = std::size_t(m_starts[slot]);

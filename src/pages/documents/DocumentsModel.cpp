@@ -51,22 +51,108 @@ QByteArray DocumentsModel::hayOf(const DocumentArchiveEntry &e)
     return hay;
 }
 
+void DocumentsModel::forgetRows()
+{
+    m_rows.clear();
+    m_order.clear();
+    m_indexed.clear();
+    m_visible.clear();
+    m_haystack.clear();
+    m_hayStart.assign(1, 0);
+    m_hayKey.clear();
+    m_hayOfKey.clear();
+    m_deadHays = 0;
+    m_shown.clear();
+    m_shownOrder.clear();
+    m_shownHead = 0;
+    m_withoutTexts = 0;
+    m_newestUpdate.clear();
+}
+
 void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
 {
     // The search index keeps what it knows of documents listed again; an
     // empty list (another business, or none) forgets it all. The rows shown
     // open their texts again.
-    if (entries.empty()) m_index.clear();
     m_opened.clear();
     m_openedOrder.clear();
     m_openedHead = 0;
-    std::vector<Row> rows = buildRows(std::move(entries));
-    for (Row &r : rows)
-        r.indexed = m_index.contains(r.entry.id);
-    m_entries = std::move(rows);
-    reindex();
+    beginResetModel();
+    forgetRows();
+    if (entries.empty()) {
+        m_index.clear();
+        m_ids.clear();
+    }
+    if (m_reservedRows > 0) m_rows.reserve(int(m_reservedRows));
+    const std::vector<Row> rows = buildRows(std::move(entries));
+    for (const Row &r : rows)
+        if (m_rows.keyOf(r.entry.id) < 0) m_order.push_back(fileRow(r));
+    endResetModel();
     m_narrowable = false;
     applyFilter();
+}
+
+int DocumentsModel::fileRow(const Row &r)
+{
+    const bool listed = m_rows.keyOf(r.entry.id) >= 0;
+    const int key = m_rows.add(r.entry);
+    if (std::size_t(key) >= m_indexed.size()) {
+        m_indexed.resize(std::size_t(key) + 1, 0);
+        m_hayOfKey.resize(std::size_t(key) + 1, -1);
+    }
+    if (!listed) {
+        // Its texts may have been filed before the row came.
+        const bool indexed = m_index.holdsNumber(key);
+        m_indexed[std::size_t(key)] = indexed ? 1 : 0;
+        if (!indexed) ++m_withoutTexts;
+    }
+    int &hay = m_hayOfKey[std::size_t(key)];
+    if (hay >= 0) {
+        m_hayKey[std::size_t(hay)] = -1;
+        ++m_deadHays;
+    }
+    hay = int(m_hayKey.size());
+    m_haystack += r.hay;
+    m_haystack += '\n';
+    m_hayStart.push_back(quint32(m_haystack.size()));
+    m_hayKey.push_back(key);
+    if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
+    if (m_deadHays > 4096 && m_deadHays > int(m_hayKey.size()) / 2) packHays();
+    // A row asked for already shows what it holds now, where it was.
+    const auto shown = m_shown.find(key);
+    if (shown != m_shown.end()) shown->second = r.entry;
+    return key;
+}
+
+void DocumentsModel::packHays()
+{
+    QByteArray haystack;
+    std::vector<quint32> starts{0};
+    std::vector<int> keys;
+    haystack.reserve(m_haystack.size());
+    keys.reserve(std::size_t(m_rows.size()));
+    starts.reserve(std::size_t(m_rows.size()) + 1);
+    for (std::size_t h = 0; h < m_hayKey.size(); ++h) {
+        const int key = m_hayKey[h];
+        if (key < 0) continue;
+        haystack.append(m_haystack.constData() + m_hayStart[h], m_hayStart[h + 1] - m_hayStart[h]);
+        m_hayOfKey[std::size_t(key)] = int(keys.size());
+        keys.push_back(key);
+        starts.push_back(quint32(haystack.size()));
+    }
+    m_haystack = std::move(haystack);
+    m_hayStart = std::move(starts);
+    m_hayKey = std::move(keys);
+    m_deadHays = 0;
+}
+
+void DocumentsModel::placeByTime(int key)
+{
+    const QString created = m_rows.createdAt(key);
+    // Newest first: after every row created later than this one.
+    const auto at = std::lower_bound(m_order.begin(), m_order.end(), created,
+                                     [this](int x, const QString &c) { return m_rows.createdAt(x) > c; });
+    m_order.insert(at, key);
 }
 
 std::vector<DocumentsModel::Row> DocumentsModel::buildRows(std::vector<DocumentArchiveEntry> entries)
@@ -92,52 +178,34 @@ void DocumentsModel::reserve(int rows)
 {
     if (rows <= 0) return;
     m_reservedRows = rows;
-    m_entries.reserve(std::size_t(rows));
-    m_byId.reserve(rows);
+    m_rows.reserve(rows);
+    m_order.reserve(std::size_t(rows));
+    m_indexed.reserve(std::size_t(rows));
+    m_hayOfKey.reserve(std::size_t(rows));
+    m_hayKey.reserve(std::size_t(rows));
+    m_hayStart.reserve(std::size_t(rows) + 1);
+    // A number, a kind, its title and an amount.
+    m_haystack.reserve(qsizetype(rows) * 40);
     m_visible.reserve(std::size_t(rows));
     m_index.reserve(rows);
 }
 
 int DocumentsModel::appendRows(std::vector<Row> rows)
 {
-    int added = 0;
-    const std::size_t first = m_entries.size();
-    // Only the rows not listed yet count: a batch that repeats the last
-    // moment of the one before never outgrows the room made for the archive
-    // (growing moves every row held). Grown as a vector grows, not to the
-    // exact size, when there is no such room.
-    std::size_t fresh = 0;
-    for (const Row &r : rows)
-        if (!m_byId.contains(r.entry.id)) ++fresh;
-    if (m_entries.capacity() < m_entries.size() + fresh)
-        m_entries.reserve(std::max(m_entries.size() + fresh, m_entries.capacity() * 2));
-    for (Row &r : rows) {
-        if (m_byId.contains(r.entry.id)) continue;
-        m_byId.insert(r.entry.id, int(m_entries.size()));
-        // Its texts may have been filed before the row came.
-        const int slot = m_index.slotOf(r.entry.id);
-        r.indexed = slot >= 0;
-        if (slot >= 0 && !m_slotsDirty && std::size_t(slot) < m_slotRow.size())
-            m_slotRow[std::size_t(slot)] = int(m_entries.size());
-        if (!r.indexed) ++m_withoutTexts;
-        if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
-        // The search's buffer grows by these rows alone, unless it is to be
-        // built again anyway.
-        if (!m_hayDirty) {
-            m_haystack += r.hay;
-            m_haystack += '\n';
-            m_hayStart.push_back(m_haystack.size());
-        }
-        m_entries.push_back(std::move(r));
-        ++added;
+    const std::size_t first = m_order.size();
+    for (const Row &r : rows) {
+        // A batch repeats the last moment of the one before: those are listed.
+        if (m_rows.keyOf(r.entry.id) >= 0) continue;
+        m_order.push_back(fileRow(r));
     }
+    const int added = int(m_order.size() - first);
     if (added) {
         // Older rows come after every row listed, so those the filter takes
         // are appended to the rows shown: the view inserts them instead of
         // laying out the whole archive again for each batch.
         std::vector<int> shown;
-        for (std::size_t i = first; i < m_entries.size(); ++i)
-            if (accepts(m_entries[i])) shown.push_back(int(i));
+        for (std::size_t i = first; i < m_order.size(); ++i)
+            if (accepts(m_order[i])) shown.push_back(m_order[i]);
         if (!shown.empty()) {
             const int at = int(m_visible.size());
             beginInsertRows(QModelIndex(), at, at + int(shown.size()) - 1);
@@ -150,47 +218,37 @@ int DocumentsModel::appendRows(std::vector<Row> rows)
 
 QString DocumentsModel::oldestCreated() const
 {
-    return m_entries.empty() ? QString() : m_entries.back().entry.created_at;
+    return m_order.empty() ? QString() : m_rows.createdAt(m_order.back());
 }
 
 void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &changed)
 {
     if (changed.empty()) return;
-    // Rows already listed change in place (their creation time is kept on
-    // every update, so they stay put); new ones are placed after, by time,
-    // once no index into the rows is needed any more.
-    std::vector<const DocumentArchiveEntry *> added;
-    bool moved = false;
+    // Rows already listed change in place and keep their keys; a new one
+    // takes its place by time. No other row moves, so nothing is indexed
+    // again however many documents are listed.
     for (const DocumentArchiveEntry &e : changed) {
         // The party or notes may have changed: what the search and the row
         // knew of them is read again.
         m_index.remove(e.id);
         forgetOpened(e.id);
-        const auto it = m_byId.constFind(e.id);
-        if (it == m_byId.cend()) {
-            added.push_back(&e);
-            continue;
-        }
-        Row &row = m_entries[std::size_t(*it)];
-        moved = moved || row.entry.created_at != e.created_at;
-        row.entry = e;
-        row.indexed = false;
-        row.hay = hayOf(e);
-    }
-    if (moved) {
-        std::stable_sort(m_entries.begin(), m_entries.end(),
-                         [](const Row &a, const Row &b) { return a.entry.created_at > b.entry.created_at; });
-    }
-    for (const DocumentArchiveEntry *e : added) {
+        const int known = m_rows.keyOf(e.id);
+        const bool moved = known >= 0 && m_rows.createdAt(known) != e.created_at;
         Row r;
-        r.entry = *e;
-        r.hay = hayOf(*e);
-        // Newest first: after every row created later than this one.
-        const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), e->created_at,
-                                         [](const Row &x, const QString &created) { return x.entry.created_at > created; });
-        m_entries.insert(at, std::move(r));
+        r.entry = e;
+        r.hay = hayOf(e);
+        const int key = fileRow(r);
+        if (m_indexed[std::size_t(key)]) {
+            m_indexed[std::size_t(key)] = 0;
+            ++m_withoutTexts;
+        }
+        if (known < 0) {
+            placeByTime(key);
+        } else if (moved) {
+            m_order.erase(std::find(m_order.begin(), m_order.end(), key));
+            placeByTime(key);
+        }
     }
-    reindex();
     m_narrowable = false;
     applyFilter();
 }
@@ -206,80 +264,22 @@ void DocumentsModel::classify(Row &row)
     row.isVoid = row.entry.status == QLatin1String("void");
 }
 
-void DocumentsModel::rebuildHaystack()
-{
-    m_haystack.clear();
-    m_hayStart.clear();
-    qsizetype total = 0;
-    for (const Row &r : m_entries)
-        total += r.hay.size() + 1;
-    m_haystack.reserve(total);
-    m_hayStart.reserve(m_entries.size() + 1);
-    for (const Row &r : m_entries) {
-        m_hayStart.push_back(m_haystack.size());
-        m_haystack += r.hay;
-        m_haystack += '\n';
-    }
-    m_hayStart.push_back(m_haystack.size());
-    m_hayDirty = false;
-}
-
-void DocumentsModel::reindex()
-{
-    m_slotsDirty = true;
-    m_byId.clear();
-    // The room made for the archive stays (reserve()).
-    m_byId.reserve(std::max(qsizetype(m_entries.size()), m_reservedRows));
-    m_withoutTexts = 0;
-    m_newestUpdate.clear();
-    m_hayDirty = true;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        Row &r = m_entries[i];
-        classify(r);
-        m_byId.insert(r.entry.id, int(i));
-        if (!r.indexed) ++m_withoutTexts;
-        if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
-    }
-}
-
 bool DocumentsModel::markIndexed(const std::vector<QString> &ids)
 {
     bool any = false;
     for (const QString &id : ids) {
-        const auto it = m_byId.constFind(id);
-        if (it == m_byId.cend()) continue;
-        Row &row = m_entries[std::size_t(*it)];
-        if (!row.indexed) --m_withoutTexts;
-        row.indexed = true;
+        const int key = m_rows.keyOf(id);
+        if (key < 0) continue;
+        if (!m_indexed[std::size_t(key)]) --m_withoutTexts;
+        m_indexed[std::size_t(key)] = 1;
         any = true;
     }
     return any;
 }
 
-void DocumentsModel::mapSlots(int firstSlot)
-{
-    const int count = m_index.slotCount();
-    if (m_slotsDirty || m_index.layout() != m_slotLayout) {
-        m_slotsDirty = false;
-        m_slotLayout = m_index.layout();
-        firstSlot = 0;
-        m_slotRow.assign(std::size_t(count), -1);
-    } else {
-        m_slotRow.resize(std::size_t(count), -1);
-    }
-    for (int s = firstSlot; s < count; ++s) {
-        if (!m_index.slotLive(s)) continue;
-        m_slotRow[std::size_t(s)] = m_byId.value(m_index.idOfSlot(s), -1);
-    }
-}
-
 void DocumentsModel::addSearchTexts(DocumentTextIndex::Part part, const std::function<bool(const QString &)> &skip)
 {
-    const int firstSlot = m_index.slotCount();
     const bool any = markIndexed(m_index.add(std::move(part), skip));
-    // The slots are mapped when a search needs them, from scratch after the
-    // rows moved; else only the new ones, here.
-    if (!m_slotsDirty) mapSlots(firstSlot);
     if (any && !m_search.isEmpty()) {
         m_narrowable = false; // rows may match now that did not
         applyFilter();
@@ -297,9 +297,10 @@ void DocumentsModel::setTexts(const std::vector<DocumentArchiveText> &texts)
 QStringList DocumentsModel::idsWithoutTexts(int limit) const
 {
     QStringList ids;
-    for (const Row &r : m_entries) {
+    if (m_withoutTexts == 0) return ids;
+    for (int key : m_order) {
         if (ids.size() >= limit) break;
-        if (!r.indexed) ids << r.entry.id;
+        if (!m_indexed[std::size_t(key)]) ids << m_rows.id(key);
     }
     return ids;
 }
@@ -329,8 +330,7 @@ const DocumentArchiveText *DocumentsModel::textsOf(const QString &id) const
 {
     auto it = m_opened.constFind(id);
     if (it != m_opened.cend()) return &*it;
-    const auto row = m_byId.constFind(id);
-    if (row == m_byId.cend() || !m_fetch) return nullptr;
+    if (m_rows.keyOf(id) < 0 || !m_fetch) return nullptr;
     for (const DocumentArchiveText &t : m_fetch(QStringList{id}))
         if (t.id == id) keepOpened(t);
     it = m_opened.constFind(id);
@@ -391,25 +391,28 @@ void DocumentsModel::setMessaging(bool canSend, bool canPromptMpesa)
         emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
 }
 
-bool DocumentsModel::passesKindAndStatus(const Row &row) const
+bool DocumentsModel::passesKindAndStatus(int key) const
 {
+    const int kind = m_rows.kind(key);
     if (m_kindIndex >= 0) {
-        if (row.kind != m_kindIndex) return false;
-    } else if (!(m_segmentMask & (row.kind < 32 ? 1u << row.kind : 0u))) {
+        if (kind != m_kindIndex) return false;
+    } else if (!(m_segmentMask & (kind < 32 ? 1u << kind : 0u))) {
         return false;
     }
-    if (m_statusMode == 1) return row.paidLike;
-    if (m_statusMode == 2) return !row.paidLike && !row.isVoid;
+    if (m_statusMode == 1) return m_rows.paidLike(key);
+    if (m_statusMode == 2) return !m_rows.paidLike(key) && !m_rows.isVoid(key);
     return true;
 }
 
-bool DocumentsModel::accepts(const Row &row) const
+bool DocumentsModel::accepts(int key) const
 {
-    if (!passesKindAndStatus(row)) return false;
-    return m_searchBytes.isEmpty() ||
-           memmem(row.hay.constData(), std::size_t(row.hay.size()), m_searchBytes.constData(),
+    if (!passesKindAndStatus(key)) return false;
+    if (m_searchBytes.isEmpty()) return true;
+    const std::size_t hay = std::size_t(m_hayOfKey[std::size_t(key)]);
+    const qsizetype from = m_hayStart[hay];
+    return memmem(m_haystack.constData() + from, std::size_t(m_hayStart[hay + 1] - from), m_searchBytes.constData(),
                   std::size_t(m_searchBytes.size())) != nullptr ||
-           m_index.matches(row.entry.id, m_searchBytes);
+           m_index.matchesNumber(key, m_searchBytes);
 }
 
 void DocumentsModel::applyFilter()
@@ -418,44 +421,43 @@ void DocumentsModel::applyFilter()
     if (m_narrowable && m_searchBytes.isEmpty()) {
         std::vector<int> kept;
         kept.reserve(m_visible.size());
-        for (int i : m_visible)
-            if (accepts(m_entries[std::size_t(i)])) kept.push_back(i);
+        for (int key : m_visible)
+            if (accepts(key)) kept.push_back(key);
         m_visible = std::move(kept);
     } else if (m_searchBytes.isEmpty()) {
         m_visible.clear();
-        for (std::size_t i = 0; i < m_entries.size(); ++i)
-            if (passesKindAndStatus(m_entries[i])) m_visible.push_back(int(i));
+        for (int key : m_order)
+            if (passesKindAndStatus(key)) m_visible.push_back(key);
     } else {
         // One pass over every hay; each hit marks its row and skips to the next.
-        if (m_hayDirty) rebuildHaystack();
-        std::vector<char> hit(m_entries.size(), 0);
+        std::vector<char> hit(std::size_t(m_rows.size()), 0);
         const char *base = m_haystack.constData();
         const std::size_t length = std::size_t(m_haystack.size());
-        // Hits come in row order: the row is found by walking on, not searched.
+        const std::size_t hays = m_hayKey.size();
+        // Hits come in filing order: the hay is found by walking on, not searched.
         std::size_t at = 0;
-        std::size_t row = 0;
-        while (at < length && row < hit.size()) {
+        std::size_t hay = 0;
+        while (at < length && hay < hays) {
             const void *found = memmem(base + at, length - at, m_searchBytes.constData(),
                                        std::size_t(m_searchBytes.size()));
             if (!found) break;
             const qsizetype offset = static_cast<const char *>(found) - base;
-            while (row + 1 < m_hayStart.size() && m_hayStart[row + 1] <= offset)
-                ++row;
-            if (row >= hit.size()) break;
-            hit[row] = 1;
-            ++row;
-            at = row < m_hayStart.size() ? std::size_t(m_hayStart[row]) : length;
+            while (hay + 1 < m_hayStart.size() && m_hayStart[hay + 1] <= offset)
+                ++hay;
+            if (hay >= hays) break;
+            if (m_hayKey[hay] >= 0) hit[std::size_t(m_hayKey[hay])] = 1;
+            ++hay;
+            at = std::size_t(m_hayStart[hay]);
         }
         // Party and notes: the ids the search index answers, among the rows
         // listed (a hit on a document not listed yet shows when it comes).
-        if (m_slotsDirty || m_index.layout() != m_slotLayout) mapSlots(0);
         m_index.forEachHitSlot(m_searchBytes, [this, &hit](int slot) {
-            const int r = m_slotRow[std::size_t(slot)];
-            if (r >= 0) hit[std::size_t(r)] = 1;
+            const int key = m_index.idNumberOfSlot(slot);
+            if (m_rows.holds(key)) hit[std::size_t(key)] = 1;
         });
         m_visible.clear();
-        for (std::size_t i = 0; i < m_entries.size(); ++i)
-            if (hit[i] && passesKindAndStatus(m_entries[i])) m_visible.push_back(int(i));
+        for (int key : m_order)
+            if (hit[std::size_t(key)] && passesKindAndStatus(key)) m_visible.push_back(key);
     }
     m_narrowable = true;
     endResetModel();
@@ -464,25 +466,39 @@ void DocumentsModel::applyFilter()
 const DocumentArchiveEntry *DocumentsModel::entryAt(int row) const
 {
     if (row < 0 || row >= int(m_visible.size())) return nullptr;
-    return &m_entries[std::size_t(m_visible[std::size_t(row)])].entry;
+    const int key = m_visible[std::size_t(row)];
+    auto it = m_shown.find(key);
+    if (it == m_shown.end()) {
+        // The oldest asked for goes first once the cache is full.
+        while (int(m_shown.size()) >= kShownEntries && m_shownHead < m_shownOrder.size())
+            m_shown.erase(m_shownOrder[m_shownHead++]);
+        if (m_shownHead > std::size_t(kShownEntries)) {
+            m_shownOrder.erase(m_shownOrder.begin(), m_shownOrder.begin() + std::ptrdiff_t(m_shownHead));
+            m_shownHead = 0;
+        }
+        m_shownOrder.push_back(key);
+        it = m_shown.emplace(key, m_rows.entry(key)).first;
+    }
+    return &it->second;
 }
 
 const DocumentArchiveText *DocumentsModel::shownTexts(int row) const
 {
-    const Row &r = m_entries[std::size_t(m_visible[std::size_t(row)])];
-    auto it = m_opened.constFind(r.entry.id);
+    const QString id = m_rows.id(m_visible[std::size_t(row)]);
+    auto it = m_opened.constFind(id);
     if (it == m_opened.cend()) {
         fetchAround(row);
-        it = m_opened.constFind(r.entry.id);
+        it = m_opened.constFind(id);
     }
     return it != m_opened.cend() ? &*it : nullptr;
 }
 
 int DocumentsModel::rowOfId(const QString &id) const
 {
-    for (int r = 0; r < int(m_visible.size()); ++r)
-        if (m_entries[std::size_t(m_visible[std::size_t(r)])].entry.id == id) return r;
-    return -1;
+    const int key = m_rows.keyOf(id);
+    if (key < 0) return -1;
+    const auto it = std::find(m_visible.begin(), m_visible.end(), key);
+    return it == m_visible.end() ? -1 : int(it - m_visible.begin());
 }
 
 void DocumentsModel::fetchAround(int row) const
@@ -493,8 +509,8 @@ void DocumentsModel::fetchAround(int row) const
     QStringList ids;
     const int first = std::max(0, row - kFetchBlock / 4);
     for (int r = first; r < int(m_visible.size()) && ids.size() < kFetchBlock; ++r) {
-        const Row &shown = m_entries[std::size_t(m_visible[std::size_t(r)])];
-        if (!m_opened.contains(shown.entry.id)) ids << shown.entry.id;
+        const QString id = m_rows.id(m_visible[std::size_t(r)]);
+        if (!m_opened.contains(id)) ids << id;
     }
     if (ids.isEmpty()) return;
     // Filling in what a row shows changes no row's place: no refilter here.

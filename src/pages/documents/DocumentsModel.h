@@ -5,10 +5,13 @@
 // its sealed party and notes: the search finds them through the search index
 // (their lowered texts by document id, built on a worker and filed here),
 // and the view's rows open theirs when asked for, a block at a time, into a
-// small cache that forgets the rows scrolled away.
+// small cache that forgets the rows scrolled away. The rows are held
+// compactly (DocumentRows) under keys that never move, so a new document
+// or a changed one is filed without touching the others.
 #pragma once
 
 #include "records/DocumentArchive.h"
+#include "pages/documents/DocumentRows.h"
 #include "pages/documents/DocumentTextIndex.h"
 #include "records/Documents.h"
 
@@ -17,6 +20,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace solvanta {
@@ -49,15 +53,14 @@ public:
         ActionCount
     };
 
-    // One document as the list holds it, built off the GUI thread when it
-    // comes from a worker (a pure function of the entry).
+    // One document as it is handed to the list, built off the GUI thread
+    // when it comes from a worker (a pure function of the entry).
     struct Row {
         DocumentArchiveEntry entry;
         // What the search looks in of the plain columns, lowered, as UTF-8
         // (a substring of the text is a substring of its bytes): number,
         // kind, badge title and amount joined by blanks.
         QByteArray hay;
-        bool indexed = false; // its party and notes are in the search index
         int kind = 0;         // index in the kind table (its size for any other kind)
         bool paidLike = false; // paid, a receipt or a statement ("Paid / Finalized")
         bool isVoid = false;
@@ -101,7 +104,7 @@ public:
     int openedTexts() const { return int(m_opened.size()); }
     bool textsComplete() const { return m_withoutTexts == 0; }
     QString newestUpdate() const { return m_newestUpdate; }
-    int entryCount() const { return int(m_entries.size()); }
+    int entryCount() const { return int(m_order.size()); }
 
     // The filters: a kind key (wins over the segment), the segment's kinds
     // (empty: all), a status key ("", "paid", "unpaid") and the search text.
@@ -130,12 +133,15 @@ public:
 private:
     static QByteArray hayOf(const DocumentArchiveEntry &e);
     static void classify(Row &row);
-    bool passesKindAndStatus(const Row &row) const;
-    bool accepts(const Row &row) const;
-    // Every row's hay in one buffer, so that a search is one pass of memmem.
-    void rebuildHaystack();
+    bool passesKindAndStatus(int key) const;
+    bool accepts(int key) const;
+    // Files a row (new or changed): its plain columns and its hay. Returns its key.
+    int fileRow(const Row &row);
+    // Puts a new row's key in its place, newest first.
+    void placeByTime(int key);
+    // Drops the hays replaced since (once they are most of the buffer).
+    void packHays();
     void applyFilter();
-    void reindex();
     void fetchAround(int row) const;
     // The party and notes of a shown row, read when they were not at hand.
     const DocumentArchiveText *shownTexts(int row) const;
@@ -143,22 +149,29 @@ private:
     void forgetOpened(const QString &id) const;
     // Marks the rows of these documents searchable; whether any is listed.
     bool markIndexed(const std::vector<QString> &ids);
-    // Keeps the row of every slot of the search index from `firstSlot` on
-    // (all of them once the rows or the index's layout moved).
-    void mapSlots(int firstSlot);
+    void forgetRows();
 
     Fetcher m_fetch;
-    DocumentTextIndex m_index;
-    std::vector<int> m_slotRow; // the row of each slot of the index (-1: not listed)
-    quint64 m_slotLayout = 0;
-    bool m_slotsDirty = true;   // rows moved since the slots were mapped
+    // The documents' ids, held once for the rows and the search index: a
+    // row's key is its document's number here, so a hit of the index is a row.
+    IdPool m_ids;
+    DocumentTextIndex m_index{m_ids};
     // Opened texts of rows shown, the oldest opened first out.
     mutable QHash<QString, DocumentArchiveText> m_opened;
     mutable std::vector<QString> m_openedOrder;
     mutable std::size_t m_openedHead = 0;
-    std::vector<Row> m_entries; // newest first
-    QHash<QString, int> m_byId;
+    // Every document listed, by key; m_order holds the keys newest first,
+    // m_visible those the filter takes, in the same order.
+    DocumentRows m_rows{m_ids};
+    std::vector<int> m_order;
+    std::vector<char> m_indexed; // by key: its party and notes are in the search index
     std::vector<int> m_visible;
+    // The rows asked for by entryAt, as full entries: a row's entry keeps its
+    // address until that many others were asked for after it.
+    static constexpr int kShownEntries = 512;
+    mutable std::unordered_map<int, DocumentArchiveEntry> m_shown;
+    mutable std::vector<int> m_shownOrder;
+    mutable std::size_t m_shownHead = 0;
     int m_withoutTexts = 0;
     qsizetype m_reservedRows = 0; // the rows reserve() made room for
     QString m_newestUpdate;
@@ -168,9 +181,14 @@ private:
     QString m_status;
     QString m_search;
     QByteArray m_searchBytes;
-    QByteArray m_haystack;           // rows' hays in row order, each ended by '\n'
-    std::vector<qsizetype> m_hayStart; // where each row's hay begins (one more: the end)
-    bool m_hayDirty = true;
+    // What the search looks in of the plain columns: every row's hay in one
+    // buffer, in the order filed (a changed row's new hay goes at the end and
+    // its old one is passed over), so that a search is one pass of memmem.
+    QByteArray m_haystack;             // each hay ended by '\n'
+    std::vector<quint32> m_hayStart{0}; // where each hay begins (one more: the end)
+    std::vector<int> m_hayKey;            // the row of each hay (-1: replaced since)
+    std::vector<int> m_hayOfKey;          // the current hay of each row
+    int m_deadHays = 0;
     int m_statusMode = 0;              // 1 "paid", 2 "unpaid", 0 all
     int m_kindIndex = -1;              // the kind filter's (-1: none)
     quint32 m_segmentMask = ~0u;       // kinds the segment shows

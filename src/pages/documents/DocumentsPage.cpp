@@ -9,6 +9,7 @@
 #include "pages/documents/DocumentsModel.h"
 #include "records/access/Permissions.h"
 #include "vault/ReadConnection.h"
+#include "vault/SqlHelpers.h"
 #include "uikit/TableFit.h"
 #include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
@@ -62,6 +63,11 @@ constexpr int kArchivePage = 15000;
 // takes in a few milliseconds each; between two it paints and answers input.
 constexpr int kHandOverRows = 2000;
 constexpr int kReadingPollMs = 4;
+constexpr std::size_t kBatchesAhead = 4;
+// The rows the GUI thread files in one turn (a batch's search texts take
+// a turn of their own). Each turn that adds rows also lays out and paints
+// the table again, which costs more than filing them: a whole batch a turn.
+constexpr std::size_t kRowsPerTurn = std::size_t(kHandOverRows);
 
 QPushButton *headerButton(const QString &text, int glyph, const QColor &color, int px, const QString &tooltip,
                           QWidget *parent)
@@ -130,6 +136,10 @@ struct DocumentsPage::ArchiveReading {
     // GUI thread only: documents whose texts the page read again after the
     // reading began; the worker's older copy of them is passed over.
     QSet<QString> readSince;
+    // GUI thread only: the batch being filed, and how many of its rows are.
+    std::vector<DocumentsModel::Row> rows;
+    std::size_t filed = 0;
+    DocumentTextIndex::Part texts;
 
     ~ArchiveReading()
     {
@@ -154,15 +164,30 @@ void DocumentsPage::startReading(bool wholeArchive)
     const QStringList listed = m_model->idsWithoutTexts(m_model->entryCount());
     r->thread = std::thread([r, vault, tenant, until, wholeArchive, listed] {
         const auto goOn = [r] { return !r->stop.load(std::memory_order_relaxed); };
-        const auto handOver = [r](ArchiveReading::Batch &&batch) {
-            std::lock_guard hold(r->lock);
-            r->batches.push_back(std::move(batch));
+        const auto handOver = [r, goOn](ArchiveReading::Batch &&batch) {
+            {
+                std::lock_guard hold(r->lock);
+                r->batches.push_back(std::move(batch));
+            }
+            // A few batches ahead of the table at most: what waits here is
+            // held twice over (as read and, once filed, in the table).
+            for (;;) {
+                {
+                    std::lock_guard hold(r->lock);
+                    if (r->batches.size() < kBatchesAhead || !goOn()) return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(kReadingPollMs));
+            }
         };
         bool began = false;
         {
             // Closed before the reading is reported done: the GUI thread that
             // then joins this one never waits on the connection's teardown.
             ReadConnection reader(*vault);
+            // Through SQLite's own small page cache rather than a map of the
+            // file: the reading opens every document once, and the pages of
+            // a map it touched would stay counted as the program's memory.
+            if (reader.isOpen()) execSql(reader.handle(), "PRAGMA mmap_size = 0;");
             began = reader.isOpen() && reader.begin();
             if (began) {
                 // Every read of the vault on this thread goes to `reader`.
@@ -201,30 +226,45 @@ void DocumentsPage::startReading(bool wholeArchive)
 bool DocumentsPage::takeFromReading()
 {
     ArchiveReading *r = m_reading.get();
-    ArchiveReading::Batch batch;
-    bool took = false, done = false, ok = false;
+    bool done = false, ok = false;
     {
         std::lock_guard hold(r->lock);
-        if (!r->batches.empty()) {
-            batch = std::move(r->batches.front());
+        if (r->rows.empty() && r->texts.ids.empty() && !r->batches.empty()) {
+            ArchiveReading::Batch batch = std::move(r->batches.front());
             r->batches.pop_front();
-            took = true;
+            r->rows = std::move(batch.older);
+            r->filed = 0;
+            r->texts = std::move(batch.texts);
         }
         done = r->done && r->batches.empty();
         ok = r->ok;
     }
-    if (!batch.older.empty()) {
+    // One turn files a share of a batch: its rows a few hundred at a time,
+    // then its search texts, so that the window answers between them.
+    if (r->filed < r->rows.size()) {
+        const std::size_t end = std::min(r->rows.size(), r->filed + kRowsPerTurn);
+        std::vector<DocumentsModel::Row> share(std::make_move_iterator(r->rows.begin() + std::ptrdiff_t(r->filed)),
+                                               std::make_move_iterator(r->rows.begin() + std::ptrdiff_t(end)));
+        r->filed = end;
+        if (r->filed == r->rows.size()) {
+            r->rows.clear();
+            r->filed = 0;
+        }
         // A document read again since the reading began is listed already:
         // the worker's older copy is passed over there.
-        m_model->appendRows(std::move(batch.older));
+        m_model->appendRows(std::move(share));
         m_tableStack->refreshEmptyState();
+        return true;
     }
-    if (!batch.texts.ids.empty()) {
+    if (!r->texts.ids.empty()) {
+        DocumentTextIndex::Part texts = std::move(r->texts);
+        r->texts = {};
         // A document read again since the reading began keeps what it says now.
         if (r->readSince.isEmpty())
-            m_model->addSearchTexts(std::move(batch.texts));
+            m_model->addSearchTexts(std::move(texts));
         else
-            m_model->addSearchTexts(std::move(batch.texts), [r](const QString &id) { return r->readSince.contains(id); });
+            m_model->addSearchTexts(std::move(texts), [r](const QString &id) { return r->readSince.contains(id); });
+        return true;
     }
     if (done) {
         m_reading.reset();
@@ -236,7 +276,7 @@ bool DocumentsPage::takeFromReading()
         m_indexOffset = ok ? -1 : 0;
         if (!m_wholeArchivePending && m_model->textsComplete()) m_indexTimer->stop();
     }
-    return took || done;
+    return done;
 }
 
 void DocumentsPage::setQuestions(FlowQuestions *questions)

@@ -132,9 +132,9 @@ private:
     void indexStep();
     // Starts the reading of the rest of the archive (when `wholeArchive`)
     // and of every document's search texts on a worker; indexStep() takes
-    // what it has read, a batch at a time.
+    // what it has read, a share of a batch at a time.
     void startReading(bool wholeArchive);
-    // Whether a batch the worker read was taken (false: none was ready).
+    // Files a share of what the worker read; false when nothing was ready.
     bool takeFromReading();
     void statementPdf(const FinancialDocument &doc, const QString &path);
     int level(const char *key) const;

@@ -261,6 +261,7 @@ void StaffPage::buildPage()
     connect(m_bar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
     connect(m_bar, &SegmentedBar::currentChanged, this, [this] {
         if (m_everFilled) fillShownSegment();
+        if (m_bar->currentIndex() == Roles) fillMatrix();
     });
 
     const auto emptyState = [this](int glyph, const char *accent, const char *title, const char *message,
@@ -521,8 +522,9 @@ void StaffPage::fillShownSegment()
     switch (shown) {
     case Directory:
     case Cards:
-        fillMembers();
-        m_dirty[Directory] = m_dirty[Cards] = false;
+        // The other of the two is filled when it is shown: its table is
+        // measured for its columns as soon as it has rows, shown or not.
+        fillMembers(shown);
         break;
     case Shifts:
         fillShifts();
@@ -539,7 +541,7 @@ void StaffPage::fillShownSegment()
     m_dirty[shown] = false;
 }
 
-void StaffPage::fillMembers()
+void StaffPage::fillMembers(int segment)
 {
     m_members = m_vault->listStaffMembers(tenantId());
     const bool canEdit = level(QStringLiteral("staff.directory")) == FullAccess;
@@ -551,8 +553,7 @@ void StaffPage::fillMembers()
                            rowButton(QStringLiteral(" Expo Pass"), 0xF2C1, QStringLiteral("#059669"), seesCards),
                            rowButton(QStringLiteral(" Business Card"), 0xF2BB, QStringLiteral("#D97706"), seesCards)};
     std::vector<std::vector<StaffCell>> directory, cards;
-    directory.reserve(m_members.size());
-    cards.reserve(m_members.size());
+    (segment == Cards ? cards : directory).reserve(m_members.size());
     for (const StaffMember &m : m_members) {
         const QIcon avatar = staffAvatarIcon(m);
         StaffCell name = plain(QStringLiteral("  ") + m.name, 600);
@@ -577,9 +578,12 @@ void StaffPage::fillMembers()
         actions.buttons = {rowButton(QStringLiteral(" Edit"), 0xF044, QStringLiteral("#0EA5E9"), canEdit)};
         if (seesCards)
             actions.buttons.prepend(rowButton(QStringLiteral(" ID && Cards"), 0xF2C2, QStringLiteral("#4F46E5"), true));
-        directory.push_back({plain(m.employee_id.isEmpty() ? QStringLiteral("—") : m.employee_id), name, plain(role),
-                             plain(m.department.isEmpty() ? QStringLiteral("General") : m.department), plain(salary),
-                             status, actions});
+        if (segment != Cards) {
+            directory.push_back({plain(m.employee_id.isEmpty() ? QStringLiteral("—") : m.employee_id), name,
+                                 plain(role), plain(m.department.isEmpty() ? QStringLiteral("General") : m.department),
+                                 plain(salary), status, actions});
+            continue;
+        }
         cards.push_back({name, plain(m.employee_id.isEmpty() ? QStringLiteral("—") : m.employee_id),
                          plain(QStringLiteral("%1 (v%2)")
                                    .arg(m.card_serial.isEmpty() ? QStringLiteral("Auto") : m.card_serial)
@@ -592,10 +596,8 @@ void StaffPage::fillMembers()
                                     QStringLiteral("rgba(16,185,129,0.15)"), 0xF030),
                          cardButtons});
     }
-    m_models[Directory]->setRows(std::move(directory));
-    m_models[Cards]->setRows(std::move(cards));
-    m_viewStacks[Directory]->refreshEmptyState();
-    m_viewStacks[Cards]->refreshEmptyState();
+    m_models[segment]->setRows(std::move(segment == Cards ? cards : directory));
+    m_viewStacks[segment]->refreshEmptyState();
 }
 
 void StaffPage::fillShifts()

@@ -124,12 +124,16 @@ private:
     QPushButton *makeButton(const QString &text, int glyph, const QString &color, int size,
                             const QString &objectName = QString());
     void fillShownSegment();
-    void fillMembers();
+    void fillMembers(int segment); // Directory or Cards
     void fillShifts();
     void fillTasks();
     void fillPayroll();
     void fillCounts();
     void renderPermissionMatrix();
+    // Shows the selected role's rights in the matrix once it is owed them,
+    // the matrix joining its view the first time.
+    void fillMatrix();
+    void attachMatrix();
     void onRowButton(Segment segment, const QModelIndex &index, int button);
     // The operator's level of a key now, as the page's gates read it.
     int level(const QString &key) const;
@@ -181,6 +185,7 @@ private:
     QPushButton *m_allViewOnly = nullptr;
     QPushButton *m_unlockAll = nullptr;
     PermissionMatrixModel *m_matrix = nullptr;
+    bool m_matrixOwed = false; // the selected role's rights wait for the roles segment
     QTableView *m_matrixView = nullptr;
 
     // Change stamps of what each table showed, and the levels it was built for.

@@ -9,6 +9,7 @@
 #include "records/access/RoleTemplates.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "uikit/ResizeWatch.h"
 #include "uikit/SharedWidgets.h"
 
@@ -133,15 +134,14 @@ QWidget *StaffPage::buildRolesSegment()
     editRow->setAlignment(roleActions, Qt::AlignRight);
     right->addLayout(editRow);
     m_matrixView = new QTableView(page);
+    // The matrix joins its view when the roles segment is first shown
+    // (attachMatrix): a view with rows measures every one of them as soon as
+    // it is laid out, shown or not.
     m_matrix = new PermissionMatrixModel(m_matrixView);
-    m_matrixView->setModel(m_matrix);
     styleDataTable(m_matrixView, 46);
     m_matrixView->verticalHeader()->hide();
     m_matrixView->setItemDelegateForColumn(2, new PermissionLevelDelegate(m_matrixView));
     m_matrixView->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    m_matrixView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_matrixView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_matrixView->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
     // A few rows of the matrix stay in view; on a short screen the segment
     // scrolls instead.
     m_matrixView->setMinimumHeight(m_matrixView->horizontalHeader()->minimumHeight() +
@@ -159,7 +159,7 @@ QWidget *StaffPage::buildRolesSegment()
                             2 * fields->spacing() + editRow->spacing() + roleActions->sizeHint().width();
         const auto direction = m_matrixView->width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (editRow->direction() != direction) editRow->setDirection(direction);
-        fitPermissionColumns(m_matrixView);
+        if (m_matrixView->model()) fitPermissionColumns(m_matrixView);
     });
     body->addLayout(right, 1);
     layout->addLayout(body, 1);
@@ -223,16 +223,39 @@ void StaffPage::selectRole(int row)
     m_roleDescription->setReadOnly(m_selectedRole.is_system);
     m_deleteRole->setEnabled(rolesEditable());
     m_saveRole->setEnabled(rolesEditable());
+    // Measuring the matrix's rows costs more than the rest of the page's
+    // opening: it is filled when the roles segment is in view.
+    m_matrixOwed = true;
+    if (m_bar->currentIndex() == Roles) fillMatrix();
+}
+
+void StaffPage::attachMatrix()
+{
+    m_matrixView->setModel(m_matrix);
+    QHeaderView *header = m_matrixView->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::Fixed);
+    fitPermissionColumns(m_matrixView);
+}
+
+void StaffPage::fillMatrix()
+{
+    if (!m_matrixView->model()) attachMatrix();
+    if (!m_matrixOwed) return;
+    m_matrixOwed = false;
     m_matrix->setMap(permissionMapFromJson(m_selectedRole.permissions_json), rolesEditable());
 }
 
 void StaffPage::renderPermissionMatrix()
 {
+    if (m_matrixOwed) return; // filled with the current rights when it is shown
     m_matrix->setMap(m_matrix->map(), rolesEditable());
 }
 
 void StaffPage::onAllViewOnlyClicked()
 {
+    fillMatrix();
     if (m_selectedRole.id.isEmpty() || m_selectedRole.is_system) return;
     PermissionMap map = m_matrix->map();
     setAllPermissionLevels(map, ViewOnly);
@@ -241,6 +264,7 @@ void StaffPage::onAllViewOnlyClicked()
 
 void StaffPage::onUnlockAllClicked()
 {
+    fillMatrix();
     if (m_selectedRole.id.isEmpty() || m_selectedRole.is_system) return;
     PermissionMap map = m_matrix->map();
     setAllPermissionLevels(map, FullAccess);
@@ -276,6 +300,7 @@ void StaffPage::onNewRoleClicked()
 
 void StaffPage::onDuplicateRoleClicked()
 {
+    fillMatrix();
     if (!m_vault || m_selectedRole.id.isEmpty() || !mayWrite(QStringLiteral("staff.roles"))) return;
     StaffRole copy = m_selectedRole;
     copy.id = VaultDatabase::newUuid();
@@ -295,6 +320,7 @@ void StaffPage::onDuplicateRoleClicked()
 
 void StaffPage::onSaveRolePermissionsClicked()
 {
+    fillMatrix();
     if (!m_vault || m_selectedRole.id.isEmpty() || m_selectedRole.is_system) return;
     if (!mayWrite(QStringLiteral("staff.roles"))) return;
     StaffRole role = m_selectedRole;
