@@ -303,6 +303,9 @@ public:
                                                  int offset, int limit);
     SalesAndStockTotals salesAndStockTotals(const QString &tenantId);
     std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId);
+    // The stock on hand at cost that no recorded movement brought in: what
+    // the shop started with, which the balances carry as opening equity.
+    double openingStockValue(const QString &tenantId);
     static QString postingCodeForPaymentMethod(const QString &paymentMethod,
                                                const std::vector<LedgerAccount> &accounts);
     std::vector<BudgetVarianceLine> computeBudgetVariance(const QString &tenantId, const QString &month);
@@ -454,9 +457,11 @@ public:
     bool checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental,
                                  const QString &paymentMethod, FinancialDocument *receipt = nullptr,
                                  QString *error = nullptr);
+    // `refundMethod`: the tender the deposit goes back by; empty: the one it came by.
     bool returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
                                const QString &returnDate, EquipmentRental *updated = nullptr,
-                               QString *error = nullptr, double damageDeduction = 0);
+                               QString *error = nullptr, double damageDeduction = 0,
+                               const QString &refundMethod = QString());
     // FixedAssets
     std::vector<FixedAsset> loadFixedAssets(const QString &tenantId);
     bool saveFixedAsset(const QString &tenantId, FixedAsset &asset, QString *error = nullptr);

@@ -131,6 +131,18 @@ bool drawsHeldMoney(const QString &method)
            m.compare(QLatin1String(kDepositTender), Qt::CaseInsensitive) == 0;
 }
 
+bool isTradeInTender(const QString &method)
+{
+    return method.trimmed().compare(QLatin1String(kTradeInTender), Qt::CaseInsensitive) == 0;
+}
+
+QString nonMoneyTenderAccount(const QString &method)
+{
+    if (drawsHeldMoney(method)) return QString::fromLatin1(kHeldForCustomersAccountCode);
+    if (isTradeInTender(method)) return QString::fromLatin1(kInventoryAccountCode);
+    return QString();
+}
+
 bool refundsToAccount(const QString &method)
 {
     const QString m = method.trimmed().toLower();

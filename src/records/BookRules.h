@@ -21,6 +21,10 @@ namespace solvanta {
 inline constexpr char kDepositHeldKey[] = "deposit_held";         // true on the receipt that takes it
 inline constexpr char kDepositReturnedKey[] = "deposit_returned"; // true on the credit note that hands it back
 inline constexpr char kDepositTender[] = "Deposit";               // the tender of a kept deposit
+// The tender of the part of a sale a traded-in item paid: the item went into
+// stock at its trade-in value, so that part is debited to inventory.
+inline constexpr char kTradeInTender[] = "Trade-In";
+inline constexpr char kInventoryAccountCode[] = "1200";
 // The liability that holds customers' money until it is spent or returned:
 // wallet top-ups and refundable deposits.
 inline constexpr char kHeldForCustomersAccountCode[] = "2400";
@@ -96,6 +100,14 @@ bool isSplitTender(const QString &method);
 // Whether a tender draws money the shop already holds for the customer
 // (a wallet, or a deposit kept) rather than bringing money in.
 bool drawsHeldMoney(const QString &method);
+
+// Whether a tender is goods taken in part exchange (inventory, not money).
+bool isTradeInTender(const QString &method);
+
+// The account a tender of a sale is debited to when it is no money coming
+// in: what is held for the customer (a wallet, a kept deposit) or the stock
+// a traded-in item entered; empty for a tender that brings money.
+QString nonMoneyTenderAccount(const QString &method);
 
 // Where a credit note's refund went, by its refund method: to the
 // customer's account (set off against what they owe), into their wallet

@@ -90,6 +90,10 @@ private slots:
     void paymentsWithinACent();
 
     void quoteToInvoiceDropsFiscalAndPaymentKeys();
+    void invoiceTakesItsGoodsOnce_data();
+    void invoiceTakesItsGoodsOnce();
+    void invoiceFromAQuoteTakesTheQuotedGoods();
+    void invoiceTakesItsVariantAndSerials();
     void quoteConversionRefusals();
     void lpoToBill_data();
     void lpoToBill();
@@ -143,6 +147,122 @@ private:
         return -1;
     }
 };
+
+// An invoice takes its catalogue goods off the shelf when it is issued,
+// once, whatever is saved after; a void puts them back. Each step is a
+// status the invoice is saved with; the stock of a product of 10 after it.
+void TestDocumentArchive::invoiceTakesItsGoodsOnce_data()
+{
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QList<double>>("stock");
+    QTest::newRow("issued") << QStringList{"sent"} << QList<double>{7};
+    QTest::newRow("a draft takes nothing until issued")
+        << QStringList{"draft", "draft", "sent"} << QList<double>{10, 10, 7};
+    QTest::newRow("saved again, paid: still once")
+        << QStringList{"sent", "partial", "paid"} << QList<double>{7, 7, 7};
+    QTest::newRow("voided: back on the shelf") << QStringList{"sent", "void"} << QList<double>{7, 10};
+    QTest::newRow("a void draft never took any") << QStringList{"draft", "void"} << QList<double>{10, 10};
+    QTest::newRow("voided, then issued again")
+        << QStringList{"sent", "void", "sent"} << QList<double>{7, 10, 7};
+}
+
+void TestDocumentArchive::invoiceTakesItsGoodsOnce()
+{
+    QFETCH(QStringList, statuses);
+    QFETCH(QList<double>, stock);
+    const InventoryItem cement = product(QStringLiteral("Cement"), 10, 600);
+    const InventoryItem service = [&] {
+        InventoryItem s;
+        s.id = VaultCore::newUuid();
+        s.tenant_id = kTenant;
+        s.name = QStringLiteral("Delivery");
+        s.track_inventory = false;
+        s.unit_price = 300;
+        vault()->saveInventoryItem(s, false);
+        return s;
+    }();
+    FinancialDocument invoice = doc(QStringLiteral("invoice"), QStringLiteral("INV-1"), QString(), 900,
+                                    QStringLiteral("2026-12-15T09:00:00.000Z"));
+    invoice.line_items = {lineOf(cement.id, cement.name, 3, 200), lineOf(service.id, service.name, 1, 300),
+                          lineOf(QString(), QStringLiteral("Loading"), 1, 0)};
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        invoice.status = statuses.at(i);
+        QVERIFY(save(invoice));
+        invoice = stored(invoice.id);
+        QCOMPARE(stockOf(cement.id), stock.at(i));
+    }
+    // The service keeps no stock, and stays as it was.
+    QCOMPARE(stockOf(service.id), 0.0);
+}
+
+void TestDocumentArchive::invoiceFromAQuoteTakesTheQuotedGoods()
+{
+    const InventoryItem cement = product(QStringLiteral("Cement"), 10, 600);
+    FinancialDocument quote = doc(QStringLiteral("quote"), QStringLiteral("QUO-1"), QStringLiteral("sent"), 400,
+                                  QStringLiteral("2026-12-15T09:00:00.000Z"));
+    quote.line_items = {lineOf(cement.id, cement.name, 2, 200)};
+    QVERIFY(save(quote));
+    QCOMPARE(stockOf(cement.id), 10.0); // a quote is paper
+    FinancialDocument invoice;
+    QString error;
+    QVERIFY2(vault()->convertQuoteToInvoice(kTenant, quote.id, &invoice, &error), qPrintable(error));
+    QCOMPARE(stockOf(cement.id), 8.0);
+    // The editor saving the invoice again takes nothing more; voiding it puts them back.
+    invoice = stored(invoice.id);
+    QVERIFY(save(invoice));
+    QCOMPARE(stockOf(cement.id), 8.0);
+    invoice.status = QStringLiteral("void");
+    QVERIFY(save(invoice));
+    QCOMPARE(stockOf(cement.id), 10.0);
+}
+
+void TestDocumentArchive::invoiceTakesItsVariantAndSerials()
+{
+    InventoryItem phone;
+    phone.id = VaultCore::newUuid();
+    phone.tenant_id = kTenant;
+    phone.name = QStringLiteral("Phone");
+    phone.unit_price = 20000;
+    phone.cost_price = 15000;
+    phone.track_serials = true;
+    ProductVariant blue;
+    blue.id = QStringLiteral("v-blue");
+    blue.name = QStringLiteral("Blue");
+    blue.stock_qty = 4;
+    ProductVariant red;
+    red.id = QStringLiteral("v-red");
+    red.name = QStringLiteral("Red");
+    red.stock_qty = 3;
+    phone.variants = {blue, red};
+    QString error;
+    QVERIFY2(vault()->saveInventoryItem(phone, false, &error), qPrintable(error));
+    FinancialDocument invoice = doc(QStringLiteral("invoice"), QStringLiteral("INV-2"), QStringLiteral("sent"),
+                                    20000, QStringLiteral("2026-12-15T09:00:00.000Z"));
+    DocumentLineItem line = lineOf(phone.id, phone.name, 1, 20000);
+    line.variant_id = QStringLiteral("v-red");
+    line.serial_numbers = {QStringLiteral("IMEI-77")};
+    invoice.line_items = {line};
+    QVERIFY(save(invoice));
+    InventoryItem after;
+    for (const InventoryItem &i : vault()->listInventoryItems(kTenant, false))
+        if (i.id == phone.id) after = i;
+    QCOMPARE(after.variants.size(), 2);
+    for (const ProductVariant &v : after.variants)
+        QCOMPARE(v.stock_qty, v.id == QLatin1String("v-red") ? 2.0 : 4.0);
+    QCOMPARE(after.stock_qty, 6.0);
+    const std::vector<ProductSerial> sold = vault()->listProductSerials(kTenant, phone.id, QString());
+    QCOMPARE(int(sold.size()), 1);
+    QCOMPARE(sold.front().serial_number, QStringLiteral("IMEI-77"));
+    QCOMPARE(sold.front().status, QStringLiteral("sold"));
+    // Voided: the unit and its serial are back.
+    invoice = stored(invoice.id);
+    invoice.status = QStringLiteral("void");
+    QVERIFY(save(invoice));
+    for (const InventoryItem &i : vault()->listInventoryItems(kTenant, false))
+        if (i.id == phone.id) after = i;
+    QCOMPARE(after.stock_qty, 7.0);
+    QCOMPARE(vault()->listProductSerials(kTenant, phone.id, QString()).front().status, QStringLiteral("in_stock"));
+}
 
 void TestDocumentArchive::init()
 {

@@ -10,14 +10,17 @@
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "records/LedgerAccounts.h"
 #include "records/SalesSideModules.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -73,6 +76,8 @@ private slots:
     void checkOutRefused();
     void checkIn_data();
     void checkIn();
+    void depositGoesBackByTheTenderPicked_data();
+    void depositGoesBackByTheTenderPicked();
     void checkInStock_data();
     void checkInStock();
     void checkedInOnce();
@@ -299,7 +304,8 @@ void TestRentalsTradeIns::checkIn()
         const FinancialDocument &note = notes.front();
         QVERIFY2(note.doc_number.startsWith(QLatin1String("CRN-")), qPrintable(note.doc_number));
         QCOMPARE(note.status, QStringLiteral("paid"));
-        QCOMPARE(note.payment_method, QStringLiteral("Cash"));
+        // Back by the tender the deposit came in (the check-out's M-Pesa).
+        QCOMPARE(note.payment_method, QStringLiteral("M-Pesa"));
         QCOMPARE(note.customer_name, QStringLiteral("Harambee Events"));
         QCOMPARE(note.grand_total, refund);
         QCOMPARE(note.tax_total, 0.0);
@@ -309,7 +315,7 @@ void TestRentalsTradeIns::checkIn()
         QCOMPARE(note.line_items.front().unit_price, refund);
         QCOMPARE(note.line_items.front().tax_rate, 0.0);
         QCOMPARE(metadataOf(note).value(QLatin1String(kDepositReturnedKey)), QJsonValue(refund));
-        QCOMPARE(metadataOf(note).value(QLatin1String("refund_method")), QJsonValue("Cash"));
+        QCOMPARE(metadataOf(note).value(QLatin1String("refund_method")), QJsonValue("M-Pesa"));
     }
     const auto events = v().listSecurityAuditEvents(kTenant, 20);
     QVERIFY(std::any_of(events.begin(), events.end(), [&](const SecurityAuditEvent &e) {
@@ -320,6 +326,50 @@ void TestRentalsTradeIns::checkIn()
                        .arg(overdue)
                        .arg(QString::number(deduction, 'f', 2), QString::number(refund, 'f', 2));
     }));
+}
+
+// The deposit goes back by the tender the operator picks; by the one it came
+// in when none is picked; and the books take it out of that tender's account.
+void TestRentalsTradeIns::depositGoesBackByTheTenderPicked_data()
+{
+    QTest::addColumn<QString>("cameBy");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("wentBack");
+    QTest::newRow("M-Pesa, none picked") << "M-Pesa" << "" << "M-Pesa";
+    QTest::newRow("M-Pesa, cash picked") << "M-Pesa" << "Cash" << "Cash";
+    QTest::newRow("cash, M-Pesa picked") << "Cash" << "M-Pesa" << "M-Pesa";
+    QTest::newRow("card, none picked") << "Card" << "" << "Card";
+}
+
+void TestRentalsTradeIns::depositGoesBackByTheTenderPicked()
+{
+    QFETCH(QString, cameBy);
+    QFETCH(QString, picked);
+    QFETCH(QString, wentBack);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const InventoryItem tent = product(QStringLiteral("Tent"), 5);
+    EquipmentRental r = rental(tent.id, 1, 500, 1, 2000);
+    QVERIFY(v().checkOutEquipmentRental(kTenant, r, cameBy));
+    EquipmentRental done;
+    QString error;
+    QVERIFY2(v().returnEquipmentRental(kTenant, r, QString(), &done, &error, 0, picked), qPrintable(error));
+    const std::vector<FinancialDocument> notes = v().listDocuments(kTenant, QStringLiteral("credit_note"));
+    QCOMPARE(int(notes.size()), 1);
+    QCOMPARE(notes.front().payment_method, wentBack);
+    QCOMPARE(metadataOf(notes.front()).value(QLatin1String("refund_method")), QJsonValue(wentBack));
+    // The hire stays earned; the deposit came in and went out of the
+    // accounts of its tenders, and nothing is held any more.
+    std::map<QString, double> balance;
+    for (const LedgerAccount &a : v().computeAccountBalances(kTenant)) balance[a.code] += a.balance;
+    const QString in = VaultDatabase::postingCodeForPaymentMethod(cameBy, v().listLedgerAccounts(kTenant, true));
+    const QString out = VaultDatabase::postingCodeForPaymentMethod(wentBack, v().listLedgerAccounts(kTenant, true));
+    std::map<QString, double> moved;
+    moved[in] += 2500;
+    moved[out] -= 2000;
+    for (const char *code : {"1000", "1010", "1020"})
+        QCOMPARE(balance[code], moved[code]);
+    QCOMPARE(balance["2400"], 0.0);
+    QCOMPARE(balance["4000"], 500.0);
 }
 
 void TestRentalsTradeIns::checkInStock_data()
@@ -444,11 +494,11 @@ void TestRentalsTradeIns::tradeInTopUp_data()
     QTest::newRow("top-up of 45000") << 65000.0 << "Achieng"
                                      << "New Upgrade Device"
                                      << "Achieng"
-                                     << "New Upgrade Device (Net after Trade-In TRD-0001)";
+                                     << "New Upgrade Device (Part-Exchange TRD-0001)";
     QTest::newRow("walk-in, no label") << 65000.0 << "  "
                                        << ""
                                        << "Walk-in Trade-In Client"
-                                       << "Upgrade Purchase (Net after Trade-In TRD-0001)";
+                                       << "Upgrade Purchase (Part-Exchange TRD-0001)";
 }
 
 void TestRentalsTradeIns::tradeInTopUp()
@@ -462,9 +512,18 @@ void TestRentalsTradeIns::tradeInTopUp()
     t.customer_name = customer;
     FinancialDocument receipt;
     QVERIFY(v().completeCustomerTradeIn(kTenant, t, label, &receipt));
-    QCOMPARE(receipt.grand_total, 45000.0);
+    // The purchase is sold whole: the traded item paid 20,000 of it (it went
+    // into stock at that value), M-Pesa the rest.
+    QCOMPARE(receipt.grand_total, 65000.0);
     QCOMPARE(receipt.customer_name, receiptCustomer);
-    QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+    QCOMPARE(receipt.payment_method, QStringLiteral("Split"));
+    const QJsonArray legs =
+        QJsonDocument::fromJson(receipt.metadata.toUtf8()).object().value(QStringLiteral("split_tenders")).toArray();
+    QCOMPARE(legs.size(), 2);
+    QCOMPARE(legs.at(0).toObject().value(QStringLiteral("method")).toString(), QStringLiteral("Trade-In"));
+    QCOMPARE(legs.at(0).toObject().value(QStringLiteral("amount")).toDouble(), 20000.0);
+    QCOMPARE(legs.at(1).toObject().value(QStringLiteral("method")).toString(), QStringLiteral("M-Pesa"));
+    QCOMPARE(legs.at(1).toObject().value(QStringLiteral("amount")).toDouble(), 45000.0);
     QCOMPARE(
         receipt.notes,
         QStringLiteral(
@@ -473,7 +532,7 @@ void TestRentalsTradeIns::tradeInTopUp()
     QCOMPARE(receipt.line_items.front().name, line);
     QCOMPARE(receipt.line_items.front().unit, QStringLiteral("exch"));
     QCOMPARE(receipt.line_items.front().tax_rate, 0.0);
-    QCOMPARE(receipt.line_items.front().lineTotal(), 45000.0);
+    QCOMPARE(receipt.line_items.front().lineTotal(), 65000.0);
     QCOMPARE(t.receipt_doc_number, receipt.doc_number);
     QCOMPARE(t.customer_name, customer);
     QVERIFY(!stored(t.created_inventory_item_id).track_serials);

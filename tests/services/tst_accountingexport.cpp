@@ -467,6 +467,7 @@ private slots:
         whole.journals = vault.listJournalEntries(kTenant);
         whole.payroll = vault.listPayrollPayments(kTenant);
         whole.today = vault.clock().currentUtc().toLocalTime().date();
+        whole.openingStock = vault.openingStockValue(kTenant);
         const std::vector<FinancialDocument> documents = vault.listDocuments(kTenant, QString());
         QCOMPARE(documents.size(), std::size(kKinds) + 1);
         whole.forEachDocument = [&documents](const std::function<bool(const FinancialDocument &)> &visit) {
@@ -657,7 +658,12 @@ private slots:
             }
         }
         QVERIFY(!open);
-        QCOMPARE(transactions, 8); // four sales, a debit note, a credit memo, a bill, an expense
+        // Four sales, a debit note, a credit memo, a bill, an expense, and
+        // the stock the shop holds (42 cement), carried as opening stock.
+        QCOMPARE(transactions, 9);
+        const QStringList opening = rowWith(m_iifLines, 6, QString::fromLatin1(kOpeningStockNumber));
+        QCOMPARE(opening.value(3), QStringLiteral("Merchandise Inventory Asset"));
+        QCOMPARE(opening.value(5), exportNumber(42 * 760.25));
         // A name with a line break stays on one line; padding is trimmed.
         QVERIFY(rowWith(m_iifLines, 1, QStringLiteral("Mama Mboga Stall 4")).size() > 0);
         QVERIFY(rowWith(m_iifLines, 1, QStringLiteral("Padded Name")).size() > 0);

@@ -475,6 +475,159 @@ private slots:
                                "books.iif, line 22: the transaction does not balance: debits 100.06, credits 100.00."}));
     }
 
+    // Every kind of transaction our own export writes is read: each sale's
+    // money on the tender of its account (leg by leg), a credit memo with
+    // where its refund went, a deposit held or handed back, and the cost of
+    // goods moved between cost and stock as a journal beside the document.
+    void iifSalesAsTheExportWritesThem_data()
+    {
+        QTest::addColumn<QList<QStringList>>("lines"); // ACCNT (name, type, number) rows, then the transaction
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("grand");
+        QTest::addColumn<double>("tax");
+        QTest::addColumn<QString>("meta"); // key=value of the metadata the books read, "," between
+        QTest::addColumn<double>("cost");  // the cost journal's debit, 0: none
+        const QStringList cash{"Cash Drawer & Petty Cash"}, mpesa{"M-Pesa / Mobile Money Till"};
+        const auto spl = [](const char *account, const char *amount) {
+            return QStringList{"SPL", "X", "03/01/2024", account, "", amount, "", "", "", ""};
+        };
+        const auto trns = [](const char *type, const char *account, const char *amount) {
+            return QStringList{"TRNS", type, "03/01/2024", account, "Amani", amount, "D-1", ""};
+        };
+        QTest::newRow("cash sale with its cost")
+            << QList<QStringList>{trns("CASH SALE", "Cash Drawer & Petty Cash", "464"),
+                                  spl("Product & Retail Sales Revenue", "-400"), spl("VAT / Sales Tax Payable", "-64"),
+                                  spl("Cost of Goods Sold (Purchases)", "240"), spl("Merchandise Inventory Asset", "-240")}
+            << "receipt" << "Cash" << "paid" << 464.0 << 64.0 << "" << 240.0;
+        QTest::newRow("split cash and M-Pesa")
+            << QList<QStringList>{trns("CASH SALE", "Cash Drawer & Petty Cash", "200"),
+                                  spl("M-Pesa / Mobile Money Till", "380"), spl("Product & Retail Sales Revenue", "-500"),
+                                  spl("VAT / Sales Tax Payable", "-80")}
+            << "receipt" << "Split" << "paid" << 580.0 << 80.0 << "split_tenders=2" << 0.0;
+        QTest::newRow("invoice part-paid by M-Pesa")
+            << QList<QStringList>{trns("INVOICE", "Accounts Receivable (Customers)", "280"),
+                                  spl("M-Pesa / Mobile Money Till", "300"), spl("Product & Retail Sales Revenue", "-500"),
+                                  spl("VAT / Sales Tax Payable", "-80")}
+            << "invoice" << "M-Pesa" << "partial" << 580.0 << 80.0 << "amount_paid=300" << 0.0;
+        QTest::newRow("a deposit held")
+            << QList<QStringList>{trns("CASH SALE", "M-Pesa / Mobile Money Till", "6160"),
+                                  spl("Product & Retail Sales Revenue", "-1000"), spl("VAT / Sales Tax Payable", "-160"),
+                                  spl("Unearned Revenue & Retainers", "-5000")}
+            << "receipt" << "M-Pesa" << "paid" << 6160.0 << 160.0 << "deposit_held=5000" << 0.0;
+        QTest::newRow("a phone traded in, the rest by M-Pesa")
+            << QList<QStringList>{trns("CASH SALE", "Merchandise Inventory Asset", "12000"),
+                                  spl("M-Pesa / Mobile Money Till", "13000"),
+                                  spl("Product & Retail Sales Revenue", "-25000")}
+            << "receipt" << "Split" << "paid" << 25000.0 << 0.0 << "split_tenders=2" << 0.0;
+        QTest::newRow("credit memo refunded in cash, goods back")
+            << QList<QStringList>{trns("CREDIT MEMO", "Cash Drawer & Petty Cash", "-232"),
+                                  spl("Product & Retail Sales Revenue", "200"), spl("VAT / Sales Tax Payable", "32"),
+                                  spl("Cost of Goods Sold (Purchases)", "-120"), spl("Merchandise Inventory Asset", "120")}
+            << "credit_note" << "Cash" << "issued" << 232.0 << 32.0 << "refund_method=Cash" << 120.0;
+        QTest::newRow("credit memo to the customer's account")
+            << QList<QStringList>{trns("CREDIT MEMO", "Accounts Receivable (Customers)", "-116"),
+                                  spl("Product & Retail Sales Revenue", "100"), spl("VAT / Sales Tax Payable", "16")}
+            << "credit_note" << "Bank Transfer" << "issued" << 116.0 << 16.0 << "refund_method=Credit Account"
+            << 0.0;
+        QTest::newRow("a deposit handed back by M-Pesa")
+            << QList<QStringList>{trns("CREDIT MEMO", "M-Pesa / Mobile Money Till", "-5000"),
+                                  spl("Unearned Revenue & Retainers", "5000")}
+            << "credit_note" << "M-Pesa" << "issued" << 5000.0 << 0.0 << "deposit_returned=5000,refund_method=M-Pesa"
+            << 0.0;
+        Q_UNUSED(cash);
+        Q_UNUSED(mpesa);
+    }
+    void iifSalesAsTheExportWritesThem()
+    {
+        QFETCH(QList<QStringList>, lines);
+        QFETCH(QString, type);
+        QFETCH(QString, method);
+        QFETCH(QString, status);
+        QFETCH(double, grand);
+        QFETCH(double, tax);
+        QFETCH(QString, meta);
+        QFETCH(double, cost);
+        QList<QStringList> file{{"!ACCNT", "NAME", "ACCNTTYPE", "ACCNUM", "OBAMOUNT"},
+                                {"ACCNT", "Cash Drawer & Petty Cash", "BANK", "1000", "0"},
+                                {"ACCNT", "M-Pesa / Mobile Money Till", "BANK", "1020", "0"},
+                                {"ACCNT", "Accounts Receivable (Customers)", "AR", "1100", "0"},
+                                {"ACCNT", "Merchandise Inventory Asset", "OCASSET", "1200", "0"},
+                                {"ACCNT", "VAT / Sales Tax Payable", "OCLIAB", "2100", "0"},
+                                {"ACCNT", "Unearned Revenue & Retainers", "OCLIAB", "2400", "0"},
+                                {"ACCNT", "Product & Retail Sales Revenue", "INC", "4000", "0"},
+                                {"ACCNT", "Cost of Goods Sold (Purchases)", "COGS", "5000", "0"},
+                                kTrnsHeader,
+                                kSplHeader,
+                                {"!ENDTRNS"}};
+        file += lines;
+        file.append({"ENDTRNS"});
+        const AccountingImportBundle b = readText(tsv(file), QStringLiteral("books.iif"));
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(b.documents.size(), std::size_t(1));
+        const FinancialDocument &d = b.documents[0];
+        QCOMPARE(d.doc_type, type);
+        QCOMPARE(d.doc_number, QStringLiteral("D-1"));
+        QCOMPARE(d.payment_method, method);
+        QCOMPARE(d.status, status);
+        QCOMPARE(d.grand_total, grand);
+        QCOMPARE(d.tax_total, tax);
+        const QJsonObject m = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+        for (const QString &pair : meta.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString key = pair.section(QLatin1Char('='), 0, 0);
+            const QString want = pair.section(QLatin1Char('='), 1);
+            const QJsonValue got = m.value(key);
+            if (got.isArray())
+                QCOMPARE(QString::number(got.toArray().size()), want);
+            else if (got.isDouble())
+                QCOMPARE(got.toDouble(), want.toDouble());
+            else
+                QCOMPARE(got.toString(), want);
+        }
+        if (cost > 0) {
+            QCOMPARE(b.journals.size(), std::size_t(1));
+            const JournalEntry &j = b.journals[0];
+            QCOMPARE(j.entry_number, QStringLiteral("D-1-COST"));
+            QCOMPARE(j.total_debit, cost);
+            QCOMPARE(j.total_credit, cost);
+            QStringList codes;
+            for (const JournalLine &l : j.lines) codes << l.account_code;
+            codes.sort();
+            QCOMPARE(codes, (QStringList{"1200", "5000"}));
+        } else {
+            QVERIFY(b.journals.empty());
+        }
+    }
+
+    // A transaction of a kind the import cannot read is refused with its
+    // line named: nothing of the file is left out without a word.
+    void iifUnreadableTypeIsRefused_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a payment") << "PAYMENT"
+                                   << "books.iif, transaction at line 4: transactions of type PAYMENT cannot be "
+                                      "imported; the transaction was not imported.";
+        QTest::newRow("no type") << ""
+                                 << "books.iif, transaction at line 4: it names no transaction type (TRNSTYPE); the "
+                                    "transaction was not imported.";
+    }
+    void iifUnreadableTypeIsRefused()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, error);
+        const QString text = tsv({kTrnsHeader,
+                                  kSplHeader,
+                                  {"!ENDTRNS"},
+                                  {"TRNS", type, "03/01/2024", "Checking", "Amani", "100", "P-1", ""},
+                                  {"SPL", type, "03/01/2024", "Accounts Receivable", "", "-100", "", "", "", ""},
+                                  {"ENDTRNS"}});
+        const AccountingImportBundle b = readText(text, QStringLiteral("books.iif"));
+        QCOMPARE(b.errors, QStringList{error});
+        QCOMPARE(b.transactionCount(), 0);
+    }
+
     // A file with a transaction that does not balance, or that is never
     // closed by ENDTRNS, or a CSV row that cannot be read, is refused whole:
     // the reading names the line, the commit refuses with it, and nothing of

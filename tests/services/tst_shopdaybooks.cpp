@@ -16,12 +16,26 @@
 //   S5 credit      1 rice               200 + 32  = 232   cost 120   (Baraka, unpaid)
 //   R1 cash refund of 1 rice from S1    200 + 32  = 232   cost back 120
 //   R2 1 soap from S3 to Baraka's account 100 + 16 = 116  cost back 55
-//   Q1 quote to Wanjiku (1 delivery + 2 soap), made an invoice: 500 + 80 = 580, cost 110; 300 paid by M-Pesa
+//   Q1 quote to Wanjiku (1 delivery + 2 soap), made an invoice: 500 + 80 = 580, cost 110, the 2 soap off
+//      the shelf; 300 paid by M-Pesa
 //   G1 20 rice received on an order at 110: bill 2,200 + 352 = 2,552 to inventory, paid by bank
 //   E1 internet, 500 + 80 = 580, paid in cash
 //   P1 pay: net 15,000, deductions 3,000, paid
 //   D1 camera hire 1,000 + 160 with a 5,000 refundable deposit (6,160 in cash); D2 the deposit handed back in cash
 // Opening: the bank holds 50,000; stock 50 rice and 40 soap.
+//
+// A second day, of stock that comes in without a plain purchase (prices
+// exclusive of 16 % VAT; cement costs 700, iron sheets 420 from the lot):
+//   I1 10 cement imported with the catalogue: opening stock 7,000
+//   Q2 a quote for 2 cement made an invoice: 1,800 + 288 = 2,088 on credit; cement to 8, cost 1,400
+//   L1 10 iron sheets from Mabati Ltd into quarantine at 420; 8 released, 2 rejected (debit note 840):
+//      the supplier is owed 4,200 less 840
+//   T1 a phone traded in at 12,000 against a 25,000 purchase (no VAT), the rest by M-Pesa
+// Opening: the bank holds 20,000.
+//
+// Both days leave the program as the IIF file; hledger reads it (through a
+// plain journal made of it) to the same trial balance, and so does a fresh
+// vault that imports it.
 #include "FreshVault.h"
 #include "MoneyCompare.h"
 
@@ -40,7 +54,12 @@
 #include "records/SalesSideModules.h"
 #include "records/StaffActivity.h"
 #include "records/industry/BanquetEventOrder.h"
+#include "records/AccountingImport.h"
+#include "records/ImportItemList.h"
+#include "records/PurchasingModules.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "services/interchange/AccountingExport.h"
+#include "services/interchange/AccountingImportReaders.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -48,6 +67,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,15 +93,32 @@ const std::map<QString, double> &dayBalances()
         {"1010", 50000 + 348 - 2552 - 15000.0},          // 32,796: card in; the bill and net pay out
         {"1020", 464 + 380 + 300.0},                     // 1,144: M-Pesa, the split's leg and the invoice payment
         {"1100", 232 + 280 - 116.0},                     // 396: the credit sale, the invoice's rest, less R2
-        {"1200", 66 * (7720.0 / 66) + 36 * 55.0},        // 9,700: stock on hand at cost
+        {"1200", 66 * (7720.0 / 66) + 34 * 55.0},        // 9,590: stock on hand at cost
         {"2100", 528 - 48 - 352 - 80.0},                 // 48: output less credit notes, less input
         {"2200", 3000.0},
         {"2400", 0.0}, // the deposit, held and handed back
-        {"3000", 50000 + 8310.0}, // the bank's opening and the stock the shop started with (8,200 + 110 invoiced but not taken off)
+        {"3000", 50000 + 8200.0}, // the bank's opening and the stock the shop started with
         {"4000", 3300 - 300.0},
         {"5000", 985 - 175.0},
         {"6100", 500.0},
         {"6200", 18000.0},
+    };
+    return balances;
+}
+
+// The second day's trial balance, worked out by hand.
+const std::map<QString, double> &secondDayBalances()
+{
+    static const std::map<QString, double> balances{
+        {"1010", 20000.0},
+        {"1020", 13000.0},               // the trade-in's top-up
+        {"1100", 2088.0},                // the invoice, unpaid
+        {"1200", 8 * 700 + 8 * 420 + 12000.0}, // 20,960: cement, the released sheets, the phone
+        {"2000", 4200 - 840.0},          // the lot, less the rejected sheets
+        {"2100", 288.0},
+        {"3000", 20000 + 7000.0},        // the bank's opening and the imported opening stock
+        {"4000", 1800 + 25000.0},        // the invoice and the whole purchase the phone paid part of
+        {"5000", 1400.0},
     };
     return balances;
 }
@@ -153,6 +190,13 @@ private slots:
     void aBusierDayAgreesWithItself();
     void paymentsKeepTheirMethod_data();
     void paymentsKeepTheirMethod();
+    void secondDayTrialBalance();
+    void secondDayStockOnHand_data();
+    void secondDayStockOnHand();
+    void accountantReadsTheBooks_data();
+    void accountantReadsTheBooks();
+    void reimportGivesTheSameBooks_data();
+    void reimportGivesTheSameBooks();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -164,7 +208,17 @@ private:
                                const QJsonObject &meta = {});
     std::map<QString, double> balances();
 
+    void runTheSecondDay();
+    VaultDatabase *dayVault(const QString &day) { return day == QLatin1String("second day") ? m_second->get() : vault(); }
+    const std::map<QString, double> &dayAnswers(const QString &day)
+    {
+        return day == QLatin1String("second day") ? secondDayBalances() : dayBalances();
+    }
+
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<FreshVault<VaultDatabase>> m_second;
+    InventoryItem m_cement, m_sheet;
+    QString m_phoneId;
     InventoryItem m_rice, m_soap, m_delivery;
     QDate m_today;
     QTemporaryDir m_out;
@@ -184,6 +238,11 @@ void TestShopDayBooks::initTestCase()
     vault()->setFixedNow(QDateTime(m_today, QTime(9, 0)).toUTC());
     vault()->ensureDefaultChartOfAccounts(tenant());
     runTheDay();
+    m_second = std::make_unique<FreshVault<VaultDatabase>>();
+    QVERIFY2(m_second->open().isEmpty(), qPrintable(m_second->lastError));
+    m_second->get()->setFixedNow(QDateTime(m_today, QTime(9, 0)).toUTC());
+    m_second->get()->ensureDefaultChartOfAccounts(m_second->get()->currentTenantId());
+    runTheSecondDay();
 
     QVERIFY(m_out.isValid());
     QString error;
@@ -200,7 +259,92 @@ void TestShopDayBooks::initTestCase()
 
 void TestShopDayBooks::cleanupTestCase()
 {
+    m_second.reset();
     m_fresh.reset();
+}
+
+void TestShopDayBooks::runTheSecondDay()
+{
+    VaultDatabase &v = *m_second->get();
+    const QString t = v.currentTenantId();
+    QString error;
+    for (LedgerAccount a : v.listLedgerAccounts(t, true)) {
+        if (a.code != QLatin1String("1010")) continue;
+        a.opening_balance = 20000;
+        QVERIFY(v.saveLedgerAccount(a, false));
+    }
+    // The catalogue's import brings the cement the shop already holds.
+    CatalogueImportRow cement;
+    cement.item.tenant_id = t;
+    cement.item.sku = QStringLiteral("CEM-50");
+    cement.item.name = QStringLiteral("Cement 50kg");
+    cement.item.unit_price = 900;
+    cement.item.cost_price = 700;
+    cement.item.stock_qty = 10;
+    cement.item.track_inventory = true;
+    cement.item.tax_rate = 16;
+    cement.item.is_taxable = true;
+    namespace F = ImportItemField;
+    cement.fields = F::Sku | F::Name | F::Price | F::Cost | F::Stock | F::Tax;
+    QVERIFY2(v.importInventoryItems(t, {cement}, nullptr, &error), qPrintable(error));
+    for (const InventoryItem &p : v.listInventoryItems(t, false))
+        if (p.sku == QLatin1String("CEM-50")) m_cement = p;
+    QVERIFY(!m_cement.id.isEmpty());
+    QCOMPARE(m_cement.stock_qty, 10.0);
+
+    m_sheet.id = VaultCore::newUuid();
+    m_sheet.tenant_id = t;
+    m_sheet.name = QStringLiteral("Iron Sheet 3m");
+    m_sheet.unit_price = 650;
+    m_sheet.cost_price = 400;
+    m_sheet.track_inventory = true;
+    m_sheet.tax_rate = 16;
+    m_sheet.is_taxable = true;
+    QVERIFY2(v.saveInventoryItem(m_sheet, false, &error), qPrintable(error));
+
+    // A quote for 2 cement, made an invoice on credit.
+    DocumentLineItem line;
+    line.item_id = m_cement.id;
+    line.name = m_cement.name;
+    line.qty = 2;
+    line.unit_price = 900;
+    line.tax_rate = 16;
+    FinancialDocument quote;
+    quote.id = VaultCore::newUuid();
+    quote.tenant_id = t;
+    quote.doc_type = QStringLiteral("quote");
+    quote.status = QStringLiteral("sent");
+    quote.doc_number = v.nextDocumentNumber(t, quote.doc_type);
+    quote.customer_name = QStringLiteral("Juma Builders");
+    quote.payment_method = QStringLiteral("Credit");
+    quote.line_items = {line};
+    quote.subtotal = 1800;
+    quote.tax_total = 288;
+    quote.grand_total = 2088;
+    QVERIFY2(v.saveDocument(quote, false, &error), qPrintable(error));
+    FinancialDocument invoice;
+    QVERIFY2(v.convertQuoteToInvoice(t, quote.id, &invoice, &error), qPrintable(error));
+
+    // Iron sheets through quarantine: 8 pass, 2 go back on a debit note.
+    SupplierQcLot lot;
+    lot.item_id = m_sheet.id;
+    lot.supplier_name = QStringLiteral("Mabati Ltd");
+    lot.received_lot_qty = 10;
+    lot.unit_cost = 420;
+    QVERIFY2(v.quarantineSupplierQcLot(t, lot, &error), qPrintable(error));
+    const SupplierQcLot held = v.loadSupplierQcLots(t).at(0);
+    QVERIFY2(v.inspectSupplierQcLot(t, held.id, 8, 2, QStringLiteral("Dented"), nullptr, &error), qPrintable(error));
+
+    // A phone traded in against a new one.
+    CustomerTradeIn trade;
+    trade.customer_name = QStringLiteral("Otieno");
+    trade.traded_item_name = QStringLiteral("Phone S9");
+    trade.serial_or_imei = QStringLiteral("356938035643811");
+    trade.agreed_trade_in_credit = 12000;
+    trade.new_purchase_gross_amount = 25000;
+    trade.payment_method = QStringLiteral("M-Pesa");
+    QVERIFY2(v.completeCustomerTradeIn(t, trade, QStringLiteral("Phone A55"), nullptr, &error), qPrintable(error));
+    m_phoneId = trade.created_inventory_item_id;
 }
 
 FinancialDocument TestShopDayBooks::till(const QString &method,
@@ -433,7 +577,7 @@ void TestShopDayBooks::trialBalance()
     }
     const LedgerPosition position = vault()->computeLedgerPosition(tenant());
     COMPARE_MONEY(position.debitTotal, position.creditTotal);
-    COMPARE_MONEY(position.debitTotal, 1012 + 32796 + 1144 + 396 + 9700 + 810 + 500 + 18000.0);
+    COMPARE_MONEY(position.debitTotal, 1012 + 32796 + 1144 + 396 + 9590 + 810 + 500 + 18000.0);
     COMPARE_MONEY(position.closingDifference, 0.0);
     COMPARE_MONEY(position.netEarnings(), -16310.0);
 }
@@ -610,7 +754,7 @@ void TestShopDayBooks::exportedTransactionsAndStock_data()
     QTest::addRow("rice at its average cost") << products << stock << product << "Rice 2kg" << "Rice 2kg"
                                               << "Purchase Cost" << 7720.0 / 66;
     QTest::addRow("soap on hand") << products << stock << product << "Bar Soap" << "Bar Soap" << "Quantity On Hand"
-                                  << 36.0;
+                                  << 34.0; // 40, less 5 sold at the till and 2 invoiced, 1 returned
 }
 
 void TestShopDayBooks::exportedTransactionsAndStock()
@@ -905,6 +1049,200 @@ void TestShopDayBooks::paymentsKeepTheirMethod()
         QVERIFY2(test::nearToTheCent(filed[code], balance[code]),
                  qPrintable(QStringLiteral("IIF %1: %2, the books %3").arg(code).arg(filed[code], 0, 'f', 2)
                                 .arg(balance[code], 0, 'f', 2)));
+}
+
+void TestShopDayBooks::secondDayTrialBalance()
+{
+    VaultDatabase &v = *m_second->get();
+    const QString t = v.currentTenantId();
+    std::map<QString, double> got;
+    for (const LedgerAccount &a : v.computeAccountBalances(t)) got[a.code] = a.balance;
+    for (const auto &[code, balance] : got) {
+        const auto want = secondDayBalances().find(code);
+        const double w = want == secondDayBalances().end() ? 0.0 : want->second;
+        QVERIFY2(test::nearToTheCent(balance, w), qPrintable(QStringLiteral("%1: %2, expected %3").arg(code).arg(balance, 0, 'f', 2)
+                                                  .arg(w, 0, 'f', 2)));
+    }
+    const LedgerPosition position = v.computeLedgerPosition(t);
+    COMPARE_MONEY(position.debitTotal, position.creditTotal);
+    COMPARE_MONEY(position.closingDifference, 0.0);
+    // Owner's equity takes only what the shop started with: the bank's
+    // opening and the imported stock.
+    COMPARE_MONEY(v.openingStockValue(t), 7000.0);
+    // The supplier's bill of the lot is on the supplier, owing the released part.
+    bool billed = false;
+    for (const ExpenseBill &b : v.listExpenseBills(t, QStringLiteral("bill"))) {
+        if (b.vendor_name != QLatin1String("Mabati Ltd")) continue;
+        billed = true;
+        COMPARE_MONEY(b.total_amount - b.amount_paid, 3360.0);
+    }
+    QVERIFY(billed);
+    bool listed = false;
+    for (const Vendor &vendor : v.listVendors(t)) listed = listed || vendor.name == QLatin1String("Mabati Ltd");
+    QVERIFY(listed);
+}
+
+// What the documents say is on the shelf is on the shelf.
+void TestShopDayBooks::secondDayStockOnHand_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<double>("onHand");
+    QTest::addColumn<double>("cost");
+    QTest::addRow("cement, 2 invoiced") << "cement" << 8.0 << 700.0;
+    QTest::addRow("iron sheets, 8 released") << "sheet" << 8.0 << 420.0;
+    QTest::addRow("the traded-in phone") << "phone" << 1.0 << 12000.0;
+}
+
+void TestShopDayBooks::secondDayStockOnHand()
+{
+    QFETCH(QString, product);
+    QFETCH(double, onHand);
+    QFETCH(double, cost);
+    VaultDatabase &v = *m_second->get();
+    const QString id = product == QLatin1String("cement") ? m_cement.id
+                       : product == QLatin1String("sheet") ? m_sheet.id
+                                                           : m_phoneId;
+    InventoryItem item;
+    for (const InventoryItem &p : v.listInventoryItems(v.currentTenantId(), false))
+        if (p.id == id) item = p;
+    QCOMPARE(item.id, id);
+    QCOMPARE(item.stock_qty, onHand);
+    COMPARE_MONEY(item.cost_price, cost);
+}
+
+// The accountant's check: the day's IIF file, made a plain journal, read by
+// hledger. Its own checks pass, and its balance of every account is the
+// trial balance, to the cent.
+void TestShopDayBooks::accountantReadsTheBooks_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::newRow("the shop day") << "shop day";
+    QTest::newRow("the second day") << "second day";
+}
+
+namespace {
+
+// Every account's balance as hledger reports it from the journal at `path`,
+// debits positive, by the account's number (the journal names each account
+// "<number> <name>").
+std::map<QString, qint64> hledgerBalances(const QString &journal, QString *problem)
+{
+    QProcess check;
+    check.start(QStringLiteral("hledger"), {QStringLiteral("-f"), journal, QStringLiteral("check")});
+    if (!check.waitForFinished(120000) || check.exitCode() != 0) {
+        *problem = QStringLiteral("hledger check: ") + QString::fromUtf8(check.readAllStandardError());
+        return {};
+    }
+    QProcess bal;
+    bal.start(QStringLiteral("hledger"), {QStringLiteral("-f"), journal, QStringLiteral("balance"),
+                                          QStringLiteral("--flat"), QStringLiteral("--no-total"),
+                                          QStringLiteral("-E"), QStringLiteral("-O"), QStringLiteral("csv")});
+    if (!bal.waitForFinished(120000) || bal.exitCode() != 0) {
+        *problem = QStringLiteral("hledger balance: ") + QString::fromUtf8(bal.readAllStandardError());
+        return {};
+    }
+    std::map<QString, qint64> out;
+    const QStringList rows = QString::fromUtf8(bal.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QString row = rows.at(i).trimmed();
+        const qsizetype comma = row.indexOf(QStringLiteral("\",\""));
+        if (comma < 0) continue;
+        const QString account = row.mid(1, comma - 1);
+        QString amount = row.mid(comma + 3);
+        amount.chop(1);
+        amount.remove(QLatin1Char(','));
+        out[account.section(QLatin1Char(' '), 0, 0)] += qRound64(amount.toDouble() * 100);
+    }
+    return out;
+}
+
+bool debitNormal(const LedgerAccount &a)
+{
+    return a.account_type == QLatin1String("Asset") || a.account_type == QLatin1String("COGS") ||
+           a.account_type == QLatin1String("Expense");
+}
+
+} // namespace
+
+void TestShopDayBooks::accountantReadsTheBooks()
+{
+    QFETCH(QString, day);
+    if (QStandardPaths::findExecutable(QStringLiteral("hledger")).isEmpty())
+        QSKIP("hledger is not installed (./desk installs it)");
+    VaultDatabase &v = *dayVault(day);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString iif = dir.filePath(QStringLiteral("books.iif"));
+    const QString journal = dir.filePath(QStringLiteral("books.journal"));
+    QString error;
+    QVERIFY2(exportAccountingIif(v, iif, &error), qPrintable(error));
+    QProcess convert;
+    convert.start(python(), {QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/interchange/iif_to_journal.py"), iif, journal});
+    QVERIFY(convert.waitForFinished(60000));
+    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    QString problem;
+    const std::map<QString, qint64> read = hledgerBalances(journal, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(!read.empty());
+    const std::map<QString, double> &answers = dayAnswers(day);
+    for (const LedgerAccount &a : v.computeAccountBalances(v.currentTenantId())) {
+        const auto want = answers.find(a.code);
+        const double ours = want == answers.end() ? 0.0 : want->second;
+        QVERIFY2(test::nearToTheCent(a.balance, ours), qPrintable(a.code));
+        const qint64 theirs = read.count(a.code) ? read.at(a.code) : 0;
+        QVERIFY2(theirs == qRound64(ours * 100) * (debitNormal(a) ? 1 : -1),
+                 qPrintable(QStringLiteral("%1 %2: hledger %3, the books %4")
+                                .arg(a.code, a.name, QString::number(theirs / 100.0, 'f', 2),
+                                     QString::number(ours, 'f', 2))));
+    }
+}
+
+// The IIF file read into a fresh vault gives back the same books, account by
+// account, with nothing of it left out.
+void TestShopDayBooks::reimportGivesTheSameBooks_data()
+{
+    accountantReadsTheBooks_data();
+}
+
+void TestShopDayBooks::reimportGivesTheSameBooks()
+{
+    QFETCH(QString, day);
+    VaultDatabase &v = *dayVault(day);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString iif = dir.filePath(QStringLiteral("books.iif"));
+    QString error;
+    QVERIFY2(exportAccountingIif(v, iif, &error), qPrintable(error));
+    const AccountingImportBundle bundle = parseAccountingImportFiles({iif}, QStringLiteral("KES"), QStringLiteral("1010"));
+    QVERIFY2(bundle.errors.isEmpty(), qPrintable(bundle.errors.join(QLatin1Char('\n'))));
+    // Every transaction of the file is read.
+    QFile file(iif);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int transactions = 0;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("TRNS\t")) ++transactions;
+    QVERIFY(transactions > 0);
+    QVERIFY2(bundle.transactionCount() >= transactions,
+             qPrintable(QStringLiteral("%1 of %2 transactions read").arg(bundle.transactionCount()).arg(transactions)));
+
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &w = *fresh.get();
+    w.setFixedNow(QDateTime(m_today, QTime(12, 0)).toUTC());
+    w.ensureDefaultChartOfAccounts(w.currentTenantId());
+    AccountingImportSummary summary;
+    QVERIFY2(w.commitAccountingImport(bundle, AccountingImportOptions(), &summary, &error), qPrintable(error));
+    std::map<QString, double> again;
+    for (const LedgerAccount &a : w.computeAccountBalances(w.currentTenantId())) again[a.code] = a.balance;
+    for (const LedgerAccount &a : v.computeAccountBalances(v.currentTenantId())) {
+        const double back = again.count(a.code) ? again.at(a.code) : 0.0;
+        QVERIFY2(test::nearToTheCent(back, a.balance),
+                 qPrintable(QStringLiteral("%1 %2: re-imported %3, the books %4")
+                                .arg(a.code, a.name, QString::number(back, 'f', 2), QString::number(a.balance, 'f', 2))));
+    }
+    const LedgerPosition position = w.computeLedgerPosition(w.currentTenantId());
+    COMPARE_MONEY(position.debitTotal, position.creditTotal);
+    COMPARE_MONEY(position.closingDifference, 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestShopDayBooks)

@@ -130,10 +130,12 @@ public:
         return *it;
     }
     // Where a tender's money is debited: money held for the customer (a
-    // wallet, a kept deposit) is drawn down; any other tender brings money in.
+    // wallet, a kept deposit) is drawn down, goods traded in went into stock;
+    // any other tender brings money in.
     QString tenderAccount(const QString &method)
     {
-        return drawsHeldMoney(method) ? QString::fromLatin1(kHeldForCustomersAccountCode) : paidInto(method);
+        const QString other = nonMoneyTenderAccount(method);
+        return other.isEmpty() ? paidInto(method) : other;
     }
 
 private:
@@ -185,7 +187,8 @@ std::vector<TableStamp> BusinessFigures::balanceSourceStamps()
                                           "payroll_payments", "secure_kv"});
 }
 
-std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId, double *closingDifference)
+std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId, double *closingDifference,
+                                                                   double *openingStock)
 {
     QMutexLocker cacheLock(&m_core.mutex());
     std::vector<TableStamp> stamps = balanceSourceStamps();
@@ -196,12 +199,14 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
         }
     if (!stamps.empty() && m_balancesCache.tenantId == tenantId && m_balancesCache.stamps == stamps) {
         if (closingDifference) *closingDifference = m_balancesCache.closingDifference;
+        if (openingStock) *openingStock = m_balancesCache.openingStock;
         return m_balancesCache.accounts;
     }
-    double difference = 0;
-    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId, stamps, &difference);
-    if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts, difference};
+    double difference = 0, opening = 0;
+    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId, stamps, &difference, &opening);
+    if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts, difference, opening};
     if (closingDifference) *closingDifference = difference;
+    if (openingStock) *openingStock = opening;
     return accounts;
 }
 
@@ -230,9 +235,11 @@ bool sameStamps(const std::vector<TableStamp> &a, const std::vector<TableStamp> 
 
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const QString &tenantId,
                                                                          const std::vector<TableStamp> &stamps,
-                                                                         double *closingDifference)
+                                                                         double *closingDifference,
+                                                                         double *openingStock)
 {
     *closingDifference = 0;
+    *openingStock = 0;
     std::vector<LedgerAccount> accounts = m_chartOfAccounts.listLedgerAccounts(tenantId, true);
     if (accounts.empty()) return accounts;
     for (LedgerAccount &a : accounts)
@@ -316,7 +323,10 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     // (what the shop started with) is opening equity.
     if (stock > 0.001) postTo(QLatin1String(kInventoryAccountCode), stock);
     const double unexplained = std::max(stock, 0.0) - stockMoved;
-    if (std::abs(unexplained) > 0.001) postTo(equity, unexplained);
+    if (std::abs(unexplained) > 0.001) {
+        postTo(equity, unexplained);
+        *openingStock = unexplained;
+    }
 
     // Closing difference.
     double difference = 0;

@@ -28,6 +28,7 @@
 #include "data/tables/ChangedRows.h"
 #include "data/tables/JournalsTable.h"
 #include "data/tables/TableVersions.h"
+#include "records/BookRules.h"
 #include "records/BusinessFigures.h"
 
 #include <QDate>
@@ -39,9 +40,8 @@
 
 namespace solvanta {
 
-// The account the stock on hand is carried on, and the one that takes every
-// difference the other postings leave.
-inline constexpr char kInventoryAccountCode[] = "1200";
+// The account that takes every difference the other postings leave, and
+// the stock the shop started with.
 inline constexpr char kOwnersEquityAccountCode[] = "3000";
 
 class BusinessFigures {
@@ -65,7 +65,11 @@ public:
     // owner's equity. Empty when the tenant has no active account.
     // `closingDifference`: what owner's equity took at the end to balance
     // the chart (postings to codes missing from it); 0 with the default chart.
-    std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId, double *closingDifference = nullptr);
+    // `openingStock`: the stock on hand at cost that no recorded movement
+    // brought in (what the shop started with, counted or imported), which
+    // the books carry as opening equity.
+    std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId, double *closingDifference = nullptr,
+                                                      double *openingStock = nullptr);
 
     // The account that receives or pays money for a payment method: the
     // code `ledgerCodeForPaymentMethod` gives it when the chart has that
@@ -113,6 +117,7 @@ private:
         std::vector<TableStamp> stamps;
         std::vector<LedgerAccount> accounts;
         double closingDifference = 0;
+        double openingStock = 0;
     };
     BalancesCache m_balancesCache;
     std::vector<TableStamp> balanceSourceStamps();
@@ -120,7 +125,7 @@ private:
     // kept (an open transaction); then every kind is posted afresh.
     std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId,
                                                             const std::vector<TableStamp> &stamps,
-                                                            double *closingDifference);
+                                                            double *closingDifference, double *openingStock);
 
 public:
     // What one kind of record posts to the chart: each account's change, by

@@ -1,4 +1,5 @@
 #include "data/documents/DocumentArchive.h"
+#include "data/documents/InvoiceStock.h"
 
 #include "data/store/MoneyInput.h"
 #include "data/store/OperationErrors.h"
@@ -326,6 +327,8 @@ bool DocumentArchive::convertQuoteToInvoice(const QString &tenantId, const QStri
                             "payment_reference", "payment_history", "split_payments", kIssuedPaymentMethodKey})
         meta.remove(QLatin1String(key));
     invoice.metadata = meta.isEmpty() ? QString() : compact(meta);
+    // The invoice sells the quoted goods: they leave the shelf now.
+    if (!settleInvoiceStock(scope, m_tables, m_core.today(), invoice, nullptr, error)) return false;
     if (!m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;

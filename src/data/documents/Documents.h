@@ -3,6 +3,7 @@
 // signature).
 #pragma once
 
+#include "data/accounts/DocumentParties.h"
 #include "data/ports/DocumentPort.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
@@ -43,6 +44,7 @@ public:
 private:
     VaultCore &m_core;
     DataTables &m_tables;
+    DocumentParties m_parties;
 };
 
 } // namespace solvanta

@@ -20,6 +20,13 @@ std::vector<LedgerAccount> VaultDatabase::computeAccountBalances(const QString &
     return m_domains->businessFigures.computeAccountBalances(tenantId);
 }
 
+double VaultDatabase::openingStockValue(const QString &tenantId)
+{
+    double opening = 0;
+    m_domains->businessFigures.computeAccountBalances(tenantId, nullptr, &opening);
+    return opening;
+}
+
 QString VaultDatabase::postingCodeForPaymentMethod(const QString &paymentMethod,
                                                    const std::vector<LedgerAccount> &accounts)
 {

@@ -70,11 +70,11 @@ bool VaultDatabase::checkOutEquipmentRental(const QString &tenantId, EquipmentRe
 
 bool VaultDatabase::returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
                                           const QString &returnDate, EquipmentRental *updated, QString *error,
-                                          double damageDeduction)
+                                          double damageDeduction, const QString &refundMethod)
 {
     if (!m_domains->gate.allows(guards::stock, tenantId, error)) return false;
     return m_domains->equipmentRentals.returnEquipmentRental(tenantId, rental, returnDate, updated, error,
-                                                             damageDeduction);
+                                                             damageDeduction, refundMethod);
 }
 
 std::vector<FixedAsset> VaultDatabase::loadFixedAssets(const QString &tenantId)

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <cmath>
+
 namespace solvanta {
 
 namespace {
@@ -120,10 +122,25 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
 
     if (options.importAccounts) {
         QSet<QString> codes = stored.values("ledger_accounts", "code", tenant);
+        std::vector<LedgerAccount> chart;
         for (const LedgerAccount &in : bundle.accounts) {
             LedgerAccount a = in;
             a.code = a.code.trimmed();
             if (codes.contains(a.code)) {
+                // The account is in the chart already: an opening balance the
+                // file gives it is the account's opening, where the chart
+                // holds none yet.
+                if (std::abs(in.opening_balance) > 0.005) {
+                    if (chart.empty()) chart = m_tables.ledgerAccounts.list(tenant, false);
+                    for (LedgerAccount &held : chart) {
+                        if (held.code != a.code || std::abs(held.opening_balance) > 0.005) continue;
+                        held.opening_balance = in.opening_balance;
+                        held.updated_at = now;
+                        if (!m_tables.ledgerAccounts.upsert(scope, held, true))
+                            return refuse(QStringLiteral("Account %1 %2").arg(held.code, held.name), QString());
+                        break;
+                    }
+                }
                 ++summary.alreadyImported;
                 continue;
             }

@@ -1,5 +1,11 @@
 #include "data/modules/CustomerTradeIns.h"
 
+#include "records/BookRules.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace solvanta {
@@ -80,15 +86,19 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             }
             scope.committed(QStringLiteral("Inventory item saved"));
 
-            const double topUp = std::max(t.new_purchase_gross_amount - t.agreed_trade_in_credit, 0.0);
-            if (topUp > 0.005) {
+            // The purchase is sold whole; the traded item pays for part of it
+            // (it went into stock at its trade-in value), the customer's money
+            // for the rest.
+            const double gross = std::max(t.new_purchase_gross_amount, 0.0);
+            const double credit = std::min(t.agreed_trade_in_credit, gross);
+            const double topUp = gross - credit;
+            if (gross > 0.005) {
                 receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"),
                                                        QStringLiteral("paid"), t.currency);
                 const QString customer = t.customer_name.trimmed();
                 receipt.customer_name =
                     customer.isEmpty() ? QStringLiteral("Walk-in Trade-In Client") : customer;
-                receipt.payment_method =
-                    t.payment_method.isEmpty() ? QStringLiteral("M-Pesa") : t.payment_method;
+                const QString method = t.payment_method.isEmpty() ? QStringLiteral("M-Pesa") : t.payment_method;
                 receipt.notes =
                     QStringLiteral("Part-Exchange %1: Gross %2 %3 less Trade-In Credit %2 %4 (%5)")
                         .arg(t.trade_in_number, t.currency, money(t.new_purchase_gross_amount),
@@ -96,10 +106,24 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                 const QString label = purchaseLabel.trimmed();
                 receipt.line_items = {
                     untaxedLine((label.isEmpty() ? QStringLiteral("Upgrade Purchase") : label) +
-                                    QStringLiteral(" (Net after Trade-In ") + t.trade_in_number + u')',
-                                QStringLiteral("exch"), 1, topUp)};
-                receipt.subtotal = topUp;
-                receipt.grand_total = topUp;
+                                    QStringLiteral(" (Part-Exchange ") + t.trade_in_number + u')',
+                                QStringLiteral("exch"), 1, gross)};
+                receipt.subtotal = gross;
+                receipt.grand_total = gross;
+                if (topUp > 0.005) {
+                    receipt.payment_method = QStringLiteral("Split");
+                    receipt.metadata = QString::fromUtf8(
+                        QJsonDocument(
+                            QJsonObject{{QStringLiteral("split_tenders"),
+                                         QJsonArray{QJsonObject{{QStringLiteral("method"), QLatin1String(kTradeInTender)},
+                                                                {QStringLiteral("amount"), credit}},
+                                                    QJsonObject{{QStringLiteral("method"), method},
+                                                                {QStringLiteral("amount"), topUp}}}},
+                                        {QStringLiteral("amount_paid"), gross}})
+                            .toJson(QJsonDocument::Compact));
+                } else {
+                    receipt.payment_method = QString::fromLatin1(kTradeInTender);
+                }
                 if (!m_moduleStore.writeModuleDocument(scope, receipt, err)) return false;
                 t.receipt_doc_number = receipt.doc_number;
                 issued = true;

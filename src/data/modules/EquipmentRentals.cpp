@@ -116,7 +116,8 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
 
 bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
                                              const QString &returnDate, EquipmentRental *updated,
-                                             QString *error, double damageDeduction)
+                                             QString *error, double damageDeduction,
+                                             const QString &refundMethod)
 {
     EquipmentRental result;
     const bool ok = m_moduleStore.actOnRecord(
@@ -144,7 +145,8 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
             r.status = QStringLiteral("returned");
 
             // What the deposit pays of the deduction is receipted against
-            // it; what is left of it goes back to the client in cash.
+            // it; what is left of it goes back to the client by the tender
+            // asked for, else by the one it came in.
             const double held = std::max(r.security_deposit, 0.0);
             const double kept = std::min(deduction, held);
             if (kept > 0) {
@@ -163,7 +165,12 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
                 if (!m_moduleStore.writeModuleDocument(scope, charge, err)) return false;
             }
             if (r.deposit_refunded > 0) {
-                const QString method = QStringLiteral("Cash");
+                QString method = refundMethod.trimmed();
+                FinancialDocument taken;
+                if (method.isEmpty() && !r.receipt_doc_number.isEmpty() &&
+                    m_tables.documents.findByNumber(tenant, r.receipt_doc_number, &taken))
+                    method = taken.payment_method.trimmed();
+                if (method.isEmpty() || isSplitTender(method)) method = QStringLiteral("Cash");
                 FinancialDocument note = m_moduleStore.moduleDocument(tenant, QStringLiteral("credit_note"),
                                                                       QStringLiteral("paid"), r.currency);
                 note.customer_name = r.customer_name;

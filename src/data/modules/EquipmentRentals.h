@@ -24,9 +24,12 @@ public:
                                  const QString &paymentMethod, FinancialDocument *receipt = nullptr,
                                  QString *error = nullptr);
     // Checks a rental back in on `returnDate` ("yyyy-MM-dd"; empty: today).
+    // What is left of the deposit goes back by `refundMethod`; empty: by the
+    // tender the check-out receipt took it in (cash when that is unknown).
     bool returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
                                const QString &returnDate, EquipmentRental *updated = nullptr,
-                               QString *error = nullptr, double damageDeduction = 0);
+                               QString *error = nullptr, double damageDeduction = 0,
+                               const QString &refundMethod = QString());
 
 private:
     VaultCore &m_core;

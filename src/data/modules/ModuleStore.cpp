@@ -43,6 +43,22 @@ bool ModuleStore::writeModuleJournal(WriteScope &scope, JournalEntry &entry, QSt
     return true;
 }
 
+bool ModuleStore::writeModuleBill(WriteScope &scope, ExpenseBill &bill, QString *error)
+{
+    if (bill.id.isEmpty()) bill.id = VaultCore::newUuid();
+    if (bill.ref_number.isEmpty())
+        bill.ref_number = m_journals.nextLedgerReference(
+            bill.tenant_id, bill.record_type == QLatin1String("bill") ? QStringLiteral("BILL") : QStringLiteral("EXP"));
+    if (bill.expense_date.isEmpty()) bill.expense_date = m_core.todayIso();
+    if (bill.due_date.isEmpty()) bill.due_date = bill.expense_date;
+    if (bill.currency.isEmpty()) bill.currency = QStringLiteral("KES");
+    bill.updated_at = m_core.nowIso();
+    if (!m_parties.linkVendor(scope, bill, error) || !m_tables.expenseBills.upsert(scope, bill, true, error))
+        return false;
+    scope.committed(QStringLiteral("Saved ") + bill.ref_number);
+    return true;
+}
+
 bool ModuleStore::readStockProduct(const QString &tenant, const QString &itemId, InventoryItem *product,
                                    QString *error)
 {

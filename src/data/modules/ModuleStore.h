@@ -10,6 +10,7 @@
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
+#include "records/Accounting.h"
 
 #include <algorithm>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     bool writeModuleDocument(WriteScope &scope, FinancialDocument &doc, QString *error);
     // Numbers, checks and writes a journal, queued for sync, in the scope.
     bool writeModuleJournal(WriteScope &scope, JournalEntry &entry, QString *error);
+    // Numbers a supplier bill (the tenant, dates and currency filled in when
+    // blank), links its supplier (found or added) and writes it, queued for
+    // sync, in the scope.
+    bool writeModuleBill(WriteScope &scope, ExpenseBill &bill, QString *error);
 
     // The product as the scope sees it, refused when it is unknown or keeps
     // its stock per variant (these modules name no variant).

@@ -2,6 +2,7 @@
 
 #include "data/sales/TillRegisters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace solvanta {
@@ -47,7 +48,7 @@ bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQc
     }
     return m_moduleStore.addRecord(
         kLots, tenantId, lot,
-        [&](WriteScope &, const QString &tenant, SupplierQcLot &l, std::vector<SupplierQcLot> &stored,
+        [&](WriteScope &scope, const QString &tenant, SupplierQcLot &l, std::vector<SupplierQcLot> &stored,
             QString *err) {
             for (const SupplierQcLot &o : stored) {
                 if (o.id != l.id) continue;
@@ -68,6 +69,15 @@ bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQc
                     l.unit_cost = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
             }
             if (l.supplier_name.trimmed().isEmpty()) l.supplier_name = QStringLiteral("Wholesale Supplier");
+            // The supplier named joins the suppliers' list.
+            if (l.supplier_id.trimmed().isEmpty()) {
+                ExpenseBill named;
+                named.tenant_id = tenant;
+                named.vendor_name = l.supplier_name;
+                named.expense_account_code = QStringLiteral("1200");
+                if (!m_moduleStore.parties().linkVendor(scope, named, err)) return false;
+                l.supplier_id = named.vendor_id;
+            }
             l.status = QStringLiteral("quarantine");
             l.passed_qty = 0;
             l.rejected_qty = 0;
@@ -110,9 +120,20 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
 
             if (passedQty > 0.0005 && !lot.item_id.isEmpty()) {
                 InventoryItem product;
-                if (!m_moduleStore.readStockProduct(tenant, lot.item_id, &product, err) ||
-                    !m_moduleStore.moveModuleStock(scope, tenant, product, passedQty, err))
-                    return false;
+                if (!m_moduleStore.readStockProduct(tenant, lot.item_id, &product, err)) return false;
+                if (product.track_inventory) {
+                    // Released units join the shelf at the lot's cost: the
+                    // product's cost becomes the moving average, as goods
+                    // received make it.
+                    const double existing = std::max(product.stock_qty, 0.0);
+                    if (lot.unit_cost > 0.001) {
+                        const double current = product.cost_price > 0.001 ? product.cost_price : lot.unit_cost;
+                        product.cost_price = (current * existing + passedQty * lot.unit_cost) / (existing + passedQty);
+                    }
+                    product.stock_qty = existing + passedQty;
+                    product.updated_at = m_core.nowIso();
+                    if (!m_tables.inventory.upsert(scope, product, true, err)) return false;
+                }
             }
 
             if (rejectedQty > 0.0005) {
@@ -162,6 +183,39 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                 if (!m_store.writeCollectionList(scope, register_, CollectionStore::arrayOf(returns), err))
                     return false;
                 lot.debit_note_number = note.return_number;
+            }
+
+            // The supplier is owed for the lot as delivered; the rejected
+            // part is set off by its debit note, so what stays owed is what
+            // was released into stock.
+            const double lotValue = centsOf(lot.received_lot_qty * lot.unit_cost);
+            if (lotValue > 0.005) {
+                const double setOff = std::min(centsOf(rejectedQty * lot.unit_cost), lotValue);
+                ExpenseBill bill;
+                bill.tenant_id = tenant;
+                bill.record_type = QStringLiteral("bill");
+                bill.vendor_id = lot.supplier_id;
+                bill.vendor_name = lot.supplier_name;
+                bill.expense_account_code = QStringLiteral("1200");
+                bill.expense_account_name = QStringLiteral("Merchandise Inventory Asset");
+                bill.paid_from_account_code = QStringLiteral("2000");
+                bill.payment_method = QStringLiteral("Credit");
+                bill.currency = lot.currency;
+                bill.subtotal = bill.total_amount = lotValue;
+                bill.tax_amount = 0;
+                bill.amount_paid = setOff;
+                bill.status = setOff + 0.005 >= lotValue ? QStringLiteral("paid")
+                              : setOff > 0.005           ? QStringLiteral("partial")
+                                                         : QStringLiteral("unpaid");
+                bill.expense_date = m_core.todayIso();
+                bill.due_date = m_core.today().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
+                bill.notes = QStringLiteral("QC %1: %2 × %3 %4").arg(lot.qc_number, QString::number(lot.received_lot_qty),
+                                                                    lot.item_name, lot.unit);
+                if (setOff > 0.005 && !lot.debit_note_number.isEmpty())
+                    bill.notes += QStringLiteral(" [Credit Offset %1: -%2]")
+                                      .arg(lot.debit_note_number, QString::number(setOff, 'f', 2));
+                if (!m_moduleStore.writeModuleBill(scope, bill, err)) return false;
+                if (lot.supplier_id.isEmpty()) lot.supplier_id = bill.vendor_id;
             }
 
             const QString summary = QStringLiteral("Inspected %1 (%2): Passed %3, Rejected %4 %5")

@@ -384,11 +384,12 @@ public:
         return VaultDatabase::postingCodeForPaymentMethod(method, m_accounts);
     }
     // The account a tender of a sale is debited to: money held for the
-    // customer (a wallet, a kept deposit) is drawn down; any other tender
-    // brings money in.
+    // customer (a wallet, a kept deposit) is drawn down, goods traded in went
+    // into stock; any other tender brings money in.
     QString tenderCode(const QString &method) const
     {
-        return drawsHeldMoney(method) ? QString::fromLatin1(kHeldForCustomersAccountCode) : moneyCode(method);
+        const QString other = nonMoneyTenderAccount(method);
+        return other.isEmpty() ? moneyCode(method) : other;
     }
 
     static constexpr char kEquityCode[] = "3000";
@@ -567,6 +568,15 @@ QString exportNumber(double value)
     return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2);
 }
 
+QString unitCostNumber(double value)
+{
+    // An average cost is rarely whole cents: six places keep the stock's
+    // value (quantity times cost) to the cent when it is read back.
+    QString text = QString::number(std::round(value * 1e6) / 1e6, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3) text.chop(1);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+}
+
 QString iifField(const QString &text)
 {
     QString out = text;
@@ -638,6 +648,7 @@ bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QStr
             return false;
         }
         books.accounts = vault.computeAccountBalances(tenant);
+        books.openingStock = vault.openingStockValue(tenant);
         books.today = vault.clock().currentUtc().toLocalTime().date();
         // The journals, and which credit notes they post, of the same moment
         // as the balances.
@@ -841,7 +852,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         row({QStringLiteral("INVITEM"), iifField(p.sku.isEmpty() ? p.name : p.sku),
              p.track_inventory ? QStringLiteral("INVENTORY") : QStringLiteral("SERV"), iifField(p.name),
              kRevenueAccount, QStringLiteral("Merchandise Inventory Asset"),
-             QStringLiteral("Cost of Goods Sold (Purchases)"), exportNumber(p.unit_price), exportNumber(p.cost_price),
+             QStringLiteral("Cost of Goods Sold (Purchases)"), exportNumber(p.unit_price), unitCostNumber(p.cost_price),
              exportNumber(p.stock_qty), p.is_taxable ? QStringLiteral("Y") : QStringLiteral("N")});
 
     row({QStringLiteral("!TRNS"), QStringLiteral("TRNSTYPE"), QStringLiteral("DATE"), QStringLiteral("ACCNT"),
@@ -880,6 +891,15 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
                  QString(), QStringLiteral("Out of balance")});
         row({QStringLiteral("ENDTRNS")});
     };
+
+    // The stock the shop started with, as the books hold it: on inventory
+    // against opening equity (the accounts' and suppliers' openings are
+    // their OBAMOUNT above).
+    if (const qint64 opening = cents(books.openingStock); opening != 0)
+        transaction(QStringLiteral("GENERAL JOURNAL"), books.today.toString(QStringLiteral("MM/dd/yyyy")), QString(),
+                    QString::fromLatin1(kOpeningStockNumber), QStringLiteral("Opening stock"),
+                    {{at.name(QLatin1String(kInventoryAccountCode)), opening, QStringLiteral("Opening stock"), true},
+                     {at.name(QLatin1String(IifPostings::kEquityCode)), -opening, QStringLiteral("Opening equity")}});
 
     const bool read = stopped || books.forEachDocument([&](const FinancialDocument &d) {
         const QJsonObject meta = metadataOf(d);

@@ -56,6 +56,9 @@ struct AccountingBooks {
     // they could not be read in full. Called on one thread at a time.
     std::function<bool(const std::function<bool(const FinancialDocument &)> &visit)> forEachDocument;
     QDate today; // the vault clock's, for a bill without a readable date
+    // The stock on hand at cost that no recorded movement brought in (what
+    // the shop started with), which the books carry as opening equity.
+    double openingStock = 0;
 };
 // Whether the acting operator may take the books out of the shop: View Only
 // or more on "accounting.quickbooks". Asked on the vault's thread.
@@ -79,8 +82,13 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
 bool writeAccountingCsvPack(const AccountingBooks &books, const QString &folder, QStringList *written = nullptr,
                             QString *error = nullptr, const ExportGoOn &goOn = {});
 
+// The number of the IIF file's transaction that carries the opening stock.
+inline constexpr char kOpeningStockNumber[] = "OPENING-STOCK";
+
 // Two decimals, a full stop, no grouping, a leading minus, whatever the locale.
 QString exportNumber(double value);
+// A unit cost: two to six decimals, as many as it needs.
+QString unitCostNumber(double value);
 // Tabs and line breaks become spaces, then the text is trimmed: an IIF field
 // stays on its line and in its column. IIF files are opened in spreadsheets
 // too, so a text that would run as a formula is made safe as in a CSV file.

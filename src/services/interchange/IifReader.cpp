@@ -4,9 +4,11 @@
 #include "services/interchange/DelimitedText.h"
 #include "services/interchange/ImportRules.h"
 
+#include "records/BookRules.h"
 #include "vault/VaultCore.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -128,6 +130,256 @@ QString methodForMoneyCode(const QString &code, const QString &fallback)
     if (code == QLatin1String("1000")) return QStringLiteral("Cash");
     if (code == QLatin1String("1010")) return QStringLiteral("Bank Transfer");
     return fallback;
+}
+
+// The file's own account of that name (letter case ignored), or null.
+const LedgerAccount *listedAccount(const AccountingImportBundle &bundle, const QString &name)
+{
+    const QString key = name.trimmed();
+    if (key.isEmpty()) return nullptr;
+    for (const LedgerAccount &a : bundle.accounts)
+        if (a.name.compare(key, Qt::CaseInsensitive) == 0) return &a;
+    return nullptr;
+}
+
+// What a line of a sale or credit memo moves, by its account: money of a
+// tender, what the customer owes, tax, money held for the customer, the
+// cost of goods sold, the stock, or else revenue.
+enum class SaleLeg { Money, Owed, Tax, Held, Cost, Stock, Revenue };
+
+SaleLeg saleLegOf(const AccountingImportBundle &bundle, const QString &account, QString *moneyCode)
+{
+    const LedgerAccount *a = listedAccount(bundle, account);
+    const QString code = a ? a->code : QString();
+    const QString sub = a ? a->sub_type : QString();
+    const QString n = account.toLower();
+    // Tax first: a "VAT Payable" is no supplier's payable.
+    if (code == QLatin1String("2100") || sub == QLatin1String("TaxPayable") || n.contains(QLatin1String("tax")) ||
+        n.contains(QLatin1String("vat")))
+        return SaleLeg::Tax;
+    const Settlement settles = settlementAccount(bundle, account);
+    if (settles.is && !settles.owed) {
+        *moneyCode = settles.code;
+        return SaleLeg::Money;
+    }
+    if (settles.is) return SaleLeg::Owed;
+    if (code == QLatin1String("2400") || sub == QLatin1String("DeferredRevenue") ||
+        n.contains(QLatin1String("unearned")))
+        return SaleLeg::Held;
+    if (code == QLatin1String("5000") || (a && a->account_type == QLatin1String("COGS")) ||
+        n.contains(QLatin1String("cost of goods")))
+        return SaleLeg::Cost;
+    if (code == QLatin1String("1200") || sub == QLatin1String("Inventory") || n.contains(QLatin1String("inventory")))
+        return SaleLeg::Stock;
+    return SaleLeg::Revenue;
+}
+
+// The code a journal line takes: the file's own account's, else the one its
+// name suggests.
+void codeLinesFromList(const AccountingImportBundle &bundle, JournalEntry &j)
+{
+    for (JournalLine &l : j.lines)
+        if (const LedgerAccount *a = listedAccount(bundle, l.account_name); a && !a->code.trimmed().isEmpty())
+            l.account_code = a->code.trimmed();
+}
+
+// A sale, invoice or credit memo: the TRNS line's side carries what came in
+// (each tender's money, what is owed, a wallet drawn, goods traded in) or,
+// for a credit memo, where the refund went; the other side carries revenue
+// (the items), output tax and a refundable deposit held (for a credit memo:
+// handed back). The cost of goods sold or returned, moved between the cost
+// and stock accounts, comes in as a journal of its own beside the document.
+void readIifSale(AccountingImportBundle &bundle, const QString &type, const Record &trns, const QList<Record> &splits,
+                 double signedTotal, const std::vector<double> &amounts, const std::vector<double> &quantities,
+                 const std::vector<double> &prices, const QString &date, const QString &currency,
+                 const QString &fileName, int lineNumber)
+{
+    const bool creditMemo = type == QLatin1String("CREDIT MEMO");
+    const bool invoice = type == QLatin1String("INVOICE");
+    const QString docnum = trns.value(QStringLiteral("DOCNUM"));
+    const QString name = trns.value(QStringLiteral("NAME"));
+    const QString memo = trns.value(QStringLiteral("MEMO"));
+    FinancialDocument d;
+    d.id = d.local_uuid = VaultCore::newUuid();
+    d.doc_type = creditMemo ? QStringLiteral("credit_note") : invoice ? QStringLiteral("invoice") : QStringLiteral("receipt");
+    d.doc_number = docnum;
+    if (d.doc_number.isEmpty()) {
+        d.doc_number = QStringLiteral("QB-%1-%2")
+                           .arg(creditMemo ? QStringLiteral("CN") : invoice ? QStringLiteral("INV") : QStringLiteral("RCP"))
+                           .arg(bundle.documents.size() + 1001);
+        bundle.madeUpNumbers.insert(d.id);
+    }
+    d.status = invoice ? QStringLiteral("sent") : creditMemo ? QStringLiteral("issued") : QStringLiteral("paid");
+    d.currency = currency;
+    d.customer_name = name.isEmpty() ? QStringLiteral("QuickBooks Customer") : name;
+    d.payment_method = QStringLiteral("Bank Transfer");
+    d.notes = memo;
+    d.created_at = date + QStringLiteral("T10:00:00Z");
+
+    // The tenders in the order met, by method.
+    QStringList methods;
+    QHash<QString, double> tendered;
+    const auto tender = [&](const QString &method, double amount) {
+        if (!tendered.contains(method)) methods.append(method);
+        tendered[method] += amount;
+    };
+    double owed = 0, tax = 0, held = 0, lineSum = 0;
+    const double side = signedTotal < 0 ? -1.0 : 1.0;
+    // What arrives on the TRNS line's side, by the kind of its account.
+    const auto settle = [&](SaleLeg leg, const QString &moneyCode, double a) {
+        switch (leg) {
+        case SaleLeg::Money: tender(methodForMoneyCode(moneyCode, QStringLiteral("Bank Transfer")), a); return true;
+        case SaleLeg::Owed: owed += a; return true;
+        case SaleLeg::Held: tender(QStringLiteral("Wallet"), a); return true;
+        case SaleLeg::Stock:
+            if (creditMemo) return false;
+            tender(QString::fromLatin1(kTradeInTender), a);
+            return true;
+        default: return false;
+        }
+    };
+    {
+        QString code;
+        const SaleLeg leg = saleLegOf(bundle, trns.value(QStringLiteral("ACCNT")), &code);
+        // A TRNS account the file does not make money of: a sale's takings
+        // (as QuickBooks' undeposited funds), else what is owed.
+        if (!settle(leg, code, std::abs(signedTotal))) {
+            if (invoice || creditMemo)
+                owed += std::abs(signedTotal);
+            else
+                tender(d.payment_method, std::abs(signedTotal));
+        }
+    }
+    JournalEntry cost;
+    for (int i = 0; i < splits.size(); ++i) {
+        const Record &s = splits.at(i);
+        const double signedAmount = amounts[std::size_t(i)];
+        const double a = std::abs(signedAmount);
+        if (a <= 0.001) continue;
+        const QString account = s.value(QStringLiteral("ACCNT"));
+        QString code;
+        const SaleLeg leg = saleLegOf(bundle, account, &code);
+        const bool sameSide = signedAmount * side > 0;
+        if (leg == SaleLeg::Cost || (leg == SaleLeg::Stock && !(sameSide && !creditMemo))) {
+            addIifJournalLine(cost, signedAmount, account, s.value(QStringLiteral("MEMO")));
+            continue;
+        }
+        if (sameSide && settle(leg, code, a)) continue;
+        if (!sameSide) {
+            // Money or what is owed given back on the other side: a set-off
+            // against a credit note, which takes it off the tender.
+            if (leg == SaleLeg::Money) {
+                tender(methodForMoneyCode(code, QStringLiteral("Bank Transfer")), -a);
+                continue;
+            }
+            if (leg == SaleLeg::Owed) {
+                owed -= a;
+                continue;
+            }
+            if (leg == SaleLeg::Tax) {
+                tax += a;
+                continue;
+            }
+            if (leg == SaleLeg::Held) {
+                held += a;
+                continue;
+            }
+        } else if (leg == SaleLeg::Tax) {
+            tax -= a;
+            continue;
+        }
+        DocumentLineItem line;
+        line.name = s.value(QStringLiteral("MEMO"));
+        if (line.name.isEmpty()) line.name = s.value(QStringLiteral("INVITEM"));
+        if (line.name.isEmpty()) line.name = QStringLiteral("Imported QuickBooks Item");
+        line.unit = QStringLiteral("pcs");
+        const double qty = std::abs(quantities[std::size_t(i)]);
+        line.qty = qty > 0.001 ? qty : 1;
+        const double price = std::abs(prices[std::size_t(i)]);
+        line.unit_price = price > 0.001 ? price : a / line.qty;
+        line.tax_rate = 0;
+        d.line_items.append(line);
+        lineSum += a;
+    }
+    double paid = 0, total = owed;
+    for (const QString &m : methods) total += tendered.value(m);
+    for (const QString &m : methods)
+        if (tendered.value(m) > 0.001) paid += tendered.value(m);
+    d.tax_total = tax;
+    QJsonObject meta;
+    const bool walletTopUp = !creditMemo && d.line_items.isEmpty() && tax <= 0.001 && held > 0.001;
+    if (walletTopUp) {
+        meta.insert(QStringLiteral("wallet_deposit"), true);
+    } else if (held > 0.001) {
+        meta.insert(QLatin1String(creditMemo ? kDepositReturnedKey : kDepositHeldKey), held);
+        DocumentLineItem line;
+        line.name = creditMemo ? QStringLiteral("Refundable deposit returned") : QStringLiteral("Refundable deposit held");
+        line.unit = QStringLiteral("pcs");
+        line.qty = 1;
+        line.unit_price = held;
+        line.tax_rate = 0;
+        d.line_items.append(line);
+        lineSum += held;
+    }
+    // Where the money came in, or a credit memo's refund went.
+    QStringList paidBy;
+    for (const QString &m : methods)
+        if (tendered.value(m) > 0.001) paidBy.append(m);
+    if (creditMemo) {
+        if (!paidBy.isEmpty()) meta.insert(QStringLiteral("refund_method"), paidBy.first());
+        else if (owed > 0.001) meta.insert(QStringLiteral("refund_method"), QStringLiteral("Credit Account"));
+        if (!paidBy.isEmpty()) d.payment_method = paidBy.first();
+    } else if (paidBy.size() == 1) {
+        d.payment_method = paidBy.first();
+    } else if (paidBy.size() > 1) {
+        d.payment_method = QStringLiteral("Split");
+        QJsonArray legs;
+        for (const QString &m : paidBy)
+            legs.append(QJsonObject{{QStringLiteral("method"), m}, {QStringLiteral("amount"), tendered.value(m)}});
+        meta.insert(QStringLiteral("split_tenders"), legs);
+    }
+    if (invoice && paid > 0.001 && total > 0.001) {
+        d.status = paid + 0.005 >= total ? QStringLiteral("paid") : QStringLiteral("partial");
+        meta.insert(QStringLiteral("amount_paid"), std::min(paid, total));
+    }
+    if (!meta.isEmpty()) d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    if (!d.line_items.isEmpty()) {
+        d.subtotal = lineSum;
+        d.grand_total = total > 0.001 ? total : lineSum + tax;
+    } else if (total > 0.001) {
+        DocumentLineItem line;
+        line.name = memo.isEmpty() ? QStringLiteral("QuickBooks Sales Entry") : memo;
+        line.qty = 1;
+        line.unit_price = total;
+        line.tax_rate = 0;
+        line.unit = QStringLiteral("pcs");
+        d.line_items = {line};
+        d.subtotal = d.grand_total = total;
+    } else {
+        d.subtotal = 0;
+        d.grand_total = tax;
+        if (d.grand_total <= 0.001 && cost.lines.isEmpty()) return;
+    }
+    if (d.grand_total > 0.001) bundle.documents.push_back(d);
+    if (!cost.lines.isEmpty()) {
+        codeLinesFromList(bundle, cost);
+        cost.id = VaultCore::newUuid();
+        cost.entry_number = d.doc_number + QStringLiteral("-COST");
+        if (bundle.madeUpNumbers.contains(d.id)) bundle.madeUpNumbers.insert(cost.id);
+        cost.entry_date = date;
+        cost.memo = (creditMemo ? QStringLiteral("Goods returned to stock, ") : QStringLiteral("Cost of goods sold, ")) +
+                    d.doc_number;
+        cost.source = QStringLiteral("quickbooks_import");
+        if (cost.lines.size() < 2 || std::abs(cost.total_debit - cost.total_credit) > kIifBalanceTolerance) {
+            bundle.errors.append(QStringLiteral("%1, transaction at line %2: its cost of goods does not balance "
+                                                "between the cost and stock accounts; the transaction was not "
+                                                "imported.")
+                                     .arg(fileLabel(fileName))
+                                     .arg(lineNumber));
+            return;
+        }
+        bundle.journals.push_back(cost);
+    }
 }
 
 } // namespace
@@ -301,12 +553,13 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
     const int lineNumber = group.line;
     group = IifTransactionGroup{};
 
-    const QString type = trns.value(QStringLiteral("TRNSTYPE")).toUpper();
-    const bool sale = type == QLatin1String("INVOICE") || type == QLatin1String("CASH SALE") || type == QLatin1String("SALE");
+    const QString type = trns.value(QStringLiteral("TRNSTYPE")).trimmed().toUpper();
+    const bool creditMemo = type == QLatin1String("CREDIT MEMO");
+    const bool sale = type == QLatin1String("INVOICE") || type == QLatin1String("CASH SALE") ||
+                      type == QLatin1String("SALE") || creditMemo;
     const bool bill = type == QLatin1String("BILL") || type == QLatin1String("CHECK") || type == QLatin1String("CHEQUE") ||
                       type == QLatin1String("CREDIT CARD") || type == QLatin1String("EXPENSE");
     const bool journal = type.contains(QLatin1String("JOURNAL")) || type == QLatin1String("DEPOSIT");
-    if (!sale && !bill && !journal) return;
 
     auto reject = [&](const QString &problem) {
         bundle.errors.append(QStringLiteral("%1, transaction at line %2: %3; the transaction was not imported.")
@@ -314,6 +567,13 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
                                  .arg(lineNumber)
                                  .arg(problem));
     };
+    // A kind of transaction the import cannot read is refused, never left
+    // out without a word: the books would lack it.
+    if (!sale && !bill && !journal) {
+        reject(type.isEmpty() ? QStringLiteral("it names no transaction type (TRNSTYPE)")
+                              : QStringLiteral("transactions of type %1 cannot be imported").arg(type));
+        return;
+    }
     LineAmounts amounts;
     bool dateOk = true;
     QString dateProblem;
@@ -370,86 +630,8 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
     }
 
     if (sale) {
-        const bool invoice = type == QLatin1String("INVOICE");
-        FinancialDocument d;
-        d.id = d.local_uuid = VaultCore::newUuid();
-        d.doc_type = invoice ? QStringLiteral("invoice") : QStringLiteral("receipt");
-        d.doc_number = docnum;
-        if (d.doc_number.isEmpty()) {
-            d.doc_number = QStringLiteral("QB-%1-%2")
-                               .arg(invoice ? QStringLiteral("INV") : QStringLiteral("RCP"))
-                               .arg(bundle.documents.size() + 1001);
-            bundle.madeUpNumbers.insert(d.id);
-        }
-        d.status = invoice ? QStringLiteral("sent") : QStringLiteral("paid");
-        d.currency = currency;
-        d.customer_name = name.isEmpty() ? QStringLiteral("QuickBooks Customer") : name;
-        d.payment_method = QStringLiteral("Bank Transfer");
-        d.notes = memo;
-        d.created_at = date + QStringLiteral("T10:00:00Z");
-        double lineSum = 0;
-        double tax = 0;
-        // Further tenders and what is owed, on the TRNS line's side, are part
-        // of the total and no items; on an invoice, money among them was paid.
-        double further = 0, paid = 0;
-        const double side = signedTotal < 0 ? -1.0 : 1.0;
-        for (int i = 0; i < splits.size(); ++i) {
-            const Record &s = splits.at(i);
-            const double signedAmount = splitAmounts[std::size_t(i)];
-            const double a = std::abs(signedAmount);
-            if (a <= 0.001) continue;
-            if (signedAmount * side > 0) {
-                const Settlement settles = settlementAccount(bundle, s.value(QStringLiteral("ACCNT")));
-                if (settles.is) {
-                    further += a;
-                    if (!settles.owed) paid += a;
-                    continue;
-                }
-            }
-            const QString account = s.value(QStringLiteral("ACCNT")).toUpper();
-            if (account.contains(QLatin1String("TAX")) || account.contains(QLatin1String("VAT"))) {
-                tax += a;
-                continue;
-            }
-            DocumentLineItem line;
-            line.name = s.value(QStringLiteral("MEMO"));
-            if (line.name.isEmpty()) line.name = s.value(QStringLiteral("INVITEM"));
-            if (line.name.isEmpty()) line.name = QStringLiteral("Imported QuickBooks Item");
-            line.unit = QStringLiteral("pcs");
-            const double qty = std::abs(splitQuantities[std::size_t(i)]);
-            line.qty = qty > 0.001 ? qty : 1;
-            const double price = std::abs(splitPrices[std::size_t(i)]);
-            line.unit_price = price > 0.001 ? price : a / line.qty;
-            line.tax_rate = 0;
-            d.line_items.append(line);
-            lineSum += a;
-        }
-        d.tax_total = tax;
-        const double saleTotal = total + further;
-        if (invoice && paid > 0.001 && saleTotal > 0.001) {
-            d.status = paid + 0.005 >= saleTotal ? QStringLiteral("paid") : QStringLiteral("partial");
-            d.metadata = QString::fromUtf8(
-                QJsonDocument(QJsonObject{{QStringLiteral("amount_paid"), std::min(paid, saleTotal)}})
-                    .toJson(QJsonDocument::Compact));
-        }
-        if (!d.line_items.isEmpty()) {
-            d.subtotal = lineSum;
-            d.grand_total = saleTotal > 0.001 ? saleTotal : lineSum + tax;
-        } else if (saleTotal > 0.001) {
-            DocumentLineItem line;
-            line.name = memo.isEmpty() ? QStringLiteral("QuickBooks Sales Entry") : memo;
-            line.qty = 1;
-            line.unit_price = saleTotal;
-            line.tax_rate = 0;
-            line.unit = QStringLiteral("pcs");
-            d.line_items = {line};
-            d.subtotal = d.grand_total = saleTotal;
-        } else {
-            d.subtotal = 0;
-            d.grand_total = tax;
-            if (d.grand_total <= 0.001) return;
-        }
-        bundle.documents.push_back(d);
+        readIifSale(bundle, type, trns, splits, signedTotal, splitAmounts, splitQuantities, splitPrices, date,
+                    currency, fileName, lineNumber);
         return;
     }
 
@@ -510,7 +692,10 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
             }
         }
         const double billTotal = total + further;
-        b.expense_account_code = classifyExpenseAccount(accountText.isEmpty() ? memo : accountText);
+        const LedgerAccount *listed = listedAccount(bundle, accountText);
+        b.expense_account_code = listed && !listed->code.trimmed().isEmpty()
+                                     ? listed->code.trimmed()
+                                     : classifyExpenseAccount(accountText.isEmpty() ? memo : accountText);
         b.expense_account_name = accountText.isEmpty() ? expenseAccountName(b.expense_account_code) : accountText;
         b.total_amount = billTotal;
         b.tax_amount = tax;
@@ -536,6 +721,7 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
     for (int i = 0; i < splits.size(); ++i)
         addIifJournalLine(j, splitAmounts[std::size_t(i)], splits.at(i).value(QStringLiteral("ACCNT")),
                           splits.at(i).value(QStringLiteral("MEMO")));
+    codeLinesFromList(bundle, j);
     if (j.lines.size() < 2) {
         reject(QStringLiteral("a journal needs at least two lines"));
         return;
