@@ -11,7 +11,7 @@
 namespace solvanta {
 
 struct AccountingFigures {
-    double monthlyExpenses = 0; // pre-tax, records dated in the current month
+    double monthlyExpenses = 0; // pre-tax, records dated in the current month the books post as expenses
     double unpaidBills = 0;     // what is still owed on open records
     double liquidCash = 0;      // live balances of the cash, bank and mobile-money accounts
     double inputVat = 0;        // tax on every record, whatever its date

@@ -53,6 +53,21 @@ BookRole bookRole(const QString &docType, const QString &status, bool deferred)
     return BookRole::None;
 }
 
+double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool walletDeposit,
+                     double grandTotal, double depositPart)
+{
+    if (walletDeposit) return 0;
+    switch (bookRole(docType, status, deferred)) {
+    case BookRole::Sale:
+        return grandTotal - depositPart;
+    case BookRole::CreditNote:
+        return -(grandTotal - depositPart);
+    case BookRole::None:
+        break;
+    }
+    return 0;
+}
+
 bool isSettledSale(const QString &docType, const QString &status)
 {
     return docType == QLatin1String("receipt") || status == QLatin1String("paid");

@@ -62,6 +62,19 @@ enum class BookRole {
 // revenue (the metadata names a "deferred_schedule_id").
 BookRole bookRole(const QString &docType, const QString &status, bool deferred);
 
+// What a document adds to the sales of its period, as the books post it:
+// a sale's grand total less the refundable deposit it holds, a credit
+// note's less the deposit it hands back, taken away; nothing for money paid
+// into a wallet (revenue when the wallet pays for goods), a void, deferred or
+// paper-only document or anything else the books do not take as a sale.
+// Every figure of sales over a period (the overview's cards and chart, the
+// documents' and the analytics' figures) adds this up, so each agrees with
+// the revenue and output tax of the ledger for the same days.
+double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool walletDeposit,
+                     double grandTotal, double depositPart);
+// The same rule over a documents row's plain columns is SOLVANTA_BOOK_SALES_PART
+// (vault/BookSalesSql.h), for the reads and triggers that add it up in SQL.
+
 // A sale settled in full when made: a receipt, or a document marked paid.
 bool isSettledSale(const QString &docType, const QString &status);
 

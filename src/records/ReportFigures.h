@@ -94,19 +94,22 @@ struct ZFigures {
     ZReport report;
     double drawerMovements = 0;     // net float top-ups, safe drops and pay-outs
     double cashRefunds = 0;         // credit notes of the period refunded in cash
+    double refundsTax = 0;          // the output tax the period's credit notes gave back
     double otherDrawerCash = 0;     // cash payments on invoices
     QStringList unparsedDocuments;  // documents left out: their time did not parse
     // Every member who sold in the period, by name; sales naming no seller last.
     std::vector<RegisterStaffSales> staffSales;
 };
 
-// One document of the sales journal, as shown.
+// One document of the sales journal, as shown: a sale or a credit note,
+// by the part of it the books take (a credit note's figures negative, a
+// refundable deposit left out).
 struct SalesJournalRow {
     QString docNumber;
     QString createdAt;
     QString docType;
     QString customerName;
-    QString statusText; // "PAID" for a sale, else the stored status in upper case
+    QString statusText; // "PAID" for a sale settled in full, "REFUND" for a credit note, else the status in upper case
     double subtotal = 0;
     double taxTotal = 0;
     double grandTotal = 0;
@@ -121,7 +124,8 @@ struct ProductSalesLine {
 struct SalesJournal {
     std::vector<SalesJournalRow> rows; // newest first
     std::vector<ProductSalesLine> products; // highest revenue first
-    int count = 0; // sales
+    int count = 0;        // sales, settled or on credit
+    int settledCount = 0; // of them, those settled in full (receipts, documents marked paid)
     double net = 0;
     double tax = 0;
     double gross = 0;

@@ -1,5 +1,6 @@
 #include "vault/TakingsQuarters.h"
 
+#include "vault/BookSalesSql.h"
 #include "vault/SqlHelpers.h"
 
 #include <sqlite3.h>
@@ -10,41 +11,37 @@ namespace solvanta {
 
 namespace {
 
-// The figures' rule of takings, over one row.
-#define SOLVANTA_QUARTER_TAKING(row)                                                                           \
-    "(" row ".doc_type IN ('receipt', 'invoice', 'debit_note') AND " row ".status <> 'void' AND "             \
-    "COALESCE(" row ".deferred_schedule_id, '') = '' AND (" row ".doc_type = 'receipt' OR " row                 \
-    ".status = 'paid'))"
+// The books' rule of sales, over one row: a document the books take as a
+// sale or a credit note.
+#define SOLVANTA_QUARTER_TAKING(row) "(" SOLVANTA_BOOK_SALES_ROLE(row) " <> 0)"
 #define SOLVANTA_QUARTER_KEPT(row) SOLVANTA_QUARTER_TAKING(row) " AND " SOLVANTA_PLAIN_STAMP(row)
 #define SOLVANTA_QUARTER_KEY(row)                                                                              \
     "substr(" row ".created_at, 1, 14) || (CAST(substr(" row ".created_at, 15, 2) AS INTEGER) / 15)"
 #define SOLVANTA_QUARTER_MILLS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
-#define SOLVANTA_QUARTER_WALLET(row) "(CASE WHEN " row ".wallet_deposit <> 0 THEN " SOLVANTA_QUARTER_MILLS(row ".grand_total") " ELSE 0 END)"
 #define SOLVANTA_QUARTER_ADD(row)                                                                              \
-    "INSERT INTO takings_quarters(tenant_id, quarter, doc_count, grand_total, wallet_total) VALUES(" row       \
-    ".tenant_id, " SOLVANTA_QUARTER_KEY(row) ", 1, " SOLVANTA_QUARTER_MILLS(row ".grand_total") ", "            \
-    SOLVANTA_QUARTER_WALLET(row) ") ON CONFLICT(tenant_id, quarter) DO UPDATE SET doc_count = doc_count + 1, " \
-    "grand_total = grand_total + excluded.grand_total, wallet_total = wallet_total + excluded.wallet_total;"
+    "INSERT INTO sales_quarters(tenant_id, quarter, doc_count, sales_total) VALUES(" row ".tenant_id, "        \
+    SOLVANTA_QUARTER_KEY(row) ", 1, " SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART(row)) ") "               \
+    "ON CONFLICT(tenant_id, quarter) DO UPDATE SET doc_count = doc_count + 1, "                               \
+    "sales_total = sales_total + excluded.sales_total;"
 #define SOLVANTA_QUARTER_MATCH(row) "tenant_id = " row ".tenant_id AND quarter = " SOLVANTA_QUARTER_KEY(row)
 #define SOLVANTA_QUARTER_TAKE(row)                                                                             \
-    "UPDATE takings_quarters SET doc_count = doc_count - 1, grand_total = grand_total - "                     \
-    SOLVANTA_QUARTER_MILLS(row ".grand_total") ", wallet_total = wallet_total - " SOLVANTA_QUARTER_WALLET(row) \
-    " WHERE " SOLVANTA_QUARTER_MATCH(row) ";"                                                                  \
-    "DELETE FROM takings_quarters WHERE " SOLVANTA_QUARTER_MATCH(row) " AND doc_count <= 0;"
+    "UPDATE sales_quarters SET doc_count = doc_count - 1, sales_total = sales_total - "                       \
+    SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART(row)) " WHERE " SOLVANTA_QUARTER_MATCH(row) ";"            \
+    "DELETE FROM sales_quarters WHERE " SOLVANTA_QUARTER_MATCH(row) " AND doc_count <= 0;"
 // The columns whose change can move a document into, out of or between quarters.
 #define SOLVANTA_QUARTER_COLUMNS                                                                               \
-    "tenant_id, doc_type, status, deferred_schedule_id, created_at, grand_total, wallet_deposit"
+    "tenant_id, doc_type, status, deferred_schedule_id, created_at, grand_total, wallet_deposit, deposit_part"
 
 constexpr const char *kQuarterTriggers[] = {
-    "CREATE TRIGGER IF NOT EXISTS takings_quarters_insert AFTER INSERT ON documents WHEN " SOLVANTA_QUARTER_KEPT(
+    "CREATE TRIGGER IF NOT EXISTS sales_quarters_insert AFTER INSERT ON documents WHEN " SOLVANTA_QUARTER_KEPT(
         "NEW") " BEGIN " SOLVANTA_QUARTER_ADD("NEW") " END;",
-    "CREATE TRIGGER IF NOT EXISTS takings_quarters_delete AFTER DELETE ON documents WHEN " SOLVANTA_QUARTER_KEPT(
+    "CREATE TRIGGER IF NOT EXISTS sales_quarters_delete AFTER DELETE ON documents WHEN " SOLVANTA_QUARTER_KEPT(
         "OLD") " BEGIN " SOLVANTA_QUARTER_TAKE("OLD") " END;",
     // An update takes the old row out and puts the new one in, each only
     // when it counts; the two give the same totals in either order.
-    "CREATE TRIGGER IF NOT EXISTS takings_quarters_update_old AFTER UPDATE OF " SOLVANTA_QUARTER_COLUMNS
+    "CREATE TRIGGER IF NOT EXISTS sales_quarters_update_old AFTER UPDATE OF " SOLVANTA_QUARTER_COLUMNS
     " ON documents WHEN " SOLVANTA_QUARTER_KEPT("OLD") " BEGIN " SOLVANTA_QUARTER_TAKE("OLD") " END;",
-    "CREATE TRIGGER IF NOT EXISTS takings_quarters_update_new AFTER UPDATE OF " SOLVANTA_QUARTER_COLUMNS
+    "CREATE TRIGGER IF NOT EXISTS sales_quarters_update_new AFTER UPDATE OF " SOLVANTA_QUARTER_COLUMNS
     " ON documents WHEN " SOLVANTA_QUARTER_KEPT("NEW") " BEGIN " SOLVANTA_QUARTER_ADD("NEW") " END;",
     // The few documents stamped in another form, for the reads that take
     // them from their rows.
@@ -53,21 +50,28 @@ constexpr const char *kQuarterTriggers[] = {
 };
 
 constexpr char kQuarterTable[] =
-    "CREATE TABLE takings_quarters (tenant_id TEXT NOT NULL, quarter TEXT NOT NULL, "
-    "doc_count INTEGER NOT NULL DEFAULT 0, grand_total INTEGER NOT NULL DEFAULT 0, "
-    "wallet_total INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (tenant_id, quarter)) WITHOUT ROWID;";
+    "CREATE TABLE sales_quarters (tenant_id TEXT NOT NULL, quarter TEXT NOT NULL, "
+    "doc_count INTEGER NOT NULL DEFAULT 0, sales_total INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (tenant_id, quarter)) WITHOUT ROWID;";
+
+// What a vault made before the quarters kept the books' sales held: the
+// takings of settled sales. Dropped with the new table's creation.
+constexpr const char *kFormerQuarters[] = {
+    "DROP TRIGGER IF EXISTS takings_quarters_insert;",     "DROP TRIGGER IF EXISTS takings_quarters_delete;",
+    "DROP TRIGGER IF EXISTS takings_quarters_update_old;", "DROP TRIGGER IF EXISTS takings_quarters_update_new;",
+    "DROP TABLE IF EXISTS takings_quarters;",
+};
 
 constexpr char kQuarterBackfill[] =
-    "INSERT INTO takings_quarters(tenant_id, quarter, doc_count, grand_total, wallet_total) SELECT "
+    "INSERT INTO sales_quarters(tenant_id, quarter, doc_count, sales_total) SELECT "
     "documents.tenant_id, " SOLVANTA_QUARTER_KEY("documents") ", COUNT(*), "
-    "SUM(" SOLVANTA_QUARTER_MILLS("documents.grand_total") "), SUM(" SOLVANTA_QUARTER_WALLET("documents") ") "
+    "SUM(" SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART("documents")) ") "
     "FROM documents WHERE " SOLVANTA_QUARTER_KEPT("documents") " GROUP BY 1, 2;";
 
 #undef SOLVANTA_QUARTER_TAKING
 #undef SOLVANTA_QUARTER_KEPT
 #undef SOLVANTA_QUARTER_KEY
 #undef SOLVANTA_QUARTER_MILLS
-#undef SOLVANTA_QUARTER_WALLET
 #undef SOLVANTA_QUARTER_ADD
 #undef SOLVANTA_QUARTER_MATCH
 #undef SOLVANTA_QUARTER_TAKE
@@ -82,7 +86,7 @@ int quarterOf(const QString &plainStamp)
 
 bool ensureTakingsQuarters(sqlite3 *db, QString *error)
 {
-    SqlStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'takings_quarters';");
+    SqlStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sales_quarters';");
     const int rc = exists.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         if (error) *error = exists.errorText();
@@ -92,7 +96,10 @@ bool ensureTakingsQuarters(sqlite3 *db, QString *error)
         // The table, its triggers and its first rows together: a file never
         // holds the table without the documents' takings in it.
         if (!execSql(db, "SAVEPOINT takings_quarters_made;", error)) return false;
-        bool ok = execSql(db, kQuarterTable, error);
+        bool ok = true;
+        for (const char *sql : kFormerQuarters)
+            ok = ok && execSql(db, sql, error);
+        ok = ok && execSql(db, kQuarterTable, error);
         for (const char *sql : kQuarterTriggers)
             ok = ok && execSql(db, sql, error);
         ok = ok && execSql(db, kQuarterBackfill, error);

@@ -1,10 +1,10 @@
-// The takings of every quarter of an hour, kept by the documents' own
+// The sales of every quarter of an hour, kept by the documents' own
 // triggers: the overview's cards and chart add up a month from a few thousand
 // rows here, however many documents the month holds.
 //
-// A taking is a document the figures count as takings (a receipt, or an
-// invoice or debit note once paid; never void, never carried by a revenue
-// schedule). Only documents stamped in the program's own UTC form
+// The sales are the books' (SOLVANTA_BOOK_SALES_PART): sales less the
+// deposits they hold, credit notes taken away; no purchase paper, wallet
+// top-up, void or deferred document. Only documents stamped in the program's own UTC form
 // ("yyyy-MM-ddTHH:mm:ssZ", with or without milliseconds) are kept here, under
 // their stamp's first 14 characters and the quarter of the hour (so
 // "2026-12-01T21:37:05.000Z" under "2026-12-01T21:2"); a stamp of any other

@@ -625,7 +625,8 @@ void TestAccountBalances::olderFileGetsItsFigures()
     QCOMPARE(balance.value("1100"), 66.0);
     QCOMPARE(balance.value("1000"), 0.0);
     QCOMPARE(balance.value("4000"), 100.0);
-    QCOMPARE(vault()->dashboardSnapshot(t).today_revenue, 0.0);
+    // The invoice is the day's one sale; the deferred receipt is none.
+    QCOMPARE(vault()->dashboardSnapshot(t).today_revenue, 116.0);
 }
 
 void TestAccountBalances::budgetMonth_data()

@@ -479,8 +479,9 @@ void TestCustomerAccounts::balanceAfterRolledBackWrite()
     QCOMPARE(vault()->customerBalanceDue(kTenant, c), 800.0);
     {
         RawVaultFile raw(dbPath());
-        QVERIFY(raw.exec("CREATE TRIGGER fail_points BEFORE UPDATE OF loyalty_points ON customers "
-                         "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
+        // The customer's sync entry is the payment's last write.
+        QVERIFY(raw.exec("CREATE TRIGGER fail_customer_sync BEFORE INSERT ON sync_outbox "
+                         "WHEN NEW.entity_type = 'customer' BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
     }
     QString error;
     QVERIFY(!vault()->recordDebtPayment(kTenant, c, QStringLiteral("Cash"), {}, 400, &error));
@@ -541,13 +542,15 @@ void TestCustomerAccounts::debtPaymentSpreads()
 
 void TestCustomerAccounts::debtPaymentPoints_data()
 {
+    // Points come with a purchase; paying off what it left owing earns none,
+    // whatever the spend per point.
     QTest::addColumn<QString>("setting");
     QTest::addColumn<double>("amount");
     QTest::addColumn<int>("points");
-    QTest::newRow("default, 100") << QString() << 100.0 << 1;
-    QTest::newRow("default, 250") << QString() << 250.0 << 2;
-    QTest::newRow("zero setting") << QStringLiteral("0") << 250.0 << 250;
-    QTest::newRow("text setting") << QStringLiteral("lots") << 40.0 << 40;
+    QTest::newRow("default, 100") << QString() << 100.0 << 0;
+    QTest::newRow("default, 250") << QString() << 250.0 << 0;
+    QTest::newRow("zero setting") << QStringLiteral("0") << 250.0 << 0;
+    QTest::newRow("text setting") << QStringLiteral("lots") << 40.0 << 0;
 }
 
 void TestCustomerAccounts::debtPaymentPoints()
@@ -556,11 +559,15 @@ void TestCustomerAccounts::debtPaymentPoints()
     QFETCH(double, amount);
     if (!setting.isEmpty())
         QVERIFY(vault()->writeSecureValue(QStringLiteral("loyalty_spend_per_point"), setting));
-    const Customer c = customer(QStringLiteral("c1"), QStringLiteral("Wanjiru"), 1000);
+    Customer c = customer(QStringLiteral("c1"), QStringLiteral("Wanjiru"), 1000);
+    c.loyalty_points = 7; // earned on earlier purchases, kept
+    QVERIFY(vault()->saveCustomer(c, false));
     QVERIFY(vault()->recordDebtPayment(kTenant, c, QStringLiteral("Cash"), {}, amount));
     Customer after;
     QVERIFY(vault()->findCustomerById(kTenant, c.id, &after));
-    QTEST(after.loyalty_points, "points");
+    QFETCH(int, points);
+    QCOMPARE(after.loyalty_points, 7 + points);
+    QCOMPARE(vault()->customerBalanceDue(kTenant, after), 1000 - amount);
 }
 
 void TestCustomerAccounts::debtPaymentRefusals_data()

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <iterator>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 
@@ -111,7 +113,7 @@ void TestDashboard::oneDocument_data()
     QTest::addColumn<double>("month");
     QTest::addColumn<int>("invoices");
     QTest::addColumn<double>("outstanding");
-    QTest::addColumn<int>("chartPoint"); // index of the point that takes 100; -1 none
+    QTest::addColumn<int>("chartPoint"); // index of the point that takes the document; -1 none
 
     const QString morning = QStringLiteral("2026-03-03T06:00:00.000Z");
     const QJsonObject none;
@@ -128,24 +130,37 @@ void TestDashboard::oneDocument_data()
     QTest::addRow("void receipt") << "receipt"
                                   << "void" << morning << none << 0.0 << 0.0 << 0 << 0.0 << -1;
     for (const char *type : {"grn", "purchase_order", "quote", "proforma_invoice", "delivery_note",
-                             "credit_note", "payment_voucher", "financial_statement"})
+                             "payment_voucher", "financial_statement"})
         QTest::addRow("paid %s", type) << type << "paid" << morning << none << 0.0 << 0.0 << 0 << 0.0 << -1;
+    // The day's sales are the books': a credit note counts against them, a
+    // deposit held is no sale, nor money paid into a wallet.
+    QTest::addRow("credit note") << "credit_note"
+                                 << "paid" << morning << none << -100.0 << -100.0 << 0 << 0.0 << 6;
+    QTest::addRow("void credit note") << "credit_note"
+                                      << "void" << morning << none << 0.0 << 0.0 << 0 << 0.0 << -1;
+    QTest::addRow("receipt holding a deposit")
+        << "receipt"
+        << "paid" << morning << QJsonObject{{"deposit_held", 60}} << 40.0 << 40.0 << 0 << 0.0 << 6;
+    QTest::addRow("wallet top-up") << "receipt"
+                                   << "paid" << morning << QJsonObject{{"wallet_deposit", true}} << 0.0 << 0.0 << 0
+                                   << 0.0 << -1;
     QTest::addRow("void invoice still raised this month")
         << "invoice"
         << "void" << morning << none << 0.0 << 0.0 << 1 << 0.0 << -1;
-    // Credit sales still owed, unpaid ones included.
+    // Credit sales are sales of the day they were raised, and still owed,
+    // unpaid ones included.
     QTest::addRow("unpaid credit sale") << "invoice"
-                                        << "unpaid" << morning << none << 0.0 << 0.0 << 1 << 100.0 << -1;
+                                        << "unpaid" << morning << none << 100.0 << 100.0 << 1 << 100.0 << 6;
     QTest::addRow("partly paid invoice")
         << "invoice"
-        << "partial" << morning << QJsonObject{{"amount_paid", 40}} << 0.0 << 0.0 << 1 << 60.0 << -1;
+        << "partial" << morning << QJsonObject{{"amount_paid", 40}} << 100.0 << 100.0 << 1 << 60.0 << 6;
     QTest::addRow("sent invoice") << "invoice"
-                                  << "sent" << morning << none << 0.0 << 0.0 << 1 << 100.0 << -1;
+                                  << "sent" << morning << none << 100.0 << 100.0 << 1 << 100.0 << 6;
     QTest::addRow("draft invoice") << "invoice"
-                                   << "draft" << morning << none << 0.0 << 0.0 << 1 << 100.0 << -1;
+                                   << "draft" << morning << none << 100.0 << 100.0 << 1 << 100.0 << 6;
     QTest::addRow("unpaid debit note is not an invoice")
         << "debit_note"
-        << "unpaid" << morning << none << 0.0 << 0.0 << 0 << 0.0 << -1;
+        << "unpaid" << morning << none << 100.0 << 100.0 << 0 << 0.0 << 6;
     QTest::addRow("deferred prepayment")
         << "receipt"
         << "paid" << morning << QJsonObject{{"deferred_schedule_id", "sched-7"}} << 0.0 << 0.0 << 0 << 0.0
@@ -201,31 +216,41 @@ void TestDashboard::oneDocument()
     QCOMPARE(s.month_invoice_count, invoices);
     QCOMPARE(s.outstanding_amount, outstanding);
     QCOMPARE(int(s.revenue_last_7_days.size()), 7);
+    // What the document adds where it counts: its part of the sales.
+    const double part = today != 0 ? today : month != 0 ? month : 100.0;
     for (int i = 0; i < 7; ++i)
-        QCOMPARE(s.revenue_last_7_days[std::size_t(i)].revenue, i == chartPoint ? 100.0 : 0.0);
-    QCOMPARE(int(s.recent_documents.size()), 1);
+        QCOMPARE(s.revenue_last_7_days[std::size_t(i)].revenue, i == chartPoint ? part : 0.0);
+    // The newest sales and credit notes: no purchase or other paper.
+    const bool listed = QStringList{"receipt", "invoice", "debit_note", "credit_note"}.contains(type);
+    QCOMPARE(int(s.recent_documents.size()), listed ? 1 : 0);
 
     // The overview page's share, read from the last seven days alone, charts the same.
     const DashboardSnapshot lists = vault()->dashboardLists(tenant());
     QCOMPARE(int(lists.revenue_last_7_days.size()), 7);
     for (int i = 0; i < 7; ++i) {
         QCOMPARE(lists.revenue_last_7_days[std::size_t(i)].day, s.revenue_last_7_days[std::size_t(i)].day);
-        QCOMPARE(lists.revenue_last_7_days[std::size_t(i)].revenue, i == chartPoint ? 100.0 : 0.0);
+        QCOMPARE(lists.revenue_last_7_days[std::size_t(i)].revenue, i == chartPoint ? part : 0.0);
     }
-    QCOMPARE(int(lists.recent_documents.size()), 1);
+    QCOMPARE(int(lists.recent_documents.size()), listed ? 1 : 0);
 }
 
 void TestDashboard::newestEightOfEveryKind()
 {
-    const char *types[] = {"receipt",     "quote",          "invoice", "grn",           "receipt",
-                           "credit_note", "purchase_order", "receipt", "delivery_note", "invoice"};
+    // The newest eight sales and credit notes, deferred ones included; the
+    // quotations, orders, goods received and delivery notes among them are
+    // no sales.
+    const char *types[] = {"receipt",     "quote",   "invoice",       "grn",        "receipt",    "credit_note",
+                           "purchase_order", "receipt", "delivery_note", "debit_note", "invoice", "receipt",
+                           "invoice"};
+    const int count = int(std::size(types));
     QStringList newestFirst;
-    for (int i = 0; i < 10; ++i) {
-        FinancialDocument d = document(QLatin1String(types[i]), QStringLiteral("paid"),
-                                       kNow.addSecs(-3600 * (10 - i)).toString(Qt::ISODateWithMs),
-                                       i == 9 ? QJsonObject{{"deferred_schedule_id", "s"}} : QJsonObject{});
+    for (int i = 0; i < count; ++i) {
+        const QString type = QLatin1String(types[i]);
+        FinancialDocument d = document(type, QStringLiteral("paid"),
+                                       kNow.addSecs(-3600 * (count - i)).toString(Qt::ISODateWithMs),
+                                       i == count - 1 ? QJsonObject{{"deferred_schedule_id", "s"}} : QJsonObject{});
         save(d);
-        newestFirst.prepend(d.doc_number);
+        if (QStringList{"receipt", "invoice", "debit_note", "credit_note"}.contains(type)) newestFirst.prepend(d.doc_number);
     }
     const DashboardSnapshot s = vault()->dashboardSnapshot(tenant());
     QStringList listed;
@@ -248,7 +273,7 @@ void TestDashboard::paymentsMoveTheFigures()
              qPrintable(error));
     DashboardSnapshot s = vault()->dashboardSnapshot(tenant());
     QCOMPARE(s.outstanding_amount, 86.0);
-    QCOMPARE(s.today_revenue, 0.0);
+    QCOMPARE(s.today_revenue, 116.0); // a sale when raised, as the books post it
     QHash<QString, double> balance;
     for (const LedgerAccount &a : vault()->computeAccountBalances(tenant()))
         balance.insert(a.code, a.balance);

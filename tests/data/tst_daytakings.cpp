@@ -1,7 +1,8 @@
-// The day's and the month's takings, read from the totals the documents'
+// The day's and the month's sales, read from the totals the documents'
 // triggers keep per quarter of an hour: the overview's cards, its chart and
-// snapshot, the breakdowns' tiles, the register's Z figures and the documents
-// page's cards tell one amount after sales, a refund and the turn of the day;
+// snapshot, the breakdowns' tiles and the documents page's cards tell the
+// books' amount (the register's Z figures its gross) after sales, a refund
+// and the turn of the day;
 // a stamp on either side of a local midnight or a quarter's edge, a stamp of
 // another form and a later change of status land where a walk of every
 // document would put them; and a vault made before the totals existed fills
@@ -169,7 +170,8 @@ void TestDayTakings::salesRefundAndTheNextDayAgreeEverywhere()
     const FinancialDocument s2 = sell(soap, 3, QStringLiteral("M-Pesa")); // 225
     everyScreenTells(625, 625, 625);
 
-    // A refund is a credit note: the sale it returns stays a taking.
+    // A refund is a credit note: the day's sales are net of it; the sale it
+    // returns stays in the register's gross.
     PosReturnLine back;
     back.item_id = soap.id;
     back.name = s2.line_items.front().name;
@@ -179,12 +181,12 @@ void TestDayTakings::salesRefundAndTheNextDayAgreeEverywhere()
     QVERIFY2(vault()->recordPosReturn(tenant(), s2, {back}, QStringLiteral("Cash"), QStringLiteral("Torn"), nullptr,
                                       &error),
              qPrintable(error));
-    everyScreenTells(625, 625, 625);
+    everyScreenTells(550, 550, 625);
 
     // The last second of the day, and the register closed.
     vault()->setFixedNow(QDateTime(QDate(2026, 3, 3), QTime(20, 59, 59, 999), Qt::UTC));
     sell(rice, 1, QStringLiteral("Card")); // 200
-    everyScreenTells(825, 825, 825);
+    everyScreenTells(750, 750, 825);
     ZReport closing = vault()->computeZReport(QStringLiteral("Amina"), QString(), -1);
     QVERIFY2(vault()->saveZReport(closing, false, &error), qPrintable(error));
 
@@ -192,9 +194,9 @@ void TestDayTakings::salesRefundAndTheNextDayAgreeEverywhere()
     // previous day and the month's, not today's.
     vault()->setFixedNow(QDateTime(QDate(2026, 3, 3), QTime(21, 0), Qt::UTC));
     sell(soap, 1, QStringLiteral("Cash")); // 75
-    everyScreenTells(75, 900, 75);
+    everyScreenTells(75, 825, 75);
     const DashboardSnapshot lists = vault()->dashboardLists(tenant());
-    COMPARE_MONEY(lists.revenue_last_7_days[5].revenue, 825.0);
+    COMPARE_MONEY(lists.revenue_last_7_days[5].revenue, 750.0);
     COMPARE_MONEY(lists.revenue_last_7_days[6].revenue, 75.0);
 }
 
@@ -243,13 +245,22 @@ void TestDayTakings::aLaterStatusMovesTheTakings()
     FinancialDocument receipt = save(QStringLiteral("receipt"), QStringLiteral("paid"),
                                      QStringLiteral("2026-03-02T08:00:00.000Z"), 50);
     save(QStringLiteral("receipt"), QStringLiteral("paid"), morning, 20, {{"deferred_schedule_id", "sched-1"}});
-    cardsTell(0, 50);
-
-    // Paid in full, the invoice becomes a taking of the day it was raised.
+    // A sale on account is a sale of the day it was raised, as the books
+    // post it; paying it moves nothing.
+    cardsTell(300, 350);
     QString error;
     QVERIFY2(vault()->applyDocumentPayment(tenant(), invoice.id, QStringLiteral("Bank Transfer"), QString(), 300,
                                            &error),
              qPrintable(error));
+    cardsTell(300, 350);
+    // Marked a quote, it is no sale at all; back to an invoice, it is again.
+    FinancialDocument paper = invoice;
+    QVERIFY(vault()->findDocument(tenant(), invoice.id, &paper));
+    paper.doc_type = QStringLiteral("quote");
+    QVERIFY2(vault()->saveDocument(paper, false, &error), qPrintable(error));
+    cardsTell(0, 50);
+    paper.doc_type = QStringLiteral("invoice");
+    QVERIFY2(vault()->saveDocument(paper, false, &error), qPrintable(error));
     cardsTell(300, 350);
 
     // Voided, yesterday's receipt leaves the month and the chart.
@@ -268,15 +279,22 @@ void TestDayTakings::anOlderVaultFillsItsTakingsOnce()
     sell(rice, 3, QStringLiteral("M-Pesa"));
     vault()->close();
 
-    // The file as an older build left it: no takings kept, no triggers.
+    // The file as an older build left it: no sales kept, but the takings of
+    // settled sales under a table and a trigger of their own, which go.
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral("-c"),
                   QStringLiteral("import sqlite3, sys\n"
                                  "db = sqlite3.connect(sys.argv[1])\n"
-                                 "db.execute('DROP TABLE takings_quarters')\n"
+                                 "db.execute('DROP TABLE sales_quarters')\n"
                                  "for t in ('insert', 'delete', 'update_old', 'update_new'):\n"
-                                 "    db.execute('DROP TRIGGER takings_quarters_' + t)\n"
+                                 "    db.execute('DROP TRIGGER sales_quarters_' + t)\n"
+                                 "db.execute('CREATE TABLE takings_quarters (tenant_id TEXT NOT NULL, quarter TEXT "
+                                 "NOT NULL, doc_count INTEGER, grand_total INTEGER, wallet_total INTEGER, "
+                                 "PRIMARY KEY (tenant_id, quarter)) WITHOUT ROWID')\n"
+                                 "db.execute(\"INSERT INTO takings_quarters VALUES ('t', 'x', 1, 99000, 0)\")\n"
+                                 "db.execute('CREATE TRIGGER takings_quarters_insert AFTER INSERT ON documents BEGIN "
+                                 "UPDATE takings_quarters SET doc_count = doc_count + 1; END')\n"
                                  "db.commit()\n"),
                   m_fresh->path(QStringLiteral("solvanta_vault.db"))});
     QVERIFY(python.waitForFinished(30000));
@@ -286,6 +304,16 @@ void TestDayTakings::anOlderVaultFillsItsTakingsOnce()
     QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
     vault()->setFixedNow(kNoon);
     everyScreenTells(600, 800, 600);
+    QProcess former;
+    former.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys\n"
+                                 "db = sqlite3.connect(sys.argv[1])\n"
+                                 "print(db.execute(\"SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
+                                 "'takings_quarters%'\").fetchone()[0])\n"),
+                  m_fresh->path(QStringLiteral("solvanta_vault.db"))});
+    QVERIFY(former.waitForFinished(30000));
+    QCOMPARE(former.readAllStandardOutput().trimmed(), QByteArray("0"));
     // The triggers are back: a new sale is counted once.
     sell(rice, 1, QStringLiteral("Cash"));
     everyScreenTells(800, 1000, 800);

@@ -325,8 +325,10 @@ void TestDemoBusiness::figuresReadTheDemo()
 {
     seed();
     const DashboardSnapshot s = vault()->dashboardSnapshot(kDemo);
-    QCOMPARE(s.today_revenue, 5800.0); // receipt 7: 4 x 1250 + 16 %
-    QCOMPARE(s.month_revenue, 55100.0);
+    // Receipt 7 (4 x 1250 + 16 %) and the invoice sent to the tech hub
+    // today, a sale on account as the books post it.
+    QCOMPARE(s.today_revenue, 5800.0 + 34336.0);
+    QCOMPARE(s.month_revenue, 55100.0 + 34336.0);
     QCOMPARE(s.month_invoice_count, 1);
     QCOMPARE(s.outstanding_amount, 34336.0);
     QCOMPARE(int(s.recent_documents.size()), 8);

@@ -288,12 +288,24 @@ void TestDocumentArchive::cardFigures()
     QVERIFY(save(doc("delivery_note", "DLV-1", "sent", 900, "2026-12-02T10:00:00.000Z")));
     QVERIFY(save(doc("grn", "GRN-1", "paid", 400, "2026-12-02T11:00:00.000Z")));
     QVERIFY(save(doc("financial_statement", "TB-202612-0001", "paid", 10000, "2026-12-02T12:00:00.000Z")));
+    // A hire with its refundable deposit: the deposit is held, not collected.
+    QVERIFY(save(doc("receipt", "RCP-2", "paid", 5100, "2026-12-03T08:00:00.000Z", {{"deposit_held", 5000}})));
+    // Refunds: in cash, out of what was collected; to the account, off what
+    // is owed; a deposit handed back, out of what was held.
+    QVERIFY(save(doc("credit_note", "CRN-1", "paid", 30, "2026-12-03T09:00:00.000Z", {{"refund_method", "Cash"}})));
+    QVERIFY(save(doc("credit_note", "CRN-2", "paid", 100, "2026-12-03T10:00:00.000Z",
+                     {{"refund_method", "Credit Account ('Deni' Offset)"}})));
+    QVERIFY(save(doc("credit_note", "CRN-3", "paid", 5000, "2026-12-03T11:00:00.000Z",
+                     {{"refund_method", "Cash"}, {"deposit_returned", 5000}})));
+    QVERIFY(save(doc("credit_note", "CRN-4", "void", 70, "2026-12-03T12:00:00.000Z", {{"refund_method", "Cash"}})));
 
     const DocumentArchiveFigures f = vault()->archiveFigures(kTenant);
-    QCOMPARE(f.count, 10);
-    QCOMPARE(f.paidTotal, 600.0 + 200.0 + 50.0);
-    QCOMPARE(f.openTotal, 400.0 + 300.0);
-    QCOMPARE(f.lpoQuoteTotal, 780.0);
+    QCOMPARE(f.count, 15);
+    QCOMPARE(f.paidTotal, 600.0 + 200.0 + 50.0 + 100.0 - 30.0);
+    QCOMPARE(f.openTotal, 400.0 + 300.0 - 100.0);
+    // The order still to be received; the quotation marked paid has become
+    // an invoice.
+    QCOMPARE(f.lpoQuoteTotal, 700.0);
     QCOMPARE(vault()->archiveFigures(QStringLiteral("another-business")).count, 0);
 }
 

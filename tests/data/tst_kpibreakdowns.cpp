@@ -9,6 +9,7 @@
 #include "data/analytics/FigureRows.h"
 #include "data/analytics/KpiBreakdowns.h"
 #include "records/Accounting.h"
+#include "records/BookRules.h"
 #include "records/BusinessFigures.h"
 #include "records/KpiBreakdown.h"
 
@@ -168,42 +169,66 @@ void TestKpiBreakdowns::documentKinds_data()
     QTest::addColumn<QJsonObject>("meta");
     // Whether kinds 0 (today), 1 (month), 3 (unpaid), 4 (all paid), 5 (taxed) count it.
     QTest::addColumn<QList<bool>>("counts");
+    // What it adds to today's and the month's sales when they count it: the
+    // books' sales, a credit note's taken away and a deposit held left out.
+    QTest::addColumn<double>("sales");
 
     const QJsonObject none;
     const QString lastMonth = QStringLiteral("2026-02-27T08:00:00.000Z");
     const QString earlierToday = QStringLiteral("2026-03-02T21:30:00.000Z"); // 00:30 local
     const QString yesterdayLate = QStringLiteral("2026-03-02T20:30:00.000Z"); // 23:30 local
     QTest::addRow("paid receipt today") << "receipt" << "paid" << kMorning << 0.0 << none
-                                        << QList<bool>{true, true, false, true, false};
+                                        << QList<bool>{true, true, false, true, false} << 100.0;
     QTest::addRow("taxed receipt today") << "receipt" << "paid" << kMorning << 16.0 << none
-                                         << QList<bool>{true, true, false, true, true};
+                                         << QList<bool>{true, true, false, true, true} << 100.0;
     QTest::addRow("draft receipt is still a sale") << "receipt" << "draft" << kMorning << 0.0 << none
-                                                   << QList<bool>{true, true, false, true, false};
+                                                   << QList<bool>{true, true, false, true, false} << 100.0;
     // Voids are not sales.
     QTest::addRow("void receipt") << "receipt" << "void" << kMorning << 16.0 << none
-                                  << QList<bool>{false, false, false, false, false};
+                                  << QList<bool>{false, false, false, false, false} << 100.0;
     QTest::addRow("void invoice owes nothing") << "invoice" << "void" << kMorning << 16.0 << none
-                                               << QList<bool>{false, false, false, false, false};
+                                               << QList<bool>{false, false, false, false, false} << 100.0;
     QTest::addRow("paid invoice last month") << "invoice" << "paid" << lastMonth << 16.0 << none
-                                             << QList<bool>{false, false, false, true, true};
+                                             << QList<bool>{false, false, false, true, true} << 100.0;
     QTest::addRow("paid quote is no sale") << "quote" << "paid" << kMorning << 16.0 << none
-                                           << QList<bool>{false, false, false, false, false};
+                                           << QList<bool>{false, false, false, false, false} << 100.0;
     QTest::addRow("deferred receipt") << "receipt" << "paid" << kMorning << 0.0
                                       << QJsonObject{{"deferred_schedule_id", "s-1"}}
-                                      << QList<bool>{false, false, false, false, false};
+                                      << QList<bool>{false, false, false, false, false} << 100.0;
     QTest::addRow("00:30 local today") << "receipt" << "paid" << earlierToday << 0.0 << none
-                                       << QList<bool>{true, true, false, true, false};
+                                       << QList<bool>{true, true, false, true, false} << 100.0;
     QTest::addRow("23:30 local yesterday") << "receipt" << "paid" << yesterdayLate << 0.0 << none
-                                           << QList<bool>{false, true, false, true, false};
+                                           << QList<bool>{false, true, false, true, false} << 100.0;
     // Unpaid means a balance due, whatever the open status.
     for (const char *status : {"draft", "sent", "partial", "unpaid"})
         QTest::addRow("%s invoice", status) << "invoice" << status << kMorning << 0.0 << none
-                                            << QList<bool>{false, false, true, false, false};
+                                            << QList<bool>{true, true, true, false, false} << 100.0;
     QTest::addRow("sent invoice paid in full") << "invoice" << "sent" << kMorning << 0.0
                                                << QJsonObject{{"amount_paid", 100}}
-                                               << QList<bool>{false, false, false, false, false};
+                                               << QList<bool>{true, true, false, false, false} << 100.0;
     QTest::addRow("unpaid debit note is no invoice") << "debit_note" << "unpaid" << kMorning << 0.0 << none
-                                                     << QList<bool>{false, false, false, false, false};
+                                                     << QList<bool>{true, true, false, false, false} << 100.0;
+    // The day's sales are the books': net of credit notes, no purchase paper
+    // whatever its status, no deposit held and no wallet top-up.
+    QTest::addRow("a credit note counts against the day") << "credit_note" << "paid" << kMorning << 16.0 << none
+                                                          << QList<bool>{true, true, false, false, false} << -100.0;
+    QTest::addRow("void credit note") << "credit_note" << "void" << kMorning << 16.0 << none
+                                      << QList<bool>{false, false, false, false, false} << 0.0;
+    QTest::addRow("paid goods received note is no sale") << "grn" << "paid" << kMorning << 16.0 << none
+                                                         << QList<bool>{false, false, false, false, false} << 0.0;
+    QTest::addRow("paid purchase order is no sale") << "purchase_order" << "paid" << kMorning << 16.0 << none
+                                                    << QList<bool>{false, false, false, false, false} << 0.0;
+    QTest::addRow("payment voucher is no sale") << "payment_voucher" << "paid" << kMorning << 0.0 << none
+                                                << QList<bool>{false, false, false, false, false} << 0.0;
+    QTest::addRow("a deposit held is no sale") << "receipt" << "paid" << kMorning << 0.0
+                                               << QJsonObject{{"deposit_held", 40}}
+                                               << QList<bool>{true, true, false, true, false} << 60.0;
+    QTest::addRow("a deposit handed back") << "credit_note" << "paid" << kMorning << 0.0
+                                           << QJsonObject{{"deposit_returned", 100}}
+                                           << QList<bool>{true, true, false, false, false} << 0.0;
+    QTest::addRow("a wallet top-up is no sale") << "receipt" << "paid" << kMorning << 0.0
+                                                << QJsonObject{{"wallet_deposit", true}}
+                                                << QList<bool>{false, false, false, true, false} << 0.0;
 }
 
 void TestKpiBreakdowns::documentKinds()
@@ -214,6 +239,7 @@ void TestKpiBreakdowns::documentKinds()
     QFETCH(double, tax);
     QFETCH(QJsonObject, meta);
     QFETCH(QList<bool>, counts);
+    QFETCH(double, sales);
     Doc d;
     d.type = type;
     d.status = status;
@@ -230,8 +256,18 @@ void TestKpiBreakdowns::documentKinds()
     }
     // The overview's cards total the same documents.
     const KpiCardTotals cards = vault()->kpiCardTotals(tenant());
-    QCOMPARE(cards.todaySales, counts.at(0) ? 100.0 : 0.0);
-    QCOMPARE(cards.monthSales, counts.at(1) ? 100.0 : 0.0);
+    QCOMPARE(cards.todaySales, counts.at(0) ? sales : 0.0);
+    QCOMPARE(cards.monthSales, counts.at(1) ? sales : 0.0);
+    QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTodaySales).total, cards.todaySales);
+    QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kMonthSales).total, cards.monthSales);
+    QCOMPARE(vault()->dashboardSnapshot(tenant()).today_revenue, cards.todaySales);
+    // The rule in SQL is the books' rule, word for word (a sale of an
+    // earlier month is one, only not of this month).
+    const FinancialDocument stored = vault()->listDocuments(tenant(), QString()).front();
+    if (createdAt.startsWith(QLatin1String("2026-03")))
+        QCOMPARE(bookSalesPart(type, status, meta.contains("deferred_schedule_id"),
+                               meta.value("wallet_deposit").toBool(), stored.grand_total, depositPart(meta)),
+                 counts.at(1) ? sales : 0.0);
     QCOMPARE(cards.unpaidBalance, counts.at(2) ? 100.0 : 0.0);
     // A kind that is no figure counts nothing.
     for (int kind : {7, -1}) {

@@ -264,6 +264,51 @@ private slots:
         QCOMPARE(aging.overdue, bucket == 0 ? 0.0 : 600.0);
     }
 
+    // A customer's row is their balance: a return credited to the account
+    // pays the oldest charge first, a debit note is charged like an invoice.
+    void agingIsTheCustomersBalance_data()
+    {
+        QTest::addColumn<double>("credit");   // a credit note to the account
+        QTest::addColumn<double>("debit");    // a debit note of today
+        QTest::addColumn<double>("older");    // left of the 45-day-old invoice of 1,000
+        QTest::addColumn<double>("recent");   // left of the 5-day-old invoice of 500, and the debit note
+        QTest::newRow("no return") << 0.0 << 0.0 << 1000.0 << 500.0;
+        QTest::newRow("a return pays the oldest first") << 300.0 << 0.0 << 700.0 << 500.0;
+        QTest::newRow("a return above the oldest") << 1200.0 << 0.0 << 0.0 << 300.0;
+        QTest::newRow("a debit note is charged") << 300.0 << 116.0 << 700.0 << 616.0;
+    }
+    void agingIsTheCustomersBalance()
+    {
+        QFETCH(double, credit);
+        QFETCH(double, debit);
+        const QDate today(2026, 3, 18);
+        Customer c;
+        c.id = QStringLiteral("c-wanjiku");
+        c.tenant_id = vault()->currentTenantId();
+        c.name = QStringLiteral("Wanjiku Stores");
+        QVERIFY(vault()->saveCustomer(c, false));
+        const auto onAccount = [&](FinancialDocument d) {
+            d.customer_name = c.name;
+            d.metadata = QStringLiteral("{\"customer_id\":\"c-wanjiku\"}");
+            save(d);
+        };
+        const auto daysAgo = [&](int days) {
+            return QDateTime(today.addDays(-days), QTime(10, 0)).toUTC().toString(Qt::ISODateWithMs);
+        };
+        onAccount(document("invoice", "sent", 1000, "Credit", daysAgo(45)));
+        onAccount(document("invoice", "sent", 500, "Credit", daysAgo(5)));
+        if (credit > 0) onAccount(document("credit_note", "paid", credit, "Credit", daysAgo(1)));
+        if (debit > 0) onAccount(document("debit_note", "sent", debit, "Credit", daysAgo(0)));
+        const ReceivablesAging aging = vault()->computeReceivablesAging(QString(), today);
+        QCOMPARE(aging.rows.size(), size_t(1));
+        const ReceivablesAgingRow &row = aging.rows.front();
+        QTEST(row.days31to60, "older");
+        QTEST(row.days0to30, "recent");
+        QCOMPARE(row.days61plus, 0.0);
+        QCOMPARE(row.balance(), vault()->customerBalanceDue(c.tenant_id, c));
+        QCOMPARE(aging.outstanding, row.balance());
+    }
+
     void walkInCustomers()
     {
         save(document("invoice", "unpaid", 80, "Cash", at(10)));
@@ -314,12 +359,20 @@ private slots:
         QCOMPARE(pl.returns, 50.0); // the void credit note gives nothing back
 
         const SalesJournal j = vault()->computeSalesJournal(QString(), day, day);
-        QCOMPARE(j.rows.size(), size_t(6));
+        // The sales and the refund; the voids are no part of the register.
+        QCOMPARE(j.rows.size(), size_t(4));
         QCOMPARE(j.count, 3); // the two receipts and the invoice sold on credit
+        QCOMPARE(j.settledCount, 2);
         QCOMPARE(j.openReceivables, 600.0);
         QStringList statuses;
-        for (const SalesJournalRow &r : j.rows) statuses << r.statusText;
-        QVERIFY(statuses.contains(QStringLiteral("VOID")));
+        double gross = 0;
+        for (const SalesJournalRow &r : j.rows) {
+            statuses << r.statusText;
+            gross += r.grandTotal;
+        }
+        QCOMPARE(statuses, QStringList({"PARTIAL", "REFUND", "PAID", "PAID"}));
+        QCOMPARE(qRound(gross * 100), qRound(j.gross * 100));
+        QCOMPARE(qRound(j.gross * 100), qRound((208.8 + 208.8 + 1000 - 58) * 100));
         QCOMPARE(j.products.size(), size_t(2));
         QCOMPARE(qRound(j.products.front().revenue * 100), 20880);
         QCOMPARE(j.products.front().units, 2.0);

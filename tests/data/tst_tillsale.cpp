@@ -8,6 +8,7 @@
 #include "data/VaultDatabase.h"
 #include "data/tables/DocumentsTable.h"
 #include "data/tables/InventoryTable.h"
+#include "records/BookRules.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
@@ -156,12 +157,19 @@ void TestTillSale::pointsEarned_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<double>("paid");
     QTest::addColumn<QString>("spend");
+    QTest::addColumn<QString>("customer"); // empty: a walk-in
+    QTest::addColumn<double>("deposit");   // the refundable deposit the sale holds
     QTest::addColumn<int>("points");
-    QTest::addRow("cash 1050 at 100") << "Cash" << 0.0 << "100" << 10;
-    QTest::addRow("credit 1050 with 300 paid") << "Credit" << 300.0 << "100" << 3;
-    QTest::addRow("spend 0 counts as 1") << "Cash" << 0.0 << "0" << 1050;
-    QTest::addRow("spend not a number counts as 1") << "Cash" << 0.0 << "abc" << 1050;
-    QTest::addRow("negative spend counts as 1") << "Cash" << 0.0 << "-5" << 1050;
+    const QString named = QStringLiteral("Achieng");
+    QTest::addRow("cash 1050 at 100") << "Cash" << 0.0 << "100" << named << 0.0 << 10;
+    QTest::addRow("credit 1050 with 300 paid") << "Credit" << 300.0 << "100" << named << 0.0 << 3;
+    QTest::addRow("spend 0 counts as 1") << "Cash" << 0.0 << "0" << named << 0.0 << 1050;
+    QTest::addRow("spend not a number counts as 1") << "Cash" << 0.0 << "abc" << named << 0.0 << 1050;
+    QTest::addRow("negative spend counts as 1") << "Cash" << 0.0 << "-5" << named << 0.0 << 1050;
+    QTest::addRow("a walk-in earns none") << "Cash" << 0.0 << "100" << QString() << 0.0 << 0;
+    QTest::addRow("a walk-in on M-Pesa earns none") << "M-Pesa" << 0.0 << "100" << QString() << 0.0 << 0;
+    QTest::addRow("the deposit earns none") << "Cash" << 0.0 << "100" << named << 550.0 << 5;
+    QTest::addRow("a deposit alone earns none") << "Cash" << 0.0 << "100" << named << 1050.0 << 0;
 }
 
 void TestTillSale::pointsEarned()
@@ -169,13 +177,23 @@ void TestTillSale::pointsEarned()
     QFETCH(QString, method);
     QFETCH(double, paid);
     QFETCH(QString, spend);
+    QFETCH(QString, customer);
+    QFETCH(double, deposit);
     QFETCH(int, points);
     v().writeSecureValue(QStringLiteral("loyalty_spend_per_point"), spend);
     InventoryItem p = product(QStringLiteral("p1"), 1050, 5);
     p.track_inventory = false;
-    FinancialDocument d = sale(method, QJsonObject{{"amount_paid", paid}});
+    QJsonObject meta{{"amount_paid", paid}};
+    if (deposit > 0) meta.insert(QLatin1String(kDepositHeldKey), deposit);
+    FinancialDocument d = sale(method, meta);
+    d.customer_name = customer;
     QVERIFY(v().postTillSale(d, {lineOf(p, 1)}));
+    // No key at all when none are earned: the till's notice reads it.
+    QCOMPARE(metaOf(d).contains("points_earned"), points > 0);
     QCOMPARE(metaOf(d).value("points_earned").toInt(), points);
+    const std::vector<Customer> customers = v().listCustomers(kTenant);
+    QCOMPARE(int(customers.size()), customer.isEmpty() ? 0 : 1);
+    if (!customers.empty()) QCOMPARE(customers.front().loyalty_points, points);
 }
 
 // The spend per point is kept decrypted between sales; a write or delete of
@@ -186,6 +204,7 @@ void TestTillSale::spendPerPointFollowsEveryChange()
     p.track_inventory = false;
     const auto points = [&] {
         FinancialDocument d = sale(QStringLiteral("Cash"));
+        d.customer_name = QStringLiteral("Achieng");
         return v().postTillSale(d, {lineOf(p, 1)}) ? metaOf(d).value("points_earned").toInt() : -1;
     };
     QCOMPARE(points(), 10); // 100 by default

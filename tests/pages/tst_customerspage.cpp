@@ -288,7 +288,8 @@ private slots:
             if (d.id == inv) invoice = d;
         QCOMPARE(invoice.status, QStringLiteral("partial"));
         QCOMPARE(invoice.amountPaid(), 200.0);
-        QCOMPARE(f.stored(c.id).loyalty_points - pointsBefore, 8);
+        // Paying off a debt earns no points: the purchases did.
+        QCOMPARE(f.stored(c.id).loyalty_points - pointsBefore, 0);
         QCOMPARE(f.cellText(c.name, CustomerDirectoryModel::CreditColumn), QStringLiteral("KES 300.00"));
     }
 

@@ -109,20 +109,30 @@ void TestDashboardPage::cardsShowTheFigures()
     QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", todayStamp(), 1234.5), false));
     QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "void", todayStamp(), 999), false)); // voids are not sales
     QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "partial", todayStamp(), 500), false));
+    QVERIFY(f.vault()->saveDocument(saleDoc("credit_note", "paid", todayStamp(), 34.5), false));
+    // Purchase paper marked done is no sale, nor among the newest sales.
+    QVERIFY(f.vault()->saveDocument(saleDoc("grn", "paid", todayStamp(), 7000), false));
+    QVERIFY(f.vault()->saveDocument(saleDoc("purchase_order", "paid", todayStamp(), 7000), false));
     QVERIFY(f.save(stockItem(QStringLiteral("p-1"), QStringLiteral("Sugar 1kg"), 160, 2)));
     auto page = openPage(f);
     QVERIFY(page);
-    QCOMPARE(page->kpiValue(0)->text(), QStringLiteral("KES 1,234.50"));
-    QCOMPARE(page->kpiValue(1)->text(), QStringLiteral("KES 1,235"));
+    // The books' sales: the receipt and the sale on account, less the refund.
+    QCOMPARE(page->kpiValue(0)->text(), QStringLiteral("KES 1,700.00"));
+    QCOMPARE(page->kpiValue(1)->text(), QStringLiteral("KES 1,700"));
     QCOMPARE(page->kpiValue(2)->text(), QStringLiteral("1 item"));
     QCOMPARE(page->kpiValue(3)->text(), QStringLiteral("KES 500.00"));
-    // The chart's last point is today's takings.
-    QCOMPARE(page->chart()->points().back().revenue, 1234.5);
+    // The chart's last point is today's sales.
+    QCOMPARE(page->chart()->points().back().revenue, 1700.0);
     // A void shows "Cancelled" among the newest documents.
-    QStringList statuses;
-    for (int r = 0; r < page->recentTable()->model()->rowCount(); ++r)
+    QStringList statuses, kinds;
+    for (int r = 0; r < page->recentTable()->model()->rowCount(); ++r) {
         statuses << page->recentTable()->model()->index(r, 3).data().toString();
+        kinds << page->recentTable()->model()->index(r, 1).data().toString();
+    }
     QVERIFY2(statuses.contains(QStringLiteral("Cancelled")), qPrintable(statuses.join(',')));
+    QCOMPARE(kinds.size(), 4);
+    QVERIFY2(!kinds.contains(QStringLiteral("GRN")) && !kinds.contains(QStringLiteral("PURCHASE ORDER")),
+             qPrintable(kinds.join(',')));
 }
 
 void TestDashboardPage::readsWhenFirstShown()

@@ -160,11 +160,16 @@ void TestDocumentsPage::cards()
     QVERIFY(f.save(archivedDoc("purchase_order", "LPO-1", "sent", 700, "2026-12-01T11:00:00.000Z")));
     QVERIFY(f.save(archivedDoc("delivery_note", "DLV-1", "sent", 900, "2026-12-01T12:00:00.000Z")));
     QVERIFY(f.save(archivedDoc("financial_statement", "TB-202612-0001", "paid", 99, "2026-12-01T13:00:00.000Z")));
+    // Goods received on an order taken in full: the order is done, and the
+    // note collected nothing (its bill carries what is owed for the goods).
+    QVERIFY(f.save(archivedDoc("purchase_order", "LPO-2", "paid", 400, "2026-12-01T14:00:00.000Z")));
+    QVERIFY(f.save(archivedDoc("grn", "GRN-1", "paid", 400, "2026-12-01T15:00:00.000Z")));
     QVERIFY(f.openPage());
     QVERIFY(f.kpi("PaidCard").contains("KES 850.00"));
     QVERIFY(f.kpi("OpenInvoicesCard").contains("KES 400.00"));
     QVERIFY(f.kpi("LpoQuotesCard").contains("KES 700.00"));
-    QVERIFY(f.kpi("ArchivedDocsCard").split('|').contains("6"));
+    QVERIFY(f.kpi("ArchivedDocsCard").split('|').contains("8"));
+    QCOMPARE(f.cell("GRN-1", DocumentsModel::StatusColumn), QString("Received"));
 
     // OPEN INVOICES: the invoices segment, unpaid invoices only.
     QTest::mouseClick(f.find<QWidget>("OpenInvoicesCard"), Qt::LeftButton);
@@ -172,7 +177,7 @@ void TestDocumentsPage::cards()
     QCOMPARE(f.listedNumbers(), QStringList{"INV-1"});
     // ARCHIVED DOCS: everything again, with its toast.
     QTest::mouseClick(f.find<QWidget>("ArchivedDocsCard"), Qt::LeftButton);
-    QCOMPARE(f.listedNumbers().size(), 6);
+    QCOMPARE(f.listedNumbers().size(), 8);
     QCOMPARE(toastOf(f.page()).value(0), QString("Showing all documents"));
 }
 

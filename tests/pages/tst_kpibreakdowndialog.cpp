@@ -138,9 +138,9 @@ void TestKpiBreakdownDialog::kindsAndTiles_data()
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QString>("count");
     QTest::addRow("today, voids left out")
-        << 0 << QStringList{"KES 1,660.00", "2 sales", "KES 1,160 Cash", "KES 160.00"}
-        << QStringList{"Paid sales & settled invoices", "Avg KES 830.00", "KES 500 M-Pesa / Card / Bank", "Net ex-tax: KES 1,500.00"}
-        << "Showing 2 of 2 documents";
+        << 0 << QStringList{"KES 2,910.00", "4 sales", "KES 2,410 Cash", "KES 160.00"}
+        << QStringList{"Sales less refunds, incl. VAT", "Avg KES 727.50", "KES 500 M-Pesa / Card / Bank", "Net ex-tax: KES 2,750.00"}
+        << "Showing 4 of 4 documents";
     QTest::addRow("low stock")
         << 2 << QStringList{"2 items", "1 item", "29 units", "KES 1,205.00"}
         << QStringList{"At or below reorder alert", "Immediate restock advised", "To restore comfortable buffer", "Valued at buying cost"}
@@ -289,8 +289,9 @@ void TestKpiBreakdownDialog::markPaidRecordsAPayment()
     QCOMPARE(toastOf(&dialog).value(0), QStringLiteral("Invoice marked as paid"));
     QTRY_COMPARE(dialog.model()->rowCount(), 1);
     QCOMPARE(dialog.tileValue(0)->text(), QStringLiteral("KES 250.00"));
-    // A paid invoice is a sale: today's takings now hold it.
-    QCOMPARE(f.vault()->kpiBreakdownFigures(kTillTenant, kpi_kind::kTodaySales).total, 1660.0 + 1000.0);
+    // An invoice is a sale of the day it was raised: marking it paid leaves
+    // today's sales as they were.
+    QCOMPARE(f.vault()->kpiBreakdownFigures(kTillTenant, kpi_kind::kTodaySales).total, 1660.0 + 1000.0 + 250.0);
 }
 
 void TestKpiBreakdownDialog::markPaidNeedsTheRight()
@@ -359,7 +360,7 @@ void TestKpiBreakdownDialog::exportsWriteWhatTheTableShows()
     const QString text = run(QStringLiteral("pdftotext"), {target, QStringLiteral("-")}).simplified();
     QVERIFY2(text.contains(QStringLiteral("Mama & Sons <Ltd> — Today's Sales Breakdown")), qPrintable(text.left(400)));
     QVERIFY(text.contains(QStringLiteral("TOTAL REVENUE")));
-    QVERIFY(text.contains(QStringLiteral("KES 1,660.00"))); // the tiles over every sale, not the filter
+    QVERIFY(text.contains(QStringLiteral("KES 2,910.00"))); // the tiles over every sale, not the filter
     QVERIFY(text.contains(QStringLiteral("Amina, Otieno")));
     QCOMPARE(text.count(QStringLiteral("RECEIPT")), 1); // the one row the filter shows
     QCOMPARE(toastOf(&dialog).value(0), QStringLiteral("PDF report saved"));

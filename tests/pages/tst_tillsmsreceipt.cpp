@@ -5,6 +5,7 @@
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
 #include "records/Documents.h"
+#include "records/Parties.h"
 #include "services/cloud/ApiClient.h"
 #include "services/payments/IntegrationGateway.h"
 
@@ -75,10 +76,12 @@ private slots:
         QTest::addColumn<bool>("smsSetUp");
         QTest::addColumn<bool>("mspaceDown");
         QTest::addColumn<int>("sms");
-        QTest::addRow("sent") << "712 345 678" << true << false << 1;
-        QTest::addRow("no phone") << "" << true << false << 0;
-        QTest::addRow("SMS not set up") << "0712345678" << false << false << 0;
-        QTest::addRow("MSpace down") << "0712345678" << true << true << 1;
+        QTest::addColumn<bool>("known"); // a customer on file with the phone: the sale earns them points
+        QTest::addRow("sent") << "712 345 678" << true << false << 1 << true;
+        QTest::addRow("no phone") << "" << true << false << 0 << true;
+        QTest::addRow("SMS not set up") << "0712345678" << false << false << 0 << true;
+        QTest::addRow("MSpace down") << "0712345678" << true << true << 1 << true;
+        QTest::addRow("a walk-in's phone earns no points") << "0712345678" << true << false << 1 << false;
     }
     void receiptAfterSale()
     {
@@ -86,6 +89,15 @@ private slots:
         QFETCH(bool, smsSetUp);
         QFETCH(bool, mspaceDown);
         QFETCH(int, sms);
+        QFETCH(bool, known);
+        if (known) {
+            Customer c;
+            c.id = QStringLiteral("c-achieng");
+            c.tenant_id = kTillTenant;
+            c.name = QStringLiteral("Achieng");
+            c.phone = QStringLiteral("0712345678");
+            QVERIFY(f->vault()->saveCustomer(c, false));
+        }
         if (smsSetUp) useStandinKeys(*m_gateway, m_keys);
         if (mspaceDown) QVERIFY(m_standin.addFault(QStringLiteral("/mspace/smsapi/v2/sendtext"), QStringLiteral("drop")));
         QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
@@ -108,13 +120,22 @@ private slots:
         // The points are those the posting reports.
         const QJsonObject meta = QJsonDocument::fromJson(posted.front().metadata.toUtf8()).object();
         const int earned = meta.value(QStringLiteral("points_earned")).toInt();
-        QVERIFY(earned > 0);
+        if (!known) {
+            // No one on file: the message promises no points.
+            QCOMPARE(earned, 0);
+            QCOMPARE(body.value(QStringLiteral("message")).toString(),
+                     QStringLiteral("Thank you for shopping at Acme Traders! Receipt %1: KES 300.00 (Cash).")
+                         .arg(posted.front().doc_number));
+            return;
+        }
+        QCOMPARE(earned, 3);
         QCOMPARE(body.value(QStringLiteral("message")).toString(),
                  QStringLiteral("Thank you for shopping at Acme Traders! Receipt %1: KES 300.00 (Cash). Earned +%2 "
                                 "Loyalty Pts (Bal: %3 pts).")
                      .arg(posted.front().doc_number)
                      .arg(earned)
                      .arg(meta.value(QStringLiteral("customer_points_balance")).toInt()));
+        QCOMPARE(meta.value(QStringLiteral("customer_points_balance")).toInt(), 3);
         QCOMPARE(f->vault()->listDocuments(kTillTenant, QString()).size(), std::size_t(1));
     }
 };

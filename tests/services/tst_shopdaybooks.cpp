@@ -41,6 +41,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
+#include "records/AccountingFigures.h"
 #include "records/BookRules.h"
 #include "records/BusinessFigures.h"
 #include "records/CartLine.h"
@@ -608,12 +609,29 @@ void TestShopDayBooks::vatJournal()
     COMPARE_MONEY(j.net, 3000.0);
     COMPARE_MONEY(j.gross, 3480.0);
     COMPARE_MONEY(j.openReceivables, 232 + 280.0);
-    // The seven sales; the order (received in full, so marked paid), the
-    // quote and the goods received note are listed but count in no figure.
+    // The seven sales, five of them settled when made (the four till
+    // receipts and the hire); the two on account are not "paid".
     QCOMPARE(j.count, 7);
-    QStringList types;
-    for (const SalesJournalRow &row : j.rows) types << row.docType;
-    QVERIFY(types.contains(QStringLiteral("purchase_order")));
+    QCOMPARE(j.settledCount, 5);
+    // Sales and credit notes only: the order (received in full, so marked
+    // paid), the quote and the goods received note are no sales. The rows
+    // add up to the register's figures.
+    double net = 0, tax = 0, gross = 0;
+    int paid = 0;
+    for (const SalesJournalRow &row : j.rows) {
+        QVERIFY2(row.docType == QLatin1String("receipt") || row.docType == QLatin1String("invoice") ||
+                     row.docType == QLatin1String("credit_note"),
+                 qPrintable(row.docNumber + QLatin1Char(' ') + row.docType));
+        net += row.subtotal;
+        tax += row.taxTotal;
+        gross += row.grandTotal;
+        if (row.statusText == QLatin1String("PAID")) ++paid;
+    }
+    QCOMPARE(int(j.rows.size()), 7 + 3);
+    QCOMPARE(paid, j.settledCount);
+    COMPARE_MONEY(net, j.net);
+    COMPARE_MONEY(tax, j.tax);
+    COMPARE_MONEY(gross, j.gross);
 }
 
 void TestShopDayBooks::registerZFigures()
@@ -630,21 +648,94 @@ void TestShopDayBooks::registerZFigures()
     COMPARE_MONEY(z.expected_cash, 464 + 200 + 6160 - 232 - 5000.0);
     COMPARE_MONEY(z.opening_float + z.cash_sales + f.drawerMovements + f.otherDrawerCash - f.cashRefunds,
                   z.expected_cash);
+    // The tax of the settled sales, and beside it what the refunds gave
+    // back; with the tax of the two sales on account that is the books'.
+    COMPARE_MONEY(z.tax_total, 64 + 64 + 48 + 80 + 160.0);
+    COMPARE_MONEY(f.refundsTax, 32 + 16.0);
+    const ProfitAndLoss pl = vault()->computeProfitAndLoss(tenant(), m_today, m_today);
+    COMPARE_MONEY(z.tax_total - f.refundsTax + 32 + 80, pl.outputVat);
+    // The drawer's cash is the cash account's day, but for the expense paid
+    // in cash outside the till.
+    COMPARE_MONEY(z.expected_cash - z.opening_float - f.drawerMovements - 580, balances().at("1000"));
 }
 
 void TestShopDayBooks::dashboardAndDocumentCards()
 {
-    const ZFigures z = vault()->computeZFigures(QStringLiteral("Amina"), QString(), -1);
+    // The day's sales as the books post them: revenue and output tax, less
+    // the credit notes, the deposit held no sale and the order, the quote
+    // and the goods received note none at all.
+    const std::map<QString, double> b = balances();
+    const ProfitAndLoss pl = vault()->computeProfitAndLoss(tenant(), m_today, m_today);
+    const double daySales = 3480.0;
+    COMPARE_MONEY(pl.netRevenue() + pl.outputVat, daySales);
+    COMPARE_MONEY(b.at("4000") + 528 - 48, daySales);
+
     const DashboardSnapshot snapshot = vault()->dashboardSnapshot(tenant());
-    COMPARE_MONEY(snapshot.today_revenue, z.report.gross_sales);
+    COMPARE_MONEY(snapshot.today_revenue, daySales);
+    COMPARE_MONEY(snapshot.month_revenue, daySales);
+    COMPARE_MONEY(snapshot.revenue_last_7_days.back().revenue, daySales);
     COMPARE_MONEY(snapshot.outstanding_amount, 232 + 280.0);
     const KpiCardTotals cards = vault()->kpiCardTotals(tenant());
-    COMPARE_MONEY(cards.todaySales, z.report.gross_sales);
+    COMPARE_MONEY(cards.todaySales, daySales);
+    COMPARE_MONEY(cards.monthSales, daySales);
     COMPARE_MONEY(cards.unpaidBalance, 232 + 280.0);
-    // The documents page: what was collected, credit notes never among it.
+    // Each card's breakdown tells the same figure, and its tax the books'.
+    for (const int kind : {kpi_kind::kTodaySales, kpi_kind::kMonthSales}) {
+        const KpiBreakdownFigures figures = vault()->kpiBreakdownFigures(tenant(), kind);
+        COMPARE_MONEY(figures.total, daySales);
+        COMPARE_MONEY(figures.tax, pl.outputVat);
+        COMPARE_MONEY(figures.subtotal, pl.netRevenue());
+        QCOMPARE(figures.matching, 7 + 3); // the sales and the credit notes
+        QCOMPARE(int(vault()->kpiBreakdownDocuments(tenant(), kind, QString(), 0, 0).size()), figures.matching);
+    }
+    // The analytics' tax is that of the settled sales, as its card says:
+    // with the tax of the two sales on account, less the refunds', it is the
+    // books' output tax.
+    const double settledTax = vault()->salesAndStockTotals(tenant()).taxCollected;
+    COMPARE_MONEY(settledTax, vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTaxCollected).tax);
+    COMPARE_MONEY(settledTax + 32 + 80 - 48, pl.outputVat);
+    // The overview's newest sales: no order, quote or goods received note.
+    QVERIFY(!snapshot.recent_documents.empty());
+    for (const FinancialDocument &d : snapshot.recent_documents)
+        QVERIFY2(d.doc_type == QLatin1String("receipt") || d.doc_type == QLatin1String("invoice") ||
+                     d.doc_type == QLatin1String("credit_note"),
+                 qPrintable(d.doc_number));
+
+    // The documents page: what the sales brought in, less the refunds paid
+    // out, is what reached the money accounts by them (the bill, the pay,
+    // the expense and the bank's opening apart); what they still owe is the
+    // receivables; no order or quote is left open.
     const DocumentArchiveFigures docs = vault()->archiveFigures(tenant());
-    COMPARE_MONEY(docs.paidTotal, 464 + 464 + 348 + 580 + 6160 + 300.0);
-    COMPARE_MONEY(docs.openTotal, 232 + 280.0);
+    COMPARE_MONEY(docs.paidTotal, 3084.0);
+    COMPARE_MONEY(docs.paidTotal, (b.at("1000") + 580) + (b.at("1010") - 50000 + 2552 + 15000) + b.at("1020"));
+    COMPARE_MONEY(docs.openTotal, b.at("1100"));
+    COMPARE_MONEY(docs.paidTotal + docs.openTotal, daySales);
+    COMPARE_MONEY(docs.lpoQuoteTotal, 0.0);
+
+    // The accounting page: the month's expenses are the books' expenses;
+    // the bill of the goods received is stock.
+    const AccountingFigures accounting = vault()->accountingFigures(tenant());
+    COMPARE_MONEY(accounting.monthlyExpenses, b.at("6100"));
+    COMPARE_MONEY(accounting.monthlyExpenses, 500.0);
+
+    // The receivables aging: each customer's row is their balance.
+    const ReceivablesAging aging = vault()->computeReceivablesAging(tenant(), m_today);
+    for (const ReceivablesAgingRow &row : aging.rows) {
+        Customer holder;
+        holder.tenant_id = tenant();
+        holder.name = row.customer;
+        if (row.customer == QLatin1String("Baraka")) {
+            for (const Customer &c : vault()->listCustomers(tenant()))
+                if (c.name == row.customer) holder = c;
+            QVERIFY(!holder.id.isEmpty());
+            COMPARE_MONEY(row.balance(), 232.0);
+        } else if (row.customer == QLatin1String("Wanjiku")) {
+            COMPARE_MONEY(row.balance(), 280.0);
+        } else {
+            continue;
+        }
+        COMPARE_MONEY(row.balance(), vault()->customerBalanceDue(tenant(), holder));
+    }
 }
 
 void TestShopDayBooks::studioMargins()

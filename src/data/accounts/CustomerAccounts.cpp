@@ -264,11 +264,6 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
     Customer stored;
     if (customer.id.isEmpty() || !m_tables.customers.readById(tenantId, customer.id, &stored))
         return fail(error, QStringLiteral("The customer was not found."));
-    const double perPoint =
-        m_core.readCachedSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
-            .trimmed()
-            .toDouble();
-
     // What is owed, read inside the scope that pays it.
     const std::vector<AccountDoc> docs = customerAccountDocs(tenantId, stored);
     double repaid = 0;
@@ -291,7 +286,7 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
                                           "nothing was recorded.")
                                .arg(currency, fixed(amount), fixed(owed)));
 
-    double remaining = amount, applied = 0;
+    double remaining = amount;
     if (openingOpen > 0.005) {
         const double a = std::min(remaining, openingOpen);
         FinancialDocument r;
@@ -327,7 +322,6 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
         if (!m_tables.documents.write(scope, r, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                       error))
             return false;
-        applied += a;
         remaining -= a;
     }
     for (const AccountDoc *d : open) {
@@ -335,17 +329,11 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
         const double a = std::min(remaining, d->balanceDue);
         if (!m_paymentPort.applyDocumentPayment(tenantId, d->id, paymentMethod, paymentReference, a, error))
             return false;
-        applied += a;
         remaining -= a;
     }
 
-    // A payment near the bound earns more points than an int holds.
-    const int points = int(std::min(std::floor(applied / std::max(perPoint, 1.0)),
-                                    double(std::numeric_limits<int>::max())));
-    int balance = stored.loyalty_points;
-    if (points > 0 && !m_tables.customers.addLoyaltyPoints(scope, tenantId, stored.id, points, &balance))
-        return fail(error, QStringLiteral("The loyalty points could not be saved."));
-    stored.loyalty_points = balance;
+    // Paying off a debt earns no loyalty points: the purchase that made the
+    // debt earned them.
     if (!m_tables.customers.queueOutbox(scope, stored))
         return fail(error, QStringLiteral("The customer could not be queued for sync."));
     scope.dataChanged();

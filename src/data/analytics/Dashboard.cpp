@@ -1,6 +1,6 @@
-// The overview page's figures: the takings of its days and of the month from
-// the takings kept per quarter of an hour, the open invoices from the
-// documents' running totals and the eight newest documents, rather than from
+// The overview page's figures: the sales of its days and of the month from
+// the sales kept per quarter of an hour, the open invoices from the
+// documents' running totals and the eight newest sales, rather than from
 // every document of the business.
 #include "data/analytics/BusinessFigures.h"
 
@@ -110,14 +110,14 @@ DashboardSnapshot BusinessFigures::snapshot(const QString &tenantId, bool monthF
     s.low_stock_count = int(s.low_stock_items.size());
     if (monthFigures) s.pending_sync_count = m_core.pendingOutboxCount(tenantId);
 
-    // The takings of each day of the chart, and of the month, from the
-    // takings kept per quarter of an hour between the days' UTC starts; the
-    // few documents stamped in another form are dated exactly one by one.
-    // Money put into a customer's wallet is not a sale here.
+    // The sales of each day of the chart, and of the month, as the books
+    // post them, from the sales kept per quarter of an hour between the days'
+    // UTC starts; the few documents stamped in another form are dated exactly
+    // one by one.
     const auto plain = [&](const QDate &first, const QDate &end) {
-        const TakingsSum sum = plainStampTakings(m_tables.reads, tenantId, utcStartText(first),
-                                                 end.isValid() ? utcStartText(end) : QString());
-        return sum.total - sum.walletDeposits;
+        return plainStampTakings(m_tables.reads, tenantId, utcStartText(first),
+                                 end.isValid() ? utcStartText(end) : QString())
+            .total;
     };
     for (int k = -6; k <= 0; ++k)
         s.revenue_last_7_days[std::size_t(k + 6)].revenue = plain(today.addDays(k), today.addDays(k + 1));
@@ -130,7 +130,6 @@ DashboardSnapshot BusinessFigures::snapshot(const QString &tenantId, bool monthF
     const QString from = QDateTime(windowStart.addDays(-2), QTime(0, 0)).toUTC().toString(Qt::ISODate);
     const LocalDays days(windowStart, today);
     for (const OtherStampTaking &row : otherStampTakings(m_tables.reads, tenantId, from)) {
-        if (row.walletDeposit) continue;
         const QDate day = days.dayOf(row.created_at);
         if (!day.isValid()) continue;
         if (monthFigures && day == today) s.today_revenue += row.grand_total;
@@ -163,7 +162,11 @@ DashboardSnapshot BusinessFigures::snapshot(const QString &tenantId, bool monthF
         }
     }
 
+    // The newest sales and what was returned of them: no quotation, order,
+    // goods received or delivery note, voucher or statement.
     DocumentQuery newest;
+    newest.docTypes = {QStringLiteral("receipt"), QStringLiteral("invoice"), QStringLiteral("debit_note"),
+                       QStringLiteral("credit_note")};
     newest.limit = 8;
     s.recent_documents = m_documentPayments.listDocuments(tenantId, newest);
     return s;

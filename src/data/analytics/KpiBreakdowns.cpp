@@ -4,6 +4,7 @@
 #include "data/stock/Catalogue.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "data/tables/DataTables.h"
+#include "vault/BookSalesSql.h"
 #include "vault/IndexedConditions.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
@@ -133,16 +134,21 @@ QString KpiBreakdowns::takingsCondition()
                           "COALESCE(deferred_schedule_id, '') = '' AND (doc_type = 'receipt' OR status = 'paid')");
 }
 
+QString KpiBreakdowns::bookSalesCondition()
+{
+    return QStringLiteral(SOLVANTA_BOOK_SALES_ROLE("documents") " <> 0");
+}
+
 QString KpiBreakdowns::documentCondition(int kind, QStringList *values) const
 {
     const QDate today = m_core.clock().today();
     switch (kind) {
     case kpi_kind::kTodaySales:
         *values << utcStartOf(today) << utcStartOf(today.addDays(1));
-        return takingsCondition() + QStringLiteral(" AND created_at >= ?2 AND created_at < ?3");
+        return bookSalesCondition() + QStringLiteral(" AND created_at >= ?2 AND created_at < ?3");
     case kpi_kind::kMonthSales:
         *values << utcStartOf(QDate(today.year(), today.month(), 1));
-        return takingsCondition() + QStringLiteral(" AND created_at >= ?2");
+        return bookSalesCondition() + QStringLiteral(" AND created_at >= ?2");
     case kpi_kind::kUnpaidInvoices:
         // The last term adds nothing for an unpaid invoice; it is the
         // condition of the covering index of documents that can leave
@@ -244,11 +250,17 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
         return f;
     }
 
+    // The sales of a period are the books': credit notes count against
+    // them, and a deposit held is no sale.
+    const bool bookSales = kind == kpi_kind::kTodaySales || kind == kpi_kind::kMonthSales;
+    const QString sales = bookSales ? QStringLiteral(SOLVANTA_BOOK_SALES_PART("documents")) : QStringLiteral("grand_total");
+    const QString tax = bookSales ? QStringLiteral(SOLVANTA_BOOK_SALES_TAX("documents")) : QStringLiteral("tax_total");
+    const QString subtotal = bookSales ? QStringLiteral("(%1 - %2)").arg(sales, tax) : QStringLiteral("subtotal");
     ReadQuery q(m_tables.reads,
-                QStringLiteral("SELECT COUNT(*), TOTAL(grand_total), TOTAL(tax_total), TOTAL(subtotal), "
-                               "TOTAL(CASE WHEN %1 THEN grand_total ELSE 0 END) FROM documents "
+                QStringLiteral("SELECT COUNT(*), TOTAL(%3), TOTAL(%4), TOTAL(%5), "
+                               "TOTAL(CASE WHEN %1 THEN %3 ELSE 0 END) FROM documents "
                                "WHERE tenant_id = ?1 AND %2;")
-                    .arg(QLatin1String(kCashSql), where));
+                    .arg(QLatin1String(kCashSql), where, sales, tax, subtotal));
     q.bind(1, tenantId);
     for (int i = 0; i < values.size(); ++i)
         q.bind(i + 2, values.at(i));
@@ -268,8 +280,8 @@ KpiCardTotals KpiBreakdowns::kpiCardTotals(const QString &tenantId)
     KpiCardTotals t;
     if (tenantId.isEmpty()) return t;
     {
-        // This month's takings and today's, by the conditions of the two
-        // breakdowns, from the takings kept per quarter of an hour.
+        // This month's sales and today's, by the conditions of the two
+        // breakdowns, from the sales kept per quarter of an hour.
         const QDate today = m_core.clock().today();
         t.monthSales = takingsBetween(m_tables.reads, tenantId, utcStartOf(QDate(today.year(), today.month(), 1)),
                                       QString())

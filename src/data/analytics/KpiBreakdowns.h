@@ -52,6 +52,9 @@ public:
     // The SQL condition (over the documents table's plain columns) that
     // holds exactly for the documents countsAsTakings counts.
     static QString takingsCondition();
+    // The SQL condition that holds for the documents the books take as a
+    // sale or a credit note (bookSalesPart not 0): those of a period's sales.
+    static QString bookSalesCondition();
 
 private:
     // The SQL condition of a document kind with its bound values (from ?2

@@ -176,6 +176,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
                 // A void credit note gives nothing back.
                 if (!isVoid(row.status)) {
                     z.refunds_total += row.grand_total;
+                    figures.refundsTax += row.tax_total;
                     // What left the drawer, as the drawer's expected cash counts it.
                     if (q.text(5).compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0)
                         figures.cashRefunds += row.grand_total;
@@ -315,12 +316,18 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
         if (!m_reportCore.isOpen()) return aging;
         const TableReads::MappedReads mapped(m_reportTables.reads);
         // Plain columns only; the holder keys group a customer's documents
-        // without opening them.
+        // without opening them. What the account is charged (an invoice or a
+        // debit note) ages from its date; what a credit note left on the
+        // account pays the oldest of it first, as a payment does, so each
+        // row is the customer's balance on their documents.
         ReadQuery q(m_reportTables.reads,
                     "SELECT id, (status = 'paid' OR doc_type = 'receipt'), grand_total, amount_paid, created_at, "
-                    "customer_id, account_name_key, rowid FROM documents WHERE tenant_id = ? "
-                    "AND doc_type IN ('invoice', 'receipt') AND status <> 'void';");
+                    "customer_id, account_name_key, rowid, doc_type, "
+                    "CASE WHEN account_credit = '' THEN grand_total ELSE CAST(account_credit AS REAL) END "
+                    "FROM documents WHERE tenant_id = ? "
+                    "AND doc_type IN ('invoice', 'debit_note', 'receipt', 'credit_note') AND status <> 'void';");
         q.bind(1, tenant);
+        QHash<QString, double> credits; // by holder: what credit notes left on the account
         while (q.next()) {
             const QString holder = q.text(5) + QLatin1Char('\x1f') + q.text(6);
             auto it = byHolder.find(holder);
@@ -329,6 +336,13 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
                 holderOrder << holder;
             }
             ReceivablesAgingRow &row = it->figures;
+            if (q.text(8) == QLatin1String("credit_note")) {
+                const double credit = std::max(0.0, q.real(9));
+                row.settled += credit;
+                aging.settled += credit;
+                credits[holder] += credit;
+                continue;
+            }
             // A receipt, or a document marked paid, is settled in full.
             const bool settledInFull = q.integer(1) != 0;
             const double total = q.real(2);
@@ -346,8 +360,20 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
                 row.days31to60 += outstanding;
             else
                 row.days61plus += outstanding;
-            aging.outstanding += outstanding;
-            if (days > 30) aging.overdue += outstanding;
+        }
+        for (auto it = credits.constBegin(); it != credits.constEnd(); ++it) {
+            ReceivablesAgingRow &row = byHolder[it.key()].figures;
+            double left = it.value();
+            for (double *bucket : {&row.days61plus, &row.days31to60, &row.days0to30}) {
+                const double part = std::min(left, *bucket);
+                *bucket -= part;
+                left -= part;
+            }
+        }
+        for (const QString &holder : holderOrder) {
+            const ReceivablesAgingRow &row = byHolder[holder].figures;
+            aging.outstanding += row.balance();
+            aging.overdue += row.days31to60 + row.days61plus;
         }
         // One name per account, opened from one of its documents.
         ReadQuery name(m_reportTables.reads, "SELECT customer_name_enc FROM documents WHERE rowid = ?;");
@@ -476,11 +502,12 @@ std::vector<FinancialDocument> ReportFigures::documentsOfDays(const QString &ten
 
 SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end)
 {
-    // The register lists every document of the period; its figures are the
-    // books': the period's sales, settled or on credit, less its credit
-    // notes, by their net, output tax and total. Paper that sells nothing (a
-    // quote, an order, a delivery note) counts in no figure, whatever its
-    // status says.
+    // The register lists the period's sales, settled or on credit, and its
+    // credit notes, each by the part the books take (a refundable deposit is
+    // no sale, a credit note counts against the sales), so its rows add up
+    // to its figures. Paper that sells nothing (a quote, an order, a goods
+    // received or delivery note), a wallet top-up, a void or deferred
+    // document is not listed, whatever its status says.
     SalesJournal journal;
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
     const TableReads::MappedReads mapped(m_reportTables.reads);
@@ -488,11 +515,16 @@ SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const Q
     for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
         const BookSale sale = bookSaleOf(d);
         const bool counted = sale.role == BookRole::Sale && !sale.walletDeposit;
+        if (!counted && sale.role != BookRole::CreditNote) continue;
+        const double sign = counted ? 1.0 : -1.0;
+        const double gross = sign * (d.grand_total - sale.depositPart);
+        const double tax = sign * d.tax_total;
+        journal.net += gross - tax;
+        journal.tax += tax;
+        journal.gross += gross;
         if (counted) {
             ++journal.count;
-            journal.net += d.grand_total - d.tax_total - sale.depositPart;
-            journal.tax += d.tax_total;
-            journal.gross += d.grand_total - sale.depositPart;
+            if (isSettledSale(d.doc_type, d.status)) ++journal.settledCount;
             for (const DocumentLineItem &line : d.line_items) {
                 ProductSalesLine &p = products[line.name];
                 p.name = line.name;
@@ -502,20 +534,19 @@ SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const Q
             }
             if (!isSettledSale(d.doc_type, d.status) && d.doc_type == QLatin1String("invoice"))
                 journal.openReceivables += d.balanceDue();
-        } else if (sale.role == BookRole::CreditNote) {
-            journal.net -= d.grand_total - d.tax_total - sale.depositPart;
-            journal.tax -= d.tax_total;
-            journal.gross -= d.grand_total - sale.depositPart;
         }
         SalesJournalRow row;
         row.docNumber = d.doc_number;
         row.createdAt = d.created_at;
         row.docType = d.doc_type;
         row.customerName = d.customer_name;
-        row.statusText = counted && isSettledSale(d.doc_type, d.status) ? QStringLiteral("PAID") : d.status.toUpper();
-        row.subtotal = d.subtotal;
-        row.taxTotal = d.tax_total;
-        row.grandTotal = d.grand_total;
+        // "PAID" only for a sale settled in full; a credit note is a refund.
+        row.statusText = !counted                                   ? QStringLiteral("REFUND")
+                         : isSettledSale(d.doc_type, d.status) ? QStringLiteral("PAID")
+                                                               : d.status.toUpper();
+        row.subtotal = gross - tax;
+        row.taxTotal = tax;
+        row.grandTotal = gross;
         journal.rows.push_back(std::move(row));
     }
     for (const ProductSalesLine &p : products) journal.products.push_back(p);

@@ -2,6 +2,7 @@
 
 #include "data/analytics/KpiBreakdowns.h"
 #include "data/tables/TableReads.h"
+#include "vault/BookSalesSql.h"
 #include "vault/TakingsQuarters.h"
 
 namespace solvanta {
@@ -14,18 +15,14 @@ void addRows(const TableReads &reads, const QString &tenantId, const QString &fr
              TakingsSum *sum)
 {
     if (!(from < until)) return;
-    ReadQuery q(reads, QStringLiteral("SELECT TOTAL(grand_total), TOTAL(CASE WHEN wallet_deposit <> 0 THEN "
-                                      "grand_total ELSE 0 END) FROM documents WHERE tenant_id = ?1 AND "
-                                      "created_at >= ?2 AND created_at < ?3 AND %1 AND " SOLVANTA_PLAIN_STAMP(
-                                          "documents") ";")
-                           .arg(KpiBreakdowns::takingsCondition()));
+    ReadQuery q(reads, QStringLiteral("SELECT TOTAL(" SOLVANTA_BOOK_SALES_PART("documents") ") FROM documents "
+                                      "WHERE tenant_id = ?1 AND created_at >= ?2 AND created_at < ?3 AND %1 AND "
+                                      SOLVANTA_PLAIN_STAMP("documents") ";")
+                           .arg(KpiBreakdowns::bookSalesCondition()));
     q.bind(1, tenantId);
     q.bind(2, from);
     q.bind(3, until);
-    if (q.next()) {
-        sum->total += q.real(0);
-        sum->walletDeposits += q.real(1);
-    }
+    if (q.next()) sum->total += q.real(0);
 }
 
 } // namespace
@@ -37,20 +34,19 @@ TakingsSum plainStampTakings(const TableReads &reads, const QString &tenantId, c
     if (tenantId.isEmpty() || (!until.isEmpty() && !(from < until))) return sum;
     const QString firstKey = takingsQuarterKey(from);
     const QString lastKey = until.isEmpty() ? QString() : takingsQuarterKey(until);
-    // The quarters wholly inside, from the kept totals.
+    // The quarters wholly inside, from the kept totals; a stamp of the
+    // program's form whose month or day is none ("2026-13-45…") is no date.
     {
-        ReadQuery q(reads, until.isEmpty() ? QStringLiteral("SELECT TOTAL(grand_total), TOTAL(wallet_total) FROM "
-                                                            "takings_quarters WHERE tenant_id = ?1 AND quarter > ?2;")
-                                           : QStringLiteral("SELECT TOTAL(grand_total), TOTAL(wallet_total) FROM "
-                                                            "takings_quarters WHERE tenant_id = ?1 AND quarter > ?2 "
-                                                            "AND quarter < ?3;"));
+        ReadQuery q(reads, until.isEmpty() ? QStringLiteral("SELECT TOTAL(sales_total) FROM sales_quarters "
+                                                            "WHERE tenant_id = ?1 AND quarter > ?2 AND "
+                                                            "substr(quarter, 6, 2) BETWEEN '01' AND '12' AND "
+                                                            "substr(quarter, 9, 2) BETWEEN '01' AND '31';")
+                                           : QStringLiteral("SELECT TOTAL(sales_total) FROM sales_quarters "
+                                                            "WHERE tenant_id = ?1 AND quarter > ?2 AND quarter < ?3;"));
         q.bind(1, tenantId);
         q.bind(2, firstKey);
         if (!until.isEmpty()) q.bind(3, lastKey);
-        if (q.next()) {
-            sum.total += q.real(0) / 1000.0;
-            sum.walletDeposits += q.real(1) / 1000.0;
-        }
+        if (q.next()) sum.total += q.real(0) / 1000.0;
     }
     // The first quarter from `from` on, and the last one up to `until`.
     const QString firstEnd = takingsQuarterEnd(from);
@@ -70,15 +66,15 @@ std::vector<OtherStampTaking> otherStampTakings(const TableReads &reads, const Q
     if (tenantId.isEmpty()) return rows;
     // Through the index of other stamps (its condition word for word): the
     // (tenant, kind, date) index would walk every taking of the stretch.
-    ReadQuery q(reads, QStringLiteral("SELECT created_at, grand_total, wallet_deposit FROM documents INDEXED BY "
+    ReadQuery q(reads, QStringLiteral("SELECT created_at, " SOLVANTA_BOOK_SALES_PART("documents") " FROM documents INDEXED BY "
                                       "idx_docs_other_stamps WHERE "
                                       "tenant_id = ?1 AND NOT " SOLVANTA_PLAIN_STAMP("documents") " AND "
                                       "created_at >= ?2 AND %1;")
-                           .arg(KpiBreakdowns::takingsCondition()));
+                           .arg(KpiBreakdowns::bookSalesCondition()));
     q.bind(1, tenantId);
     q.bind(2, from);
     while (q.next())
-        rows.push_back({q.text(0), q.real(1), q.int64(2) != 0});
+        rows.push_back({q.text(0), q.real(1)});
     return rows;
 }
 
@@ -89,7 +85,6 @@ TakingsSum takingsBetween(const TableReads &reads, const QString &tenantId, cons
     for (const OtherStampTaking &row : otherStampTakings(reads, tenantId, from)) {
         if (!until.isEmpty() && !(row.created_at < until)) continue;
         sum.total += row.grand_total;
-        if (row.walletDeposit) sum.walletDeposits += row.grand_total;
     }
     return sum;
 }

@@ -1,6 +1,7 @@
-// The takings of a stretch of time, as every figure of the day and the month
-// reads them: the cards of the overview, its seven-day chart and the snapshot
-// the shop's other screens take. The quarters of an hour the triggers keep
+// The sales of a stretch of time as the books post them (bookSalesPart), as
+// every figure of the day and the month reads them: the cards of the
+// overview, its seven-day chart and the snapshot the shop's other screens
+// take. The quarters of an hour the triggers keep
 // answer the inside of the stretch; only its first and last quarter, and the
 // rare document stamped in another form, are read from the documents.
 #pragma once
@@ -14,8 +15,7 @@ namespace solvanta {
 class TableReads;
 
 struct TakingsSum {
-    double total = 0;
-    double walletDeposits = 0; // the part of it that went into customers' wallets
+    double total = 0; // sales less credit notes, gross of tax
 };
 
 // Takings of the documents stamped in the program's own UTC form whose
@@ -27,8 +27,7 @@ TakingsSum plainStampTakings(const TableReads &reads, const QString &tenantId, c
 // The takings stamped in any other form at or after `from` (as text).
 struct OtherStampTaking {
     QString created_at;
-    double grand_total = 0;
-    bool walletDeposit = false;
+    double grand_total = 0; // its part of the sales: negative for a credit note
 };
 std::vector<OtherStampTaking> otherStampTakings(const TableReads &reads, const QString &tenantId,
                                                 const QString &from);

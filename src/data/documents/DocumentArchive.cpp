@@ -138,35 +138,63 @@ public:
     DocumentArchiveFigures figures(const QString &tenantId)
     {
         // From the running totals the triggers keep by kind and status: the
-        // cards cost a few rows whatever the size of the archive.
+        // cards cost a few rows whatever the size of the archive. The sales
+        // are the books' (bookRole): what they brought in is collected, what
+        // they still owe is open, a refundable deposit or a wallet top-up is
+        // held for the customer and neither; a credit note takes back what it
+        // refunded, from the money or from what the customer owes.
         DocumentArchiveFigures f;
         QMutexLocker lock(&mutex());
         if (!connection()) return f;
         SqlStatement q(connection(), QStringLiteral("SELECT doc_type, status, TOTAL(doc_count), TOTAL(grand_total), "
-                                                    "TOTAL(paid_part), TOTAL(owed_part) FROM document_totals "
-                                                    "WHERE tenant_id = ? GROUP BY doc_type, status;"));
+                                                    "TOTAL(paid_part), TOTAL(owed_part), TOTAL(deposit_part) "
+                                                    "FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
+                                                    "GROUP BY doc_type, status;"));
         q.bind(1, tenantId);
         qint64 paid = 0, open = 0, ordered = 0;
         while (q.next()) {
             const QString type = q.text(0);
             const QString status = q.text(1);
-            f.count += int(q.int64(2));
-            const qint64 total = q.int64(3), paidPart = q.int64(4), owedPart = q.int64(5);
-            if (status == QLatin1String("void") || type == QLatin1String("financial_statement")) continue;
-            // Money paid out (a refund, a payment voucher) is no revenue collected, nor owed.
-            if (type == QLatin1String("credit_note") || type == QLatin1String("payment_voucher")) continue;
-            if (type == QLatin1String("purchase_order") || type == QLatin1String("quote")) {
+            const qint64 total = q.int64(3), paidPart = q.int64(4), owedPart = q.int64(5), deposits = q.int64(6);
+            // Quotations not yet invoiced and orders not yet received in full
+            // (a settled one has become an invoice or a stock receipt).
+            if ((type == QLatin1String("purchase_order") || type == QLatin1String("quote")) &&
+                status != QLatin1String("void") && status != QLatin1String("paid")) {
                 ordered += total;
-            } else if (type == QLatin1String("delivery_note") || type == QLatin1String("grn")) {
                 continue;
-            } else if (status == QLatin1String("paid") || type == QLatin1String("receipt")) {
-                paid += total;
-            } else if (status == QLatin1String("partial")) {
-                paid += paidPart;
-                open += owedPart;
-            } else {
-                open += total;
             }
+            if (bookRole(type, status, false) != BookRole::Sale) continue;
+            if (isSettledSale(type, status)) {
+                paid += total - deposits;
+            } else if (type == QLatin1String("invoice") || type == QLatin1String("debit_note")) {
+                paid += paidPart - deposits;
+                open += owedPart;
+            }
+        }
+        {
+            // Every document, void ones, deferred ones and statements included.
+            SqlStatement c(connection(), "SELECT TOTAL(doc_count) FROM document_totals WHERE tenant_id = ?;");
+            c.bind(1, tenantId);
+            if (c.next()) f.count = int(c.int64(0));
+        }
+        const auto thousandths = [](double amount) { return qint64(std::llround(amount * 1000.0)); };
+        {
+            SqlStatement w(connection(), "SELECT TOTAL(grand_total) FROM documents WHERE tenant_id = ? AND "
+                                         "wallet_deposit <> 0 AND status <> 'void' AND deferred_schedule_id = '';");
+            w.bind(1, tenantId);
+            if (w.next()) paid -= thousandths(w.real(0));
+        }
+        SqlStatement notes(connection(), "SELECT refund_method, grand_total, deposit_part FROM documents WHERE "
+                                         "tenant_id = ? AND doc_type = 'credit_note' AND status <> 'void' AND "
+                                         "deferred_schedule_id = '';");
+        notes.bind(1, tenantId);
+        while (notes.next()) {
+            const QString method = notes.text(0).trimmed();
+            const double grand = notes.real(1);
+            if (method.isEmpty() || refundsToAccount(method))
+                open -= thousandths(grand);
+            else
+                paid -= thousandths(grand - notes.real(2));
         }
         f.paidTotal = double(paid) / 1000.0;
         f.openTotal = double(open) / 1000.0;

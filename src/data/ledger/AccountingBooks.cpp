@@ -42,9 +42,16 @@ AccountingFigures AccountingBooks::accountingFigures(const QString &tenantId)
         // record through the posting index, and what is owed through the
         // index of the open bills (a paid record owes nothing). A record
         // counts in the month's expenses only when its date falls in the
-        // month.
-        ReadQuery month(m_tables.reads, "SELECT TOTAL(subtotal) FROM expenses_bills WHERE tenant_id = ?1 AND "
-                                        "expense_date >= ?2 AND expense_date < ?3 AND status <> 'void';");
+        // month, and only when the books post it as an expense: a bill for
+        // goods received into stock goes to the stock account (its own, in
+        // the chart), as does any other bill whose account is no expense. A
+        // code outside the chart posts to the general expenses, as there.
+        ReadQuery month(m_tables.reads,
+                        "SELECT TOTAL(total_amount - tax_amount) FROM expenses_bills WHERE tenant_id = ?1 AND "
+                        "expense_date >= ?2 AND expense_date < ?3 AND status <> 'void' AND "
+                        "COALESCE((SELECT account_type FROM ledger_accounts a WHERE a.tenant_id = ?1 AND "
+                        "a.code = expenses_bills.expense_account_code AND a.is_active = 1 LIMIT 1), 'Expense') "
+                        "IN ('Expense', 'COGS');");
         month.bind(1, tenant).bind(2, first).bind(3, next);
         if (month.next()) f.monthlyExpenses = month.real(0);
         ReadQuery tax(m_tables.reads,

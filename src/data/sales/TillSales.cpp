@@ -81,6 +81,11 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     // The work handed over with the lines is settled by this sale or not at all.
     if (m_handoffs && !m_handoffs->settleCartHandoffs(scope, doc.tenant_id, cart, error)) return false;
     priceSale(doc, terms);
+    // Points go to a named customer's purchase only: a walk-in sale earns none.
+    if (!credited) {
+        terms.pointsEarned = 0;
+        terms.meta.remove(QLatin1String("points_earned"));
+    }
     if (credited && !creditLoyalty(scope, doc, terms, customer, readInScope, error)) return false;
     doc.metadata = compact(terms.meta);
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
@@ -239,8 +244,10 @@ void TillSales::priceSale(FinancialDocument &doc, SaleTerms &terms)
     const double loyalty = money(std::min(std::max(terms.loyaltyAmt, 0.0), after));
     doc.grand_total = money(std::max(0.0, after - loyalty));
     doc.discount_amt = money(promo + lineDiscounts + loyalty);
-    // Points are earned only on what is paid now.
-    const double basis = terms.onCredit ? std::min(terms.amountPaid, doc.grand_total) : doc.grand_total;
+    // Points are earned only on what is paid now, and never on a refundable
+    // deposit: that is held for the customer, not bought.
+    const double bought = std::max(0.0, doc.grand_total - depositPart(terms.meta));
+    const double basis = terms.onCredit ? std::min(terms.amountPaid, bought) : bought;
     terms.pointsEarned = qint64(std::trunc(basis / std::max(terms.spendPerPoint, 1.0)));
     if (terms.pointsEarned > 0) terms.meta.insert(QStringLiteral("points_earned"), terms.pointsEarned);
 }

@@ -90,7 +90,7 @@ AnalyticsFxPage::AnalyticsFxPage(VaultDatabase *vault, QWidget *parent) : QWidge
         int kind;
     } cards[4] = {
         {"TOTAL PAID SALES", "Settled receipts & invoices", 0xF51E, "#10B981", kpi_kind::kPaidSales},
-        {"TAX COLLECTED", "Total VAT / tax on sales", 0xF19C, "#4F46E5", kpi_kind::kTaxCollected},
+        {"TAX COLLECTED", "VAT on settled sales, before refunds", 0xF19C, "#4F46E5", kpi_kind::kTaxCollected},
         {"INVENTORY VALUE", "Stock valued at selling price", 0xF54E, "#0EA5E9", kpi_kind::kStockValuation},
         {"POTENTIAL PROFIT", "Estimated margin on current stock", 0xE098, "#F59E0B", kpi_kind::kStockValuation},
     };

@@ -146,8 +146,8 @@ DashboardPage::DashboardPage(VaultDatabase *vault, QWidget *parent) : QWidget(pa
         int glyph;
         const char *accent;
     } cards[4] = {
-        {"TODAY'S SALES", "Paid sales & settled invoices today", 0xF555, "#10B981"},
-        {"THIS MONTH", "Sales revenue this calendar month", 0xF571, "#4F46E5"},
+        {"TODAY'S SALES", "Sales incl. VAT today, less refunds", 0xF555, "#10B981"},
+        {"THIS MONTH", "Sales incl. VAT this month, less refunds", 0xF571, "#4F46E5"},
         {"LOW ON STOCK", "Products ready to reorder", 0xF071, "#F59E0B"},
         {"UNPAID INVOICES", "Awaiting customer payment", 0xF017, "#EF4444"},
     };

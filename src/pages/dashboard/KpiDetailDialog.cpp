@@ -43,10 +43,10 @@ struct KindLook {
 };
 
 const KindLook kLooks[7] = {
-    {"Today's Sales Breakdown", "  ·  Paid POS sales & settled invoices today", "#10B981", 0xF555, "documents:paid",
-     "Open Sales && Invoices"},
-    {"This Month's Revenue Breakdown", "  ·  All paid receipts & settled invoices this calendar month", "#4F46E5",
-     0xF571, "documents:paid", "Open Sales && Invoices"},
+    {"Today's Sales Breakdown", "  ·  Today's sales incl. VAT, less refunds & credit notes", "#10B981", 0xF555,
+     "documents:paid", "Open Sales && Invoices"},
+    {"This Month's Revenue Breakdown", "  ·  This calendar month's sales incl. VAT, less refunds & credit notes",
+     "#4F46E5", 0xF571, "documents:paid", "Open Sales && Invoices"},
     {"Low-Stock & Reorder Breakdown", "Active products at or below their reorder alert threshold", "#F59E0B", 0xF071,
      "inventory:low", "Open Products && Stock"},
     {"Unpaid Invoices Breakdown", "Open draft & sent customer invoices awaiting settlement", "#EF4444", 0xF017,
@@ -431,7 +431,9 @@ void KpiDetailDialog::showTiles(const KpiBreakdownFigures &f)
                  QStringLiteral("Taxed Documents"), QString::number(f.matching) + QStringLiteral(" docs"),
                  QStringLiteral("Receipts & settled invoices")};
         } else {
-            t = {QStringLiteral("Total Revenue"), money(f.total), QStringLiteral("Paid sales & settled invoices"),
+            const bool period = m_kind == kpi_kind::kTodaySales || m_kind == kpi_kind::kMonthSales;
+            t = {QStringLiteral("Total Revenue"), money(f.total),
+                 period ? QStringLiteral("Sales less refunds, incl. VAT") : QStringLiteral("Paid sales & settled invoices"),
                  QStringLiteral("Transactions"), plural(f.matching, "sale", "sales"),
                  f.matching == 0 ? QStringLiteral("No paid sales in period")
                                  : QStringLiteral("Avg %1 %2").arg(c, englishLocale().toString(f.total / f.matching, 'f', 2)),

@@ -72,6 +72,8 @@ StatusLook documentStatusLook(const QString &docType, const QString &status, boo
         look.label = settled ? QStringLiteral("Converted") : QStringLiteral("Issued LPO");
     else if (docType == QLatin1String("quote"))
         look.label = settled ? QStringLiteral("Invoiced") : QStringLiteral("Open Quote");
+    else if (docType == QLatin1String("grn") && status != QLatin1String("void"))
+        look.label = QStringLiteral("Received"); // what is owed for the goods is its bill's
     else if (settled)
         look.label = QStringLiteral("Paid");
     else if (status == QLatin1String("partial"))

@@ -116,7 +116,7 @@ void buildSalesJournal(ReportDocument &doc, const ReportContext &ctx)
     doc.reportCode = QStringLiteral("FIN-JNL");
     doc.headline = QStringLiteral("ANALYTICAL SALES & VAT JOURNAL");
     doc.title = QStringLiteral("Sales, Invoices & Output Tax Register");
-    doc.description = QStringLiteral("Chronological schedule of issued receipts, tax invoices, credit notes, and product revenue.");
+    doc.description = QStringLiteral("Chronological schedule of the period's sales (receipts and tax invoices) and credit notes, and product revenue.");
     doc.periodText = periodDays(ctx);
     ReportSection reg;
     reg.number = QStringLiteral("§ 1");
@@ -134,7 +134,7 @@ void buildSalesJournal(ReportDocument &doc, const ReportContext &ctx)
                                       r.docType.toUpper().replace(QLatin1Char('_'), QLatin1Char(' ')),
                                       r.customerName.isEmpty() ? QStringLiteral("Walk-in Customer") : r.customerName,
                                       r.statusText, amount(r.subtotal), amount(r.taxTotal), amount(r.grandTotal)}));
-    reg.rows.push_back(reportRow({QStringLiteral("Settled Sales Total (%1 paid)").arg(j.count), QString(), QString(),
+    reg.rows.push_back(reportRow({QStringLiteral("Sales less Credit Notes (%1 sales, %2 paid)").arg(j.count).arg(j.settledCount), QString(), QString(),
                                   QString(), QString(), amount(j.net), amount(j.tax), formatReportMoney(j.gross, cur)},
                                  ReportRowStyle::GrandTotal));
     ReportSection products;
@@ -151,7 +151,8 @@ void buildSalesJournal(ReportDocument &doc, const ReportContext &ctx)
                                            QStringLiteral("0.0"), QStringLiteral("0.00")}));
     doc.sections = {reg, products};
     doc.kpiTiles = {
-        {QStringLiteral("SETTLED GROSS REVENUE"), formatReportMoney(j.gross, cur), QStringLiteral("%1 paid documents").arg(j.count), true, false},
+        {QStringLiteral("GROSS SALES LESS CREDIT NOTES"), formatReportMoney(j.gross, cur),
+         QStringLiteral("%1 sales, %2 paid").arg(j.count).arg(j.settledCount), true, false},
         {QStringLiteral("NET TAXABLE SALES"), formatReportMoney(j.net, cur), QStringLiteral("Pre-tax revenue"), false, false},
         {QStringLiteral("OUTPUT VAT COLLECTED"), formatReportMoney(j.tax, cur), QStringLiteral("Tax payable schedule"), false, false},
         {QStringLiteral("OPEN RECEIVABLES"), formatReportMoney(j.openReceivables, cur), QStringLiteral("Unpaid invoices in period"), false, j.openReceivables > 0}};

@@ -66,7 +66,14 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
         {QStringLiteral("GROSS SALES COLLECTED"), money(z.gross_sales),
          QStringLiteral("%1 settled receipts/invoices").arg(z.tx_count), true, false},
         {QStringLiteral("NET TAXABLE SALES"), money(z.net_sales), QStringLiteral("Excl. VAT / Output Tax"), false, false},
-        {QStringLiteral("OUTPUT TAX / VAT"), money(z.tax_total), QStringLiteral("Collected on taxable items"), false, false},
+        {QStringLiteral("OUTPUT TAX / VAT"), money(z.tax_total),
+         // The tax of the settled sales; what the period's refunds gave back
+         // stands beside it, with the tax the books keep.
+         figures.refundsTax > 0.005
+             ? QStringLiteral("Refunds' VAT %1 · net %2")
+                   .arg(amount(-figures.refundsTax), amount(z.tax_total - figures.refundsTax))
+             : QStringLiteral("Collected on taxable items"),
+         false, false},
         {QStringLiteral("EXPECTED DRAWER CASH"), money(z.expected_cash), QStringLiteral("Float + Cash tender sales"), false, false}};
 
     ReportSection tenders;
@@ -79,7 +86,7 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
     auto tender = [&](const char *label, double value) {
         tenders.rows.push_back(reportRow({QString::fromUtf8(label), formatShareOfGrossSales(z, value), amount(value)}));
     };
-    tender("Cash (Physical Notes & Coins)", z.cash_sales);
+    tender("Cash Sales (Physical Notes & Coins, before refunds)", z.cash_sales);
     tender("M-Pesa / Mobile Money", z.mpesa_sales);
     tender("Debit / Credit Card (POS PDQ)", z.card_sales);
     tender("Bank Transfer / EFT / Cheque", z.bank_sales);
@@ -98,7 +105,15 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
     drawer.rows.push_back(reportRow({QStringLiteral("Cash Drawer Reconciliation"), QString(), QString()}, ReportRowStyle::Group));
     drawer.rows.push_back(reportRow({QStringLiteral("Opening Till Float"), QStringLiteral("Start of Shift"), amount(z.opening_float)}, ReportRowStyle::Data, 16));
     drawer.rows.push_back(reportRow({QStringLiteral("Add: Cash Sales Rung Up"), QStringLiteral("%1 total tx").arg(z.tx_count), amount(z.cash_sales)}, ReportRowStyle::Data, 16));
-    if (!reprint) {
+    if (reprint) {
+        // A sealed closure keeps its expected cash, not the lines that made
+        // it: what float and cash sales leave is one row, so the rows still
+        // add up to the expected cash.
+        drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Movements, Cash on Invoices, Cash Refunds"),
+                                         QStringLiteral("Sealed Net of Other Drawer Lines"),
+                                         amount(z.expected_cash - z.opening_float - z.cash_sales)},
+                                        ReportRowStyle::Data, 16));
+    } else {
         // The live figures name the other drawer lines, so the rows add up to
         // the expected cash.
         drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Drawer Movements"),
@@ -129,8 +144,12 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
                                                                   : z.first_doc_no + QStringLiteral(" .. ") + z.last_doc_no,
                                          amount(z.gross_sales)},
                                         ReportRowStyle::Data, 16));
-        drawer.rows.push_back(reportRow({QStringLiteral("Less: Credit Notes / Voided Reversals"), QStringLiteral("Audit Memo"), amount(-z.refunds_total)}, ReportRowStyle::Data, 16));
+        // The totaliser grows by the period's gross sales alone: its lines
+        // are the two terms it adds and their sum. Reversals are a memo of
+        // their own, outside the sum.
         drawer.rows.push_back(reportRow({QStringLiteral("Closing Cumulative Grand Totalizer (GT)"), QStringLiteral("Permanent Ledger"), money(z.new_grand_total)}, ReportRowStyle::GrandTotal));
+        drawer.rows.push_back(reportRow({QStringLiteral("Period Reversals (Memo, Not in the GT)"), QString(), QString()}, ReportRowStyle::Group));
+        drawer.rows.push_back(reportRow({QStringLiteral("Credit Notes / Voided Reversals"), QStringLiteral("Audit Memo"), amount(z.refunds_total)}, ReportRowStyle::Data, 16));
     } else {
         drawer.rows.push_back(reportRow({QStringLiteral("Discounts Granted in Period"), QStringLiteral("Line Discounts"), amount(z.discount_total)}, ReportRowStyle::Data, 16));
         drawer.rows.push_back(reportRow({QStringLiteral("Credit Notes / Voided Documents"), QStringLiteral("Reversals"), amount(z.refunds_total)}, ReportRowStyle::Data, 16));
