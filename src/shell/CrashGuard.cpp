@@ -20,7 +20,8 @@ namespace {
 // handler never allocates to find it.
 char g_logPath[4096] = {0};
 int g_pipe[2] = {-1, -1};
-std::function<void()> *g_checkpoint = nullptr;
+std::function<void()> *g_endCleanly = nullptr;
+bool g_ending = false;
 QSocketNotifier *g_notifier = nullptr;
 
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -90,8 +91,8 @@ bool isTerminationSignal(int signalNumber)
     ::_exit(128 + signalNumber);
 }
 
-// Runs in the event loop: every request waiting in the pipe gets its line, then
-// one checkpoint, then the first signal ends the process.
+// Runs in the event loop: every request waiting in the pipe gets its line; the
+// first starts the clean end, one that comes after it ends the process.
 void handlePendingTermination()
 {
     int first = 0;
@@ -107,14 +108,13 @@ void handlePendingTermination()
         }
     }
     if (first == 0) return;
-    if (g_checkpoint && *g_checkpoint) {
-        try {
-            (*g_checkpoint)();
-        } catch (...) {
-            // The signal ends the process all the same.
-        }
+    if (g_ending || !g_endCleanly || !*g_endCleanly) endBySignal(first);
+    g_ending = true;
+    try {
+        (*g_endCleanly)();
+    } catch (...) {
+        endBySignal(first);
     }
-    endBySignal(first);
 }
 
 bool installHandler(int signalNumber, void (*handler)(int), int extraFlags)
@@ -139,7 +139,7 @@ void appendCrashGuardLog(const char *message)
     ::close(fd);
 }
 
-bool installCrashGuard(const QString &dataFolder, std::function<void()> checkpoint)
+bool installCrashGuard(const QString &dataFolder, std::function<void()> endCleanly)
 {
     QDir folder(dataFolder);
     if (!folder.exists()) folder.mkpath(QStringLiteral("."));
@@ -152,8 +152,9 @@ bool installCrashGuard(const QString &dataFolder, std::function<void()> checkpoi
         g_logPath[0] = '\0';
     }
 
-    if (!g_checkpoint) g_checkpoint = new std::function<void()>();
-    *g_checkpoint = std::move(checkpoint);
+    if (!g_endCleanly) g_endCleanly = new std::function<void()>();
+    *g_endCleanly = std::move(endCleanly);
+    g_ending = false;
 
     if (g_pipe[0] < 0) {
         if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {

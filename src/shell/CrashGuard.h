@@ -1,10 +1,13 @@
 // Protects the vault when the process is stopped from outside or dies.
 //
 // A termination request (SIGINT, SIGTERM, SIGHUP) is only noted by its handler:
-// one byte into a pipe. The event loop reads it, appends the log line, runs the
-// vault checkpoint and then lets the signal end the process as it would have
-// without the guard. Doing the checkpoint there means it never re-enters a vault
-// operation that the signal interrupted.
+// one byte into a pipe. The event loop reads it, appends the log line and ends
+// the program cleanly, as the Quit command does: the callback closes the window
+// and quits the event loop, and the program closes its vault on the way out,
+// so a shutdown or a logout leaves no gap in the document numbers. Doing this
+// from the event loop means it never re-enters a vault operation that the
+// signal interrupted. A request that comes while the program is already ending
+// ends the process by that signal.
 //
 // A fatal signal (SIGABRT, SIGSEGV) cannot wait for the event loop: the thread
 // that took it may be the one that runs it. Its handler appends the log line
@@ -25,9 +28,10 @@ inline constexpr char kCrashGuardFatalMessage[] =
     "Fatal signal intercepted by CrashGuard; WAL journal preserved for atomic recovery.";
 
 // Needs a QCoreApplication on this thread (the pipe is read by the event loop).
-// A second call replaces the log folder and the callback. False when the pipe or
-// the handlers could not be set up; the process then runs unguarded.
-bool installCrashGuard(const QString &dataFolder, std::function<void()> checkpoint);
+// `endCleanly` starts the program's normal end (it returns; the event loop then
+// ends). A second call replaces the log folder and the callback. False when the
+// pipe or the handlers could not be set up; the process then runs unguarded.
+bool installCrashGuard(const QString &dataFolder, std::function<void()> endCleanly);
 
 // Appends one line to the guard's log (created 0600). Uses only open, write and
 // close, so a signal handler may call it. Nothing happens before the guard is

@@ -113,12 +113,21 @@ int main(int argc, char *argv[])
     QTimer idleSnapshots;
     idleSnapshots.callOnTimeout([openVault] { openVault->snapshotWhenIdle(); });
     idleSnapshots.start(60 * 1000);
-    installCrashGuard(dataFolder, [openVault] { openVault->checkpoint(); });
+    // A termination signal ends the program as the Quit command does: the
+    // session's window closes, every dialog and event loop ends, and the vault
+    // is closed below (its numbering settled, its log folded in).
+    std::unique_ptr<SessionLoop> session;
+    installCrashGuard(dataFolder, [&session] {
+        if (QWidget *window = session ? session->currentWindow() : nullptr) window->close();
+        QCoreApplication::exit(0);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible()) dialog->reject();
+    });
     applyTheme(&app, vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) ==
                          QLatin1String("true"));
     auto api = std::make_unique<ApiClient>(vault.get());
 
-    auto session =
+    session =
         std::make_unique<SessionLoop>(vault.get(), api.get(), pendingLaunchArgument, [&vault, &api] {
             AuthWindow window(vault.get(), api.get());
             return window.exec() == QDialog::Accepted;

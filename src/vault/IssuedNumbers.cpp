@@ -9,16 +9,26 @@
 // plus kNumberBlock - 1) and flushes it before the commit completes; the
 // numbers inside the block then commit without touching the record. A record
 // that cannot be written fails the commit. A clean close lowers the record to
-// the highest number actually committed, so numbering goes on without a gap;
-// after a crash, or a restore from an older snapshot, numbering starts above
-// the recorded top and the unused rest of the block is a gap.
+// the highest number actually committed, so numbering goes on without a gap.
+//
+// Every commit also raises, inside its own transaction, the series' mark in
+// the table "issued_number_marks", so the database itself holds the highest
+// number it committed. After an unclean end (a kill, a power cut) the next
+// open starts above that mark instead of above the reserved top: no gap. The
+// record keeps a floor beside the tops: the numbers known handed out whatever
+// the database says. It rises to the tops when the database can no longer be
+// trusted to hold every number it committed (recovered from a snapshot, a
+// backup restored), so after such a vault an unclean end keeps the gap rather
+// than give a printed number again.
 //
 // The file holds two slots written in turn, each a header line
 // "SDNM1 <generation> <length> <sha256 of the payload>" and a JSON payload
-// {tenant: {series: highest}}. A write goes to the older slot and is flushed
-// once (no rename, no folder flush), so a sale pays one flush for it; a write
-// torn by a crash leaves the other slot, which still holds every number whose
-// commit completed.
+// {tenant: {series: top}, "#floor": {tenant: {series: floor}}} (a record
+// without the floor counts its tops as the floor). A write goes to the older
+// slot and is flushed once (no rename, no folder flush), so a sale pays one
+// flush for it; a write torn by a crash leaves the other slot, which still
+// holds every number whose commit completed.
+#include "vault/IssuedNumbers.h"
 #include "vault/VaultCore.h"
 #include "vault/VaultBackground.h"
 
@@ -37,12 +47,10 @@
 
 namespace solvanta {
 
-struct IssuedNumberHook {
-    static void note(VaultCore *vault, const QString &tenantId, const QString &series, qint64 sequence)
-    {
-        vault->noteIssuedNumber(tenantId, series, sequence);
-    }
-};
+void IssuedNumberHook::note(VaultCore *vault, const QString &tenantId, const QString &series, qint64 sequence)
+{
+    vault->noteIssuedNumber(tenantId, series, sequence);
+}
 
 namespace {
 
@@ -50,6 +58,12 @@ constexpr qint64 kSlotBytes = 64 * 1024;
 // Numbers reserved by one flushed write of the record.
 constexpr qint64 kNumberBlock = 50;
 constexpr char kSlotMagic[] = "SDNM1";
+// The payload's key of the floors; no tenant id starts with '#'.
+constexpr char kFloorKey[] = "#floor";
+
+constexpr const char *kMarksTable =
+    "CREATE TABLE IF NOT EXISTS main.issued_number_marks (tenant_id TEXT NOT NULL, series TEXT NOT NULL, "
+    "top INTEGER NOT NULL, PRIMARY KEY (tenant_id, series)) WITHOUT ROWID;";
 
 // The payload of a slot, or nothing when the slot is empty or torn.
 bool readSlot(const QByteArray &slot, qint64 *generation, QByteArray *payload)
@@ -71,6 +85,36 @@ QString numberKey(const QString &tenantId, const QString &series)
     return tenantId + QChar(0x1f) + series;
 }
 
+// {tenant: {series: sequence}} into "tenant\x1fseries" -> sequence.
+void readNumbers(const QJsonObject &tenants, QHash<QString, qint64> *into)
+{
+    for (auto t = tenants.begin(); t != tenants.end(); ++t) {
+        if (t.key() == QLatin1String(kFloorKey)) continue;
+        const QJsonObject series = t.value().toObject();
+        for (auto s = series.begin(); s != series.end(); ++s) {
+            // Numbers beyond what a JSON number holds exactly are written as text.
+            const QJsonValue v = s.value();
+            const qint64 sequence = v.isString() ? v.toString().toLongLong() : qint64(v.toDouble());
+            if (sequence > 0 && sequence < kNumberSequenceLimit) into->insert(numberKey(t.key(), s.key()), sequence);
+        }
+    }
+}
+
+QJsonObject writeNumbers(const QHash<QString, qint64> &numbers)
+{
+    QJsonObject tenants;
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        const qsizetype split = it.key().indexOf(QChar(0x1f));
+        const QString tenant = it.key().left(split);
+        QJsonObject series = tenants.value(tenant).toObject();
+        constexpr qint64 kExactInDouble = qint64(1) << 53;
+        series.insert(it.key().mid(split + 1), it.value() < kExactInDouble ? QJsonValue(double(it.value()))
+                                                                           : QJsonValue(QString::number(it.value())));
+        tenants.insert(tenant, series);
+    }
+    return tenants;
+}
+
 // solvanta_number_issued(tenant, series, sequence), called by the trigger.
 void numberIssued(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
@@ -85,36 +129,52 @@ void numberIssued(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_null(context);
 }
 
-// The trigger reuses the series and sequence expressions of the numbering
-// index: the text before the first '-' and the trailing digits.
-constexpr const char *kWatchScript =
-    "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_insert AFTER INSERT ON main.documents BEGIN "
-    "SELECT solvanta_number_issued(NEW.tenant_id, substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') - 1), "
-    "CAST(substr(NEW.doc_number, length(rtrim(NEW.doc_number, '0123456789')) + 1) AS INTEGER)); END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_update AFTER UPDATE OF doc_number ON "
-    "main.documents "
-    "BEGIN SELECT solvanta_number_issued(NEW.tenant_id, substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') "
-    "- 1), "
-    "CAST(substr(NEW.doc_number, length(rtrim(NEW.doc_number, '0123456789')) + 1) AS INTEGER)); END;";
+// What a trigger runs for a written number: it tells the connection (for the
+// record) and raises the series' mark in the same transaction as the row.
+QString issuedBody(const QString &series, const QString &sequence)
+{
+    return QStringLiteral("BEGIN SELECT solvanta_number_issued(NEW.tenant_id, %1, %2); "
+                          "INSERT INTO issued_number_marks (tenant_id, series, top) "
+                          "SELECT NEW.tenant_id, %1, %2 WHERE %2 > 0 AND %2 < %3 AND %1 <> '' "
+                          "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top); END;")
+        .arg(series, sequence, QString::number(kNumberSequenceLimit));
+}
+
+QString sequenceOf(const char *column)
+{
+    return QStringLiteral("CAST(substr(NEW.%1, length(rtrim(NEW.%1, '0123456789')) + 1) AS INTEGER)")
+        .arg(QString::fromLatin1(column));
+}
+
+// The document triggers reuse the series and sequence expressions of the
+// numbering index: the text before the first '-' and the trailing digits.
+QString watchDocumentsScript()
+{
+    const QString body = issuedBody(
+        QStringLiteral("substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') - 1)"), sequenceOf("doc_number"));
+    return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_insert AFTER INSERT ON "
+                          "main.documents ") +
+           body +
+           QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_update AFTER UPDATE OF doc_number "
+                          "ON main.documents ") +
+           body;
+}
 
 // The other numbered tables: their series is the table and the number's text
 // before its trailing digits ("journal_entries:JRN", "expenses_bills:BILL-202612",
 // "z_reports:Z"), as each numbers from the highest of that stem.
 QString watchTableScript(const char *table, const char *column)
 {
-    const QString stem = QStringLiteral("'%1:' || rtrim(rtrim(NEW.%2, '0123456789'), '-')")
+    const QString stem = QStringLiteral("('%1:' || rtrim(rtrim(NEW.%2, '0123456789'), '-'))")
                              .arg(QString::fromLatin1(table), QString::fromLatin1(column));
-    const QString sequence =
-        QStringLiteral("CAST(substr(NEW.%1, length(rtrim(NEW.%1, '0123456789')) + 1) AS INTEGER)")
-            .arg(QString::fromLatin1(column));
+    const QString body = issuedBody(stem, sequenceOf(column));
     QString script;
     for (const char *when : {"INSERT", "UPDATE OF"}) {
         const bool update = QByteArray(when) != "INSERT";
-        script += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_%1_%2 AFTER %3 %4 ON main.%1 "
-                                 "BEGIN SELECT solvanta_number_issued(NEW.tenant_id, %5, %6); END;")
+        script += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_%1_%2 AFTER %3 %4 ON main.%1 ")
                       .arg(QString::fromLatin1(table), update ? QStringLiteral("update") : QStringLiteral("insert"),
-                           QString::fromLatin1(when), update ? QString::fromLatin1(column) : QString(), stem,
-                           sequence);
+                           QString::fromLatin1(when), update ? QString::fromLatin1(column) : QString()) +
+                  body;
     }
     return script;
 }
@@ -135,6 +195,8 @@ bool VaultCore::loadIssuedNumbers()
 {
     m_issuedNumbers.clear();
     m_reservedNumbers.clear();
+    QHash<QString, qint64> &floors = Background::of(*this).numberFloors;
+    floors.clear();
     m_issuedGeneration = 0;
     QFile file(numbersFilePath());
     if (!file.exists()) return true;
@@ -150,33 +212,27 @@ bool VaultCore::loadIssuedNumbers()
         }
     }
     const QJsonObject tenants = QJsonDocument::fromJson(newest).object();
-    for (auto t = tenants.begin(); t != tenants.end(); ++t) {
-        const QJsonObject series = t.value().toObject();
-        for (auto s = series.begin(); s != series.end(); ++s) {
-            // Numbers beyond what a JSON number holds exactly are written as text.
-            const QJsonValue v = s.value();
-            const qint64 sequence = v.isString() ? v.toString().toLongLong() : qint64(v.toDouble());
-            if (sequence > 0 && sequence < kNumberSequenceLimit)
-                m_issuedNumbers.insert(numberKey(t.key(), s.key()), sequence);
-        }
-    }
-    // Whatever was reserved may have been handed out before the last stop.
+    readNumbers(tenants, &m_issuedNumbers);
+    // Whatever was reserved may have been handed out before the last stop;
+    // how much of it was is settled once the database is open.
     m_reservedNumbers = m_issuedNumbers;
+    if (tenants.contains(QLatin1String(kFloorKey)))
+        readNumbers(tenants.value(QLatin1String(kFloorKey)).toObject(), &floors);
+    else
+        floors = m_issuedNumbers;
     return true;
 }
 
 bool VaultCore::writeIssuedNumbers(const QHash<QString, qint64> &numbers)
 {
-    QJsonObject tenants;
-    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
-        const qsizetype split = it.key().indexOf(QChar(0x1f));
-        const QString tenant = it.key().left(split);
-        QJsonObject series = tenants.value(tenant).toObject();
-        constexpr qint64 kExactInDouble = qint64(1) << 53;
-        series.insert(it.key().mid(split + 1), it.value() < kExactInDouble ? QJsonValue(double(it.value()))
-                                                                           : QJsonValue(QString::number(it.value())));
-        tenants.insert(tenant, series);
-    }
+    QJsonObject tenants = writeNumbers(numbers);
+    // The floor: what is known handed out, never above the tops.
+    const QHash<QString, qint64> &known = Background::of(*this).numberFloors;
+    QHash<QString, qint64> floors;
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        floors.insert(it.key(), std::min(it.value(), std::max(known.value(it.key(), 0),
+                                                              m_issuedNumbers.value(it.key(), 0))));
+    tenants.insert(QLatin1String(kFloorKey), writeNumbers(floors));
     const QByteArray payload = QJsonDocument(tenants).toJson(QJsonDocument::Compact);
     const qint64 generation = m_issuedGeneration + 1;
     const QByteArray slot = QByteArray(kSlotMagic) + ' ' + QByteArray::number(generation) + ' ' +
@@ -206,8 +262,8 @@ bool VaultCore::watchIssuedNumbers()
     if (sqlite3_create_function_v2(m_db, "solvanta_number_issued", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
                                    &numberIssued, nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
-    if (sqlite3_exec(m_db, kWatchScript, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    const QByteArray tables = (watchTableScript("journal_entries", "entry_number") +
+    if (sqlite3_exec(m_db, kMarksTable, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    const QByteArray tables = (watchDocumentsScript() + watchTableScript("journal_entries", "entry_number") +
                                watchTableScript("expenses_bills", "ref_number") +
                                watchTableScript("z_reports", "z_number"))
                                   .toUtf8();
@@ -267,9 +323,87 @@ int VaultCore::onCommit(void *self)
 
 void VaultCore::settleIssuedNumbers()
 {
-    if (m_reservedNumbers == m_issuedNumbers) return;
+    QHash<QString, qint64> &floors = Background::of(*this).numberFloors;
+    if (m_reservedNumbers == m_issuedNumbers && floors == m_issuedNumbers) return;
     // A failed write only leaves the reserve on record: a gap at the next start.
+    floors = m_issuedNumbers;
     if (writeIssuedNumbers(m_issuedNumbers)) m_reservedNumbers = m_issuedNumbers;
+}
+
+bool IssuedNumberHook::recordPendingMarks(VaultCore &vault)
+{
+    if (vault.m_pendingNumbers.isEmpty()) return true;
+    SqlStatement &upsert = vault.preparedStatement(QStringLiteral(
+        "INSERT INTO issued_number_marks (tenant_id, series, top) VALUES (?, ?, ?) "
+        "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top);"));
+    for (auto it = vault.m_pendingNumbers.cbegin(); it != vault.m_pendingNumbers.cend(); ++it) {
+        const qsizetype split = it.key().indexOf(QChar(0x1f));
+        upsert.reset();
+        upsert.bind(1, it.key().left(split)).bind(2, it.key().mid(split + 1)).bind(3, it.value());
+        if (!upsert.exec()) return false;
+    }
+    return true;
+}
+
+void IssuedNumberHook::noteDatabaseMissing(VaultCore &vault, bool missing)
+{
+    VaultCore::Background::of(vault).databaseWasMissing = missing;
+}
+
+void IssuedNumberHook::followCommittedNumbers(VaultCore &vault)
+{
+    VaultCore::Background &bg = VaultCore::Background::of(vault);
+    if (vault.m_recovery.recovered || bg.databaseWasMissing) {
+        // An older copy of the file, or none: it may lack numbers already printed.
+        for (auto it = vault.m_reservedNumbers.cbegin(); it != vault.m_reservedNumbers.cend(); ++it)
+            if (it.value() > vault.m_issuedNumbers.value(it.key(), 0))
+                vault.m_issuedNumbers.insert(it.key(), it.value());
+        hold(vault);
+        return;
+    }
+    // After a clean close the tops are the floors; otherwise the database says
+    // how far into each reserved block the numbers went.
+    SqlStatement mark(vault.m_db, "SELECT top FROM issued_number_marks WHERE tenant_id = ? AND series = ?;");
+    if (!mark.isValid()) return;
+    for (auto it = vault.m_reservedNumbers.cbegin(); it != vault.m_reservedNumbers.cend(); ++it) {
+        const qint64 floor = bg.numberFloors.value(it.key(), 0);
+        if (it.value() <= floor) continue;
+        const qsizetype split = it.key().indexOf(QChar(0x1f));
+        mark.reset();
+        mark.bind(1, it.key().left(split)).bind(2, it.key().mid(split + 1));
+        qint64 committed = 0;
+        const int rc = mark.step();
+        if (rc == SQLITE_ROW)
+            committed = mark.int64(0);
+        else if (rc != SQLITE_DONE)
+            continue; // unreadable: the reserved top stands
+        vault.m_issuedNumbers.insert(it.key(), std::clamp(committed, floor, it.value()));
+    }
+}
+
+void IssuedNumberHook::hold(VaultCore &vault)
+{
+    QMutexLocker lock(&vault.m_mutex);
+    if (!vault.m_db) return;
+    QHash<QString, qint64> &floors = VaultCore::Background::of(vault).numberFloors;
+    bool raised = false;
+    const auto raise = [&](const QHash<QString, qint64> &numbers) {
+        for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+            if (it.value() > floors.value(it.key(), 0)) {
+                floors.insert(it.key(), it.value());
+                raised = true;
+            }
+    };
+    raise(vault.m_reservedNumbers);
+    raise(vault.m_issuedNumbers);
+    // A failed write leaves the older floor on record; the next block's write
+    // carries the raised one.
+    if (raised) vault.writeIssuedNumbers(vault.m_reservedNumbers);
+}
+
+void holdIssuedNumbers(VaultCore &vault)
+{
+    IssuedNumberHook::hold(vault);
 }
 
 void VaultCore::onRollback(void *self)

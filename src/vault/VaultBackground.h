@@ -6,6 +6,7 @@
 #include "vault/VaultCore.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,11 @@ struct VaultCore::Background {
     std::thread snapshot;
     std::atomic<bool> snapshotBusy{false};
     QDateTime lastCommit; // on the vault's clock, under the vault's mutex
+    // The record of issued numbers (IssuedNumbers.cpp), under the vault's
+    // mutex: the numbers known handed out whatever the database holds, and
+    // whether this open made the database file anew.
+    QHash<QString, qint64> numberFloors;
+    bool databaseWasMissing = false;
 
     // The quick check of a file opened with its check on the worker (see
     // vault/OpenCheck.h): the first thing the worker runs, before the full

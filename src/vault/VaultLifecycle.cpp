@@ -1,5 +1,6 @@
 // Opening, configuring, recovering and closing the vault file.
 #include "vault/VaultCore.h"
+#include "vault/IssuedNumbers.h"
 #include "vault/VaultBackground.h"
 #include "vault/OpenCheck.h"
 #include "vault/VaultKeyFile.h"
@@ -366,6 +367,8 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
     const bool databaseMissing =
         (!dbInfo.exists() || dbInfo.size() == 0) && (!walInfo.exists() || walInfo.size() == 0);
     const QStringList snapshots = existingSnapshots();
+    // A database made anew knows nothing of the numbers on record.
+    IssuedNumberHook::noteDatabaseMissing(*this, databaseMissing);
     if (databaseMissing && (keyExists || !snapshots.isEmpty())) {
         switch (options.whenDatabaseMissing) {
         case VaultOpenOptions::MissingDatabase::Refuse:
@@ -535,6 +538,7 @@ bool VaultCore::Background::completeOpen(VaultCore &core, bool keyExists, bool q
     }
     if (!core.storeKeyCheck(/*replace=*/!keyExists) || !core.watchIssuedNumbers())
         return core.failOpen(error, core.sqliteFailureMessage(sqlite3_extended_errcode(core.m_db), core.m_db));
+    IssuedNumberHook::followCommittedNumbers(core);
 
     core.seedTenantAfterOpen(core.currentTenantId());
     if (core.m_recovery.recovered)

@@ -1,5 +1,6 @@
 #include "vault/WriteScope.h"
 
+#include "vault/IssuedNumbers.h"
 #include "vault/VaultCore.h"
 
 #include <QByteArray>
@@ -132,7 +133,7 @@ bool WriteScope::commit(QString *error, const QString &failureText)
         m_lock.unlock();
         return true;
     }
-    if (!run(m_db, "COMMIT;")) return refuse();
+    if (!IssuedNumberHook::recordPendingMarks(m_core) || !run(m_db, "COMMIT;")) return refuse();
     m_done = true;
     m_core.m_openScope = nullptr;
     const std::vector<std::function<void()>> actions = std::move(m_afterCommit);

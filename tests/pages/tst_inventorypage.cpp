@@ -540,8 +540,9 @@ private slots:
         const QString stored = f.stored(QStringLiteral("p-cake")).barcode;
         QVERIFY2(stored.startsWith(QStringLiteral("616")) && stored.size() == 13, qPrintable(stored));
         const QString text = pdfText(path);
+        // At the till's price: 16 % VAT on 1,250 and on 320.
         for (const QString &expected : {QStringLiteral("Cake"), QStringLiteral("Jam"),
-                                        QStringLiteral("KES 1,250.00"), QStringLiteral("KES 320.00"), stored,
+                                        QStringLiteral("KES 1,450.00"), QStringLiteral("KES 371.20"), stored,
                                         QStringLiteral("6160000000017")})
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" missing in:\n") + text));
     }

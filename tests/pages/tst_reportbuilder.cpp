@@ -66,6 +66,42 @@ private slots:
         QVERIFY(doc.notes.front().startsWith(QStringLiteral("Audit Certification:")));
     }
 
+    // The X reading, the Z report and the profit and loss statement name the
+    // business's KRA PIN as its receipts print it: the fiscal profile's seller
+    // PIN, else the PIN kept at setup; the words only when there is none.
+    void headerNamesTheKraPin_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("profilePin");
+        QTest::addColumn<QString>("setupPin");
+        QTest::addColumn<QString>("expected");
+        for (const auto &[kind, name] : {std::pair{0, "X reading"}, {2, "Z report"}, {4, "P&L"}}) {
+            QTest::addRow("%s, PIN kept at setup", name)
+                << kind << QString() << QStringLiteral(" p051234567x ") << QStringLiteral("P051234567X");
+            QTest::addRow("%s, fiscal profile's PIN", name)
+                << kind << QStringLiteral("P000111222Q") << QStringLiteral("P051234567X")
+                << QStringLiteral("P000111222Q");
+            QTest::addRow("%s, no PIN", name) << kind << QString() << QString()
+                                               << QStringLiteral("Registered Enterprise");
+        }
+    }
+    void headerNamesTheKraPin()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, profilePin);
+        QFETCH(QString, setupPin);
+        QFETCH(QString, expected);
+        if (!setupPin.isEmpty()) QVERIFY(vault()->writeSecureValue(QStringLiteral("business_tax_pin"), setupPin));
+        if (!profilePin.isEmpty())
+            QVERIFY(vault()->writeSecureValue(QStringLiteral("fiscal_device_config"),
+                                              QStringLiteral("{\"taxpayer_pin\":\"%1\"}").arg(profilePin)));
+        ReportRequest request;
+        request.kind = kind;
+        const ReportDocument doc = buildReportDocument(vault(), request);
+        QCOMPARE(doc.companyTaxId, expected);
+        QVERIFY2(doc.jurisdictionLine.endsWith(QStringLiteral("Tax ID: ") + expected), qPrintable(doc.jurisdictionLine));
+    }
+
     void sealCoversTheContent()
     {
         ReportRequest request;

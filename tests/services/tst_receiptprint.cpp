@@ -4,6 +4,7 @@
 #include "PdfText.h"
 #include "PrintingSamples.h"
 #include "data/VaultDatabase.h"
+#include "records/Parties.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/LabelPrintDialog.h"
@@ -259,6 +260,80 @@ private slots:
         for (const QString &t : texts)
             QVERIFY2(text.contains(t), qPrintable(t + "\n" + text));
         QCOMPARE(m_dialogs, 0);
+    }
+
+    // A tax invoice or receipt to a customer with a KRA PIN carries that PIN
+    // beside the business's own, on every route: the ESC/POS bytes of the
+    // receipt printer, the 80 mm and the A4 page through the print system.
+    // A walk-in's copy names no buyer PIN. Seller PIN from the setup wizard;
+    // buyer PIN from the customer the sale was linked to.
+    void bothTaxPinsOnEveryCopy_data()
+    {
+        QTest::addColumn<QString>("route"); // "escpos" or a queue
+        QTest::addColumn<QString>("docType");
+        QTest::addColumn<bool>("toCustomer");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList both{"PIN: P051234567X", "Customer PIN: P051111111A"};
+        QTest::addRow("receipt, ESC/POS") << "escpos" << "receipt" << true << both << QStringList{};
+        QTest::addRow("receipt, 80 mm page") << "POS-80" << "receipt" << true << both << QStringList{};
+        QTest::addRow("tax invoice, A4 page")
+            << "Office_Laser" << "invoice" << true
+            << QStringList{"Tax / KRA PIN: P051234567X", "Tax / KRA PIN: P051111111A"}
+            << QStringList{};
+        QTest::addRow("walk-in receipt, ESC/POS") << "escpos" << "receipt" << false
+                                                  << QStringList{"PIN: P051234567X"}
+                                                  << QStringList{"Customer PIN", "P051111111A"};
+        QTest::addRow("walk-in invoice, A4 page") << "Office_Laser" << "invoice" << false
+                                                  << QStringList{"Tax / KRA PIN: P051234567X"}
+                                                  << QStringList{"P051111111A"};
+    }
+    void bothTaxPinsOnEveryCopy()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, docType);
+        QFETCH(bool, toCustomer);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        VaultDatabase &vault = **m_vault;
+        QVERIFY(vault.writeSecureValue(QStringLiteral("business_tax_pin"), QStringLiteral("P051234567X")));
+        Customer buyer;
+        buyer.id = QStringLiteral("cust-baraka");
+        buyer.tenant_id = vault.currentTenantId();
+        buyer.name = QStringLiteral("Baraka Hardware Ltd");
+        buyer.tax_id = QStringLiteral(" p051111111a ");
+        QString error;
+        QVERIFY2(vault.saveCustomer(buyer, false, &error), qPrintable(error));
+
+        FinancialDocument doc = sampleInvoice();
+        doc.doc_type = docType;
+        doc.customer_name = toCustomer ? buyer.name : QString();
+        doc.metadata = toCustomer ? metadataText(QJsonObject{{"customer_id", buyer.id}}) : QString();
+
+        LoopbackPrinter printer;
+        PosHardwareConfig c;
+        c.receipt_printer_uri = route == QLatin1String("escpos") ? printer.uri() : QStringLiteral("spool://POS-80");
+        c.receipt_paper_width = QStringLiteral("80mm");
+        c.invoice_printer_uri = QStringLiteral("spool://Office_Laser");
+        save(c);
+        const bool receiptMode = docType == QLatin1String("receipt");
+        QString status;
+        QVERIFY2(printReceipt(nullptr, &vault, m_hw.get(), doc, receiptMode, false, &status), qPrintable(status));
+        QString text;
+        if (route == QLatin1String("escpos")) {
+            QVERIFY(printer.waitForJobs(1));
+            // The bytes as the printer takes them: each text on its own line.
+            text = QString::fromUtf8(printer.lastJob()).simplified();
+        } else {
+            const QString out = receiptMode ? m_posOut : m_officeOut;
+            QVERIFY2(m_cups.waitIdle(route), qPrintable(m_cups.lastError));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0, 10000);
+            text = pdfText(out).simplified();
+        }
+        for (const QString &t : present)
+            QVERIFY2(text.contains(t), qPrintable(t + "\n" + text));
+        for (const QString &t : absent)
+            QVERIFY2(!text.contains(t), qPrintable(t + "\n" + text));
     }
 
     // The invoice through a queue of the cups-pdf printer driver.

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -26,6 +28,20 @@ InventoryItem milk()
     item.barcode = QStringLiteral("6161234567890");
     item.name = QStringLiteral("Fresh Milk 500ml");
     item.unit_price = 1250;
+    item.is_taxable = false; // zero-rated: the till adds no tax
+    return item;
+}
+
+// 850 before VAT; the till adds 16 % and rings up 986.00.
+InventoryItem ledBulb()
+{
+    InventoryItem item;
+    item.id = QStringLiteral("b7c1d2e3-0000-4aaa-8bbb-1234567890ab");
+    item.barcode = QStringLiteral("6009876543210");
+    item.name = QStringLiteral("LED Bulb 9W");
+    item.unit_price = 850;
+    item.tax_rate = 16;
+    item.is_taxable = true;
     return item;
 }
 
@@ -85,6 +101,8 @@ private slots:
     void painterStateIsRestored();
     void previewImage();
     void placements();
+    void printedLabelShowsTheTillsPrice_data();
+    void printedLabelShowsTheTillsPrice();
     void exportWritesPages_data();
     void exportWritesPages();
     void exportRefusesNothingToPrint_data();
@@ -192,6 +210,33 @@ void TestPriceLabels::content_data()
     cases.wholesale_price = 2450.5;
     cases.unit_price = 2600;
     cases.wholesale_min_qty = 1200;
+    QTest::addRow("VAT added at the till") << ItemRow{ledBulb()} << "" << false << "SOLVANTA DESK"
+                                           << "6009876543210"
+                                           << "KES 986.00"
+                                           << ""
+                                           << "6009876543210" << 0.48;
+    InventoryItem taxedBulk = ledBulb();
+    taxedBulk.wholesale_price = 800;
+    taxedBulk.wholesale_min_qty = 12;
+    QTest::addRow("shelf tag, both prices with VAT") << ItemRow{taxedBulk} << "" << true << "SOLVANTA DESK"
+                                                     << "6009876543210"
+                                                     << "KES 986.00"
+                                                     << "Wholesale (12+ pcs): KES 928.00"
+                                                     << "6009876543210" << 0.63;
+    InventoryItem zeroRate = ledBulb();
+    zeroRate.tax_rate = 0;
+    QTest::addRow("taxable at 0 %") << ItemRow{zeroRate} << "" << false << "SOLVANTA DESK"
+                                    << "6009876543210"
+                                    << "KES 850.00"
+                                    << ""
+                                    << "6009876543210" << 0.48;
+    InventoryItem cents = ledBulb();
+    cents.unit_price = 99.99;
+    QTest::addRow("VAT rounded to the cent") << ItemRow{cents} << "" << false << "SOLVANTA DESK"
+                                             << "6009876543210"
+                                             << "KES 115.99"
+                                             << ""
+                                             << "6009876543210" << 0.48;
     QTest::addRow("quantity without grouping, price with") << ItemRow{cases} << "" << true << "SOLVANTA DESK"
                                                            << "ABC-1"
                                                            << "KES 2,600.00"
@@ -393,6 +438,51 @@ void TestPriceLabels::placements()
     QCOMPARE(expanded.at(0).item.sku, QStringLiteral("MLK-500"));
     QCOMPARE(expanded.at(1).item.sku, QStringLiteral("MLK-500"));
     QCOMPARE(expanded.at(2).item.sku, QStringLiteral("ABC-1"));
+}
+
+// The label as the shop prints it, read back by independent readers: the
+// price text by pdftotext from the PDF, the bars by ZBar off the page
+// rendered by pdftoppm. It shows what the till charges, never the pre-tax
+// price alone.
+void TestPriceLabels::printedLabelShowsTheTillsPrice_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addRow("A4 3 x 8 label") << int(LabelLayoutA4_3x8) << QStringList{"KES 986.00"};
+    QTest::addRow("thermal 50 x 30") << int(LabelLayoutThermal50x30) << QStringList{"KES 986.00"};
+    QTest::addRow("shelf edge tag") << int(LabelLayoutShelfTags3x6)
+                                    << QStringList{"KES 986.00", "KES 928.00"};
+}
+
+void TestPriceLabels::printedLabelShowsTheTillsPrice()
+{
+    QFETCH(int, layout);
+    QFETCH(QStringList, texts);
+    InventoryItem bulb = ledBulb();
+    bulb.wholesale_price = 800;
+    bulb.wholesale_min_qty = 12;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("labels.pdf"));
+    QString error;
+    QVERIFY2(exportLabelSheetPdf(path, jobsOf(bulb, 1), QStringLiteral("Duka"), layout, &error), qPrintable(error));
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY2(text.waitForFinished(30000) && text.exitCode() == 0, "pdftotext failed (poppler-utils)");
+    const QString read = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const QString &t : texts)
+        QVERIFY2(read.contains(t), qPrintable(t + QStringLiteral("\n") + read));
+    QVERIFY2(!read.contains(QStringLiteral("850.00")), qPrintable(read));
+
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), path, dir.filePath(QStringLiteral("page"))});
+    QVERIFY2(render.waitForFinished(60000) && render.exitCode() == 0, "pdftoppm failed (poppler-utils)");
+    const QImage page(dir.filePath(QStringLiteral("page.png")));
+    QVERIFY(!page.isNull());
+    const zbartest::Decoded decoded = zbartest::zbarDecode(page, QStringLiteral("code128"));
+    QVERIFY2(decoded.ok, qPrintable(decoded.problem));
+    QCOMPARE(QString::fromLatin1(decoded.data).trimmed(), QStringLiteral("6009876543210"));
 }
 
 void TestPriceLabels::exportWritesPages_data()

@@ -6,6 +6,7 @@
 #include "services/printing/DocumentHtml.h"
 #include "services/printing/DocumentImages.h"
 #include "services/printing/DocumentMetadata.h"
+#include "services/printing/ReceiptPrint.h"
 #include "services/printing/DocumentPdf.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
@@ -26,7 +27,7 @@ namespace solvanta {
 void openDocumentPreviewDialog(QWidget *parent, VaultDatabase *vault, const FinancialDocument &stored)
 {
     if (!vault) return;
-    const FinancialDocument document = withSellerTaxPin(stored, businessSellerTaxPin(vault));
+    const FinancialDocument document = withTaxPins(vault, stored);
     const TenantProfile profile = vault->loadTenantProfile();
     const QString footer =
         vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"));

@@ -264,7 +264,7 @@ void DocumentsPage::saveDocumentAsPdf(const FinancialDocument &doc)
     const QString footer =
         m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"));
     QString error;
-    const bool saved = saveDocumentPdf(withSellerTaxPin(doc, businessSellerTaxPin(m_vault)),
+    const bool saved = saveDocumentPdf(withTaxPins(m_vault, doc),
                                        m_vault->loadTenantProfile(), footer, thermal, path,
                                        showPoweredByFooter(m_vault), paper, &error);
     if (!saved || !QFileInfo::exists(path)) {

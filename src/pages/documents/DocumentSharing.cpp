@@ -14,6 +14,7 @@
 #include "services/fiscal/FiscalRegimes.h"
 #include "services/printing/DocumentHtml.h"
 #include "services/printing/DocumentMetadata.h"
+#include "services/printing/ReceiptPrint.h"
 #include "services/printing/DocumentImages.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -126,7 +127,7 @@ void DocumentsPage::shareDocViaChannel(const FinancialDocument &doc, const QStri
     } else {
         const QString footer =
             m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"));
-        const QString html = renderDocumentHtml(withSellerTaxPin(doc, businessSellerTaxPin(m_vault)), tenant, footer,
+        const QString html = renderDocumentHtml(withTaxPins(m_vault, doc), tenant, footer,
                                                 false, showPoweredByFooter(m_vault), QString());
         m_gateway->sendEmail(recipient, doc.doc_number + QStringLiteral(" from ") + tenant.name, html, report);
     }

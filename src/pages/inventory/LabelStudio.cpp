@@ -158,7 +158,8 @@ QVariant LabelRowsModel::data(const QModelIndex &index, int role) const
         return stored.isEmpty() ? QStringLiteral("(in-house EAN-13 on print)") : stored;
     }
     case PriceColumn: {
-        const double price = v && v->unit_price > 0 ? v->unit_price : p.unit_price;
+        // As the label prints it: the till's price, tax included.
+        const double price = tillUnitPrice(p, v && v->unit_price > 0 ? v->unit_price : p.unit_price);
         return (p.currency.isEmpty() ? QStringLiteral("KES") : p.currency) + QLatin1Char(' ') +
                QLocale(QLocale::English).toString(price, 'f', 2);
     }

@@ -102,12 +102,7 @@ QJsonObject FiscalDeviceManager::buildSigningPayload(const FinancialDocument &do
 
 QString FiscalDeviceManager::buyerTaxPin(const FinancialDocument &doc) const
 {
-    const QString customerId = metadataText(doc.metadata, "customer_id");
-    Customer customer;
-    if (customerId.isEmpty() || !m_vault || !m_vault->isOpen() ||
-        !m_vault->findCustomerById(m_vault->currentTenantId(), customerId, &customer))
-        return QString();
-    return customer.tax_id;
+    return documentBuyerTaxPin(m_vault, doc);
 }
 
 bool FiscalDeviceManager::alreadySigned(const FinancialDocument &doc, QString *controlCode, QString *invoice) const

@@ -1,6 +1,9 @@
 #include "services/fiscal/FiscalRegimes.h"
 
 #include "services/ServiceAddress.h"
+#include "data/VaultDatabase.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
 #include "vault/VaultCore.h"
 
 #include <QJsonDocument>
@@ -218,6 +221,20 @@ QString businessSellerTaxPin(VaultCore *vault)
     if (profile.contains(QLatin1String("taxpayer_pin")))
         return profile.value(QLatin1String("taxpayer_pin")).toString().trimmed().toUpper();
     return vault->readSecureValue(QStringLiteral("business_tax_pin")).trimmed().toUpper();
+}
+
+QString documentBuyerTaxPin(VaultDatabase *vault, const FinancialDocument &doc)
+{
+    const QString customerId = QJsonDocument::fromJson(doc.metadata.toUtf8())
+                                   .object()
+                                   .value(QLatin1String("customer_id"))
+                                   .toString()
+                                   .trimmed();
+    Customer customer;
+    if (customerId.isEmpty() || !vault || !vault->isOpen() ||
+        !vault->findCustomerById(vault->currentTenantId(), customerId, &customer))
+        return QString();
+    return customer.tax_id.trimmed().toUpper();
 }
 
 } // namespace solvanta

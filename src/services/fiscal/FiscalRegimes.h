@@ -13,6 +13,8 @@
 namespace solvanta {
 
 class VaultCore;
+class VaultDatabase;
+struct FinancialDocument;
 
 struct FiscalRegimeProfile {
     QString key;            // stable id, stored as profile_key and sent as "fiscalRegime"
@@ -74,5 +76,9 @@ FiscalDeviceConfig normalizedFiscalConfig(FiscalDeviceConfig config);
 // the seller PIN of the stored fiscal profile (Settings › KRA & Tax), or,
 // while no profile is stored, the PIN the setup wizard kept.
 QString businessSellerTaxPin(VaultCore *vault);
+
+// The tax PIN of the customer a document was issued to (its "customer_id"),
+// trimmed in capitals; empty for a walk-in or a customer without one.
+QString documentBuyerTaxPin(VaultDatabase *vault, const FinancialDocument &doc);
 
 } // namespace solvanta

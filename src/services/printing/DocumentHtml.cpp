@@ -214,6 +214,8 @@ QString thermalPage(const Page &p)
     html += QStringLiteral("<div style=\"font-size:8pt; margin-bottom:8px;\"><b>Customer:</b> %1")
                 .arg(p.customerName());
     if (!p.doc.customer_phone.isEmpty()) html += QStringLiteral(" (%1)").arg(esc(p.doc.customer_phone));
+    if (!p.meta.buyer_tax_id.isEmpty())
+        html += QStringLiteral("<br><b>Customer PIN:</b> %1").arg(esc(p.meta.buyer_tax_id));
     html += QStringLiteral("<br><b>Payment:</b> %1 &bull; <b>%2</b>")
                 .arg(p.doc.payment_method.isEmpty() ? QStringLiteral("Cash") : esc(p.doc.payment_method),
                      esc(p.doc.status.toUpper()));
@@ -287,6 +289,8 @@ QString a4Page(const Page &p)
     if (!doc.customer_phone.isEmpty()) reach << QStringLiteral("• ") + esc(doc.customer_phone);
     if (!doc.customer_email.isEmpty()) reach << QStringLiteral("• ") + esc(doc.customer_email);
     if (!reach.isEmpty()) html += QStringLiteral("<div>%1</div>").arg(reach.join(QLatin1Char(' ')));
+    if (!p.meta.buyer_tax_id.isEmpty())
+        html += QStringLiteral("<div>Tax / KRA PIN: <b>%1</b></div>").arg(esc(p.meta.buyer_tax_id));
     html += QStringLiteral("</td></tr></table>");
 
     // Items.

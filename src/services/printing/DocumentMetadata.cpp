@@ -43,6 +43,7 @@ PrintedDocumentMetadata readPrintedMetadata(const QString &metadataText)
     m.fiscal_regime = text(o, "fiscal_regime", m.fiscal_regime);
     m.payment_reference = text(o, "payment_reference");
     m.seller_tax_id = text(o, "seller_tax_id");
+    m.buyer_tax_id = text(o, "buyer_tax_id");
     m.fiscal_sandbox_code = text(o, "fiscal_sandbox_code");
     m.fiscal_sandbox_invoice = text(o, "fiscal_sandbox_invoice");
     m.hospitality_space = text(o, "hospitality_space");
@@ -93,15 +94,29 @@ QString verificationLink(const FinancialDocument &doc, bool withCurrency)
     return link;
 }
 
-FinancialDocument withSellerTaxPin(FinancialDocument doc, const QString &businessPin)
+namespace {
+
+// The document with `key` set to the PIN, unless it carries one already.
+FinancialDocument withTaxPin(FinancialDocument doc, const char *key, const QString &pin)
 {
-    const QString pin = businessPin.trimmed();
-    if (pin.isEmpty()) return doc;
+    if (pin.trimmed().isEmpty()) return doc;
     QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
-    if (!meta.value(QLatin1String("seller_tax_id")).toString().trimmed().isEmpty()) return doc;
-    meta.insert(QStringLiteral("seller_tax_id"), pin);
+    if (!meta.value(QLatin1String(key)).toString().trimmed().isEmpty()) return doc;
+    meta.insert(QLatin1String(key), pin.trimmed());
     doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
     return doc;
+}
+
+} // namespace
+
+FinancialDocument withSellerTaxPin(FinancialDocument doc, const QString &businessPin)
+{
+    return withTaxPin(std::move(doc), "seller_tax_id", businessPin);
+}
+
+FinancialDocument withBuyerTaxPin(FinancialDocument doc, const QString &customerPin)
+{
+    return withTaxPin(std::move(doc), "buyer_tax_id", customerPin.trimmed().toUpper());
 }
 
 } // namespace solvanta

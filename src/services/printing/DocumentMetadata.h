@@ -25,6 +25,7 @@ struct PrintedDocumentMetadata {
     QString fiscal_regime = QStringLiteral("KRA eTIMS");
     QString payment_reference;
     QString seller_tax_id;
+    QString buyer_tax_id; // the customer's own tax PIN, when the document has one
     // A sandbox test stamp: printed only as a test, never as a fiscal signature.
     QString fiscal_sandbox_code;
     QString fiscal_sandbox_invoice;
@@ -43,6 +44,9 @@ PrintedDocumentMetadata readPrintedMetadata(const QString &metadataText);
 // the business's own PIN (nothing when that is empty). The stored document
 // is not changed.
 FinancialDocument withSellerTaxPin(FinancialDocument doc, const QString &businessPin);
+// The same for the buyer: the customer's PIN the document carries, else the
+// given one (the linked customer's), in capitals.
+FinancialDocument withBuyerTaxPin(FinancialDocument doc, const QString &customerPin);
 
 // English number formats: comma thousands, point decimals.
 QLocale printLocale();

@@ -127,6 +127,8 @@ QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile 
     if (!email.isEmpty()) out.line(email);
     const QString address = clean(businessAddress).trimmed();
     if (!address.isEmpty()) out.line(address);
+    const QString sellerPin = clean(meta.seller_tax_id).trimmed();
+    if (!sellerPin.isEmpty()) out.line(QStringLiteral("PIN: ") + sellerPin);
     out.separator('=');
 
     const QString kind = clean(doc.doc_type).toUpper().replace(QLatin1Char('_'), QLatin1Char(' '));
@@ -136,6 +138,8 @@ QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile 
                 locale.toString(printedDocumentTime(doc.created_at), QStringLiteral("yyyy-MM-dd HH:mm")));
     out.columns(QStringLiteral("Customer:"),
                 doc.customer_name.isEmpty() ? QStringLiteral("Walk-in") : clean(doc.customer_name));
+    const QString buyerPin = clean(meta.buyer_tax_id).trimmed();
+    if (!buyerPin.isEmpty()) out.columns(QStringLiteral("Customer PIN:"), buyerPin);
     out.columns(QStringLiteral("Payment:"), clean(doc.payment_method) + QStringLiteral(" (") +
                                                 clean(doc.status).toUpper() + QLatin1Char(')'));
     const QString reference = clean(meta.payment_reference).trimmed();

@@ -53,12 +53,19 @@ bool isPaidInCash(const FinancialDocument &doc)
     return meta.cash_tendered > 0.005 || meta.change_due > 0.005;
 }
 
+FinancialDocument withTaxPins(VaultDatabase *vault, const FinancialDocument &doc)
+{
+    if (!vault) return doc;
+    return withBuyerTaxPin(withSellerTaxPin(doc, businessSellerTaxPin(vault)), documentBuyerTaxPin(vault, doc));
+}
+
 bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardware,
                   const FinancialDocument &stored, bool receiptMode, bool allowDialog, QString *status)
 {
     if (!vault) return false;
-    // The seller's PIN heads every receipt and invoice, signed or not.
-    const FinancialDocument doc = withSellerTaxPin(stored, businessSellerTaxPin(vault));
+    // The seller's PIN heads every receipt and invoice, signed or not; the
+    // buyer's stands beside it when the customer has one.
+    const FinancialDocument doc = withTaxPins(vault, stored);
     const TenantProfile profile = vault->loadTenantProfile();
     const QString footer = vault->readSecureValue(QStringLiteral("receipt_footer"),
                                                   QStringLiteral("Thank you for your business!"));

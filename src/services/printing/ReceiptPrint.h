@@ -22,6 +22,11 @@ bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardwa
                   const FinancialDocument &doc, bool receiptMode, bool allowDialog,
                   QString *status = nullptr);
 
+// The document as every printed copy shows it (receipt, A4, ESC/POS, PDF,
+// e-mail): the seller's tax PIN, and the buyer's when the customer it was
+// issued to has one. The stored document is not changed.
+FinancialDocument withTaxPins(VaultDatabase *vault, const FinancialDocument &doc);
+
 // A cash sale, or a split tender with a cash part: opens the drawer with the
 // receipt when the settings ask for it.
 bool isPaidInCash(const FinancialDocument &doc);

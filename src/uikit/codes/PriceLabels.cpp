@@ -2,6 +2,8 @@
 
 #include "uikit/codes/Barcodes.h"
 
+#include "records/LineFigures.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -64,6 +66,13 @@ qint64 labelCount(const QList<LabelPrintJob> &jobs)
 
 } // namespace
 
+double tillUnitPrice(const InventoryItem &item, double price)
+{
+    const double rate = item.is_taxable && item.tax_rate > 0 ? item.tax_rate : 0.0;
+    return roundToMinorUnit(lineFigures(1, price, 0, rate).total,
+                            item.currency.isEmpty() ? QStringLiteral("KES") : item.currency);
+}
+
 PriceLabelContent priceLabelContent(const InventoryItem &item, const QString &headerText, bool shelfTag)
 {
     PriceLabelContent content;
@@ -74,14 +83,15 @@ PriceLabelContent priceLabelContent(const InventoryItem &item, const QString &he
     if (content.codeText.isEmpty()) content.codeText = item.id.left(10).toUpper();
 
     content.currency = item.currency.isEmpty() ? QStringLiteral("KES") : item.currency;
-    content.priceText = content.currency + u' ' + priceLocale().toString(item.unit_price, 'f', 2);
+    // The price the till rings up: tax included where the till adds it.
+    content.priceText = content.currency + u' ' + priceLocale().toString(tillUnitPrice(item, item.unit_price), 'f', 2);
 
     if (shelfTag && item.wholesale_price > 0.001 && item.wholesale_min_qty > 1 &&
         item.wholesale_price < item.unit_price) {
         content.wholesaleText =
             QStringLiteral("Wholesale (%1+ %2): %3 %4")
                 .arg(QString::number(item.wholesale_min_qty, 'f', 0), item.unit, content.currency,
-                     priceLocale().toString(item.wholesale_price, 'f', 2));
+                     priceLocale().toString(tillUnitPrice(item, item.wholesale_price), 'f', 2));
         content.barsTop = 0.63;
     }
 

@@ -36,12 +36,17 @@ struct PriceLabelContent {
     QString header;        // upper-cased, at most 28 characters, "SOLVANTA DESK" when blank
     QString codeText;      // barcode, else SKU, else the first 10 characters of the id upper-cased
     QString currency;      // "KES" when the item has none
-    QString priceText;     // e.g. "KES 1,250.00"
+    QString priceText;     // e.g. "KES 1,250.00": one unit as the till charges it, tax included
     QString wholesaleText; // shelf tags with a real bulk price only, else empty
     QString footerText;    // code text, then "  ·  EXP yyyy-MM-dd" when the item has an expiry
     qreal barsTop = 0.48;  // bar top as a fraction of the content height
 };
 PriceLabelContent priceLabelContent(const InventoryItem &item, const QString &headerText, bool shelfTag);
+
+// One unit at the tax-exclusive `price` as the till charges it: the product's
+// tax added on top when it is taxable, rounded to the currency's minor unit.
+// Labels, tags and the label studio's list show this.
+double tillUnitPrice(const InventoryItem &item, double price);
 
 // Paints one label into rect (skipped when painter is null or rect is under
 // 20 px either way). The painter state is left as it was.

@@ -4,6 +4,7 @@
 #include "pages/reports/engine/ReportFamilies.h"
 #include "pages/reports/engine/ReportFormat.h"
 #include "pages/reports/engine/ReportRenderer.h"
+#include "services/fiscal/FiscalRegimes.h"
 #include "vault/FieldCrypto.h"
 
 #include <QDateTime>
@@ -40,10 +41,14 @@ void fillHeader(ReportDocument &doc, VaultDatabase &vault)
     doc.companyAddressLine = parts.join(QStringLiteral(", "));
     if (!industry.isEmpty()) doc.companyAddressLine += QStringLiteral("   ·   ") + industry;
 
-    doc.companyTaxId =
-        vault.readSecureValue(QStringLiteral("kra_seller_pin"),
-                              vault.readSecureValue(QStringLiteral("business_tax_id"), QString()))
-            .trimmed();
+    // The business's KRA PIN as its receipts and invoices print it; the older
+    // report settings only where none is set.
+    doc.companyTaxId = businessSellerTaxPin(&vault);
+    if (doc.companyTaxId.isEmpty())
+        doc.companyTaxId =
+            vault.readSecureValue(QStringLiteral("kra_seller_pin"),
+                                  vault.readSecureValue(QStringLiteral("business_tax_id"), QString()))
+                .trimmed();
     if (doc.companyTaxId.isEmpty()) doc.companyTaxId = QStringLiteral("Registered Enterprise");
     doc.taxAuthorityLabel =
         vault.readSecureValue(QStringLiteral("tax_authority_label"), QStringLiteral("KRA eTIMS / Double-Entry GL"));
