@@ -129,6 +129,16 @@ void applyShares(QTableView *table, const std::vector<ColumnShare> &shares, int 
         const int width = floors[i] + int((shares[i].preferred - floors[i]) * give);
         if (header->sectionSize(shares[i].column) != width) header->resizeSection(shares[i].column, width);
     }
+    // The stretching column takes what the others leave, but never less than
+    // its least: short of that the table scrolls sideways.
+    int others = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (c != stretchColumn && !header->isSectionHidden(c)) others += header->sectionSize(c);
+    const int stretchWidth = std::max({stretchLeast, headerCaptionWidth(header, stretchColumn),
+                                       table->viewport()->width() - others});
+    if (header->sectionResizeMode(stretchColumn) != QHeaderView::Interactive)
+        header->setSectionResizeMode(stretchColumn, QHeaderView::Interactive);
+    if (header->sectionSize(stretchColumn) != stretchWidth) header->resizeSection(stretchColumn, stretchWidth);
 }
 
 } // namespace

@@ -52,7 +52,9 @@ void stretchColumnsKeepCaptions(QTableView *table);
 // its heading needs); when the table is too narrow for all of them and for
 // the column that stretches, the listed columns shrink in proportion towards
 // their least, so the stretching column keeps room for its own text. The
-// widths follow each change of the table's width.
+// stretching column takes the rest of the width but never less than
+// `stretchLeast`; narrower than that, the table scrolls sideways. The widths
+// follow each change of the table's width.
 struct ColumnShare {
     int column = 0;
     int preferred = 0;

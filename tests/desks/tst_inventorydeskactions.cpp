@@ -120,8 +120,16 @@ void TestInventoryDeskActions::rentalOutAndBack()
     QCOMPARE(stored.item_name, QStringLiteral("Hammer Drill"));
 
     v->setFixedNow(QDateTime(QDate(2026, 4, 12), QTime(9, 0), Qt::UTC));
-    f.answers.answer = answerNumberAndText(damage, 2, QString());
+    double most = 0;
+    const auto typeDamage = answerNumberAndText(damage, 2, QString());
+    f.answers.answer = [&most, typeDamage](QDialog *d) {
+        if (auto *box = d->findChild<QDoubleSpinBox *>()) most = box->maximum();
+        return typeDamage(d);
+    };
     QVERIFY(f.clickRowButton(0, 0));
+    QCOMPARE(f.answers.titles.last(), QStringLiteral("Equipment Return & Inspection"));
+    QCOMPARE(f.answers.prompts.last(), QStringLiteral("Damage / cleaning deduction (if any) for RNT-0001 (Hammer Drill):"));
+    QCOMPARE(most, 9999999.0);
     const QStringList back = deskToast(f.dialog());
     QCOMPARE(back.value(0), QStringLiteral("Equipment Returned — RNT-0001"));
     QCOMPARE(back.value(1), refund);

@@ -615,17 +615,20 @@ void TestInventoryDesks::coldChainRegisterPdf()
     setHaccpViewerForTests([&opened](const QString &file) { opened = file; });
     QPushButton *exportButton = f.dialog()->findChild<QPushButton *>(QStringLiteral("DeskHeaderAction"));
     QVERIFY(exportButton);
+    dropDeskToasts(f.dialog());
     QTest::mouseClick(exportButton, Qt::LeftButton);
     setSaveFileChooserForTests({});
     setHaccpViewerForTests({});
     QCOMPARE(opened, path);
+    // The viewer shows the register; no toast is laid over the desk.
+    QVERIFY2(deskToast(f.dialog()).isEmpty(), qPrintable(deskToast(f.dialog()).join('|')));
 
     QProcess reader;
     reader.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
     QVERIFY(reader.waitForFinished(30000));
     const QString text = QString::fromUtf8(reader.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("Vaccine <Fridge> & Co")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("HACCP Cold-Chain")));
+    QVERIFY(text.contains(QStringLiteral("HACCP COLD-CHAIN TEMPERATURE COMPLIANCE REGISTER")));
     const QStringList lines = text.split(QLatin1Char('\n'));
     const auto lineWith = [&](const QString &what) {
         for (const QString &line : lines)
@@ -633,7 +636,7 @@ void TestInventoryDesks::coldChainRegisterPdf()
         return QString();
     };
     QVERIFY2(lineWith(QStringLiteral("Vaccine <Fridge>")).contains(QStringLiteral("EXCURSION ALERT")), qPrintable(text));
-    QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("2.0°C to 8.0°C")), qPrintable(text));
+    QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("2.0..8.0°C")), qPrintable(text));
     QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("COMPLIANT")), qPrintable(text));
 }
 
@@ -769,6 +772,8 @@ void TestInventoryDesks::kitSoldAtTheDesk()
     // The payment is asked; cancelling it sells nothing.
     QVERIFY(f.clickRowButton(0, 0));
     QCOMPARE(productWithId(f.vault(), QStringLiteral("p-soap")).stock_qty, 10.0);
+    QCOMPARE(f.answers.titles.last(), QStringLiteral("Quick Sell Kit Bundle"));
+    QCOMPARE(f.answers.prompts.last(), QString::fromUtf8("Sell 1 × Spa Hamper (KES 1,000.00) via:"));
     f.answers.answer = answerNumberAndChoice(0, 0, QStringLiteral("M-Pesa"));
     QVERIFY(f.clickRowButton(0, 0));
     QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Kit Sold — ")),

@@ -582,6 +582,92 @@ private slots:
         QVERIFY(caption);
     }
 
+    // The camera dialog offers the registry's roles and protocols, and stores
+    // the value behind the item picked.
+    void cameraDialogStoresWhatIsPicked_data()
+    {
+        QTest::addColumn<QString>("roleText");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("protocolText");
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("gate") << "Gate ANPR (Vehicle Plates)" << "anpr_gate" << "HTTP Snapshot (JPG)" << "http_snapshot";
+        QTest::newRow("counter") << "POS Counter Monitor" << "pos_counter" << "RTSP Stream (ONVIF)" << "rtsp";
+        QTest::newRow("car wash") << "Car Wash Bay Monitor" << "car_wash" << "USB / Local Webcam" << "usb_webcam";
+        QTest::newRow("stockroom") << "Warehouse / Stockroom" << "warehouse" << "RTSP Stream (ONVIF)" << "rtsp";
+        QTest::newRow("entrance") << "Main Entrance" << "entrance" << "HTTP Snapshot (JPG)" << "http_snapshot";
+    }
+    void cameraDialogStoresWhatIsPicked()
+    {
+        QFETCH(QString, roleText);
+        QFETCH(QString, role);
+        QFETCH(QString, protocolText);
+        QFETCH(QString, protocol);
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::CamerasTab);
+        QStringList roles, protocols;
+        bool driven = false;
+        onDialog(QStringLiteral("AddCameraDialog"), [&](QDialog *dialog) {
+            auto *roleBox = dialog->findChild<QComboBox *>(QStringLiteral("CameraRole"));
+            auto *protocolBox = dialog->findChild<QComboBox *>(QStringLiteral("CameraProtocol"));
+            if (!roleBox || !protocolBox) return dialog->reject();
+            for (int i = 0; i < roleBox->count(); ++i) roles << roleBox->itemText(i);
+            for (int i = 0; i < protocolBox->count(); ++i) protocols << protocolBox->itemText(i);
+            roleBox->setCurrentText(roleText);
+            protocolBox->setCurrentText(protocolText);
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("CameraName")), QStringLiteral("Yard cam"));
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("CameraUrl")),
+                             QStringLiteral("rtsp://192.168.1.64/stream1"));
+            if (role == QLatin1String("car_wash")) {
+                for (const bool dark : {false, true}) {
+                    applyTheme(qApp, dark);
+                    QCoreApplication::processEvents();
+                    saveShot(dialog, QStringLiteral("camera-dialog"), dark);
+                }
+                applyTheme(qApp, false);
+            }
+            driven = true;
+            QTest::mouseClick(dialogButton(dialog, QStringLiteral("  Save Camera")), Qt::LeftButton);
+        });
+        QTest::mouseClick(d.button(QStringLiteral("  + Add IP / RTSP / USB Camera")), Qt::LeftButton);
+        QVERIFY(driven);
+        QCOMPARE(roles, (QStringList{"Gate ANPR (Vehicle Plates)", "POS Counter Monitor", "Car Wash Bay Monitor",
+                                     "Warehouse / Stockroom", "Main Entrance"}));
+        QCOMPARE(protocols, (QStringList{"HTTP Snapshot (JPG)", "RTSP Stream (ONVIF)", "USB / Local Webcam"}));
+        const std::vector<EdgeCameraRecord> cameras = loadCameras(d.vault());
+        QCOMPARE(int(cameras.size()), 1);
+        QCOMPARE(cameras.front().role, role);
+        QCOMPARE(cameras.front().protocol, protocol);
+    }
+
+    // The sensor dialog offers the sensor types a reading may carry, and the
+    // reading is stored under the type picked.
+    void sensorDialogOffersTheSensorTypes()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::IotTab);
+        QStringList types;
+        onDialog(QStringLiteral("SensorDialog"), [&](QDialog *dialog) {
+            auto *type = dialog->findChild<QComboBox *>(QStringLiteral("SensorType"));
+            if (!type) return dialog->reject();
+            for (int i = 0; i < type->count(); ++i) types << type->itemText(i);
+            type->setCurrentText(QStringLiteral("fuel_tank"));
+            QTest::mouseClick(dialogButton(dialog, QStringLiteral("  Push Reading")), Qt::LeftButton);
+        });
+        QTest::mouseClick(d.button(QStringLiteral("  + Add / Simulate Sensor")), Qt::LeftButton);
+        QCOMPARE(types, (QStringList{"temperature", "weight_scale", "fuel_tank", "power_meter", "gate_counter",
+                                     "bay_sensor", "humidity"}));
+        const std::vector<IotSensorRecord> sensors = loadIotSensors(d.vault());
+        QCOMPARE(int(sensors.size()), 1);
+        QCOMPARE(sensors.front().device_id, QStringLiteral("FRIDGE-01"));
+        QCOMPARE(sensors.front().sensor_type, QStringLiteral("fuel_tank"));
+    }
+
     void cameraScanAddsOnlyNewDevices()
     {
         QTemporaryDir root;

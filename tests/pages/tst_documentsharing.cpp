@@ -81,8 +81,8 @@ private slots:
         FinancialDocument inv = archivedDoc("invoice", "INV-7", "unpaid", 1250, "2026-12-01T08:00:00.000Z");
         QVERIFY(f->save(inv));
         QVERIFY(f->openPage());
-        const QStringList before = f->buttons("INV-7");
-        QVERIFY(!before.contains(QStringLiteral("M-Pesa")));
+        QCOMPARE(f->buttons("INV-7"), (QStringList{QStringLiteral("Pay"), QStringLiteral("icon:Save or reprint PDF"),
+                                                   QStringLiteral("icon:Reprint Document")}));
         f->page()->setIntegrationGateway(m_gateway.get());
         // The archive with its new row buttons and the send menu, in both themes.
         QDir().mkpath(shotFolder());
@@ -98,15 +98,20 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         applyTheme(qApp, false);
-        QStringList with = f->buttons("INV-7");
-        QVERIFY(with.contains(QStringLiteral("M-Pesa")));
-        QVERIFY(with.contains(QStringLiteral("icon:Send to the customer by SMS, WhatsApp or e-mail")));
-        // A provider whose keys changed since the check offers no prompt.
+        // Pay, the M-Pesa prompt, then sending, the PDF and the reprint.
+        const QStringList rowWithGateway{QStringLiteral("Pay"),
+                                         QStringLiteral("icon:Prompt customer on M-Pesa via Paystack STK Push"),
+                                         QStringLiteral("icon:Send document via MSpace SMS, WhatsApp, or Email"),
+                                         QStringLiteral("icon:Save or reprint PDF"),
+                                         QStringLiteral("icon:Reprint Document")};
+        QCOMPARE(f->buttons("INV-7"), rowWithGateway);
+        // A provider not verified (its keys changed since the check) keeps the
+        // button: the prompt itself says what is missing.
         PaystackConfig edited = m_gateway->loadPaystackConfig();
         edited.public_key.clear();
         m_gateway->savePaystackConfig(edited);
         f->page()->refresh();
-        QVERIFY(!f->buttons("INV-7").contains(QStringLiteral("M-Pesa")));
+        QCOMPARE(f->buttons("INV-7"), rowWithGateway);
     }
 
     void smsToTheCustomer_data()

@@ -213,8 +213,9 @@ void TestDocumentsPage::builtInRoles()
     QVERIFY(f.openPage());
     QCOMPARE(f.button("  + New Invoice / Document")->isVisible(), headerButtons);
     QCOMPARE(f.button("  + New LPO")->isVisible(), headerButtons);
-    // The desks' buttons show for every role: the desk itself refuses or opens view-only.
-    for (const char *desk : {"  Recurring", "  Supplier RFQ && Bids", "  Projects && Retention"})
+    QCOMPARE(f.button("  Recurring")->isVisible(), headerButtons);
+    // The archive's desks show for every role: the desk itself refuses or opens view-only.
+    for (const char *desk : {"  Supplier RFQ && Bids", "  Projects && Retention"})
         QVERIFY2(f.button(desk) && f.button(desk)->isVisible(), desk);
     // The statements are the books: they need the financial reports' right.
     QCOMPARE(f.button("  + Trial Balance / Balance Sheet")->isVisible(), headerButtons && statements);

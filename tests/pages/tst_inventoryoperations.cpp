@@ -655,8 +655,16 @@ void TestInventoryOperations::pickingSlipInBinOrder()
         QVERIFY(f.save(stockItem(QStringLiteral("p%1").arg(++n), p.first, 10, 5)));
     QVERIFY(f.openPage());
     PdfSink pdfs;
+    QString binPlaceholder;
     f.questions.dialogs = [&](QDialog *d) {
         auto *view = inDialog<QTableView>(d, QStringLiteral("BinTable"));
+        // A product without a bin: its cell, opened, shows the form a code takes.
+        const QModelIndex oil = sheetIndex(view, QStringLiteral("Oil"), 2);
+        view->setCurrentIndex(oil);
+        view->edit(oil);
+        auto *binEdit = view->viewport()->findChild<QLineEdit *>(QStringLiteral("BinCodeEdit"));
+        binPlaceholder = binEdit ? binEdit->placeholderText() : QString();
+        if (binEdit) QTest::keyClick(binEdit, Qt::Key_Escape);
         for (const auto &p : products) {
             if (!p.second.isEmpty()) typeIntoCell(view, sheetIndex(view, p.first, 2), p.second);
             typeIntoCell(view, sheetIndex(view, p.first, 3), QStringLiteral("2"));
@@ -665,6 +673,7 @@ void TestInventoryOperations::pickingSlipInBinOrder()
         return int(QDialog::Accepted);
     };
     f.page()->openBinPickingStudioDialog();
+    QCOMPARE(binPlaceholder, QStringLiteral("e.g. Aisle A · Rack 02 · Shelf 1"));
     QCOMPARE(pdfs.opened.size(), 1);
     QCOMPARE(f.vault()->itemBinLocations(kTillTenant).value(QStringLiteral("p3")),
              QStringLiteral("A2-R1-S1"));

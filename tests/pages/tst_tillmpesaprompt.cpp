@@ -2,6 +2,7 @@
 // stand-in: offered only once the chosen provider is verified for the stored
 // keys, a sale paid through the prompt is stored with the provider's
 // reference, and a code typed at the prompt passes the till's used-code guard.
+#include "ShotFolder.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
@@ -9,7 +10,9 @@
 #include "records/Documents.h"
 #include "services/cloud/ApiClient.h"
 #include "services/payments/IntegrationGateway.h"
+#include "uikit/Theme.h"
 
+#include <QDir>
 #include <QJsonDocument>
 
 #include <QLineEdit>
@@ -72,6 +75,29 @@ class TestTillMpesaPrompt : public QObject {
         QTest::keyClick(f->page(), Qt::Key_F9);
     }
     std::vector<FinancialDocument> sales() { return f->vault()->listDocuments(kTillTenant, QString()); }
+    // Answers the M-Pesa prompt for 0712 345 678: the customer confirms on the
+    // phone, or the cashier types the code from the SMS; the reference it
+    // confirmed lands in *confirmed.
+    std::function<int(QDialog *)> payAtThePrompt(bool typeCode, QString *confirmed)
+    {
+        return [this, typeCode, confirmed](QDialog *d) {
+            auto *prompt = qobject_cast<MpesaPromptDialog *>(d);
+            if (!prompt) return int(QDialog::Rejected);
+            prompt->setPollInterval(50);
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaPromptPhone")),
+                             QStringLiteral("0712 345 678"));
+            if (typeCode) {
+                f->questions.texts = {QStringLiteral("ZXC34VB56N")};
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("MpesaManualCode")), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(buttonByText(d, QStringLiteral("  Send M-Pesa Prompt to Phone")), Qt::LeftButton);
+            }
+            if (!QTest::qWaitFor([&] { return !d->isVisible() || d->result() == QDialog::Accepted; }, 15000))
+                return int(QDialog::Rejected);
+            *confirmed = prompt->confirmedReference();
+            return d->result();
+        };
+    }
 
 private slots:
     void initTestCase()
@@ -128,17 +154,7 @@ private slots:
         QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
         QTest::mouseClick(f->chip(QStringLiteral("M-Pesa")), Qt::LeftButton);
         QString confirmed;
-        f->questions.dialogs = [&](QDialog *d) {
-            auto *prompt = qobject_cast<MpesaPromptDialog *>(d);
-            if (!prompt) return int(QDialog::Rejected);
-            prompt->setPollInterval(50);
-            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaPromptPhone")), QStringLiteral("0712 345 678"));
-            QTest::mouseClick(buttonByText(d, QStringLiteral("  Send M-Pesa Prompt to Phone")), Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return !d->isVisible() || d->result() == QDialog::Accepted; }, 15000))
-                return int(QDialog::Rejected);
-            confirmed = prompt->confirmedReference();
-            return d->result();
-        };
+        f->questions.dialogs = payAtThePrompt(false, &confirmed);
         pressF9();
         QVERIFY(f->questions.asked.contains(QStringLiteral("M-Pesa Payment Confirmation")));
         const std::vector<FinancialDocument> posted = sales();
@@ -149,6 +165,110 @@ private slots:
         QCOMPARE(meta.value(QStringLiteral("mpesa_mode")).toString(), QStringLiteral("stk"));
         QCOMPARE(meta.value(QStringLiteral("mpesa_phone")).toString(), QStringLiteral("254712345678"));
         QCOMPARE(posted.front().payment_method, QStringLiteral("M-Pesa"));
+    }
+
+    // The prompt button under the chips: shown for the STK method only,
+    // named after the verified provider.
+    void promptButtonFollowsTheMethod_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("caption");
+        QTest::addRow("paystack") << QStringLiteral("paystack")
+                                  << QStringLiteral("  Prompt Customer on M-Pesa (Paystack M-Pesa STK)");
+    }
+    void promptButtonFollowsTheMethod()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, caption);
+        verifyPaystack();
+        m_gateway->setMpesaStkProvider(provider);
+        offerStk(true);
+        auto *prompt = f->find<QPushButton>(QStringLiteral("stkPrompt"));
+        QVERIFY(prompt);
+        QVERIFY(!prompt->isVisible());
+        QTest::mouseClick(f->chip(QStringLiteral("M-Pesa")), Qt::LeftButton);
+        QVERIFY(prompt->isVisible());
+        QCOMPARE(prompt->text(), caption);
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QCoreApplication::processEvents();
+            f->page()->grab().save(shotFolder() + QStringLiteral("/till-stk-prompt-%1.png").arg(dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        QTest::mouseClick(f->chip(QStringLiteral("Cash")), Qt::LeftButton);
+        QVERIFY(!prompt->isVisible());
+    }
+
+    // Pressing the prompt button asks the customer's phone and sells with the
+    // confirmed reference; a code the cashier typed there is a manual payment.
+    void promptButtonSells_data()
+    {
+        QTest::addColumn<bool>("typeCode");
+        QTest::addColumn<QString>("mode");
+        QTest::addRow("customer confirms on the phone") << false << QStringLiteral("stk");
+        QTest::addRow("cashier types the SMS code") << true << QStringLiteral("manual");
+    }
+    void promptButtonSells()
+    {
+        QFETCH(bool, typeCode);
+        QFETCH(QString, mode);
+        verifyPaystack();
+        offerStk(true);
+        QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
+        QTest::mouseClick(f->chip(QStringLiteral("M-Pesa")), Qt::LeftButton);
+        QString confirmed;
+        f->questions.dialogs = payAtThePrompt(typeCode, &confirmed);
+        QTest::mouseClick(f->find<QPushButton>(QStringLiteral("stkPrompt")), Qt::LeftButton);
+        const std::vector<FinancialDocument> posted = sales();
+        QCOMPARE(posted.size(), std::size_t(1));
+        const QJsonObject meta = metaOf(posted.front());
+        QVERIFY(!confirmed.isEmpty());
+        QCOMPARE(meta.value(QStringLiteral("payment_reference")).toString(), confirmed);
+        QCOMPARE(meta.value(QStringLiteral("mpesa_mode")).toString(), mode);
+        QCOMPARE(meta.value(QStringLiteral("mpesa_phone")).toString(), QStringLiteral("254712345678"));
+        QCOMPARE(f->page()->cartLines().size(), std::size_t(0));
+    }
+
+    // Nothing to sell, or a provider not verified: no prompt reaches a phone.
+    void promptButtonRefuses_data()
+    {
+        QTest::addColumn<bool>("withItem");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<QString>("toast");
+        QTest::addRow("empty cart") << false << true << QStringLiteral("Cart is empty");
+        QTest::addRow("provider keys edited since") << true << false << QStringLiteral("M-Pesa STK Not Verified");
+    }
+    void promptButtonRefuses()
+    {
+        QFETCH(bool, withItem);
+        QFETCH(bool, verified);
+        QFETCH(QString, toast);
+        verifyPaystack();
+        offerStk(true);
+        QTest::mouseClick(f->chip(QStringLiteral("M-Pesa")), Qt::LeftButton);
+        if (withItem) QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
+        if (!verified) {
+            PaystackConfig edited = m_gateway->loadPaystackConfig();
+            edited.public_key.clear();
+            m_gateway->savePaystackConfig(edited);
+        }
+        int prompts = 0;
+        f->questions.dialogs = [&](QDialog *) {
+            ++prompts;
+            return int(QDialog::Rejected);
+        };
+        dropToasts(f->page());
+        // Keys edited after the method was chosen may already have hidden the
+        // button; its slot still refuses.
+        auto *button = f->find<QPushButton>(QStringLiteral("stkPrompt"));
+        if (button->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            QVERIFY(QMetaObject::invokeMethod(f->page(), "promptMpesaAndCheckout"));
+        QCOMPARE(prompts, 0);
+        QCOMPARE(toastOf(f->page()).value(0), toast);
+        QCOMPARE(sales().size(), std::size_t(0));
     }
 
     // A code typed at the prompt that an earlier sale already carries needs a

@@ -244,6 +244,36 @@ private slots:
         QVERIFY(!d->engine->isHeartbeatInFlight());
     }
 
+    // A change the vault does not announce (the theme) goes up at once; when
+    // a heartbeat built before it is still out, another follows its reply.
+    void aQuietChangeReachesTheRelay_data()
+    {
+        QTest::addColumn<bool>("beatOut");
+        QTest::newRow("no heartbeat out") << false;
+        QTest::newRow("a heartbeat out") << true;
+    }
+    void aQuietChangeReachesTheRelay()
+    {
+        QFETCH(bool, beatOut);
+        auto d = desk();
+        QVERIFY(d);
+        QVERIFY(beat(*d));
+        QSignalSpy replied(d->engine.get(), &SyncEngine::monitorRelayUpdated);
+        if (beatOut) {
+            QVERIFY(m_standin.addFault(QStringLiteral("/solvanta/api/monitor/heartbeat"), QStringLiteral("delay"), 600));
+            d->engine->pushMonitorHeartbeat();
+            QVERIFY(d->engine->isHeartbeatInFlight());
+        }
+        QVERIFY(d->db()->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("true")));
+        d->engine->monitorSnapshotChanged();
+        QVERIFY(d->engine->isHeartbeatInFlight());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            relayState(*d).json.value(QStringLiteral("snapshot")).toObject().value(QStringLiteral("theme")),
+            QJsonValue(QStringLiteral("dark")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->engine->isHeartbeatInFlight() && !d->engine->isHeartbeatScheduled(), 20000);
+        QCOMPARE(replied.count(), beatOut ? 2 : 1);
+    }
+
     void aFailedHeartbeatKeepsTheLastSuccessTime()
     {
         auto d = desk();

@@ -7,6 +7,7 @@
 // reaches the till.
 #include "FreshVault.h"
 #include "ScreenFitCheck.h"
+#include "ShotFolder.h"
 #include "StoredKeys.h"
 #include "TestShard.h"
 
@@ -19,8 +20,12 @@
 #include "platform/business/BusinessTypes.h"
 #include "pages/reports/engine/ReportDocument.h"
 #include "pages/documents/DocumentEditor.h"
+#include "pages/documents/DocumentsDelegates.h"
+#include "pages/documents/DocumentsModel.h"
+#include "records/Documents.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/inventory/ProductEditor.h"
+#include "services/cloud/ApiClient.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
@@ -45,6 +50,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTimer>
@@ -95,6 +102,9 @@ QDialog *tallForm(QWidget *parent)
 class TestLaptopInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    // The cloud client a signed-in desk has (its top bar then shows Cloud
+    // Sync); it points at a closed port of this computer.
+    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow> m_deskWindow; // kept from one desk to the next
 
@@ -105,7 +115,7 @@ class TestLaptopInWindow : public QObject {
         setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        m_window = std::make_unique<MainWindow>(m_fresh->get(), m_api.get(), setup);
         m_window->setScreen(screen);
         m_window->move(screen->availableGeometry().topLeft());
         m_window->show();
@@ -229,6 +239,8 @@ private slots:
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         seedScreenshotWorkspace(m_fresh->get());
+        m_api = std::make_unique<ApiClient>(m_fresh->get());
+        m_api->setBaseUrl(QLatin1String(kPictureCloudAddress));
         for (const QSize &size : laptopSizes()) QVERIFY(screenOfSize(size));
     }
     void cleanup() { m_window.reset(); }
@@ -375,6 +387,77 @@ private slots:
             QVERIFY2(list->viewport()->height() >= 5 * list->verticalHeader()->defaultSectionSize(),
                      qPrintable(QString::number(list->viewport()->height())));
         }
+    }
+
+    // On each laptop the archive shows a document's whole number and, beside
+    // its party, the date it was made; a long party name gives way first
+    // (the table may scroll sideways for it).
+    void documentsShowNumberAndParty_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void documentsShowNumberAndParty()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        const QString tenant = vault->currentTenantId();
+        FinancialDocument doc;
+        doc.id = VaultDatabase::newUuid();
+        doc.local_uuid = doc.id;
+        doc.tenant_id = tenant;
+        doc.doc_type = QStringLiteral("receipt");
+        doc.status = QStringLiteral("paid");
+        doc.doc_number = vault->nextDocumentNumber(tenant, doc.doc_type);
+        doc.customer_name = QStringLiteral("Baraka Hardware & Building Supplies Ltd");
+        doc.currency = QStringLiteral("KES");
+        doc.subtotal = doc.grand_total = 4800;
+        DocumentLineItem line;
+        line.name = QStringLiteral("Cement 50 kg");
+        line.qty = 4;
+        line.unit_price = 1200;
+        doc.line_items = {line};
+        QVERIFY(vault->saveDocument(doc, false));
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("documents"));
+        settle();
+        auto *table = m_window->page(QStringLiteral("documents"))->findChild<QTableView *>(QStringLiteral("DocumentsTable"));
+        QVERIFY(table);
+        QModelIndex number;
+        for (int r = 0; r < table->model()->rowCount() && !number.isValid(); ++r)
+            if (table->model()->index(r, DocumentsModel::ReferenceColumn).data().toString() == doc.doc_number)
+                number = table->model()->index(r, DocumentsModel::ReferenceColumn);
+        QVERIFY2(number.isValid(), qPrintable(doc.doc_number));
+        const QModelIndex party = number.siblingAtColumn(DocumentsModel::PartyColumn);
+        // The room the style gives each cell's text, as it draws the cell.
+        const auto textRoom = [table](const QModelIndex &index, QFont font) {
+            QStyleOptionViewItem option;
+            option.initFrom(table->viewport());
+            option.rect = table->visualRect(index);
+            option.font = font;
+            option.fontMetrics = QFontMetrics(font);
+            option.features |= QStyleOptionViewItem::HasDisplay;
+            option.text = index.data().toString();
+            option.widget = table;
+            return table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table).width();
+        };
+        const QFont numberFont = qvariant_cast<QFont>(number.data(Qt::FontRole)).resolve(table->font());
+        QVERIFY2(QFontMetrics(numberFont).horizontalAdvance(doc.doc_number) <= textRoom(number, numberFont),
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(doc.doc_number).arg(textRoom(number, numberFont))));
+        const QString partyText = party.data().toString();
+        const QString date = partyText.section(QStringLiteral("  ·  "), -1);
+        const QString shown =
+            DocumentPartyDelegate::shownText(partyText, QFontMetrics(table->font()), textRoom(party, table->font()));
+        QVERIFY2(shown.endsWith(QStringLiteral("  ·  ") + date), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("Baraka Hardware")), qPrintable(shown));
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            settle(60);
+            m_window->grab().save(shotFolder() + QStringLiteral("/documents-archive-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
     }
 
     // Every page of the program and every tab of it, on each laptop: inside

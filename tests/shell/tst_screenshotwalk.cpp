@@ -4,6 +4,10 @@
 #include "TestShard.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/pos/PosPage.h"
+#include "pages/settings/SettingsPage.h"
+#include "records/CatalogueRecords.h"
+#include "services/cloud/ApiClient.h"
 #include "records/StaffRecords.h"
 #include "services/lan/LanClusterBeacon.h"
 #include "services/lan/LanSyncServer.h"
@@ -15,6 +19,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace solvanta;
@@ -155,6 +161,59 @@ private slots:
         const QImage image(run.filePath(QStringLiteral("help/") + file));
         QVERIFY2(!image.isNull(), qPrintable(file));
         QVERIFY(image.width() >= 600 && image.height() >= 400);
+    }
+
+    // The help pictures' workspace, in the window as the mode builds it: the
+    // top bar of a signed-in desk with its Cloud Sync button, the verified
+    // Paystack keys on the payments settings and the till with its M-Pesa
+    // sale in progress and the prompt button for it.
+    void helpWorkspaceShowsPaymentsAndTheSale()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedScreenshotWorkspace(fresh.get());
+        const std::unique_ptr<ApiClient> api = pictureCloudClient(fresh.get());
+        seedHelpPictureWorkspace(fresh.get(), api.get());
+        const std::vector<InventoryItem> products = fresh->listInventoryItems(fresh->currentTenantId(), true);
+        QVERIFY(products.size() >= 2);
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        setup.fitToScreen = false;
+        MainWindow window(fresh.get(), api.get(), setup);
+        window.resize(1520, 960);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *cloud = window.findChild<QPushButton *>(QStringLiteral("CloudSyncButton"));
+        QVERIFY(cloud && cloud->isVisible());
+        QCOMPARE(cloud->text(), QStringLiteral(" Cloud Sync"));
+
+        window.navigateTo(QStringLiteral("pos"));
+        auto *till = qobject_cast<PosPage *>(window.page(QStringLiteral("pos")));
+        QVERIFY(till);
+        QTRY_COMPARE(till->cartLines().size(), std::size_t(2));
+        QCOMPARE(till->cartLines()[0].item.id, products[0].id);
+        QCOMPARE(till->cartLines()[0].qty, 2.0);
+        QCOMPARE(till->cartLines()[1].item.id, products[1].id);
+        QCOMPARE(till->cartLines()[1].qty, 1.0);
+        QPushButton *prompt = nullptr;
+        for (QPushButton *b : till->findChildren<QPushButton *>())
+            if (b->property("tillPart").toString() == QLatin1String("stkPrompt")) prompt = b;
+        QVERIFY(prompt && prompt->isVisible());
+        QCOMPARE(prompt->text(), QStringLiteral("  Prompt Customer on M-Pesa (Paystack M-Pesa STK)"));
+
+        window.navigateTo(QStringLiteral("settings"));
+        auto *settings = qobject_cast<SettingsPage *>(window.page(QStringLiteral("settings")));
+        QVERIFY(settings);
+        settings->showPaymentsSection();
+        QStringList shown;
+        QTRY_VERIFY([&] {
+            shown.clear();
+            for (QLabel *label : settings->findChildren<QLabel *>())
+                if (label->isVisible()) shown << label->text();
+            return shown.join('|').contains(QStringLiteral("Verified · Paystack API connected (Live Mode)"));
+        }());
     }
 
     // The walk's workspace opens no LAN port and sends no beacon, wherever

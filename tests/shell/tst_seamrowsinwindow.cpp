@@ -15,6 +15,7 @@
 #include "platform/business/BusinessTypes.h"
 #include "records/KpiBreakdown.h"
 #include "records/Plans.h"
+#include "records/StaffActivity.h"
 #include "services/fiscal/FiscalDeviceManager.h"
 #include "services/lan/LanPairing.h"
 #include "services/updates/UpdateCheck.h"
@@ -238,6 +239,22 @@ void TestSeamRowsInWindow::addRows()
         toggle->click();
         QTRY_VERIFY(!m_window->findChild<SidebarNavItem *>(QStringLiteral("hub:") + key));
     });
+    row("theme switch redraws the hub", [this] {
+        auto *hub = page<IndustryHubPage>("modules");
+        QVERIFY(hub);
+        showIndustryHub();
+        const bool dark = isDarkTheme();
+        QVERIFY(hub->chipStrip()->styleSheet().contains(dark ? QLatin1String("#1E293B") : QLatin1String("#F1F5F9")));
+        QPushButton *theme = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            if (b->toolTip() == QLatin1String("Switch Light / Dark Mode")) theme = b;
+        QVERIFY(theme);
+        QTest::mouseClick(theme, Qt::LeftButton);
+        QCOMPARE(isDarkTheme(), !dark);
+        // The hub's chips take the new theme's colours while it is on screen.
+        QVERIFY2(hub->chipStrip()->styleSheet().contains(dark ? QLatin1String("#F1F5F9") : QLatin1String("#1E293B")),
+                 qPrintable(hub->chipStrip()->styleSheet()));
+    });
     row("settings language change", [this] {
         QCOMPARE(m_window->navItem(QStringLiteral("dashboard"))->label(), QStringLiteral("Overview"));
         QVERIFY(vault()->writeSecureValue(QStringLiteral("app_language"), QStringLiteral("sw")));
@@ -375,6 +392,32 @@ void TestSeamRowsInWindow::addRows()
         // The part the card used left stock; the change goes up once the desk is closed.
         QCOMPARE(vault()->loadServiceJobCards(vault()->currentTenantId()).size(), std::size_t(1));
         QTRY_VERIFY_WITH_TIMEOUT(pushedWith(QStringLiteral("\"entity_id\":\"p-bread\"")), 20000);
+    });
+    row("sign-out clock-out pushes", [this] {
+        // The owner on a shift that has already gone up.
+        const UserProfile owner = vault()->loadUserProfile();
+        const AttendanceRecord shift = vault()->clockInShift(owner.id, owner.name, 2000);
+        QVERIFY(!shift.id.isEmpty());
+        engine()->pushPendingChangesNow();
+        waitUntilSyncIdle();
+        // Signed out from Settings, clocking out on the way: the clock-out
+        // reaches the cloud from this session, not the next.
+        m_window->navigateTo(QStringLiteral("settings"));
+        auto *settings = page<SettingsPage>("settings");
+        settings->setQuestions(&m_questions);
+        m_questions.yesNo = {true};
+        QString askedFor;
+        m_window->setEndShiftQuestion([&askedFor](const QString &name, const QString &) {
+            askedFor = name;
+            return MainWindow::EndShiftAnswer::Yes;
+        });
+        QSignalSpy out(m_window.get(), &MainWindow::sessionLoggedOut);
+        QPushButton *signOut = buttonWithText(settings, QStringLiteral("  Sign Out"));
+        QVERIFY(signOut && signOut->isVisible());
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QCOMPARE(out.count(), 1);
+        QCOMPARE(askedFor, owner.name);
+        QTRY_VERIFY_WITH_TIMEOUT(pushedWith(shift.id), 20000);
     });
     row("KPI quick action pushes", [this] {
         waitUntilSyncIdle();

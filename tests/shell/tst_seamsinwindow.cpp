@@ -5,7 +5,14 @@
 // a page shown, a dialog opened, a toast, a backup file in the safe folder,
 // a push or an upload reaching the stand-in, a port that answers.
 #include "WindowSeamsFixture.h"
+#include "ScreenFitCheck.h"
 #include "ShotFolder.h"
+
+#include "records/access/Permissions.h"
+#include "services/lan/LanPairing.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -14,6 +21,48 @@ class TestSeamsInWindow : public QObject, public WindowSeamsFixture {
     Q_OBJECT
 
     void addRows();
+
+    // What is wrong with the top bar as the operator sees it: a button of the
+    // signed-in owner missing, outside the window, over another or too narrow
+    // for its caption.
+    QStringList topBarFaults() const
+    {
+        QStringList faults;
+        auto *phone = m_window->findChild<QPushButton *>(QStringLiteral("PhoneSyncButton"));
+        if (!phone) return {QStringLiteral("no Phone Sync button")};
+        QWidget *bar = phone->parentWidget();
+        const QRect window(QPoint(0, 0), m_window->size());
+        QList<QPair<QPushButton *, QRect>> shown;
+        for (QPushButton *b : bar->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+            if (!b->isVisible()) continue;
+            const QRect r(b->mapTo(m_window.get(), QPoint(0, 0)), b->size());
+            const QString name = b->text().trimmed().isEmpty() ? b->toolTip() : b->text().trimmed();
+            if (!window.contains(r)) faults << name + QStringLiteral(": outside the window");
+            QString why;
+            captionFault(b, &why);
+            if (!why.isEmpty()) faults << name + QStringLiteral(": ") + why;
+            for (const auto &other : std::as_const(shown))
+                if (other.second.intersects(r)) faults << name + QStringLiteral(" overlaps ") + other.first->text();
+            shown.append({b, r});
+        }
+        for (const char *caption : {" Phone Sync", " Cloud Sync", " Modules", " New Sale"}) {
+            bool found = false;
+            for (const auto &b : std::as_const(shown)) found = found || b.first->text() == QLatin1String(caption);
+            if (!found) faults << QStringLiteral("no visible \"%1\"").arg(QLatin1String(caption).trimmed());
+        }
+        return faults;
+    }
+
+    // The theme of the shop as the cloud relay last heard it from this desk.
+    QString relayTheme() const
+    {
+        const QString pair = lanPairId(vault()->monitorPairingToken());
+        return m_standin.call("GET", QStringLiteral("/_standin/monitor/") + pair)
+            .json.value(QStringLiteral("snapshot"))
+            .toObject()
+            .value(QStringLiteral("theme"))
+            .toString();
+    }
 
 private slots:
     void initTestCase()
@@ -36,6 +85,55 @@ private slots:
     void serviceSignals() { runRow(); }
     void cloudPushes_data() { rowsOf(QStringLiteral("pushes")); }
     void cloudPushes() { runRow(); }
+
+    // The sidebar names every page as the menu does, with its icon and the
+    // hint of its key, and the top bar takes the name of the page shown.
+    void sidebarNamesThePages()
+    {
+        struct Named {
+            const char *key;
+            const char *title;
+            int glyph;
+            const char *hint;
+        };
+        const Named pages[] = {{"dashboard", "Overview", 0xF200, ""},
+                               {"pos", "Point of Sale", 0xF788, "F2"},
+                               {"inventory", "Products & Stock", 0xF468, ""},
+                               {"documents", "Documents & LPOs", 0xF571, ""},
+                               {"modules", "Industry Hub", 0xF5FD, "Ctrl+K"},
+                               {"accounting", "Accounting & Bills", 0xF24E, ""},
+                               {"customers", "Customers", 0xF0C0, ""},
+                               {"staff", "Team & Payroll", 0xF508, ""},
+                               {"reports", "Reports Center", 0xF56C, "F7"},
+                               {"analytics", "Analytics & FX", 0xF201, ""},
+                               {"devices", "Devices & IoT", 0xF519, ""},
+                               {"sync", "Cloud & Backups", 0xF0EE, ""},
+                               {"settings", "Settings", 0xF1DE, ""}};
+        const ShellSetup setup = defaultShellSetup();
+        for (const Named &named : pages) {
+            const QString key = QLatin1String(named.key);
+            const PageEntry *entry = nullptr;
+            for (const PageEntry &e : setup.pages)
+                if (e.key == key) entry = &e;
+            QVERIFY2(entry, named.key);
+            QCOMPARE(entry->glyph, named.glyph);
+            QCOMPARE(entry->shortcutHint, QLatin1String(named.hint));
+            SidebarNavItem *item = m_window->navItem(key);
+            QVERIFY2(item, named.key);
+            QCOMPARE(item->label(), QString::fromUtf8(named.title));
+            QCOMPARE(item->hintBox().isEmpty(), !*named.hint);
+        }
+        m_window->navigateTo(QStringLiteral("analytics"));
+        QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("PageTitleLabel"))->text(), QStringLiteral("Analytics & FX"));
+        // The menu entries that open these pages carry the same names.
+        for (const char *entry : {"Accounting & Bills", "Reports Center", "Analytics & FX", "Devices & IoT"}) {
+            bool found = false;
+            for (QAction *top : m_window->menuBar()->actions())
+                if (top->menu())
+                    for (QAction *a : top->menu()->actions()) found = found || a->text() == QLatin1String(entry);
+            QVERIFY2(found, entry);
+        }
+    }
 
     // "Choose Folder..." asks for a folder, and the folder it gets is where
     // the next backup goes.
@@ -125,6 +223,7 @@ private slots:
             m_window->refreshThemeIcons();
             QCoreApplication::processEvents();
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QVERIFY2(topBarFaults().isEmpty(), qPrintable(theme + QStringLiteral(": ") + topBarFaults().join(" | ")));
             m_window->grab().save(shotFolder() + QStringLiteral("/topbar-phone-sync-%1.png").arg(theme));
             QMenu *sales = nullptr;
             for (QAction *top : m_window->menuBar()->actions())
@@ -160,6 +259,13 @@ void TestSeamsInWindow::addRows()
         QVERIFY(phone && phone->isVisible());
         QCOMPARE(phone->text(), QStringLiteral(" Phone Sync"));
         QCOMPARE(closeModalOf([phone] { phone->click(); }), QStringLiteral("LiveMonitorDialog"));
+        // A cashier's role locks phone monitoring: the button goes with it,
+        // and comes back with the owner's rights.
+        vault()->setActiveRoleOverride(QStringLiteral("cashier"));
+        QCOMPARE(permissionLevel(vault()->currentPermissions(), QStringLiteral("sync.monitor")), 0);
+        QVERIFY(!phone->isVisible());
+        vault()->setActiveRoleOverride(QString());
+        QVERIFY(phone->isVisible());
     });
     row("live phone monitor menu entry", [this] {
         QAction *entry = nullptr;
@@ -252,6 +358,7 @@ void TestSeamsInWindow::addRows()
         QVERIFY(edit);
         edit->click();
         QCOMPARE(m_window->currentPageKey(), QStringLiteral("settings"));
+        QCOMPARE(page<SettingsPage>("settings")->segmentBar()->currentIndex(), int(SettingsPage::ModulesSection));
     });
     row("switch user button", [this] {
         QPushButton *who = nullptr;
@@ -275,8 +382,11 @@ void TestSeamsInWindow::addRows()
         for (QPushButton *b : m_window->findChildren<QPushButton *>())
             if (b->toolTip() == QLatin1String("Switch Light / Dark Mode")) theme = b;
         QVERIFY(theme);
+        QVERIFY(setRemoteMonitoringEnabled(vault(), true));
         theme->click();
         QCOMPARE(isDarkTheme(), !dark);
+        // A paired phone's view of the shop follows the theme.
+        QTRY_COMPARE_WITH_TIMEOUT(relayTheme(), QString::fromLatin1(dark ? "light" : "dark"), 20000);
     });
     m_group = QStringLiteral("pages");
     row("dashboard navigation request", [this] {
@@ -295,6 +405,7 @@ void TestSeamsInWindow::addRows()
     row("customers page gateway settings", [this] {
         emit page<CustomersPage>("customers")->openIntegrationsSettingsRequested();
         QCOMPARE(m_window->currentPageKey(), QStringLiteral("settings"));
+        QCOMPARE(page<SettingsPage>("settings")->segmentBar()->currentIndex(), int(SettingsPage::PaymentsSection));
     });
     m_group = QStringLiteral("services");
     row("scanner code to the till", [this] {
@@ -306,6 +417,7 @@ void TestSeamsInWindow::addRows()
     row("staff page numbering settings", [this] {
         emit page<StaffPage>("staff")->openNumberingSettingsRequested();
         QCOMPARE(m_window->currentPageKey(), QStringLiteral("settings"));
+        QCOMPARE(page<SettingsPage>("settings")->segmentBar()->currentIndex(), int(SettingsPage::StaffIdsSection));
     });
     row("member editor card studio button", [this] {
         auto *staff = page<StaffPage>("staff");
@@ -334,8 +446,28 @@ void TestSeamsInWindow::addRows()
     m_group = QStringLiteral("pages");
     row("settings theme change", [this] {
         const bool dark = isDarkTheme();
-        emit page<SettingsPage>("settings")->themeChanged(!dark);
+        QVERIFY(setRemoteMonitoringEnabled(vault(), true));
+        // The Dark Mode switch of the settings' security section, as the owner flips it.
+        m_window->navigateTo(QStringLiteral("settings"));
+        auto *settings = page<SettingsPage>("settings");
+        settings->showSecuritySection();
+        QCoreApplication::processEvents();
+        ModernToggle *toggle = nullptr;
+        for (ModernToggle *t : settings->findChildren<ModernToggle *>())
+            if (t->text() == QLatin1String("Dark Mode")) toggle = t;
+        QVERIFY(toggle && toggle->isVisible());
+        QTest::mouseClick(toggle, Qt::LeftButton);
         QCOMPARE(isDarkTheme(), !dark);
+        QCOMPARE(vault()->readSecureValue(QStringLiteral("dark_mode")), QString::fromLatin1(dark ? "false" : "true"));
+        // The user dock's theme button offers the other theme again.
+        QPushButton *theme = nullptr;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            if (b->toolTip() == QLatin1String("Switch Light / Dark Mode")) theme = b;
+        QVERIFY(theme);
+        QCOMPARE(theme->icon().pixmap(15).toImage(),
+                 glyphIcon(dark ? 0xF186 : 0xF185, QColor(dark ? "#1D4ED8" : "#FBBF24"), 15).pixmap(15).toImage());
+        // A paired phone's view of the shop follows.
+        QTRY_COMPARE_WITH_TIMEOUT(relayTheme(), QString::fromLatin1(dark ? "light" : "dark"), 20000);
     });
     row("lock settings change", [this] {
         QVERIFY(!m_window->lockOverlay()->isLockEnabled());
@@ -353,13 +485,17 @@ void TestSeamsInWindow::addRows()
         QTRY_COMPARE(out.count(), 1);
     });
     row("settings setup wizard button", [this] {
-        auto *settings = page<SettingsPage>("settings");
-        QCOMPARE(closeModalOf([settings] { emit settings->openSetupWizardRequested(); }),
+        m_window->navigateTo(QStringLiteral("settings"));
+        QPushButton *wizard = buttonWithText(page<SettingsPage>("settings"), QStringLiteral("  Setup Wizard"));
+        QVERIFY(wizard && wizard->isVisible());
+        QCOMPARE(closeModalOf([wizard] { QTest::mouseClick(wizard, Qt::LeftButton); }),
                  QStringLiteral("FirstLaunchWizardDialog"));
     });
     row("settings updates button", [this] {
-        auto *settings = page<SettingsPage>("settings");
-        QCOMPARE(closeModalOf([settings] { emit settings->checkUpdatesRequested(); }),
+        m_window->navigateTo(QStringLiteral("settings"));
+        QPushButton *updates = buttonWithText(page<SettingsPage>("settings"), QStringLiteral("  Updates"));
+        QVERIFY(updates && updates->isVisible());
+        QCOMPARE(closeModalOf([updates] { QTest::mouseClick(updates, Qt::LeftButton); }),
                  QStringLiteral("SoftwareUpdaterDialog"));
     });
     row("shop reset", [this] {

@@ -344,8 +344,8 @@ QWidget *CustomersPage::buildFeedbackTab()
             });
     auto *empty = new EmptyStateWidget(
         62637, QStringLiteral("#059669"), QStringLiteral("No customer feedback recorded yet"),
-        QStringLiteral("Log walk-in and phone feedback here and keep your answers as "
-                       "internal notes."),
+        QStringLiteral("Inbound two-way MSpace SMS & WhatsApp replies sync here automatically, or you can log "
+                       "walk-in/phone feedback."),
         QStringLiteral("Log First Feedback"), frame);
     connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openLogFeedbackDialog(); });
     m_feedbackStack = new TableViewStack(m_feedbackTable, empty, frame);

@@ -408,15 +408,17 @@ void DevicesEcosystemPage::openAddCameraDialog()
     name->setObjectName(QStringLiteral("CameraName"));
     name->setPlaceholderText(QStringLiteral("e.g. Main Gate ANPR Camera"));
     auto *role = new QComboBox(&dialog);
-    role->addItem(QStringLiteral("ANPR Gate / Number Plates"), QStringLiteral("anpr_gate"));
-    role->addItem(QStringLiteral("POS Counter / Cashier"), QStringLiteral("pos_counter"));
-    role->addItem(QStringLiteral("Security / Premises"), QStringLiteral("security"));
-    role->addItem(QStringLiteral("Workshop / Service Bay"), QStringLiteral("workshop_bay"));
+    role->setObjectName(QStringLiteral("CameraRole"));
+    role->addItem(QStringLiteral("Gate ANPR (Vehicle Plates)"), QStringLiteral("anpr_gate"));
+    role->addItem(QStringLiteral("POS Counter Monitor"), QStringLiteral("pos_counter"));
+    role->addItem(QStringLiteral("Car Wash Bay Monitor"), QStringLiteral("car_wash"));
+    role->addItem(QStringLiteral("Warehouse / Stockroom"), QStringLiteral("warehouse"));
+    role->addItem(QStringLiteral("Main Entrance"), QStringLiteral("entrance"));
     auto *protocol = new QComboBox(&dialog);
-    protocol->addItem(QStringLiteral("HTTP Snapshot (JPEG)"), QStringLiteral("http_snapshot"));
-    protocol->addItem(QStringLiteral("RTSP Stream"), QStringLiteral("rtsp"));
-    protocol->addItem(QStringLiteral("USB Webcam"), QStringLiteral("usb_webcam"));
-    protocol->addItem(QStringLiteral("ONVIF"), QStringLiteral("onvif"));
+    protocol->setObjectName(QStringLiteral("CameraProtocol"));
+    protocol->addItem(QStringLiteral("HTTP Snapshot (JPG)"), QStringLiteral("http_snapshot"));
+    protocol->addItem(QStringLiteral("RTSP Stream (ONVIF)"), QStringLiteral("rtsp"));
+    protocol->addItem(QStringLiteral("USB / Local Webcam"), QStringLiteral("usb_webcam"));
     auto *url = new QLineEdit(&dialog);
     url->setObjectName(QStringLiteral("CameraUrl"));
     url->setPlaceholderText(QStringLiteral("e.g. http://192.168.1.50/ISAPI/Streaming/channels/1/picture or rtsp://..."));
@@ -606,8 +608,10 @@ void DevicesEcosystemPage::openIotSensorDialog()
     auto *id = new QLineEdit(QStringLiteral("FRIDGE-01"), &dialog);
     auto *name = new QLineEdit(QStringLiteral("Cold-Chain Vaccine Fridge"), &dialog);
     auto *type = new QComboBox(&dialog);
-    type->addItems({QStringLiteral("temperature"), QStringLiteral("humidity"), QStringLiteral("weight"), QStringLiteral("fuel_level"),
-                    QStringLiteral("power"), QStringLiteral("motion"), QStringLiteral("door")});
+    type->setObjectName(QStringLiteral("SensorType"));
+    type->addItems({QStringLiteral("temperature"), QStringLiteral("weight_scale"), QStringLiteral("fuel_tank"),
+                    QStringLiteral("power_meter"), QStringLiteral("gate_counter"), QStringLiteral("bay_sensor"),
+                    QStringLiteral("humidity")});
     auto spin = [&](double value) {
         auto *s = new QDoubleSpinBox(&dialog);
         s->setRange(-999999, 999999);

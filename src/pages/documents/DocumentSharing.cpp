@@ -65,7 +65,7 @@ void DocumentsPage::setIntegrationGateway(IntegrationGateway *gateway)
 
 void DocumentsPage::refreshMessaging()
 {
-    m_model->setMessaging(m_gateway != nullptr, m_gateway && m_gateway->isMpesaStkActivated());
+    m_model->setMessaging(m_gateway != nullptr);
 }
 
 void DocumentsPage::openSendMenu(const FinancialDocument &doc, int row)

@@ -6,6 +6,8 @@
 #include "uikit/Theme.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -61,8 +63,8 @@ constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
     {"", 0xF5BF, "#D97706", 30, 28, false, "Sign document with configured KRA ETR / eTIMS using your privacy settings"},
     {"", 0xF1C1, "#EF4444", 30, 28, false, "Save or reprint PDF"},
     {"", 0xF02F, "", 30, 28, false, "Reprint Document"},
-    {" M-Pesa", 0xF3CD, "#059669", 0, 28, false, "Collect the balance due by an M-Pesa prompt on the customer's phone"},
-    {"", 0xF1D8, "#4F46E5", 30, 28, false, "Send to the customer by SMS, WhatsApp or e-mail"},
+    {"", 0xF3CD, "#059669", 30, 28, false, "Prompt customer on M-Pesa via Paystack STK Push"},
+    {"", 0xF1D8, "#0EA5E9", 30, 28, false, "Send document via MSpace SMS, WhatsApp, or Email"},
 };
 
 constexpr int kMarginLeft = 6;
@@ -105,6 +107,33 @@ QSize DocumentPillDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     const int glyph = index.data(DocumentsModel::PillGlyphRole).toInt() ? 16 : 0;
     const int width = QFontMetrics(pillFont()).horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 20 + glyph;
     return QSize(width + 20, std::max(option.rect.height(), 28));
+}
+
+namespace {
+
+const QString kPartyDateSeparator = QStringLiteral("  ·  ");
+
+} // namespace
+
+QString DocumentPartyDelegate::shownText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const qsizetype at = text.lastIndexOf(kPartyDateSeparator);
+    if (at < 0) return text;
+    const QString date = text.mid(at);
+    const int room = width - metrics.horizontalAdvance(date);
+    if (room <= 0) return text.mid(at + kPartyDateSeparator.size());
+    return metrics.elidedText(text.left(at), Qt::ElideRight, room) + date;
+}
+
+void DocumentPartyDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    TableCellWidgetDelegate::initStyleOption(option, index);
+    // The room the style (with the style sheet's padding) leaves the text.
+    const QWidget *widget = option->widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width();
+    option->text = shownText(option->text, option->fontMetrics, room);
 }
 
 DocumentActionsDelegate::DocumentActionsDelegate(QWidget *view) : QStyledItemDelegate(view)
@@ -171,8 +200,8 @@ int DocumentActionsDelegate::widestRow() const
                                DocumentsModel::StatementPrintAction}),
                      rowWidth({DocumentsModel::ToInvoiceAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
                      rowWidth({DocumentsModel::PayAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
-                     rowWidth({DocumentsModel::PayAction, DocumentsModel::MpesaAction, DocumentsModel::SendAction,
-                               DocumentsModel::SignAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction})});
+                     rowWidth({DocumentsModel::PayAction, DocumentsModel::MpesaAction, DocumentsModel::SignAction,
+                               DocumentsModel::SendAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction})});
 }
 
 bool DocumentActionsDelegate::enabled(const QModelIndex &index, int action)

@@ -3,8 +3,12 @@
 // rights. Nothing is a widget per row; the delegate takes the mouse.
 #pragma once
 
+#include "uikit/SharedWidgets.h"
+
 #include <QPointer>
 #include <QStyledItemDelegate>
+
+class QFontMetrics;
 
 class QPushButton;
 
@@ -16,6 +20,19 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The Party / Date cell: a party name too long for the column gives way,
+// the date after it stays whole.
+class DocumentPartyDelegate : public TableCellWidgetDelegate {
+    Q_OBJECT
+public:
+    using TableCellWidgetDelegate::TableCellWidgetDelegate;
+    // The text shown for `text` ("party  ·  date") in `width` pixels.
+    static QString shownText(const QString &text, const QFontMetrics &metrics, int width);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 class DocumentActionsDelegate : public QStyledItemDelegate {

@@ -382,11 +382,10 @@ void DocumentsModel::setRights(int invoices, int payments, bool statements)
         emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
 }
 
-void DocumentsModel::setMessaging(bool canSend, bool canPromptMpesa)
+void DocumentsModel::setMessaging(bool withGateway)
 {
-    if (canSend == m_canSend && canPromptMpesa == m_canPromptMpesa) return;
-    m_canSend = canSend;
-    m_canPromptMpesa = canPromptMpesa;
+    if (withGateway == m_withGateway) return;
+    m_withGateway = withGateway;
     if (!m_visible.empty())
         emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
 }
@@ -540,14 +539,14 @@ QVariantList DocumentsModel::actionsFor(int row) const
          type == QLatin1String("debit_note")) &&
         status != QLatin1String("paid") && status != QLatin1String("void") && m_payments >= AccessLevel::ViewOnly) {
         actions << PayAction;
-        if (m_canPromptMpesa) actions << MpesaAction;
+        if (m_withGateway) actions << MpesaAction;
     }
-    if (m_canSend && m_invoices >= AccessLevel::ViewOnly) actions << SendAction;
     if (m_fiscalSigning && full && status != QLatin1String("void") &&
         (type == QLatin1String("invoice") || type == QLatin1String("receipt") ||
          type == QLatin1String("credit_note")) &&
         !e->signed_fiscally)
         actions << SignAction;
+    if (m_withGateway && m_invoices >= AccessLevel::ViewOnly) actions << SendAction;
     if (m_invoices >= AccessLevel::ViewOnly) actions << PdfAction << PrintAction;
     return actions;
 }

@@ -48,7 +48,7 @@ public:
         SignAction,
         PdfAction,
         PrintAction,
-        MpesaAction, // with a verified M-Pesa prompt
+        MpesaAction, // with the payments gateway
         SendAction,  // with the messaging gateway
         ActionCount
     };
@@ -114,8 +114,9 @@ public:
     // and whether statements may be opened ("reports.financial").
     void setRights(int invoices, int payments, bool statements);
     // Whether rows offer sending to the customer and an M-Pesa prompt for
-    // the balance; neither without the payments and messaging gateway.
-    void setMessaging(bool canSend, bool canPromptMpesa);
+    // the balance: both with the payments and messaging gateway (the prompt
+    // whether or not a provider is verified yet), neither without it.
+    void setMessaging(bool withGateway);
     // Whether documents can be signed here (a fiscal service is there).
     void setFiscalSigning(bool available);
 
@@ -195,8 +196,7 @@ private:
     bool m_narrowable = false; // the rows shown are those of the last filter
     int m_invoices = 0;
     int m_payments = 0;
-    bool m_canSend = false;
-    bool m_canPromptMpesa = false;
+    bool m_withGateway = false;
     bool m_statements = false;
     bool m_fiscalSigning = false;
 

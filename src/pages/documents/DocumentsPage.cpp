@@ -304,12 +304,12 @@ void DocumentsPage::buildHeader(QVBoxLayout *root)
         QStringLiteral("  Recurring"), 0xF021, QColor("#7C3AED"), 13,
         QStringLiteral("Manage automated Recurring Retainer Invoices (Weekly, Monthly, Quarterly, Annual)"), this);
     connect(m_recurringButton, &QPushButton::clicked, this, &DocumentsPage::openRecurringInvoicesDialog);
-    m_rfqButton = headerButton(QStringLiteral("  Supplier RFQ && Bids"), 0xF0CB, QColor("#0EA5E9"), 13,
+    m_rfqButton = headerButton(QStringLiteral("  Supplier RFQ && Bids"), 0xF24E, QColor("#0284C7"), 13,
                                QStringLiteral("Request-for-Quotation & Multi-Vendor Bid Comparison Matrix (RFQ-XXXX) "
                                               "with 1-Click Winning LPO Generation"),
                                this);
     connect(m_rfqButton, &QPushButton::clicked, this, &DocumentsPage::openSupplierRfqMatrixDialog);
-    m_projectsButton = headerButton(QStringLiteral("  Projects && Retention"), 0xF0AE, QColor("#0D9488"), 13,
+    m_projectsButton = headerButton(QStringLiteral("  Projects && Retention"), 0xF1AD, QColor("#7C3AED"), 13,
                                     QString::fromUtf8("Multi-Milestone Project Progress Billing (IPC Invoices), "
                                                       "5%–10% Retention Ledger & Release Certificates (PRJ-XXXX)"),
                                     this);
@@ -455,14 +455,26 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     m_actions = new DocumentActionsDelegate(m_table);
     m_table->setItemDelegateForColumn(DocumentsModel::ActionsColumn, m_actions);
     header->resizeSection(DocumentsModel::ActionsColumn, m_actions->widestRow());
+    m_table->setItemDelegateForColumn(DocumentsModel::PartyColumn, new DocumentPartyDelegate(m_table));
     // Set widths (sizing to contents would measure every row of the archive)
-    // that give way on a laptop, so the party and date keep their room.
-    std::vector<ColumnShare> widths = {{DocumentsModel::ReferenceColumn, 170, 150},
+    // that give way on a laptop down to what a whole document number and a
+    // party with its date need; narrower still, the table scrolls sideways.
+    m_table->ensurePolished();
+    QFont numberFont = m_table->font();
+    numberFont.setWeight(QFont::Bold);
+    // Besides the text, a cell takes the style sheet's padding and the style's margins.
+    constexpr int kCellRoom = 40;
+    const int wholeNumber =
+        QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("PROF-202612-00000")) + kCellRoom;
+    const int partyAndDate =
+        QFontMetrics(m_table->font()).horizontalAdvance(QStringLiteral("Walk-in Customer  ·  28 Dec, 18:45")) +
+        kCellRoom;
+    std::vector<ColumnShare> widths = {{DocumentsModel::ReferenceColumn, std::max(170, wholeNumber), wholeNumber},
                                        {DocumentsModel::TypeColumn, 130, 110},
                                        {DocumentsModel::StatusColumn, 170, 130},
                                        {DocumentsModel::AmountColumn, 230, 150}};
     for (const ColumnShare &share : widths) header->setSectionResizeMode(share.column, QHeaderView::Interactive);
-    shareColumnWidths(m_table, std::move(widths), DocumentsModel::PartyColumn, 160);
+    shareColumnWidths(m_table, std::move(widths), DocumentsModel::PartyColumn, partyAndDate);
     connect(m_actions, &DocumentActionsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onRowAction(index.row(), action); });
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
@@ -539,8 +551,10 @@ void DocumentsPage::applyPermissions()
     const bool statements = permissionLevel(map, QStringLiteral("reports.financial")) >= AccessLevel::ViewOnly;
     m_paidCard->setVisible(seesKpis());
     const bool full = invoices == AccessLevel::FullAccess;
-    // The desks' buttons stay: each desk checks the rights itself and opens view-only below Full Access.
-    for (QPushButton *b : {m_newLpoButton, m_newButton}) {
+    // The header's buttons write documents or schedules: Full Access only. The
+    // archive's two desks stay; each checks the rights itself and opens
+    // view-only below Full Access.
+    for (QPushButton *b : {m_recurringButton, m_newLpoButton, m_newButton}) {
         b->setVisible(full);
         b->setEnabled(full);
     }

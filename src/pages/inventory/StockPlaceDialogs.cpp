@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,6 +39,30 @@
 namespace solvanta {
 
 namespace {
+
+// A bin code typed in place; an empty cell shows the form a code takes.
+class BinCodeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static QString example() { return QStringLiteral("e.g. Aisle A · Rack 02 · Shelf 1"); }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *edit = new QLineEdit(parent);
+        edit->setObjectName(QStringLiteral("BinCodeEdit"));
+        edit->setPlaceholderText(example());
+        edit->setFrame(false);
+        return edit;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!option->text.trimmed().isEmpty()) return;
+        option->text = example();
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::PlaceholderText));
+    }
+};
 
 QTableView *sheetView(QDialog *dialog, const QString &name, QAbstractItemModel *model, int rowHeight)
 {
@@ -111,6 +136,7 @@ void InventoryPage::openBinPickingStudioDialog()
     quantities->maximum = 999999;
     quantities->decimals = 1;
     table->setItemDelegateForColumn(ProductEntrySheet::BinPickQty, quantities);
+    table->setItemDelegateForColumn(ProductEntrySheet::BinCode, new BinCodeDelegate(table));
     table->horizontalHeader()->resizeSection(ProductEntrySheet::BinCode, 230);
     root->addWidget(table, 1);
     addCloseRow(&dialog, root);

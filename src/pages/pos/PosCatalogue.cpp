@@ -157,7 +157,7 @@ void PosPage::applyPermissions()
     for (QPushButton *button : {m_holdButton, m_recallButton, m_returnButton, m_walletChip, m_splitChip,
                                 m_drawerButton})
         button->setEnabled(canSell);
-    for (QPushButton *button : {m_completeSaleButton, m_completePrintButton}) {
+    for (QPushButton *button : {m_stkPromptButton, m_completeSaleButton, m_completePrintButton}) {
         button->setEnabled(canSell);
         button->setToolTip(tip);
     }

@@ -79,6 +79,16 @@ void PosPage::buildChangeReminder(QFrame *card, QVBoxLayout *layout)
 
 void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
 {
+    m_stkPromptButton = new QPushButton(QStringLiteral("  Prompt Customer on M-Pesa (STK Push)"), card);
+    m_stkPromptButton->setIcon(glyphIcon(0xF3CD, QColor("#059669"), 14));
+    m_stkPromptButton->setMinimumHeight(38);
+    m_stkPromptButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgba(16, 185, 129, 0.14); color: #059669; border: 1px solid "
+        "rgba(16, 185, 129, 0.4); border-radius: 10px; font-weight: 800; font-size: 12.5px; }QPushButton:hover { "
+        "background-color: rgba(16, 185, 129, 0.24); }"));
+    m_stkPromptButton->hide();
+    m_detailsLayout->addWidget(m_stkPromptButton);
+
     m_manualMpesaButton =
         new QPushButton(QStringLiteral("  Enter Customer Mobile && M-Pesa Transaction Code"), card);
     m_manualMpesaButton->setIcon(glyphIcon(0xF543, QColor("#0D9488"), 14));
@@ -145,6 +155,13 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     QJsonArray splitTenders;
     CheckoutDraws draws;
     m_pendingOverrides.clear();
+    // The payment the till's prompt already confirmed for this checkout.
+    bool promptedTypedCode = false;
+    if (!payRef.isEmpty() && payRef == m_promptedPayment.reference) {
+        promptedTypedCode = m_promptedPayment.typedCode;
+        m_pendingOverrides = m_promptedPayment.approvals;
+    }
+    m_promptedPayment = PromptedPayment();
     const bool savedCustomer = m_customerMatched && !m_matchedCustomer.id.trimmed().isEmpty();
 
     // 4: the tender step of the method.
@@ -234,7 +251,7 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
             return;
     } else if (sameMethod(method, "M-Pesa")) {
         if (due > 0.001) {
-            bool typedCode = false;
+            bool typedCode = promptedTypedCode;
             if (payRef.isEmpty()) {
                 if (!m_gateway || !m_gateway->isMpesaStkActivated()) {
                     showToast(

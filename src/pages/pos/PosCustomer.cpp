@@ -81,6 +81,15 @@ void PosPage::refreshCustomerSummary()
     renderCart();
 }
 
+void PosPage::refreshCustomerPickerList()
+{
+    if (!m_pickerSearch || !m_pickerTable) return;
+    auto *model = qobject_cast<CustomerPickerModel *>(m_pickerTable->model());
+    if (!model) return;
+    model->setQuery(m_pickerSearch->text());
+    if (model->rowCount() > 0) m_pickerTable->selectRow(0);
+}
+
 void PosPage::openCustomerPickerDialog()
 {
     if (!m_vault) return;
@@ -133,15 +142,11 @@ void PosPage::openCustomerPickerDialog()
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
 
-    auto selectFirst = [table, model]() {
-        if (model->rowCount() > 0) table->selectRow(0);
-    };
-    connect(search, &QLineEdit::textChanged, &dialog, [model, selectFirst](const QString &text) {
-        model->setQuery(text);
-        selectFirst();
-    });
+    m_pickerSearch = search;
+    m_pickerTable = table;
+    connect(search, &QLineEdit::textChanged, &dialog, [this] { refreshCustomerPickerList(); });
     connect(table, &QTableView::doubleClicked, &dialog, &QDialog::accept);
-    selectFirst();
+    refreshCustomerPickerList();
 
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
     const QModelIndex current = table->currentIndex();

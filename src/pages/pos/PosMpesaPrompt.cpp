@@ -4,8 +4,12 @@
 
 #include "data/VaultDatabase.h"
 #include "pages/pos/MpesaPromptDialog.h"
+#include "platform/access/Permissions.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QLineEdit>
 
 namespace solvanta {
 
@@ -44,6 +48,45 @@ bool PosPage::runMpesaPrompt(QWidget *parent, const QString &phone, double amoun
     if (phoneOut) *phoneOut = dialog.customerPhone();
     if (typedCode) *typedCode = dialog.confirmation() == MpesaPromptDialog::Confirmation::TypedCode;
     return true;
+}
+
+void PosPage::promptMpesaAndCheckout()
+{
+    if (m_cartLines.empty()) {
+        showToast(this, QStringLiteral("Cart is empty"),
+                  QStringLiteral("Add at least one item before prompting customer on M-Pesa."), true);
+        return;
+    }
+    if (!m_gateway || !m_vault) return;
+    // The customer pays only for a sale this operator may post.
+    if (permissionLevel(m_vault->currentPermissions(), QStringLiteral("pos.checkout")) < FullAccess) {
+        showToast(this, QStringLiteral("View-only access"),
+                  QStringLiteral("Your current role is not permitted to complete sales."), true);
+        return;
+    }
+    if (!m_gateway->isMpesaStkActivated()) {
+        showToast(this, QStringLiteral("M-Pesa STK Not Verified"),
+                  QStringLiteral("Verify your Paystack, Safaricom Daraja, or Managed M-Pesa gateway in "
+                                 "Settings -> Payments & SMS first."),
+                  true);
+        return;
+    }
+    selectPaymentMethod(QStringLiteral("M-Pesa"));
+    m_pendingOverrides.clear();
+    QString reference, phone;
+    bool typedCode = false;
+    if (!runMpesaPrompt(this, m_customerPhoneEdit->text().trimmed(), amountDue(),
+                        QStringLiteral("POS Checkout — ") + businessName(), &reference, &phone, &typedCode))
+        return;
+    if (!phone.isEmpty()) {
+        m_customerPhoneEdit->setText(phone);
+        refreshCustomerSummary();
+    }
+    m_promptedPayment.reference = reference;
+    m_promptedPayment.typedCode = typedCode;
+    m_promptedPayment.approvals = std::move(m_pendingOverrides);
+    m_pendingOverrides.clear();
+    completeCheckout(false, reference);
 }
 
 } // namespace solvanta

@@ -196,6 +196,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
         {m_returnButton, "return"},
         {m_changeReminderFrame, "changeReminder"},
         {m_changeReminderLabel, "changeReminderText"},
+        {m_stkPromptButton, "stkPrompt"},
         {m_manualMpesaButton, "manualMpesa"},
         {m_completeSaleButton, "completeSale"},
         {m_completePrintButton, "completePrint"},
@@ -229,6 +230,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     connect(m_cashTenderedEdit, &QLineEdit::textChanged, this, &PosPage::updateChangeDisplay);
     connect(m_cashTenderedEdit, &QLineEdit::returnPressed, this, [this]() { completeCheckout(false); });
     connect(m_returnButton, &QPushButton::clicked, this, &PosPage::openPosReturnWizardDialog);
+    connect(m_stkPromptButton, &QPushButton::clicked, this, &PosPage::promptMpesaAndCheckout);
     connect(m_manualMpesaButton, &QPushButton::clicked, this, [this]() { completeCheckout(false); });
     connect(m_completeSaleButton, &QPushButton::clicked, this, [this]() { completeCheckout(false); });
     connect(m_completePrintButton, &QPushButton::clicked, this, [this]() { completeCheckout(true); });

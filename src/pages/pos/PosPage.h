@@ -160,6 +160,9 @@ private slots:
     void filterCatalog();
     void completeCheckout(bool printOrPdfAfter, const QString &confirmedPayRef);
     void completeCheckout(bool printOrPdfAfter);
+    // Prompts the customer's phone for the amount due and, once the payment
+    // is confirmed, completes the sale with its reference.
+    void promptMpesaAndCheckout();
 
 private:
     // construction
@@ -211,6 +214,9 @@ private:
     // customers
     void refreshCustomerSummary();
     void openCustomerPickerDialog();
+    // The open picker's list narrowed to its search text, the first match
+    // selected; run on every change of that text.
+    void refreshCustomerPickerList();
 
     // hold, recall and the draft
     void saveCartDraft();
@@ -332,6 +338,7 @@ private:
     QFrame *m_changeReminderFrame = nullptr;
     QLabel *m_changeReminderLabel = nullptr;
     QPushButton *m_returnButton = nullptr;
+    QPushButton *m_stkPromptButton = nullptr;
     QPushButton *m_manualMpesaButton = nullptr;
     QPushButton *m_completeSaleButton = nullptr;
     QPushButton *m_completePrintButton = nullptr;
@@ -341,6 +348,18 @@ private:
     QShortcut *m_checkoutShortcut = nullptr;
     // The approvals the checkout in progress collected for its audit lines.
     std::vector<CheckoutApproval> m_pendingOverrides;
+    // A payment the till's prompt confirmed before its checkout: the
+    // reference, whether the cashier typed the code, and the approvals it
+    // needed; taken by the checkout that carries that reference.
+    struct PromptedPayment {
+        QString reference;
+        bool typedCode = false;
+        std::vector<CheckoutApproval> approvals;
+    };
+    PromptedPayment m_promptedPayment;
+    // The customer picker while it is open.
+    QPointer<QLineEdit> m_pickerSearch;
+    QPointer<QTableView> m_pickerTable;
 };
 
 } // namespace solvanta

@@ -4,6 +4,7 @@
 
 #include "data/VaultDatabase.h"
 #include "pages/pos/TenderSwitches.h"
+#include "services/payments/IntegrationGateway.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -59,6 +60,9 @@ void PosPage::refreshPaymentMethodChips()
     }
     for (int c = 0; c < columns; ++c)
         m_paymentChipGrid->setColumnStretch(c, 1);
+    if (m_stkPromptButton && m_gateway)
+        m_stkPromptButton->setText(QStringLiteral("  Prompt Customer on M-Pesa (%1)")
+                                       .arg(m_gateway->mpesaStkProviderLabel()));
 
     // Keep the method while it is offered; otherwise the first one that is.
     auto allowed = [&](const QString &method) {
@@ -113,6 +117,8 @@ void PosPage::selectPaymentMethod(const QString &method)
     const bool cash = m_paymentMethod.compare(QStringLiteral("Cash"), Qt::CaseInsensitive) == 0;
     m_cashPanel->setVisible(cash);
     m_changeRow->setVisible(cash);
+    if (m_stkPromptButton)
+        m_stkPromptButton->setVisible(m_paymentMethod.compare(QStringLiteral("M-Pesa"), Qt::CaseInsensitive) == 0);
     if (m_manualMpesaButton)
         m_manualMpesaButton->setVisible(
             m_paymentMethod.compare(QStringLiteral("M-Pesa Manual"), Qt::CaseInsensitive) == 0);

@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <iterator>
+#include <utility>
 
 namespace solvanta {
 
@@ -105,9 +106,20 @@ void SyncEngine::pushMonitorHeartbeat()
     });
 }
 
+void SyncEngine::monitorSnapshotChanged()
+{
+    if (m_heartbeatInFlight) {
+        m_snapshotChangedInFlight = true;
+        return;
+    }
+    pushMonitorHeartbeat();
+}
+
 void SyncEngine::handleHeartbeatReply(const ApiResponse &response)
 {
     m_heartbeatInFlight = false;
+    // The reply is to a snapshot older than the last change: another follows.
+    if (std::exchange(m_snapshotChangedInFlight, false)) onVaultChanged();
     if (response.ok) {
         m_relayReachable = true;
         m_lastRelayTime = m_vault->clock().currentUtc().toLocalTime().toString(QStringLiteral("HH:mm:ss"));

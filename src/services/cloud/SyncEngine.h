@@ -67,6 +67,10 @@ public:
     // changes the owner's phone queued there. Only with remote monitoring
     // switched on and a cloud session; at most one heartbeat is out.
     void pushMonitorHeartbeat();
+    // The snapshot changed where the vault sends no data-changed signal (the
+    // theme): a heartbeat now, or, while one built before the change is out,
+    // one right after its reply.
+    void monitorSnapshotChanged();
     bool relayReachable() const { return m_relayReachable; }
     // Local time "HH:mm:ss" of the last heartbeat the relay accepted.
     QString lastRelayTime() const { return m_lastRelayTime; }
@@ -112,6 +116,7 @@ private:
     QElapsedTimer m_heartbeatSent;    // since the last heartbeat went out
     int m_heartbeatDelayMs = kHeartbeatDelayMs;
     bool m_heartbeatInFlight = false;
+    bool m_snapshotChangedInFlight = false; // the snapshot changed after the one out was built
     bool m_relayReachable = false;
     bool m_applyingRelayMutations = false;
     bool m_stopped = false; // after stop() no timer sends a heartbeat

@@ -5,6 +5,8 @@
 #include "platform/access/Permissions.h"
 #include "platform/business/BusinessTypes.h"
 #include "platform/localisation/UiTranslation.h"
+#include "services/cloud/SyncEngine.h"
+#include "shell/mainwindow/ShellServices.h"
 #include "uikit/Glyphs.h"
 #include "uikit/ModuleHost.h"
 #include "uikit/Navigation.h"
@@ -114,6 +116,7 @@ void MainWindow::applyShellPermissions()
         pageHasAction(QStringLiteral("settings"), QLatin1String(page_action::kSection)));
     m_newSaleButton->setVisible(hasPage(QStringLiteral("pos")) && lvl(QStringLiteral("pos")) > 0);
     m_shiftButton->setVisible(bool(m_setup.shiftCheckIn));
+    m_phoneSyncButton->setVisible(lvl(QStringLiteral("sync.monitor")) > 0);
     if (m_cloudSyncButton) {
         m_cloudSyncButton->setVisible(lvl(QStringLiteral("sync.cloud")) >= 1 || lvl(QStringLiteral("sync")) >= 1);
         m_cloudSyncButton->setEnabled(lvl(QStringLiteral("sync.cloud")) == FullAccess);
@@ -189,6 +192,8 @@ void MainWindow::refreshThemeIcons()
     if (m_cloudSessionDismissButton)
         m_cloudSessionDismissButton->setIcon(
             glyphIcon(0xF00D, QColor(dark ? QStringLiteral("#FCD34D") : QStringLiteral("#B45309")), 12));
+    // The hub draws its cards in the theme's colours.
+    runPageAction(QStringLiteral("modules"), QLatin1String(page_action::kRefresh));
 }
 
 void MainWindow::toggleTheme()
@@ -203,6 +208,8 @@ void MainWindow::toggleTheme()
     refreshThemeIcons();
     // The theme entry of the menu names the other theme.
     rebuildMenuBar();
+    // A paired phone shows the shop in the same theme.
+    if (m_services && m_services->syncEngine()) m_services->syncEngine()->monitorSnapshotChanged();
 }
 
 } // namespace solvanta

@@ -254,7 +254,11 @@ void MainWindow::signOut()
                                                  : EndShiftAnswer::Cancel;
         }
         if (answer == EndShiftAnswer::Cancel) return;
-        if (answer == EndShiftAnswer::Yes) m_vault->clockOutShift(shift.id);
+        if (answer == EndShiftAnswer::Yes) {
+            m_vault->clockOutShift(shift.id);
+            // The clock-out goes up now, while the session still holds its token.
+            if (SyncEngine *sync = m_services ? m_services->syncEngine() : nullptr) sync->pushPendingChangesNow();
+        }
     }
     m_signingOut = true;
     closeEmbeddedModule();

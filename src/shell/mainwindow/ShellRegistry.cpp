@@ -236,7 +236,9 @@ PageEntry hubPage()
         hub->focusSearch();
     };
     entry.actions.insert(QString::fromLatin1(page_action::kShown), shown);
-    entry.actions.insert(QString::fromLatin1(page_action::kRefresh), shown);
+    // A theme change redraws the cards; the keyboard stays where it was.
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<IndustryHubPage *>(page)->refresh(); });
     entry.actions.insert(QString::fromLatin1(page_action::kQuickLauncher), [](QWidget *page, const QString &) {
         auto *hub = static_cast<IndustryHubPage *>(page);
         hub->openQuickLauncher(hub->window());
@@ -316,8 +318,9 @@ PageEntry reportsPage()
 {
     PageEntry entry;
     entry.key = QStringLiteral("reports");
-    entry.title = QStringLiteral("Reports");
+    entry.title = QStringLiteral("Reports Center");
     entry.glyph = 0xF56C;
+    entry.shortcutHint = QStringLiteral("F7");
     entry.group = QString::fromLatin1(kGroupManagement);
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
         auto *page = new ReportsPage(context.vault, parent);
@@ -369,7 +372,7 @@ PageEntry analyticsPage()
 {
     PageEntry entry;
     entry.key = QStringLiteral("analytics");
-    entry.title = QStringLiteral("Reports & Currency");
+    entry.title = QStringLiteral("Analytics & FX");
     entry.glyph = 0xF201;
     entry.group = QString::fromLatin1(kGroupManagement);
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
@@ -388,7 +391,7 @@ PageEntry accountingPage()
 {
     PageEntry entry;
     entry.key = QStringLiteral("accounting");
-    entry.title = QStringLiteral("Accounting");
+    entry.title = QStringLiteral("Accounting & Bills");
     entry.glyph = 0xF24E;
     entry.group = QString::fromLatin1(kGroupManagement);
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
@@ -407,7 +410,7 @@ PageEntry devicesPage()
 {
     PageEntry entry;
     entry.key = QStringLiteral("devices");
-    entry.title = QStringLiteral("Devices & Displays");
+    entry.title = QStringLiteral("Devices & IoT");
     entry.glyph = 0xF519;
     entry.group = QString::fromLatin1(kGroupWorkspace);
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
@@ -490,7 +493,7 @@ PageEntry settingsPage()
     PageEntry entry;
     entry.key = QStringLiteral("settings");
     entry.title = QStringLiteral("Settings");
-    entry.glyph = 0xF013;
+    entry.glyph = 0xF1DE;
     entry.group = QString::fromLatin1(kGroupWorkspace);
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
         ShellServices *services = context.services;

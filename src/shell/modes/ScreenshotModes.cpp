@@ -3,10 +3,14 @@
 #include "data/VaultDatabase.h"
 #include "pages/customers/CustomersPage.h"
 #include "pages/settings/SettingsPage.h"
+#include "records/CartLine.h"
 #include "records/Parties.h"
 #include "records/StaffRecords.h"
 #include "records/StaffActivity.h"
+#include "services/cloud/ApiClient.h"
 #include "services/lan/LanHostSettings.h"
+#include "services/payments/IntegrationGateway.h"
+#include "services/payments/IntegrationSettings.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/auth/AuthWindow.h"
@@ -127,12 +131,77 @@ QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QS
 namespace {
 
 // The window of a picture mode over a throw-away vault; null with exit code 2
-// when the vault does not open.
+// when the vault does not open. Its cloud client (the window shows its sync
+// controls as a signed-in desk does) points at a closed port of this
+// computer: nothing a picture step might start leaves the machine.
 struct ThrowAwayWorkspace {
     QTemporaryDir dir;
     std::unique_ptr<VaultDatabase> vault = std::make_unique<VaultDatabase>();
-    bool open() { return dir.isValid() && vault->open(dir.filePath(QStringLiteral("vault"))); }
+    std::unique_ptr<ApiClient> api;
+    bool open()
+    {
+        if (!dir.isValid() || !vault->open(dir.filePath(QStringLiteral("vault")))) return false;
+        api = pictureCloudClient(vault.get());
+        return true;
+    }
 };
+
+// The help pictures' payment settings: Paystack with demo keys in the form of
+// live ones, verified for exactly those keys, as the M-Pesa prompt's provider,
+// and every till tender switched on.
+void seedHelpPayments(VaultDatabase *vault, ApiClient *api)
+{
+    IntegrationGateway gateway(vault, api);
+    PaystackConfig paystack;
+    paystack.enabled = true;
+    paystack.public_key = QStringLiteral("qx_real_test_juniper_shops_7742");
+    paystack.secret_key = QStringLiteral("zw_real_test_juniper_shops_7742");
+    paystack.verified = true;
+    paystack.verified_hash = paystackKeyFingerprint(paystack);
+    paystack.verified_summary = QStringLiteral("Verified · Paystack API connected (Live Mode)");
+    gateway.savePaystackConfig(paystack);
+    gateway.setMpesaStkProvider(QStringLiteral("paystack"));
+    PosPaymentMethods methods;
+    methods.cash = methods.mpesa_stk = methods.mpesa_manual = methods.card = methods.bank_transfer = methods.credit =
+        methods.wallet = methods.split_tender = true;
+    methods.mpesa_manual_hint = QStringLiteral("Buy Goods Till 5207341 · Juniper Shops Westlands");
+    gateway.savePosPaymentMethods(methods);
+}
+
+// A sale in progress for the till's picture: two of the first product and one
+// of the second, for a walk-in customer paying by M-Pesa.
+void seedHelpCartDraft(VaultDatabase *vault)
+{
+    const std::vector<InventoryItem> products = vault->listInventoryItems(vault->currentTenantId(), true);
+    if (products.empty()) return;
+    std::vector<CartLine> lines;
+    for (std::size_t i = 0; i < products.size() && i < 2; ++i) {
+        CartLine line;
+        line.item = products[i];
+        line.qty = i == 0 ? 2 : 1;
+        lines.push_back(line);
+    }
+    vault->savePosCartDraft(lines, QStringLiteral("Wanjiru Kamau"), QStringLiteral("0722 418 903"),
+                            QStringLiteral("M-Pesa"));
+}
+
+} // namespace
+
+std::unique_ptr<ApiClient> pictureCloudClient(VaultDatabase *vault)
+{
+    auto api = std::make_unique<ApiClient>(vault);
+    api->setBaseUrl(QLatin1String(kPictureCloudAddress));
+    return api;
+}
+
+void seedHelpPictureWorkspace(VaultDatabase *vault, ApiClient *api)
+{
+    if (!vault || !vault->isOpen()) return;
+    seedHelpPayments(vault, api);
+    seedHelpCartDraft(vault);
+}
+
+namespace {
 
 ShellSetup pictureSetup()
 {
@@ -157,7 +226,7 @@ int runVerifyScreenshotsMode(const QString &folder)
     registerBundledFonts();
     applyTheme(qApp, false);
     {
-        MainWindow window(vault, nullptr, pictureSetup());
+        MainWindow window(vault, workspace.api.get(), pictureSetup());
         window.resize(1360, 860);
         window.show();
         QCoreApplication::processEvents();
@@ -175,10 +244,11 @@ int runHelpShotsMode(const QString &folder)
     if (!workspace.open()) return 2;
     VaultDatabase *vault = workspace.vault.get();
     seedScreenshotWorkspace(vault);
+    seedHelpPictureWorkspace(vault, workspace.api.get());
     registerBundledFonts();
     applyTheme(qApp, false);
     {
-        MainWindow window(vault, nullptr, pictureSetup());
+        MainWindow window(vault, workspace.api.get(), pictureSetup());
         window.resize(1520, 960);
         window.show();
         QCoreApplication::processEvents();

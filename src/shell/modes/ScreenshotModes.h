@@ -10,14 +10,20 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
 
 namespace solvanta {
 
+class ApiClient;
 class MainWindow;
 class VaultDatabase;
+
+// Where the picture modes' cloud client points: a port of this computer that
+// nothing serves.
+inline constexpr char kPictureCloudAddress[] = "http://127.0.0.1:9";
 
 // Runs a local event loop for the time, so pending paints, timers and queued
 // calls run before a picture.
@@ -59,6 +65,16 @@ QString screenshotVariantName(const QString &file, bool dark, bool laptop);
 // signed in on a shift, the first-launch questions answered, the light theme,
 // and the LAN host and its beacon switched off.
 void seedScreenshotWorkspace(VaultDatabase *vault);
+
+// The cloud client of a picture mode's window (its top bar then shows the
+// sync controls of a signed-in desk), pointing at kPictureCloudAddress.
+std::unique_ptr<ApiClient> pictureCloudClient(VaultDatabase *vault);
+
+// What the help pictures add to the walk's workspace: Paystack verified with
+// demo keys as the M-Pesa prompt's provider, every till tender switched on,
+// and a sale in progress paid by M-Pesa (two of the first product, one of the
+// second).
+void seedHelpPictureWorkspace(VaultDatabase *vault, ApiClient *api);
 
 // What a caller sees of each step just before its picture: the step and the
 // widget about to be grabbed (the window, a dialog, a page).

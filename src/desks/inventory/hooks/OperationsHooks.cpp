@@ -257,7 +257,7 @@ QStringList registerCells(const ColdChainTempLog &l)
             l.unit_name,
             coldChainStampText(l),
             l.inspector_name,
-            QStringLiteral("%1°C to %2°C")
+            QStringLiteral("%1..%2°C")
                 .arg(QString::number(l.min_allowed_temp_c, 'f', 1), QString::number(l.max_allowed_temp_c, 'f', 1)),
             QString::number(l.recorded_temp_c, 'f', 1) + QStringLiteral("°C"),
             coldChainStatusText(l),
@@ -317,7 +317,7 @@ bool writeHaccpRegisterPdf(const QString &path, const std::vector<ColdChainTempL
     };
     painter.setFont(title);
     painter.setPen(QColor("#0F172A"));
-    const QString heading = businessName + QStringLiteral(" — HACCP Cold-Chain Temperature Compliance Register");
+    const QString heading = businessName + QStringLiteral(" — HACCP COLD-CHAIN TEMPERATURE COMPLIANCE REGISTER");
     const QRectF headingRect = painter.boundingRect(page, Qt::TextWordWrap, heading);
     painter.drawText(page, Qt::TextWordWrap, heading);
     y += headingRect.height() + 4;
@@ -381,7 +381,8 @@ DeskReply exportHaccpColdChainPdf(VaultDatabase &vault, const DeskScope &scope)
         haccpViewer()(path);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    return reply(true, QStringLiteral("HACCP Register Exported"), path);
+    // The register opens in the viewer; that is all the cashier needs to see.
+    return reply(true, QString(), path);
 }
 
 void setHaccpViewerForTests(std::function<void(const QString &)> viewer) { haccpViewer() = std::move(viewer); }
