@@ -158,30 +158,28 @@ qint64 ServiceQueueTable::count(const QString &tenantId, const QStringList &stat
     return total;
 }
 
-std::vector<ServiceQueueTicket> ServiceQueueTable::firstWaiting(const QString &tenantId, int limit)
+std::vector<ServiceQueueTicket> ServiceQueueTable::limited(const QString &tenantId, const char *where, int limit)
 {
     QMutexLocker lock(&mutex());
     std::vector<ServiceQueueTicket> out;
     if (!connection()) return out;
-    CachedStatement q = prepared(QStringLiteral("SELECT %1 FROM service_queue_tickets WHERE tenant_id = ? AND "
-                                                "status = 'waiting' ORDER BY row_no LIMIT ?;")
-                                     .arg(QLatin1String(kColumns)));
+    CachedStatement q = prepared(QStringLiteral("SELECT %1 FROM service_queue_tickets WHERE tenant_id = ? AND %2 LIMIT ?;")
+                                     .arg(QLatin1String(kColumns), QLatin1String(where)));
     q->bind(1, tenantId).bind(2, qint64(limit));
     while (q->next()) out.push_back(readRow(*q));
     return out;
 }
 
+std::vector<ServiceQueueTicket> ServiceQueueTable::firstWaiting(const QString &tenantId, int limit)
+{
+    return limited(tenantId, "status = 'waiting' ORDER BY row_no", limit);
+}
+
 std::vector<ServiceQueueTicket> ServiceQueueTable::lastServing(const QString &tenantId, int limit)
 {
-    QMutexLocker lock(&mutex());
-    std::vector<ServiceQueueTicket> out;
-    if (!connection()) return out;
     // Two ranges of the status index, newest first, then put in issue order.
-    CachedStatement q = prepared(QStringLiteral("SELECT %1 FROM service_queue_tickets WHERE tenant_id = ? AND "
-                                                "status IN ('calling', 'serving') ORDER BY row_no DESC LIMIT ?;")
-                                     .arg(QLatin1String(kColumns)));
-    q->bind(1, tenantId).bind(2, qint64(limit));
-    while (q->next()) out.push_back(readRow(*q));
+    std::vector<ServiceQueueTicket> out =
+        limited(tenantId, "status IN ('calling', 'serving') ORDER BY row_no DESC", limit);
     std::reverse(out.begin(), out.end());
     return out;
 }

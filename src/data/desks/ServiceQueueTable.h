@@ -75,6 +75,8 @@ public:
 private:
     bool adoptStoredLists(WriteScope &scope);
     std::vector<ServiceQueueTicket> select(const QString &tenantId, bool activeOnly);
+    // At most `limit` tickets of the business matching `where` (with its order).
+    std::vector<ServiceQueueTicket> limited(const QString &tenantId, const char *where, int limit);
     ServiceQueueTicket readRow(SqlStatement &row) const;
     // Runs the write in the scope (failing it when refused) and, once the
     // scope commits, moves the revision.
