@@ -1,14 +1,19 @@
 // The LAN host's costs: the shop snapshot at the reference shop (rebuilt,
 // and kept while nothing changed), a cluster commit, ping throughput against
-// one-worker nginx serving the same JSON (both "Connection: close", wrk on
-// loopback), and 1,000 connections holding half a head while another peer
-// pings. Everything stays on 127.0.0.0/8.
+// one-worker nginx serving the same JSON (wrk on loopback, side by side: with
+// "Connection: close", with connections kept alive, and one client at a
+// time), and 1,000 connections holding half a head while another peer pings.
+// Everything stays on 127.0.0.0/8. A comparison that cannot be made (no wrk,
+// no nginx, an nginx that does not start, a rate of nothing) is an error,
+// never a ratio of 0.
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
 
 #include "FreshVault.h"
 #include "services/lan/LanCluster.h"
 #include "services/lan/LanHttpReply.h"
+#include "services/lan/LanPairing.h"
+#include "services/lan/LanQueue.h"
 #include "services/lan/LanSyncServer.h"
 #include "shell/mainwindow/LiveMonitorDialog.h"
 
@@ -27,6 +32,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -114,15 +121,75 @@ void BM_ClusterCommit(benchmark::State &state)
     state.counters["p95_ms"] = ms.empty() ? 0 : ms[size_t(ms.size() * 0.95)];
 }
 
+// One request on its own connection, answered while this thread turns the
+// event loop; the reply's bytes.
+QByteArray roundTrip(quint16 port, const QByteArray &request)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    spinUntil([&]() { return s.state() == QAbstractSocket::ConnectedState; }, 2000);
+    s.write(request);
+    QByteArray raw;
+    spinUntil(
+        [&]() {
+            raw += s.readAll();
+            return s.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
+    return raw + s.readAll();
+}
+
+// A kiosk's ticket and a queue TV's poll with range(0) tickets already
+// waiting (spread over four departments): their p95 and the poll's size
+// should stay flat as the queue grows.
+void BM_QueueTicketAndPoll(benchmark::State &state)
+{
+    test::FreshVault<VaultDatabase> fresh;
+    fresh.open();
+    VaultDatabase *v = fresh.get();
+    setQueueWaitingLimit(v, kQueueWaitingLimitMax);
+    const QStringList departments{QStringLiteral("General"), QStringLiteral("Pharmacy"), QStringLiteral("Cash"),
+                                  QStringLiteral("Reception")};
+    for (int i = 0; i < state.range(0); ++i)
+        issueQueueTicket(v, departments.at(i % departments.size()), QStringLiteral("Customer %1").arg(i));
+    LanSyncServer server(v);
+    server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
+    const QByteArray key = "X-Monitor-Key: " + lanScopedKey(v->monitorPairingToken(), LanKeyScope::Display).toUtf8();
+    const QByteArray body = R"({"department":"General","customer_name":"Walk-in"})";
+    const QByteArray ticket = "POST /api/lan/queue/ticket HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray poll = "GET /api/lan/queue HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key + "\r\n\r\n";
+    std::vector<double> ticketMs, pollMs;
+    double pollBytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(roundTrip(server.port(), ticket));
+        ticketMs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        pollBytes = double(roundTrip(server.port(), poll).size());
+        pollMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ticketMs.begin(), ticketMs.end());
+    std::sort(pollMs.begin(), pollMs.end());
+    state.counters["ticket_p95_ms"] = ticketMs.empty() ? 0 : ticketMs[size_t(ticketMs.size() * 0.95)];
+    state.counters["poll_p95_ms"] = pollMs.empty() ? 0 : pollMs[size_t(pollMs.size() * 0.95)];
+    state.counters["poll_kB"] = pollBytes / 1024.0;
+}
+
 // wrk's requests per second against a URL, run while this thread's event
 // loop serves it; *bad counts the answers that were not 2xx and the socket
 // errors, so a rate of refusals is never taken for a rate of answers.
-double wrkRate(const QString &url, int seconds, double *bad)
+double wrkRate(const QString &url, int seconds, int connections, bool close, double *bad)
 {
     QProcess wrk;
-    wrk.start(QStringLiteral("wrk"),
-              {QStringLiteral("-t1"), QStringLiteral("-c8"), QStringLiteral("-d%1s").arg(seconds),
-               QStringLiteral("-H"), QStringLiteral("Connection: close"), url});
+    QStringList arguments{QStringLiteral("-t1"), QStringLiteral("-c%1").arg(connections),
+                          QStringLiteral("-d%1s").arg(seconds)};
+    // The host keeps a connection only for a peer that asks, as browsers do.
+    arguments << QStringLiteral("-H")
+              << (close ? QStringLiteral("Connection: close") : QStringLiteral("Connection: keep-alive"));
+    wrk.start(QStringLiteral("wrk"), arguments << url);
     if (!wrk.waitForStarted(3000)) return 0;
     spinUntil([&]() { return wrk.state() == QProcess::NotRunning; }, (seconds + 10) * 1000);
     const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
@@ -138,6 +205,26 @@ double wrkRate(const QString &url, int seconds, double *bad)
     return QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out).captured(1).toDouble();
 }
 
+// Whether something answers HTTP on the loopback port within `ms`.
+bool answersHttp(quint16 port, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(200)) {
+            s.write("GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+            spinUntil([&]() { return s.bytesAvailable() > 0 || s.state() == QAbstractSocket::UnconnectedState; }, 1000);
+            if (s.readAll().startsWith("HTTP/1.1 200")) return true;
+        }
+        spin(100);
+    }
+    return false;
+}
+
+// range(0): 0 "Connection: close" from 8 clients, 1 connections kept alive
+// by 8 clients, 2 one client at a time ("Connection: close").
 void BM_PingVersusNginx(benchmark::State &state)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty() ||
@@ -145,6 +232,10 @@ void BM_PingVersusNginx(benchmark::State &state)
         state.SkipWithError("wrk and nginx are needed (Debian packages wrk, nginx-light)");
         return;
     }
+    const int mode = int(state.range(0));
+    const bool close = mode != 1;
+    const int clients = mode == 2 ? 1 : 8;
+    state.SetLabel(mode == 0 ? "close, 8 clients" : mode == 1 ? "keep-alive, 8 clients" : "close, 1 client");
     test::FreshVault<VaultDatabase> fresh;
     fresh.open();
     LanSyncServer server(fresh.get());
@@ -172,7 +263,8 @@ void BM_PingVersusNginx(benchmark::State &state)
         QStringLiteral(
             "worker_processes 1; daemon off; pid %1/nginx.pid; error_log %1/error.log;\n"
             "events { worker_connections 1024; }\n"
-            "http { access_log off; keepalive_timeout 0; client_body_temp_path %1; proxy_temp_path %1;\n"
+            "http { access_log off; keepalive_timeout 5s; keepalive_requests 100; client_body_temp_path %1;\n"
+            " proxy_temp_path %1;\n"
             " fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;\n"
             " server { listen 127.0.0.1:%2; location /ping { default_type application/json;\n"
             "  add_header Access-Control-Allow-Origin *; add_header Cache-Control no-store; alias "
@@ -188,20 +280,37 @@ void BM_PingVersusNginx(benchmark::State &state)
     nginx.start(
         QStringLiteral("/usr/sbin/nginx"),
         {QStringLiteral("-c"), dir.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-p"), dir.path()});
-    nginx.waitForStarted(3000);
-    spin(300);
+    // An nginx that cannot start (no rights to its files, inside a user
+    // namespace, its port taken) leaves nothing to compare against.
+    if (!nginx.waitForStarted(3000) || !answersHttp(nginxPort, 5000)) {
+        nginx.kill();
+        nginx.waitForFinished(3000);
+        const QByteArray why = (nginx.readAllStandardError() + nginx.readAllStandardOutput()).trimmed();
+        const std::string message = "nginx did not start: " + (why.isEmpty() ? nginx.errorString().toStdString()
+                                                                              : why.toStdString());
+        fprintf(stderr, "%s\n", message.c_str());
+        state.SkipWithError(message.c_str());
+        return;
+    }
     double desk = 0, reference = 0, deskBad = 0, referenceBad = 0;
     for (auto _ : state) {
-        desk = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()), 5, &deskBad);
-        reference = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort), 5, &referenceBad);
+        desk = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()), 5, clients, close, &deskBad);
+        reference = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort), 5, clients, close, &referenceBad);
+    }
+    nginx.terminate();
+    nginx.waitForFinished(3000);
+    if (desk <= 0 || reference <= 0) {
+        const std::string message = "wrk measured no rate (desk " + std::to_string(desk) + ", nginx " +
+                                    std::to_string(reference) + " requests/s)";
+        fprintf(stderr, "%s\n", message.c_str());
+        state.SkipWithError(message.c_str());
+        return;
     }
     state.counters["desk_bad"] = deskBad;
     state.counters["nginx_bad"] = referenceBad;
-    nginx.terminate();
-    nginx.waitForFinished(3000);
     state.counters["desk_rps"] = desk;
     state.counters["nginx_rps"] = reference;
-    state.counters["ratio"] = reference > 0 ? desk / reference : 0;
+    state.counters["ratio"] = desk / reference;
 }
 
 // 1,000 connections from 127.0.0.1 each holding half a head (a child
@@ -289,7 +398,8 @@ void BM_PairingDialogUnderPolling(benchmark::State &state)
 BENCHMARK(BM_Snapshot_Rebuilt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Snapshot_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusterCommit)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_PingVersusNginx)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_QueueTicketAndPoll)->Arg(1000)->Arg(6000)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PingVersusNginx)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_HalfHeadFlood)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_PairingDialogUnderPolling)->Unit(benchmark::kSecond)->Iterations(1);
 

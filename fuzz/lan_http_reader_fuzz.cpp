@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, cut into arbitrary pieces, to the LAN request
 // reader and checks what it promises: it never keeps more than its bounds,
-// never frames a body longer than the length it accepted, and once it has
-// decided (complete or refused) nothing more changes it.
+// never frames a body longer than the length it accepted, once it has
+// decided (complete or refused) nothing more changes it, and what it keeps
+// for a next request stays within a head's bound.
 #include "services/lan/LanHttpReader.h"
 
 #include <cstdint>
@@ -39,5 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     (void)reader.request().pairingKey();
+    (void)reader.asksKeepAlive();
+    // What is kept for a next request stays within a head's bound.
+    if (reader.takeRest().size() > LanHttpReader::kMaxHeadBytes) std::abort();
     return 0;
 }

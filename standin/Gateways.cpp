@@ -182,6 +182,7 @@ Reply paystackVerify(Store &store, const Call &call)
                                     QJsonObject{{QStringLiteral("status"), status},
                                                 {QStringLiteral("reference"), reference},
                                                 {QStringLiteral("amount"), qint64(std::llround(payment.amount * 100.0))},
+                                                {QStringLiteral("currency"), payment.currency},
                                                 {QStringLiteral("receipt_number"), payment.receipt},
                                                 {QStringLiteral("channel"), QStringLiteral("mobile_money")},
                                                 {QStringLiteral("gateway_response"), response}}}});

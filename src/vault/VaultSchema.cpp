@@ -274,6 +274,14 @@ CREATE TABLE IF NOT EXISTS lan_operation_ids (
     PRIMARY KEY (tenant_id, op_id)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS idx_lan_op_seen ON lan_operation_ids(tenant_id, seen_at);
+CREATE TABLE IF NOT EXISTS lan_phone_operation_ids (
+    tenant_id TEXT NOT NULL,
+    op_id TEXT NOT NULL,
+    seq INTEGER NOT NULL DEFAULT 0,
+    seen_at TEXT NOT NULL,
+    PRIMARY KEY (tenant_id, op_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS idx_lan_phone_op_seen ON lan_phone_operation_ids(tenant_id, seen_at);
 CREATE TABLE IF NOT EXISTS z_reports (
     id TEXT PRIMARY KEY NOT NULL,
     tenant_id TEXT NOT NULL,
@@ -444,6 +452,11 @@ constexpr const char *kColumnAdditions[] = {
 // index (duplicates made before it existed) still opens; the index is simply
 // missing there.
 constexpr const char *kLaterIndexes[] = {
+    // A phone's operation ids an earlier build filed among the terminals'
+    // (a phone's has no sequence number) move to the phones' own table.
+    "INSERT OR IGNORE INTO lan_phone_operation_ids(tenant_id, op_id, seq, seen_at) "
+    "SELECT tenant_id, op_id, seq, seen_at FROM lan_operation_ids WHERE seq = 0;",
+    "DELETE FROM lan_operation_ids WHERE seq = 0;",
     // The documents whose money came in more than one tender, with the legs
     // the books post and the method their running totals count them under
     // (it replaces an older index of the split sales without the method).

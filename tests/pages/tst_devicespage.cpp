@@ -824,6 +824,33 @@ private slots:
         page->closeAllDisplays();
     }
 
+    // A department whose queue is full gives the kiosk no ticket: the
+    // customer reads why, and what they typed stays.
+    void kioskFullDepartmentSaysSo()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(fresh.open().isEmpty());
+        QVERIFY(setQueueWaitingLimit(fresh.get(), kQueueWaitingLimitMin));
+        for (int i = 0; i < kQueueWaitingLimitMin; ++i)
+            issueQueueTicket(fresh.get(), QStringLiteral("Cashier & Payments"), QString());
+        KioskDisplayWindow kiosk(fresh.get(), QString());
+        kiosk.show();
+        QSignalSpy issued(&kiosk, &KioskDisplayWindow::ticketIssued);
+        kiosk.findChild<QLineEdit *>(QStringLiteral("KioskNameEdit"))->setText(QStringLiteral("Amani"));
+        QPushButton *cashier = nullptr;
+        for (QPushButton *b : kiosk.findChildren<QPushButton *>(QStringLiteral("KioskService")))
+            if (b->text().startsWith(QLatin1String("  Cashier && Payments"))) cashier = b;
+        QVERIFY(cashier);
+        QTest::mouseClick(cashier, Qt::LeftButton);
+        QCOMPARE(issued.size(), 0);
+        QCOMPARE(kiosk.findChild<QLabel *>(QStringLiteral("KioskResult"))->text(),
+                 queueFullText(QStringLiteral("Cashier & Payments"), kQueueWaitingLimitMin));
+        QCOMPARE(kiosk.findChild<QLineEdit *>(QStringLiteral("KioskNameEdit"))->text(), QStringLiteral("Amani"));
+        QCOMPARE(int(loadServiceQueue(fresh.get()).size()), kQueueWaitingLimitMin);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!(w->objectName() == QLatin1String("KioskTicketDialog") && w->isVisible()));
+    }
+
     void kioskLookupsAreExact_data()
     {
         QTest::addColumn<QString>("query");

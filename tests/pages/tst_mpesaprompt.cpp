@@ -183,6 +183,95 @@ private slots:
         shoot(dialog.get(), QStringLiteral("refused"));
     }
 
+    // A prompt that got no answer may be on the customer's phone: the dialog
+    // says only what is known, offers the check first, and sends no second
+    // prompt to that phone without the cashier's word that nothing was paid.
+    void unansweredPromptIsNotSentAgainUnasked_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("path");
+        QTest::addRow("daraja") << "daraja" << "/daraja-sandbox/mpesa/stkpush/v1/processrequest";
+        QTest::addRow("paystack") << "paystack" << "/paystack/charge";
+        QTest::addRow("managed") << "solvanta_managed" << "/solvanta/api/payments/initiate";
+    }
+    void unansweredPromptIsNotSentAgainUnasked()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, path);
+        useProvider(provider);
+        if (provider == QLatin1String("solvanta_managed")) {
+            vault()->setAuthToken(QStringLiteral("sdc_cloud_token"));
+            m_api->setTransferTimeout(2000);
+        }
+        QVERIFY(m_standin.addFault(path, QStringLiteral("hang"), 0, 1));
+        auto dialog = openDialog(QStringLiteral("0712 345 678"), 60000);
+        QVERIFY(dialog);
+        m_standin.clearRequests();
+        const auto promptsSent = [&] {
+            int n = 0;
+            for (const QJsonValue &r : m_standin.requests())
+                n += r.toObject().value(QStringLiteral("path")).toString() == path;
+            return n;
+        };
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("No answer yet"), 15000);
+        QVERIFY(hint(dialog.get()).startsWith(QString::fromUtf8(kMpesaPromptSilenceText)) ||
+                hint(dialog.get()).startsWith(QStringLiteral("No answer from Paystack")));
+        QPushButton *check = named(dialog.get(), "MpesaCheckStatus");
+        QVERIFY(check->isEnabled());
+        QVERIFY(check->isDefault());
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(check));
+        QCOMPARE(promptsSent(), 1);
+        if (provider == QLatin1String("daraja")) shoot(dialog.get(), QStringLiteral("no-answer"));
+
+        // The cashier does not confirm: nothing is sent.
+        m_questions.yesNo = {false};
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QCOMPARE(m_questions.asked, QStringList{QStringLiteral("Send Another M-Pesa Prompt?")});
+        QVERIFY(m_questions.lastText.contains(QStringLiteral("0712 345 678")));
+        QTest::qWait(300);
+        QCOMPARE(promptsSent(), 1);
+        QCOMPARE(status(dialog.get()), QStringLiteral("No answer yet"));
+
+        // Return in the phone field asks the same.
+        m_questions.yesNo = {false};
+        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("MpesaPromptPhone")), Qt::Key_Return);
+        QCOMPARE(m_questions.asked.size(), 2);
+        QTest::qWait(300);
+        QCOMPARE(promptsSent(), 1);
+
+        // Confirmed: one new prompt, and it is sent.
+        m_questions.yesNo = {true};
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QCOMPARE(m_questions.asked.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(promptsSent(), 2, 15000);
+        // (The stand-in's cloud does not know the test's token: only the
+        // direct providers take the second prompt.)
+        if (provider != QLatin1String("solvanta_managed"))
+            QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("Prompt Sent! Waiting for Customer M-Pesa PIN..."),
+                                      15000);
+    }
+
+    // Another phone is another payer: no question for it.
+    void unansweredPromptLeavesAnotherPhoneFree()
+    {
+        useProvider(QStringLiteral("paystack"));
+        QVERIFY(m_standin.addFault(QStringLiteral("/paystack/charge"), QStringLiteral("hang"), 0, 1));
+        auto dialog = openDialog(QStringLiteral("0712345678"), 60000);
+        QVERIFY(dialog);
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("No answer yet"), 15000);
+        // Paystack names its own reference: the silent prompt stays checkable.
+        QVERIFY(!dialog->reference().isEmpty());
+        QVERIFY(hint(dialog.get()).contains(dialog->reference()));
+        auto *phone = dialog->findChild<QLineEdit *>(QStringLiteral("MpesaPromptPhone"));
+        phone->clear();
+        QTest::keyClicks(phone, QStringLiteral("0722 000 111"));
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QVERIFY(m_questions.asked.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("Prompt Sent! Waiting for Customer M-Pesa PIN..."), 15000);
+    }
+
     // An empty phone field still sends: the gateway refuses it with its text.
     void emptyPhoneIsRefusedByTheGateway()
     {

@@ -996,6 +996,42 @@ private slots:
         QVERIFY(!r.value.failed);
     }
 
+    // A Paystack success in another currency than the charge's is not this payment.
+    void paystackPaidOnlyInTheCurrencyAsked_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("answered");
+        QTest::addColumn<bool>("paid");
+        QTest::addRow("same currency") << "KES" << "\"KES\"" << true;
+        QTest::addRow("same currency, other case") << "kes" << "\" KES\"" << true;
+        QTest::addRow("naira for shillings") << "KES" << "\"NGN\"" << false;
+        QTest::addRow("shillings for dollars") << "USD" << "\"KES\"" << false;
+        QTest::addRow("currency not in the answer") << "KES" << "null" << true;
+        QTest::addRow("currency not known") << "" << "\"NGN\"" << true;
+    }
+    void paystackPaidOnlyInTheCurrencyAsked()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, answered);
+        QFETCH(bool, paid);
+        HostileServer server(HostileServer::fixed(
+            answer(200, QStringLiteral("{\"status\":true,\"data\":{\"status\":\"success\",\"amount\":25050,"
+                                       "\"currency\":%1}}")
+                            .arg(answered)
+                            .toUtf8())
+                .toUtf8()));
+        QVERIFY(server.listening);
+        gateway().setMpesaStkProvider(QStringLiteral("paystack"));
+        pointAt(ServiceParty::Paystack, server.root());
+        const auto r = waitFor<MpesaVerifyResult>([&](StatusCallback done) {
+            gateway().verifyPaystackTransaction(QStringLiteral("SD-MP-1-ABCDEF"), 250.5, asked, done);
+        });
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.value.paid, paid);
+        QVERIFY(!r.value.failed);
+        if (!paid) QVERIFY(r.value.message.contains(QStringLiteral("another charge")));
+    }
+
     // Sent means sent: a 2xx answer that says otherwise is a failure.
     void sentMeansSent_data()
     {

@@ -13,6 +13,8 @@
 #include "services/lan/LanDevices.h"
 #include "services/lan/LanEdgeRegistry.h"
 #include "services/lan/LanQueue.h"
+#include "vault/SqlHelpers.h"
+#include "vault/WriteScope.h"
 
 #include <QJsonArray>
 
@@ -320,6 +322,102 @@ private slots:
         QCOMPARE(again.value(QStringLiteral("cluster_seq")).toInteger(), 4);
         QVERIFY(v->readSecureValue(key).isEmpty());
         QVERIFY(loadServiceQueue(v).empty());
+    }
+
+    // A kiosk asking a full department for a ticket is told why it got none;
+    // the reply carries the whole queue's count without reading it.
+    void fullQueueRefusesTheKiosk()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        QVERIFY(setQueueWaitingLimit(v, kQueueWaitingLimitMin));
+        const QJsonObject body{{QStringLiteral("department"), QStringLiteral("Pharmacy")}};
+        for (int i = 1; i <= kQueueWaitingLimitMin; ++i) {
+            const QJsonObject r = shop.call("POST", "/api/lan/queue/ticket", body, LanKeyScope::Display).json();
+            QCOMPARE(r.value(QStringLiteral("ok")).toBool(), true);
+            QCOMPARE(r.value(QStringLiteral("waiting_count")).toInt(), i);
+        }
+        const RawReply full = shop.call("POST", "/api/lan/queue/ticket", body, LanKeyScope::Display);
+        QCOMPARE(full.status, 200);
+        QCOMPARE(full.json().value(QStringLiteral("ok")).toBool(true), false);
+        QCOMPARE(full.json().value(QStringLiteral("error")).toString(),
+                 queueFullText(QStringLiteral("Pharmacy"), kQueueWaitingLimitMin));
+        QCOMPARE(int(loadServiceQueue(v).size()), kQueueWaitingLimitMin);
+        // A terminal's ticket for that department is not applied either.
+        const QJsonObject committed = commitClusterOperation(v, QStringLiteral("till-2"), QStringLiteral("op-q"),
+                                                             QStringLiteral("queue_issue"), body, QString());
+        QCOMPARE(committed.value(QStringLiteral("applied")).toInt(), 0);
+        QCOMPARE(int(loadServiceQueue(v).size()), kQueueWaitingLimitMin);
+    }
+
+    // A phone and a terminal make their operation ids each on its own: the
+    // same id from the other one is another operation, applied and answered
+    // as such, in either order.
+    void phonesAndTerminalsKeepTheirOwnIds_data()
+    {
+        QTest::addColumn<bool>("phoneFirst");
+        QTest::newRow("phone, then terminal") << true;
+        QTest::newRow("terminal, then phone") << false;
+    }
+    void phonesAndTerminalsKeepTheirOwnIds()
+    {
+        QFETCH(bool, phoneFirst);
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        const QJsonObject phone = syncBody({stockChange(5, QJsonObject{{QStringLiteral("op_id"), QStringLiteral("op-1")}})});
+        const auto fromPhone = [&] { return shop.call("POST", "/api/lan/sync", phone).json(); };
+        const auto fromTerminal = [&] {
+            return commitClusterOperation(v, QStringLiteral("till-2"), QStringLiteral("op-1"),
+                                          QStringLiteral("queue_issue"), QJsonObject(), QString());
+        };
+        QJsonObject terminal;
+        if (phoneFirst) {
+            QCOMPARE(fromPhone().value(QStringLiteral("applied_mutations")).toInt(), 1);
+            terminal = fromTerminal();
+        } else {
+            terminal = fromTerminal();
+            QCOMPARE(fromPhone().value(QStringLiteral("applied_mutations")).toInt(), 1);
+        }
+        QCOMPARE(terminal.value(QStringLiteral("ok")).toBool(), true);
+        QCOMPARE(terminal.value(QStringLiteral("duplicate_ignored")).toBool(), false);
+        QCOMPARE(terminal.value(QStringLiteral("cluster_seq")).toInteger(), 1);
+        QCOMPARE(int(loadServiceQueue(v).size()), 1);
+        QCOMPARE(shop.stock(), 8.0);
+        // Each still knows its own again.
+        QCOMPARE(fromPhone().value(QStringLiteral("duplicate_mutations")).toInt(), 1);
+        QCOMPARE(shop.stock(), 8.0);
+        const QJsonObject again = fromTerminal();
+        QCOMPARE(again.value(QStringLiteral("duplicate_ignored")).toBool(), true);
+        QCOMPARE(again.value(QStringLiteral("cluster_seq")).toInteger(), 1);
+        QCOMPARE(int(loadServiceQueue(v).size()), 1);
+    }
+
+    // A phone's id an earlier build filed among the terminals' (no sequence
+    // number) moves to the phones' table when the vault opens: it still
+    // counts for the phone and no longer for a terminal.
+    void phoneIdsFiledAmongTerminalsMoveOut()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        {
+            WriteScope scope(*v);
+            QVERIFY(scope.began());
+            SqlStatement q(scope.connection(),
+                           "INSERT INTO lan_operation_ids(tenant_id, op_id, seq, seen_at) VALUES('acme', 'op-old', 0, ?);");
+            q.bind(1, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+            QVERIFY(q.exec());
+            QVERIFY(scope.commit());
+        }
+        QVERIFY(v->ensureSchema());
+        const QJsonObject terminal = commitClusterOperation(v, QStringLiteral("till-2"), QStringLiteral("op-old"),
+                                                            QStringLiteral("queue_issue"), QJsonObject(), QString());
+        QCOMPARE(terminal.value(QStringLiteral("duplicate_ignored")).toBool(), false);
+        QCOMPARE(int(loadServiceQueue(v).size()), 1);
+        const QJsonObject phone = shop.call("POST", "/api/lan/sync",
+                                            syncBody({stockChange(5, QJsonObject{{QStringLiteral("op_id"), QStringLiteral("op-old")}})}))
+                                      .json();
+        QCOMPARE(phone.value(QStringLiteral("duplicate_mutations")).toInt(), 1);
+        QCOMPARE(shop.stock(), 3.0);
     }
 
     // An operation id is remembered for 30 days, then forgotten.

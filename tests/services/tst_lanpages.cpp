@@ -216,6 +216,22 @@ private slots:
         QVERIFY(browser.text(QStringLiteral("#tpos")).startsWith(QLatin1String("Queue Position #1")));
         QVERIFY(browser.screenshot(QStringLiteral("page-kiosk.png")));
         QCOMPARE(loadServiceQueue(v).size(), size_t(1));
+        // That department full: the kiosk shows why no ticket came.
+        const QString department = loadServiceQueue(v).front().department;
+        QVERIFY(setQueueWaitingLimit(v, kQueueWaitingLimitMin));
+        for (int i = 1; i < kQueueWaitingLimitMin; ++i) issueQueueTicket(v, department, QString());
+        browser.click(QStringLiteral("#done"));
+        browser.click(QStringLiteral(".grid button"));
+        QVERIFY(browser.waitForText(QStringLiteral("#tdept"), queueFullText(department, kQueueWaitingLimitMin)));
+        QCOMPARE(browser.text(QStringLiteral("#tnum")), QString());
+        QVERIFY(browser.screenshot(QStringLiteral("page-kiosk-full.png")));
+        QCOMPARE(int(loadServiceQueue(v).size()), kQueueWaitingLimitMin);
+        browser.click(QStringLiteral("#done"));
+        // Only the first ticket stays for what follows.
+        for (const ServiceQueueTicket &t : loadServiceQueue(v))
+            if (t.ticket_number != QLatin1String("S-001")) setQueueTicketStatus(v, t.id, QStringLiteral("completed"), {});
+        clearCompletedQueueTickets(v);
+        QCOMPARE(loadServiceQueue(v).size(), size_t(1));
 
         // A counter calls it; the queue TV shows it.
         issueQueueTicket(v, QStringLiteral("Cashier"), QStringLiteral("<b>Zawadi</b>"));

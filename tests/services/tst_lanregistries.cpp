@@ -271,6 +271,155 @@ private slots:
         QVERIFY(v->readSecureValue(key).isEmpty());
     }
 
+    // The queue's counts are kept as tickets come and go, by whoever changes
+    // them: they always agree with the tickets themselves.
+    void queueCountsFollowEveryChange()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        const auto agree = [v]() {
+            int waiting = 0, serving = 0;
+            for (const ServiceQueueTicket &t : loadServiceQueue(v)) {
+                waiting += t.status == QLatin1String("waiting");
+                serving += t.status == QLatin1String("calling") || t.status == QLatin1String("serving");
+            }
+            const QJsonObject q = serviceQueueJson(v);
+            return q.value(QStringLiteral("waiting_count")).toInt() == waiting &&
+                   q.value(QStringLiteral("serving_count")).toInt() == serving && waitingQueueCount(v) == waiting;
+        };
+        QVERIFY(agree());
+        const auto a = issueQueueTicket(v, QStringLiteral("Pharmacy"), {});
+        issueQueueTicket(v, QStringLiteral("General"), {});
+        issueQueueTicket(v, QStringLiteral("General"), {});
+        QCOMPARE(waitingQueueCount(v), 3);
+        QVERIFY(agree());
+        QVERIFY(callNextQueueTicket(v, QStringLiteral("Counter 1"), QStringLiteral("General")));
+        QVERIFY(callNextQueueTicket(v, QStringLiteral("Counter 1"), QStringLiteral("General")));
+        QVERIFY(agree());
+        QVERIFY(setQueueTicketStatus(v, a.id, QStringLiteral("completed"), {}));
+        QVERIFY(agree());
+        clearCompletedQueueTickets(v);
+        QVERIFY(agree());
+        // Another connection's change is counted too.
+        RawVaultFile raw(shop.fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+        QVERIFY(raw.exec(QStringLiteral("UPDATE service_queue_tickets SET status = 'waiting', department = 'Cash';")));
+        QVERIFY(agree());
+        QCOMPARE(waitingQueueCount(v), 2);
+        QVERIFY(raw.exec(QStringLiteral("DELETE FROM service_queue_tickets;")));
+        QVERIFY(agree());
+        // Another business's tickets are its own.
+        issueQueueTicket(v, QStringLiteral("General"), {});
+        shop.use(QStringLiteral("other"));
+        QCOMPARE(waitingQueueCount(v), 0);
+        QVERIFY(agree());
+    }
+
+    // A queue kept before its counts were gets them counted once, whole.
+    void queueCountsOfAnEarlierQueue()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        for (int i = 0; i < 4; ++i) issueQueueTicket(v, QStringLiteral("General"), {});
+        QVERIFY(callNextQueueTicket(v, QStringLiteral("Counter 1"), {}));
+        RawVaultFile raw(shop.fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+        for (const char *drop : {"DROP TRIGGER sqt_count_insert;", "DROP TRIGGER sqt_count_delete;",
+                                 "DROP TRIGGER sqt_count_update;", "DROP TABLE service_queue_counts;"})
+            QVERIFY(raw.exec(QString::fromLatin1(drop)));
+        const QJsonObject q = serviceQueueJson(v);
+        QCOMPARE(q.value(QStringLiteral("waiting_count")).toInt(), 3);
+        QCOMPARE(q.value(QStringLiteral("serving_count")).toInt(), 1);
+        issueQueueTicket(v, QStringLiteral("General"), {});
+        QCOMPARE(waitingQueueCount(v), 4);
+    }
+
+    // The waiting limit is a setting held in its range.
+    void queueWaitingLimitSetting_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("limit");
+        QTest::addRow("unset") << "" << kQueueWaitingLimitDefault;
+        QTest::addRow("not a number") << "many" << kQueueWaitingLimitDefault;
+        QTest::addRow("in range") << " 25 " << 25;
+        QTest::addRow("below the range") << "3" << kQueueWaitingLimitMin;
+        QTest::addRow("negative") << "-40" << kQueueWaitingLimitMin;
+        QTest::addRow("above the range") << "99999999999" << kQueueWaitingLimitMax;
+    }
+    void queueWaitingLimitSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, limit);
+        Shop shop;
+        QVERIFY(shop.vault()->writeSecureValue(QLatin1String(kQueueWaitingLimitKey), stored));
+        QCOMPARE(queueWaitingLimit(shop.vault()), limit);
+        QVERIFY(setQueueWaitingLimit(shop.vault(), 1));
+        QCOMPARE(queueWaitingLimit(shop.vault()), kQueueWaitingLimitMin);
+    }
+
+    // A department with its limit waiting issues no more tickets (nor
+    // numbers); other departments do, and a call makes room again.
+    void queueFullDepartmentIssuesNone()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        QVERIFY(setQueueWaitingLimit(v, kQueueWaitingLimitMin));
+        for (int i = 1; i <= kQueueWaitingLimitMin; ++i) {
+            bool ok = false;
+            QCOMPARE(issueQueueTicket(v, QStringLiteral("Pharmacy"), {}, &ok).ticket_number,
+                     QStringLiteral("P-%1").arg(i, 3, 10, QLatin1Char('0')));
+            QVERIFY(ok);
+        }
+        bool ok = true;
+        QString refusal;
+        const ServiceQueueTicket refused = issueQueueTicket(v, QStringLiteral(" Pharmacy "), QStringLiteral("Amani"), &ok, &refusal);
+        QVERIFY(!ok);
+        QVERIFY(refused.ticket_number.isEmpty());
+        QCOMPARE(refusal, queueFullText(QStringLiteral("Pharmacy"), kQueueWaitingLimitMin));
+        QCOMPARE(int(loadServiceQueue(v).size()), kQueueWaitingLimitMin);
+        // Another department is not held by it.
+        QCOMPARE(issueQueueTicket(v, QStringLiteral("General"), {}, &ok, &refusal).ticket_number, QStringLiteral("A-001"));
+        QVERIFY(ok);
+        QVERIFY(refusal.isEmpty());
+        // One called: one more may wait, numbered on from the last issued.
+        QVERIFY(callNextQueueTicket(v, QStringLiteral("Counter 1"), QStringLiteral("Pharmacy")));
+        QCOMPARE(issueQueueTicket(v, QStringLiteral("Pharmacy"), {}, &ok).ticket_number, QStringLiteral("P-011"));
+        QVERIFY(ok);
+        issueQueueTicket(v, QStringLiteral("Pharmacy"), {}, &ok);
+        QVERIFY(!ok);
+    }
+
+    // A screen gets the oldest waiting and the newest called tickets it can
+    // show, with the counts of the whole queue.
+    void queueScreenListsAreBounded()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        const int issued = kQueueScreenRows + 30;
+        std::vector<ServiceQueueTicket> tickets;
+        for (int i = 0; i < issued; ++i) tickets.push_back(issueQueueTicket(v, QStringLiteral("General"), {}));
+        for (int i = 0; i < kQueueScreenRows + 5; ++i)
+            QVERIFY(callNextQueueTicket(v, QStringLiteral("Counter %1").arg(i), {}));
+        for (int i = 0; i < 20; ++i) tickets.push_back(issueQueueTicket(v, QStringLiteral("General"), {}));
+        const QJsonObject q = serviceQueueJson(v);
+        QCOMPARE(q.value(QStringLiteral("serving_count")).toInt(), kQueueScreenRows + 5);
+        QCOMPARE(q.value(QStringLiteral("waiting_count")).toInt(), issued + 20 - kQueueScreenRows - 5);
+        const QJsonArray waiting = q.value(QStringLiteral("waiting")).toArray();
+        QCOMPARE(waiting.size(), 45);
+        for (int i = 0; i < waiting.size(); ++i) {
+            QCOMPARE(waiting.at(i).toObject().value(QStringLiteral("position")).toInt(), i + 1);
+            QCOMPARE(waiting.at(i).toObject().value(QStringLiteral("id")).toString(),
+                     tickets.at(size_t(kQueueScreenRows + 5 + i)).id);
+        }
+        const QJsonArray serving = q.value(QStringLiteral("now_serving_list")).toArray();
+        QCOMPARE(serving.size(), kQueueScreenRows);
+        QCOMPARE(serving.first().toObject().value(QStringLiteral("id")).toString(), tickets.at(5).id);
+        QCOMPARE(serving.last().toObject().value(QStringLiteral("id")).toString(),
+                 tickets.at(size_t(kQueueScreenRows + 4)).id);
+        QCOMPARE(q.value(QStringLiteral("now_serving")).toObject(), serving.last().toObject());
+        // More waiting than a screen shows: the screen keeps its rows.
+        for (int i = 0; i < kQueueScreenRows; ++i) issueQueueTicket(v, QStringLiteral("Cash"), {});
+        QCOMPARE(serviceQueueJson(v).value(QStringLiteral("waiting")).toArray().size(), kQueueScreenRows);
+    }
+
     // A poller sees every change, its own writes and another connection's.
     void queuePollFollowsChanges()
     {
@@ -446,8 +595,9 @@ private slots:
                                   << "Terminal not registered";
         QTest::addRow("unknown id") << "ghost"
                                     << "Terminal not registered";
+        // Registered and never approved: waiting, not revoked.
         QTest::addRow("pending") << "waiting"
-                                 << "Terminal revoked";
+                                 << "Terminal awaiting approval";
         QTest::addRow("revoked") << "gone"
                                  << "Terminal revoked";
     }
@@ -466,6 +616,7 @@ private slots:
         QCOMPARE(reply.value(QStringLiteral("ok")).toBool(true), false);
         QCOMPARE(reply.value(QStringLiteral("error")).toString(), error);
         QVERIFY(!detail.isEmpty());
+        QCOMPARE(detail.contains(QLatin1String("revoked")), error == QLatin1String("Terminal revoked"));
         QCOMPARE(edgeClusterSeq(v), 0);
         QVERIFY(loadServiceQueue(v).empty());
     }

@@ -258,6 +258,152 @@ private slots:
         QVERIFY(!page.headers.contains(QStringLiteral("access-control-allow-origin")));
     }
 
+    // The bytes after a request are the next request's, kept for it (up to a
+    // head's bound), never read into this one.
+    void restAfterTheRequest_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<bool>("overflowed");
+        QTest::addRow("with the head") << QList<QByteArray>{"GET /x HTTP/1.1\r\n\r\nGET /y HTTP/1.1\r\n\r\n"}
+                                       << QByteArray("GET /y HTTP/1.1\r\n\r\n") << false;
+        QTest::addRow("with the body") << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 2\r\n\r\nhiGET /y"}
+                                       << QByteArray("GET /y") << false;
+        QTest::addRow("after the body")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 2\r\n\r\nh", "iGET", " /y"}
+            << QByteArray("GET /y") << false;
+        QTest::addRow("more than a head")
+            << QList<QByteArray>{"GET /x HTTP/1.1\r\n\r\n", QByteArray(LanHttpReader::kMaxHeadBytes + 1, 'a')}
+            << QByteArray() << true;
+    }
+    void restAfterTheRequest()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QByteArray, rest);
+        QFETCH(bool, overflowed);
+        LanHttpReader reader;
+        for (const QByteArray &p : pieces) {
+            reader.feed(p);
+            if (reader.state() == LanHttpReader::State::HeadReady) reader.acceptBody();
+        }
+        QCOMPARE(reader.state(), LanHttpReader::State::Complete);
+        QVERIFY(!reader.request().body.contains("GET"));
+        QCOMPARE(reader.restOverflowed(), overflowed);
+        QCOMPARE(reader.takeRest(), rest);
+        QVERIFY(reader.takeRest().isEmpty());
+    }
+
+    // A peer that asks keeps its connection for the next request: in turn or
+    // sent ahead, each answered in order; one that does not, or says close,
+    // is closed after its reply as before.
+    void keepAlive_data()
+    {
+        QTest::addColumn<QByteArray>("connection");
+        QTest::addColumn<bool>("pipelined");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("asked, in turn") << QByteArray("Connection: keep-alive") << false << true;
+        QTest::addRow("asked, sent ahead") << QByteArray("Connection: Keep-Alive") << true << true;
+        QTest::addRow("not asked") << QByteArray("X-None: 1") << false << false;
+        QTest::addRow("close") << QByteArray("Connection: close") << false << false;
+        QTest::addRow("close and keep-alive") << QByteArray("Connection: keep-alive, close") << false << false;
+    }
+    void keepAlive()
+    {
+        QFETCH(QByteArray, connection);
+        QFETCH(bool, pipelined);
+        QFETCH(bool, kept);
+        LanHost host;
+        const QByteArray key = "X-Monitor-Key: " + host.token().toUtf8();
+        const QByteArray ping = request("GET", "/ping", {}, {connection});
+        const QByteArray post = request("POST", "/api/lan/sync", R"({"mutations":[]})", {connection, key});
+        const QByteArray queue = request("GET", "/api/lan/queue", {}, {connection, key});
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, host.port());
+        QVERIFY(socket.waitForConnected(2000));
+        const QList<QByteArray> sent{ping, post, queue};
+        QList<RawReply> replies;
+        QByteArray raw;
+        const auto takeReplies = [&]() {
+            for (;;) {
+                const qsizetype end = raw.indexOf("\r\n\r\n");
+                if (end < 0) return;
+                const RawReply head = parseReply(raw.left(end + 4));
+                const qsizetype length = head.headers.value(QStringLiteral("content-length")).toLongLong();
+                if (raw.size() < end + 4 + length) return;
+                replies << parseReply(raw.left(end + 4 + length));
+                raw.remove(0, end + 4 + length);
+            }
+        };
+        if (pipelined) socket.write(ping + post + queue);
+        for (int i = 0; i < sent.size(); ++i) {
+            if (!pipelined) socket.write(sent.at(i));
+            QTest::qWaitFor(
+                [&]() {
+                    raw += socket.readAll();
+                    takeReplies();
+                    return replies.size() > i || socket.state() == QAbstractSocket::UnconnectedState;
+                },
+                3000);
+            if (!kept) break;
+        }
+        if (!kept) {
+            QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+            raw += socket.readAll();
+            takeReplies();
+            QCOMPARE(replies.size(), 1);
+            QCOMPARE(replies.first().headers.value(QStringLiteral("connection")), QStringLiteral("close"));
+            return;
+        }
+        QCOMPARE(replies.size(), 3);
+        QCOMPARE(replies.at(0).json().value(QStringLiteral("service")).isUndefined(), false);
+        QCOMPARE(replies.at(1).json().value(QStringLiteral("applied_mutations")).toInt(-1), 0);
+        QVERIFY(replies.at(2).json().contains(QStringLiteral("waiting_count")));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(replies.at(i).status, 200);
+            QCOMPARE(replies.at(i).headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
+            QCOMPARE(replies.at(i).headers.value(QStringLiteral("keep-alive")),
+                     QStringLiteral("timeout=5, max=%1").arg(LanServerLimits().maxRequestsPerConnection - 1 - i));
+        }
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(host.server->openConnections(), 1);
+    }
+
+    // A kept connection is bounded: it waits only so long for its next
+    // request, carries only so many, and one whose body went unread closes.
+    void keepAliveBounds()
+    {
+        LanServerLimits limits;
+        limits.keepAliveIdleMs = 300;
+        limits.maxRequestsPerConnection = 2;
+        LanHost host(QStringLiteral("acme"), limits);
+        const QByteArray ping = request("GET", "/ping", {}, {"Connection: keep-alive"});
+        {
+            // Idle past its time: closed.
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, host.port());
+            QVERIFY(socket.waitForConnected(2000));
+            socket.write(ping);
+            QTRY_VERIFY(socket.bytesAvailable() > 0);
+            QCOMPARE(parseReply(socket.readAll()).headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
+            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 3000);
+            QTRY_COMPARE(host.server->openConnections(), 0);
+        }
+        {
+            // The last request the count allows is answered with close.
+            const RawReply second = exchange(host.port(), {ping + ping});
+            QCOMPARE(second.raw.count("HTTP/1.1 200"), 2);
+            QVERIFY(second.raw.contains("Connection: keep-alive\r\nKeep-Alive: timeout=1, max=1\r\n"));
+            QCOMPARE(second.raw.count("Connection: close"), 1);
+        }
+        {
+            // Refused before its body was read: the body is not taken for a request.
+            const RawReply refused = exchange(
+                host.port(), {request("POST", "/api/lan/sync", R"({"mutations":[]})", {"Connection: keep-alive"})});
+            QCOMPARE(refused.status, 401);
+            QCOMPARE(refused.headers.value(QStringLiteral("connection")), QStringLiteral("close"));
+        }
+    }
+
     // Raw connections: what is answered once, what is closed without a word.
     void connectionBounds()
     {

@@ -25,6 +25,9 @@ private slots:
         LanSyncServer *server = w.services()->lanServer();
         QVERIFY(server && server->isListening());
         QVERIFY(w.services()->lanBeacon());
+        // The beacon names the port the window's server holds.
+        QCOMPARE(QJsonDocument::fromJson(w.services()->lanBeacon()->announcement()).object().value(QStringLiteral("port")).toInt(),
+                 int(server->port()));
         const QString token = fresh->monitorPairingToken();
 
         const QByteArray display = "X-Monitor-Key: " + lanScopedKey(token, LanKeyScope::Display).toUtf8();
@@ -49,6 +52,9 @@ private slots:
         w.services()->stopForSignOut();
         QVERIFY(!server->isListening());
         QVERIFY(!exchange(port, {request("GET", "/ping")}, 500).answered);
+        // Nor does the beacon announce a port no longer held.
+        QVERIFY(w.services()->lanBeacon());
+        QVERIFY(w.services()->lanBeacon()->announcement().isEmpty());
     }
 
     void switchedOffOpensNothing()

@@ -68,8 +68,17 @@ private slots:
         QTest::qWait(300);
         QVERIFY2(dialog.refreshCount() - before <= 12,
                  qPrintable(QString::number(dialog.refreshCount() - before)));
+        // Queue reads are a screen's, not the phone's: no phone is counted.
+        QVERIFY(labelStartingWith(&dialog, QStringLiteral("Waiting for phone on same Wi-Fi")));
+        QCOMPARE(host.call("GET", "/api/lan/queue", {}, LanKeyScope::Display).status, 200);
+        QCOMPARE(host.call("POST", "/api/lan/cluster/register", QJsonObject{{QStringLiteral("terminal_id"), QStringLiteral("till-9")}}).status, 200);
+        // The phone's own reads and changes are.
+        QCOMPARE(host.call("GET", "/api/lan/monitor").status, 200);
+        QCOMPARE(host.call("GET", "/api/lan/snapshot").status, 200);
+        QCOMPARE(host.call("POST", "/api/lan/sync", QJsonObject{{QStringLiteral("mutations"), QJsonArray()}}).status, 200);
+        QTest::qWait(300);
         QVERIFY(
-            labelStartingWith(&dialog, QStringLiteral("Connected over LAN: 25 syncs (last phone 127.0.0.1 at ")));
+            labelStartingWith(&dialog, QStringLiteral("Connected over LAN: 3 syncs (last phone 127.0.0.1 at ")));
 
         saveShots(&dialog, QStringLiteral("live-monitor"));
 

@@ -124,8 +124,9 @@ private slots:
             if (QLabel *l = labelStartingWith(dialog, QStringLiteral("Listening on"))) listening = l->text();
             // A phone on the shop's network (loopback here) reaches the
             // window's host, and the open dialog shows it.
-            const QByteArray key = "X-Monitor-Key: " + lanScopedKey(token, LanKeyScope::Display).toUtf8();
-            status = exchange(server->port(), {request("GET", "/api/lan/queue", {}, {key})}).status;
+            // The phone holds the pairing key itself and reads its figures.
+            const QByteArray key = "X-Monitor-Key: " + token.toUtf8();
+            status = exchange(server->port(), {request("GET", "/api/lan/monitor", {}, {key})}).status;
             (void)QTest::qWaitFor(
                 [&] { return labelStartingWith(dialog, QStringLiteral("Connected over LAN: ")) != nullptr; }, 3000);
             if (QLabel *l = labelStartingWith(dialog, QStringLiteral("Connected over LAN: "))) activity = l->text();

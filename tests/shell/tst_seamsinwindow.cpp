@@ -555,16 +555,23 @@ void TestSeamsInWindow::addRows()
                                           permissionLevel(vault()->currentPermissions(), QStringLiteral("devices.network")))));
         const quint16 port = m_window->services()->lanServer()->port();
         QVERIFY(portAnswers(port));
+        clearToasts(m_window.get());
         toggle->click();
         QVERIFY(!toggle->isChecked());
         QVERIFY(!m_window->services()->lanServer());
         QVERIFY(!portAnswers(port));
         QCOMPARE(devices->hostStatusLabel()->text(), QStringLiteral("OFFLINE · Standalone Mode"));
+        // The toast names all that went with the host, not only the terminals.
+        const QString off = toastText(devices) + toastText(m_window.get());
+        QVERIFY2(off.contains(QLatin1String("phone companion")) && off.contains(QLatin1String("displays")), qPrintable(off));
+        clearToasts(m_window.get());
         toggle->click();
         LanSyncServer *server = m_window->services()->lanServer();
         QVERIFY(server && server->isListening());
         QVERIFY(portAnswers(server->port()));
         QVERIFY(m_window->services()->lanBeacon() && m_window->services()->lanBeacon()->isListening());
+        const QString on = toastText(devices) + toastText(m_window.get());
+        QVERIFY2(on.contains(QStringLiteral("HTTP %1.").arg(server->port())), qPrintable(on));
         QCOMPARE(devices->hostStatusLabel()->text(),
                  QStringLiteral("ONLINE · Accepting Atomic Commits on Port %1 + UDP Discovery 8946").arg(server->port()));
         // Every port of the host's range taken: the status says so.
@@ -582,6 +589,20 @@ void TestSeamsInWindow::addRows()
                  qPrintable(devices->hostStatusLabel()->text()));
         QVERIFY(toastText(devices).startsWith(QLatin1String("LAN Host Server Not Started|")) ||
                 toastText(m_window.get()).startsWith(QLatin1String("LAN Host Server Not Started|")));
+        // Holding no port, the beacon announces none.
+        QVERIFY(m_window->services()->lanBeacon());
+        QVERIFY(m_window->services()->lanBeacon()->announcement().isEmpty());
+        // A port frees and the switch is pressed again: the beacon names that port.
+        squatters.at(5).reset();
+        toggle->click();
+        toggle->click();
+        QVERIFY(m_window->services()->lanServer()->isListening());
+        QCOMPARE(m_window->services()->lanServer()->port(), quint16(LanSyncServer::kFirstPort + 5));
+        QCOMPARE(QJsonDocument::fromJson(m_window->services()->lanBeacon()->announcement())
+                     .object()
+                     .value(QStringLiteral("port"))
+                     .toInt(),
+                 LanSyncServer::kFirstPort + 5);
     });
     m_group = QStringLiteral("pushes");
     row("dashboard refresh and sync", [this] {

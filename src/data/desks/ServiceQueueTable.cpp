@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sqlite3.h>
@@ -23,6 +24,32 @@ constexpr char kCreateSql[] =
     "called_at TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX IF NOT EXISTS idx_sqt_tenant_status ON service_queue_tickets(tenant_id, status, row_no);"
     "CREATE INDEX IF NOT EXISTS idx_sqt_tenant_id ON service_queue_tickets(tenant_id, id, row_no);";
+
+// How many tickets each department holds in each status, kept by the
+// tickets' own triggers in the transaction that changes them, so a count is
+// one lookup however long the queue grows.
+constexpr char kCountsSql[] =
+    "CREATE TABLE IF NOT EXISTS service_queue_counts (tenant_id TEXT NOT NULL, department TEXT NOT NULL, "
+    "status TEXT NOT NULL, n INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (tenant_id, department, status)) WITHOUT ROWID;"
+    "CREATE TRIGGER IF NOT EXISTS sqt_count_insert AFTER INSERT ON service_queue_tickets BEGIN "
+    "INSERT INTO service_queue_counts(tenant_id, department, status, n) VALUES(new.tenant_id, new.department, "
+    "new.status, 1) ON CONFLICT(tenant_id, department, status) DO UPDATE SET n = n + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS sqt_count_delete AFTER DELETE ON service_queue_tickets BEGIN "
+    "UPDATE service_queue_counts SET n = n - 1 WHERE tenant_id = old.tenant_id AND department = old.department "
+    "AND status = old.status; END;"
+    "CREATE TRIGGER IF NOT EXISTS sqt_count_update AFTER UPDATE OF tenant_id, department, status ON "
+    "service_queue_tickets WHEN old.tenant_id IS NOT new.tenant_id OR old.department IS NOT new.department OR "
+    "old.status IS NOT new.status BEGIN "
+    "UPDATE service_queue_counts SET n = n - 1 WHERE tenant_id = old.tenant_id AND department = old.department "
+    "AND status = old.status; "
+    "INSERT INTO service_queue_counts(tenant_id, department, status, n) VALUES(new.tenant_id, new.department, "
+    "new.status, 1) ON CONFLICT(tenant_id, department, status) DO UPDATE SET n = n + 1; END;";
+
+// The counts of the tickets a vault held before they were kept.
+constexpr char kCountsBackfillSql[] =
+    "DELETE FROM service_queue_counts;"
+    "INSERT INTO service_queue_counts(tenant_id, department, status, n) SELECT tenant_id, department, status, "
+    "COUNT(*) FROM service_queue_tickets GROUP BY tenant_id, department, status;";
 
 constexpr char kColumns[] =
     "row_no, id, ticket_number, department, customer_name_enc, service_point, status, created_at, called_at";
@@ -77,8 +104,10 @@ bool ServiceQueueTable::prepare()
         bool ready = false;
         {
             CachedStatement table = prepared(
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'service_queue_tickets';"));
-            ready = table->next();
+                QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table' AND name IN "
+                               "('service_queue_tickets', 'service_queue_counts')) OR (type = 'trigger' AND name "
+                               "IN ('sqt_count_insert', 'sqt_count_delete', 'sqt_count_update'));"));
+            ready = table->next() && table->int64(0) == 5;
         }
         if (ready) {
             CachedStatement stored = prepared(QStringLiteral("SELECT 1 FROM secure_kv WHERE k >= ? AND k < ? LIMIT 1;"));
@@ -93,11 +122,66 @@ bool ServiceQueueTable::prepare()
 
 bool ServiceQueueTable::prepare(WriteScope &scope)
 {
-    if (!execSql(scope.connection(), kCreateSql)) {
+    bool counted = false;
+    {
+        SqlStatement q(scope.connection(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                           "('sqt_count_insert', 'sqt_count_delete', 'sqt_count_update');");
+        counted = q.step() == SQLITE_ROW && q.int64(0) == 3;
+    }
+    if (!execSql(scope.connection(), kCreateSql) || !execSql(scope.connection(), kCountsSql) ||
+        (!counted && !execSql(scope.connection(), kCountsBackfillSql))) {
         scope.fail();
         return false;
     }
     return adoptStoredLists(scope);
+}
+
+qint64 ServiceQueueTable::count(const QString &tenantId, const QStringList &statuses, const QString &department)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return 0;
+    qint64 total = 0;
+    for (const QString &status : statuses) {
+        if (department.isNull()) {
+            CachedStatement q = prepared(QStringLiteral(
+                "SELECT COALESCE(SUM(n), 0) FROM service_queue_counts WHERE tenant_id = ? AND status = ?;"));
+            // The key leads with (tenant, department): a tenant's few rows are read.
+            q->bind(1, tenantId).bind(2, status);
+            if (q->next()) total += q->int64(0);
+        } else {
+            CachedStatement q = prepared(QStringLiteral(
+                "SELECT n FROM service_queue_counts WHERE tenant_id = ? AND department = ? AND status = ?;"));
+            q->bind(1, tenantId).bind(2, department).bind(3, status);
+            if (q->next()) total += q->int64(0);
+        }
+    }
+    return total;
+}
+
+std::vector<ServiceQueueTicket> ServiceQueueTable::limited(const QString &tenantId, const char *where, int limit)
+{
+    QMutexLocker lock(&mutex());
+    std::vector<ServiceQueueTicket> out;
+    if (!connection()) return out;
+    CachedStatement q = prepared(QStringLiteral("SELECT %1 FROM service_queue_tickets WHERE tenant_id = ? AND %2 LIMIT ?;")
+                                     .arg(QLatin1String(kColumns), QLatin1String(where)));
+    q->bind(1, tenantId).bind(2, qint64(limit));
+    while (q->next()) out.push_back(readRow(*q));
+    return out;
+}
+
+std::vector<ServiceQueueTicket> ServiceQueueTable::firstWaiting(const QString &tenantId, int limit)
+{
+    return limited(tenantId, "status = 'waiting' ORDER BY row_no", limit);
+}
+
+std::vector<ServiceQueueTicket> ServiceQueueTable::lastServing(const QString &tenantId, int limit)
+{
+    // Two ranges of the status index, newest first, then put in issue order.
+    std::vector<ServiceQueueTicket> out =
+        limited(tenantId, "status IN ('calling', 'serving') ORDER BY row_no DESC", limit);
+    std::reverse(out.begin(), out.end());
+    return out;
 }
 
 bool ServiceQueueTable::adoptStoredLists(WriteScope &scope)

@@ -13,6 +13,8 @@
 #include "records/ServiceQueue.h"
 #include "vault/TableAccess.h"
 
+#include <QStringList>
+
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,13 @@ public:
 
     // Every ticket of the business, in the order issued.
     std::vector<ServiceQueueTicket> list(const QString &tenantId);
+    // How many tickets of the business are in one of `statuses` (of one
+    // department when one is given): kept counts, no ticket read.
+    qint64 count(const QString &tenantId, const QStringList &statuses, const QString &department = QString());
+    // The oldest `limit` waiting tickets, in the order issued.
+    std::vector<ServiceQueueTicket> firstWaiting(const QString &tenantId, int limit);
+    // The newest `limit` calling or serving tickets, in the order issued.
+    std::vector<ServiceQueueTicket> lastServing(const QString &tenantId, int limit);
     // Only the waiting, calling and serving tickets, in the order issued.
     std::vector<ServiceQueueTicket> listActive(const QString &tenantId);
 
@@ -66,6 +75,8 @@ public:
 private:
     bool adoptStoredLists(WriteScope &scope);
     std::vector<ServiceQueueTicket> select(const QString &tenantId, bool activeOnly);
+    // At most `limit` tickets of the business matching `where` (with its order).
+    std::vector<ServiceQueueTicket> limited(const QString &tenantId, const char *where, int limit);
     ServiceQueueTicket readRow(SqlStatement &row) const;
     // Runs the write in the scope (failing it when refused) and, once the
     // scope commits, moves the revision.

@@ -407,10 +407,15 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
                       true);
         else if (checked)
             showToast(this, QStringLiteral("LAN Host Server Enabled"),
-                      QStringLiteral("Broadcasting zero-config discovery on UDP 8946 & accepting atomic commits on HTTP 8945."), false);
+                      QStringLiteral("Broadcasting zero-config discovery on UDP 8946 & accepting atomic commits on HTTP %1.")
+                          .arg(m_server && m_server->isListening() ? m_server->port() : LanSyncServer::kFirstPort),
+                      false);
         else
+            // Everything the host served goes with it, not only the terminals.
             showToast(this, QStringLiteral("LAN Host Server Disabled"),
-                      QStringLiteral("This workstation is no longer accepting client terminal commits."), false);
+                      QStringLiteral("This workstation no longer serves the LAN: client terminals, the phone "
+                                     "companion, queue displays and kiosks, sensors and cameras are disconnected."),
+                      false);
     });
     connect(m_registerButton, &QPushButton::clicked, this, &DevicesEcosystemPage::registerWithHost);
     return page;

@@ -881,7 +881,15 @@ void DevicesEcosystemPage::openIssueTicketDialog()
     ServiceQueueTicket ticket;
     connect(issue, &QPushButton::clicked, &dialog, [&]() {
         if (!mayWrite(DisplaysTab)) return;
-        ticket = issueQueueTicket(m_vault, department->currentText().trimmed(), customer->text().trimmed());
+        bool issued = false;
+        QString refusal;
+        ticket = issueQueueTicket(m_vault, department->currentText().trimmed(), customer->text().trimmed(), &issued,
+                                  &refusal);
+        if (!issued) {
+            showToast(&dialog, QStringLiteral("No Ticket Issued"),
+                      refusal.isEmpty() ? QStringLiteral("The ticket could not be stored.") : refusal, true);
+            return;
+        }
         dialog.accept();
     });
     if (dialog.exec() != QDialog::Accepted) return;

@@ -526,8 +526,17 @@ void KioskDisplayWindow::issueTicket(const QString &department)
 {
     if (!m_vault || !m_vault->isOpen()) return;
     const QString customer = m_nameEdit->text().trimmed();
-    const ServiceQueueTicket ticket = issueQueueTicket(m_vault, department, customer);
-    const int waiting = serviceQueueJson(m_vault).value(QStringLiteral("waiting_count")).toInt();
+    bool issued = false;
+    QString refusal;
+    const ServiceQueueTicket ticket = issueQueueTicket(m_vault, department, customer, &issued, &refusal);
+    if (!issued) {
+        // A full department (or a vault that could not store it) gives no
+        // ticket: the customer is told, and what they typed stays.
+        m_result->setText(refusal.isEmpty() ? QStringLiteral("No ticket could be issued. Please ask at the counter.")
+                                             : refusal);
+        return;
+    }
+    const int waiting = waitingQueueCount(m_vault);
     m_nameEdit->clear();
     QApplication::beep();
     emit ticketIssued(ticket.ticket_number, ticket.department);

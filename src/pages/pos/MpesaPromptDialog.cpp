@@ -199,17 +199,39 @@ void MpesaPromptDialog::setStatus(const QString &text, const QString &color, con
     fitContents();
 }
 
+bool MpesaPromptDialog::confirmAnotherPrompt()
+{
+    const QString phone = normalizePhoneNumber(customerPhone(), QStringLiteral("KE"));
+    if (m_unansweredPhone.isEmpty() || phone != m_unansweredPhone) return true;
+    FlowQuestions &questions = m_questions ? *m_questions : dialogQuestions();
+    return questions.askYesNo(
+        this, QStringLiteral("Send Another M-Pesa Prompt?"),
+        QStringLiteral("The last prompt to %1 got no answer: it may be on the customer's phone and may still be paid.\n\n"
+                       "Send a new prompt only when the customer's phone shows no payment for this sale (no M-Pesa "
+                       "message and no PIN prompt waiting). Send a new prompt now?")
+            .arg(customerPhone()));
+}
+
 void MpesaPromptDialog::sendPromptNow()
 {
     if (!m_gateway || m_settled) return;
+    // A prompt whose answer never came may still be paid: another one to
+    // the same phone only on the cashier's word that nothing was paid.
+    if (!confirmAnotherPrompt()) return;
+    m_unansweredPhone.clear();
+    // The buttons take back their usual weight.
+    m_send->setStyleSheet(QString());
+    m_check->setStyleSheet(QString());
+    m_check->setDefault(false);
     m_pollTimer->stop();
     m_send->setEnabled(false);
     m_send->setText(QStringLiteral("  Sending M-Pesa STK Push..."));
     setStatus(QStringLiteral("Sending M-Pesa STK Push..."), QString());
     m_hint->setText(QStringLiteral("Triggering mobile money PIN prompt on ") + customerPhone() + QStringLiteral("..."));
     QPointer<MpesaPromptDialog> self(this);
+    const QString sentTo = normalizePhoneNumber(customerPhone(), QStringLiteral("KE"));
     m_gateway->promptCustomerMpesa(
-        m_amount, m_currency, customerPhone(), m_customerEmail, m_description, [self](const MpesaChargeResult &result) {
+        m_amount, m_currency, customerPhone(), m_customerEmail, m_description, [self, sentTo](const MpesaChargeResult &result) {
             if (!self || self->m_settled) return;
             if (result.success) {
                 self->m_reference = result.reference;
@@ -231,18 +253,38 @@ void MpesaPromptDialog::sendPromptNow()
                 return;
             }
             self->m_send->setEnabled(true);
+            if (result.status == QLatin1String("pending")) {
+                self->showUnanswered(result, sentTo);
+                return;
+            }
             self->m_send->setText(QStringLiteral("  Retry M-Pesa Prompt"));
             self->setStatus(QStringLiteral("Could not send M-Pesa prompt"), QStringLiteral("#DC2626"));
             self->m_hint->setText(result.message);
-            // A prompt whose answer never came may still be paid: its
-            // reference stays checkable.
-            if (!result.reference.isEmpty()) {
-                self->m_reference = result.reference;
-                self->m_pollCount = 0;
-                self->m_check->setEnabled(true);
-                self->m_hint->setText(result.message + QStringLiteral(" (Ref: ") + result.reference + QLatin1Char(')'));
-            }
         });
+}
+
+void MpesaPromptDialog::showUnanswered(const MpesaChargeResult &result, const QString &phone)
+{
+    // The prompt may have reached the phone: what is known is that no answer
+    // came, and the first thing to do is to check, not to send again.
+    m_unansweredPhone = phone;
+    m_send->setText(QStringLiteral("  Send a New Prompt"));
+    m_send->setDefault(false);
+    setStatus(QStringLiteral("No answer yet"), QStringLiteral("#D97706"));
+    m_hint->setText(result.message);
+    if (!result.reference.isEmpty()) {
+        m_reference = result.reference;
+        m_pollCount = 0;
+        m_hint->setText(result.message + QStringLiteral(" (Ref: ") + result.reference + QLatin1Char(')'));
+    }
+    m_check->setEnabled(true);
+    m_check->setDefault(true);
+    m_check->setFocus();
+    // The check is the first thing to do, and looks it; a new prompt the second.
+    m_check->setStyleSheet(QStringLiteral("QPushButton { background: #059669; color: #FFFFFF; border: none; "
+                                          "border-radius: 8px; padding: 8px 16px; font-weight: 800; }"));
+    m_send->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #059669; border: 1px solid "
+                                         "#059669; border-radius: 10px; font-weight: 700; }"));
 }
 
 void MpesaPromptDialog::pollVerificationNow()
@@ -252,7 +294,17 @@ void MpesaPromptDialog::pollVerificationNow()
 
 void MpesaPromptDialog::checkNow(bool timed)
 {
-    if (!m_gateway || m_reference.isEmpty() || m_settled) return;
+    if (!m_gateway || m_settled) return;
+    if (m_reference.isEmpty()) {
+        // An unanswered prompt of a provider that names it only in its answer
+        // has nothing to check: the customer's phone tells.
+        if (!timed && !m_unansweredPhone.isEmpty())
+            m_hint->setText(QStringLiteral("The provider gave no reference for this prompt, so it cannot be checked "
+                                           "here. Ask the customer to look at their phone: wait if the PIN prompt is "
+                                           "there or an M-Pesa message shows a payment; send a new prompt only if "
+                                           "neither is."));
+        return;
+    }
     ++m_pollCount;
     if (timed && m_pollCount > kMaxTimedChecks) {
         m_pollTimer->stop();
@@ -269,7 +321,7 @@ void MpesaPromptDialog::checkNow(bool timed)
     fitContents();
     QPointer<MpesaPromptDialog> self(this);
     const QString checked = m_reference;
-    m_gateway->verifyPaystackTransaction(checked, m_amount, [self, checked](const MpesaVerifyResult &result) {
+    m_gateway->verifyPaystackTransaction(checked, m_amount, m_currency, [self, checked](const MpesaVerifyResult &result) {
         // A late answer for an older prompt, or after a final answer, changes nothing.
         if (!self || self->m_settled || checked != self->m_reference) return;
         if (result.paid) {
@@ -289,6 +341,8 @@ void MpesaPromptDialog::checkNow(bool timed)
             return;
         }
         if (result.failed) {
+            // A refused prompt is settled: a new one needs no second word.
+            self->m_unansweredPhone.clear();
             self->m_pollTimer->stop();
             self->setStatus(QStringLiteral("M-Pesa payment cancelled or declined"), QStringLiteral("#DC2626"));
             self->m_hint->setText(result.message.isEmpty()

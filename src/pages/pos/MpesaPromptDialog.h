@@ -23,6 +23,7 @@ namespace solvanta {
 class FlowQuestions;
 class IntegrationGateway;
 class VaultDatabase;
+struct MpesaChargeResult;
 
 class MpesaPromptDialog : public QDialog {
     Q_OBJECT
@@ -69,6 +70,11 @@ private slots:
 
 private:
     void checkNow(bool timed);
+    // After a prompt that got no answer: "No answer yet", the check first.
+    void showUnanswered(const MpesaChargeResult &result, const QString &phone);
+    // True when a new prompt may go: at once, unless the last prompt to this
+    // phone got no answer and the cashier does not confirm nothing was paid.
+    bool confirmAnotherPrompt();
     void setStatus(const QString &text, const QString &color, const QString &size = QStringLiteral("13.5px"));
     bool manualTenderOn() const;
     // Grows the window when a longer text or another button needs the room.
@@ -82,6 +88,9 @@ private:
     QString m_description;
     QString m_reference;
     QString m_confirmedReference;
+    // The phone (normalised) of the last prompt that got no answer, until a
+    // check refuses it or a new prompt goes.
+    QString m_unansweredPhone;
     Confirmation m_confirmation = Confirmation::None;
     int m_pollCount = 0;
     bool m_settled = false;

@@ -177,12 +177,21 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
                        QStringLiteral("Host vault database is closed"));
     const QString terminal = terminalId.trimmed();
     if (!isLanTerminalAllowed(vault, terminal)) {
+        QString status;
         bool known = false;
         for (const LanTerminalRecord &t : loadLanTerminals(vault))
-            known = known || t.terminal_id == terminal;
+            if (!known && t.terminal_id == terminal) {
+                known = true;
+                status = t.status;
+            }
         if (!known)
             return refusal(error, QStringLiteral("Terminal not registered"),
                            QStringLiteral("Register this terminal with the host before it commits"));
+        // A terminal that registered and was never approved is waiting, not revoked.
+        if (status == QLatin1String("pending"))
+            return refusal(error, QStringLiteral("Terminal awaiting approval"),
+                           QStringLiteral("This terminal is waiting for the Administrator's approval in Devices -> "
+                                          "Multi-Terminal Server"));
         return refusal(error, QStringLiteral("Terminal revoked"),
                        QStringLiteral("Terminal access has been revoked by Administrator"));
     }
@@ -196,7 +205,7 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
     const QDateTime now = vault->clock().currentUtc();
     const QString tenant = vault->currentTenantId();
     qint64 seenSeq = 0;
-    if (lanOperationSeen(scope, tenant, op, &seenSeq)) {
+    if (lanOperationSeen(scope, LanOperationSource::Terminal, tenant, op, &seenSeq)) {
         // Nothing is applied; the scope keeps only a list an earlier build
         // left moved into the table.
         scope.commit();
@@ -257,7 +266,7 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
 
     if (!scope.writeSetting(seqKey, QString::number(seq)) ||
         !saveEdgeArray(scope, tenantEdgeKey(vault, kEdgeCommitLogKey), log) ||
-        !noteLanOperation(scope, tenant, op, seq) ||
+        !noteLanOperation(scope, LanOperationSource::Terminal, tenant, op, seq) ||
         !saveEdgeArray(scope, terminalsKey(vault), toArray(terminals)))
         return refusal(error, failed, failed);
     QString commitError;

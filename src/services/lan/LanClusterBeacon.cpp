@@ -3,6 +3,7 @@
 #include "services/lan/LanEdgeRegistry.h"
 #include "services/lan/LanHostSettings.h"
 #include "services/lan/LanPairing.h"
+#include "services/lan/LanSyncServer.h"
 #include "vault/VaultCore.h"
 
 #include <QHostInfo>
@@ -11,6 +12,7 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QUrl>
 
 namespace solvanta {
 
@@ -51,6 +53,12 @@ void LanClusterBeacon::setAnnouncedAddresses(const QStringList &addresses)
     m_fixedAddresses = true;
 }
 
+void LanClusterBeacon::followServer(const LanSyncServer *server)
+{
+    m_server = server;
+    m_followsServer = true;
+}
+
 bool LanClusterBeacon::isListening() const
 {
     return m_receiver && m_receiver->state() == QAbstractSocket::BoundState;
@@ -64,6 +72,12 @@ void LanClusterBeacon::announceIfEnabled()
 
 QByteArray LanClusterBeacon::announcement() const
 {
+    quint16 port = m_serverPort;
+    if (m_followsServer) {
+        // A port the server does not hold may be another program's.
+        if (!m_server || !m_server->isListening()) return QByteArray();
+        port = m_server->port();
+    }
     const QStringList addresses = m_fixedAddresses ? m_addresses : lanIpv4Addresses();
     QString company = m_vault ? m_vault->loadTenantProfile().name : QString();
     if (company.trimmed().isEmpty()) company = QStringLiteral("My Business");
@@ -72,7 +86,7 @@ QByteArray LanClusterBeacon::announcement() const
         {QStringLiteral("host_name"), QHostInfo::localHostName()},
         {QStringLiteral("company_name"), company},
         {QStringLiteral("ip"), addresses.isEmpty() ? QStringLiteral("127.0.0.1") : addresses.first()},
-        {QStringLiteral("port"), int(m_serverPort)},
+        {QStringLiteral("port"), int(port)},
         {QStringLiteral("version"), QStringLiteral("1.7.9")}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -80,7 +94,9 @@ QByteArray LanClusterBeacon::announcement() const
 void LanClusterBeacon::broadcastNow()
 {
     if (!m_vault || !m_vault->isOpen() || !m_sender) return;
-    m_sender->writeDatagram(announcement(), m_target, m_targetPort);
+    const QByteArray datagram = announcement();
+    if (datagram.isEmpty()) return;
+    m_sender->writeDatagram(datagram, m_target, m_targetPort);
 }
 
 void LanClusterBeacon::startListening()
@@ -102,14 +118,42 @@ QDateTime LanClusterBeacon::now() const
     return m_vault ? m_vault->clock().currentUtc() : QDateTime::currentDateTimeUtc();
 }
 
+void LanClusterBeacon::removeHost(qsizetype index)
+{
+    const QString ip = m_hosts.at(index).ip;
+    m_hosts.removeAt(index);
+    m_heardAt.removeAt(index);
+    for (const DiscoveredLanHost &h : m_hosts)
+        if (h.ip == ip) return;
+    m_firstHeard.remove(ip);
+}
+
 void LanClusterBeacon::forgetSilentHosts()
 {
     const QDateTime cutoff = now().addSecs(-kHostSilenceSeconds);
     for (qsizetype i = m_hosts.size() - 1; i >= 0; --i)
-        if (m_heardAt.at(i) < cutoff) {
-            m_hosts.removeAt(i);
-            m_heardAt.removeAt(i);
+        if (m_heardAt.at(i) < cutoff) removeHost(i);
+}
+
+qsizetype LanClusterBeacon::entryToDisplace() const
+{
+    // The host this desk uses stays, however full the list.
+    const QUrl used(lanClientHostUrl(m_vault));
+    const QString usedHost = used.host();
+    const int usedPort = used.port(LanSyncServer::kFirstPort);
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < m_hosts.size(); ++i) {
+        const DiscoveredLanHost &h = m_hosts.at(i);
+        if (!usedHost.isEmpty() && h.ip == usedHost && h.port == usedPort) continue;
+        if (chosen < 0) {
+            chosen = i;
+            continue;
         }
+        const QDateTime first = m_firstHeard.value(h.ip);
+        const QDateTime chosenFirst = m_firstHeard.value(m_hosts.at(chosen).ip);
+        if (first < chosenFirst || (first == chosenFirst && m_heardAt.at(i) < m_heardAt.at(chosen))) chosen = i;
+    }
+    return chosen;
 }
 
 QList<DiscoveredLanHost> LanClusterBeacon::discoveredHosts() const
@@ -152,15 +196,17 @@ void LanClusterBeacon::onReadyRead()
         }
         if (known < 0 && sameAddress >= kMaxPortsPerAddress) {
             // The address's longest silent port gives way.
-            m_hosts.removeAt(quietest);
-            m_heardAt.removeAt(quietest);
+            removeHost(quietest);
         } else if (known < 0 && m_hosts.size() >= kMaxHosts) {
-            continue;
+            const qsizetype displaced = entryToDisplace();
+            if (displaced < 0) continue;
+            removeHost(displaced);
         }
         if (known >= 0) {
             m_hosts[known] = host;
             m_heardAt[known] = heardAt;
         } else {
+            if (!m_firstHeard.contains(host.ip)) m_firstHeard.insert(host.ip, heardAt);
             m_hosts.append(host);
             m_heardAt.append(heardAt);
         }

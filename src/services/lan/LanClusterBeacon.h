@@ -9,20 +9,28 @@
 // host listens in), its longest silent one giving way to a new one, and a
 // host not heard for 40 s (five announcements missed) leaves the list, so
 // one sender cannot fill it and hosts that went away do not stay.
+//
+// A full list makes room for a newcomer: the address first heard longest ago
+// gives up its longest silent port, so senders that keep the list full by
+// announcing often cannot keep a new host off it. The host this desk is set
+// to use (its client host address) is never the one to give way.
 #pragma once
 
 #include "services/lan/LanRecords.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QUdpSocket;
 class QTimer;
 
 namespace solvanta {
 
+class LanSyncServer;
 class VaultCore;
 
 class LanClusterBeacon : public QObject {
@@ -42,6 +50,10 @@ public:
     void setListenAddress(const QHostAddress &address, quint16 port);
     // The address the datagram names as this host (tests give loopback).
     void setAnnouncedAddresses(const QStringList &addresses);
+    // Announces the port `server` holds, read at every send, and nothing at
+    // all while it holds none (every port of its range taken, stopped or
+    // gone). Without a server the port given at construction is announced.
+    void followServer(const LanSyncServer *server);
 
     void startListening();
     // What the 8 s timer does: announce unless the host server is switched off.
@@ -52,7 +64,7 @@ public:
     QList<DiscoveredLanHost> discoveredHosts() const;
     bool isListening() const;
 
-    // The announcement as it is sent.
+    // The announcement as it is sent; empty while the followed server holds no port.
     QByteArray announcement() const;
 
 signals:
@@ -63,9 +75,15 @@ private:
     QDateTime now() const;
     // Drops the hosts not heard for 40 s.
     void forgetSilentHosts();
+    void removeHost(qsizetype index);
+    // Where a newcomer goes when the list is full: the entry to give way, or
+    // -1 when none may.
+    qsizetype entryToDisplace() const;
 
     VaultCore *m_vault = nullptr;
     quint16 m_serverPort = 8945;
+    QPointer<const LanSyncServer> m_server;
+    bool m_followsServer = false;
     QUdpSocket *m_receiver = nullptr;
     QUdpSocket *m_sender = nullptr;
     QTimer *m_timer = nullptr;
@@ -77,6 +95,7 @@ private:
     bool m_fixedAddresses = false;
     QList<DiscoveredLanHost> m_hosts;
     QList<QDateTime> m_heardAt; // beside m_hosts: when each was last heard (UTC)
+    QHash<QString, QDateTime> m_firstHeard; // per address on the list: when it was first heard
 };
 
 } // namespace solvanta

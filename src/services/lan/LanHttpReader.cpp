@@ -50,7 +50,9 @@ LanHttpReader::State LanHttpReader::feed(const QByteArray &bytes)
     case State::HeadReady:
         // Bytes of a body not yet accepted wait, within the body's bound.
         if (m_buffer.size() + bytes.size() > m_contentLength) {
-            m_buffer.append(bytes.left(qMax<qsizetype>(0, m_contentLength - m_buffer.size())));
+            const qsizetype room = qMax<qsizetype>(0, m_contentLength - m_buffer.size());
+            m_buffer.append(bytes.left(room));
+            keepRest(bytes.mid(room));
         } else {
             m_buffer.append(bytes);
         }
@@ -60,10 +62,34 @@ LanHttpReader::State LanHttpReader::feed(const QByteArray &bytes)
         takeBody();
         return m_state;
     case State::Complete:
+        keepRest(bytes); // one request per reader
+        return m_state;
     case State::Refused:
-        return m_state; // one request per connection
+        return m_state;
     }
     return m_state;
+}
+
+void LanHttpReader::keepRest(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || m_restOverflowed) return;
+    if (m_rest.size() + bytes.size() > kMaxHeadBytes) {
+        m_restOverflowed = true;
+        m_rest.clear();
+        return;
+    }
+    m_rest.append(bytes);
+}
+
+bool LanHttpReader::asksKeepAlive() const
+{
+    bool keep = false;
+    for (const QString &token : m_request.headers.value(QStringLiteral("connection")).split(QLatin1Char(','))) {
+        const QString t = token.trimmed();
+        if (t.compare(QLatin1String("close"), Qt::CaseInsensitive) == 0) return false;
+        keep = keep || t.compare(QLatin1String("keep-alive"), Qt::CaseInsensitive) == 0;
+    }
+    return keep;
 }
 
 LanHttpReader::State LanHttpReader::acceptBody()
@@ -78,6 +104,7 @@ void LanHttpReader::takeBody()
 {
     if (m_buffer.size() < m_contentLength) return;
     m_request.body = m_buffer.left(m_contentLength);
+    keepRest(m_buffer.mid(m_contentLength));
     m_buffer.clear();
     m_state = State::Complete;
 }
@@ -95,6 +122,7 @@ LanHttpReader::State LanHttpReader::parseHead(const QByteArray &head)
     if (parts.size() < 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty()) return refuse("bad request line");
     m_request.method = QString::fromLatin1(parts.at(0)).toUpper();
     m_request.target = QString::fromUtf8(parts.at(1));
+    m_request.version = QString::fromLatin1(parts.value(2)).toUpper();
 
     bool sawLength = false;
     for (int i = 1; i < lines.size(); ++i) {
@@ -129,8 +157,12 @@ LanHttpReader::State LanHttpReader::parseHead(const QByteArray &head)
     m_request.path = url.path(QUrl::FullyDecoded);
     m_request.query = QUrlQuery(url);
     m_state = State::HeadReady;
-    // Body bytes that came with the head wait until the caller accepts them.
-    if (m_buffer.size() > m_contentLength) m_buffer.truncate(m_contentLength);
+    // Body bytes that came with the head wait until the caller accepts them;
+    // what follows the body is the next request's.
+    if (m_buffer.size() > m_contentLength) {
+        keepRest(m_buffer.mid(m_contentLength));
+        m_buffer.truncate(m_contentLength);
+    }
     return m_state;
 }
 

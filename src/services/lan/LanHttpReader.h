@@ -5,7 +5,9 @@
 // (chunked transfer, a Content-Length given twice or not a plain number, a
 // request line without method and target, a control byte in the head) is
 // refused, after which the server closes the connection without a reply.
-// One request per connection: bytes after the body are never read as another.
+// One request per reader: bytes after the body are never read as another;
+// they are kept (up to a head's bound) for the next request of a connection
+// that stays open (takeRest()).
 #pragma once
 
 #include <QByteArray>
@@ -13,11 +15,14 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace solvanta {
 
 struct LanHttpRequest {
     QString method; // upper-cased
     QString target; // as sent
+    QString version; // "HTTP/1.1" as sent, upper-cased; empty when not given
     QString path;   // percent-decoded
     QUrlQuery query;
     QHash<QString, QString> headers; // lower-case name -> trimmed value
@@ -55,11 +60,19 @@ public:
     LanHttpRequest &request() { return m_request; }
     // Why it refused, for tests.
     QString refusal() const { return m_refusal; }
+    // The bytes that came after the request (a pipelined next request), and
+    // whether more came than a head may hold (then they are not all there).
+    QByteArray takeRest() { return std::exchange(m_rest, QByteArray()); }
+    bool restOverflowed() const { return m_restOverflowed; }
+    // Whether the peer asked for its connection to stay open after this
+    // request ("Connection: keep-alive"), and did not also ask to close it.
+    bool asksKeepAlive() const;
 
 private:
     State refuse(const char *why);
     State parseHead(const QByteArray &head);
     void takeBody();
+    void keepRest(const QByteArray &bytes);
 
     qint64 m_maxBody;
     State m_state = State::ReadingHead;
@@ -67,6 +80,8 @@ private:
     qint64 m_contentLength = 0;
     LanHttpRequest m_request;
     QString m_refusal;
+    QByteArray m_rest;
+    bool m_restOverflowed = false;
 };
 
 } // namespace solvanta

@@ -43,13 +43,14 @@ static QByteArray statusLine(int status, const QByteArray &reason)
 
 // The status line, the given header lines, the length and the body.
 static QByteArray replyBytes(int status, const QByteArray &reason, const char *headers,
-                             const QByteArray &body)
+                             const QByteArray &body, const QByteArray &connection = "Connection: close\r\n")
 {
-    return statusLine(status, reason) + headers +
-           "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return statusLine(status, reason) + headers + connection +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-QByteArray lanJsonReplyBytes(int status, const QByteArray &reason, const QJsonObject &json)
+static QByteArray jsonReplyBytes(int status, const QByteArray &reason, const QJsonObject &json,
+                                 const QByteArray &connection)
 {
     const QByteArray body = status == 204 ? QByteArray() : QJsonDocument(json).toJson(QJsonDocument::Compact);
     return replyBytes(status, reason,
@@ -59,7 +60,12 @@ QByteArray lanJsonReplyBytes(int status, const QByteArray &reason, const QJsonOb
                       "Access-Control-Allow-Headers: Authorization, Content-Type, X-Monitor-Key\r\n"
                       "Access-Control-Allow-Private-Network: true\r\n"
                       "Cache-Control: no-store\r\n",
-                      body);
+                      body, connection);
+}
+
+QByteArray lanJsonReplyBytes(int status, const QByteArray &reason, const QJsonObject &json)
+{
+    return jsonReplyBytes(status, reason, json, "Connection: close\r\n");
 }
 
 QByteArray lanHtmlReplyBytes(int status, const QByteArray &reason, const QString &html)
@@ -68,10 +74,16 @@ QByteArray lanHtmlReplyBytes(int status, const QByteArray &reason, const QString
                       html.toUtf8());
 }
 
-QByteArray lanReplyBytes(const LanReply &reply)
+QByteArray lanReplyBytes(const LanReply &reply, int keepAliveSeconds, int keepAliveRequests)
 {
-    return reply.html ? lanHtmlReplyBytes(reply.status, reply.reason, reply.htmlText)
-                      : lanJsonReplyBytes(reply.status, reply.reason, reply.json);
+    const QByteArray connection =
+        keepAliveRequests > 0 ? "Connection: keep-alive\r\nKeep-Alive: timeout=" + QByteArray::number(keepAliveSeconds) +
+                                    ", max=" + QByteArray::number(keepAliveRequests) + "\r\n"
+                              : QByteArray("Connection: close\r\n");
+    return reply.html ? replyBytes(reply.status, reply.reason,
+                                   "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n",
+                                   reply.htmlText.toUtf8(), connection)
+                      : jsonReplyBytes(reply.status, reply.reason, reply.json, connection);
 }
 
 } // namespace solvanta

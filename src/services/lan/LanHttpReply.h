@@ -1,6 +1,6 @@
-// One reply of the LAN host, and its bytes on the wire. Every reply closes
-// its connection; JSON replies carry the open CORS headers the shop's pages
-// need, HTML replies none.
+// One reply of the LAN host, and its bytes on the wire. A reply closes its
+// connection unless the server keeps it for the peer's next request; JSON
+// replies carry the open CORS headers the shop's pages need, HTML replies none.
 #pragma once
 
 #include "services/lan/LanRecords.h"
@@ -35,6 +35,9 @@ struct LanReply {
 
 QByteArray lanJsonReplyBytes(int status, const QByteArray &reason, const QJsonObject &json);
 QByteArray lanHtmlReplyBytes(int status, const QByteArray &reason, const QString &html);
-QByteArray lanReplyBytes(const LanReply &reply);
+// With keepAliveRequests above 0: "Connection: keep-alive" and a Keep-Alive
+// header naming the idle seconds and the requests the connection may still
+// carry; else "Connection: close".
+QByteArray lanReplyBytes(const LanReply &reply, int keepAliveSeconds = 0, int keepAliveRequests = 0);
 
 } // namespace solvanta

@@ -139,11 +139,11 @@ Applied applyStockAdjustment(VaultDatabase *vault, const QString &tenant, const 
     // A change sent again (its reply was lost) is known by its operation id
     // and applied once; the id is filed with the change, in the same scope.
     if (!opId.isEmpty()) {
-        if (lanOperationSeen(scope, tenant, opId)) {
+        if (lanOperationSeen(scope, LanOperationSource::Phone, tenant, opId)) {
             scope.commit(); // keeps only a list an earlier build left, moved into the table
             return Applied::Duplicate;
         }
-        if (scope.failed() || !noteLanOperation(scope, tenant, opId, 0)) return Applied::No;
+        if (scope.failed() || !noteLanOperation(scope, LanOperationSource::Phone, tenant, opId, 0)) return Applied::No;
     }
     if (!vault->adjustItemStock(tenant, itemId, delta)) return Applied::No;
     if (!scope.appendAudit(tenant, QStringLiteral("lan_stock_adjustment"), QStringLiteral("info"),

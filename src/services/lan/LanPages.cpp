@@ -137,10 +137,12 @@ document.getElementById('done').onclick=closeOverlay;
 document.querySelectorAll('.grid button').forEach(function(b){b.onclick=function(){
 fetch(lanUrl('/api/lan/queue/ticket'),{method:'POST',headers:{'Content-Type':'application/json','X-Monitor-Key':KEY},
 body:JSON.stringify({department:b.dataset.dept,customer_name:document.getElementById('name').value.trim()})})
-.then(function(r){return r.json();}).then(function(j){if(!(j&&j.ok===true&&j.ticket))return;
+.then(function(r){return r.json();}).then(function(j){function show(){document.getElementById('overlay').style.display='flex';if(timer)clearTimeout(timer);timer=setTimeout(closeOverlay,7000);}
+if(!(j&&j.ok===true&&j.ticket)){if(j&&typeof j.error==='string'){document.getElementById('tnum').textContent='';
+document.getElementById('tdept').textContent=j.error;document.getElementById('tpos').textContent='';show();}return;}
 document.getElementById('tnum').textContent=j.ticket.ticket_number||'';document.getElementById('tdept').textContent=j.ticket.department||'';
 document.getElementById('tpos').textContent='Queue Position #'+(j.waiting_count||1)+' — Please watch the Service Screen';
-document.getElementById('name').value='';document.getElementById('overlay').style.display='flex';if(timer)clearTimeout(timer);timer=setTimeout(closeOverlay,7000);})
+document.getElementById('name').value='';show();})
 .catch(function(){});};});
 </script></body></html>)HTML";
 

@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -83,10 +85,43 @@ QString queueTicketLetter(const QString &department)
     return QStringLiteral("A");
 }
 
+int queueWaitingLimit(VaultCore *vault)
+{
+    if (!vault || !vault->isOpen()) return kQueueWaitingLimitDefault;
+    bool parsed = false;
+    const qint64 stored = vault->readSecureValue(QLatin1String(kQueueWaitingLimitKey)).trimmed().toLongLong(&parsed);
+    if (!parsed) return kQueueWaitingLimitDefault;
+    return int(std::clamp<qint64>(stored, kQueueWaitingLimitMin, kQueueWaitingLimitMax));
+}
+
+bool setQueueWaitingLimit(VaultCore *vault, int limit)
+{
+    if (!vault || !vault->isOpen()) return false;
+    return vault->writeSecureValue(QLatin1String(kQueueWaitingLimitKey),
+                                   QString::number(std::clamp(limit, kQueueWaitingLimitMin, kQueueWaitingLimitMax)));
+}
+
+QString queueFullText(const QString &department, int limit)
+{
+    return QStringLiteral("The %1 queue is full: %2 customers are already waiting. Please wait for the next "
+                          "call, or ask at the counter.")
+        .arg(department)
+        .arg(limit);
+}
+
+int waitingQueueCount(VaultCore *vault)
+{
+    if (!vault || !vault->isOpen()) return 0;
+    ServiceQueueTable table(*vault);
+    if (!table.prepare()) return 0;
+    return int(table.count(vault->currentTenantId(), {QStringLiteral("waiting")}));
+}
+
 ServiceQueueTicket issueQueueTicket(VaultCore *vault, const QString &department, const QString &customerName,
-                                    bool *ok)
+                                    bool *ok, QString *refusal)
 {
     if (ok) *ok = false;
+    if (refusal) refusal->clear();
     ServiceQueueTicket ticket;
     ticket.department = department.trimmed().isEmpty() ? QStringLiteral("General") : department.trimmed();
     ticket.customer_name = customerName.trimmed();
@@ -103,6 +138,13 @@ ServiceQueueTicket issueQueueTicket(VaultCore *vault, const QString &department,
     ServiceQueueTable table(*vault);
     if (!table.prepare(scope)) return ticket;
     const QString tenant = vault->currentTenantId();
+    // A full department issues nothing, and its numbering stays where it is.
+    const int limit = queueWaitingLimit(vault);
+    if (table.count(tenant, {QStringLiteral("waiting")}, ticket.department) >= limit) {
+        if (refusal) *refusal = queueFullText(ticket.department, limit);
+        ticket.ticket_number.clear();
+        return ticket;
+    }
     const QString counterKey = QStringLiteral("edge_queue_seq_%1_%2_%3")
                                    .arg(vault->clock().today().toString(QStringLiteral("yyyyMMdd")), letter, tenant);
     bool parsed = false;
@@ -174,18 +216,23 @@ QJsonObject serviceQueueJson(VaultCore *vault)
 {
     QJsonArray serving;
     QJsonArray waiting;
-    std::vector<ServiceQueueTicket> active;
+    qint64 waitingCount = 0;
+    qint64 servingCount = 0;
     if (vault && vault->isOpen()) {
         ServiceQueueTable table(*vault);
-        if (table.prepare()) active = table.listActive(vault->currentTenantId());
-    }
-    for (const ServiceQueueTicket &t : active) {
-        if (isServing(t.status)) {
-            serving.append(t.toJson());
-        } else if (t.status == QLatin1String("waiting")) {
-            QJsonObject o = t.toJson();
-            o.insert(QStringLiteral("position"), waiting.size() + 1);
-            waiting.append(o);
+        if (table.prepare()) {
+            // What a screen shows, read through the status index, and the
+            // kept counts: a long queue costs a poll no more than a short one.
+            const QString tenant = vault->currentTenantId();
+            for (const ServiceQueueTicket &t : table.lastServing(tenant, kQueueScreenRows))
+                serving.append(t.toJson());
+            for (const ServiceQueueTicket &t : table.firstWaiting(tenant, kQueueScreenRows)) {
+                QJsonObject o = t.toJson();
+                o.insert(QStringLiteral("position"), waiting.size() + 1);
+                waiting.append(o);
+            }
+            waitingCount = table.count(tenant, {QStringLiteral("waiting")});
+            servingCount = table.count(tenant, {QStringLiteral("calling"), QStringLiteral("serving")});
         }
     }
     QJsonObject out;
@@ -193,8 +240,8 @@ QJsonObject serviceQueueJson(VaultCore *vault)
     out.insert(QStringLiteral("now_serving"), serving.isEmpty() ? QJsonObject() : serving.last().toObject());
     out.insert(QStringLiteral("now_serving_list"), serving);
     out.insert(QStringLiteral("waiting"), waiting);
-    out.insert(QStringLiteral("waiting_count"), waiting.size());
-    out.insert(QStringLiteral("serving_count"), serving.size());
+    out.insert(QStringLiteral("waiting_count"), waitingCount);
+    out.insert(QStringLiteral("serving_count"), servingCount);
     return out;
 }
 

@@ -28,10 +28,27 @@ std::vector<ServiceQueueTicket> loadServiceQueue(VaultCore *vault);
 std::vector<ServiceQueueTicket> pollServiceQueue(VaultCore *vault);
 // The ticket letter of a department ("S" for anything with "service", "bay", …).
 QString queueTicketLetter(const QString &department);
+
+// How many tickets one department may have waiting at once: the setting
+// "queue_waiting_limit", read into its range (500 when unset or unreadable).
+inline constexpr char kQueueWaitingLimitKey[] = "queue_waiting_limit";
+inline constexpr int kQueueWaitingLimitDefault = 500;
+inline constexpr int kQueueWaitingLimitMin = 10;
+inline constexpr int kQueueWaitingLimitMax = 5000;
+int queueWaitingLimit(VaultCore *vault);
+// Stores the limit, brought into its range; false when it could not be stored.
+bool setQueueWaitingLimit(VaultCore *vault, int limit);
+// What a customer is told when the department's queue is full.
+QString queueFullText(const QString &department, int limit);
+
 // Issues a waiting ticket numbered per letter and local day (A-001, S-042);
-// *ok false when it could not be stored.
+// *ok false when it could not be stored. A department that already has its
+// limit of waiting tickets gets none: *ok false and *refusal says why (it is
+// empty when the vault failed instead).
 ServiceQueueTicket issueQueueTicket(VaultCore *vault, const QString &department, const QString &customerName,
-                                    bool *ok = nullptr);
+                                    bool *ok = nullptr, QString *refusal = nullptr);
+// How many tickets wait, from the kept counts (no ticket is read).
+int waitingQueueCount(VaultCore *vault);
 // Calls the oldest waiting ticket of the department ("" or "All": any) to the
 // service point; that point's earlier "calling" ticket becomes "serving".
 bool callNextQueueTicket(VaultCore *vault, const QString &servicePoint, const QString &department,
@@ -40,7 +57,10 @@ bool setQueueTicketStatus(VaultCore *vault, const QString &ticketId, const QStri
                           const QString &servicePoint);
 void clearCompletedQueueTickets(VaultCore *vault);
 // {"ok", "now_serving", "now_serving_list", "waiting" (with "position"),
-//  "waiting_count", "serving_count"}.
+//  "waiting_count", "serving_count"}. The lists hold what a screen can show:
+// the oldest 100 waiting and the newest 100 called tickets, read through the
+// status index; the counts are of the whole queue.
+inline constexpr int kQueueScreenRows = 100;
 QJsonObject serviceQueueJson(VaultCore *vault);
 // What a terminal pulling since `since` gets: the newer commit-log entries,
 // the latest sequence, the queue and the sensors.

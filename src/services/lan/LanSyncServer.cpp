@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace solvanta {
 
 struct LanSyncServer::Connection {
@@ -21,6 +23,8 @@ struct LanSyncServer::Connection {
     const LanRoute *route = nullptr;
     bool answered = false;
     quint64 serial = 0; // order of arrival
+    int served = 0;     // replies sent on this connection
+    QByteArray ahead;   // bytes of the next request, sent before the last reply
 
     explicit Connection(qint64 maxBody) : reader(maxBody) {}
 };
@@ -162,13 +166,19 @@ void LanSyncServer::onDeadline(QTcpSocket *socket)
 
 void LanSyncServer::onReadyRead(QTcpSocket *socket)
 {
+    feed(socket, socket->readAll());
+}
+
+void LanSyncServer::feed(QTcpSocket *socket, const QByteArray &bytes)
+{
     const auto it = m_connections.find(socket);
     if (it == m_connections.end()) return;
     std::shared_ptr<Connection> c = it.value();
-    const QByteArray bytes = socket->readAll();
-    if (c->answered) return; // one request per connection
+    if (c->answered) return; // a connection that closes carries nothing more
+    const QByteArray data = c->ahead.isEmpty() ? bytes : std::exchange(c->ahead, QByteArray()) + bytes;
+    if (data.isEmpty()) return;
     const LanHttpReader::State before = c->reader.state();
-    const LanHttpReader::State state = c->reader.feed(bytes);
+    const LanHttpReader::State state = c->reader.feed(data);
     if (state == LanHttpReader::State::Refused) {
         socket->abort();
         dropConnection(socket);
@@ -229,6 +239,11 @@ void LanSyncServer::handleHead(Connection &c)
         return;
     }
     noteActivity(request);
+    if (c.scope == LanKeyScope::Owner && isLanPhoneSyncPath(request.path)) {
+        m_phoneSyncCount += 1;
+        m_lastPhoneIp = request.peer;
+        m_lastPhoneTime = m_lastRequestTime;
+    }
     if (c.reader.contentLength() > 0) c.deadline->start(m_limits.bodyTimeoutMs);
     if (c.reader.acceptBody() == LanHttpReader::State::Complete) dispatch(c);
 }
@@ -245,15 +260,42 @@ void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
     if (c.answered || !c.socket) return;
     c.answered = true;
     c.deadline->stop();
+    c.served += 1;
     QPointer<QTcpSocket> socket = c.socket;
-    socket->write(lanReplyBytes(reply));
+    // Kept only for a peer that asks, once its whole request was read (an
+    // unread body would be taken for the next request), within the count.
+    const int left = m_limits.maxRequestsPerConnection - c.served;
+    const LanHttpReader::State read = c.reader.state();
+    const bool whole = read == LanHttpReader::State::Complete ||
+                       (read == LanHttpReader::State::HeadReady && c.reader.contentLength() == 0);
+    const bool keep = left > 0 && whole && c.reader.asksKeepAlive() && !c.reader.restOverflowed() && isListening();
+    socket->write(keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply));
     socket->flush();
-    socket->disconnectFromHost();
-    // A peer that never reads its reply is not kept beyond the body's bound.
-    if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-        QTimer::singleShot(m_limits.bodyTimeoutMs, socket, [socket]() {
-            if (socket) socket->abort();
-        });
+    if (keep) {
+        // The connection waits for its next request, for the idle time only.
+        c.ahead = c.reader.takeRest();
+        c.reader = LanHttpReader(m_limits.maxBodyBytes);
+        c.route = nullptr;
+        c.scope = LanKeyScope::None;
+        c.answered = false;
+        c.deadline->start(m_limits.keepAliveIdleMs);
+    } else {
+        socket->disconnectFromHost();
+        // A peer that never reads its reply is not kept beyond the body's bound.
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+            QTimer::singleShot(m_limits.bodyTimeoutMs, socket, [socket]() {
+                if (socket) socket->abort();
+            });
+    }
+    // A request sent ahead is read once this reply is out, after the caller
+    // is done with the one just answered (bytes coming meanwhile queue behind it).
+    if (keep && !c.ahead.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, socket]() {
+                if (socket) feed(socket, QByteArray());
+            },
+            Qt::QueuedConnection);
     if (reply.capture) emit captureReceived(*reply.capture);
     if (reply.iotChanged) emit iotUpdated();
     if (reply.queueChanged) emit queueUpdated();

@@ -2,8 +2,10 @@
 // phones, screens, terminals, sensors and cameras.
 //
 // It runs on the GUI thread, event-driven, so every route's vault call stays
-// on the thread that owns the vault. Every connection carries one request
-// and is closed after the reply. What a peer can hold is bounded: the head
+// on the thread that owns the vault. A connection is closed after its reply
+// unless the peer asked to keep it ("Connection: keep-alive"): then it
+// carries at most 100 requests, and waits at most 5 s for the next one
+// (requests sent ahead are answered in order). What a peer can hold is bounded: the head
 // within 10 s and 16 KiB, then the key is checked, and only a request whose
 // key opens its route may send a body, at most 6 MiB within 30 s. At most 64
 // connections per peer address and 256 in all; a connection over the first
@@ -41,6 +43,8 @@ struct LanServerLimits {
     int maxConnectionsPerPeer = 64;
     int maxConnections = 256;
     qint64 maxBodyBytes = 6 * 1024 * 1024;
+    int keepAliveIdleMs = 5000;        // a kept connection's wait for its next request
+    int maxRequestsPerConnection = 100; // 1: every connection closes after its reply
 };
 
 // What one list of changes did: how many took effect, how many were known by
@@ -79,6 +83,11 @@ public:
     int lanRequestCount() const { return m_requestCount; }
     QString lastClientIp() const { return m_lastClientIp; }
     QString lastRequestTime() const { return m_lastRequestTime; }
+    // Of those, the paired phone's syncs (its figures and its changes, not a
+    // display's, a terminal's or a sensor's), and the last one's peer and time.
+    int phoneSyncCount() const { return m_phoneSyncCount; }
+    QString lastPhoneIp() const { return m_lastPhoneIp; }
+    QString lastPhoneTime() const { return m_lastPhoneTime; }
 
     VaultDatabase *vault() const { return m_vault; }
 
@@ -118,6 +127,7 @@ private:
     struct Connection;
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    void feed(QTcpSocket *socket, const QByteArray &bytes);
     void onDeadline(QTcpSocket *socket);
     void dropConnection(QTcpSocket *socket);
     // Makes room for a connection of `peer` when every slot is taken; false
@@ -138,6 +148,9 @@ private:
     QString m_listenError;
     QString m_lastClientIp;
     QString m_lastRequestTime;
+    int m_phoneSyncCount = 0;
+    QString m_lastPhoneIp;
+    QString m_lastPhoneTime;
     QStringList m_addresses;
     bool m_fixedAddresses = false;
 };

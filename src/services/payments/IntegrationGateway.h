@@ -133,6 +133,10 @@ public:
     // The same for a charge of `expectedAmount` (major units): a provider that
     // reports the amount settled is paid only when that is the amount asked.
     void verifyPaystackTransaction(const QString &reference, double expectedAmount, StatusCallback callback);
+    // The same for a charge of `expectedAmount` in `expectedCurrency` (blank:
+    // not known): a success in another currency is not this payment.
+    void verifyPaystackTransaction(const QString &reference, double expectedAmount, const QString &expectedCurrency,
+                                   StatusCallback callback);
 
     // The longest a request may wait with no data moving; a shorter one than
     // the operation's own is used instead. Tests shorten it; 0: no cap.
@@ -174,7 +178,7 @@ private:
     void paystackPrompt(const QString &secret, double amount, const QString &currency, const QString &phone,
                         const QString &email, const QString &description, int attempt, ChargeCallback callback);
     void paystackVerify(const QString &reference, const QString &secret, double expectedAmount,
-                        StatusCallback callback);
+                        const QString &expectedCurrency, StatusCallback callback);
     void managedPrompt(double amount, const QString &currency, const QString &phone, const QString &description,
                        ChargeCallback callback);
     void managedVerify(const QString &reference, StatusCallback callback);

@@ -82,11 +82,17 @@ void IntegrationGateway::promptCustomerMpesa(double amount, const QString &curre
 
 void IntegrationGateway::verifyPaystackTransaction(const QString &reference, StatusCallback callback)
 {
-    verifyPaystackTransaction(reference, -1, std::move(callback));
+    verifyPaystackTransaction(reference, -1, QString(), std::move(callback));
 }
 
 void IntegrationGateway::verifyPaystackTransaction(const QString &reference, double expectedAmount,
                                                    StatusCallback callback)
+{
+    verifyPaystackTransaction(reference, expectedAmount, QString(), std::move(callback));
+}
+
+void IntegrationGateway::verifyPaystackTransaction(const QString &reference, double expectedAmount,
+                                                   const QString &expectedCurrency, StatusCallback callback)
 {
     const QString ref = reference.trimmed();
     if (ref.isEmpty()) {
@@ -110,7 +116,7 @@ void IntegrationGateway::verifyPaystackTransaction(const QString &reference, dou
     const QString secret = loadPaystackConfig().secret_key.trimmed();
     if (provider != QLatin1String("solvanta_managed") && !secret.isEmpty() && !ref.startsWith(QLatin1String("WLT-")) &&
         !ref.startsWith(QLatin1String("TXN-"))) {
-        paystackVerify(ref, secret, expectedAmount, std::move(callback));
+        paystackVerify(ref, secret, expectedAmount, expectedCurrency, std::move(callback));
         return;
     }
     if (!hasCloudSession()) {

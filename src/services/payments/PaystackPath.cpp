@@ -131,7 +131,7 @@ void IntegrationGateway::paystackPrompt(const QString &secret, double amount, co
 }
 
 void IntegrationGateway::paystackVerify(const QString &reference, const QString &secret, double expectedAmount,
-                                        StatusCallback callback)
+                                        const QString &expectedCurrency, StatusCallback callback)
 {
     const QString url = partyUrl(ServiceParty::Paystack) + QStringLiteral("/transaction/verify/") +
                         QString::fromLatin1(QUrl::toPercentEncoding(reference));
@@ -139,7 +139,7 @@ void IntegrationGateway::paystackVerify(const QString &reference, const QString 
     request.setRawHeader("Authorization", "Bearer " + secret.toUtf8());
     request.setRawHeader("Accept", "application/json");
     send("GET", request, QByteArray(), kPaystackVerifyTimeoutMs, {secret},
-         [reference, expectedAmount, callback](const GatewayReply &reply) {
+         [reference, expectedAmount, expectedCurrency, callback](const GatewayReply &reply) {
         MpesaVerifyResult result;
         const QJsonObject data = reply.json.value(QStringLiteral("data")).toObject();
         result.ok = reply.transportOk() && reply.json.value(QStringLiteral("status")) == QJsonValue(true);
@@ -147,14 +147,19 @@ void IntegrationGateway::paystackVerify(const QString &reference, const QString 
         result.status = state.isString() ? state.toString().trimmed().toLower() : QStringLiteral("pending");
         if (result.ok) {
             // "success" is this charge's payment only when the answer is about
-            // this reference and, where the amount is known, for this amount.
+            // this reference and, where the amount is known, for this amount in
+            // this currency.
             const QJsonValue answeredRef = data.value(QStringLiteral("reference"));
             const bool sameReference = !answeredRef.isString() || answeredRef.toString().trimmed().isEmpty() ||
                                        answeredRef.toString().trimmed() == reference;
             const QJsonValue answeredAmount = data.value(QStringLiteral("amount"));
             const bool sameAmount = expectedAmount < 0 || !answeredAmount.isDouble() ||
                                     std::llround(answeredAmount.toDouble()) == std::llround(expectedAmount * 100.0);
-            result.paid = result.status == QLatin1String("success") && sameReference && sameAmount;
+            const QJsonValue answeredCurrency = data.value(QStringLiteral("currency"));
+            const QString askedCurrency = expectedCurrency.trimmed().toUpper();
+            const bool sameCurrency = askedCurrency.isEmpty() || !answeredCurrency.isString() ||
+                                      answeredCurrency.toString().trimmed().toUpper() == askedCurrency;
+            result.paid = result.status == QLatin1String("success") && sameReference && sameAmount && sameCurrency;
             if (result.status == QLatin1String("success") && !result.paid)
                 result.message = QStringLiteral("Paystack's answer is for another charge; the payment is not confirmed.");
             result.failed = result.status == QLatin1String("failed") || result.status == QLatin1String("abandoned") ||

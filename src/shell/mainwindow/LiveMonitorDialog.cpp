@@ -266,10 +266,12 @@ void LiveMonitorDialog::refreshPairingView()
     } else {
         m_lanStatusLabel->setText(QStringLiteral("Local LAN listener inactive"));
     }
-    if (m_lanServer && m_lanServer->lanRequestCount() > 0)
+    // Only the phone's own syncs count here: a queue screen or another till
+    // polling the host is no phone.
+    if (m_lanServer && m_lanServer->phoneSyncCount() > 0)
         m_lanActivityLabel->setText(QStringLiteral("Connected over LAN: %1 syncs (last phone %2 at %3)")
-                                        .arg(m_lanServer->lanRequestCount())
-                                        .arg(m_lanServer->lastClientIp(), m_lanServer->lastRequestTime()));
+                                        .arg(m_lanServer->phoneSyncCount())
+                                        .arg(m_lanServer->lastPhoneIp(), m_lanServer->lastPhoneTime()));
     else
         m_lanActivityLabel->setText(
             QStringLiteral("Waiting for phone on same Wi-Fi — zero internet needed on LAN."));

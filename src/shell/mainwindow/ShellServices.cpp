@@ -54,6 +54,7 @@ void ShellServices::startLanHost(const QHostAddress &listenAddress, const QHostA
     m_lanServer->start(LanSyncServer::kFirstPort, listenAddress);
     if (m_sync) m_sync->setLanPort(m_lanServer->port());
     m_beacon = new LanClusterBeacon(m_vault, m_lanServer->port(), window);
+    m_beacon->followServer(m_lanServer);
     m_beacon->setTarget(beaconTarget, LanClusterBeacon::kBeaconPort);
     m_beacon->setListenAddress(listenAddress.protocol() == QAbstractSocket::IPv4Protocol && listenAddress.isLoopback()
                                    ? listenAddress

@@ -202,14 +202,16 @@ LanReply queueTicket(const LanRouteCall &c)
     checkQueueTicket(text(b, "department"), text(b, "customer_name"), check);
     if (!check.ok()) return check.reply();
     bool stored = false;
+    QString refusal;
     const ServiceQueueTicket t = issueQueueTicket(c.vault, text(b, "department", QStringLiteral("General")),
-                                                  text(b, "customer_name"), &stored);
+                                                  text(b, "customer_name"), &stored, &refusal);
     if (!stored)
-        return LanReply::failure(200, "OK", QStringLiteral("The ticket could not be issued on the desk."));
-    const QJsonObject q = serviceQueueJson(c.vault);
+        return LanReply::failure(200, "OK",
+                                 refusal.isEmpty() ? QStringLiteral("The ticket could not be issued on the desk.")
+                                                   : refusal);
     LanReply reply = LanReply::ok(
         QJsonObject{{QStringLiteral("ok"), true},
-                    {QStringLiteral("waiting_count"), q.value(QStringLiteral("waiting_count")).toInt(0)},
+                    {QStringLiteral("waiting_count"), waitingQueueCount(c.vault)},
                     {QStringLiteral("ticket"), QJsonObject{{QStringLiteral("id"), t.id},
                                                            {QStringLiteral("ticket_number"), t.ticket_number},
                                                            {QStringLiteral("department"), t.department},
@@ -395,6 +397,12 @@ bool lanRouteAllows(const LanRoute &route, LanKeyScope scope)
 bool isLanPingPath(const QString &path)
 {
     return path == QLatin1String("/api/lan/ping") || path == QLatin1String("/ping");
+}
+
+bool isLanPhoneSyncPath(const QString &path)
+{
+    return path == QLatin1String("/api/lan/monitor") || path == QLatin1String("/api/lan/snapshot") ||
+           path == QLatin1String("/api/lan/sync");
 }
 
 LanReply lanPingReply(const LanRouteCall &c)

@@ -43,6 +43,9 @@ struct LanRoute {
 const LanRoute *findLanRoute(const QString &method, const QString &path);
 bool lanRouteAllows(const LanRoute &route, LanKeyScope scope);
 bool isLanPingPath(const QString &path);
+// The paired phone's own reads and writes (its live figures and its changes),
+// as apart from displays, terminals, sensors and captures.
+bool isLanPhoneSyncPath(const QString &path);
 // The reply to /ping and /api/lan/ping.
 LanReply lanPingReply(const LanRouteCall &call);
 // The HTML of the 401 page for browsers.
