@@ -191,14 +191,46 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
         p.drawText(pill, Qt::AlignCenter, m_shortcutHint);
     }
 
-    QFont labelFont = font();
-    labelFont.setPixelSize(m_compact ? 12 : 13);
-    labelFont.setWeight(m_active ? QFont::Bold : QFont::DemiBold);
-    p.setFont(labelFont);
+    const QFont text = labelFont();
+    p.setFont(text);
     p.setPen(textColor);
     const QRectF box = labelBox();
-    const QString elided = QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, int(box.width()));
-    p.drawText(box, leadingEdge(this) | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+    const QStringList lines = labelLines();
+    const qreal lineHeight = QFontMetricsF(text).lineSpacing();
+    qreal top = box.center().y() - lineHeight * lines.size() / 2.0;
+    for (const QString &line : lines) {
+        p.drawText(QRectF(box.left(), top, box.width(), lineHeight),
+                   leadingEdge(this) | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        top += lineHeight;
+    }
+}
+
+QFont SidebarNavItem::labelFont() const
+{
+    QFont f = font();
+    f.setPixelSize(m_compact ? 12 : 13);
+    f.setWeight(m_active ? QFont::Bold : QFont::DemiBold);
+    return f;
+}
+
+QStringList SidebarNavItem::labelLines() const
+{
+    const QFontMetrics fm(labelFont());
+    const int room = int(labelBox().width());
+    if (fm.horizontalAdvance(m_label) <= room) return {m_label};
+    // A label longer than the entry (a language with longer words) goes on to
+    // a second line between two words rather than losing its end.
+    const QStringList words = m_label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    qsizetype next = 0;
+    for (; next < words.size(); ++next) {
+        const QString longer = first.isEmpty() ? words.at(next) : first + QLatin1Char(' ') + words.at(next);
+        if (!first.isEmpty() && fm.horizontalAdvance(longer) > room) break;
+        first = longer;
+    }
+    const QString rest = words.mid(next).join(QLatin1Char(' '));
+    if (rest.isEmpty()) return {fm.elidedText(m_label, Qt::ElideRight, room)};
+    return {fm.elidedText(first, Qt::ElideRight, room), fm.elidedText(rest, Qt::ElideRight, room)};
 }
 
 // ---------------------------------------------------------------- SegmentedBar

@@ -28,6 +28,11 @@ public:
     QRectF glyphBox() const;
     QRectF hintBox() const;
     QRectF labelBox() const;
+    // The label's font and the lines it is drawn on: one where it fits, else
+    // two broken between words (each elided only when a word is wider than
+    // the box).
+    QFont labelFont() const;
+    QStringList labelLines() const;
 
 signals:
     void clicked();

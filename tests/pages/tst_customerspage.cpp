@@ -358,8 +358,9 @@ private slots:
     }
 
     // The statement's line table as printed, read back by pdftotext: every
-    // column heading stays one word on the heading line, whether the
-    // statement is empty or carries lines with long amounts and texts.
+    // column heading stays one word on the heading line and every document
+    // number whole, whether the statement is empty or carries lines with
+    // long amounts and texts.
     void statementHeadingsStayWhole_data()
     {
         QTest::addColumn<int>("invoices");
@@ -367,6 +368,7 @@ private slots:
         QTest::addRow("no lines") << 0 << QString();
         QTest::addRow("large amounts") << 3 << QString();
         QTest::addRow("long document numbers") << 2 << QStringLiteral("INV-KILIMANJARO-HARDWARE-2026-000123");
+        QTest::addRow("numbers of the month") << 4 << QStringLiteral("INV-202612-000");
     }
     void statementHeadingsStayWhole()
     {
@@ -375,13 +377,16 @@ private slots:
         CustomersPageFixture f;
         QVERIFY(f.opened);
         const Customer c = f.addCustomer(QStringLiteral("c1"), QStringLiteral("Kilimanjaro Hardware & Timber Yard"));
+        QStringList numbers;
         for (int i = 0; i < invoices; ++i) {
             const QString id = f.invoice(c.id, c.name, 12345678.5 + i, QStringLiteral("2026-03-1%1T09:00:00").arg(i));
-            if (number.isEmpty()) continue;
             FinancialDocument d;
             QVERIFY(f.vault()->findDocument(kTillTenant, id, &d));
-            d.doc_number = number + QString::number(i);
-            QVERIFY(f.vault()->saveDocument(d, false));
+            if (!number.isEmpty()) {
+                d.doc_number = number + QString::number(i);
+                QVERIFY(f.vault()->saveDocument(d, false));
+            }
+            numbers << d.doc_number;
         }
         QVERIFY(f.openPage());
         QTemporaryDir dir;
@@ -398,6 +403,9 @@ private slots:
             QVERIFY2(headingLine.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word))),
                      qPrintable(word + QStringLiteral(" in:\n") + text));
         if (invoices > 0) QVERIFY2(text.contains(QStringLiteral("12,345,678.50")), qPrintable(text));
+        // Every document number stands whole on its line.
+        for (const QString &n : std::as_const(numbers))
+            QVERIFY2(text.contains(n), qPrintable(n + QStringLiteral(" in:\n") + text));
     }
 
     void statementPdf()

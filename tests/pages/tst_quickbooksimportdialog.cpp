@@ -337,7 +337,66 @@ private slots:
         QCOMPARE(errors->item(1)->text(), QStringLiteral("Invalid or empty Excel .xlsx archive: Books.xlsx"));
         QCOMPARE(errors->item(2)->text(), QStringLiteral("Could not open file: gone.iif"));
         QCOMPARE(previewRows(d), 1);
+        // The import would refuse the batch whole: it is not offered, and the
+        // status does not call the row ready.
+        QVERIFY(!button(d, "AccentBtn")->isEnabled());
+        QVERIFY2(!statusLabel(d)->text().contains(QLatin1String("ready")), qPrintable(statusLabel(d)->text()));
+        QVERIFY2(statusLabel(d)->text().contains(QLatin1String("cannot be imported")), qPrintable(statusLabel(d)->text()));
+    }
+
+    // What the preview counts is what the import writes; a file read after
+    // one with problems shows none of the earlier file's lines.
+    void previewCountsWhatTheImportWrites_data()
+    {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("records");
+        QTest::addRow("products")
+            << QByteArray() << QByteArray("Item Name,SKU,Sales Price,Qty On Hand\nCement,CEM,850,12\nPaint,PNT,2450,4\n"
+                                          "Nails 3in,NL3,120,300\n")
+            << 3;
+        QTest::addRow("after a file with a problem")
+            << QByteArray("Item Name,SKU,Sales Price,Qty On Hand\nCement,CEM,850,12\nPaint,PNT,\"1.234,56\",4\n")
+            << QByteArray("Item Name,SKU,Sales Price,Qty On Hand\nWheelbarrow,WB1,6400,3\n") << 1;
+    }
+    void previewCountsWhatTheImportWrites()
+    {
+        QFETCH(QByteArray, earlier);
+        QFETCH(QByteArray, file);
+        QFETCH(int, records);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const std::size_t before = fresh->listInventoryItems(kTenant, false).size();
+        QStringList answers;
+        if (!earlier.isEmpty()) answers << writeFile(QStringLiteral("Earlier.csv"), earlier);
+        answers << writeFile(QStringLiteral("Catalogue.csv"), file);
+        setImportFilesChooserForTests([&](QWidget *, const QString &, const QString &) {
+            return QStringList{answers.takeFirst()};
+        });
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        QListWidget *errors = d.findChild<QListWidget *>(QStringLiteral("ImportErrors"));
+        if (!earlier.isEmpty()) {
+            QTest::mouseClick(button(d, "PrimaryBtn"), Qt::LeftButton);
+            QTRY_VERIFY(!d.isReading());
+            QVERIFY(errors->isVisible());
+            QVERIFY(!button(d, "AccentBtn")->isEnabled());
+        }
+        QTest::mouseClick(button(d, "PrimaryBtn"), Qt::LeftButton);
+        QTRY_VERIFY(!d.isReading());
+        QVERIFY(!errors->isVisible());
+        for (QLabel *label : d.findChildren<QLabel *>())
+            QVERIFY2(!label->isVisible() || (!label->text().contains(QLatin1String("Earlier.csv")) &&
+                                                 !label->text().contains(QLatin1String("problem"))),
+                     qPrintable(label->text()));
+        QVERIFY2(statusLabel(d)->text().contains(QStringLiteral("%1 record(s) ready").arg(records)),
+                 qPrintable(statusLabel(d)->text()));
+        QCOMPARE(previewRows(d), records);
         QVERIFY(button(d, "AccentBtn")->isEnabled());
+        QTest::mouseClick(button(d, "AccentBtn"), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.lastSummary().total(), records);
+        QCOMPARE(fresh->listInventoryItems(kTenant, false).size(), before + std::size_t(records));
     }
 
     // The right is read again when Import runs: a role switched while the

@@ -1,10 +1,11 @@
 // The main window on the laptop screens small shops have, 1280 x 720 and
 // 1366 x 768 side by side in one offscreen display, as the program builds it:
-// every dialog opens inside its screen with its buttons in view and its form
-// scrolling where it must, the screens of the verification walk fit, the
-// wheel changes only the box the operator is in, and a number typed as fast
-// as a scanner types stays in its box while a scan from a button still
-// reaches the till.
+// every dialog opens inside its screen with its buttons in view, its form
+// scrolling where it must and no text drawn over another; the screens of the
+// verification walk fit; the wheel changes only the box the operator is in;
+// a number typed as fast as a scanner types stays in its box while a scan
+// from a button still reaches the till; and the till counts every click of
+// a cashier with every tender in view.
 #include "FreshVault.h"
 #include "ScreenFitCheck.h"
 #include "ShotFolder.h"
@@ -26,6 +27,9 @@
 #include "pages/inventory/InventoryPage.h"
 #include "pages/inventory/ProductEditor.h"
 #include "services/cloud/ApiClient.h"
+#include "pages/pos/CatalogueDelegates.h"
+#include "pages/pos/CatalogueModel.h"
+#include "pages/pos/PosPage.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
@@ -52,6 +56,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTimer>
@@ -95,6 +100,96 @@ QDialog *tallForm(QWidget *parent)
     layout->addWidget(buttons);
     dialog->setMinimumSize(900, 980);
     return dialog;
+}
+
+// A product a cashier rings up many of, with a name longer than the
+// catalogue's first column on a laptop.
+InventoryItem queueProduct(VaultDatabase *vault)
+{
+    InventoryItem item;
+    item.id = QStringLiteral("p-laptop-hammer");
+    item.tenant_id = vault->currentTenantId();
+    item.name = QStringLiteral("Claw Hammer 16oz Fibreglass Handle");
+    item.sku = QStringLiteral("HAM-16-FG");
+    item.unit_price = 950;
+    item.stock_qty = 400;
+    return item;
+}
+
+// The text of a catalogue cell as the view lays it out: the rectangle the
+// style gives the text beside the icon, and the font and text of the cell.
+struct CellText {
+    QRect rect;
+    QFont font;
+    QString text;
+    bool wraps = false;
+};
+
+class CellOption : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::initStyleOption;
+};
+
+CellText cellText(const QTableView *table, const QModelIndex &index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.rect = table->visualRect(index);
+    option.decorationSize = table->iconSize();
+    option.textElideMode = table->textElideMode();
+    if (table->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
+    CellOption().initStyleOption(&option, index);
+    CellText cell;
+    cell.rect = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table);
+    cell.font = option.font;
+    cell.text = option.text;
+    cell.wraps = option.features & QStyleOptionViewItem::WrapText;
+    return cell;
+}
+
+// What keeps a cell's text from reading whole: a word wider than its room,
+// or more lines than its height holds (one line where the view does not
+// wrap). Empty when it reads whole.
+QString cellTextFault(const CellText &cell)
+{
+    const QFontMetrics fm(cell.font);
+    // The style keeps a small margin inside the text's rectangle.
+    const int width = cell.rect.width() - 2 * 3;
+    if (!cell.wraps)
+        return fm.horizontalAdvance(cell.text) > width + 1
+                   ? QStringLiteral("\"%1\" needs %2 px on one line, has %3")
+                         .arg(cell.text)
+                         .arg(fm.horizontalAdvance(cell.text))
+                         .arg(width)
+                   : QString();
+    for (const QString &word : cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (fm.horizontalAdvance(word) > width + 1)
+            return QStringLiteral("the word \"%1\" of \"%2\" needs %3 px, has %4")
+                .arg(word, cell.text)
+                .arg(fm.horizontalAdvance(word))
+                .arg(width);
+    const QRect laid = fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, cell.text);
+    if (laid.height() > cell.rect.height() + 1)
+        return QStringLiteral("\"%1\" needs %2 px high, has %3").arg(cell.text).arg(laid.height()).arg(cell.rect.height());
+    return {};
+}
+
+// The cells of the given columns of a table that do not read whole, among
+// the rows in view.
+QStringList cellFaults(const QTableView *table, const QList<int> &columns)
+{
+    QStringList faults;
+    const QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column : columns) {
+            const QModelIndex index = model->index(row, column);
+            if (!table->viewport()->rect().contains(table->visualRect(index))) continue;
+            const CellText cell = cellText(table, index);
+            if (cell.text.trimmed().isEmpty()) continue;
+            const QString fault = cellTextFault(cell);
+            if (!fault.isEmpty()) faults << table->objectName() + QStringLiteral(": ") + fault;
+        }
+    return faults;
 }
 
 } // namespace
@@ -292,7 +387,7 @@ private slots:
         } else {
             shown = std::make_unique<HelpManualDialog>(m_window.get());
         }
-        const QStringList faults = faultsOfShown(shown.get());
+        const QStringList faults = faultsOfShown(shown.get()) + textOverlapFaults(shown.get());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // The dialog's own buttons are all in view.
         const QRect area = shown->screen()->availableGeometry();
@@ -311,6 +406,23 @@ private slots:
             auto *buttons = shown->findChild<QDialogButtonBox *>();
             QVERIFY(!scroll->isAncestorOf(buttons));
             QVERIFY(buttons->isVisible());
+        }
+        if (auto *editor = qobject_cast<DocumentEditorDialog *>(shown.get())) {
+            // Several whole lines in view, and the totals under them, as the
+            // saved document will carry them.
+            auto *lines = editor->findChild<QTableWidget *>(QStringLiteral("LineItems"));
+            QVERIFY(lines);
+            const int rowHeight = lines->verticalHeader()->defaultSectionSize();
+            QVERIFY2(lines->viewport()->height() >= 4 * rowHeight,
+                     qPrintable(QStringLiteral("%1 px for lines of %2").arg(lines->viewport()->height()).arg(rowHeight)));
+            auto *totals = editor->findChild<QLabel *>(QStringLiteral("DocTotals"));
+            QVERIFY(totals);
+            bool cut = false;
+            QCOMPARE(seenPart(totals, editor, &cut).size(), totals->size());
+            const FinancialDocument doc = editor->document(QStringLiteral("KES"));
+            const QLocale english(QLocale::English);
+            QVERIFY2(totals->text().contains(english.toString(doc.grand_total, 'f', 2)), qPrintable(totals->text()));
+            QVERIFY2(totals->text().contains(english.toString(doc.tax_total, 'f', 2)), qPrintable(totals->text()));
         }
         if (auto *editor = qobject_cast<ProductEditorDialog *>(shown.get())) {
             QVERIFY(editor->saveButton()->isVisible());
@@ -350,7 +462,10 @@ private slots:
                               // rows arriving) laid out before it is measured.
                               QTest::qWait(60);
                               if (!shown->isWindow()) shown = shown->window();
-                              for (const QString &fault : screenFitFaults(shown))
+                              QStringList found = screenFitFaults(shown);
+                              // Inside a dialog every text is measured against its neighbours.
+                              if (qobject_cast<QDialog *>(shown)) found << textOverlapFaults(shown);
+                              for (const QString &fault : std::as_const(found))
                                   faults << step.file + QStringLiteral(": ") + fault;
                           });
         faults.removeDuplicates();
@@ -632,6 +747,169 @@ private slots:
         QVERIFY2(opened, qPrintable(desk));
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The till on each laptop as a cashier at a queue uses it.
+    void tillAtACashiersPace_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        TestShard shard;
+        for (const QSize &size : laptopSizes())
+            if (shard.takes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void tillAtACashiersPace()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        InventoryItem hammer = queueProduct(vault);
+        QVERIFY(vault->saveInventoryItem(hammer, false));
+        const auto retire = qScopeGuard([&]() {
+            hammer.is_active = false;
+            vault->saveInventoryItem(hammer, false);
+        });
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_window->navigateTo(QStringLiteral("pos"));
+        settle();
+        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        QVERIFY(till);
+        till->clearCart();
+        auto *table = till->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
+        QVERIFY(table);
+
+        // Every tender chip and both Complete buttons in view, whole, as the
+        // till opens: nothing to scroll to.
+        QStringList hidden;
+        const auto inView = [&](QWidget *w) {
+            bool cut = false;
+            const QRect seen = seenPart(w, m_window.get(), &cut);
+            if (seen.size() != w->size())
+                hidden << QStringLiteral("%1 (%2x%3 of %4x%5 in view)")
+                              .arg(nameOf(w))
+                              .arg(seen.width())
+                              .arg(seen.height())
+                              .arg(w->width())
+                              .arg(w->height());
+        };
+        int chips = 0;
+        for (QPushButton *chip : till->findChildren<QPushButton *>(QStringLiteral("PayChipBtn")))
+            if (chip->isVisibleTo(till)) {
+                ++chips;
+                inView(chip);
+            }
+        QVERIFY(chips >= 5);
+        for (QPushButton *button : till->findChildren<QPushButton *>())
+            if (button->property("tillPart").toString().startsWith(QLatin1String("complete"))) inView(button);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+
+        // Every product name on screen reads whole, on two lines where it
+        // must, on the wider laptop (on the narrower one the catalogue's
+        // other columns leave its names too little width still).
+        if (screen.width() >= 1366) {
+            const QStringList cut = cellFaults(table, {CatalogueModel::NameColumn});
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        }
+
+        // Ten clicks on the product's Add within a second, as a person's
+        // mouse sends them (the window system makes every second click of a
+        // quick pair a double click): ten in the cart.
+        QModelIndex add;
+        for (int row = 0; row < table->model()->rowCount() && !add.isValid(); ++row) {
+            const QModelIndex cell = table->model()->index(row, CatalogueModel::ActionColumn);
+            if (cell.data(CatalogueModel::ProductIdRole).toString() == hammer.id) add = cell;
+        }
+        QVERIFY(add.isValid());
+        table->scrollTo(add);
+        QTest::qWait(20);
+        auto *delegate = qobject_cast<AddButtonDelegate *>(table->itemDelegateForColumn(CatalogueModel::ActionColumn));
+        QVERIFY(delegate);
+        const QPoint onButton = delegate->buttonRect(table->visualRect(add), add).center();
+        QWindow *handle = m_window->windowHandle();
+        const QPointF global = table->viewport()->mapToGlobal(QPointF(onButton));
+        const QPointF local = handle->mapFromGlobal(global.toPoint());
+        int stamp = 50'000'000 + 1'000'000 * int(screen.width());
+        for (int click = 0; click < 10; ++click) {
+            qt_handleMouseEvent(handle, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                                Qt::NoModifier, stamp);
+            qt_handleMouseEvent(handle, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                                Qt::NoModifier, stamp + 40);
+            QCoreApplication::processEvents();
+            stamp += 95;
+        }
+        QCoreApplication::processEvents();
+        double quantity = 0;
+        for (const CartLine &line : till->cartLines())
+            if (line.item.id == hammer.id) quantity += line.qty;
+        QCOMPARE(quantity, 10.0);
+        till->clearCart();
+    }
+
+    // The staff directory on each laptop: every member's name, number,
+    // department and salary reads whole, and the row buttons fit their column.
+    void staffDirectoryReadsWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void staffDirectoryReadsWhole()
+    {
+        QFETCH(QSize, screen);
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("staff"));
+        settle();
+        QTableView *directory = nullptr;
+        for (QTableView *table : m_window->page(QStringLiteral("staff"))->findChildren<QTableView *>())
+            if (table->isVisible() && table->model() && table->model()->columnCount() == 7) directory = table;
+        QVERIFY(directory);
+        QVERIFY(directory->model()->rowCount() > 0);
+        // (The role and title, with the position and the sign-in mark after
+        // it, is longer than its column holds on two lines still.)
+        const QStringList faults = cellFaults(directory, {0, 1, 3, 4});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The row buttons fit their column.
+        const int actions = 6;
+        const QModelIndex first = directory->model()->index(0, actions);
+        const QSize need = directory->itemDelegateForColumn(actions)->sizeHint(QStyleOptionViewItem(), first);
+        QVERIFY2(directory->columnWidth(actions) + 1 >= need.width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(directory->columnWidth(actions)).arg(need.width())));
+    }
+
+    // The sidebar in the languages the program translates, on each laptop:
+    // every entry's label reads whole, on a second line where it must.
+    void sidebarLabelsReadWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("language");
+        for (const QSize &size : laptopSizes())
+            for (const char *language : {"sw", "fr", "ar"})
+                QTest::addRow("%s on %s", language, qPrintable(sizeName(size))) << size << QString::fromLatin1(language);
+    }
+    void sidebarLabelsReadWhole()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, language);
+        VaultDatabase *vault = m_fresh->get();
+        const QString before = vault->readSecureValue(QStringLiteral("app_language"));
+        QVERIFY(vault->writeSecureValue(QStringLiteral("app_language"), language));
+        const auto restore = qScopeGuard([&]() { vault->writeSecureValue(QStringLiteral("app_language"), before); });
+        QVERIFY(openOn(screenOfSize(screen)));
+        settle();
+        QStringList cut;
+        int entries = 0;
+        for (SidebarNavItem *item : m_window->findChildren<SidebarNavItem *>()) {
+            if (!item->isVisible()) continue;
+            ++entries;
+            const QStringList lines = item->labelLines();
+            const QFontMetrics fm(item->labelFont());
+            const QRectF box = item->labelBox();
+            bool fits = lines.join(QLatin1Char(' ')) == item->label().simplified() &&
+                        lines.size() * fm.lineSpacing() <= box.height() + 1;
+            for (const QString &line : lines) fits = fits && fm.horizontalAdvance(line) <= box.width() + 1;
+            if (!fits) cut << QStringLiteral("\"%1\" shown as \"%2\"").arg(item->label(), lines.join(QStringLiteral(" / ")));
+        }
+        QVERIFY(entries > 5);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // The wheel over a form in a dialog of the window: an unfocused box keeps

@@ -1,6 +1,7 @@
 // The till in the main window: it is a page of the sidebar, showing it puts
 // the keyboard in its search field, a scanner burst anywhere in the window
-// lands in its cart, and locking the screen writes the cart draft at once.
+// lands in its cart, Ctrl+K opens the quick launcher from its text fields,
+// and locking the screen writes the cart draft at once.
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -17,6 +18,7 @@
 
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace solvanta;
@@ -87,6 +89,45 @@ private slots:
         QTest::keyClick(table, Qt::Key_Return);
         QCOMPARE(till()->cartLines().size(), std::size_t(1));
         QCOMPARE(till()->cartLines()[0].item.name, QStringLiteral("Bread"));
+    }
+
+    // Ctrl+K opens the quick launcher with the keyboard in a text field (the
+    // till's search, where the cashier's keyboard always is) as anywhere else.
+    void quickLaunchFromATextField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addRow("till search") << QStringLiteral("search");
+        QTest::addRow("customer name") << QStringLiteral("customerName");
+    }
+    void quickLaunchFromATextField()
+    {
+        QFETCH(QString, field);
+        m_window->navigateTo(QStringLiteral("pos"));
+        QLineEdit *edit = nullptr;
+        for (QLineEdit *e : till()->findChildren<QLineEdit *>())
+            if (e->property("tillPart").toString() == field) edit = e;
+        QVERIFY(edit);
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        edit->setText(QStringLiteral("bread"));
+        edit->setCursorPosition(0);
+        QString opened;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, m_window.get(), [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            opened = modal->windowTitle();
+            watch.stop();
+            modal->close();
+        });
+        watch.start();
+        QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY2(!opened.isEmpty(), "no launcher opened");
+        watch.stop();
+        QVERIFY2(opened.contains(QLatin1String("Quick Launch")), qPrintable(opened));
+        // The field keeps what was typed.
+        QCOMPARE(edit->text(), QStringLiteral("bread"));
     }
 
     void pictures_data()

@@ -110,6 +110,47 @@ private slots:
         }
     }
 
+    // A feed that cannot be reached: the window says so, and its title does
+    // not call the program up to date beside that, whether or not an earlier
+    // check found it so.
+    void unreachableFeedIsNotUpToDate_data()
+    {
+        QTest::addColumn<QString>("earlier");
+        QTest::addRow("never checked") << QString();
+        QTest::addRow("up to date at the last check") << QStringLiteral("v1.7.9");
+    }
+    void unreachableFeedIsNotUpToDate()
+    {
+        QFETCH(QString, earlier);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedBusiness(fresh.get());
+        StandinProcess standin;
+        QVERIFY2(standin.start(), qPrintable(standin.lastError));
+        standin.seedVault(fresh.get());
+        auto log = std::make_shared<PageLog>();
+        MainWindow window(fresh.get(), nullptr, testShellSetup(log));
+        window.show();
+        SoftwareUpdaterDialog dialog(window.services()->updateChecker(), &window);
+        dialog.show();
+        const auto check = [&dialog]() {
+            QTest::mouseClick(dialog.checkButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.checkButton()->isEnabled(), 15000);
+        };
+        if (!earlier.isEmpty()) {
+            QCOMPARE(standin.call("POST", QStringLiteral("/_standin/release"), {{"tag", earlier}}).status, 200);
+            check();
+            QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("✓ Solvanta Desk is Up to Date (v1.7.9)"));
+        }
+        QVERIFY(standin.addFault(QStringLiteral("/gh-api/*"), QStringLiteral("drop")));
+        check();
+        QVERIFY2(dialog.statusLabel()->text().startsWith(QLatin1String("Offline / Could not reach update server: ")),
+                 qPrintable(dialog.statusLabel()->text()));
+        QVERIFY2(!dialog.titleLabel()->text().contains(QLatin1String("Up to Date")),
+                 qPrintable(dialog.titleLabel()->text()));
+        QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("Solvanta Desk v1.7.9 \u2014 Could Not Check for Updates"));
+    }
+
     // Opened from the menu or settings, the window checks by itself.
     void autoCheckOnOpen()
     {

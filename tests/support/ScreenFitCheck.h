@@ -3,7 +3,8 @@
 // not cut off by the frame around it (a scroll area may hide part of it: that
 // is scrolling), no two of them overlap, each caption's text is as wide as its
 // control at most, and no caption shows "&&". Each fault is one line naming
-// the control by its text, object name or class.
+// the control by its text, object name or class. The texts of a window's
+// labels can be measured against each other too (textOverlapFaults).
 #pragma once
 
 #include <QAbstractButton>
@@ -267,6 +268,79 @@ inline QStringList screenFitFaults(QWidget *top, FitChecks checks = FitChecks::E
             if (controls[i].w->isAncestorOf(controls[j].w) || controls[j].w->isAncestorOf(controls[i].w)) continue;
             faults << nameOf(controls[i].w) + QStringLiteral(" overlaps ") + nameOf(controls[j].w);
         }
+    return faults;
+}
+
+// Where a plain label's text is drawn, in `top`'s coordinates, as its font
+// lays it out in the room inside the label's margins: aligned as the label
+// aligns it and wrapped where the label wraps. `room` receives that room.
+// Empty for a label without plain text.
+inline QRect drawnTextRect(const QLabel *l, const QWidget *top, QRect *room = nullptr)
+{
+    const QString text = l->text();
+    const bool plain =
+        l->textFormat() == Qt::PlainText || (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+    if (!plain || text.trimmed().isEmpty() || !l->pixmap().isNull()) return {};
+    const QRect inside = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+    if (room) *room = QRect(l->mapTo(top, inside.topLeft()), inside.size());
+    const QFontMetrics fm(l->font());
+    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
+    const QSize need = fm.boundingRect(QRect(0, 0, l->wordWrap() ? inside.width() : 100000, 100000),
+                                       flags | Qt::AlignLeft | Qt::AlignTop, text)
+                           .size();
+    const QRect at = QStyle::alignedRect(l->layoutDirection(), l->alignment(), need, inside);
+    return QRect(l->mapTo(top, at.topLeft()), at.size());
+}
+
+// The texts of the labels of a window against each other and against its
+// controls, measured with each label's font: a text taller than its label
+// (cut at its edges), or one drawn over another label's text or over a
+// button or field. Each fault is one line naming both.
+inline QStringList textOverlapFaults(QWidget *top)
+{
+    QStringList faults;
+    struct Drawn {
+        QWidget *w;
+        QRect text;
+    };
+    QList<Drawn> texts;
+    QList<Drawn> controls;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != top || insideAnotherControl(w, top)) continue;
+        if (w->objectName() == QLatin1String("FloatingToastCard") ||
+            w->parentWidget()->objectName() == QLatin1String("FloatingToastCard"))
+            continue;
+        bool cut = false;
+        const QRect seen = seenPart(w, top, &cut);
+        if (seen.isEmpty()) continue;
+        const QRect seenInTop(top->mapFromGlobal(seen.topLeft()), seen.size());
+        if (isControl(w)) {
+            controls.append({w, seenInTop});
+            continue;
+        }
+        auto *label = qobject_cast<QLabel *>(w);
+        if (!label) continue;
+        QRect room;
+        const QRect text = drawnTextRect(label, top, &room);
+        if (text.isEmpty()) continue;
+        // An eliding label shortens its one line to its width; its height still counts.
+        if (text.height() > room.height() + 2)
+            faults << nameOf(w) + QStringLiteral(": its text needs %1 px high, has %2").arg(text.height()).arg(room.height());
+        texts.append({w, text.intersected(seenInTop)});
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            const QRect both = texts[i].text.intersected(texts[j].text);
+            if (both.width() <= 1 || both.height() <= 1) continue;
+            faults << nameOf(texts[i].w) + QStringLiteral(" is drawn over ") + nameOf(texts[j].w);
+        }
+        for (const Drawn &control : controls) {
+            if (control.w->isAncestorOf(texts[i].w) || texts[i].w->isAncestorOf(control.w)) continue;
+            const QRect both = texts[i].text.intersected(control.text);
+            if (both.width() <= 1 || both.height() <= 1) continue;
+            faults << nameOf(texts[i].w) + QStringLiteral(" is drawn over ") + nameOf(control.w);
+        }
+    }
     return faults;
 }
 

@@ -131,9 +131,12 @@ QString CustomersPage::buildCustomerStatementHtml(const Customer &customer)
             .arg(s.customer.loyalty_points);
     html += QStringLiteral(
         "<table width=\"100%\" cellpadding=\"6\" cellspacing=\"0\"><tr style=\"background-color: "
-        "#0F172A; color: #FFFFFF;\"><th align=\"left\">DATE</th><th align=\"left\">DOCUMENT</th>"
-        "<th align=\"left\">DESCRIPTION</th><th align=\"right\">BILLED</th>"
-        "<th align=\"right\">PAID</th><th align=\"right\">BALANCE</th></tr>");
+        "#0F172A; color: #FFFFFF;\"><th align=\"left\" style=\"white-space: nowrap;\">DATE</th>"
+        "<th align=\"left\" style=\"white-space: nowrap;\">DOCUMENT</th>"
+        "<th align=\"left\" style=\"white-space: nowrap;\">DESCRIPTION</th>"
+        "<th align=\"right\" style=\"white-space: nowrap;\">BILLED</th>"
+        "<th align=\"right\" style=\"white-space: nowrap;\">PAID</th>"
+        "<th align=\"right\" style=\"white-space: nowrap;\">BALANCE</th></tr>");
     if (s.lines.empty()) {
         html += QStringLiteral("<tr><td colspan=\"6\" align=\"center\" style=\"color: #64748B;\">No credit "
                                "transactions or invoices recorded for this customer yet.</td></tr>");
@@ -141,9 +144,13 @@ QString CustomersPage::buildCustomerStatementHtml(const Customer &customer)
     int row = 0;
     for (const StatementLine &l : s.lines) {
         const QString bg = row++ % 2 == 0 ? QStringLiteral("#FFFFFF") : QStringLiteral("#F8FAFC");
-        const QString cellStyle = QStringLiteral("font-size: 9pt; border-bottom: 1px solid #E2E8F0;");
+        // Dates, numbers and amounts never break inside; the description
+        // takes the width left and wraps between its words.
+        const QString cellStyle =
+            QStringLiteral("font-size: 9pt; border-bottom: 1px solid #E2E8F0; white-space: nowrap;");
         html += QStringLiteral("<tr style=\"background-color: %1;\"><td style=\"%2\">%3</td>"
-                               "<td style=\"%2 font-weight: 600;\">%4</td><td style=\"%2\">%5</td>"
+                               "<td style=\"%2 font-weight: 600;\">%4</td>"
+                               "<td style=\"%2 white-space: normal;\">%5</td>"
                                "<td align=\"right\" style=\"%2\">%6</td>"
                                "<td align=\"right\" style=\"%2 color: #059669;\">%7</td>"
                                "<td align=\"right\" style=\"%2 font-weight: 700; color: %8;\">%9</td></tr>")

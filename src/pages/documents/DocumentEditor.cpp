@@ -16,7 +16,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -184,21 +185,29 @@ DocumentEditorDialog::DocumentEditorDialog(const QString &startKind, std::vector
     top->addWidget(clear);
     root->addLayout(top);
 
-    auto *form = new QFormLayout;
+    // The form stands in two columns where two short fields pair up, so the
+    // line table keeps its rows on a laptop's height.
+    auto *form = new QGridLayout;
     form->setVerticalSpacing(10);
+    form->setHorizontalSpacing(12);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
+    const auto fieldLabel = [this](const QString &text) { return new QLabel(text, this); };
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("DocKind"));
     for (const auto &[label, key] : kinds())
         m_kind->addItem(QString::fromUtf8(label), QString::fromLatin1(key));
     const int start = m_kind->findData(startKind);
     m_kind->setCurrentIndex(start >= 0 ? start : 0);
-    form->addRow(QStringLiteral("Document Type:"), m_kind);
+    form->addWidget(fieldLabel(QStringLiteral("Document Type:")), 0, 0);
+    form->addWidget(m_kind, 0, 1);
     m_status = new QComboBox(this);
     m_status->setObjectName(QStringLiteral("DocStatus"));
     m_status->addItem(QStringLiteral("Sent / Issued / Open"), QStringLiteral("sent"));
     m_status->addItem(QStringLiteral("Draft"), QStringLiteral("draft"));
     m_status->addItem(QStringLiteral("Paid / Finalized"), QStringLiteral("paid"));
-    form->addRow(QStringLiteral("Status:"), m_status);
+    form->addWidget(fieldLabel(QStringLiteral("Status:")), 0, 2);
+    form->addWidget(m_status, 0, 3);
     m_party = new QComboBox(this);
     m_party->setObjectName(QStringLiteral("PartyCombo"));
     m_party->setEditable(true);
@@ -210,20 +219,24 @@ DocumentEditorDialog::DocumentEditorDialog(const QString &startKind, std::vector
     m_party->completer()->setFilterMode(Qt::MatchContains);
     m_party->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     m_partyLabel = new QLabel(this);
-    form->addRow(m_partyLabel, m_party);
+    form->addWidget(m_partyLabel, 1, 0);
+    form->addWidget(m_party, 1, 1, 1, 3);
     m_phone = new QLineEdit(this);
     m_phone->setObjectName(QStringLiteral("ContactPhone"));
     addLineEditGlyph(m_phone, 0xF095, QColor("#64748B"));
-    form->addRow(QStringLiteral("Contact Phone:"), m_phone);
+    form->addWidget(fieldLabel(QStringLiteral("Contact Phone:")), 2, 0);
+    form->addWidget(m_phone, 2, 1);
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("ContactEmail"));
     addLineEditGlyph(m_email, 0xF0E0, QColor("#64748B"));
-    form->addRow(QStringLiteral("Contact Email:"), m_email);
+    form->addWidget(fieldLabel(QStringLiteral("Contact Email:")), 2, 2);
+    form->addWidget(m_email, 2, 3);
     m_notes = new QLineEdit(this);
     m_notes->setObjectName(QStringLiteral("DocNotes"));
     m_notes->setPlaceholderText(
         QStringLiteral("Delivery schedule, payment terms (e.g. Net 30), LPO ref, or instructions..."));
-    form->addRow(QStringLiteral("Terms / Notes:"), m_notes);
+    form->addWidget(fieldLabel(QStringLiteral("Terms / Notes:")), 3, 0);
+    form->addWidget(m_notes, 3, 1, 1, 3);
     root->addLayout(form);
 
     auto *linesRow = new QHBoxLayout;
@@ -260,7 +273,16 @@ DocumentEditorDialog::DocumentEditorDialog(const QString &startKind, std::vector
     m_lines->horizontalHeader()->setSectionResizeMode(DescriptionColumn, QHeaderView::Stretch);
     m_lines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
+    // Room for a few whole lines whatever the screen.
+    m_lines->setMinimumHeight(40 + 4 * 40 + 16);
     root->addWidget(m_lines, 1);
+    // The totals of the lines as the document will carry them.
+    m_totals = new QLabel(this);
+    m_totals->setObjectName(QStringLiteral("DocTotals"));
+    m_totals->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_totals->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800;"));
+    root->addWidget(m_totals);
+    refreshTotals();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     QPushButton *save = buttons->button(QDialogButtonBox::Save);
@@ -279,6 +301,7 @@ DocumentEditorDialog::DocumentEditorDialog(const QString &startKind, std::vector
     // What the draft keeps: every line cell, the party text, the notes the
     // user types and every added line.
     connect(m_lines, &QTableWidget::itemChanged, this, [this] {
+        refreshTotals();
         if (!m_restoring) emit draftChanged();
     });
     connect(m_party, &QComboBox::editTextChanged, this, [this] {
@@ -346,6 +369,17 @@ void DocumentEditorDialog::addLine(const QString &description, double qty, doubl
         m_lines->setItem(row, PriceColumn, new QTableWidgetItem(QString::number(price, 'f', 2)));
         m_lines->setItem(row, TaxColumn, new QTableWidgetItem(QString::number(tax, 'f', 1)));
     }
+    refreshTotals();
+}
+
+void DocumentEditorDialog::refreshTotals()
+{
+    // The figures the saved document carries, from the same computation.
+    const FinancialDocument doc = document(QString());
+    const QLocale english(QLocale::English);
+    const auto money = [&english](double v) { return english.toString(v, 'f', 2); };
+    m_totals->setText(QStringLiteral("Subtotal: %1     VAT / Tax: %2     Total: %3")
+                          .arg(money(doc.subtotal), money(doc.tax_total), money(doc.grand_total)));
 }
 
 int DocumentEditorDialog::lineCount() const
@@ -373,6 +407,7 @@ void DocumentEditorDialog::clearAll()
 {
     m_restoring = true;
     m_lines->setRowCount(0);
+    refreshTotals();
     m_party->setCurrentIndex(-1);
     m_party->setEditText(QString());
     m_phone->clear();

@@ -65,6 +65,8 @@ private:
     void pickParty(int index);
     void addPickedLine();
     void clearAll();
+    // The totals line under the table, from the lines as they stand.
+    void refreshTotals();
     const InventoryItem *productNamed(const QString &name) const;
 
     std::vector<Customer> m_customers;
@@ -81,6 +83,7 @@ private:
     QLineEdit *m_notes = nullptr;
     QComboBox *m_product = nullptr;
     QTableWidget *m_lines = nullptr;
+    QLabel *m_totals = nullptr;
     bool m_restoring = false;
 };
 

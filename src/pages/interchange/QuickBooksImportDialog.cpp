@@ -288,8 +288,11 @@ void QuickBooksImportDialog::showBundle(AccountingImportBundle bundle)
     if (!m_bundle.errors.isEmpty()) // as high as four lines at most; the rest scroll
         m_errors->setFixedHeight(std::min<int>(m_bundle.errors.size(), 4) * m_errors->sizeHintForRow(0) +
                                  2 * m_errors->frameWidth() + 6);
-    m_errorsTitle->setText(QStringLiteral("%1 problem(s) found while reading \u2014 these were not imported:")
-                               .arg(m_bundle.errors.size()));
+    // A file read with problems is refused whole when imported (its books
+    // would not be the books it holds), so nothing of it is offered.
+    m_errorsTitle->setText(
+        QStringLiteral("%1 problem(s) found while reading \u2014 nothing can be imported until they are fixed:")
+            .arg(m_bundle.errors.size()));
     m_errorsTitle->setVisible(!m_bundle.errors.isEmpty());
     refreshPreviewTable();
 }
@@ -302,13 +305,17 @@ void QuickBooksImportDialog::refreshPreviewTable()
     m_products->setText(QStringLiteral("Products (%1)").arg(m_bundle.items.size()));
     m_transactions->setText(QStringLiteral("Transactions (%1)").arg(m_bundle.transactionCount()));
     const int rows = m_model->rowCount();
-    m_import->setEnabled(rows > 0 && mayImportProducts() && !m_reader);
+    const bool refused = !m_bundle.errors.isEmpty();
+    m_import->setEnabled(rows > 0 && !refused && mayImportProducts() && !m_reader);
     if (!m_bundle.isEmpty()) {
-        m_status->setStyleSheet(QString::fromLatin1(kStatusStyle));
-        m_status->setText(QStringLiteral("Detected %1  \u2022  %2 record(s) ready to import from %3")
-                              .arg(m_bundle.sourceKinds.join(QStringLiteral(" + ")))
-                              .arg(rows)
-                              .arg(m_bundle.sourceFiles.join(QStringLiteral(", "))));
+        m_status->setStyleSheet(QString::fromLatin1(refused ? kFailureStyle : kStatusStyle));
+        m_status->setText(
+            (refused ? QStringLiteral("Detected %1  \u2022  %2 record(s) read from %3; the file cannot be imported "
+                                      "as it is")
+                     : QStringLiteral("Detected %1  \u2022  %2 record(s) ready to import from %3"))
+                .arg(m_bundle.sourceKinds.join(QStringLiteral(" + ")))
+                .arg(rows)
+                .arg(m_bundle.sourceFiles.join(QStringLiteral(", "))));
     }
 }
 

@@ -16,9 +16,11 @@ namespace solvanta {
 namespace {
 
 constexpr int kButtonHeight = 30;
-constexpr int kButtonMinWidth = 84;
-constexpr int kMarginLeft = 8;
-constexpr int kMarginRight = 14;
+// As narrow as the button's caption lets it be: on a laptop the product's
+// name needs the width.
+constexpr int kButtonMinWidth = 60;
+constexpr int kMarginLeft = 6;
+constexpr int kMarginRight = 8;
 
 QFont pillFont()
 {
@@ -146,12 +148,24 @@ bool AddButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
                                     const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     const bool enabled = index.data(CatalogueModel::CanAddRole).toBool();
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton &&
             buttonRect(option.rect, index).contains(mouse->position().toPoint())) {
             m_pressed = enabled ? QPersistentModelIndex(index) : QPersistentModelIndex();
             // The button takes the press: no selection, no double-click add.
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        // A second click soon after the first is a click of its own: a
+        // cashier at a queue clicks Add as fast as the items come. The view
+        // hands the release after a double click to no one, so this click
+        // counts now.
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            buttonRect(option.rect, index).contains(mouse->position().toPoint())) {
+            m_pressed = QPersistentModelIndex();
+            if (enabled) emit clicked(index);
             return true;
         }
     } else if (event->type() == QEvent::MouseButtonRelease) {

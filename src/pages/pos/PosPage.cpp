@@ -308,7 +308,7 @@ QPushButton *PosPage::actionButton(const QString &caption, int glyph, const QStr
 void PosPage::buildCatalogueCard(QFrame *card)
 {
     auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 14, 18, 14);
+    layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
 
     auto *header = new QHBoxLayout;
@@ -353,7 +353,7 @@ void PosPage::buildCatalogueCard(QFrame *card)
     m_catalogTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_catalogTable->verticalHeader()->setDefaultSectionSize(52);
     m_catalogTable->horizontalHeader()->setResizeContentsPrecision(0);
-    m_catalogTable->setIconSize(QSize(36, 36));
+    m_catalogTable->setIconSize(QSize(30, 30));
     m_catalogTable->horizontalHeader()->setMinimumSectionSize(56);
     m_catalogTable->horizontalHeader()->setSectionResizeMode(CatalogueModel::NameColumn,
                                                              QHeaderView::Stretch);
@@ -361,7 +361,8 @@ void PosPage::buildCatalogueCard(QFrame *card)
         m_catalogTable->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     m_catalogTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_catalogTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_catalogTable->setWordWrap(false);
+    // A long name takes a second line rather than losing its end.
+    m_catalogTable->setWordWrap(true);
     m_catalogTable->setItemDelegateForColumn(CatalogueModel::StockColumn,
                                              new StockPillDelegate(m_catalogTable));
     m_addDelegate = new AddButtonDelegate(m_catalogTable);
@@ -453,9 +454,9 @@ void PosPage::buildCartCard(QFrame *card)
     m_cartStack->setMinimumHeight(kCartHeaderHeight + kMinimumCartLines * kCartRowHeight + 4);
     layout->addWidget(m_cartStack, 1);
 
-    // Customer, sales rep, voucher, payment method and cash: shown whole where
-    // the screen has room; on a short screen they scroll under the cart, so
-    // the cart keeps its lines and the totals and Complete Sale stay on screen.
+    // Customer, sales rep, voucher and cash: shown whole where the screen has
+    // room; on a short screen they scroll under the cart, so the cart keeps
+    // its lines and the tenders, totals and Complete Sale stay on screen.
     m_detailsScroll = new ContentSizedScroll(card);
     m_detailsScroll->setObjectName(QStringLiteral("TillDetailsScroll"));
     auto *details = new QWidget(m_detailsScroll);
@@ -523,8 +524,6 @@ void PosPage::buildCartCard(QFrame *card)
     repRow->addWidget(m_applyVoucherButton);
     m_detailsLayout->addLayout(repRow);
 
-    buildPaymentChips(card, m_detailsLayout);
-
     m_cashPanel = new QFrame(card);
     m_cashPanel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *cash = new QHBoxLayout(m_cashPanel);
@@ -554,6 +553,10 @@ void PosPage::buildCartCard(QFrame *card)
     m_detailsLayout->addWidget(m_cashPanel);
     m_detailsScroll->setWidget(details);
     layout->addWidget(m_detailsScroll, 0);
+
+    // The tenders never scroll: every chip stays in view with the totals
+    // and Complete Sale under it.
+    buildPaymentChips(card, layout);
 
     auto *totals = new QFrame(card);
     totals->setObjectName(QStringLiteral("SubtlePanel"));

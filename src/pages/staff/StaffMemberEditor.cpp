@@ -268,7 +268,7 @@ void StaffPage::openTeamMemberDialog(const StaffMember *existing)
         remove->setIcon(glyphIcon(0xF2ED, QColor(QStringLiteral("#EF4444")), 13));
         bottom->addWidget(remove);
     }
-    auto *studio = new QPushButton(QStringLiteral("  Save & Open ID / Business Card Studio"), &dialog);
+    auto *studio = new QPushButton(QStringLiteral("  Save && Open ID / Business Card Studio"), &dialog);
     studio->setObjectName(QStringLiteral("AccentBtn"));
     studio->setIcon(glyphIcon(0xF2C2, QColor(QStringLiteral("#FFFFFF")), 13));
     bottom->addWidget(studio);

@@ -419,10 +419,11 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->hide();
-    // One line a row at the segment's height: measuring thousands of rows on
-    // every reload would cost more than reading them.
+    // Every row at the segment's height: measuring thousands of rows on every
+    // reload would cost more than reading them. A long name or role takes the
+    // row's second line rather than losing its end.
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->setWordWrap(false);
+    view->setWordWrap(true);
     auto *buttonsDelegate = new StaffRowButtonsDelegate(view);
     auto *pills = new StaffPillDelegate(view);
     connect(buttonsDelegate, &StaffRowButtonsDelegate::clicked, this,
@@ -440,7 +441,9 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     };
     switch (segment) {
     case Directory:
-        stretch({1, 2});
+        // A member's name stands whole on its line; the role and title
+        // take the width left, on two lines where they must.
+        stretch({2});
         view->setItemDelegateForColumn(5, pills);
         view->setItemDelegateForColumn(6, buttonsDelegate);
         break;

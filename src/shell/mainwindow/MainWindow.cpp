@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -35,6 +36,28 @@ namespace {
 
 // The main window's last geometry (QWidget::saveGeometry, base64).
 constexpr char kWindowGeometryKey[] = "main_window_geometry";
+
+// Ctrl+K opens the quick launcher wherever the keyboard is in the window: a
+// text field would otherwise keep the keys for itself (to delete to the end
+// of its line) and the launcher would never open while one has the focus.
+class QuickLaunchKeys : public QObject {
+public:
+    explicit QuickLaunchKeys(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_K)) return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        // Left unclaimed, the keys go to the window's shortcut.
+        return widget && widget->window() == m_window;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 bool screenshotModeRequested()
 {
@@ -53,6 +76,7 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     installWheelFocusGuard(qApp);
     installHeadingRoomGuard(qApp);
     installDialogScreenFit(qApp);
+    qApp->installEventFilter(new QuickLaunchKeys(this));
 
     const QString business = m_vault ? m_vault->loadTenantProfile().name : QString();
     setWindowTitle(QStringLiteral("%1 — %2").arg(QStringLiteral("Solvanta Desk"), business));

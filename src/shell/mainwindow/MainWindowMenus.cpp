@@ -28,11 +28,16 @@ namespace solvanta {
 
 namespace {
 
+// Menu entries carry no mnemonics: an "&" in a title is shown as written.
+QString asWritten(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void addMenuAction(QMenu *menu, const QString &text, int codePoint, const QColor &colour,
                    const QKeySequence &shortcut, std::function<void()> handler, bool enabled = true)
 {
-    // Menu entries carry no mnemonics: an "&" in a title is shown as written.
-    QAction *action = menu->addAction(glyphIcon(codePoint, colour, 13), QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QAction *action = menu->addAction(glyphIcon(codePoint, colour, 13), asWritten(text));
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
     action->setEnabled(enabled);
     QObject::connect(action, &QAction::triggered, menu, [handler = std::move(handler)]() { handler(); });
@@ -274,7 +279,8 @@ void MainWindow::rebuildMenuBar()
                 separated = true;
             }
             const QColor colour(type.accentColor);
-            QMenu *sub = modules->addMenu(glyphIcon(type.iconCodePoint, colour, 13), translateUi(type.title, lang));
+            QMenu *sub =
+                modules->addMenu(glyphIcon(type.iconCodePoint, colour, 13), asWritten(translateUi(type.title, lang)));
             for (const BusinessModule *module : usable) {
                 const QString key = module->id;
                 addMenuAction(sub, translateUi(module->title, lang), module->iconCodePoint, colour, {},

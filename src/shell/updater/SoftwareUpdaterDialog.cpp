@@ -155,6 +155,12 @@ void SoftwareUpdaterDialog::refreshUpdaterView()
         m_title->setStyleSheet(
             QStringLiteral("font-size: 15px; font-weight: 800; color: #059669; background: transparent;"));
         m_download->setText(QStringLiteral("  Download && Install v%1").arg(status.latestVersion));
+    } else if (m_lastCheckFailed) {
+        m_title->setText(QStringLiteral("Solvanta Desk v%1 — Could Not Check for Updates")
+                             .arg(QLatin1String(kInstalledVersion)));
+        m_title->setStyleSheet(
+            QStringLiteral("font-size: 15px; font-weight: 800; color: #B45309; background: transparent;"));
+        m_download->setText(QStringLiteral("  Re-Download Verified Installer"));
     } else {
         m_title->setText(
             QStringLiteral("✓ Solvanta Desk is Up to Date (v%1)").arg(QLatin1String(kInstalledVersion)));
@@ -187,6 +193,7 @@ void SoftwareUpdaterDialog::onCheckLiveClicked()
 void SoftwareUpdaterDialog::onUpdateCheckFinished(bool ok, const QString &error)
 {
     m_check->setEnabled(true);
+    m_lastCheckFailed = !ok;
     refreshUpdaterView();
     emit checkFinished();
     if (ok) {

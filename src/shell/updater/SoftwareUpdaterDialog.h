@@ -71,6 +71,9 @@ private:
     QTimer *m_installerWatch = nullptr;
     qint64 m_installerPid = 0;
     QString m_installerPath;
+    // The last check found no feed: the window does not call the program up
+    // to date beside that.
+    bool m_lastCheckFailed = false;
 };
 
 } // namespace solvanta
