@@ -192,7 +192,8 @@ void TestInventoryDeskActions::tradeInTopUp()
     if (receipt) {
         FinancialDocument doc;
         QVERIFY(f.vault()->findDocumentByNumber(f.vault()->currentTenantId(), stored.receipt_doc_number, &doc));
-        QCOMPARE(doc.grand_total, 65000.0);
+        // The upgrade is sold whole: 20,000 of it paid by the traded phone.
+        QCOMPARE(doc.grand_total, 85000.0);
     }
 }
 

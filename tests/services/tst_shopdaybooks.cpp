@@ -31,6 +31,8 @@
 //   L1 10 iron sheets from Mabati Ltd into quarantine at 420; 8 released, 2 rejected (debit note 840):
 //      the supplier is owed 4,200 less 840
 //   T1 a phone traded in at 12,000 against a 25,000 purchase (no VAT), the rest by M-Pesa
+//   H1 a generator hired for a day at 1,000 (no VAT) against a 5,000 deposit, both in cash; returned on
+//      time, the deposit handed back by M-Pesa as the client asked
 // Opening: the bank holds 20,000.
 //
 // Both days leave the program as the IIF file; hledger reads it (through a
@@ -111,14 +113,15 @@ const std::map<QString, double> &dayBalances()
 const std::map<QString, double> &secondDayBalances()
 {
     static const std::map<QString, double> balances{
+        {"1000", 1000 + 5000.0},         // the hire and its deposit
         {"1010", 20000.0},
-        {"1020", 13000.0},               // the trade-in's top-up
+        {"1020", 13000 - 5000.0},        // the trade-in's top-up, less the deposit handed back
         {"1100", 2088.0},                // the invoice, unpaid
         {"1200", 8 * 700 + 8 * 420 + 12000.0}, // 20,960: cement, the released sheets, the phone
         {"2000", 4200 - 840.0},          // the lot, less the rejected sheets
         {"2100", 288.0},
         {"3000", 20000 + 7000.0},        // the bank's opening and the imported opening stock
-        {"4000", 1800 + 25000.0},        // the invoice and the whole purchase the phone paid part of
+        {"4000", 1800 + 25000 + 1000.0}, // the invoice, the whole purchase the phone paid part of, the hire
         {"5000", 1400.0},
     };
     return balances;
@@ -346,6 +349,20 @@ void TestShopDayBooks::runTheSecondDay()
     trade.payment_method = QStringLiteral("M-Pesa");
     QVERIFY2(v.completeCustomerTradeIn(t, trade, QStringLiteral("Phone A55"), nullptr, &error), qPrintable(error));
     m_phoneId = trade.created_inventory_item_id;
+
+    // A generator hired out against a cash deposit, handed back by M-Pesa.
+    EquipmentRental hire;
+    hire.customer_name = QStringLiteral("Harusi Events");
+    hire.item_name = QStringLiteral("Generator 5kVA");
+    hire.qty_rented = 1;
+    hire.daily_rate = 1000;
+    hire.days_booked = 1;
+    hire.security_deposit = 5000;
+    QVERIFY2(v.checkOutEquipmentRental(t, hire, QStringLiteral("Cash"), nullptr, &error), qPrintable(error));
+    EquipmentRental back;
+    QVERIFY2(v.returnEquipmentRental(t, hire, QString(), &back, &error, 0, QStringLiteral("M-Pesa")),
+             qPrintable(error));
+    QCOMPARE(back.deposit_refunded, 5000.0);
 }
 
 FinancialDocument TestShopDayBooks::till(const QString &method,

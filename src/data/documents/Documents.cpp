@@ -2,11 +2,10 @@
 
 #include "data/documents/InvoiceStock.h"
 #include "data/tables/DataTables.h"
-#include "records/Accounting.h"
 
 namespace solvanta {
 
-Documents::Documents(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables), m_parties(ctx) {}
+Documents::Documents(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
 
 QString Documents::documentNumberPrefix(const QString &docType)
 {
@@ -38,14 +37,6 @@ bool Documents::saveDocument(const FinancialDocument &doc, bool enqueue, QString
     const bool known = !row.id.isEmpty() && m_tables.documents.find(row.tenant_id, row.id, &stored) &&
                        stored.id == row.id;
     if (!settleInvoiceStock(scope, m_tables, m_core.today(), row, known ? &stored : nullptr, error)) return false;
-    // A purchase order's supplier joins the suppliers' list.
-    if (row.doc_type == QLatin1String("purchase_order") && !row.customer_name.trimmed().isEmpty()) {
-        ExpenseBill named;
-        named.tenant_id = row.tenant_id;
-        named.vendor_name = row.customer_name;
-        named.expense_account_code = QStringLiteral("1200");
-        if (!m_parties.linkVendor(scope, named, error)) return false;
-    }
     if (!m_tables.documents.write(scope, row, DocumentsTable::Write::Upsert,
                                   enqueue ? QStringLiteral("upsert") : QString(), error))
         return false;

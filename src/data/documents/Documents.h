@@ -3,7 +3,6 @@
 // signature).
 #pragma once
 
-#include "data/accounts/DocumentParties.h"
 #include "data/ports/DocumentPort.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
@@ -44,7 +43,6 @@ public:
 private:
     VaultCore &m_core;
     DataTables &m_tables;
-    DocumentParties m_parties;
 };
 
 } // namespace solvanta

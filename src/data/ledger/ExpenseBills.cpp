@@ -15,7 +15,7 @@
 namespace solvanta {
 
 ExpenseBills::ExpenseBills(const DataContext &ctx, JournalPort &journalPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_journalPort(journalPort), m_payments(ctx.core), m_parties(ctx),
+    : m_core(ctx.core), m_tables(ctx.tables), m_journalPort(journalPort), m_payments(ctx.core),
       m_written(ctx.core, "expenses_bills", "solvanta_written_bills")
 {
 }
@@ -134,8 +134,7 @@ bool ExpenseBills::saveExpenseBill(const ExpenseBill &record, bool enqueue, QStr
     prepareExpenseBill(b);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
-    // The supplier it names joins the suppliers' list.
-    if (!m_parties.linkVendor(scope, b, error) || !writeExpenseBillRow(scope, b, enqueue, error)) return false;
+    if (!writeExpenseBillRow(scope, b, enqueue, error)) return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + b.ref_number);
     return scope.commit(error, QStringLiteral("The record could not be saved."));
@@ -151,7 +150,7 @@ bool ExpenseBills::saveExpenseBillWithJournal(const ExpenseBill &record, const J
     prepareExpenseBill(b);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
-    if (!m_parties.linkVendor(scope, b, error) || !writeExpenseBillRow(scope, b, enqueue, error) ||
+    if (!writeExpenseBillRow(scope, b, enqueue, error) ||
         !m_journalPort.writeJournalRow(scope, e, enqueue, error))
         return false;
     scope.dataChanged();

@@ -3,7 +3,6 @@
 // goes with it, or a payment and its journal, are written in one transaction.
 #pragma once
 
-#include "data/accounts/DocumentParties.h"
 #include "data/ports/ExpensePort.h"
 #include "data/ports/JournalPort.h"
 #include "data/store/DataContext.h"
@@ -58,8 +57,6 @@ private:
     DataTables &m_tables;
     JournalPort &m_journalPort;
     BillPaymentsTable m_payments;
-    // The supplier a saved expense or bill names, found or added.
-    DocumentParties m_parties;
     // The tenant's whole list, kept while the table's change stamp holds:
     // the accounting page and the figures read it on every refresh, and each
     // read opens every record's sealed notes. When the stamp moves, only the

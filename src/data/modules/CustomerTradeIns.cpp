@@ -86,13 +86,13 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             }
             scope.committed(QStringLiteral("Inventory item saved"));
 
-            // The purchase is sold whole; the traded item pays for part of it
-            // (it went into stock at its trade-in value), the customer's money
-            // for the rest.
+            // An upgrade is sold whole: the traded item pays for part of it (it
+            // went into stock at its trade-in value), the customer's money for
+            // the rest. With nothing to top up no receipt is made.
             const double gross = std::max(t.new_purchase_gross_amount, 0.0);
             const double credit = std::min(t.agreed_trade_in_credit, gross);
             const double topUp = gross - credit;
-            if (gross > 0.005) {
+            if (topUp > 0.005) {
                 receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"),
                                                        QStringLiteral("paid"), t.currency);
                 const QString customer = t.customer_name.trimmed();
@@ -110,20 +110,14 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                                 QStringLiteral("exch"), 1, gross)};
                 receipt.subtotal = gross;
                 receipt.grand_total = gross;
-                if (topUp > 0.005) {
-                    receipt.payment_method = QStringLiteral("Split");
-                    receipt.metadata = QString::fromUtf8(
-                        QJsonDocument(
-                            QJsonObject{{QStringLiteral("split_tenders"),
-                                         QJsonArray{QJsonObject{{QStringLiteral("method"), QLatin1String(kTradeInTender)},
-                                                                {QStringLiteral("amount"), credit}},
-                                                    QJsonObject{{QStringLiteral("method"), method},
-                                                                {QStringLiteral("amount"), topUp}}}},
-                                        {QStringLiteral("amount_paid"), gross}})
-                            .toJson(QJsonDocument::Compact));
-                } else {
-                    receipt.payment_method = QString::fromLatin1(kTradeInTender);
-                }
+                receipt.payment_method = QStringLiteral("Split");
+                const QJsonArray legs{QJsonObject{{QStringLiteral("method"), QLatin1String(kTradeInTender)},
+                                                  {QStringLiteral("amount"), credit}},
+                                      QJsonObject{{QStringLiteral("method"), method}, {QStringLiteral("amount"), topUp}}};
+                receipt.metadata = QString::fromUtf8(
+                    QJsonDocument(QJsonObject{{QStringLiteral("split_tenders"), legs},
+                                              {QStringLiteral("amount_paid"), gross}})
+                        .toJson(QJsonDocument::Compact));
                 if (!m_moduleStore.writeModuleDocument(scope, receipt, err)) return false;
                 t.receipt_doc_number = receipt.doc_number;
                 issued = true;

@@ -48,7 +48,7 @@ bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQc
     }
     return m_moduleStore.addRecord(
         kLots, tenantId, lot,
-        [&](WriteScope &scope, const QString &tenant, SupplierQcLot &l, std::vector<SupplierQcLot> &stored,
+        [&](WriteScope &, const QString &tenant, SupplierQcLot &l, std::vector<SupplierQcLot> &stored,
             QString *err) {
             for (const SupplierQcLot &o : stored) {
                 if (o.id != l.id) continue;
@@ -69,15 +69,6 @@ bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQc
                     l.unit_cost = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
             }
             if (l.supplier_name.trimmed().isEmpty()) l.supplier_name = QStringLiteral("Wholesale Supplier");
-            // The supplier named joins the suppliers' list.
-            if (l.supplier_id.trimmed().isEmpty()) {
-                ExpenseBill named;
-                named.tenant_id = tenant;
-                named.vendor_name = l.supplier_name;
-                named.expense_account_code = QStringLiteral("1200");
-                if (!m_moduleStore.parties().linkVendor(scope, named, err)) return false;
-                l.supplier_id = named.vendor_id;
-            }
             l.status = QStringLiteral("quarantine");
             l.passed_qty = 0;
             l.rejected_qty = 0;
@@ -215,7 +206,6 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                     bill.notes += QStringLiteral(" [Credit Offset %1: -%2]")
                                       .arg(lot.debit_note_number, QString::number(setOff, 'f', 2));
                 if (!m_moduleStore.writeModuleBill(scope, bill, err)) return false;
-                if (lot.supplier_id.isEmpty()) lot.supplier_id = bill.vendor_id;
             }
 
             const QString summary = QStringLiteral("Inspected %1 (%2): Passed %3, Rejected %4 %5")
