@@ -67,9 +67,9 @@ BookRole bookRole(const QString &docType, const QString &status, bool deferred);
 // note's less the deposit it hands back, taken away; nothing for money paid
 // into a wallet (revenue when the wallet pays for goods), a void, deferred or
 // paper-only document or anything else the books do not take as a sale.
-// Every figure of sales over a period (the overview's cards and chart, the
-// documents' and the analytics' figures) adds this up, so each agrees with
-// the revenue and output tax of the ledger for the same days.
+// Every figure of sales over a period (the overview's cards, chart and
+// breakdowns, the documents' cards, the sales register) adds this up, so each
+// agrees with the revenue and output tax of the ledger for the same days.
 double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool walletDeposit,
                      double grandTotal, double depositPart);
 // The same rule over a documents row's plain columns is SOLVANTA_BOOK_SALES_PART

@@ -9,8 +9,8 @@ namespace solvanta {
 
 // The key figures a breakdown is opened for.
 namespace kpi_kind {
-inline constexpr int kTodaySales = 0;    // takings created today
-inline constexpr int kMonthSales = 1;    // takings created this calendar month
+inline constexpr int kTodaySales = 0;    // today's sales as the books post them (bookSalesPart)
+inline constexpr int kMonthSales = 1;    // this calendar month's sales, likewise
 inline constexpr int kLowStock = 2;      // tracked products at or below their alert level
 inline constexpr int kUnpaidInvoices = 3; // invoices with a balance due
 inline constexpr int kPaidSales = 4;     // every taking

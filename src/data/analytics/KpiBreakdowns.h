@@ -3,9 +3,11 @@
 // plain columns, and its records a page at a time, so a card and its
 // breakdown always agree and neither opens every document of the business.
 //
-// A sale here is a taking as the figures count it (countsAsTakings): a
-// receipt, or an invoice or debit note once paid; never a void document and
-// never one whose revenue a schedule carries.
+// Today's and the month's sales are the books' (bookSalesPart): sales less
+// credit notes, no deposit held, no purchase paper. The all-time paid sales
+// and their tax are takings as countsAsTakings counts them: a receipt, or an
+// invoice or debit note once paid; never a void document and never one whose
+// revenue a schedule carries.
 #pragma once
 
 #include "data/store/DataContext.h"
