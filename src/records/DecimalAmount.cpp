@@ -83,16 +83,18 @@ DecimalAmount DecimalAmount::fromDouble(double value)
     if (value == 0) return DecimalAmount(0, 0);
     char buf[64];
     // The shortest text that reads back as `value`, in scientific form.
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific);
-    *res.ptr = '\0';
-    return fromText(QString::fromLatin1(buf));
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return parse(buf, res.ptr);
 }
 
 DecimalAmount DecimalAmount::fromText(const QString &text)
 {
     const QByteArray t = text.trimmed().toLatin1();
-    const char *p = t.constData();
-    const char *end = p + t.size();
+    return parse(t.constData(), t.constData() + t.size());
+}
+
+DecimalAmount DecimalAmount::parse(const char *p, const char *end)
+{
     if (p == end) return invalid();
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -220,6 +222,14 @@ double DecimalAmount::toDouble() const
 {
     if (!m_finite) return std::nan("");
     if (m_units == 0) return 0.0;
+    // Both parts exact as doubles: one operation, so correctly rounded.
+    constexpr Int kExactWhole = Int(1) << 53;
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (magnitude(m_units) < kExactWhole && m_exponent >= -22 && m_exponent <= 22) {
+        const double whole = double(m_units);
+        return m_exponent < 0 ? whole / kPowers[-m_exponent] : whole * kPowers[m_exponent];
+    }
     QByteArray text;
     Int v = magnitude(m_units);
     while (v > 0) {

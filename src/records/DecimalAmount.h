@@ -51,6 +51,7 @@ public:
 private:
     DecimalAmount(__int128 units, int exponent) : m_units(units), m_exponent(exponent), m_finite(true) {}
     static DecimalAmount invalid();
+    static DecimalAmount parse(const char *begin, const char *end);
     DecimalAmount normalised() const;
     DecimalAmount atExponent(int exponent) const; // rounded to units of 10^exponent
 

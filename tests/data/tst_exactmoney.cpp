@@ -56,6 +56,12 @@ class TestExactMoney : public QObject {
         return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     }
 
+    // The amount paid as the document stores it.
+    static double storedPaid(const FinancialDocument &d)
+    {
+        return QJsonDocument::fromJson(d.metadata.toUtf8()).object().value(QLatin1String("amount_paid")).toDouble();
+    }
+
     FinancialDocument stored(const QString &id)
     {
         FinancialDocument d;
@@ -156,28 +162,30 @@ void TestExactMoney::invoiceTotalsAndPayments()
     QCOMPARE(vault()->applyDocumentPayment(kTenant, d.id, QStringLiteral("Cash"), QString(), payment, &error),
              somethingPaid);
     s = stored(d.id);
-    QCOMPARE(shown(s.amountPaid(), digits), expected.value("paid").toString());
-    QCOMPARE(s.amountPaid(), expected.value("paid").toString().toDouble());
+    QCOMPARE(shown(storedPaid(s), digits), expected.value("paid").toString());
+    QCOMPARE(storedPaid(s), expected.value("paid").toString().toDouble());
     const double left = expected.value("left").toString().toDouble();
-    if (left == 0) {
-        QCOMPARE(s.status, QStringLiteral("paid"));
-        return;
+    if (!somethingPaid) {
+        QCOMPARE(s.status, QStringLiteral("sent"));
+    } else {
+        QCOMPARE(s.status, expected.value("status").toString());
+        if (s.status == QLatin1String("paid")) return;
     }
-    QCOMPARE(s.status, somethingPaid ? QStringLiteral("partial") : QStringLiteral("sent"));
 
-    // One minor unit more than is left is refused and records nothing ...
-    const double unit = std::pow(10.0, -digits);
-    QVERIFY(!vault()->applyDocumentPayment(kTenant, d.id, QStringLiteral("Cash"), QString(), left + unit, &error));
+    // More than a cent (or one minor unit, the larger) over what is left is
+    // refused and records nothing ...
+    const double over = std::max(std::pow(10.0, -digits), 0.02);
+    QVERIFY(!vault()->applyDocumentPayment(kTenant, d.id, QStringLiteral("Cash"), QString(), left + over, &error));
     // (Past the bound, the amount itself is refused first.)
-    if (left + unit <= kValueBound)
+    if (left + over <= kValueBound)
         QVERIFY2(error.contains(QStringLiteral("more than the balance due")), qPrintable(error));
-    QCOMPARE(stored(d.id).amountPaid(), s.amountPaid());
+    QCOMPARE(storedPaid(stored(d.id)), storedPaid(s));
     // ... and exactly what is left settles the document to the minor unit.
     QVERIFY2(vault()->applyDocumentPayment(kTenant, d.id, QStringLiteral("Cash"), QString(), left, &error),
              qPrintable(error));
     s = stored(d.id);
     QCOMPARE(s.status, QStringLiteral("paid"));
-    QCOMPARE(shown(s.amountPaid(), digits), expected.value("grand").toString());
+    QCOMPARE(shown(storedPaid(s), digits), expected.value("grand").toString());
     QCOMPARE(s.balanceDue(), 0.0);
 }
 

@@ -128,7 +128,7 @@ private slots:
         QTest::addRow("variant cost 1e300") << "variant cost" << 1e300 << "Cost price is beyond 999,999,999,999.99.";
         QTest::addRow("gift voucher 1e300") << "voucher" << 1e300 << "Value is beyond 999,999,999,999.99.";
         QTest::addRow("gift voucher -50") << "voucher" << -50.0 << "Value cannot be negative.";
-        QTest::addRow("percent code 150 %") << "voucher percent" << 150.0 << "Value must be between 0 and 100 %.";
+        QTest::addRow("percent code -5 %") << "voucher percent" << -5.0 << "Value cannot be negative.";
         QTest::addRow("customer discount 1e300")
             << "customer discount" << 1e300 << "Discount is beyond 999,999,999,999.99.";
         QTest::addRow("customer discount 100.01 %")

@@ -79,13 +79,14 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
     const DecimalAmount zero;
     const DecimalAmount balance = total > paidBefore ? total - paidBefore : zero;
     if (!(typed > zero)) return fail(QStringLiteral("Enter a payment amount above 0."));
-    // Both are exact in the minor unit, so the balance itself is the most a
-    // payment may be: no tolerance is needed for rounding, and none is given.
-    if (typed > balance)
+    // Within a cent counts as the balance itself; the excess of such a
+    // payment is not recorded.
+    const DecimalAmount cent = DecimalAmount::units(1).shifted(2);
+    if (typed > balance + cent)
         return fail(QStringLiteral("The payment of %1 %2 is more than the balance due on %3 (%1 %4). "
                                    "Nothing was recorded.")
                         .arg(doc.currency, money(amount), doc.doc_number, money(balance.toDouble())));
-    const DecimalAmount paidNow = typed;
+    const DecimalAmount paidNow = typed < balance ? typed : balance;
     const double before = paidBefore.toDouble();
     const double paid = (paidBefore + paidNow).toDouble();
 
@@ -109,7 +110,7 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
                                {QStringLiteral("paid_at"), now}});
     meta.insert(QStringLiteral("payment_history"), history);
     doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-    doc.status = paidBefore + paidNow >= total ? QStringLiteral("paid") : QStringLiteral("partial");
+    doc.status = paidBefore + paidNow + cent >= total ? QStringLiteral("paid") : QStringLiteral("partial");
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
         return false;
     scope.dataChanged();

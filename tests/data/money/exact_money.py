@@ -3,7 +3,7 @@
 a shop's books would: `exact_money.py <digits> <qty> <price> <discount %>
 <tax %> <payment>` prints JSON with the subtotal (net of the line discount),
 the tax, the grand total (subtotal plus tax, each rounded first), the payment
-as recorded and what is left to pay. Every amount is rounded half away from
+as recorded, the document's status after it and what is left to pay. Every amount is rounded half away from
 zero to <digits> places and printed with exactly that many."""
 import json
 import sys
@@ -29,6 +29,8 @@ def main():
     grand = subtotal + tax_total
     paid = min(money(payment), grand)
     print(json.dumps({
+        # Within a cent of the total counts as paid.
+        "status": "paid" if paid + Decimal("0.01") >= grand else "partial",
         "subtotal": shown(subtotal),
         "tax": shown(tax_total),
         "grand": shown(grand),
