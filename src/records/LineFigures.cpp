@@ -1,18 +1,42 @@
 #include "LineFigures.h"
 
-#include <algorithm>
+#include "records/DecimalAmount.h"
+
 #include <cmath>
 
 namespace solvanta {
 
+LineDecimals lineDecimals(double qty, double unitPrice, double discountPercent, double taxRatePercent)
+{
+    LineDecimals e;
+    e.gross = DecimalAmount::fromDouble(qty) * DecimalAmount::fromDouble(unitPrice);
+    e.net = e.gross * (DecimalAmount::units(100) - DecimalAmount::fromDouble(discountPercent)).shifted(2);
+    e.discount = e.gross - e.net;
+    e.tax = e.net * DecimalAmount::fromDouble(taxRatePercent).shifted(2);
+    e.total = e.net + e.tax;
+    return e;
+}
+
 LineFigures lineFigures(double qty, double unitPrice, double discountPercent, double taxRatePercent)
 {
     LineFigures f;
-    f.gross = qty * unitPrice;
-    f.net = f.gross * (1.0 - discountPercent / 100.0);
-    f.discount = f.gross - f.net;
-    f.tax = f.net * (taxRatePercent / 100.0);
-    f.total = f.net + f.tax;
+    const LineDecimals e = lineDecimals(qty, unitPrice, discountPercent, taxRatePercent);
+    if (!e.total.isFinite() || !e.discount.isFinite()) {
+        // Nothing exact to say about a figure that is not a number: the
+        // doubles carry it on, for the door to refuse where it is stored.
+        f.gross = qty * unitPrice;
+        f.net = f.gross * (1.0 - discountPercent / 100.0);
+        f.discount = f.gross - f.net;
+        f.tax = f.net * (taxRatePercent / 100.0);
+        f.total = f.net + f.tax;
+        return f;
+    }
+    // The doubles nearest the exact figures.
+    f.gross = e.gross.toDouble();
+    f.net = e.net.toDouble();
+    f.discount = e.discount.toDouble();
+    f.tax = e.tax.toDouble();
+    f.total = e.total.toDouble();
     return f;
 }
 
@@ -29,15 +53,27 @@ int currencyMinorDigits(const QString &currency)
     return 2;
 }
 
+DecimalAmount roundToMinorUnit(const DecimalAmount &amount, const QString &currency)
+{
+    return amount.rounded(currencyMinorDigits(currency));
+}
+
 double roundToMinorUnit(double amount, const QString &currency)
 {
     if (!std::isfinite(amount)) return amount;
-    const double scale = std::pow(10.0, currencyMinorDigits(currency));
-    // A tiny nudge keeps a value such as 1.005, stored as 1.00499999…, on the
-    // side it was typed on.
-    const double scaled = amount * scale;
-    const double rounded = std::round(scaled + std::copysign(1e-9 * std::max(1.0, std::abs(scaled)), scaled));
-    const double out = rounded / scale;
+    const double out = roundToMinorUnit(DecimalAmount::fromDouble(amount), currency).toDouble();
+    return out == 0 ? 0.0 : out;
+}
+
+MinorUnitSum &MinorUnitSum::add(const DecimalAmount &amount)
+{
+    m_sum += amount;
+    return *this;
+}
+
+double MinorUnitSum::rounded() const
+{
+    const double out = roundToMinorUnit(m_sum, m_currency).toDouble();
     return out == 0 ? 0.0 : out;
 }
 

@@ -84,6 +84,15 @@ QString jsonValueRefusal(const QJsonValue &value, const QString &key)
     return {};
 }
 
+ValueRange keyedRange(const char *key)
+{
+    const QLatin1String k(key);
+    if (k == QLatin1String("tax_rate") || k.endsWith(QLatin1String("_percent")) || k.endsWith(QLatin1String("_pct")))
+        return ValueRange::Percent;
+    if (k == QLatin1String("price") || k.endsWith(QLatin1String("_price"))) return ValueRange::NonNegative;
+    return ValueRange::Signed;
+}
+
 namespace detail {
 
 QString flatValueRefusal(const void *record, const FlatField *fields, std::size_t count)
@@ -92,7 +101,8 @@ QString flatValueRefusal(const void *record, const FlatField *fields, std::size_
     for (std::size_t i = 0; i < count; ++i) {
         if (fields[i].kind != FieldKind::Number) continue;
         const double value = *reinterpret_cast<const double *>(base + fields[i].offset);
-        if (!valueUsable(value)) return valueRefusal(fieldLabel(fields[i].key), value);
+        const ValueRange range = keyedRange(fields[i].key);
+        if (!valueUsable(value, range)) return valueRefusal(fieldLabel(fields[i].key), value, range);
     }
     return {};
 }

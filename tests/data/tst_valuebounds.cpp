@@ -119,8 +119,9 @@ const QList<OwnerField> &ownerFields()
                          return findIn(v.listDocuments(kTenant, QStringLiteral("invoice")),
                                        [](const FinancialDocument &d) { return d.grand_total; });
                      }});
-        // A line of a document may be negative (a credit note's), never unbounded.
-        list.append({"document line unit_price", "Unit price", R::Signed,
+        // A line's price is 0 or more, as every price (a credit note's lines
+        // are priced as sold; the document's kind makes them a refund).
+        list.append({"document line unit_price", "Unit price", R::NonNegative,
                      [](VaultDatabase &v, double value, QString *error) {
                          FinancialDocument doc = invoice();
                          DocumentLineItem line;

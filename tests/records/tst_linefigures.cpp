@@ -1,6 +1,7 @@
 // The one line-figure function every sale, return, goods receipt, cart line
 // and document uses, and the rounding of amounts to the currency's minor unit.
 #include "records/CartLine.h"
+#include "records/DecimalAmount.h"
 #include "records/Documents.h"
 #include "records/LineFigures.h"
 
@@ -18,6 +19,8 @@ private slots:
     void minorDigits();
     void rounding_data();
     void rounding();
+    void decimals_data();
+    void decimals();
 };
 
 void TestLineFigures::figures_data()
@@ -35,6 +38,11 @@ void TestLineFigures::figures_data()
     QTest::newRow("zero rated") << 1.5 << 40.0 << 0.0 << 0.0 << 60.0 << 60.0 << 0.0 << 60.0;
     QTest::newRow("full discount") << 4.0 << 25.0 << 100.0 << 16.0 << 100.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("return of two") << -2.0 << 100.0 << 0.0 << 16.0 << -200.0 << -200.0 << -32.0 << -232.0;
+    // Worked in decimal: the doubles are the ones nearest the exact figures.
+    QTest::newRow("tax of 0.115") << 1.0 << 1.15 << 0.0 << 10.0 << 1.15 << 1.15 << 0.115 << 1.265;
+    QTest::newRow("three at 0.335") << 3.0 << 0.335 << 0.0 << 0.0 << 1.005 << 1.005 << 0.0 << 1.005;
+    QTest::newRow("12,345,678.90 at 16%") << 1.0 << 12345678.90 << 0.0 << 16.0 << 12345678.90 << 12345678.90
+                                          << 1975308.624 << 14320987.524;
 }
 
 void TestLineFigures::figures()
@@ -48,6 +56,8 @@ void TestLineFigures::figures()
     QFETCH(double, tax);
     QFETCH(double, total);
     const LineFigures f = lineFigures(qty, price, discount, rate);
+    QVERIFY2(f.tax == tax, qPrintable(QString::number(f.tax, 'g', 17)));
+    QVERIFY2(f.total == total, qPrintable(QString::number(f.total, 'g', 17)));
     QCOMPARE(f.gross, gross);
     QCOMPARE(f.net, net);
     QCOMPARE(f.discount, gross - net);
@@ -107,6 +117,15 @@ void TestLineFigures::rounding_data()
     QTest::addRow("whole shillings") << 2.5 << "UGX" << 3.0;
     QTest::addRow("fils") << 1.2345 << "KWD" << 1.235;
     QTest::addRow("already whole") << 208.8 << "KES" << 208.8;
+    // Large amounts keep their cents: no nudge grows with the amount.
+    QTest::addRow("twenty million") << 20000000.0 << "KES" << 20000000.0;
+    QTest::addRow("12,345,678.90 plus 16 %") << 14320987.524 << "KES" << 14320987.52;
+    QTest::addRow("the bound") << 999999999999.99 << "KES" << 999999999999.99;
+    QTest::addRow("half a cent below the bound") << 999999999999.985 << "KES" << 999999999999.99;
+    QTest::addRow("just below half a cent, large") << 5000000.0049 << "KES" << 5000000.0;
+    QTest::addRow("half a cent, large") << 5000000.005 << "KES" << 5000000.01;
+    QTest::addRow("half a shilling, large") << -48000000.5 << "UGX" << -48000001.0;
+    QTest::addRow("sum of a tenth and a fifth") << 0.1 + 0.2 << "KES" << 0.3;
 }
 
 void TestLineFigures::rounding()
@@ -115,8 +134,49 @@ void TestLineFigures::rounding()
     QFETCH(QString, currency);
     QFETCH(double, rounded);
     const double got = roundToMinorUnit(amount, currency);
-    QCOMPARE(got, rounded);
+    // The very double of the rounded decimal, not one near it.
+    QVERIFY2(got == rounded, qPrintable(QString::number(got, 'f', 6)));
     QVERIFY(!std::signbit(got) || got != 0);
+}
+
+// Sums, products and rounding of amounts as the decimals they stand for.
+void TestLineFigures::decimals_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("result");
+    QTest::addRow("a tenth and a fifth") << "0.1" << "+" << "0.2" << "0.3";
+    QTest::addRow("16 % of 12,345,678.90") << "12345678.90" << "*" << "0.16" << "1975308.624";
+    QTest::addRow("the bound less a cent") << "999999999999.99" << "-" << "0.01" << "999999999999.98";
+    QTest::addRow("half a cent rounds away from zero") << "-2.345" << "round" << "2" << "-2.35";
+    QTest::addRow("just under half a cent") << "5000000.00499999" << "round" << "2" << "5000000";
+    QTest::addRow("half a cent past the bound") << "999999999999.995" << "round" << "2" << "1000000000000";
+    QTest::addRow("minus nothing") << "-0.004" << "round" << "2" << "0";
+    QTest::addRow("large by small") << "123456789012.34" << "*" << "0.0825" << "10185185093.51805";
+    QTest::addRow("exponent form") << "1.5e3" << "+" << "1e-3" << "1500.001";
+    QTest::addRow("twenty million and a fraction of a cent")
+        << "20000000" << "+" << "0.000000001" << "20000000.000000001";
+}
+
+void TestLineFigures::decimals()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, op);
+    QFETCH(QString, b);
+    QFETCH(QString, result);
+    const DecimalAmount x = DecimalAmount::fromText(a);
+    const DecimalAmount y = DecimalAmount::fromText(b);
+    QVERIFY(x.isFinite() && y.isFinite());
+    DecimalAmount r;
+    if (op == QLatin1String("+")) r = x + y;
+    else if (op == QLatin1String("-")) r = x - y;
+    else if (op == QLatin1String("*")) r = x * y;
+    else r = x.rounded(b.toInt());
+    QCOMPARE(r.toText(), result);
+    QCOMPARE(r.toDouble(), result.toDouble());
+    // A double enters as the shortest decimal that reads back as it.
+    QCOMPARE(DecimalAmount::fromDouble(result.toDouble()).toDouble(), result.toDouble());
 }
 
 QTEST_GUILESS_MAIN(TestLineFigures)

@@ -1,6 +1,7 @@
 #include "data/accounts/Customers.h"
 
 #include "data/tables/DataTables.h"
+#include "records/ValueBounds.h"
 
 #include <QMutexLocker>
 
@@ -150,6 +151,13 @@ bool Customers::findCustomerById(const QString &tenantId, const QString &id, Cus
 
 bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error)
 {
+    // The discount is kept apart from the row, so the row's own check does
+    // not see it.
+    if (const QString refusal = valueRefusal(QStringLiteral("Discount"), customer.discount_pct, ValueRange::Percent);
+        !refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
     const QString tierTenant = customer.tenant_id.isEmpty() ? m_core.currentTenantId() : customer.tenant_id;
     // Read the tier map first: when it cannot be read, the tier entry could
     // not be stored without destroying it, so nothing is saved.

@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "records/DocumentArchive.h"
 
 #include <QJsonDocument>
 
@@ -19,15 +20,7 @@ namespace {
 // Subtotal, tax and grand total of a document from its lines.
 void totalLines(FinancialDocument &doc)
 {
-    double net = 0, tax = 0;
-    for (const DocumentLineItem &l : std::as_const(doc.line_items)) {
-        const LineFigures f = l.figures();
-        net += f.net;
-        tax += f.tax;
-    }
-    doc.subtotal = roundToMinorUnit(net, doc.currency);
-    doc.tax_total = roundToMinorUnit(tax, doc.currency);
-    doc.grand_total = roundToMinorUnit(net + tax, doc.currency);
+    fillDocumentTotals(doc);
     doc.discount_amt = 0;
 }
 

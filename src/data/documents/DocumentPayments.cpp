@@ -1,4 +1,5 @@
 #include "data/documents/DocumentPayments.h"
+#include "records/DecimalAmount.h"
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
@@ -69,14 +70,25 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
         return fail(QStringLiteral("The document was not found."));
     if (doc.status == QLatin1String("void"))
         return fail(QStringLiteral("%1 is void and takes no payment.").arg(doc.doc_number));
-    const double before = doc.amountPaid();
-    const double balance = std::max(0.0, doc.grand_total - before);
-    // Within a cent counts as the balance itself (rounding of typed amounts).
-    if (amount > balance + 0.01)
+    // Worked in decimal from the stored, rounded figures: what was paid and
+    // the total are the figures every later payment is compared with.
+    const int digits = currencyMinorDigits(doc.currency);
+    const DecimalAmount total = DecimalAmount::fromDouble(doc.grand_total).rounded(digits);
+    const DecimalAmount paidBefore = DecimalAmount::fromDouble(doc.amountPaid()).rounded(digits);
+    const DecimalAmount typed = DecimalAmount::fromDouble(amount).rounded(digits);
+    const DecimalAmount zero;
+    const DecimalAmount balance = total > paidBefore ? total - paidBefore : zero;
+    if (!(typed > zero)) return fail(QStringLiteral("Enter a payment amount above 0."));
+    // Within a cent counts as the balance itself; the excess of such a
+    // payment is not recorded.
+    const DecimalAmount cent = DecimalAmount::units(1).shifted(2);
+    if (typed > balance + cent)
         return fail(QStringLiteral("The payment of %1 %2 is more than the balance due on %3 (%1 %4). "
                                    "Nothing was recorded.")
-                        .arg(doc.currency, money(amount), doc.doc_number, money(balance)));
-    const double paid = roundToMinorUnit(std::min(before + amount, doc.grand_total), doc.currency);
+                        .arg(doc.currency, money(amount), doc.doc_number, money(balance.toDouble())));
+    const DecimalAmount paidNow = typed < balance ? typed : balance;
+    const double before = paidBefore.toDouble();
+    const double paid = (paidBefore + paidNow).toDouble();
 
     QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
     const QString now = m_core.nowIso();
@@ -92,13 +104,13 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
         !meta.contains(QLatin1String(kIssuedPaymentMethodKey)))
         meta.insert(QLatin1String(kIssuedPaymentMethodKey), doc.payment_method.trimmed());
     if (!method.isEmpty()) doc.payment_method = method;
-    history.append(QJsonObject{{QStringLiteral("amount"), paid - before},
+    history.append(QJsonObject{{QStringLiteral("amount"), paidNow.toDouble()},
                                {QStringLiteral("method"), doc.payment_method},
                                {QStringLiteral("reference"), reference},
                                {QStringLiteral("paid_at"), now}});
     meta.insert(QStringLiteral("payment_history"), history);
     doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-    doc.status = paid + 0.01 >= doc.grand_total ? QStringLiteral("paid") : QStringLiteral("partial");
+    doc.status = paidBefore + paidNow + cent >= total ? QStringLiteral("paid") : QStringLiteral("partial");
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
         return false;
     scope.dataChanged();

@@ -1,4 +1,5 @@
 #include "data/documents/GoodsReceived.h"
+#include "records/DecimalAmount.h"
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
@@ -104,8 +105,7 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         note.created_at = now;
         note.updated_at = now;
 
-        double subtotal = 0;
-        double tax = 0;
+        MinorUnitSum subtotal(currency), tax(currency);
         for (const GoodsReceiptLine &line : lines) {
             if (!(line.received_qty > 0.0001)) continue;
 
@@ -164,15 +164,18 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                 if (!line.serial_numbers.isEmpty())
                     serialBatches.push_back({index, line.variant_id, line.serial_numbers});
             }
-            const LineFigures figures = docLine.figures();
-            subtotal += figures.net;
-            tax += figures.tax;
+            const LineDecimals figures = lineDecimals(docLine);
+            subtotal.add(figures.net);
+            tax.add(figures.tax);
         }
         if (note.line_items.isEmpty())
             return fail(error, QStringLiteral("Nothing was received: enter a received quantity above 0."));
-        note.subtotal = roundToMinorUnit(subtotal, currency);
-        note.tax_total = roundToMinorUnit(tax, currency);
-        note.grand_total = note.subtotal + note.tax_total;
+        note.subtotal = subtotal.rounded();
+        note.tax_total = tax.rounded();
+        MinorUnitSum grand(currency);
+        grand += note.subtotal;
+        grand += note.tax_total;
+        note.grand_total = grand.rounded();
         note.metadata =
             QString::fromUtf8(QJsonDocument(QJsonObject{
                                                 {QStringLiteral("source_lpo_id"), order.id},

@@ -228,7 +228,8 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             if (!byName.contains(key(list[i].name))) byName.insert(key(list[i].name), i);
         };
         for (std::size_t i = 0; i < list.size(); ++i) index(i);
-        for (const InventoryItem &in : bundle.items) {
+        for (std::size_t row = 0; row < bundle.items.size(); ++row) {
+            const InventoryItem in = bundle.items[row];
             std::size_t at = list.size();
             const QString sku = key(in.sku);
             if (!sku.isEmpty()) at = bySku.value(sku, list.size());
@@ -247,7 +248,9 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 takeText(p.unit, in.unit);
                 if (in.unit_price > 0) p.unit_price = in.unit_price;
                 if (in.cost_price > 0) p.cost_price = in.cost_price;
-                if (in.stock_qty > 0 && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
+                // The count the file gives, below 0 or 0 included.
+                if ((bundle.items.carried(row) & ImportItemField::Stock) && p.variants.isEmpty())
+                    p.stock_qty = in.stock_qty;
             } else {
                 p = in;
                 p.id = VaultCore::newUuid();

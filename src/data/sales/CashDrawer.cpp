@@ -164,7 +164,14 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
             r.total_deposit_held = 0;
             r.status = QStringLiteral("swapped");
         } else {
-            r.total_deposit_held = r.qty_issued * r.deposit_per_unit;
+            r.total_deposit_held = roundToMinorUnit(r.qty_issued * r.deposit_per_unit, r.currency);
+            QString refusal = valueRefusal(QStringLiteral("Deposit per unit"), r.deposit_per_unit, ValueRange::NonNegative);
+            if (refusal.isEmpty())
+                refusal = valueRefusal(QStringLiteral("Total deposit held"), r.total_deposit_held, ValueRange::NonNegative);
+            if (!refusal.isEmpty()) {
+                if (error) *error = refusal;
+                return false;
+            }
             r.status = QStringLiteral("outstanding");
             if (r.total_deposit_held > 0.005) {
                 movement = drawerMovement(QStringLiteral("cash_in"), r.total_deposit_held, r.currency,

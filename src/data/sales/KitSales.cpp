@@ -1,4 +1,5 @@
 #include "data/sales/KitSales.h"
+#include "records/DecimalAmount.h"
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
@@ -65,7 +66,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     line.unit_price = kit.bundle_price;
     line.tax_rate = 0; // the receipt carries no tax, so neither does its line
     doc.line_items = {line};
-    doc.subtotal = roundToMinorUnit(kit.bundle_price * quantity, doc.currency);
+    doc.subtotal = MinorUnitSum(doc.currency).add(lineDecimals(line).net).rounded();
     doc.grand_total = doc.subtotal;
     doc.tax_total = 0;
     doc.discount_amt = 0;

@@ -70,6 +70,15 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
     if (filled.created_at.isEmpty()) filled.created_at = m_core.nowIso();
     if (isVoucher(filled.rule_type) && filled.remaining_balance <= 0 && filled.value > 0)
         filled.remaining_balance = filled.value;
+    // A face value, an amount or a percentage off is 0 or more within the
+    // bound (a percentage past 100 takes the whole due, no more).
+    QString refusal = valueRefusal(QStringLiteral("Value"), filled.value, ValueRange::NonNegative);
+    if (refusal.isEmpty())
+        refusal = valueRefusal(QStringLiteral("Remaining balance"), filled.remaining_balance, ValueRange::NonNegative);
+    if (!refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
 
     // The code check reads the rules inside the write, so two tills cannot
     // both give the same code to different rules.

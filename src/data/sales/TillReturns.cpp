@@ -2,6 +2,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
+#include "records/DocumentArchive.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -260,15 +261,7 @@ bool TillReturns::buildCreditNote(const QString &tenant, const FinancialDocument
 
 void TillReturns::totalCreditNote(FinancialDocument &cn)
 {
-    double subtotal = 0, tax = 0;
-    for (const DocumentLineItem &l : std::as_const(cn.line_items)) {
-        const LineFigures f = l.figures();
-        subtotal += f.net;
-        tax += f.tax;
-    }
-    cn.subtotal = roundToMinorUnit(subtotal, cn.currency);
-    cn.tax_total = roundToMinorUnit(tax, cn.currency);
-    cn.grand_total = cn.subtotal + cn.tax_total;
+    fillDocumentTotals(cn);
 }
 
 bool TillReturns::restock(WriteScope &scope, const QString &tenant, const DocumentLineItem &l)

@@ -1,4 +1,5 @@
 #include "data/sales/TillSales.h"
+#include "records/DecimalAmount.h"
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
@@ -226,24 +227,30 @@ bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const C
 
 void TillSales::priceSale(FinancialDocument &doc, SaleTerms &terms)
 {
-    double subtotal = 0, tax = 0, lineDiscounts = 0;
+    MinorUnitSum subtotal(doc.currency), tax(doc.currency), lineDiscounts(doc.currency);
     for (const DocumentLineItem &l : std::as_const(doc.line_items)) {
-        const LineFigures figures = l.figures();
-        subtotal += figures.net;
-        tax += figures.tax;
-        lineDiscounts += figures.discount;
+        const LineDecimals figures = lineDecimals(l);
+        subtotal.add(figures.net);
+        tax.add(figures.tax);
+        lineDiscounts.add(figures.discount);
     }
     // The stored totals are in the currency's minor unit; the line figures
-    // above are exact so that their sum is rounded once.
-    const auto money = [&](double amount) { return roundToMinorUnit(amount, doc.currency); };
-    doc.subtotal = money(subtotal);
-    doc.tax_total = money(tax);
-    const double total = doc.subtotal + doc.tax_total;
-    const double promo = money(std::min(std::max(terms.promoAmt, 0.0), total));
-    const double after = std::max(0.0, total - promo);
-    const double loyalty = money(std::min(std::max(terms.loyaltyAmt, 0.0), after));
-    doc.grand_total = money(std::max(0.0, after - loyalty));
-    doc.discount_amt = money(promo + lineDiscounts + loyalty);
+    // above are exact so that their sum is rounded once, and every figure
+    // below is worked from the rounded ones, in decimal.
+    const int digits = currencyMinorDigits(doc.currency);
+    const auto exact = [&](double amount) { return DecimalAmount::fromDouble(amount).rounded(digits); };
+    const auto clampTo = [](const DecimalAmount &v, const DecimalAmount &top) {
+        const DecimalAmount zero;
+        return v < zero ? zero : top < v ? top : v;
+    };
+    doc.subtotal = subtotal.rounded();
+    doc.tax_total = tax.rounded();
+    const DecimalAmount total = exact(doc.subtotal) + exact(doc.tax_total);
+    const DecimalAmount promo = clampTo(exact(terms.promoAmt), total);
+    const DecimalAmount after = total - promo;
+    const DecimalAmount loyalty = clampTo(exact(terms.loyaltyAmt), after);
+    doc.grand_total = (after - loyalty).toDouble();
+    doc.discount_amt = (promo + lineDiscounts.exact() + loyalty).rounded(digits).toDouble();
     // Points are earned only on what is paid now, and never on a refundable
     // deposit: that is held for the customer, not bought.
     const double bought = std::max(0.0, doc.grand_total - depositPart(terms.meta));

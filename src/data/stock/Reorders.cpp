@@ -1,4 +1,5 @@
 #include "data/stock/Reorders.h"
+#include "records/DecimalAmount.h"
 
 #include "data/tables/DataTables.h"
 #include "vault/WriteScope.h"
@@ -185,7 +186,7 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
         po.currency = currency;
         po.customer_name = name;
         po.notes = QStringLiteral("Auto-Generated Smart Reorder LPO (30-Day Sales Velocity Replenishment)");
-        double total = 0;
+        MinorUnitSum total(currency);
         for (const ReorderForecastRow *r : lines) {
             DocumentLineItem l;
             l.item_id = r->item_id;
@@ -195,10 +196,10 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
             l.unit_price = r->unit_cost;
             l.discount_percent = 0;
             l.tax_rate = 0;
-            total += l.qty * l.unit_price;
+            total.add(lineDecimals(l).net);
             po.line_items.append(l);
         }
-        po.subtotal = roundToMinorUnit(total, currency);
+        po.subtotal = total.rounded();
         po.grand_total = po.subtotal;
         po.tax_total = 0;
         po.discount_amt = 0;

@@ -49,9 +49,16 @@ QString decodeImportText(const QByteArray &bytes, QString *problem)
                            .arg(QString::fromLatin1(QStringConverter::nameForEncoding(encoding)));
         return text;
     }
-    if (bytes.contains('\0'))
+    if (bytes.contains('\0')) {
         *problem = QStringLiteral("the file holds NUL bytes, so it is no UTF-8 text (a UTF-16 file must begin with "
                                   "its byte-order mark)");
+    } else if (decode.hasError()) {
+        // Read as UTF-8, a byte that is none would become a replacement
+        // character in a stored name: the file is refused, naming what it
+        // most likely is.
+        *problem = QStringLiteral("the file is not UTF-8 text (it looks like Windows-1252 or another one-byte "
+                                  "encoding); save it as UTF-8, or as UTF-16 with its byte-order mark");
+    }
     return text;
 }
 
@@ -272,9 +279,14 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
         return;
     }
 
+    // The separator most used in the first lines: a comma, a tab, or the
+    // semicolon spreadsheets write where the comma is the decimal sign.
     const QString head = body.left(2000);
-    const QChar delimiter = head.count(QLatin1Char(',')) < head.count(QLatin1Char('\t')) ? QLatin1Char('\t')
-                                                                                          : QLatin1Char(',');
+    const qsizetype commas = head.count(QLatin1Char(',')), tabs = head.count(QLatin1Char('\t')),
+                    semicolons = head.count(QLatin1Char(';'));
+    const QChar delimiter = semicolons > commas && semicolons > tabs ? QLatin1Char(';')
+                            : commas < tabs                          ? QLatin1Char('\t')
+                                                                     : QLatin1Char(',');
     // Rows are mapped as the splitter finds them: a large file is never held
     // as a table of cells beside its text.
     bool unterminated = false;

@@ -7,6 +7,7 @@
 #include "vault/VaultCore.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -448,6 +449,21 @@ private:
             // A row without a name still names a product by its code: it
             // changes what it carries of the product of that code.
             if (name.isEmpty() && sku.isEmpty()) break;
+            // One code names one product in a file: a second row with it is
+            // refused, naming both, rather than silently overwriting the first.
+            if (!sku.isEmpty()) {
+                const QString skuKey = sku.toCaseFolded();
+                const auto seen = m_skuRows.constFind(skuKey);
+                if (seen != m_skuRows.constEnd()) {
+                    bundle.errors.append(QStringLiteral("%1, row %2: the SKU \"%3\" is already on row %4; the row was "
+                                                        "not imported.")
+                                             .arg(errorLabel.isEmpty() ? sourceLabel : errorLabel)
+                                             .arg(rowNumber)
+                                             .arg(sku)
+                                             .arg(seen.value()));
+                    break;
+                }
+            }
             F carried = 0;
             auto carries = [&](int column, F field) {
                 if (column >= 0) carried |= field;
@@ -473,7 +489,8 @@ private:
             };
             p.unit_price = std::abs(figure(pPrice, ImportItemField::Price));
             p.cost_price = std::abs(figure(pCost, ImportItemField::Cost));
-            p.stock_qty = std::max(0.0, figure(pQty, ImportItemField::Stock));
+            // Stock below 0 (sold before it was received) is kept as counted.
+            p.stock_qty = figure(pQty, ImportItemField::Stock);
             // A filled reorder cell is the alert level, 0 (no alert) included;
             // without one the level is 10.
             const bool reorderGiven = !in.text(pReorder).isEmpty();
@@ -487,6 +504,7 @@ private:
             p.is_active = true;
             carries(pType, ImportItemField::Type);
             p.track_inventory = !in.text(pType).contains(QLatin1String("service"), Qt::CaseInsensitive);
+            if (!sku.isEmpty()) m_skuRows.insert(sku.toCaseFolded(), rowNumber);
             bundle.items.push_back(std::move(p), carried);
             break;
         }
@@ -708,6 +726,7 @@ private:
     TableKind kind = TableKind::Customers;
     QString bank;
     int accountCounter = 1;
+    QHash<QString, int> m_skuRows; // a product code and the row that first gave it
     int sDate = -1, sDesc = -1, sRef = -1, sIn = -1, sOut = -1, sAmount = -1, pName = -1, pSku = -1, pCategory = -1, pDesc = -1, pPrice = -1, pCost = -1, pQty = -1, pReorder = -1, pUnit = -1, pType = -1, pBarcode = -1, pTax = -1, aName = -1, aNumber = -1, aType = -1, aDetail = -1, aBalance = -1, vName = -1, vContact = -1, vPhone = -1, vEmail = -1, vTax = -1, vTerms = -1, vBalance = -1, cName = -1, cPhone = -1, cEmail = -1, cTax = -1, cBalance = -1, tType = -1, tDate = -1, tNumber = -1, tName = -1, tMemo = -1, tAccount = -1, tAmount = -1, tOpen = -1, tDue = -1;
 };
 

@@ -24,23 +24,35 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace solvanta {
 
 namespace {
 
-// A part is streamed through the parser, never held whole, so no one part
-// has a cap of its own; what bounds a hostile package is its entries' count,
-// their sizes as the headers declare them, how far each inflates over what
-// it stores, and the total the reading may inflate.
+// A sheet or the shared strings are streamed through the parser, never held
+// whole; what bounds a hostile package is its entries' count, their sizes as
+// the headers declare them, how far each inflates over what it stores (told
+// from the headers before the first megabyte is inflated), the total the
+// reading may inflate, and what the reading keeps (below).
 constexpr zip_int64_t kEntryLimit = 10000;             // parts in one package
 constexpr qint64 kPackageLimit = 1024LL * 1024 * 1024; // all parts read, inflated
 constexpr qint64 kRatioLimit = 200;                    // inflated bytes per stored byte
+constexpr qint64 kDeflateMostRatio = 1100;             // past any deflate stream's reach
 // Below this a part cannot hurt, however well it compresses (a sheet of one
 // repeated cell easily passes 1:200 at a few kilobytes).
 constexpr qint64 kRatioFloor = 1024 * 1024;
 constexpr int kMaxCells = 64;
+// What a reading holds is bounded as well as what it inflates: no cell longer
+// than a spreadsheet lets a cell be (32,767 characters, at most four UTF-8
+// bytes each), no more shared-string text than this, and no more rows than
+// one worksheet can have, across the whole workbook.
+constexpr int kCellCharacters = 32767;
+constexpr std::size_t kCellBytes = std::size_t(kCellCharacters) * 4;
+constexpr qint64 kSharedTextLimit = 256LL * 1024 * 1024;
+constexpr qint64 kRowLimit = 1048576;
+constexpr qint64 kHeldPartLimit = 16LL * 1024 * 1024; // the workbook and its styles, read whole
 
 struct ZipCloser {
     void operator()(zip_t *z) const { zip_discard(z); }
@@ -96,7 +108,8 @@ public:
     // Passes the entry's inflated bytes to `sink` chunk by chunk, so a large
     // part never has to sit in memory whole; false (with a message in the
     // bundle's errors) when a cap is passed or the entry is damaged, in which
-    // case whatever the sink saw must be thrown away.
+    // case whatever the sink saw must be thrown away. A sink returning bool
+    // stops the reading by returning false (its own message says why).
     template <typename Sink>
     bool stream(const QString &name, Sink &&sink)
     {
@@ -107,6 +120,18 @@ public:
         const bool haveStat = zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) == 0;
         const qint64 stored = haveStat && (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : -1;
         const qint64 declared = haveStat && (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
+        // What the headers declare is checked before a byte is inflated: a
+        // part is never read to 600 MB to learn that it is a bomb. (A size
+        // misstated to pass these is caught below, at the declared size.)
+        if (declared > kRatioFloor && stored >= 0 && declared > kRatioLimit * std::max<qint64>(stored, 1)) {
+            // Deflate cannot make more than about 1032 bytes of one: a size
+            // past that is no bomb but a header that lies.
+            if (declared > kDeflateMostRatio * std::max<qint64>(stored, 1))
+                return fail(name, QStringLiteral("does not have the size its header gives"));
+            return fail(name, QStringLiteral("inflates more than 200 times its stored size"));
+        }
+        if (declared >= 0 && m_total + declared > kPackageLimit)
+            return fail(name, QStringLiteral("takes the package past 1 GiB"));
         std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0));
         if (!file) return fail(name, QStringLiteral("cannot be opened (%1)").arg(QString::fromUtf8(zip_strerror(m_zip.get()))));
         // Large steps: each one costs a call into the inflater and the parser.
@@ -127,7 +152,11 @@ public:
             m_total += got;
             if (partSize > kRatioFloor && stored >= 0 && partSize > kRatioLimit * std::max<qint64>(stored, 1))
                 return fail(name, QStringLiteral("inflates more than 200 times its stored size"));
-            sink(QByteArrayView(chunk, qsizetype(got)));
+            if constexpr (std::is_same_v<decltype(sink(QByteArrayView())), bool>) {
+                if (!sink(QByteArrayView(chunk, qsizetype(got)))) return false;
+            } else {
+                sink(QByteArrayView(chunk, qsizetype(got)));
+            }
         }
         // A header that misstates the size is a damaged or forged package.
         if (declared >= 0 && declared != partSize)
@@ -135,11 +164,19 @@ public:
         return true;
     }
 
-    // The entry's bytes whole, for the small parts (workbook, styles).
+    // The entry's bytes whole, for the small parts (workbook, styles), which
+    // are held: one larger than any such part is refused.
     bool read(const QString &name, QByteArray *out)
     {
         out->clear();
-        if (stream(name, [out](QByteArrayView chunk) { out->append(chunk); })) return true;
+        bool tooLarge = false;
+        const bool read = stream(name, [out, &tooLarge](QByteArrayView chunk) {
+            tooLarge = out->size() + chunk.size() > kHeldPartLimit;
+            if (!tooLarge) out->append(chunk);
+            return !tooLarge;
+        });
+        if (tooLarge) fail(name, QStringLiteral("is larger than %1 MiB").arg(kHeldPartLimit >> 20));
+        if (read && !tooLarge) return true;
         out->clear();
         return false;
     }
@@ -186,6 +223,9 @@ public:
     virtual void start(std::string_view name, const char **attributes) = 0;
     virtual void end(std::string_view name) = 0;
     virtual void text(std::string_view text) = 0;
+    // Why the part may not be read on (it would hold more than it may);
+    // empty while it may.
+    virtual QString refusal() const { return {}; }
 };
 
 // Expat reports a namespaced name as "uri\1local".
@@ -239,9 +279,16 @@ bool readXmlPart(Package &package, const QString &part, const QString &fileName,
         static_cast<XmlEvents *>(data)->text(std::string_view(text, std::size_t(length)));
     });
     bool failed = false;
+    QString refused;
     const bool read = package.stream(part, [&](QByteArrayView chunk) {
         if (!failed && XML_Parse(p, chunk.data(), int(chunk.size()), XML_FALSE) != XML_STATUS_OK) failed = true;
+        refused = events.refusal();
+        return refused.isEmpty();
     });
+    if (!refused.isEmpty()) {
+        errors.append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(fileName, part, refused));
+        return false;
+    }
     if (!read) return false;
     // A part that ends before its document does is cut short; the parser
     // tells so (for an empty part too) on its last call.
@@ -309,17 +356,28 @@ public:
     }
     void text(std::string_view text) override
     {
-        if (m_inItem && m_collect) m_buffer.append(text);
+        if (!m_inItem || !m_collect || !m_refusal.isEmpty()) return;
+        if (m_buffer.size() + text.size() > kCellBytes) {
+            m_refusal = QStringLiteral("holds a text longer than %L1 characters").arg(kCellCharacters);
+            return;
+        }
+        m_buffer.append(text);
     }
     void end(std::string_view name) override
     {
         if (name == "t") {
             m_collect = false;
-        } else if (name == "si") {
+        } else if (name == "si" && m_refusal.isEmpty()) {
+            m_textBytes += qint64(m_buffer.size());
+            if (m_textBytes > kSharedTextLimit) {
+                m_refusal = QStringLiteral("holds more than %1 MiB of text").arg(kSharedTextLimit >> 20);
+                return;
+            }
             strings.push_back(m_pool.intern(trimmedUtf8(unescapedXstring(m_buffer, m_unescaped), m_scratch)));
             m_inItem = false;
         }
     }
+    QString refusal() const override { return m_refusal; }
     std::vector<ImportTextPool::Ref> strings;
 
 private:
@@ -327,6 +385,8 @@ private:
     std::string m_buffer;
     std::string m_scratch;
     std::string m_unescaped;
+    QString m_refusal;
+    qint64 m_textBytes = 0;
     bool m_inItem = false;
     bool m_collect = false;
 };
@@ -432,9 +492,16 @@ struct SharedStrings {
 class WorksheetHandler : public XmlEvents {
 public:
     WorksheetHandler(const ImportTextPool &pool, const SharedStrings &shared, const std::vector<bool> &dateStyles,
-                     const ImportRowFeed &feed, const QString &label, QStringList &errors)
-        : m_pool(pool), m_shared(shared), m_dateStyles(dateStyles), m_feed(feed), m_label(label), m_errors(errors)
+                     const ImportRowFeed &feed, const QString &label, QStringList &errors, qint64 &rowsRead)
+        : m_pool(pool), m_shared(shared), m_dateStyles(dateStyles), m_feed(feed), m_label(label), m_errors(errors),
+          m_rowsRead(rowsRead)
     {
+    }
+    QString refusal() const override
+    {
+        if (m_rowsRead > kRowLimit)
+            return QStringLiteral("takes the workbook past %L1 rows, more than a worksheet can have").arg(kRowLimit);
+        return {};
     }
 
     void start(std::string_view name, const char **attributes) override
@@ -449,7 +516,10 @@ public:
                               : m_rowNumber + 1;
         } else if (name == "c") {
             m_value.clear();
+            m_cellTooLong = false;
+            m_formula = false;
             const std::string_view type = attribute(attributes, "t");
+            m_textResult = type == "str";
             m_sharedCell = type == "s";
             m_numberCell = type.empty() || type == "n";
             qlonglong style = -1;
@@ -462,11 +532,18 @@ public:
             m_inCell = true;
         } else if (m_inCell && (name == "v" || name == "t")) {
             m_inValue = true;
+        } else if (m_inCell && name == "f") {
+            m_formula = true;
         }
     }
     void text(std::string_view text) override
     {
-        if (m_inCell && m_inValue) m_value.append(text);
+        if (!m_inCell || !m_inValue) return;
+        if (m_value.size() + text.size() > kCellBytes) {
+            m_cellTooLong = true;
+            return;
+        }
+        m_value.append(text);
     }
     void end(std::string_view name) override
     {
@@ -479,6 +556,7 @@ public:
             }
             m_inCell = false;
         } else if (name == "row") {
+            if (m_rowsRead++ > kRowLimit) return;
             if (!m_rowProblem.isEmpty()) {
                 m_errors.append(QStringLiteral("%1, row %2: %3; the row was not imported.")
                                     .arg(m_label)
@@ -499,6 +577,17 @@ public:
 private:
     QString cellText()
     {
+        // A formula is read by the value the spreadsheet stored for it; one
+        // stored without a value (an empty one, unless its result is a text)
+        // cannot be read here and is not taken for an empty cell.
+        if (m_formula && m_value.empty() && !m_textResult) {
+            cellProblem(QStringLiteral("the cell holds a formula without a stored value"));
+            return QString();
+        }
+        if (m_cellTooLong) {
+            cellProblem(QStringLiteral("the cell holds more than %L1 characters").arg(kCellCharacters));
+            return QString();
+        }
         const std::string_view value = trimmedUtf8(m_value, m_scratch);
         if (m_sharedCell) {
             // The value is an index into the shared strings, never a text of
@@ -540,6 +629,7 @@ private:
     const ImportRowFeed &m_feed;
     QString m_label;
     QStringList &m_errors;
+    qint64 &m_rowsRead;
     std::vector<QString> m_row;
     std::string m_value;
     std::string m_scratch;
@@ -553,6 +643,9 @@ private:
     bool m_dated = false;
     bool m_inCell = false;
     bool m_inValue = false;
+    bool m_cellTooLong = false;
+    bool m_formula = false;
+    bool m_textResult = false;
 };
 
 // Opens the package, reads its shared strings, sheet names and styles, then
@@ -588,6 +681,7 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
             it.key().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
             sheets.append(it.key());
     std::sort(sheets.begin(), sheets.end(), sheetPathLess);
+    qint64 rowsRead = 0;
 
     for (int p = 0; p < sheets.size(); ++p) {
         const QString &path = sheets.at(p);
@@ -595,7 +689,8 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
                                                     : fileName + QLatin1Char(' ') +
                                                           path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
         sheet(title, [&](const ImportRowFeed &feed) {
-            WorksheetHandler handler(pool, shared, dateStyles, feed, title + QLatin1Char(' ') + fileName, errors);
+            WorksheetHandler handler(pool, shared, dateStyles, feed, title + QLatin1Char(' ') + fileName, errors,
+                                     rowsRead);
             return readXmlPart(package, path, fileName, errors, handler);
         });
     }
