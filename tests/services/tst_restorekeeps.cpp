@@ -14,7 +14,10 @@
 #include "records/Products.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
+#include "vault/VaultCore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,6 +84,28 @@ QByteArray exported(VaultDatabase &vault)
     QString error;
     if (!backup::exportBackup(vault, QString(), &bytes, &error)) qWarning().noquote() << error;
     return bytes;
+}
+
+// The vault's folder as a power cut would leave it while the vault is open:
+// its files copied as they stand, the numbering record not settled.
+bool copyAsIfCut(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to)) return false;
+    for (const QString &name : QDir(from).entryList(QDir::Files)) {
+        if (name == QLatin1String(kVaultLockFileName)) continue;
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name))) return false;
+    }
+    return true;
+}
+
+QString nextReceiptAfterCut(FreshVault<VaultDatabase> &shop, const QString &copy)
+{
+    if (!copyAsIfCut(shop.folder(), copy)) return QStringLiteral("copy failed");
+    VaultDatabase cut;
+    QString error;
+    if (!cut.open(copy, &error)) return error;
+    cut.setFixedNow(at(13));
+    return cut.nextDocumentNumber(cut.currentTenantId(), QStringLiteral("receipt"));
 }
 
 } // namespace
@@ -156,6 +181,41 @@ private slots:
         QCOMPARE(again.restored, outcome.restored);
         QCOMPARE(stockOf(*shop), stockAfterSale);
         QCOMPARE(planIds(*shop, tenant), plans);
+    }
+
+    // Cut off without a clean close, a vault goes on from the last receipt it
+    // committed; once a backup was restored into it, the numbers reserved
+    // before the restore are held instead, so none that may have been
+    // printed comes back.
+    void aRestoreHoldsTheNumbersThroughAPowerCut()
+    {
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(bulb(tenant), false, &error), qPrintable(error));
+        const auto sell = [&] {
+            FinancialDocument sale;
+            sale.tenant_id = tenant;
+            sale.payment_method = QStringLiteral("Cash");
+            CartLine line;
+            line.item = bulb(tenant);
+            line.qty = 1;
+            return shop->postTillSale(sale, {line}, &error) ? sale.doc_number : error;
+        };
+        QCOMPARE(sell(), QStringLiteral("RCP-202612-0001"));
+        const QByteArray bytes = exported(*shop);
+        QCOMPARE(sell(), QStringLiteral("RCP-202612-0002"));
+        QCOMPARE(sell(), QStringLiteral("RCP-202612-0003"));
+        QTemporaryDir cuts;
+        QCOMPARE(nextReceiptAfterCut(shop, cuts.filePath(QStringLiteral("before"))), QStringLiteral("RCP-202612-0004"));
+
+        QVERIFY2(backup::importBackup(*shop, bytes, QString()).restored > 0, "the restore failed");
+        const QString held = nextReceiptAfterCut(shop, cuts.filePath(QStringLiteral("after")));
+        QVERIFY2(held.section(QLatin1Char('-'), -1).toInt() > 4, qPrintable(held));
+        // This vault itself, still open, goes on without a gap.
+        QCOMPARE(sell(), QStringLiteral("RCP-202612-0004"));
     }
 
     // What a stored list holds after a restore, entry by entry by id: the
