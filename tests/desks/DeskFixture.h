@@ -363,6 +363,11 @@ inline void fill(DeskFixture &f, const DeskInput &input, const QString &text)
         QVERIFY(combo->isEditable());
         combo->lineEdit()->clear();
         if (!text.isEmpty()) QTest::keyClicks(combo->lineEdit(), text);
+    } else if (auto *amount = f.input<QDoubleSpinBox>(input.name)) {
+        // A required amount starts blank: a round figure within its range, or
+        // blank again for a blank text.
+        amount->setValue(text.trimmed().isEmpty() ? amount->minimum()
+                                                  : qBound(amount->minimum() + 1, 1000.0, amount->maximum()));
     }
 }
 
@@ -371,6 +376,15 @@ inline void fillRequired(DeskFixture &f, const DeskSpec &spec, const QString &ta
 {
     for (const DeskInput *input : requiredInputs(spec))
         fill(f, *input, tag + QLatin1Char(' ') + input->name);
+    // A quote matrix saves nothing without a quote, and none is filled in
+    // for the operator: its first bid is typed as theirs would be.
+    auto *vendor = f.input<QComboBox>(QStringLiteral("vendor1"));
+    auto *cost = f.input<QDoubleSpinBox>(QStringLiteral("cost1"));
+    if (vendor && cost && vendor->isEditable()) {
+        vendor->lineEdit()->clear();
+        QTest::keyClicks(vendor->lineEdit(), tag + QStringLiteral(" vendor1"));
+        cost->setValue(qBound(cost->minimum() + 1, 1000.0, cost->maximum()));
+    }
 }
 
 } // namespace solvanta::test

@@ -376,6 +376,7 @@ void TestDocumentDesks::rfqBids()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("supplier_rfq_matrix")));
+    f.input<QComboBox>(QStringLiteral("item"))->setEditText(QStringLiteral("Portland Cement 50kg Bag"));
     for (int k = 0; k < 3; ++k) {
         auto *vendor = f.input<QComboBox>(QStringLiteral("vendor%1").arg(k + 1));
         vendor->setEditText(vendors[k]);
@@ -422,6 +423,10 @@ void TestDocumentDesks::rfqAward()
     for (const Vendor &v : f.vault()->listVendors(tenant))
         onFile << v.name;
     QCOMPARE(picked, onFile);
+    qobject_cast<QComboBox *>(desk.input(QStringLiteral("item")))->setEditText(QStringLiteral("Portland Cement 50kg Bag"));
+    for (int k = 0; k < 3; ++k)
+        typeNumber(qobject_cast<QDoubleSpinBox *>(desk.input(QStringLiteral("cost%1").arg(k + 1))),
+                   QList<double>{780, 745, 760}[k], 2);
     QTest::mouseClick(desk.primaryButton(), Qt::LeftButton);
     const int refreshed = page.refreshes;
 
@@ -478,11 +483,15 @@ void TestDocumentDesks::rfqPicksByRow()
     QCOMPARE(item->currentData().toString(), cement.id);
     auto *second = f.input<QComboBox>(QStringLiteral("vendor2"));
     QCOMPARE(second->currentData().toString(), f.vault()->listVendors(tenant)[1].id);
-    // Past the suppliers on file the row offers its sample, no entry picked.
+    // Past the suppliers on file the row is blank, its example only shown
+    // greyed: nothing is saved for it unless typed.
     auto *third = f.input<QComboBox>(QStringLiteral("vendor3"));
     QCOMPARE(third->currentIndex(), -1);
-    QCOMPARE(third->currentText(), QString::fromUtf8("Supplier C — Direct Factory"));
+    QCOMPARE(third->currentText(), QString());
+    QCOMPARE(third->lineEdit()->placeholderText(), QString::fromUtf8("Supplier C — Direct Factory"));
     third->setEditText(QStringLiteral("Roadside Timber"));
+    for (int k = 0; k < 3; ++k)
+        typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("cost%1").arg(k + 1)), QList<double>{780, 745, 760}[k], 2);
     f.clickPrimary();
     QCOMPARE(deskToast(f.dialog()).value(0), QString::fromUtf8("RFQ Matrix Created — RFQ-0001"));
     const SupplierRfq stored = f.vault()->loadSupplierRfqs(tenant).front();
@@ -552,7 +561,11 @@ void TestDocumentDesks::projectBilling()
     DeskDialog desk(&page, f.vault(), *declaredDesk(QStringLiteral("project_contracts")), &f.answers);
     desk.show();
     QVERIFY(QTest::qWaitForWindowExposed(&desk));
+    QTest::keyClicks(qobject_cast<QComboBox *>(desk.input(QStringLiteral("client")))->lineEdit(),
+                     "Savannah Commercial Towers Ltd");
     QTest::keyClicks(qobject_cast<QLineEdit *>(desk.input(QStringLiteral("title"))), "Rooftop Solar 50kWp");
+    typeNumber(qobject_cast<QDoubleSpinBox *>(desk.input(QStringLiteral("sum"))), 1200000, 2);
+    typeNumber(qobject_cast<QDoubleSpinBox *>(desk.input(QStringLiteral("cost"))), 780000, 2);
     QTest::mouseClick(desk.primaryButton(), Qt::LeftButton);
     QCOMPARE(deskToast(&desk), (QStringList{QString::fromUtf8("Project Contract Created — PRJ-0001"), "Rooftop Solar 50kWp"}));
     QCOMPARE(desk.model()->index(0, 1).data().toString(), QString("Savannah Commercial Towers Ltd\nRooftop Solar 50kWp"));
@@ -891,6 +904,12 @@ void TestDocumentDesks::screens()
     const QString folder = shotFolder();
     if (desk == QLatin1String("supplier_rfq_matrix")) {
         QVERIFY(f.open(desk));
+        f.input<QComboBox>(QStringLiteral("item"))->setEditText(QStringLiteral("Portland Cement 50kg Bag"));
+        for (int k = 0; k < 3; ++k) {
+            f.input<QComboBox>(QStringLiteral("vendor%1").arg(k + 1))
+                ->setEditText(QStringList{"Wholesale Depot", "Regional Distributors", "Direct Factory"}[k]);
+            typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("cost%1").arg(k + 1)), QList<double>{780, 745, 760}[k], 2);
+        }
         f.clickPrimary();
         // A specification not in the catalogue is typed in.
         f.input<QComboBox>(QStringLiteral("item"))->setEditText(QStringLiteral("Roofing Sheets Gauge 30"));

@@ -82,6 +82,7 @@ class TestAccountingPage : public QObject {
 private slots:
     void newBusinessShowsDefaultChart();
     void billPaidFromTwoAccounts();
+    void newExpenseStartsBlank();
     void searchFiltersInMemory();
     void reconciliationMarksOnlyWhatItShows();
     void duplicateCodeAndSupplierRefused();
@@ -129,6 +130,54 @@ void TestAccountingPage::newBusinessShowsDefaultChart()
     QCOMPARE(firstAccount, QStringLiteral("5000 · Cost of Goods Sold (Purchases)"));
 }
 
+// A new expense names no supplier and no amount the operator did not type,
+// with suppliers on file: saved untouched it is refused and nothing is
+// stored; typed, it is saved as typed.
+void TestAccountingPage::newExpenseStartsBlank()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    Vendor supplier;
+    supplier.id = VaultCore::newUuid();
+    supplier.tenant_id = kTillTenant;
+    supplier.name = QStringLiteral("Bidco Ltd");
+    QVERIFY(f.vault()->saveVendor(supplier, false));
+    QVERIFY(f.openPage());
+    QString payee, placeholder;
+    double preTax = -1, vat = -1;
+    DialogDriver untouched;
+    untouched.press = QStringLiteral("  Save Record");
+    untouched.fill = [&](QDialog *d) {
+        auto *box = field<QComboBox>(d, "Payee");
+        payee = box->currentText();
+        placeholder = box->lineEdit()->placeholderText();
+        preTax = field<QDoubleSpinBox>(d, "PreTaxAmount")->value();
+        vat = field<QDoubleSpinBox>(d, "VatAmount")->value();
+    };
+    f.questions.dialogs = std::ref(untouched);
+    QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);
+    QCOMPARE(payee, QString());
+    QVERIFY(!placeholder.isEmpty());
+    QCOMPARE(preTax, 0.0);
+    QCOMPARE(vat, 0.0);
+    QCOMPARE(untouched.result, int(QDialog::Rejected));
+    QCOMPARE(untouched.error, QStringLiteral("Enter the amount of the expense or bill."));
+    QVERIFY(f.vault()->listExpenseBills(kTillTenant, QString()).empty());
+
+    DialogDriver typed;
+    typed.press = QStringLiteral("  Save Record");
+    typed.fill = [](QDialog *d) {
+        setNumber(field<QDoubleSpinBox>(d, "PreTaxAmount"), 1200);
+    };
+    f.questions.dialogs = std::ref(typed);
+    QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);
+    QCOMPARE(typed.result, int(QDialog::Accepted));
+    const auto stored = f.vault()->listExpenseBills(kTillTenant, QString());
+    QCOMPARE(int(stored.size()), 1);
+    QCOMPARE(stored.front().vendor_name, QString());
+    QCOMPARE(stored.front().total_amount, 1200.0);
+}
+
 void TestAccountingPage::billPaidFromTwoAccounts()
 {
     AccountingPageFixture f;
@@ -139,6 +188,8 @@ void TestAccountingPage::billPaidFromTwoAccounts()
     record.fill = [](QDialog *d) {
         chooseData(field<QComboBox>(d, "RecordType"), QStringLiteral("bill"));
         field<QComboBox>(d, "Payee")->setEditText(QStringLiteral("Bidco Ltd"));
+        setNumber(field<QDoubleSpinBox>(d, "PreTaxAmount"), 5000);
+        setNumber(field<QDoubleSpinBox>(d, "VatAmount"), 800);
     };
     f.questions.dialogs = std::ref(record);
     QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);

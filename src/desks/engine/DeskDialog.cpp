@@ -111,6 +111,9 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
             combo->addItem(input.items[i], i < input.values.size() ? input.values[i] : input.items[i]);
         combo->setEditable(input.kind == DeskInputKind::Combo && input.editable);
         combo->setCurrentIndex(0);
+        // An example shows greyed, never as a value that would be saved.
+        if (combo->lineEdit() && !input.placeholder.isEmpty())
+            combo->lineEdit()->setPlaceholderText(deskWithCurrency(input.placeholder, currency));
         widget = combo;
         break;
     }
@@ -132,6 +135,8 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         spin->setValue(input.value);
         spin->setPrefix(deskWithCurrency(input.prefix, currency));
         spin->setSuffix(input.suffix);
+        // A required amount starts blank: it is typed, never assumed.
+        deskMarkRequiredNumber(input, spin);
         widget = spin;
         break;
     }

@@ -160,7 +160,10 @@ void AccountingPage::openExpenseBillDialog(const ExpenseBill *existing, const QS
     payee->setEditable(true);
     for (const Vendor &v : m_vault->listVendors(tenant))
         payee->addItem(v.name, v.id);
-    QString payeeText = payee->count() > 0 ? payee->itemText(0) : QString();
+    // The suppliers on file only complete what is typed: none is put in for
+    // the operator unless they came from that supplier's row.
+    payee->lineEdit()->setPlaceholderText(QStringLiteral("Supplier or payee name"));
+    QString payeeText;
     if (!prefillVendorName.isEmpty()) payeeText = prefillVendorName;
     if (existing && !existing->vendor_name.isEmpty()) payeeText = existing->vendor_name;
     payee->setEditText(payeeText);
@@ -176,9 +179,10 @@ void AccountingPage::openExpenseBillDialog(const ExpenseBill *existing, const QS
     paidFrom->addItem(QStringLiteral("1010 · Business Bank Account"), QStringLiteral("1010"));
     paidFrom->addItem(QStringLiteral("1020 · M-Pesa / Mobile Money Till"), QStringLiteral("1020"));
     if (existing) paidFrom->setCurrentIndex(std::max(0, paidFrom->findData(existing->paid_from_account_code)));
-    auto *subtotal = moneyBox(&dialog, 0, 999999999, existing ? existing->subtotal : 5000);
+    // The amounts are typed; a new record starts at nothing.
+    auto *subtotal = moneyBox(&dialog, 0, 999999999, existing ? existing->subtotal : 0);
     subtotal->setObjectName(QStringLiteral("PreTaxAmount"));
-    auto *tax = moneyBox(&dialog, 0, 999999999, existing ? existing->tax_amount : 800);
+    auto *tax = moneyBox(&dialog, 0, 999999999, existing ? existing->tax_amount : 0);
     tax->setObjectName(QStringLiteral("VatAmount"));
     const QDate today = m_vault->today();
     auto *date = dateBox(&dialog, existing ? QDate::fromString(existing->expense_date, QStringLiteral("yyyy-MM-dd"))
@@ -214,6 +218,10 @@ void AccountingPage::openExpenseBillDialog(const ExpenseBill *existing, const QS
         b.subtotal = subtotal->value();
         b.tax_amount = tax->value();
         b.total_amount = b.subtotal + b.tax_amount;
+        if (!(b.total_amount > 0)) {
+            showError(d, QStringLiteral("Enter the amount of the expense or bill."));
+            return;
+        }
         if (!existing) {
             b.status = b.record_type == QLatin1String("bill") ? QStringLiteral("unpaid") : QStringLiteral("paid");
             b.amount_paid = b.status == QLatin1String("paid") ? b.total_amount : 0;

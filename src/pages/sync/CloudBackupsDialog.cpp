@@ -124,7 +124,8 @@ void SyncVaultPage::openCloudBackupsBrowserDialog()
                 refresh();
                 showToast(
                     this, QStringLiteral("Cloud Backup Restored"),
-                    QStringLiteral("Restored %1 records from Solvanta Desk Cloud!").arg(outcome.restored),
+                    QStringLiteral("Restored %1 records from Solvanta Desk Cloud!").arg(outcome.restored) +
+                        backup::keptSentence(outcome),
                     false);
                 if (guard) guard->accept();
             });

@@ -709,7 +709,7 @@ void SyncVaultPage::restoreBackupFromFile(const QString &path)
         return;
     }
     refresh();
-    QString text = QStringLiteral("Restored %1 records successfully.").arg(outcome.restored);
+    QString text = QStringLiteral("Restored %1 records successfully.").arg(outcome.restored) + backup::keptSentence(outcome);
     if (!outcome.leftAlone.isEmpty())
         text += QStringLiteral(" Left alone (held by another business of this vault): %1.")
                     .arg(outcome.leftAlone.join(QStringLiteral(", ")));

@@ -19,6 +19,7 @@
 #include "data/store/BusinessRows.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
+#include "vault/IssuedNumbers.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
 #include "vault/SqlHelpers.h"
@@ -210,10 +211,63 @@ std::vector<qsizetype> rowOrder(const QJsonArray &array, RowOrder order)
 // restored row is never cleared before the cloud holds a copy of it.
 constexpr bool kQueueForCloud = true;
 
+// The rows of the vault changed after the backup was written, by table key:
+// a row whose updated_at is later than the backup's moment, a customer with a
+// document dated after it, a serial unit sold after it. The restore keeps
+// them as they are: a backup's older copy never goes over a newer row (a
+// product's stock after a later sale stays with that sale).
+using ChangedRows = QHash<QString, QSet<QString>>;
+
+bool readChangedRows(WriteScope &scope, const QString &tenant, const QString &moment, ChangedRows *changed)
+{
+    if (moment.isEmpty()) return true; // a file without its moment: nothing can be told newer
+    struct Probe {
+        const char *key;
+        const char *sql;
+        int moments;
+    };
+    static const Probe probes[] = {
+        {"inventory", "SELECT id FROM inventory_items WHERE tenant_id = ? AND substr(updated_at, 1, 19) > ?;", 1},
+        {"documents", "SELECT id FROM documents WHERE tenant_id = ? AND substr(updated_at, 1, 19) > ?;", 1},
+        {"roles", "SELECT id FROM roles WHERE tenant_id = ? AND substr(updated_at, 1, 19) > ?;", 1},
+        {"ledger_accounts", "SELECT id FROM ledger_accounts WHERE tenant_id = ? AND substr(updated_at, 1, 19) > ?;", 1},
+        {"vendors", "SELECT id FROM vendors WHERE tenant_id = ? AND substr(updated_at, 1, 19) > ?;", 1},
+        {"expenses_bills", "SELECT id FROM expenses_bills WHERE tenant_id = ? AND substr(updated_at, 1, 19) > ?;", 1},
+        {"serial_units", "SELECT id FROM product_serials WHERE tenant_id = ? AND substr(sold_at, 1, 19) > ?;", 1},
+        {"customers",
+         "SELECT DISTINCT customer_id FROM documents WHERE tenant_id = ? AND customer_id <> '' AND "
+         "(substr(created_at, 1, 19) > ? OR substr(updated_at, 1, 19) > ?);",
+         2},
+    };
+    for (const Probe &probe : probes) {
+        SqlStatement q(scope.connection(), probe.sql);
+        if (!q.isValid()) return false;
+        q.bind(1, tenant);
+        for (int m = 0; m < probe.moments; ++m)
+            q.bind(2 + m, moment);
+        QSet<QString> &ids = (*changed)[QLatin1String(probe.key)];
+        int step = SQLITE_ROW;
+        while ((step = q.step()) == SQLITE_ROW)
+            ids.insert(q.text(0));
+        if (step != SQLITE_DONE) return false;
+    }
+    return true;
+}
+
+// The backup's moment as the vault's stamps begin ("yyyy-MM-ddTHH:mm:ss",
+// UTC); empty when the file names none.
+QString backupMoment(const QJsonObject &root)
+{
+    const QDateTime at = QDateTime::fromString(root.value(QLatin1String("exported_at")).toString(), Qt::ISODate);
+    return at.isValid() ? at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+}
+
 class Restorer {
 public:
-    Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome)
-        : m_vault(vault), m_scope(scope), m_tenant(std::move(tenantId)), m_outcome(outcome)
+    Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome,
+             ChangedRows changed = {})
+        : m_vault(vault), m_scope(scope), m_tenant(std::move(tenantId)), m_outcome(outcome),
+          m_changed(std::move(changed))
     {
     }
 
@@ -228,6 +282,7 @@ public:
         if (array.isEmpty()) return true;
         const QSet<QString> others = heldByOthers(form);
         if (!m_outcome.error.isEmpty()) return false;
+        const QSet<QString> changedHere = m_changed.value(QLatin1String(form.key));
         for (const qsizetype index : rowOrder(array, order)) {
             const QJsonObject object = array.at(index).toObject();
             T row = T::fromJson(withRecordKeys(object, form));
@@ -237,6 +292,12 @@ public:
             if (!id.isEmpty() && others.contains(id)) {
                 m_outcome.leftAlone.append(
                     QStringLiteral("%1 \"%2\"").arg(QLatin1String(form.label), rowName(object)));
+                continue;
+            }
+            if (!id.isEmpty() && changedHere.contains(id)) {
+                // Changed in the vault after the backup: the vault's row stands.
+                ++m_kept;
+                ++m_count;
                 continue;
             }
             QString why;
@@ -290,6 +351,7 @@ public:
     }
 
     int count() const { return m_count; }
+    int kept() const { return m_kept; }
     VaultDatabase &vault() { return m_vault; }
     const QString &tenant() const { return m_tenant; }
 
@@ -298,8 +360,84 @@ private:
     WriteScope &m_scope;
     QString m_tenant;
     RestoreOutcome &m_outcome;
+    ChangedRows m_changed;
     int m_count = 0;
+    int m_kept = 0;
 };
+
+// A stored list of the vault merged with the backup's copy, entry by entry:
+// every entry of the vault stays as it is; an entry of the backup is added
+// when the vault has none of its id (an entry without an id: none equal to
+// it); a map takes the keys it lacks. `*kept` counts the backup's entries
+// that differ from the vault's own of that id, which stand. The vault's text
+// comes back unchanged when nothing is added.
+QString mergedCollection(const QString &vaultText, const QString &backupText, int *kept)
+{
+    // An empty list takes the backup's text as it was stored.
+    if (vaultText.trimmed().isEmpty()) return backupText;
+    const QJsonDocument mine = QJsonDocument::fromJson(vaultText.toUtf8());
+    if ((mine.isArray() && mine.array().isEmpty()) || (mine.isObject() && mine.object().isEmpty())) return backupText;
+    const QJsonDocument theirs = QJsonDocument::fromJson(backupText.toUtf8());
+    if (mine.isArray() && theirs.isArray()) {
+        QJsonArray merged = mine.array();
+        QHash<QString, QJsonValue> byId;
+        for (const QJsonValue &entry : merged) {
+            const QString id = entry.toObject().value(QLatin1String("id")).toString();
+            if (!id.isEmpty()) byId.insert(id, entry);
+        }
+        bool added = false;
+        for (const QJsonValue &entry : theirs.array()) {
+            const QString id = entry.toObject().value(QLatin1String("id")).toString();
+            if (!id.isEmpty()) {
+                const auto held = byId.constFind(id);
+                if (held == byId.constEnd()) {
+                    merged.append(entry);
+                    byId.insert(id, entry);
+                    added = true;
+                } else if (*held != entry) {
+                    ++*kept;
+                }
+            } else if (!merged.contains(entry)) {
+                merged.append(entry);
+                added = true;
+            }
+        }
+        return added ? QString::fromUtf8(QJsonDocument(merged).toJson(QJsonDocument::Compact)) : vaultText;
+    }
+    if (mine.isObject() && theirs.isObject()) {
+        QJsonObject merged = mine.object();
+        const QJsonObject backupMap = theirs.object();
+        bool added = false;
+        for (auto it = backupMap.begin(); it != backupMap.end(); ++it) {
+            if (!merged.contains(it.key())) {
+                merged.insert(it.key(), it.value());
+                added = true;
+            } else if (merged.value(it.key()) != it.value()) {
+                ++*kept;
+            }
+        }
+        return added ? QString::fromUtf8(QJsonDocument(merged).toJson(QJsonDocument::Compact)) : vaultText;
+    }
+    // Lists of different shapes cannot be merged: the vault's stands.
+    if (vaultText != backupText) ++*kept;
+    return vaultText;
+}
+
+// Whether the business a backup was written for keeps data of its own in this
+// vault, under another id than the one signed in.
+bool businessHeldHere(WriteScope &scope, const QString &tenant, bool *ok)
+{
+    SqlStatement q(scope.connection(),
+                   "SELECT 1 FROM documents WHERE tenant_id = ?1 UNION ALL SELECT 1 FROM inventory_items WHERE "
+                   "tenant_id = ?1 UNION ALL SELECT 1 FROM customers WHERE tenant_id = ?1 UNION ALL SELECT 1 FROM "
+                   "secure_kv WHERE length(k) > length(?1) AND substr(k, length(k) - length(?1) + 1) = ?1 LIMIT 1;");
+    *ok = q.isValid();
+    if (!*ok) return false;
+    q.bind(1, tenant);
+    const int step = q.step();
+    *ok = step == SQLITE_ROW || step == SQLITE_DONE;
+    return step == SQLITE_ROW;
+}
 
 template <class T>
 std::function<bool(T &, QString *)> plainSave(bool (VaultDatabase::*save)(const T &, bool),
@@ -652,7 +790,22 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     // nor raise them for the rows that follow. Worked out once, too, rather
     // than again for each of a shop's hundreds of thousands of rows.
     const HeldOperatorRights rights(vault);
-    Restorer restorer(vault, scope, vault.currentTenantId(), outcome);
+    const QString tenant = vault.currentTenantId();
+    ChangedRows changed;
+    if (!readChangedRows(scope, tenant, backupMoment(root), &changed)) {
+        outcome.error = QStringLiteral("The vault's rows could not be read, so nothing was restored.");
+        return outcome;
+    }
+    // A backup of another business of this vault keeps out of this one's lists.
+    const QString fileTenant = root.value(QLatin1String("tenant_id")).toString();
+    bool readable = true;
+    const bool othersLists = !fileTenant.isEmpty() && fileTenant != tenant &&
+                             businessHeldHere(scope, fileTenant, &readable);
+    if (!readable) {
+        outcome.error = QStringLiteral("The vault's rows could not be read, so nothing was restored.");
+        return outcome;
+    }
+    Restorer restorer(vault, scope, tenant, outcome, std::move(changed));
     if (!restoreTables(restorer, root)) return outcome;
 
     // Serial units with every field: a sold unit comes back sold, with its
@@ -687,7 +840,12 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
         }
     }
 
-    for (const char *prefix : kCollectionPrefixes) {
+    int keptEntries = 0;
+    if (othersLists)
+        outcome.leftAlone.append(QStringLiteral("the stored lists of another business of this vault"));
+    for (const char *prefix : othersLists ? std::vector<const char *>{}
+                                          : std::vector<const char *>(std::begin(kCollectionPrefixes),
+                                                                      std::end(kCollectionPrefixes))) {
         const QString text = root.value(QLatin1String(prefix) + QStringLiteral("raw")).toString();
         if (text.isEmpty()) continue; // a restore never clears a collection
         // Kept as it was stored, but no number the vault would refuse comes in with it.
@@ -699,7 +857,18 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
                                 .arg(QLatin1String(prefix).chopped(1), refusal);
             return outcome;
         }
-        if (!scope.writeSetting(QLatin1String(prefix) + restorer.tenant(), text)) {
+        // Merged entry by entry with what the vault holds now: nothing of it goes.
+        StoredSetting held;
+        const QString key = QLatin1String(prefix) + restorer.tenant();
+        if (!vault.readStoredSetting(key, &held) || !held.readable) {
+            outcome.error =
+                QStringLiteral("The stored %1 could not be read, so nothing was restored.").arg(QLatin1String(prefix).chopped(1));
+            return outcome;
+        }
+        const QString current = held.found ? vault.readSecureValue(key) : QString();
+        const QString merged = mergedCollection(current, text, &keptEntries);
+        if (held.found && merged == current) continue;
+        if (!scope.writeSetting(key, merged)) {
             outcome.error =
                 QStringLiteral("The stored %1 could not be restored.").arg(QLatin1String(prefix).chopped(1));
             return outcome;
@@ -708,7 +877,7 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     // A business that has its own seal key keeps it: replacing it would void
     // every card it has printed. One without a key takes the backup's.
     const QString sealKey = root.value(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw")).toString();
-    if (!sealKey.isEmpty()) {
+    if (!sealKey.isEmpty() && !othersLists) {
         StoredSetting own;
         const QString keyName = QLatin1String(kBusinessSealKeyPrefix) + restorer.tenant();
         if (!vault.readStoredSetting(keyName, &own) || (!own.found && !scope.writeSetting(keyName, sealKey))) {
@@ -721,8 +890,21 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     scope.committed(QStringLiteral("Backup restored"));
     if (!scope.commit(&outcome.error, QStringLiteral("The restore could not be saved; nothing was changed.")))
         return outcome;
+    // Rows came from elsewhere: numbering keeps its guard over every number
+    // handed out before the restore, should the program end uncleanly.
+    holdIssuedNumbers(vault);
     outcome.restored = restorer.count();
+    outcome.kept = restorer.kept() + keptEntries;
     return outcome;
+}
+
+QString keptSentence(const RestoreOutcome &outcome)
+{
+    if (outcome.kept <= 0) return QString();
+    return QStringLiteral(" %1 changed in this vault after the backup %2 kept as %3.")
+        .arg(outcome.kept == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(outcome.kept),
+             outcome.kept == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+             outcome.kept == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
 }
 
 bool readBackupFile(const QString &path, QByteArray *bytes, QString *error)

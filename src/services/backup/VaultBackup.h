@@ -60,10 +60,16 @@ bool writeBackupBytes(const QString &path, const QByteArray &bytes, QString *err
 bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *out, QString *error = nullptr);
 
 struct RestoreOutcome {
-    int restored = -1;     // rows saved; -1 when nothing was restored
+    int restored = -1;     // rows saved or already held; -1 when nothing was restored
     QString error;         // the reason when restored is -1
     QStringList leftAlone; // rows whose id another business of this vault holds
+    // Rows and stored-list entries the vault changed after the backup was
+    // written, kept as they are (counted among the restored rows too).
+    int kept = 0;
 };
+
+// The sentence a restore's message adds for what it kept; empty when it kept nothing.
+QString keptSentence(const RestoreOutcome &outcome);
 
 // Merges a backup into the signed-in business, whole or not at all: a
 // recovery snapshot first, then every row and collection in one write scope.

@@ -1,0 +1,305 @@
+// A restore never sets the shop back: a backup exported, then a day of work
+// (a sale, a layaway plan, a wallet top-up), then the backup restored. The
+// later sale keeps its stock movement, the later plan and the wallet stay,
+// and the restore says how many newer records it kept. Stored lists are
+// merged entry by entry, never replaced, and a backup of another business of
+// the vault keeps out of the signed-in business's lists.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Plans.h"
+#include "records/Products.h"
+#include "services/backup/BackupFormat.h"
+#include "services/backup/VaultBackup.h"
+#include "vault/VaultCore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+QDateTime at(int hour)
+{
+    return QDateTime(QDate(2026, 12, 28), QTime(hour, 0), Qt::UTC);
+}
+
+InventoryItem bulb(const QString &tenant)
+{
+    InventoryItem item;
+    item.id = QStringLiteral("led-bulb");
+    item.tenant_id = tenant;
+    item.name = QStringLiteral("LED Bulb 9W");
+    item.unit_price = 150;
+    item.stock_qty = 100;
+    item.track_inventory = true;
+    return item;
+}
+
+// A layaway plan for one bulb with a deposit; its id.
+QString layaway(VaultDatabase &vault, const QString &customer)
+{
+    LayawayPlan plan;
+    plan.customer_name = customer;
+    DocumentLineItem line;
+    line.item_id = QStringLiteral("led-bulb");
+    line.name = QStringLiteral("LED Bulb 9W");
+    line.qty = 1;
+    line.unit_price = 150;
+    line.tax_rate = 0;
+    plan.items = {line};
+    plan.total_amount = 150;
+    if (!vault.createLayawayPlan(vault.currentTenantId(), plan, QStringLiteral("Cash"), QString(), 50)) return {};
+    return plan.id;
+}
+
+QStringList planIds(VaultDatabase &vault, const QString &tenant)
+{
+    QStringList ids;
+    for (const LayawayPlan &p : vault.loadLayawayPlans(tenant))
+        ids << p.id;
+    ids.sort();
+    return ids;
+}
+
+double stockOf(VaultDatabase &vault)
+{
+    for (const InventoryItem &item : vault.listInventoryItems(vault.currentTenantId(), false))
+        if (item.id == QLatin1String("led-bulb")) return item.stock_qty;
+    return -1;
+}
+
+QByteArray exported(VaultDatabase &vault)
+{
+    QByteArray bytes;
+    QString error;
+    if (!backup::exportBackup(vault, QString(), &bytes, &error)) qWarning().noquote() << error;
+    return bytes;
+}
+
+// The vault's folder as a power cut would leave it while the vault is open:
+// its files copied as they stand, the numbering record not settled.
+bool copyAsIfCut(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to)) return false;
+    for (const QString &name : QDir(from).entryList(QDir::Files)) {
+        if (name == QLatin1String(kVaultLockFileName)) continue;
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name))) return false;
+    }
+    return true;
+}
+
+QString nextReceiptAfterCut(FreshVault<VaultDatabase> &shop, const QString &copy)
+{
+    if (!copyAsIfCut(shop.folder(), copy)) return QStringLiteral("copy failed");
+    VaultDatabase cut;
+    QString error;
+    if (!cut.open(copy, &error)) return error;
+    cut.setFixedNow(at(13));
+    return cut.nextDocumentNumber(cut.currentTenantId(), QStringLiteral("receipt"));
+}
+
+} // namespace
+
+class TestRestoreKeeps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void laterWorkStandsAfterARestore()
+    {
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(bulb(tenant), false, &error), qPrintable(error));
+        Customer amina;
+        amina.id = QStringLiteral("cust-amina");
+        amina.tenant_id = tenant;
+        amina.name = QStringLiteral("Amina Otieno");
+        amina.phone = QStringLiteral("0722000111");
+        QVERIFY2(shop->saveCustomer(amina, false, &error), qPrintable(error));
+        QVERIFY2(shop->topUpCustomerWallet(tenant, amina.id, QStringLiteral("Cash"), QString(), nullptr, 500, &error),
+                 qPrintable(error));
+        const QString firstPlan = layaway(*shop, QStringLiteral("Baraka Mwangi"));
+        QVERIFY(!firstPlan.isEmpty());
+        const double stockAtBackup = stockOf(*shop);
+
+        shop->setFixedNow(at(10));
+        const QByteArray bytes = exported(*shop);
+        QVERIFY(!bytes.isEmpty());
+
+        // The day goes on: a sale of one bulb, a second plan, a top-up of 700.
+        shop->setFixedNow(at(11));
+        FinancialDocument sale;
+        sale.tenant_id = tenant;
+        sale.payment_method = QStringLiteral("Cash");
+        CartLine line;
+        line.item = bulb(tenant);
+        line.qty = 1;
+        QVERIFY2(shop->postTillSale(sale, {line}, &error), qPrintable(error));
+        const QString secondPlan = layaway(*shop, QStringLiteral("Chebet Kiprop"));
+        QVERIFY(!secondPlan.isEmpty());
+        QVERIFY2(shop->topUpCustomerWallet(tenant, amina.id, QStringLiteral("Cash"), QString(), nullptr, 700, &error),
+                 qPrintable(error));
+        // The sale and the second plan each took one bulb off the shelf.
+        const double stockAfterSale = stockOf(*shop);
+        QCOMPARE(stockAfterSale, stockAtBackup - 2);
+        const size_t documents = shop->listDocuments(tenant, QString()).size();
+        const QStringList plans = planIds(*shop, tenant);
+        QCOMPARE(plans.size(), 2);
+        QCOMPARE(shop->customerWalletBalance(tenant, amina.id), 1200.0);
+
+        shop->setFixedNow(at(12));
+        const backup::RestoreOutcome outcome = backup::importBackup(*shop, bytes, QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        // The bulb changed after the backup (its sale): kept, and said so.
+        QVERIFY2(outcome.kept >= 1, qPrintable(QString::number(outcome.kept)));
+        QVERIFY2(backup::keptSentence(outcome).contains(QStringLiteral("changed in this vault after the backup")),
+                 qPrintable(backup::keptSentence(outcome)));
+
+        // Stock agrees with the documents: the later sale still moved it.
+        QCOMPARE(stockOf(*shop), stockAfterSale);
+        FinancialDocument found;
+        QVERIFY(shop->findDocumentByNumber(tenant, sale.doc_number, &found));
+        QCOMPARE(shop->listDocuments(tenant, QString()).size(), documents);
+        // Nothing of the lists went: both plans, the whole wallet.
+        QCOMPARE(planIds(*shop, tenant), plans);
+        QCOMPARE(shop->customerWalletBalance(tenant, amina.id), 1200.0);
+
+        // A second restore of the same file changes nothing either.
+        const backup::RestoreOutcome again = backup::importBackup(*shop, bytes, QString());
+        QCOMPARE(again.restored, outcome.restored);
+        QCOMPARE(stockOf(*shop), stockAfterSale);
+        QCOMPARE(planIds(*shop, tenant), plans);
+    }
+
+    // Cut off without a clean close, a vault goes on from the last receipt it
+    // committed; once a backup was restored into it, the numbers reserved
+    // before the restore are held instead, so none that may have been
+    // printed comes back.
+    void aRestoreHoldsTheNumbersThroughAPowerCut()
+    {
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(bulb(tenant), false, &error), qPrintable(error));
+        const auto sell = [&] {
+            FinancialDocument sale;
+            sale.tenant_id = tenant;
+            sale.payment_method = QStringLiteral("Cash");
+            CartLine line;
+            line.item = bulb(tenant);
+            line.qty = 1;
+            return shop->postTillSale(sale, {line}, &error) ? sale.doc_number : error;
+        };
+        QCOMPARE(sell(), QStringLiteral("RCP-202612-0001"));
+        const QByteArray bytes = exported(*shop);
+        QCOMPARE(sell(), QStringLiteral("RCP-202612-0002"));
+        QCOMPARE(sell(), QStringLiteral("RCP-202612-0003"));
+        QTemporaryDir cuts;
+        QCOMPARE(nextReceiptAfterCut(shop, cuts.filePath(QStringLiteral("before"))), QStringLiteral("RCP-202612-0004"));
+
+        QVERIFY2(backup::importBackup(*shop, bytes, QString()).restored > 0, "the restore failed");
+        const QString held = nextReceiptAfterCut(shop, cuts.filePath(QStringLiteral("after")));
+        QVERIFY2(held.section(QLatin1Char('-'), -1).toInt() > 4, qPrintable(held));
+        // This vault itself, still open, goes on without a gap.
+        QCOMPARE(sell(), QStringLiteral("RCP-202612-0004"));
+    }
+
+    // What a stored list holds after a restore, entry by entry by id: the
+    // vault's entries all stay (its own changes too), the backup's missing
+    // ones come back; a map takes the keys it lacks.
+    void storedListsMergeEntryByEntry_data()
+    {
+        QTest::addColumn<QString>("vault");
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<QString>("merged");
+        QTest::addColumn<int>("kept");
+        QTest::addRow("an entry the vault lost comes back")
+            << R"([{"id":"a","n":1}])" << R"([{"id":"a","n":1},{"id":"b","n":2}])"
+            << R"([{"id":"a","n":1},{"id":"b","n":2}])" << 0;
+        QTest::addRow("the vault's changed entry stands")
+            << R"([{"id":"a","n":5}])" << R"([{"id":"a","n":1}])" << R"([{"id":"a","n":5}])" << 1;
+        QTest::addRow("an entry made after the backup stays")
+            << R"([{"id":"a","n":1},{"id":"c","n":3}])" << R"([{"id":"a","n":1}])"
+            << R"([{"id":"a","n":1},{"id":"c","n":3}])" << 0;
+        QTest::addRow("entries without an id: the missing one is added")
+            << R"([{"n":1}])" << R"([{"n":1},{"n":2}])" << R"([{"n":1},{"n":2}])" << 0;
+        QTest::addRow("a map takes the keys it lacks")
+            << R"({"x":1})" << R"({"x":2,"y":3})" << R"({"x":1,"y":3})" << 1;
+        QTest::addRow("an empty list takes the backup's")
+            << "" << R"([{"id":"a","n":1}])" << R"([{"id":"a","n":1}])" << 0;
+    }
+    void storedListsMergeEntryByEntry()
+    {
+        QFETCH(QString, vault);
+        QFETCH(QString, backup);
+        QFETCH(QString, merged);
+        QFETCH(int, kept);
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString key = QStringLiteral("layaway_plans_") + shop->currentTenantId();
+        if (!vault.isEmpty()) QVERIFY(shop->writeSecureValue(key, vault));
+        const QJsonObject root{{QStringLiteral("layaway_plans_raw"), backup}};
+        const backup::RestoreOutcome outcome = backup::importBackup(
+            *shop, backup::sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), QString(), *shop),
+            QString());
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(outcome.kept, kept);
+        QCOMPARE(QJsonDocument::fromJson(shop->readSecureValue(key).toUtf8()),
+                 QJsonDocument::fromJson(merged.toUtf8()));
+    }
+
+    // Business A's backup restored while B is signed in: A's rows and lists
+    // are left alone and B's own plan stays the only one B has.
+    void anotherBusinessBackupKeepsOutOfThisOnesLists()
+    {
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString first = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(bulb(first), false, &error), qPrintable(error));
+        QVERIFY(!layaway(*shop, QStringLiteral("Baraka Mwangi")).isEmpty());
+        const QStringList firstPlans = planIds(*shop, first);
+        shop->setFixedNow(at(10));
+        const QByteArray bytes = exported(*shop);
+
+        QVERIFY(shop->writeSecureValue(QStringLiteral("tenant_config"), QStringLiteral("{\"id\":\"shop-two\"}")));
+        QCOMPARE(shop->currentTenantId(), QStringLiteral("shop-two"));
+        LayawayPlan plan;
+        plan.customer_name = QStringLiteral("Chebet Kiprop");
+        plan.total_amount = 300;
+        DocumentLineItem line;
+        line.name = QStringLiteral("Deposit order");
+        line.qty = 1;
+        line.unit_price = 300;
+        line.tax_rate = 0;
+        plan.items = {line};
+        QVERIFY(shop->createLayawayPlan(QStringLiteral("shop-two"), plan, QStringLiteral("Cash"), QString(), 100));
+        const QStringList secondPlans = planIds(*shop, QStringLiteral("shop-two"));
+        QCOMPARE(secondPlans.size(), 1);
+
+        const backup::RestoreOutcome outcome = backup::importBackup(*shop, bytes, QString());
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QVERIFY2(outcome.leftAlone.contains(QStringLiteral("the stored lists of another business of this vault")),
+                 qPrintable(outcome.leftAlone.join(QLatin1Char(';'))));
+        QCOMPARE(planIds(*shop, QStringLiteral("shop-two")), secondPlans);
+        QCOMPARE(planIds(*shop, first), firstPlans);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRestoreKeeps)
+#include "tst_restorekeeps.moc"
