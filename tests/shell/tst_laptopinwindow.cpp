@@ -544,7 +544,7 @@ private slots:
                 number = table->model()->index(r, DocumentsModel::ReferenceColumn);
         QVERIFY2(number.isValid(), qPrintable(doc.doc_number));
         const QModelIndex party = number.siblingAtColumn(DocumentsModel::PartyColumn);
-        // The room the style gives each cell's text, as it draws the cell.
+        // The room each cell leaves its text, padding and margins taken off.
         const auto textRoom = [table](const QModelIndex &index, QFont font) {
             QStyleOptionViewItem option;
             option.initFrom(table->viewport());
@@ -554,7 +554,7 @@ private slots:
             option.features |= QStyleOptionViewItem::HasDisplay;
             option.text = index.data().toString();
             option.widget = table;
-            return table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table).width();
+            return DocumentPartyDelegate::textRoom(option);
         };
         const QFont numberFont = qvariant_cast<QFont>(number.data(Qt::FontRole)).resolve(table->font());
         QVERIFY2(QFontMetrics(numberFont).horizontalAdvance(doc.doc_number) <= textRoom(number, numberFont),

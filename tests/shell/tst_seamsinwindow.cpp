@@ -24,7 +24,7 @@ class TestSeamsInWindow : public QObject, public WindowSeamsFixture {
 
     // What is wrong with the top bar as the operator sees it: a button of the
     // signed-in owner missing, outside the window, over another or too narrow
-    // for its caption.
+    // for its caption. (Modules shows once the industry verticals are on.)
     QStringList topBarFaults() const
     {
         QStringList faults;
@@ -45,7 +45,7 @@ class TestSeamsInWindow : public QObject, public WindowSeamsFixture {
                 if (other.second.intersects(r)) faults << name + QStringLiteral(" overlaps ") + other.first->text();
             shown.append({b, r});
         }
-        for (const char *caption : {" Phone Sync", " Cloud Sync", " Modules", " New Sale"}) {
+        for (const char *caption : {" Phone Sync", " Cloud Sync", " New Sale"}) {
             bool found = false;
             for (const auto &b : std::as_const(shown)) found = found || b.first->text() == QLatin1String(caption);
             if (!found) faults << QStringLiteral("no visible \"%1\"").arg(QLatin1String(caption).trimmed());
@@ -130,7 +130,8 @@ private slots:
             bool found = false;
             for (QAction *top : m_window->menuBar()->actions())
                 if (top->menu())
-                    for (QAction *a : top->menu()->actions()) found = found || a->text() == QLatin1String(entry);
+                    for (QAction *a : top->menu()->actions())
+                        found = found || drawnButtonText(a->text()) == QLatin1String(entry);
             QVERIFY2(found, entry);
         }
     }

@@ -112,6 +112,8 @@ QSize DocumentPillDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 namespace {
 
 const QString kPartyDateSeparator = QStringLiteral("  ·  ");
+// What the style may still take from the text's room when it draws it.
+constexpr int kTextSafety = 16;
 
 } // namespace
 
@@ -129,11 +131,18 @@ QString DocumentPartyDelegate::shownText(const QString &text, const QFontMetrics
 void DocumentPartyDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     TableCellWidgetDelegate::initStyleOption(option, index);
-    // The room the style (with the style sheet's padding) leaves the text.
-    const QWidget *widget = option->widget;
+    option->text = shownText(option->text, option->fontMetrics, textRoom(*option));
+}
+
+int DocumentPartyDelegate::textRoom(const QStyleOptionViewItem &option)
+{
+    // The text's rectangle as the style lays it out (the style sheet's padding
+    // taken off), less the margins the style keeps on either side of the text
+    // and a little more: the date must show whole.
+    const QWidget *widget = option.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
-    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width();
-    option->text = shownText(option->text, option->fontMetrics, room);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width() - 2 * margin - kTextSafety;
 }
 
 DocumentActionsDelegate::DocumentActionsDelegate(QWidget *view) : QStyledItemDelegate(view)

@@ -30,6 +30,8 @@ public:
     using TableCellWidgetDelegate::TableCellWidgetDelegate;
     // The text shown for `text` ("party  ·  date") in `width` pixels.
     static QString shownText(const QString &text, const QFontMetrics &metrics, int width);
+    // The width the cell of `option` leaves its text.
+    static int textRoom(const QStyleOptionViewItem &option);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -463,7 +463,7 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     QFont numberFont = m_table->font();
     numberFont.setWeight(QFont::Bold);
     // Besides the text, a cell takes the style sheet's padding and the style's margins.
-    constexpr int kCellRoom = 40;
+    constexpr int kCellRoom = 56;
     const int wholeNumber =
         QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("PROF-202612-00000")) + kCellRoom;
     const int partyAndDate =

@@ -17,6 +17,13 @@ void PosPage::setIntegrationGateway(IntegrationGateway *gateway)
 {
     m_gateway = gateway;
     refreshPaymentMethodChips();
+    // A stored sale paid by a method only the gateway offers (the M-Pesa
+    // prompt) was restored before the gateway came: it gets its method back.
+    if (m_vault && m_vault->isOpen() && !m_cartLines.empty()) {
+        QString method;
+        m_vault->loadPosCartDraft(nullptr, nullptr, &method);
+        if (!method.isEmpty() && method.compare(m_paymentMethod, Qt::CaseInsensitive) != 0) selectPaymentMethod(method);
+    }
 }
 
 bool PosPage::stkAvailable() const
