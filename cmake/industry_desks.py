@@ -54,7 +54,8 @@ holds one statement a line (anything after an unquoted # is a comment):
     label NAME "TEMPLATE" [row R] [column C] [span S] [style "CSS"]
                           a live label of the form: each {…} is an expression (as a
                           figure's) over the inputs by name, or one of the formats
-                          around one; {currency} is the desk currency; it is worked out
+                          around one (a number the block sets, by its field, too);
+                          {currency} is the desk currency; it is worked out
                           again whenever an input changes
     actionheader "TEXT"   the action column's header ("Action" when not given)
     hook ACTION NAME "HEADER"   code of the desk's own (src/desks/<family>/hooks/) runs the
@@ -133,6 +134,10 @@ A block may also hold:
     tip ACTION "TEXT"     the row button's tool tip
     close "CAPTION"       the caption of the button that closes the desk ("Close")
     search "TEXT"         the search field's placeholder ("Search records…")
+An input's `caption "S"` is what the field is called over it in a row layout
+where it starts with a text of its own (a preset reference) or shows no
+placeholder; without it the placeholder (its example and "*" left out) or
+the field it feeds, in words, stands there.
     donepill {TEST} "#IF" "#ELSE" HEX
                           the done text drawn as a status pill in the colour the
                           test picks, with the glyph HEX (0: none) when it holds
@@ -187,6 +192,16 @@ width (1 and 3 when not given); C:W gives the column the stretch factor W
 A block may also hold `derive FIELD = EXPR`: a number of the new record
 worked out (as a figure is) from what the form fed, before the intake's call
 (a deposit that is half the contract, a dwell that starts at the free days).
+`formdialog "TITLE" WIDTH`: the form is not on the desk but in a dialog of
+its own (the inputs' labels beside them, OK and Cancel, at least WIDTH
+wide) that the desk's button opens; OK takes the entry in.
+`check "TITLE" "MESSAGE" when TEST`: the desk refuses the intake itself, with
+that warning, when TEST holds over the new record as the form fed it (before
+its operation is called, a hook's too); checks run in table order.
+An answer's `asks "TITLE" "PROMPT"` puts it and the answers after it in a
+dialog of their own, asked once the ones before are answered (a title, then
+its valuation); `blankends` ends the action with nothing done and nothing
+said when that text answer is left blank.
 A row action's success message may repeat an answer: {answer.NAME}. A
 required number answer starts blank (its minimum shows empty) and must be typed.
 A call may pass `today` (the clock's today, for an operation taking a date)
@@ -476,14 +491,14 @@ def parse_input(tokens, where):
          "values": [], "editable": False, "minimum": None, "maximum": None, "value": None,
          "decimals": None, "prefix": "", "suffix": "", "row": 0, "column": 0, "span": 1, "stretch": 0,
          "feeds": None, "clear": False, "required": False, "when": None, "where": where,
-         "from": None, "names": None, "blank": None}
+         "from": None, "names": None, "blank": None, "caption": ""}
     if kind == "payment":
         i["items"] = list(PAYMENT_MODES)
     rest = tokens[2:]
     while rest:
         option = word(rest[0], where, "an input option")
         rest = rest[1:]
-        if option in ("label", "placeholder", "initial", "prefix", "suffix"):
+        if option in ("label", "placeholder", "initial", "prefix", "suffix", "caption"):
             (v,), rest = take(rest, 1, where, f"'{option}' needs a text")
             i[option] = text(v, where, option)
         elif option == "items":
@@ -542,6 +557,11 @@ def parse_input(tokens, where):
             i["step"] = braced(v, where)
         elif option == "upper":
             i["upper"] = True
+        elif option == "asks":
+            (t, pr), rest = take(rest, 2, where, "'asks' needs a title and a prompt")
+            i["asks"] = (text(t, where, "the title"), text(pr, where, "the prompt"))
+        elif option == "blankends":
+            i["blankends"] = True
         elif option == "ids":
             if i["from"] not in ("vendors", "products"):
                 raise TableError(f"{where}: 'ids' after 'from vendors' or 'from products'")
@@ -814,6 +834,11 @@ def parse_statement(desk, head, args, where):
             raise TableError(f"{where}: 'answer' needs an action")
         a = action_named(desk, word(args[0], where, "the action"), where)
         a["answers"].append(parse_input(args[1:], where))
+    elif head == "check":
+        if len(args) < 4 or word(args[2], where, "'when'") != "when":
+            raise TableError(f"{where}: 'check' needs a title, a message, 'when' and a test")
+        desk.setdefault("checks", []).append(
+            (text(args[0], where, "the title"), text(args[1], where, "the message"), test(args[3:], where)))
     elif head == "actionheader":
         desk["actionheader"] = text(one("a text"), where, "the header")
     elif head == "done":
@@ -970,6 +995,10 @@ def parse_statement(desk, head, args, where):
         desk["search"] = text(one("a placeholder"), where, "the search placeholder")
     elif head == "close":
         desk["close"] = text(one("a caption"), where, "the caption")
+    elif head == "formdialog":
+        if len(args) != 2:
+            raise TableError(f"{where}: 'formdialog' needs a title and a width")
+        desk["formdialog"] = (text(args[0], where, "the title"), integer(args[1], where, "the width"))
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -1032,9 +1061,47 @@ def check(d):
             raise TableError(f"{c['where']}: the drop-down's field '{c['choice']['field']}' has no 'captions'")
 
 
+# Words of a field's name that read in capitals (the bodies that certify,
+# the codes a reference carries).
+CAPITAL_WORDS = {"id", "kra", "ntsa", "vin", "imei", "sku", "lpo", "grn", "ro", "kwh", "gps", "pin", "cod",
+                 "awb", "hs", "vat", "po", "uom", "qc", "qa", "sn", "sts", "icu", "ev", "kebs", "kephis", "epra",
+                 "kcaa", "nema", "dosh", "kma", "psra", "kmpdc", "kvb", "tra", "kpa", "nfpa", "caa", "cak",
+                 "icpak", "uat", "lsk", "pc", "afa", "brc", "asme", "ndt", "wra", "egms", "coa", "rx", "gwo",
+                 "knra", "kdb", "fdi", "rom", "iep", "rpa", "crs", "lae", "isk", "ebk", "boraqs", "nist", "ont",
+                 "krc", "kenha", "qs", "iso1461", "iso14644", "kpi", "lpg", "ups", "ac", "dc", "hc"}
+SMALL_WORDS = {"of": "of", "and": "&", "or": "/", "for": "for", "to": "to", "the": "the", "in": "in"}
+
+
+def field_caption(i):
+    """What a field of a row is called where it shows no label of its own: its
+    table's caption, else its placeholder without the example and the
+    required mark, else the field it feeds in words."""
+    if i["caption"]:
+        return i["caption"]
+    if i["label"]:
+        return ""
+    shown = re.sub(r"\s*\(e\.g\.[^)]*\)", "", i["placeholder"])
+    shown = re.sub(r"^e\.g\..*$", "", shown).replace("*", "").strip(" :")
+    if shown:
+        return shown
+    words = []
+    for w in (i["feeds"] or i["name"]).split("_"):
+        if not w:
+            continue
+        if w in CAPITAL_WORDS:
+            words.append(w.upper())
+        elif words and w in SMALL_WORDS:
+            words.append(SMALL_WORDS[w])
+        else:
+            words.append(w.capitalize())
+    return " ".join(words)
+
+
 def input_code(i, var):
     """C++ lines that fill a DeskInput named var."""
     lines = [f"{var}.name = {cxx_string(i['name'])};", f"{var}.kind = DeskInputKind::{KINDS[i['kind']]};"]
+    if field_caption(i):
+        lines.append(f"{var}.caption = {cxx_string(field_caption(i))};")
     for key in ("label", "placeholder", "initial", "prefix", "suffix"):
         if i[key]:
             lines.append(f"{var}.{key} = {cxx_string(i[key])};")
@@ -1257,6 +1324,11 @@ def binding_code(d):
             # A question's initial text may name the row's record ({claim_number}).
             if "{" in i["initial"]:
                 out.append(f"                in.initial = {template(i['initial'], a['where'])};")
+            if i.get("asks"):
+                out.append(f"                in.askTitle = {template(i['asks'][0], a['where'])};")
+                out.append(f"                in.askPrompt = {template(i['asks'][1], a['where'])};")
+            if i.get("blankends"):
+                out.append("                in.blankEnds = true;")
             out.append("                q.inputs.push_back(in);")
             out.append("            }")
         out.append("            break;")
@@ -1306,6 +1378,13 @@ def binding_code(d):
             out.append(f"        r.{i['scaled'][0]} = {form_read(i, index, 'f')} * {i['scaled'][1]};")
     for field, expr in d.get("derives", []):
         out.append(f"        r.{field} = static_cast<decltype(r.{field})>(double{expr});")
+    for title, message, when in d.get("checks", []):
+        out.append(f"        if {when} {{")
+        out.append("            DeskReply refusal;")
+        out.append(f"            refusal.title = {cxx_string(title)};")
+        out.append(f"            refusal.message = {cxx_string(message)};")
+        out.append("            return refusal;")
+        out.append("        }")
     out += ["        " + line for line in call_code(d, d["intake"], d["inputs"], "f")]
     out.append("    }")
     out.append("};")
@@ -1383,8 +1462,15 @@ def spec_code(d):
         put(f"d.actions.push_back({{{cxx_string(a['caption'])}, {cxx_string(a['object'])}}});")
     for l in d.get("labels", []):
         names = [x["name"] for x in d["inputs"]]
-        resolve = lambda name, l=l: form_read(d["inputs"][names.index(name)], names.index(name), "f") \
-            if name in names else (_ for _ in ()).throw(TableError(f"{l['where']}: no input '{name}'"))
+        # A number the block sets on every record (a fixed charge) reads as it is set.
+        fixed = {f: v for f, v in d["sets"] if NUMBER.fullmatch(v)}
+
+        def resolve(name, l=l):
+            if name in names:
+                return form_read(d["inputs"][names.index(name)], names.index(name), "f")
+            if name in fixed:
+                return f"double({fixed[name]})"
+            raise TableError(f"{l['where']}: no input '{name}'")
         put("{")
         put("    DeskLiveLabel label;")
         put(f"    label.name = {cxx_string(l['name'])};")
@@ -1448,6 +1534,9 @@ def spec_code(d):
             put(f"d.actions[{n}].toolTip = {cxx_string(a['tip'])};")
     if d.get("close"):
         put(f"d.closeCaption = {cxx_string(d['close'])};")
+    if d.get("formdialog"):
+        put(f"d.formDialogTitle = {cxx_string(d['formdialog'][0])};")
+        put(f"d.formDialogWidth = {d['formdialog'][1]};")
     if d.get("search"):
         put(f"d.searchPlaceholder = {cxx_string(d['search'])};")
     for a in d.get("headeractions", []):

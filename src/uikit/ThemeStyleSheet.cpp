@@ -55,6 +55,7 @@ QLabel#Eyebrow { font-size: 11px; font-weight: 800; letter-spacing: 0.6px; color
 QLabel#KpiValue { font-size: 22px; font-weight: 800; color: @TEXT_MAIN@; }
 QLabel#Muted { color: @TEXT_MUTED@; font-size: 12.5px; font-weight: 600; }
 QLabel#Caption { color: @TEXT_MUTED@; font-size: 12.5px; font-weight: 600; }
+QLabel#DeskFieldCaption { color: @TEXT_MUTED@; font-size: 11.5px; font-weight: 600; background: transparent; }
 
 /* Strips and banners */
 QLabel#ModuleMenuStrip { font-size: 11px; font-weight: 700; color: @MOD_STRIP_FG@; background: @MOD_STRIP_BG@; border: 1px solid @MOD_STRIP_BORDER@; border-radius: 7px; padding: 6px 9px; }

@@ -2,8 +2,12 @@
 
 #include "uikit/Glyphs.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QFormLayout>
@@ -11,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -141,6 +146,63 @@ void showRefusalInDialog(QDialog *dialog, QWidget *anchor, const QString &title,
     note->show();
 }
 
+// What a toast must not cover: the buttons and fields of the window, as far
+// as they show; and the tables, whose rows carry buttons of their own, where
+// a place clear of them is free too.
+struct ToastObstacles {
+    QList<QRect> controls;
+    QList<QRect> tables;
+};
+
+ToastObstacles toastObstacles(QWidget *window)
+{
+    ToastObstacles found;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != window) continue;
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
+        const bool table = qobject_cast<QAbstractItemView *>(w);
+        if (!control && !table) continue;
+        bool inToast = false;
+        for (QWidget *up = w; up && up != window && !inToast; up = up->parentWidget())
+            inToast = up->objectName() == QLatin1String("FloatingToastCard");
+        if (inToast) continue;
+        const QRect seen = w->visibleRegion().boundingRect();
+        if (seen.isEmpty()) continue;
+        const QRect at(w->mapTo(window, seen.topLeft()), seen.size());
+        (control ? found.controls : found.tables) << at;
+    }
+    return found;
+}
+
+QPoint toastPlace(QWidget *window, const QSize &size)
+{
+    const QRect area = window->rect();
+    const auto shown = [&](const QRect &box) { return QStyle::visualRect(window->layoutDirection(), area, box); };
+    const QRect first(qMax(16, window->width() - size.width() - 26), 66, size.width(), size.height());
+    const ToastObstacles obstacles = toastObstacles(window);
+    const auto clear = [](const QRect &box, const QList<QRect> &rects) {
+        for (const QRect &r : rects)
+            if (r.intersects(box)) return false;
+        return true;
+    };
+    if (clear(shown(first), obstacles.controls) && clear(shown(first), obstacles.tables)) return shown(first).topLeft();
+    // Down the trailing edge, then the leading one, clear of tables too;
+    // else over a table's leading columns (its row buttons stand at its
+    // trailing end), clear of the controls.
+    const int lowest = window->height() - size.height() - 16;
+    for (bool tablesToo : {true, false}) {
+        const int edges[2] = {tablesToo ? first.x() : 16, tablesToo ? 16 : first.x()};
+        for (int x : edges)
+            for (int y = 16; y <= lowest; y += 8) {
+                const QRect box = shown(QRect(QPoint(x, y), size));
+                if (clear(box, obstacles.controls) && (!tablesToo || clear(box, obstacles.tables)))
+                    return box.topLeft();
+            }
+    }
+    return shown(first).topLeft();
+}
+
 } // namespace
 
 int toastDisplayMilliseconds(const QString &title, const QString &message, bool warning)
@@ -229,9 +291,9 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
     layout->activate();
     card->setFixedSize(width, qMax(card->sizeHint().height(), layout->totalHeightForWidth(width)));
     // Over the content at the trailing edge, clear of the sidebar: the top right
-    // corner, or the top left one under a right-to-left layout.
-    const QRect box(qMax(16, window->width() - width - 26), 66, width, card->height());
-    card->move(QStyle::visualRect(window->layoutDirection(), window->rect(), box).topLeft());
+    // corner, or the top left one under a right-to-left layout; lower down, or
+    // at the leading edge, where a button or a field stands there.
+    card->move(toastPlace(window, card->size()));
     card->show();
     card->raise();
 

@@ -79,6 +79,9 @@ public:
     }
     int runDialog(QDialog *dialog) override
     {
+        // A desk's own form dialog, typed into as a person would before
+        // pressing OK, is taken unless the test answers it itself.
+        if (!answer && dialog->objectName() == QLatin1String("DeskFormDialog")) return QDialog::Accepted;
         titles << dialog->windowTitle();
         if (auto *label = dialog->findChild<QLabel *>()) prompts << label->text();
         shown << dialog->windowTitle();

@@ -574,13 +574,33 @@ void TestDocumentDesks::projectBilling()
     // First certificate at the proposed 40 %, the second asked beyond what is left: held to the remaining value.
     QStringList asked;
     double typed = 0;
+    // The milestone is asked first, its valuation after it, each in a dialog of its own.
+    f.answers.titles.clear();
+    f.answers.prompts.clear();
     f.answers.answer = answerWith([&](QDialog *d) {
         auto *gross = d->findChild<QDoubleSpinBox *>(QStringLiteral("gross"));
+        if (!gross) return;
         asked << QString::number(gross->value(), 'f', 2) + "/" + QString::number(gross->maximum(), 'f', 2);
         if (typed > 0) gross->setValue(typed);
     });
     QVERIFY(desk.runRowAction(0, 0).ok);
+    QCOMPARE(f.answers.titles, (QStringList{"IPC Progress Valuation", "Gross Milestone Valuation"}));
+    QCOMPARE(f.answers.prompts, (QStringList{"Milestone Title (e.g. IPC #1 Mobilization / IPC #2 50% Delivery):",
+                                             "Gross valuation for PRJ-0001 (Remaining KES 1,200,000.00; 10.0% "
+                                             "retention withheld automatically):"}));
     QCOMPARE(deskToast(&desk).value(1), QString("Net Payable: KES 432,000.00"));
+    // A blank milestone ends the action there: nothing asked after it, nothing billed, nothing said.
+    dropDeskToasts(&desk);
+    f.answers.titles.clear();
+    const auto billing = f.answers.answer;
+    f.answers.answer = answerWith([](QDialog *d) { fillForm(d, {QStringLiteral("milestone=   ")}); });
+    const DeskReply blank = desk.runRowAction(0, 0);
+    QVERIFY(!blank.ok);
+    QVERIFY(blank.cancelled);
+    QCOMPARE(f.answers.titles, QStringList{"IPC Progress Valuation"});
+    QVERIFY(deskToast(&desk).isEmpty());
+    QCOMPARE(f.vault()->loadProjectContracts(tenant).front().gross_billed_to_date, 480000.0);
+    f.answers.answer = billing;
     typed = 900000;
     QVERIFY(desk.runRowAction(0, 0).ok);
     QCOMPARE(deskToast(&desk).value(1), QString("Net Payable: KES 648,000.00"));

@@ -45,6 +45,29 @@ bool hidesLoneAmpersand(const QString &caption)
     return QString(caption).remove(QLatin1String("&&")).contains(QLatin1Char('&'));
 }
 
+// The buttons and fields of the desk its newest toast lies over; a desk's
+// outcome is read without hiding what the operator clicks next.
+QStringList coveredByToast(DeskDialog *dialog)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget *top = dialog->window();
+    const auto cards = top->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"));
+    if (cards.isEmpty()) return {QStringLiteral("no toast")};
+    const QRect toast(cards.last()->mapTo(top, QPoint(0, 0)), cards.last()->size());
+    QStringList covered;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisible() || cards.last()->isAncestorOf(w)) continue;
+        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w) &&
+            !qobject_cast<QAbstractSpinBox *>(w))
+            continue;
+        const QRect seen = w->visibleRegion().boundingRect();
+        if (seen.isEmpty()) continue;
+        if (QRect(w->mapTo(top, seen.topLeft()), seen.size()).intersects(toast))
+            covered << w->objectName() + QLatin1Char(' ') + w->metaObject()->className();
+    }
+    return covered;
+}
+
 QString joined(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
 
 // Every text the open desk shows as written, and every caption it shows as a button.
@@ -72,6 +95,34 @@ void checkShownTexts(DeskDialog *dialog)
                      qPrintable(model->index(r, c).data().toString()));
 }
 
+// A desk's own binding, noting what each row action was handed.
+class NotingBinding : public DeskBinding {
+public:
+    explicit NotingBinding(const DeskBinding *inner) : m_inner(inner) {}
+    mutable DeskForm answers;
+    std::unique_ptr<DeskRows> load(VaultDatabase &vault, const DeskScope &scope) const override
+    {
+        return m_inner->load(vault, scope);
+    }
+    DeskReply submit(VaultDatabase &vault, const DeskScope &scope, const DeskForm &form) const override
+    {
+        return m_inner->submit(vault, scope, form);
+    }
+    DeskQuestion question(const DeskRows &rows, int row, int action, const DeskScope &scope) const override
+    {
+        return m_inner->question(rows, row, action, scope);
+    }
+    DeskReply act(VaultDatabase &vault, const DeskScope &scope, const DeskRows &rows, int row, int action,
+                  const DeskForm &given) const override
+    {
+        answers = given;
+        return m_inner->act(vault, scope, rows, row, action, given);
+    }
+
+private:
+    const DeskBinding *m_inner;
+};
+
 } // namespace
 
 class TestDeskEngine : public QObject {
@@ -97,6 +148,11 @@ private slots:
     void searchKeepsStoredOrder();
     void twoLineCellsFitTheirRow_data();
     void twoLineCellsFitTheirRow();
+    void rowActionReadsTheFormOnce_data();
+    void rowActionReadsTheFormOnce();
+    void deskChecksFirst_data();
+    void deskChecksFirst();
+    void intakeInItsOwnDialog();
 };
 
 void TestDeskEngine::everyDesk_data()
@@ -151,6 +207,8 @@ void TestDeskEngine::everyDesk()
         namedInRow = namedInRow || (!named.isEmpty() && f.cell(fresh, c).contains(named));
     QVERIFY2(toast.value(0).endsWith(reference) || (named != toast.value(0) && namedInRow),
              qPrintable(toast.join(QLatin1Char('|'))));
+    const QStringList covered = coveredByToast(f.dialog());
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QLatin1String(", "))));
     // (A desk may store a text upper-cased, as a number plate.)
     bool listed = requiredInputs(spec).empty();
     for (int c = 0; c < int(spec.columns.size()); ++c)
@@ -197,8 +255,12 @@ void TestDeskEngine::blankRequiredInput()
     QVERIFY2(toast.value(0).contains(QStringLiteral("Blocked")) || toast.value(0).contains(QStringLiteral("Rejected")) ||
                  toast.value(0).startsWith(QStringLiteral("Missing ")),
              qPrintable(toast.value(0)));
-    // The operation's own words, not a stand-in of the desk's.
-    QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")), qPrintable(toast.value(1)));
+    // The operation's own words, not a stand-in of the desk's, or the
+    // desk's own check where it asks itself (deskChecksFirst).
+    QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")) || toast.value(0).startsWith(QStringLiteral("Missing ")),
+             qPrintable(toast.value(1)));
+    const QStringList covered = coveredByToast(f.dialog());
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QLatin1String(", "))));
     QCOMPARE(f.rows(), 0);
     f.dialog()->reload();
     QCOMPARE(f.rows(), 0);
@@ -401,7 +463,8 @@ void TestDeskEngine::shownTexts()
         bool blankRefused = false;
         for (const DeskInput &input : question.inputs) {
             asked << input.label << input.placeholder << input.items;
-            blankRefused = blankRefused || (input.required && input.kind == DeskInputKind::Text);
+            // (One whose blank ends the action says nothing: projectBilling.)
+            blankRefused = blankRefused || (input.required && input.kind == DeskInputKind::Text && !input.blankEnds);
         }
         QVERIFY2(!showsDoubledAmpersand(joined(asked)), qPrintable(joined(asked)));
         if (!blankRefused) continue;
@@ -435,6 +498,9 @@ void TestDeskEngine::declaredWidgets_data()
     row("grain_milling_runs", "flour", "minimum", "1");
     row("grain_milling_runs", "flour", "maximum", "100000");
     row("grain_milling_runs", "bran", "maximum", "100000");
+    row("grain_milling_runs", "raw", "caption", "Raw Grain In:");
+    row("grain_milling_runs", "flour", "caption", "Flour Output:");
+    row("grain_milling_runs", "bran", "caption", "Bran Byproduct:");
     row("printing_estimates", "client", "placeholderText", "Client / Brand Name");
     row("printing_estimates", "job", "placeholderText", "Print Job (e.g. Outdoor Flex Banner / Glossy Brochures)");
     row("printing_estimates", "quantity", "decimals", "1");
@@ -522,7 +588,8 @@ void TestDeskEngine::shots_data()
                              "water_kiosk_shifts", "layaway_plans", "external_outwork", "insurance_split_claims",
                              "promotions_studio", "supplier_qc_quarantine", "supplier_rfq_matrix",
                              "utility_sub_meters", "service_appointments", "punch_passes",
-                             "returnable_containers", "project_contracts", "delivery_dispatch"})
+                             "returnable_containers", "project_contracts", "delivery_dispatch",
+                             "prepaid_kwh_token_vending", "container_depot_demurrage", "room_folios"})
         for (bool dark : {false, true})
             QTest::addRow("%s %s", desk, dark ? "dark" : "light") << QString::fromLatin1(desk) << dark;
 }
@@ -654,6 +721,128 @@ void TestDeskEngine::twoLineCellsFitTheirRow()
     const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR",
                                                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")));
     saveDeskShot(f.dialog(), desk, dark, folder);
+}
+
+void TestDeskEngine::rowActionReadsTheFormOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("asked"); // what the action's own question is answered with
+    QTest::newRow("with a question of its own") << "+1 Night / Charge" << QStringList{"charge=1200"};
+    QTest::newRow("without one") << "Checkout" << QStringList{};
+}
+
+// A row action is handed its question's answers, then the desk's form as it
+// stands, once: value and label side by side.
+void TestDeskEngine::rowActionReadsTheFormOnce()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, asked);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    DeskSpec spec = *declaredDesk(QStringLiteral("room_folios"));
+    NotingBinding noting(spec.binding);
+    spec.binding = &noting;
+    QWidget owner;
+    DeskDialog dialog(&owner, f.vault(), spec, &f.answers);
+    dialog.resize(1280, 700);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    fillForm(&dialog, {QStringLiteral("room=RM-9"), QStringLiteral("guest=Amina Hassan")});
+    QVERIFY(dialog.submit().ok);
+    choose(dialog.input(QStringLiteral("paymode")), QStringLiteral("Cash"));
+    f.answers.answer = answerWith([asked](QDialog *ask) { fillForm(ask, asked); });
+    QVERIFY(dialog.runRowAction(0, deskActionNamed(spec, action)).ok);
+    const size_t form = spec.inputs.size();
+    QCOMPARE(noting.answers.values.size(), size_t(asked.size()) + form);
+    QCOMPARE(noting.answers.labels.size(), noting.answers.values.size());
+    int paymode = -1;
+    for (size_t i = 0; i < form; ++i)
+        if (spec.inputs[i].name == QLatin1String("paymode")) paymode = int(i);
+    QCOMPARE(noting.answers.text(int(asked.size()) + paymode), QStringLiteral("Cash"));
+    if (!asked.isEmpty()) QCOMPARE(noting.answers.number(0), 1200.0);
+}
+
+void TestDeskEngine::deskChecksFirst_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("blank"); // the input left blank
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("container without its customer") << "returnable_containers" << "customer" << "Missing Details"
+                                                    << "Enter customer name and container/cylinder type.";
+    QTest::newRow("container without its type") << "returnable_containers" << "type" << "Missing Details"
+                                                 << "Enter customer name and container/cylinder type.";
+    QTest::newRow("appointment without its client") << "service_appointments" << "client" << "Missing Details"
+                                                    << "Enter client name and service description.";
+    QTest::newRow("appointment without its service") << "service_appointments" << "service" << "Missing Details"
+                                                     << "Enter client name and service description.";
+    QTest::newRow("outwork without its spec") << "external_outwork" << "work" << "Missing Outwork Spec"
+                                              << "Describe the item or external lab work.";
+}
+
+// A desk that checks its form itself refuses in its own words before the
+// store is asked, keeps what was typed and stores nothing.
+void TestDeskEngine::deskChecksFirst()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, blank);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    fillRequired(f, spec, QStringLiteral("Typed"));
+    QWidget *field = f.dialog()->input(blank);
+    QVERIFY(field);
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        combo->setEditText(QStringLiteral("  "));
+    else
+        fillForm(f.dialog(), {blank + QStringLiteral("=  ")});
+    f.clickPrimary();
+    QCOMPARE(deskToast(f.dialog()), (QStringList{title, message}));
+    QCOMPARE(f.rows(), 0);
+    f.dialog()->reload();
+    QCOMPARE(f.rows(), 0);
+    for (const DeskInput &each : spec.inputs)
+        if (each.name != blank && each.required)
+            if (auto *edit = f.input<QLineEdit>(each.name)) QVERIFY(edit->text().startsWith(QStringLiteral("Typed")));
+}
+
+// The job cards desk takes a card in a dialog of its own: the desk shows
+// its button and the table, the dialog the labelled form with OK and Cancel.
+void TestDeskEngine::intakeInItsOwnDialog()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    QDialog *form = f.dialog()->formDialog();
+    QVERIFY(form);
+    QVERIFY(f.dialog()->primaryButton()->isVisible());
+    QVERIFY(!f.dialog()->input(QStringLiteral("customer"))->isVisible());
+    QStringList seen;
+    const auto typeCard = [&](const char *button) {
+        return [&seen, button](QDialog *d) {
+            seen << d->windowTitle();
+            for (QLabel *label : d->findChildren<QLabel *>()) seen << label->text();
+            fillForm(d, {QStringLiteral("customer=Peter Kamau"), QStringLiteral("asset=HP EliteBook 840")});
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text().remove(QLatin1Char('&')) == QLatin1String(button)) QTest::mouseClick(b, Qt::LeftButton);
+            return d->result();
+        };
+    };
+    f.answers.answer = typeCard("Cancel");
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 0);
+    QVERIFY(deskToast(f.dialog()).isEmpty());
+    QCOMPARE(seen.value(0), QStringLiteral("New Service / Repair Job Card"));
+    for (const char *label : {"Customer Name *:", "Customer Phone:", "Device / Asset *:", "IMEI / Serial / Plate:",
+                              "Reported Fault:", "Technician:", "Service / Labour Fee:", "Spare Part Used:"})
+        QVERIFY2(seen.contains(QString::fromLatin1(label)), label);
+    f.answers.answer = typeCard("OK");
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(deskToast(f.dialog()), (QStringList{QString::fromUtf8("Job Card Created — JOB-0001"), "HP EliteBook 840"}));
 }
 
 QTEST_MAIN(TestDeskEngine)

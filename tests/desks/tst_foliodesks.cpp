@@ -457,6 +457,8 @@ void TestFolioDesks::folioCheckoutBillsTheGross()
         QCOMPARE(deskToast(f.dialog()), (QStringList{"Guest Checked Out — HTL-FOL-0001", "Receipt " + r.doc_number}));
     }
     QCOMPARE(f.actionText(0), QStringLiteral("✓ ") + r.doc_number);
+    // Receipted whole, the stay owes nothing more.
+    QCOMPARE(f.cell(0, 4), QStringLiteral("KES %1 (Due: 0)").arg(QLocale(QLocale::English).toString(gross, 'f', 0)));
 }
 
 void TestFolioDesks::folioRefusals()

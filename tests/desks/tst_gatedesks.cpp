@@ -79,6 +79,7 @@ private slots:
     void enrolmentSplit_data();
     void enrolmentSplit();
     void cohortBillFollowsTheForm();
+    void meterStandingChargeShown();
     void tripModePricesTheTerm();
     void pledgeBalanceFollowsTheForm();
     void screens_data();
@@ -606,6 +607,31 @@ void TestGateDesks::enrolmentSplit()
         QCOMPARE(doc.doc_type, QStringLiteral("invoice"));
         QCOMPARE(doc.grand_total, claim);
     }
+}
+
+// The vend's standing charge is told before the vend, and billed as the
+// receipt's own line beside the energy it leaves room for.
+void TestGateDesks::meterStandingChargeShown()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("prepaid_kwh_token_vending")));
+    QLabel *standing = f.dialog()->liveLabel(QStringLiteral("standing"));
+    QVERIFY(standing);
+    QVERIFY(standing->isVisible());
+    QCOMPARE(standing->text(), QStringLiteral("Meter standing charge KES 150 is deducted from the amount before the kWh."));
+    fillForm(f.dialog(), {QStringLiteral("unit=Block C Apt 12")});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 2), QStringLiteral("60.0 kWh"));
+    FinancialDocument receipt;
+    QVERIFY(f.vault()->findDocumentByNumber(f.vault()->currentTenantId(), f.cell(0, 4).section(QLatin1Char(' '), 0, 0),
+                                            &receipt));
+    bool charged = false;
+    for (const DocumentLineItem &line : receipt.line_items)
+        charged = charged || (line.name.endsWith(QStringLiteral("Mini-Grid / Meter Standing Charge")) &&
+                              qAbs(line.qty * line.unit_price - 150.0) < 0.005);
+    QVERIFY(charged);
 }
 
 void TestGateDesks::cohortBillFollowsTheForm()

@@ -77,7 +77,7 @@ void TestTradeDesks::figures_data()
         << QStringList{"2=Executive Full Wash & Vacuum · Juma", "3=KES 600 (Crew: 0)"};
     QTest::newRow("milling yield") << "grain_milling_runs" << QStringList{"batch=Mama Wanjiku"} << "yield"
                                    << "Calculated Total Extraction Yield: 97.8%"
-                                   << QStringList{"1=[TOLL] Mama Wanjiku", "2=90.0 kg -> 76.0 kg + 12.0 kg", "3=97.8%"};
+                                   << QStringList{"1=[TOLL] Mama Wanjiku", "2=90.0 -> 76.0 + 12.0 kg", "3=97.8%"};
     QTest::newRow("milling own grain into stock")
         << "grain_milling_runs"
         << QStringList{"mode=Own-Grain Milling (Flour + Bran Stock)", "batch=Batch 7", "fee=0"} << "yield"
@@ -354,14 +354,25 @@ void TestTradeDesks::collectionInTenderPaid_data()
     QTest::addColumn<QString>("collect");
     QTest::addColumn<QString>("tender");
     QTest::addColumn<double>("amount");
+    // What the collected row shows in a column of its amounts (-1: nothing to check).
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("settled");
+    // The row's step before the money is taken (the garments hung, the proof approved); empty: none.
+    QTest::addColumn<QString>("firstStep");
     QTest::newRow("laundry balance by card")
         << "laundry_tickets" << QStringList{"name=Njeri", "garments=Duvet", "total=1800", "deposit=500"}
-        << "Collect & Pay" << "Card" << 1300.0;
+        << "Collect & Pay" << "Card" << 1300.0 << 3 << "KES 1,800\nPaid: KES 1,800" << "Hang Ready";
     QTest::newRow("tailoring by cash") << "tailoring_fittings"
                                        << QStringList{"name=Halima", "garment=Suit", "fee=18500", "deposit=0"}
-                                       << "Collect & Pay" << "Cash" << 18500.0;
+                                       << "Collect & Pay" << "Cash" << 18500.0 << -1 << "" << "";
     QTest::newRow("car wash by bank") << "car_wash_bays" << QStringList{"plate=KDA 482P"} << "Complete & Pay"
-                                      << "Bank Transfer" << 600.0;
+                                      << "Bank Transfer" << 600.0 << -1 << "" << "";
+    QTest::newRow("print job by card")
+        << "printing_estimates" << QStringList{"client=Baraka", "job=Flyers", "quantity=500.5", "rate=12", "setup=0"}
+        << "Print & Bill" << "Card" << 6006.0 << -1 << "" << "Approve Proof";
+    QTest::newRow("print job by bank")
+        << "printing_estimates" << QStringList{"client=Baraka", "job=Banner", "quantity=10", "rate=850", "setup=0"}
+        << "Print & Bill" << "Bank Transfer" << 8500.0 << -1 << "" << "Approve Proof";
 }
 
 void TestTradeDesks::collectionInTenderPaid()
@@ -378,9 +389,9 @@ void TestTradeDesks::collectionInTenderPaid()
     QCOMPARE(f.rows(), 1);
     const int before = receipts(f);
     const int action = deskActionNamed(f.dialog()->spec(), collect);
-    // The laundry hangs the garments first; collecting is the step after.
-    if (desk == QLatin1String("laundry_tickets"))
-        QVERIFY(f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Hang Ready"))).ok);
+    QFETCH(QString, firstStep);
+    if (!firstStep.isEmpty())
+        QVERIFY(f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), firstStep)).ok);
     f.answers.answer = answerWith([&](QDialog *ask) { fillForm(ask, {QStringLiteral("tender=") + tender}); });
     const DeskReply reply = f.dialog()->runRowAction(0, action);
     QVERIFY2(reply.ok, qPrintable(reply.message));
@@ -390,6 +401,9 @@ void TestTradeDesks::collectionInTenderPaid()
         found = found || (d.payment_method == tender && qAbs(d.grand_total - amount) < 0.005 &&
                           reply.message.contains(d.doc_number));
     QVERIFY2(found, qPrintable(reply.message));
+    QFETCH(int, column);
+    QFETCH(QString, settled);
+    if (column >= 0) QCOMPARE(f.cell(0, column), settled);
 }
 
 void TestTradeDesks::rowSteps_data()

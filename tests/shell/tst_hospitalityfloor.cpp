@@ -450,6 +450,17 @@ void TestHospitalityFloor::newFloor()
     QVERIFY(f.open());
     QVERIFY(f.dialog()->orderBar()->isVisible());
     QCOMPARE(f.dialog()->guestField()->text(), QStringLiteral("Wanjiru"));
+    {
+        // The send button names the space the cart goes to where the pointer rests on it.
+        const QModelIndex send =
+            f.dialog()->model()->index(f.row(QStringLiteral("Room 102")), HospitalityFloorModel::ActionColumn);
+        f.dialog()->table()->scrollTo(send);
+        const QRect cell = f.dialog()->table()->visualRect(send);
+        const QRect button = f.dialog()->actionDelegate()->buttonRect(cell, send, HospitalityFloorModel::SendAction);
+        QVERIFY(!button.isEmpty());
+        QCOMPARE(f.dialog()->actionDelegate()->toolTipAt(cell, send, button.center()),
+                 QStringLiteral("Append current POS cart items to Room 102"));
+    }
     QVERIFY(f.click(QStringLiteral("Room 102"), HospitalityFloorModel::SendAction));
     QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Order Sent to Room 102"));
     QVERIFY(f.dialog()->orderBar()->isHidden());

@@ -287,15 +287,30 @@ class TestLaptopInWindow : public QObject {
         const QAbstractItemModel *model = dialog->model();
         for (int c = 0; c < model->columnCount(); ++c)
             keysIn(QStringLiteral("column"), model->headerData(c, Qt::Horizontal).toString());
-        // A number box says what it holds: a label beside it (or over it), or
-        // its own prefix or suffix.
+        // Every field says what it holds: a label beside it (or over it), a
+        // number its own prefix or suffix, an empty text its placeholder. A
+        // list that is not typed into shows the entry picked.
         const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
-        for (QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>()) {
-            if (!box->isVisible() || qobject_cast<QDateTimeEdit *>(box)) continue;
+        QList<QWidget *> fields;
+        for (QWidget *w : dialog->findChildren<QWidget *>()) {
+            if (!w->isVisible()) continue;
+            auto *combo = qobject_cast<QComboBox *>(w);
+            auto *edit = qobject_cast<QLineEdit *>(w);
+            if (edit && (qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget())))
+                continue; // read with the box it belongs to
+            if (edit && edit->objectName() == QLatin1String("DeskSearch")) continue; // the search says so in it
+            if (qobject_cast<QAbstractSpinBox *>(w) || edit || (combo && combo->isEditable())) fields << w;
+        }
+        for (QWidget *box : std::as_const(fields)) {
             QString own;
             if (auto *spin = qobject_cast<QSpinBox *>(box)) own = spin->prefix() + spin->suffix();
             if (auto *spin = qobject_cast<QDoubleSpinBox *>(box)) own = spin->prefix() + spin->suffix();
-            if (!own.trimmed().isEmpty() || !box->specialValueText().isEmpty()) continue;
+            if (auto *spin = qobject_cast<QAbstractSpinBox *>(box); spin && !spin->specialValueText().isEmpty())
+                own = spin->specialValueText();
+            QLineEdit *typed = qobject_cast<QLineEdit *>(box);
+            if (auto *combo = qobject_cast<QComboBox *>(box)) typed = combo->lineEdit();
+            if (typed && typed->text().isEmpty()) own = typed->placeholderText();
+            if (!own.trimmed().isEmpty()) continue;
             const QRect at(box->mapTo(top, QPoint(0, 0)), box->size());
             const auto sameLine = [&at](const QRect &r) { return r.bottom() >= at.top() && r.top() <= at.bottom(); };
             bool named = false;
@@ -323,7 +338,7 @@ class TestLaptopInWindow : public QObject {
                 }
                 named = named || gap <= 40;
             }
-            if (!named) faults << nameOf(box) + QStringLiteral(": a number without a label, prefix or suffix");
+            if (!named) faults << nameOf(box) + QStringLiteral(": a field without a label");
         }
         return faults;
     }
@@ -1070,7 +1085,10 @@ private slots:
         QTest::addColumn<QString>("desk");
         for (const char *desk : {"room_folios", "laundry_tickets", "project_contracts", "external_outwork",
                                  "amc_service_contracts", "cargo_parcel_waybills", "banquet_event_orders",
-                                 "utility_sub_meters", "promotions_studio"})
+                                 "utility_sub_meters", "promotions_studio", "prepaid_kwh_token_vending",
+                                 "car_dealership_deals", "rider_cod_remittance", "customer_trade_in",
+                                 "car_park_barrier_desk", "statutory_fiscal_queue", "container_depot_demurrage",
+                                 "grain_milling_runs", "service_job_cards"})
             QTest::newRow(desk) << QString::fromLatin1(desk);
     }
     void deskPictures()

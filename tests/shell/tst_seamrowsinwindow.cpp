@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -384,7 +385,17 @@ void TestSeamRowsInWindow::addRows()
         const bool driven = driveModal<DeskDialog>([jobCards] { jobCards->click(); }, [&toast](DeskDialog *desk) {
             fillForm(desk, {QStringLiteral("customer=Otieno Motors"), QStringLiteral("asset=Toyota Prado KDM 110A"),
                             QStringLiteral("part=Bread")});
+            // The intake is its own dialog: OK once it shows, as a person would.
+            auto *ok = new QTimer(desk);
+            ok->setInterval(10);
+            QObject::connect(ok, &QTimer::timeout, desk, [desk, ok] {
+                if (!desk->formDialog() || !desk->formDialog()->isVisible()) return;
+                ok->stop();
+                desk->formDialog()->accept();
+            });
+            ok->start();
             QTest::mouseClick(desk->primaryButton(), Qt::LeftButton);
+            ok->stop();
             toast = deskToast(desk).join(QLatin1Char('|'));
         });
         QVERIFY(driven);

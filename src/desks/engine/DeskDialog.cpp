@@ -21,6 +21,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QDoubleValidator>
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -176,6 +179,29 @@ bool formIsGrid(const DeskSpec &spec)
     for (const DeskInput &input : spec.inputs)
         if (!input.label.isEmpty() && !input.inlineLabel) return true;
     return false;
+}
+
+// Whether a field of a row says by itself what it holds: a number by its
+// prefix or suffix, a list by the entry it shows, a text by its placeholder
+// while it is empty. One that starts with a text of its own, a date and a
+// list typed into need their caption.
+bool fieldNeedsCaption(const DeskInput &input)
+{
+    if (input.caption.isEmpty() || (input.inlineLabel && !input.label.isEmpty())) return false;
+    switch (input.kind) {
+    case DeskInputKind::Text:
+    case DeskInputKind::Product:
+        return !input.initial.isEmpty() || input.placeholder.isEmpty();
+    case DeskInputKind::Combo:
+        return input.editable;
+    case DeskInputKind::Date:
+        return true;
+    case DeskInputKind::Integer:
+    case DeskInputKind::Number:
+        return input.prefix.trimmed().isEmpty() && input.suffix.trimmed().isEmpty();
+    default:
+        return false;
+    }
 }
 
 DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidget *> &widgets)
@@ -398,11 +424,46 @@ QWidget *DeskDialog::buildForm()
     if (m_spec.buttonGlyph)
         m_primary->setIcon(glyphIcon(m_spec.buttonGlyph, Qt::white, m_spec.buttonGlyphSize));
     setModuleActionRole(m_primary, ModuleActionRole::Write);
-    connect(m_primary, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        if (m_formDialog && m_questions->runDialog(m_formDialog) != QDialog::Accepted) return;
+        submit();
+    });
+    // The button keeps room for its whole caption however full its row is.
+    m_primary->ensurePolished();
+    m_primary->setMinimumWidth(m_primary->sizeHint().width());
 
     for (const DeskInput &input : m_spec.inputs) {
         m_inputs.push_back(makeInput(input, m_scope.currency, box));
         fillFromVault(input, m_inputs.back());
+    }
+
+    if (!m_spec.formDialogTitle.isEmpty()) {
+        // The entry is taken in a dialog of its own: the desk shows its
+        // button alone, and the table keeps the room.
+        m_formDialog = new QDialog(this);
+        m_formDialog->setObjectName(QStringLiteral("DeskFormDialog"));
+        m_formDialog->setWindowTitle(m_spec.formDialogTitle);
+        m_formDialog->setMinimumWidth(m_spec.formDialogWidth);
+        auto *outer = new QVBoxLayout(m_formDialog);
+        outer->setContentsMargins(20, 18, 20, 18);
+        auto *form = new QFormLayout;
+        form->setSpacing(10);
+        for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+            m_inputs[i]->setParent(m_formDialog);
+            form->addRow(m_spec.inputs[i].label, m_inputs[i]);
+        }
+        outer->addLayout(form);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_formDialog);
+        connect(buttons, &QDialogButtonBox::accepted, m_formDialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, m_formDialog, &QDialog::reject);
+        outer->addWidget(buttons);
+        box->setObjectName(QStringLiteral("TransparentWrap"));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        row->addWidget(m_primary);
+        connectDeskFollows(this, m_spec.follows, m_inputs);
+        return box;
     }
 
     if (formIsGrid(m_spec)) {
@@ -459,6 +520,7 @@ QWidget *DeskDialog::buildForm()
             return line;
         };
         QMap<int, int> stretch;
+        QSet<int> captioned; // rows with a caption over a field
         for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
             const DeskInput &input = m_spec.inputs[i];
             // Texts and lists take the spare width; numbers keep their own.
@@ -479,7 +541,23 @@ QWidget *DeskDialog::buildForm()
             if (input.fixedWidth > 0) m_inputs[i]->setFixedWidth(input.fixedWidth);
             // A caption in the row names the input just after it.
             if (input.inlineLabel && !input.label.isEmpty()) lineAt(input.row)->addWidget(new QLabel(input.label, box));
-            lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
+            if (fieldNeedsCaption(input)) {
+                // A field that does not say what it holds (a preset reference,
+                // a date) carries what it is called over it.
+                auto *cell = new QVBoxLayout;
+                cell->setSpacing(3);
+                auto *caption = new QLabel(input.caption, box);
+                caption->setObjectName(QStringLiteral("DeskFieldCaption"));
+                // As wide as its field: a long name takes a second line rather than the row's room.
+                caption->setWordWrap(true);
+                cell->addStretch(1); // the field lines up with the row's others, at the bottom
+                cell->addWidget(caption);
+                cell->addWidget(m_inputs[i]);
+                lineAt(input.row)->addLayout(cell, input.stretch);
+                captioned.insert(input.row);
+            } else {
+                lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
+            }
             stretch[input.row] += input.stretch;
         }
         for (const DeskLiveLabel &live : m_spec.liveLabels)
@@ -488,6 +566,11 @@ QWidget *DeskDialog::buildForm()
         for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
             // A row of fixed widths sits at the right, under the button's column.
             if (stretch.value(it.key()) == 0) it.value()->insertStretch(0, 1);
+            // Where some fields carry a caption over them, the others line up
+            // with the fields, not with the captions.
+            if (captioned.contains(it.key()))
+                for (int k = 0; k < it.value()->count(); ++k)
+                    if (QWidget *w = it.value()->itemAt(k)->widget()) it.value()->setAlignment(w, Qt::AlignBottom);
             rows->addLayout(it.value());
         }
         // A desk whose button opens a form of its own shows the button alone, not an empty card.
@@ -591,6 +674,8 @@ void DeskDialog::buildTable(QVBoxLayout *root)
         if (before != after && section < int(m_spec.columns.size()) && m_spec.columns[size_t(section)].stretch)
             fitRowsToLines();
     });
+    // Rows scrolled into view are fitted as they come.
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitRowsInView(); });
     root->addWidget(m_table, 1);
 }
 
@@ -691,29 +776,55 @@ void DeskDialog::fitRowsToLines()
     QFont modelBold; // the bold columns draw in the model's bold font
     modelBold.setWeight(QFont::Bold);
     const QFontMetrics plain(m_table->font()), bold(modelBold);
-    const int spacing =
-        std::max({plain.lineSpacing(), bold.lineSpacing(), QFontMetrics(tableBold).lineSpacing()});
-    const auto heightFor = [&](int lines) { return std::max(m_spec.rowHeight, lines * spacing + 18); };
+    m_lineSpacing = std::max({plain.lineSpacing(), bold.lineSpacing(), QFontMetrics(tableBold).lineSpacing()});
     int lines = 1;
     if (rows)
         for (const QString &cell : rows->cells)
             lines = std::max(lines, int(cell.count(QLatin1Char('\n'))) + 1);
-    QHeaderView *vertical = m_table->verticalHeader();
-    const int uniform = heightFor(lines);
-    vertical->setDefaultSectionSize(uniform);
-    if (!rows) return;
+    m_uniformRowHeight = rowHeightFor(lines);
+    m_table->verticalHeader()->setDefaultSectionSize(m_uniformRowHeight);
+    m_rowsMeasured.assign(rows ? size_t(m_model->rowCount()) : 0, 0);
+    fitRowsInView();
+}
 
+int DeskDialog::rowHeightFor(int lines) const { return std::max(m_spec.rowHeight, lines * m_lineSpacing + 18); }
+
+void DeskDialog::fitRowsInView()
+{
     // A column that takes the spare width wraps a text longer than it is (a
     // room and its guest on a narrow laptop): that row grows until the whole
-    // text shows. Only such rows are measured, and only when the text is
-    // wider than the column.
+    // text shows. Only the rows in view (and a screenful after them) are
+    // measured, each once until the rows or the column's width change, and
+    // only when the text is wider than the column: a family of thousands of
+    // records opens and searches without measuring them all.
+    const DeskRows *rows = m_model->rows();
+    if (!rows || m_rowsMeasured.empty()) return;
     std::vector<std::pair<int, int>> wrapping; // column, room for its text
     for (size_t c = 0; c < m_spec.columns.size(); ++c) {
         // The cell's padding (14 px a side) and the style's text margins.
         const int room = m_table->columnWidth(int(c)) - 36;
         if (m_spec.columns[c].stretch && room > 0) wrapping.emplace_back(int(c), room);
     }
-    for (int visible = 0; visible < m_model->rowCount() && !wrapping.empty(); ++visible) {
+    if (wrapping.empty()) return;
+    // A wrapping column of another width (the desk resized) measures its rows again.
+    std::vector<int> rooms;
+    for (const auto &[column, room] : wrapping) rooms.push_back(room);
+    if (rooms != m_measuredRooms) {
+        m_measuredRooms = rooms;
+        std::fill(m_rowsMeasured.begin(), m_rowsMeasured.end(), char(0));
+    }
+    QFont modelBold;
+    modelBold.setWeight(QFont::Bold);
+    const QFontMetrics plain(m_table->font()), bold(modelBold);
+    QHeaderView *vertical = m_table->verticalHeader();
+    const int count = int(m_rowsMeasured.size());
+    const int first = std::max(0, m_table->rowAt(0));
+    // Before the table is laid out its viewport is small: a laptop screen's worth.
+    const int viewHeight = std::max(m_table->viewport()->height(), 800);
+    const int last = std::min(count - 1, first + 2 * (viewHeight / std::max(1, m_uniformRowHeight) + 1));
+    for (int visible = first; visible <= last; ++visible) {
+        if (m_rowsMeasured[size_t(visible)]) continue;
+        m_rowsMeasured[size_t(visible)] = 1;
         const int row = m_model->sourceRow(visible);
         int needed = 1;
         for (const auto &[column, room] : wrapping) {
@@ -723,10 +834,11 @@ void DeskDialog::fitRowsToLines()
             for (const QString &part : text.split(QLatin1Char('\n')))
                 wide = wide || fm.horizontalAdvance(part) > room;
             if (!wide) continue;
-            const int height = fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text).height();
-            needed = std::max(needed, (height + fm.lineSpacing() - 2) / fm.lineSpacing());
+            const int textHeight = fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text).height();
+            needed = std::max(needed, (textHeight + fm.lineSpacing() - 2) / fm.lineSpacing());
         }
-        if (heightFor(needed) > uniform) vertical->resizeSection(visible, heightFor(needed));
+        const int height = std::max(m_uniformRowHeight, rowHeightFor(needed));
+        if (vertical->sectionSize(visible) != height) vertical->resizeSection(visible, height);
     }
 }
 
@@ -772,19 +884,26 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         reply.cancelled = true;
         return reply;
     }
-    if (!question.inputs.empty()) {
-        // One small form per action, run through the flow's questions.
+    // One small form per action, run through the flow's questions; an
+    // input that asks on its own starts the next form, shown once the
+    // answers before it are given.
+    for (size_t first = 0; first < question.inputs.size();) {
+        size_t end = first + 1;
+        while (end < question.inputs.size() && question.inputs[end].askTitle.isEmpty()) ++end;
+        const DeskInput &opening = question.inputs[first];
+        const bool own = first > 0 && !opening.askTitle.isEmpty();
         QDialog ask(this);
         ask.setObjectName(QStringLiteral("DeskQuestion"));
-        ask.setWindowTitle(question.title);
+        ask.setWindowTitle(own ? opening.askTitle : question.title);
         auto *layout = new QVBoxLayout(&ask);
         layout->setContentsMargins(20, 18, 20, 18);
         layout->setSpacing(10);
-        auto *prompt = new QLabel(question.prompt, &ask);
+        auto *prompt = new QLabel(own ? opening.askPrompt : question.prompt, &ask);
         prompt->setWordWrap(true);
         layout->addWidget(prompt);
         std::vector<QWidget *> widgets;
-        for (const DeskInput &input : question.inputs) {
+        for (size_t i = first; i < end; ++i) {
+            const DeskInput &input = question.inputs[i];
             if (!input.label.isEmpty()) layout->addWidget(new QLabel(input.label, &ask));
             widgets.push_back(makeInput(input, m_scope.currency, &ask));
             if (auto *picker = qobject_cast<DeskProductPicker *>(widgets.back()))
@@ -809,23 +928,30 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
             reply.cancelled = true;
             return reply;
         }
-        answers = readForm(question.inputs, widgets);
-        for (size_t i = 0; i < question.inputs.size(); ++i) {
+        const std::vector<DeskInput> asked(question.inputs.begin() + qsizetype(first),
+                                           question.inputs.begin() + qsizetype(end));
+        const DeskForm step = readForm(asked, widgets);
+        for (size_t i = 0; i < asked.size(); ++i) {
             // A reading out of its range, or half typed, is no reading.
             auto *edit = qobject_cast<QLineEdit *>(widgets[i]);
-            if (question.inputs[i].reading && edit && !edit->text().isEmpty() && !edit->hasAcceptableInput()) {
+            if (asked[i].reading && edit && !edit->text().isEmpty() && !edit->hasAcceptableInput()) {
                 reply.title = shownCaption(m_spec.actions[size_t(action)].caption);
-                reply.message = QStringLiteral("Enter ") + question.inputs[i].label.trimmed().remove(QLatin1Char(':')) +
+                reply.message = QStringLiteral("Enter ") + asked[i].label.trimmed().remove(QLatin1Char(':')) +
                                 QStringLiteral(" within %1 to %2; nothing was saved.")
-                                    .arg(question.inputs[i].minimum)
-                                    .arg(question.inputs[i].maximum);
+                                    .arg(asked[i].minimum)
+                                    .arg(asked[i].maximum);
                 announce(reply);
                 return reply;
             }
         }
-        for (size_t i = 0; i < question.inputs.size(); ++i) {
-            const DeskInput &input = question.inputs[i];
-            if (input.required && (answers.text(int(i)).isEmpty() || deskRequiredNumberBlank(input, widgets[i]))) {
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const DeskInput &input = asked[i];
+            if (input.blankEnds && step.text(int(i)).isEmpty()) {
+                // Nothing named, nothing to do: the action ends as if cancelled.
+                reply.cancelled = true;
+                return reply;
+            }
+            if (input.required && (step.text(int(i)).isEmpty() || deskRequiredNumberBlank(input, widgets[i]))) {
                 // Evidence is typed by the person who has it, never assumed.
                 QString what = !input.label.isEmpty() ? input.label : input.placeholder;
                 what.remove(QLatin1Char('*')).remove(QLatin1Char(':'));
@@ -836,16 +962,13 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
                 return reply;
             }
         }
+        appendDeskForm(answers, step);
+        first = end;
     }
     // A row action may also read the desk's own inputs as they stand now (a
-    // note typed once for several rows): they follow the answers.
+    // note typed once for several rows): they follow the answers, once
+    // (a sign-off typed once for the orders it releases).
     appendDeskForm(answers, readForm(m_spec.inputs, m_inputs));
-    // The form as it stands follows the answers: a row action may read it (a
-    // sign-off typed once for the orders it releases).
-    const DeskForm form = readForm(m_spec.inputs, m_inputs);
-    answers.values.insert(answers.values.end(), form.values.begin(), form.values.end());
-    answers.labels.resize(question.inputs.size());
-    answers.labels.insert(answers.labels.end(), form.labels.begin(), form.labels.end());
     reply = m_spec.binding->act(*m_vault, m_scope, *rows, row, action, answers);
     if (reply.ok && reply.closesDesk) {
         // Handed to the page: the desk closes and the page tells what it got.

@@ -51,6 +51,8 @@ public:
     DeskActionDelegate *actionDelegate() const { return m_delegate; }
     QLineEdit *searchField() const { return m_search; }
     QPushButton *primaryButton() const { return m_primary; }
+    // The dialog the desk's button opens for its form; null: the form is on the desk.
+    QDialog *formDialog() const { return m_formDialog; }
     // The form's widget of a declared input, by its name.
     QWidget *input(const QString &name) const;
 
@@ -77,6 +79,9 @@ private:
     void buildTable(QVBoxLayout *root);
     // Rows as tall as the cell with the most lines needs.
     void fitRowsToLines();
+    // The rows in view not measured yet grown to a text their column wraps.
+    void fitRowsInView();
+    int rowHeightFor(int lines) const;
     // At least as wide as the table's headers need, where the screen has room.
     void widenToHeaders();
     // Sets a date to the vault's today and fills the lists of the business's own.
@@ -103,6 +108,14 @@ private:
     // The heading label over the form (not the info panel's title); null: none.
     QLabel *m_headingLabel = nullptr;
     std::vector<QPushButton *> m_headerButtons;
+    // The rows' fitting: one line's height, the height of every row and
+    // which visible rows were measured for a wrapping text.
+    int m_lineSpacing = 0;
+    int m_uniformRowHeight = 0;
+    std::vector<char> m_rowsMeasured;
+    std::vector<int> m_measuredRooms; // the wrapping columns' room when the rows were measured
+    // The dialog the form is taken in, where the desk has one; null: the form is on the desk.
+    QDialog *m_formDialog = nullptr;
 };
 
 // Checks the operator's rights and runs the desk (embedded in the main

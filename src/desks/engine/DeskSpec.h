@@ -96,6 +96,15 @@ struct DeskInput {
     int fixedWidth = 0; // row layouts: the input's own width in pixels; 0: as its kind sizes it
     bool inlineLabel = false; // grid layouts: the label sits in the input's own cell, just before it
     QString displayFormat;    // a date: how the picker shows it; empty: "yyyy-MM-dd"
+    // Row layouts: what the field is called over it where it starts with a
+    // text of its own or shows no placeholder; empty: nothing.
+    QString caption;
+    // A question's input that is asked in a dialog of its own (with the
+    // inputs after it), once those before it are answered; empty: with them.
+    QString askTitle;
+    QString askPrompt;
+    // A question's text left blank ends the action with nothing done or said.
+    bool blankEnds = false;
 };
 
 struct DeskColumn {
@@ -286,6 +295,10 @@ struct DeskSpec {
     std::vector<DeskRowAction> actions;
     QString actionHeader = QStringLiteral("Action");
     QString closeCaption = QStringLiteral("Close");
+    // The form in a dialog of its own that the desk's button opens (OK takes
+    // the entry in), at least this wide; an empty title: the form on the desk.
+    QString formDialogTitle;
+    int formDialogWidth = 520;
     QString searchPlaceholder = QStringLiteral("Search records…");
     const DeskBinding *binding = nullptr;
     std::vector<DeskLiveLabel> liveLabels;
