@@ -415,6 +415,14 @@ private slots:
         QCOMPARE(serving.last().toObject().value(QStringLiteral("id")).toString(),
                  tickets.at(size_t(kQueueScreenRows + 4)).id);
         QCOMPARE(q.value(QStringLiteral("now_serving")).toObject(), serving.last().toObject());
+        // The desk's own TV: the oldest called ticket and a screenful waiting.
+        const ServiceQueueScreen screen = serviceQueueScreen(v, 30);
+        QVERIFY(screen.serving);
+        QCOMPARE(screen.serving->id, tickets.front().id);
+        QCOMPARE(screen.waitingCount, 45);
+        QCOMPARE(int(screen.waiting.size()), 30);
+        QCOMPARE(screen.waiting.front().id, tickets.at(size_t(kQueueScreenRows + 5)).id);
+        QCOMPARE(screen.waiting.back().id, tickets.at(size_t(kQueueScreenRows + 34)).id);
         // More waiting than a screen shows: the screen keeps its rows.
         for (int i = 0; i < kQueueScreenRows; ++i) issueQueueTicket(v, QStringLiteral("Cash"), {});
         QCOMPARE(serviceQueueJson(v).value(QStringLiteral("waiting")).toArray().size(), kQueueScreenRows);

@@ -175,6 +175,11 @@ std::vector<ServiceQueueTicket> ServiceQueueTable::firstWaiting(const QString &t
     return limited(tenantId, "status = 'waiting' ORDER BY row_no", limit);
 }
 
+std::vector<ServiceQueueTicket> ServiceQueueTable::firstServing(const QString &tenantId, int limit)
+{
+    return limited(tenantId, "status IN ('calling', 'serving') ORDER BY row_no", limit);
+}
+
 std::vector<ServiceQueueTicket> ServiceQueueTable::lastServing(const QString &tenantId, int limit)
 {
     // Two ranges of the status index, newest first, then put in issue order.

@@ -45,6 +45,8 @@ public:
     qint64 count(const QString &tenantId, const QStringList &statuses, const QString &department = QString());
     // The oldest `limit` waiting tickets, in the order issued.
     std::vector<ServiceQueueTicket> firstWaiting(const QString &tenantId, int limit);
+    // The oldest `limit` calling or serving tickets, in the order issued.
+    std::vector<ServiceQueueTicket> firstServing(const QString &tenantId, int limit);
     // The newest `limit` calling or serving tickets, in the order issued.
     std::vector<ServiceQueueTicket> lastServing(const QString &tenantId, int limit);
     // Only the waiting, calling and serving tickets, in the order issued.

@@ -76,10 +76,8 @@ QLabel *label(const QString &text, const QString &style, QWidget *parent)
     return l;
 }
 
-bool servingStatus(const QString &status)
-{
-    return status == QLatin1String("calling") || status == QLatin1String("serving");
-}
+// The waiting rows a queue TV shows; its count says how many wait in all.
+constexpr int kShownWaiting = 30;
 
 // Letters and digits only, upper case: how a customer's typing is compared.
 QString squeezed(const QString &text)
@@ -243,13 +241,9 @@ void QueueDisplayWindow::refresh()
 {
     m_clock->setText(clockText());
     if (!m_vault || !m_vault->isOpen()) return;
-    const std::vector<ServiceQueueTicket> queue = pollServiceQueue(m_vault);
-    const ServiceQueueTicket *current = nullptr;
-    std::vector<const ServiceQueueTicket *> waiting;
-    for (const ServiceQueueTicket &t : queue) {
-        if (!current && servingStatus(t.status)) current = &t;
-        else if (t.status == QLatin1String("waiting")) waiting.push_back(&t);
-    }
+    // A screenful, never the whole queue: the TV costs the same however many wait.
+    const ServiceQueueScreen screen = serviceQueueScreen(m_vault, kShownWaiting);
+    const ServiceQueueTicket *current = screen.serving ? &*screen.serving : nullptr;
     if (current) {
         if (!m_lastNumber.isEmpty() && m_lastNumber != current->ticket_number) {
             QApplication::beep();
@@ -265,12 +259,12 @@ void QueueDisplayWindow::refresh()
         m_servicePoint->setText(QStringLiteral("Ready for Next Customer"));
         m_detail->clear();
     }
-    m_waitingCount->setText(QStringLiteral("%1 Waiting").arg(waiting.size()));
+    m_waitingCount->setText(QStringLiteral("%1 Waiting").arg(screen.waitingCount));
     // A TV shows a screenful; the count above says how many wait in all.
-    const int shown = int(qMin<size_t>(waiting.size(), 30));
+    const int shown = int(screen.waiting.size());
     m_waiting->setRowCount(shown);
     for (int r = 0; r < shown; ++r) {
-        const ServiceQueueTicket &t = *waiting[size_t(r)];
+        const ServiceQueueTicket &t = screen.waiting[size_t(r)];
         m_waiting->setItem(r, 0, item(QStringLiteral("#%1").arg(r + 1), QColor(QStringLiteral("#38BDF8"))));
         m_waiting->setItem(r, 1, item(t.ticket_number, Qt::white));
         m_waiting->setItem(r, 2, item(t.department));

@@ -245,6 +245,20 @@ QJsonObject serviceQueueJson(VaultCore *vault)
     return out;
 }
 
+ServiceQueueScreen serviceQueueScreen(VaultCore *vault, int rows)
+{
+    ServiceQueueScreen screen;
+    if (!vault || !vault->isOpen()) return screen;
+    ServiceQueueTable table(*vault);
+    if (!table.prepare()) return screen;
+    const QString tenant = vault->currentTenantId();
+    std::vector<ServiceQueueTicket> serving = table.firstServing(tenant, 1);
+    if (!serving.empty()) screen.serving = serving.front();
+    screen.waiting = table.firstWaiting(tenant, rows);
+    screen.waitingCount = int(table.count(tenant, {QStringLiteral("waiting")}));
+    return screen;
+}
+
 QJsonObject clusterEventsSince(VaultCore *vault, qint64 since)
 {
     QJsonArray events;

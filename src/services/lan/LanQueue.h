@@ -7,6 +7,8 @@
 #include "services/lan/LanRecords.h"
 
 #include <QJsonObject>
+
+#include <optional>
 #include <vector>
 
 namespace solvanta {
@@ -62,6 +64,15 @@ void clearCompletedQueueTickets(VaultCore *vault);
 // status index; the counts are of the whole queue.
 inline constexpr int kQueueScreenRows = 100;
 QJsonObject serviceQueueJson(VaultCore *vault);
+// What a queue TV on this desk shows: the oldest ticket being called or
+// served, the oldest `rows` waiting and how many wait in all; read through
+// the status index and the kept counts, whatever the length of the queue.
+struct ServiceQueueScreen {
+    std::optional<ServiceQueueTicket> serving;
+    std::vector<ServiceQueueTicket> waiting;
+    int waitingCount = 0;
+};
+ServiceQueueScreen serviceQueueScreen(VaultCore *vault, int rows);
 // What a terminal pulling since `since` gets: the newer commit-log entries,
 // the latest sequence, the queue and the sensors.
 QJsonObject clusterEventsSince(VaultCore *vault, qint64 since);
