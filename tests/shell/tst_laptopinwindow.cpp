@@ -759,6 +759,34 @@ private slots:
         for (const CartLine &line : till->cartLines())
             if (line.item.id == hammer.id) quantity += line.qty;
         QCOMPARE(quantity, 10.0);
+
+        // The cash dialog of that sale, change to give and none: every text
+        // apart from its neighbours.
+        QStringList overlaps;
+        for (double over : {1000.0, 0.0}) {
+            auto *watch = new QTimer(m_window.get());
+            watch->setInterval(20);
+            connect(watch, &QTimer::timeout, m_window.get(), [&, watch, over]() {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                watch->stop();
+                auto *field = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
+                if (field) field->setValue(till->amountDue() + over);
+                QTest::qWait(60);
+                for (const QString &fault : screenFitFaults(dialog) + textOverlapFaults(dialog))
+                    overlaps << QStringLiteral("change %1: %2").arg(over).arg(fault);
+                dialog->reject();
+            });
+            watch->start();
+            QPushButton *complete = nullptr;
+            for (QPushButton *button : till->findChildren<QPushButton *>())
+                if (button->property("tillPart").toString() == QLatin1String("completeSale")) complete = button;
+            QVERIFY(complete);
+            complete->click();
+            watch->stop();
+            watch->deleteLater();
+        }
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
         till->clearCart();
     }
 
