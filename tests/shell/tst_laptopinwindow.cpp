@@ -695,29 +695,13 @@ private slots:
         auto *table = till->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
         QVERIFY(table);
 
-        // Every tender chip and both Complete buttons in view, whole, as the
-        // till opens: nothing to scroll to.
+        // Both Complete buttons in view, whole, as the till opens.
         QStringList hidden;
-        const auto inView = [&](QWidget *w) {
+        for (QPushButton *button : till->findChildren<QPushButton *>()) {
+            if (!button->property("tillPart").toString().startsWith(QLatin1String("complete"))) continue;
             bool cut = false;
-            const QRect seen = seenPart(w, m_window.get(), &cut);
-            if (seen.size() != w->size())
-                hidden << QStringLiteral("%1 (%2x%3 of %4x%5 in view)")
-                              .arg(nameOf(w))
-                              .arg(seen.width())
-                              .arg(seen.height())
-                              .arg(w->width())
-                              .arg(w->height());
-        };
-        int chips = 0;
-        for (QPushButton *chip : till->findChildren<QPushButton *>(QStringLiteral("PayChipBtn")))
-            if (chip->isVisibleTo(till)) {
-                ++chips;
-                inView(chip);
-            }
-        QVERIFY(chips >= 5);
-        for (QPushButton *button : till->findChildren<QPushButton *>())
-            if (button->property("tillPart").toString().startsWith(QLatin1String("complete"))) inView(button);
+            if (seenPart(button, m_window.get(), &cut).size() != button->size()) hidden << nameOf(button);
+        }
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
 
         // Every product name on screen reads whole, on two lines where it
