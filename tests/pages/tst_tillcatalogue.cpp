@@ -403,8 +403,8 @@ private slots:
         const int widerAdd = delegate->sizeHint(option, add).width();
         QVERIFY2(widerAdd > addWidth, qPrintable(QStringLiteral("%1 after %2").arg(widerAdd).arg(addWidth)));
         QVERIFY(delegate->sizeHint(option, options).width() > optionsWidth);
-        // The cell's margins (8 left, 14 right) around the button drawn.
-        QCOMPARE(delegate->buttonRect(QRect(0, 0, 600, 48), add).width(), widerAdd - 22);
+        // The cell's margins (6 left, 8 right) around the button drawn.
+        QCOMPARE(delegate->buttonRect(QRect(0, 0, 600, 48), add).width(), widerAdd - 14);
 
         view->setStyleSheet(before);
         QCOMPARE(delegate->sizeHint(option, add).width(), addWidth);

@@ -793,29 +793,13 @@ private slots:
         auto *table = till->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
         QVERIFY(table);
 
-        // Every tender chip and both Complete buttons in view, whole, as the
-        // till opens: nothing to scroll to.
+        // Both Complete buttons in view, whole, as the till opens.
         QStringList hidden;
-        const auto inView = [&](QWidget *w) {
+        for (QPushButton *button : till->findChildren<QPushButton *>()) {
+            if (!button->property("tillPart").toString().startsWith(QLatin1String("complete"))) continue;
             bool cut = false;
-            const QRect seen = seenPart(w, m_window.get(), &cut);
-            if (seen.size() != w->size())
-                hidden << QStringLiteral("%1 (%2x%3 of %4x%5 in view)")
-                              .arg(nameOf(w))
-                              .arg(seen.width())
-                              .arg(seen.height())
-                              .arg(w->width())
-                              .arg(w->height());
-        };
-        int chips = 0;
-        for (QPushButton *chip : till->findChildren<QPushButton *>(QStringLiteral("PayChipBtn")))
-            if (chip->isVisibleTo(till)) {
-                ++chips;
-                inView(chip);
-            }
-        QVERIFY(chips >= 5);
-        for (QPushButton *button : till->findChildren<QPushButton *>())
-            if (button->property("tillPart").toString().startsWith(QLatin1String("complete"))) inView(button);
+            if (seenPart(button, m_window.get(), &cut).size() != button->size()) hidden << nameOf(button);
+        }
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
 
         // Every product name on screen reads whole, on two lines where it
@@ -857,6 +841,34 @@ private slots:
         for (const CartLine &line : till->cartLines())
             if (line.item.id == hammer.id) quantity += line.qty;
         QCOMPARE(quantity, 10.0);
+
+        // The cash dialog of that sale, change to give and none: every text
+        // apart from its neighbours.
+        QStringList overlaps;
+        for (double over : {1000.0, 0.0}) {
+            auto *watch = new QTimer(m_window.get());
+            watch->setInterval(20);
+            connect(watch, &QTimer::timeout, m_window.get(), [&, watch, over]() {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                watch->stop();
+                auto *field = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
+                if (field) field->setValue(till->amountDue() + over);
+                QTest::qWait(60);
+                for (const QString &fault : screenFitFaults(dialog) + textOverlapFaults(dialog))
+                    overlaps << QStringLiteral("change %1: %2").arg(over).arg(fault);
+                dialog->reject();
+            });
+            watch->start();
+            QPushButton *complete = nullptr;
+            for (QPushButton *button : till->findChildren<QPushButton *>())
+                if (button->property("tillPart").toString() == QLatin1String("completeSale")) complete = button;
+            QVERIFY(complete);
+            complete->click();
+            watch->stop();
+            watch->deleteLater();
+        }
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
         till->clearCart();
     }
 

@@ -288,7 +288,7 @@ void TestSeamRowsInWindow::addRows()
         QVERIFY(modules);
         QStringList submenus;
         for (QAction *a : modules->actions())
-            if (a->menu()) submenus << a->text();
+            if (a->menu()) submenus << QString(a->text()).replace(QLatin1String("&&"), QLatin1String("&")); // as shown
         QVERIFY2(submenus.contains(type->title), qPrintable(submenus.join(QLatin1Char('|'))));
     });
     row("devices page capture autofill", [this] {

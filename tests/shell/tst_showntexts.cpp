@@ -7,6 +7,7 @@
 
 #include "data/VaultDatabase.h"
 #include "pages/pos/PosPage.h"
+#include "platform/business/BusinessTypes.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "uikit/FlowQuestions.h"
@@ -62,10 +63,10 @@ QStringList markerTexts(QWidget *root)
         if (l->buddy()) texts << l->text();
     std::function<void(QMenu *)> walk = [&](QMenu *menu) {
         for (QAction *a : menu->actions()) {
-            if (a->menu())
-                walk(a->menu());
-            else if (!a->isSeparator())
-                texts << a->text();
+            if (a->isSeparator()) continue;
+            // A submenu's own title is read as well as its entries.
+            texts << a->text();
+            if (a->menu()) walk(a->menu());
         }
     };
     for (QMenu *menu : root->findChildren<QMenu *>())
@@ -151,6 +152,8 @@ private slots:
         bread.barcode = QStringLiteral("6001234500017");
         bread.unit_price = 60;
         QVERIFY(m_fresh->get()->saveInventoryItem(bread, false));
+        // A module pack whose title has an "&", in the Modules menu.
+        QVERIFY(setActiveBusinessModules(m_fresh->get(), {QStringLiteral("hardware_construction")}));
         ShellSetup setup = defaultShellSetup();
         setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
@@ -183,6 +186,8 @@ private slots:
                                               << "Keyboard Shortcuts & Shop Reset Guide";
         QTest::addRow("help menu: about") << "menu"
                                           << "About & Support";
+        QTest::addRow("modules menu: a module pack") << "menu"
+                                                     << "Hardware, Timber & Construction";
         QTest::addRow("till: manual m-pesa") << "till"
                                              << "Enter Customer Mobile & M-Pesa Transaction Code";
         QTest::addRow("till: complete and print") << "till"

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFrame>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
@@ -23,6 +24,24 @@
 
 using namespace solvanta;
 using namespace solvanta::test;
+
+namespace {
+
+// A text field as the desktop's key bindings make it under X11, where
+// Ctrl+K deletes to the end of the line: it claims the keys before any
+// shortcut of the window sees them (the offscreen platform binds no such key).
+class ClaimsCtrlK : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_K)) key->accept();
+        return false;
+    }
+};
+
+} // namespace
 
 class TestTillInWindow : public QObject {
     Q_OBJECT
@@ -109,6 +128,8 @@ private slots:
         QVERIFY(edit);
         edit->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), edit);
+        ClaimsCtrlK claims;
+        edit->installEventFilter(&claims);
         edit->setText(QStringLiteral("bread"));
         edit->setCursorPosition(0);
         QString opened;

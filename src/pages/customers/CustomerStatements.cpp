@@ -144,17 +144,24 @@ QString CustomersPage::buildCustomerStatementHtml(const Customer &customer)
     int row = 0;
     for (const StatementLine &l : s.lines) {
         const QString bg = row++ % 2 == 0 ? QStringLiteral("#FFFFFF") : QStringLiteral("#F8FAFC");
-        // Dates, numbers and amounts never break inside; the description
-        // takes the width left and wraps between its words.
+        // Dates, document numbers and amounts never break inside; the
+        // description takes the width left and wraps between its words.
+        constexpr qsizetype kWholeReference = 24;
         const QString cellStyle =
             QStringLiteral("font-size: 9pt; border-bottom: 1px solid #E2E8F0; white-space: nowrap;");
         html += QStringLiteral("<tr style=\"background-color: %1;\"><td style=\"%2\">%3</td>"
-                               "<td style=\"%2 font-weight: 600;\">%4</td>"
+                               "%4"
                                "<td style=\"%2 white-space: normal;\">%5</td>"
                                "<td align=\"right\" style=\"%2\">%6</td>"
                                "<td align=\"right\" style=\"%2 color: #059669;\">%7</td>"
                                "<td align=\"right\" style=\"%2 font-weight: 700; color: %8;\">%9</td></tr>")
-                    .arg(bg, cellStyle, esc(l.date), esc(l.reference), esc(l.description),
+                    .arg(bg, cellStyle, esc(l.date),
+                         // A number longer than a column may take breaks where it must.
+                         QStringLiteral("<td style=\"%1 font-weight: 600;%2\">%3</td>")
+                             .arg(cellStyle, l.reference.size() > kWholeReference ? QStringLiteral(" white-space: normal;")
+                                                                                  : QString(),
+                                  esc(l.reference)),
+                         esc(l.description),
                          l.debit > kPresent ? money(l.debit) : QStringLiteral("—"),
                          l.credit > kPresent ? money(l.credit) : QStringLiteral("—"),
                          l.balance > kPresent ? QStringLiteral("#DC2626") : QStringLiteral("#059669"),

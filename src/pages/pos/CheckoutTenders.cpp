@@ -158,12 +158,25 @@ bool PosPage::promptCashTender(const QString &currency, bool printAfter, double 
     auto *changeBox = new QVBoxLayout(changePanel);
     changeBox->setContentsMargins(18, 14, 18, 14);
     changeBox->setSpacing(4);
-    auto *caption = new QLabel(changePanel);
-    caption->setObjectName(QStringLiteral("ChangeCaption"));
-    auto *changeLabel = new QLabel(currency + QStringLiteral(" 0.00"), changePanel);
-    changeLabel->setObjectName(QStringLiteral("ChangeAmount"));
-    auto *changeHint = new QLabel(changePanel);
-    changeHint->setObjectName(QStringLiteral("ChangeHint"));
+    // Each text of the panel has its own font, not its style sheet's, and
+    // at least the height of its lines: the layout gives each the height it
+    // needs from the start, so the large figures never run into the
+    // sentence under them.
+    const auto sized = [changePanel](const QString &name, int pixels, QFont::Weight weight, int lines) {
+        auto *l = new QLabel(changePanel);
+        l->setObjectName(name);
+        QFont font = l->font();
+        font.setPixelSize(pixels);
+        font.setWeight(weight);
+        l->setFont(font);
+        l->setMinimumHeight(lines * QFontMetrics(font).lineSpacing());
+        return l;
+    };
+    QLabel *caption = sized(QStringLiteral("ChangeCaption"), 11, QFont::ExtraBold, 1);
+    QLabel *changeLabel = sized(QStringLiteral("ChangeAmount"), 26, QFont::Black, 1);
+    changeLabel->setText(currency + QStringLiteral(" 0.00"));
+    // The sentence takes two lines where it must.
+    QLabel *changeHint = sized(QStringLiteral("ChangeHint"), 12, QFont::DemiBold, 2);
     changeHint->setWordWrap(true);
     changeBox->addWidget(caption);
     changeBox->addWidget(changeLabel);
@@ -199,18 +212,9 @@ bool PosPage::promptCashTender(const QString &currency, bool printAfter, double 
                    : QStringLiteral(
                          "QFrame#ChangePanel { background: rgba(239, 68, 68, 0.12); border: 2px solid "
                          "#EF4444; border-radius: 12px; }"));
-        caption->setStyleSheet(enough ? QStringLiteral("font-size: 11px; font-weight: 800; color: #065F46;")
-                                      : QStringLiteral("font-size: 11px; font-weight: 800; color: #991B1B;"));
-        changeLabel->setStyleSheet(
-            enough ? QStringLiteral("font-size: 26px; font-weight: 900; color: #059669;")
-                   : QStringLiteral("font-size: 26px; font-weight: 900; color: #DC2626;"));
-        changeHint->setStyleSheet(enough
-                                      ? QStringLiteral("font-size: 12px; font-weight: 600; color: #047857;")
-                                      : QStringLiteral("font-size: 12px; font-weight: 600; color: #B91C1C;"));
-        // The amount is as tall as its large figures in the dialog's layout,
-        // whenever the panel is restyled.
-        changeLabel->ensurePolished();
-        changeLabel->setMinimumHeight(changeLabel->fontMetrics().height());
+        caption->setStyleSheet(enough ? QStringLiteral("color: #065F46;") : QStringLiteral("color: #991B1B;"));
+        changeLabel->setStyleSheet(enough ? QStringLiteral("color: #059669;") : QStringLiteral("color: #DC2626;"));
+        changeHint->setStyleSheet(enough ? QStringLiteral("color: #047857;") : QStringLiteral("color: #B91C1C;"));
         if (enough) {
             caption->setText(QStringLiteral("CHANGE / BALANCE TO GIVE BACK TO CUSTOMER"));
             changeLabel->setText(currency + QLatin1Char(' ') + amount(change));

@@ -454,9 +454,9 @@ void PosPage::buildCartCard(QFrame *card)
     m_cartStack->setMinimumHeight(kCartHeaderHeight + kMinimumCartLines * kCartRowHeight + 4);
     layout->addWidget(m_cartStack, 1);
 
-    // Customer, sales rep, voucher and cash: shown whole where the screen has
-    // room; on a short screen they scroll under the cart, so the cart keeps
-    // its lines and the tenders, totals and Complete Sale stay on screen.
+    // Customer, sales rep, voucher, payment method and cash: shown whole where
+    // the screen has room; on a short screen they scroll under the cart, so
+    // the cart keeps its lines and the totals and Complete Sale stay on screen.
     m_detailsScroll = new ContentSizedScroll(card);
     m_detailsScroll->setObjectName(QStringLiteral("TillDetailsScroll"));
     auto *details = new QWidget(m_detailsScroll);
@@ -524,6 +524,8 @@ void PosPage::buildCartCard(QFrame *card)
     repRow->addWidget(m_applyVoucherButton);
     m_detailsLayout->addLayout(repRow);
 
+    buildPaymentChips(card, m_detailsLayout);
+
     m_cashPanel = new QFrame(card);
     m_cashPanel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *cash = new QHBoxLayout(m_cashPanel);
@@ -553,10 +555,6 @@ void PosPage::buildCartCard(QFrame *card)
     m_detailsLayout->addWidget(m_cashPanel);
     m_detailsScroll->setWidget(details);
     layout->addWidget(m_detailsScroll, 0);
-
-    // The tenders never scroll: every chip stays in view with the totals
-    // and Complete Sale under it.
-    buildPaymentChips(card, layout);
 
     auto *totals = new QFrame(card);
     totals->setObjectName(QStringLiteral("SubtlePanel"));
