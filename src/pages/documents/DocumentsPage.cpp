@@ -21,6 +21,7 @@
 #include "uikit/Theme.h"
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -459,15 +460,19 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     // Set widths (sizing to contents would measure every row of the archive)
     // that give way on a laptop down to what a whole document number and a
     // party with its date need; narrower still, the table scrolls sideways.
+    // Measured in the window's table face: its style sheet sets 13 px, which
+    // the page does not have yet while it is built.
     m_table->ensurePolished();
-    QFont numberFont = m_table->font();
+    QFont tableFont = m_table->font();
+    if (QFontInfo(tableFont).pixelSize() < 13) tableFont.setPixelSize(13);
+    QFont numberFont = tableFont;
     numberFont.setWeight(QFont::Bold);
     // Besides the text, a cell takes the style sheet's padding and the style's margins.
     constexpr int kCellRoom = 56;
     const int wholeNumber =
         QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("PROF-202612-00000")) + kCellRoom;
     const int partyAndDate =
-        QFontMetrics(m_table->font()).horizontalAdvance(QStringLiteral("Walk-in Customer  ·  28 Dec, 18:45")) +
+        QFontMetrics(tableFont).horizontalAdvance(QStringLiteral("Walk-in Customer  ·  28 Dec, 18:45")) +
         kCellRoom;
     std::vector<ColumnShare> widths = {{DocumentsModel::ReferenceColumn, std::max(170, wholeNumber), wholeNumber},
                                        {DocumentsModel::TypeColumn, 130, 110},
