@@ -188,13 +188,15 @@ QPoint toastPlace(QWidget *window, const QSize &size)
     };
     if (clear(shown(first), obstacles.controls) && clear(shown(first), obstacles.tables)) return shown(first).topLeft();
     // Down the trailing edge, then the leading one, clear of tables too;
-    // else over a table's leading columns (its row buttons stand at its
-    // trailing end), clear of the controls.
+    // else over a table's leading columns low down, where its newest rows
+    // are not (its row buttons stand at its trailing end), clear of the
+    // controls.
     const int lowest = window->height() - size.height() - 16;
     for (bool tablesToo : {true, false}) {
         const int edges[2] = {tablesToo ? first.x() : 16, tablesToo ? 16 : first.x()};
         for (int x : edges)
-            for (int y = 16; y <= lowest; y += 8) {
+            for (int step = 0; 16 + step * 8 <= lowest; ++step) {
+                const int y = tablesToo ? 16 + step * 8 : lowest - step * 8;
                 const QRect box = shown(QRect(QPoint(x, y), size));
                 if (clear(box, obstacles.controls) && (!tablesToo || clear(box, obstacles.tables)))
                     return box.topLeft();

@@ -365,7 +365,16 @@ void DeskDialog::widenToHeaders()
     if (this->width() < width) resize(width, height());
 }
 
-DeskDialog::~DeskDialog() = default;
+DeskDialog::~DeskDialog()
+{
+    // The table's header and scroll bar go with the dialog's children, after
+    // this part of the dialog is gone: they fit no rows on the way out.
+    if (m_table) {
+        disconnect(m_table->horizontalHeader(), nullptr, this, nullptr);
+        disconnect(m_table->verticalScrollBar(), nullptr, this, nullptr);
+    }
+    if (m_model) disconnect(m_model, nullptr, this, nullptr);
+}
 
 void DeskDialog::buildHeader(QVBoxLayout *root)
 {
