@@ -87,6 +87,10 @@ QString jsonValueRefusal(const QJsonValue &value, const QString &key)
 ValueRange keyedRange(const char *key)
 {
     const QLatin1String k(key);
+    // A depreciation rate and a withholding rate past 100 % are stored as
+    // given and charged at 100 % where they are used.
+    if (k == QLatin1String("annual_rate_percent") || k == QLatin1String("withholding_tax_percent"))
+        return ValueRange::Signed;
     if (k == QLatin1String("tax_rate") || k.endsWith(QLatin1String("_percent")) || k.endsWith(QLatin1String("_pct")))
         return ValueRange::Percent;
     if (k == QLatin1String("price") || k.endsWith(QLatin1String("_price"))) return ValueRange::NonNegative;

@@ -47,7 +47,8 @@ AccountingImportBundle shopExport()
     p.name = QStringLiteral("Bamburi Cement 50kg");
     p.sku = QStringLiteral("cem-50");
     p.unit_price = 870;
-    b.items.push_back(p);
+    // The file names the product and its price, and gives no quantity.
+    b.items.push_back(p, ImportItemField::Sku | ImportItemField::Name | ImportItemField::Price);
     for (const char *number : {"INV-77", "QB-INV-1001"}) {
         FinancialDocument d;
         d.id = d.local_uuid = VaultCore::newUuid();

@@ -850,9 +850,10 @@ void TestCustomerAccounts::creditNoteRestocksVariant()
     QCOMPARE(n.variant_id, returned);
     for (const InventoryItem &i : vault()->listInventoryItems(kTenant, false)) {
         if (i.id != QLatin1String("shirt")) continue;
-        QCOMPARE(i.stock_qty, 9.0);
+        // The issued invoice took 2 blue shirts; the note brings one back.
+        QCOMPARE(i.stock_qty, 7.0);
         for (const ProductVariant &v : i.variants)
-            QCOMPARE(v.stock_qty, v.id == returned ? (named ? 4.0 : 6.0) : (v.id == red.id ? 3.0 : 5.0));
+            QCOMPARE(v.stock_qty, v.id == returned ? 4.0 : 3.0);
     }
     const FinancialDocument note = stored(n.doc_id);
     QCOMPARE(note.line_items.size(), 1);

@@ -144,7 +144,8 @@ void TestReorders::forecastCandidates()
 
 void TestReorders::forecastCountsOnlySales()
 {
-    QVERIFY(vault()->saveInventoryItem(makeItem(QStringLiteral("p"), 100, 0), false));
+    // The old unpaid invoice takes its 3,000 off the shelf, leaving 100.
+    QVERIFY(vault()->saveInventoryItem(makeItem(QStringLiteral("p"), 3100, 0), false));
     document(QStringLiteral("invoice"), QStringLiteral("void"), {line(QStringLiteral("p"), 3000)});
     document(QStringLiteral("quote"), QStringLiteral("draft"), {line(QStringLiteral("p"), 3000)});
     document(QStringLiteral("credit_note"), QStringLiteral("paid"), {line(QStringLiteral("p"), 3000)});

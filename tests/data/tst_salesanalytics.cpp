@@ -521,8 +521,11 @@ void TestSalesAnalytics::deadStock()
     QCOMPARE(int(rows.size()), 1);
     QCOMPARE(rows.front().item_id, item.id);
     QCOMPARE(rows.front().days_since_last_sale, days);
-    QCOMPARE(rows.front().stock_qty, 10.0);
-    QCOMPARE(rows.front().tied_up_value, 1300.0);
+    // An issued invoice took its one widget off the shelf; a receipt saved
+    // here as a plain document moves no stock.
+    const double left = soldAs == QLatin1String("invoice") ? 9.0 : 10.0;
+    QCOMPARE(rows.front().stock_qty, left);
+    QCOMPARE(rows.front().tied_up_value, left * 130.0);
 }
 
 void TestSalesAnalytics::deadStockOrderAndUnit()
@@ -664,10 +667,12 @@ void TestSalesAnalytics::manySalesReadAtOnce()
 {
     const InventoryCategory drinks = category(QStringLiteral("Drinks"));
     const InventoryCategory food = category(QStringLiteral("Food"));
-    const QList<InventoryItem> products{product(QStringLiteral("Cola"), 40, drinks.id, 30),
-                                        product(QStringLiteral("Juice"), 0, drinks.id, 30, 150),
-                                        product(QStringLiteral("Bread"), 55, food.id, 30, 80),
-                                        product(QStringLiteral("Rice"), 90, food.id, 30, 160)};
+    // Enough stock that the invoices among the sales, which take their goods
+    // off the shelf, never sell a product out.
+    const QList<InventoryItem> products{product(QStringLiteral("Cola"), 40, drinks.id, 3000),
+                                        product(QStringLiteral("Juice"), 0, drinks.id, 3000, 150),
+                                        product(QStringLiteral("Bread"), 55, food.id, 3000, 80),
+                                        product(QStringLiteral("Rice"), 90, food.id, 3000, 160)};
     const QList<StaffMember> members{member(QStringLiteral("Amina"), 5), member(QStringLiteral("Brian"), 2.5)};
     constexpr int kSales = 2600;
     struct Row {

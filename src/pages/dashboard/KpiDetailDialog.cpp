@@ -111,6 +111,7 @@ KpiDetailDialog::KpiDetailDialog(int kind, VaultDatabase *vault, QWidget *parent
     title->setObjectName(QStringLiteral("PageTitle"));
     auto *subtitle = new QLabel(m_subtitle, this);
     subtitle->setObjectName(QStringLiteral("Muted"));
+    subtitle->setWordWrap(true); // the period and what it counts may take two lines
     texts->addWidget(title);
     texts->addWidget(subtitle);
     header->addLayout(texts, 1);
