@@ -299,6 +299,55 @@ private slots:
         QCOMPARE(planIds(*shop, QStringLiteral("shop-two")), secondPlans);
         QCOMPARE(planIds(*shop, first), firstPlans);
     }
+
+    void backupOfANewerFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("this program's format") << QString::fromLatin1(backup::kFormatVersion) << true;
+        QTest::newRow("an older format") << QStringLiteral("1.2") << true;
+        QTest::newRow("a newer minor format") << QStringLiteral("1.4") << false;
+        QTest::newRow("a newer major format") << QStringLiteral("2.0") << false;
+        QTest::newRow("a newer patch of this format") << QString::fromLatin1(backup::kFormatVersion) + ".1" << false;
+    }
+
+    // A backup written by a newer program is refused whole, naming its
+    // format, rather than restored in part as a plain success.
+    void backupOfANewerFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, restored);
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(bulb(tenant), false, &error), qPrintable(error));
+        shop->setFixedNow(at(10));
+        QJsonObject root;
+        QVERIFY2(backup::openBackup(*shop, exported(*shop), QString(), &root, &error), qPrintable(error));
+        // A product only the backup holds shows whether anything went in.
+        QJsonArray products = root.value(QStringLiteral("inventory")).toArray();
+        QVERIFY(!products.isEmpty());
+        QJsonObject torch = products.first().toObject();
+        torch.insert(QStringLiteral("id"), QStringLiteral("torch"));
+        torch.insert(QStringLiteral("name"), QStringLiteral("Torch"));
+        products.append(torch);
+        root.insert(QStringLiteral("inventory"), products);
+        root.insert(QStringLiteral("version"), format);
+
+        const backup::RestoreOutcome outcome = backup::applyBackup(*shop, root);
+        bool hasTorch = false;
+        for (const InventoryItem &item : shop->listInventoryItems(tenant, false))
+            hasTorch = hasTorch || item.id == QLatin1String("torch");
+        QCOMPARE(hasTorch, restored);
+        if (restored) {
+            QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+            return;
+        }
+        QVERIFY2(outcome.error.contains(QStringLiteral("format %1").arg(format)), qPrintable(outcome.error));
+        QVERIFY2(outcome.error.contains(QStringLiteral("Nothing was restored")), qPrintable(outcome.error));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRestoreKeeps)

@@ -92,10 +92,12 @@ inline QString closeModalOf(const std::function<void()> &act, const char *only =
     return seen;
 }
 
+// The button a person reads as `text` ("&&" in a caption shows as "&").
 inline QPushButton *buttonWithText(QWidget *root, const QString &text)
 {
     for (QPushButton *b : root->findChildren<QPushButton *>())
-        if (b->text() == text) return b;
+        if (b->text() == text || QString(b->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
+            return b;
     return nullptr;
 }
 

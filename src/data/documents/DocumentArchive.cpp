@@ -146,6 +146,14 @@ public:
         DocumentArchiveFigures f;
         QMutexLocker lock(&mutex());
         if (!connection()) return f;
+        // The same figures while no document changed: a change elsewhere (a
+        // customer saved, a product counted) reads nothing of the archive.
+        const TableStamp stamp = m_tables.versions.tableStamp("documents");
+        const auto same = [](const TableStamp &a, const TableStamp &b) {
+            return a.valid && b.valid && a.generation == b.generation && a.dataVersion == b.dataVersion &&
+                   a.changes == b.changes && a.deletes == b.deletes;
+        };
+        if (same(stamp, m_figuresStamp) && tenantId == m_figuresTenant) return m_figures;
         SqlStatement q(connection(), QStringLiteral("SELECT doc_type, status, TOTAL(doc_count), TOTAL(grand_total), "
                                                     "TOTAL(paid_part), TOTAL(owed_part), TOTAL(deposit_part) "
                                                     "FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
@@ -199,6 +207,9 @@ public:
         f.paidTotal = double(paid) / 1000.0;
         f.openTotal = double(open) / 1000.0;
         f.lpoQuoteTotal = double(ordered) / 1000.0;
+        m_figuresStamp = stamp;
+        m_figuresTenant = tenantId;
+        m_figures = f;
         return f;
     }
 
@@ -246,6 +257,10 @@ private:
     }
 
     DataTables &m_tables;
+    // The archive's cards as last worked out, and the documents' stamp then.
+    TableStamp m_figuresStamp;
+    QString m_figuresTenant;
+    DocumentArchiveFigures m_figures;
 };
 
 QJsonObject metadataOf(const FinancialDocument &doc)

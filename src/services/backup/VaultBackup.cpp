@@ -30,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVersionNumber>
 #include <QSaveFile>
 #include <QSet>
 
@@ -151,6 +152,23 @@ QString shapeRefusal(const QJsonObject &root)
             return damaged.arg(QStringLiteral("its \"%1\" is not stored text").arg(key));
     }
     return QString();
+}
+
+// A backup written by a newer program may carry what this one cannot read;
+// restoring the rest as a plain success would drop that without a word.
+QString versionRefusal(const QJsonObject &root)
+{
+    const QString written = root.value(QLatin1String("version")).toString();
+    if (written.isEmpty()) return QString();
+    const QVersionNumber theirs = QVersionNumber::fromString(written);
+    const QVersionNumber ours = QVersionNumber::fromString(QLatin1String(kFormatVersion));
+    if (theirs.isNull() || QVersionNumber::compare(theirs, ours) <= 0) return QString();
+    const QString app = root.value(QLatin1String("app_version")).toString();
+    return QStringLiteral("This backup was written in format %1%2; this program reads backups up to format %3. "
+                          "Restore it with that version or a newer one. Nothing was restored.")
+        .arg(written,
+             app.isEmpty() ? QString() : QStringLiteral(" by Solvanta Desk %1").arg(app),
+             QLatin1String(kFormatVersion));
 }
 
 QString rowName(const QJsonObject &row)
@@ -773,6 +791,8 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     // Every restore passes here: checked as it runs, before the recovery
     // snapshot or any row.
     if (!operatorHolds(vault, kRestoreRight, &outcome.error)) return outcome;
+    outcome.error = versionRefusal(root);
+    if (!outcome.error.isEmpty()) return outcome;
     outcome.error = shapeRefusal(root);
     if (!outcome.error.isEmpty()) return outcome;
     // The way back, should the restore go wrong in a way the transaction cannot undo.
