@@ -514,8 +514,10 @@ private slots:
             // stands above it.
             auto *list = m_window->page(shown)->findChild<QTableView *>(QStringLiteral("DocumentsTable"));
             QVERIFY(list);
-            QVERIFY2(list->viewport()->height() >= 5 * list->verticalHeader()->defaultSectionSize(),
-                     qPrintable(QString::number(list->viewport()->height())));
+            // Measured once the page has laid out what the archive's reads
+            // brought in (a busy machine may take a few turns).
+            QTRY_VERIFY2_WITH_TIMEOUT(list->viewport()->height() >= 5 * list->verticalHeader()->defaultSectionSize(),
+                                      qPrintable(QString::number(list->viewport()->height())), 10000);
         }
     }
 

@@ -135,7 +135,8 @@ public:
         return out;
     }
 
-    DocumentArchiveFigures figures(const QString &tenantId)
+    template <typename Cache>
+    DocumentArchiveFigures figures(const QString &tenantId, Cache &cache)
     {
         // From the running totals the triggers keep by kind and status: the
         // cards cost a few rows whatever the size of the archive. The sales
@@ -146,14 +147,10 @@ public:
         DocumentArchiveFigures f;
         QMutexLocker lock(&mutex());
         if (!connection()) return f;
-        // The same figures while no document changed: a change elsewhere (a
-        // customer saved, a product counted) reads nothing of the archive.
+        // The same figures while no document changed.
         const TableStamp stamp = m_tables.versions.tableStamp("documents");
-        const auto same = [](const TableStamp &a, const TableStamp &b) {
-            return a.valid && b.valid && a.generation == b.generation && a.dataVersion == b.dataVersion &&
-                   a.changes == b.changes && a.deletes == b.deletes;
-        };
-        if (same(stamp, m_figuresStamp) && tenantId == m_figuresTenant) return m_figures;
+        if (stamp == cache.stamp && stamp.deletes == cache.stamp.deletes && tenantId == cache.tenant)
+            return cache.figures;
         SqlStatement q(connection(), QStringLiteral("SELECT doc_type, status, TOTAL(doc_count), TOTAL(grand_total), "
                                                     "TOTAL(paid_part), TOTAL(owed_part), TOTAL(deposit_part) "
                                                     "FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
@@ -207,9 +204,9 @@ public:
         f.paidTotal = double(paid) / 1000.0;
         f.openTotal = double(open) / 1000.0;
         f.lpoQuoteTotal = double(ordered) / 1000.0;
-        m_figuresStamp = stamp;
-        m_figuresTenant = tenantId;
-        m_figures = f;
+        cache.stamp = stamp;
+        cache.tenant = tenantId;
+        cache.figures = f;
         return f;
     }
 
@@ -257,10 +254,6 @@ private:
     }
 
     DataTables &m_tables;
-    // The archive's cards as last worked out, and the documents' stamp then.
-    TableStamp m_figuresStamp;
-    QString m_figuresTenant;
-    DocumentArchiveFigures m_figures;
 };
 
 QJsonObject metadataOf(const FinancialDocument &doc)
@@ -328,7 +321,7 @@ std::vector<FinancialDocument> DocumentArchive::documentsByIds(const QString &te
 
 DocumentArchiveFigures DocumentArchive::archiveFigures(const QString &tenantId)
 {
-    return ArchiveReads(m_core, m_tables).figures(tenantId);
+    return ArchiveReads(m_core, m_tables).figures(tenantId, m_figuresCache);
 }
 
 DocumentArchiveStamp DocumentArchive::documentsStamp()

@@ -91,6 +91,14 @@ private:
     ExpensePort &m_expensePort;
     JournalPort &m_journalPort;
     BalancesReader m_balances;
+    // The archive's cards as last worked out, and the documents' stamp then:
+    // a change elsewhere (a customer saved, a product counted) reads nothing
+    // of the archive again.
+    struct FiguresCache {
+        TableStamp stamp;
+        QString tenant;
+        DocumentArchiveFigures figures;
+    } m_figuresCache;
 };
 
 } // namespace solvanta
