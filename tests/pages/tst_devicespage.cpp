@@ -185,6 +185,17 @@ void clickCell(QTableView *view, int row, int column, const QRect &inCell)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, inCell.isNull() ? cell.center() : inCell.center());
 }
 
+// The newest toast on the window: "title|message".
+QString toastText(QWidget *window)
+{
+    const auto cards = window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"));
+    if (cards.isEmpty()) return QString();
+    QStringList texts;
+    for (QLabel *label : cards.last()->findChildren<QLabel *>())
+        if (!label->text().isEmpty() && label->pixmap().isNull()) texts << label->text();
+    return texts.join(QLatin1Char('|'));
+}
+
 void saveShot(QWidget *w, const QString &name, bool dark)
 {
     QDir().mkpath(shotFolder());
@@ -244,7 +255,7 @@ private slots:
             QCOMPARE(page->findChild<QTableWidget *>(QStringLiteral("IotTable"))->item(0, 6)->data(Qt::UserRole + 11).toBool(), full);
             break;
         case DevicesEcosystemPage::DisplaysTab: {
-            writes = {"  + Issue Queue Ticket", "  Call Next Customer", "  Clear Completed"};
+            writes = {"  + Issue Queue Ticket", "  Call Next Customer", "  Clear Completed", "  Save Limit"};
             auto *view = page->findChild<QTableView *>(QStringLiteral("TicketsView"));
             QCOMPARE(view->model()->index(0, QueueTicketsModel::ActionColumn).data(QueueTicketsModel::CanCompleteRole).toBool(), full);
             QVERIFY(d.button(QStringLiteral("Window"))->isEnabled());
@@ -822,6 +833,65 @@ private slots:
         QCOMPARE(tv->shownNumber(), QStringLiteral("C-001"));
         QCOMPARE(tv->beeps(), before + 1);
         page->closeAllDisplays();
+    }
+
+    // The queue's waiting limit is typed on the displays tab: a number in
+    // its range is stored and shown again on a later visit; anything else is
+    // refused with the range named, the stored limit unchanged and what was
+    // typed left to be put right.
+    void queueWaitingLimitOnThePage_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("within the range") << "750" << 750;
+        QTest::newRow("lowest, spaces around") << " 10 " << 10;
+        QTest::newRow("highest") << "5000" << 5000;
+        QTest::newRow("one below") << "9" << -1;
+        QTest::newRow("one above") << "5001" << -1;
+        QTest::newRow("negative") << "-20" << -1;
+        QTest::newRow("a fraction") << "12.5" << -1;
+        QTest::newRow("words") << "many" << -1;
+        QTest::newRow("nothing") << "" << -1;
+    }
+    void queueWaitingLimitOnThePage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::DisplaysTab);
+        auto *field = page->findChild<QLineEdit *>(QStringLiteral("QueueWaitingLimit"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QString::number(kQueueWaitingLimitDefault));
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QTest::mouseClick(d.button(QStringLiteral("  Save Limit")), Qt::LeftButton);
+        const QString toast = toastText(page);
+        if (stored < 0) {
+            QCOMPARE(toast, QStringLiteral("Waiting Limit Not Saved|The waiting limit must be a whole number from 10 "
+                                           "to 5000 customers per department."));
+            QCOMPARE(queueWaitingLimit(d.vault()), kQueueWaitingLimitDefault);
+            QVERIFY(d.vault()->readSecureValue(QLatin1String(kQueueWaitingLimitKey)).isEmpty());
+            QCOMPARE(field->text(), typed);
+            return;
+        }
+        QCOMPARE(toast, QStringLiteral("Waiting Limit Saved|At most %1 customers can wait per department.").arg(stored));
+        QCOMPARE(queueWaitingLimit(d.vault()), stored);
+        if (stored == kQueueWaitingLimitMin) {
+            // The limit holds for the next ticket asked for.
+            for (int i = 0; i < stored; ++i)
+                issueQueueTicket(d.vault(), QStringLiteral("General Service"), QString());
+            bool ok = true;
+            QString refusal;
+            issueQueueTicket(d.vault(), QStringLiteral("General Service"), QString(), &ok, &refusal);
+            QVERIFY(!ok);
+            QCOMPARE(refusal, queueFullText(QStringLiteral("General Service"), kQueueWaitingLimitMin));
+        }
+        auto *again = d.open();
+        QVERIFY(again);
+        QCOMPARE(again->findChild<QLineEdit *>(QStringLiteral("QueueWaitingLimit"))->text(), QString::number(stored));
     }
 
     // A department whose queue is full gives the kiosk no ticket: the

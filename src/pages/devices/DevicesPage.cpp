@@ -248,6 +248,8 @@ void DevicesEcosystemPage::applyPermissions()
     m_issueTicketButton->setEnabled(levels[DisplaysTab] == 2);
     m_callNextButton->setEnabled(levels[DisplaysTab] == 2);
     m_clearCompletedButton->setEnabled(levels[DisplaysTab] == 2);
+    m_saveQueueLimitButton->setEnabled(levels[DisplaysTab] == 2);
+    m_queueLimitEdit->setReadOnly(levels[DisplaysTab] != 2);
     m_hostServerToggle->setEnabled(levels[NetworkTab] == 2);
     m_registerButton->setEnabled(levels[NetworkTab] == 2);
     m_copyTerminalLinkButton->setEnabled(levels[NetworkTab] == 2);

@@ -116,6 +116,8 @@ private:
     void callNextCustomer();
     void completeTicket(const QString &ticketId);
     void clearCompletedTickets();
+    // Stores the number typed as the queue's waiting limit, or says why not.
+    void saveQueueWaitingLimit();
     void registerWithHost();
     void onRegisterReply(QNetworkReply *reply);
     void copyText(const QString &text, const QString &title, const QString &message);
@@ -178,6 +180,8 @@ private:
     QPushButton *m_issueTicketButton = nullptr;
     QPushButton *m_callNextButton = nullptr;
     QPushButton *m_clearCompletedButton = nullptr;
+    QLineEdit *m_queueLimitEdit = nullptr;
+    QPushButton *m_saveQueueLimitButton = nullptr;
     // network
     ModernToggle *m_hostServerToggle = nullptr;
     QLabel *m_hostStatusLabel = nullptr;

@@ -732,6 +732,23 @@ QWidget *DevicesEcosystemPage::buildDisplaysTab()
     desk->addWidget(m_clearCompletedButton);
     layout->addLayout(desk);
 
+    // How many customers one department may keep waiting: a kiosk or a
+    // display key cannot grow the queue past it.
+    auto *limitRow = new QHBoxLayout;
+    limitRow->addWidget(new QLabel(QStringLiteral("Waiting Limit per Department (%1–%2):")
+                                       .arg(kQueueWaitingLimitMin)
+                                       .arg(kQueueWaitingLimitMax),
+                                   page));
+    m_queueLimitEdit = new QLineEdit(page);
+    m_queueLimitEdit->setObjectName(QStringLiteral("QueueWaitingLimit"));
+    m_queueLimitEdit->setMaximumWidth(90);
+    m_queueLimitEdit->setMinimumHeight(36);
+    limitRow->addWidget(m_queueLimitEdit);
+    m_saveQueueLimitButton = new QPushButton(QStringLiteral("  Save Limit"), page);
+    limitRow->addWidget(m_saveQueueLimitButton);
+    limitRow->addStretch();
+    layout->addLayout(limitRow);
+
     m_ticketsModel = new QueueTicketsModel(this);
     m_ticketsView = new QTableView(page);
     m_ticketsView->setObjectName(QStringLiteral("TicketsView"));
@@ -761,6 +778,8 @@ QWidget *DevicesEcosystemPage::buildDisplaysTab()
     connect(m_clearCompletedButton, &QPushButton::clicked, this, &DevicesEcosystemPage::clearCompletedTickets);
     connect(m_callNextButton, &QPushButton::clicked, this, &DevicesEcosystemPage::callNextCustomer);
     connect(m_issueTicketButton, &QPushButton::clicked, this, &DevicesEcosystemPage::openIssueTicketDialog);
+    connect(m_saveQueueLimitButton, &QPushButton::clicked, this, &DevicesEcosystemPage::saveQueueWaitingLimit);
+    connect(m_queueLimitEdit, &QLineEdit::returnPressed, this, &DevicesEcosystemPage::saveQueueWaitingLimit);
     return page;
 }
 
@@ -772,6 +791,7 @@ void DevicesEcosystemPage::refreshDisplaysTab()
     m_queueUrlEdit->setText(displayPageUrl(m_vault, QStringLiteral("queue"), port, addresses));
     m_kioskUrlEdit->setText(displayPageUrl(m_vault, QStringLiteral("kiosk"), port, addresses));
     m_boardUrlEdit->setText(displayPageUrl(m_vault, QStringLiteral("board"), port, addresses));
+    if (!m_queueLimitEdit->hasFocus()) m_queueLimitEdit->setText(QString::number(queueWaitingLimit(m_vault)));
     m_displayCountLabel->setText(QStringLiteral("%1 Secondary Display Window(s) Active").arg(m_displays->visibleDisplayCount()));
 
     const QList<DisplayScreenInfo> screens = m_displays->screens();
@@ -838,6 +858,30 @@ void DevicesEcosystemPage::clearCompletedTickets()
     clearCompletedQueueTickets(m_vault);
     refreshDisplaysTab();
     m_displays->refreshAll();
+}
+
+void DevicesEcosystemPage::saveQueueWaitingLimit()
+{
+    if (!m_vault || !m_vault->isOpen() || !mayWrite(DisplaysTab)) return;
+    bool number = false;
+    const int limit = m_queueLimitEdit->text().trimmed().toInt(&number);
+    // What was typed stays in the field to be put right.
+    if (!number || limit < kQueueWaitingLimitMin || limit > kQueueWaitingLimitMax) {
+        showToast(this, QStringLiteral("Waiting Limit Not Saved"),
+                  QStringLiteral("The waiting limit must be a whole number from %1 to %2 customers per department.")
+                      .arg(kQueueWaitingLimitMin)
+                      .arg(kQueueWaitingLimitMax),
+                  true);
+        return;
+    }
+    if (!setQueueWaitingLimit(m_vault, limit)) {
+        showToast(this, QStringLiteral("Waiting Limit Not Saved"),
+                  QStringLiteral("The vault could not store the waiting limit."), true);
+        return;
+    }
+    m_queueLimitEdit->setText(QString::number(limit));
+    showToast(this, QStringLiteral("Waiting Limit Saved"),
+              QStringLiteral("At most %1 customers can wait per department.").arg(limit), false);
 }
 
 void DevicesEcosystemPage::callNextCustomer()
