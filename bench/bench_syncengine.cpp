@@ -14,6 +14,7 @@
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
 #include "records/Products.h"
 #include "services/cloud/MonitorRelay.h"
 #include "services/cloud/SyncEngine.h"
@@ -24,6 +25,9 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -220,6 +224,83 @@ void BM_FirstPullOfCatalogueAndBooks(benchmark::State &state)
     }
 }
 
+QJsonObject journalPayload(int i)
+{
+    return QJsonObject{
+        {QStringLiteral("entry_number"), QStringLiteral("JRN-%1").arg(i + 1, 6, 10, QLatin1Char('0'))},
+        {QStringLiteral("entry_date"), QStringLiteral("2026-02-14")},
+        {QStringLiteral("memo"), QStringLiteral("Cash sales")},
+        {QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                                         {QStringLiteral("debit"), 500.0}},
+                                             QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                                         {QStringLiteral("credit"), 500.0}}}}};
+}
+
+// A first pull of one large page (range 0 products, range 1 journals) by a
+// signed-in desk, with a 1 ms timer on the GUI thread: the longest gap
+// between its ticks is the longest a keystroke at the till would wait while
+// the page is read and written.
+void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
+{
+    const int products = int(state.range(0));
+    const int journals = int(state.range(1));
+    const Account account = signUp();
+    {
+        auto peer = peerClient(login(account));
+        QJsonArray all;
+        for (int i = 0; i < products; ++i)
+            all.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
+                                productPayload(i, 50 + i % 400)));
+        for (int i = 0; i < journals; ++i)
+            all.append(mutation(QStringLiteral("journal_entry"), QStringLiteral("jrn-%1").arg(i), journalPayload(i)));
+        if (!peer || !pushAsPeer(*peer->client, all)) {
+            state.SkipWithError("the page could not be pushed to the stand-in");
+            return;
+        }
+    }
+    double longestTurnMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = signedInDesk(account, login(account));
+        if (!d) {
+            state.SkipWithError("no desk");
+            break;
+        }
+        d->api->setTransferTimeout(120000);
+        d->api->setCallDeadline(300000);
+        QTimer tick;
+        tick.setInterval(1);
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        state.ResumeTiming();
+        sinceTick.start();
+        tick.start();
+        d->engine->pushPendingChangesNow();
+        const bool done = settle(*d->engine, 300000);
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        tick.stop();
+        state.PauseTiming();
+        longestTurnMs = std::max(longestTurnMs, double(longest) / 1e6);
+        const auto items = d->vault->listInventoryItems(account.tenantId, false).size();
+        const auto entries = d->vault->listJournalEntries(account.tenantId).size();
+        if (!done || d->engine->state() != SyncEngine::Synced || items != std::size_t(products) ||
+            entries != std::size_t(journals)) {
+            state.SkipWithError(qPrintable(
+                QStringLiteral("the pull did not fill the vault (%1 products, %2 journals)").arg(items).arg(entries)));
+            break;
+        }
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.counters["products"] = products;
+    state.counters["journals"] = journals;
+    state.counters["longest_gui_turn_ms"] = longestTurnMs;
+}
+
 void BM_PullOf100Rows(benchmark::State &state)
 {
     const Account account = signUp();
@@ -316,6 +397,13 @@ BENCHMARK(BM_IdleCycle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushDrains10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PullOf100Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestGuiTurnDuringAPull)
+    ->Args({80000, 0})
+    ->Args({0, 50000})
+    ->Args({300000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {
