@@ -5,11 +5,13 @@
 // a page shown, a dialog opened, a toast, a backup file in the safe folder,
 // a push or an upload reaching the stand-in, a port that answers.
 #include "WindowSeamsFixture.h"
+#include "../services/LanTestKit.h"
 #include "ScreenFitCheck.h"
 #include "ShotFolder.h"
 
 #include "records/access/Permissions.h"
 #include "services/lan/LanPairing.h"
+#include "services/lan/LanQueue.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
@@ -544,6 +546,41 @@ void TestSeamsInWindow::addRows()
         QVERIFY(setRemoteMonitoringEnabled(vault(), true));
         emit m_window->services()->lanServer()->queueUpdated();
         QTRY_VERIFY_WITH_TIMEOUT(requestsTo(QStringLiteral("/monitor/heartbeat")) > 0, 20000);
+    });
+    row("Queue waiting limit", [this] {
+        // The limit typed on the displays tab is the one the window's LAN
+        // host holds a kiosk to: at the limit the kiosk gets no ticket and
+        // reads why.
+        m_window->navigateTo(QStringLiteral("devices"));
+        auto *devices = page<DevicesEcosystemPage>("devices");
+        devices->showTab(DevicesEcosystemPage::DisplaysTab);
+        auto *field = devices->findChild<QLineEdit *>(QStringLiteral("QueueWaitingLimit"));
+        QVERIFY(field);
+        field->clear();
+        QTest::keyClicks(field, QString::number(kQueueWaitingLimitMin));
+        QPushButton *save = nullptr;
+        for (QPushButton *b : devices->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("  Save Limit")) save = b;
+        QVERIFY(save && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        LanSyncServer *server = m_window->services()->lanServer();
+        QVERIFY(server && server->isListening());
+        const QByteArray display =
+            "X-Monitor-Key: " + lanScopedKey(vault()->monitorPairingToken(), LanKeyScope::Display).toUtf8();
+        const QByteArray body = R"({"department":"Pharmacy"})";
+        for (int i = 0; i < kQueueWaitingLimitMin; ++i) {
+            const RawReply r = exchange(server->port(), {request("POST", "/api/lan/queue/ticket", body, {display})});
+            QCOMPARE(r.json().value(QStringLiteral("ok")).toBool(), true);
+        }
+        const RawReply full = exchange(server->port(), {request("POST", "/api/lan/queue/ticket", body, {display})});
+        QCOMPARE(full.status, 200);
+        QCOMPARE(full.json().value(QStringLiteral("ok")).toBool(true), false);
+        QCOMPARE(full.json().value(QStringLiteral("error")).toString(),
+                 queueFullText(QStringLiteral("Pharmacy"), kQueueWaitingLimitMin));
+        int pharmacy = 0;
+        for (const ServiceQueueTicket &t : loadServiceQueue(vault()))
+            pharmacy += t.department == QLatin1String("Pharmacy") && t.status == QLatin1String("waiting");
+        QCOMPARE(pharmacy, kQueueWaitingLimitMin);
     });
     row("LAN host switch", [this] {
         m_window->navigateTo(QStringLiteral("devices"));
