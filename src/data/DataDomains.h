@@ -197,7 +197,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       attendance(context, staffDirectory, zReports), bankReconciliation(context), catalogue(context),
       chartOfAccounts(context), documentPayments(context), payroll(context), tillRegisters(context, zReports),
       businessFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
-      journals(context), cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports),
+      journals(context), cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports, moduleStore),
       expenseBills(context, journals), documents(context), moduleStore(context, documents, journals),
       consignmentLoadouts(context, expenseBills, moduleStore),
       currentOperator(context, accessRoles, staffDirectory), gate(context, currentOperator), customers(context),

@@ -9,6 +9,7 @@
 #include "records/Documents.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
+#include "records/LedgerAccounts.h"
 #include "records/SalesModules.h"
 
 #include <QJsonArray>
@@ -151,6 +152,8 @@ void TestCashDrawer::movementAuditNamesOperator()
 
 void TestCashDrawer::containerDepositAndRefund()
 {
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const double drawerBefore = v().expectedDrawerCash(kTenant);
     ReturnableContainer r;
     r.customer_name = QStringLiteral("Mama Njeri");
     r.container_type = QStringLiteral("Crate");
@@ -160,14 +163,32 @@ void TestCashDrawer::containerDepositAndRefund()
     QCOMPARE(r.record_number, QStringLiteral("DEP-0001"));
     QCOMPARE(r.total_deposit_held, 150.0);
     QCOMPARE(r.status, QStringLiteral("outstanding"));
-    auto moves = v().loadCashDrawerMovements(kTenant);
-    QCOMPARE(int(moves.size()), 1);
-    QCOMPARE(moves.front().movement_type, QStringLiteral("cash_in"));
-    QCOMPARE(moves.front().reason, QStringLiteral("Container Deposit In (DEP-0001 • 3x Crate — Mama Njeri)"));
+    // The deposit is taken in cash on a paid receipt that holds it for the
+    // customer; the drawer counts it once, through the receipt.
+    auto receipts = v().listDocuments(kTenant, QStringLiteral("receipt"));
+    QCOMPARE(int(receipts.size()), 1);
+    const FinancialDocument taken = receipts.front();
+    QCOMPARE(taken.status, QStringLiteral("paid"));
+    QCOMPARE(taken.payment_method, QStringLiteral("Cash"));
+    QCOMPARE(taken.grand_total, 150.0);
+    QCOMPARE(taken.customer_name, QStringLiteral("Mama Njeri"));
+    QCOMPARE(taken.notes, QStringLiteral("Container Deposit In (DEP-0001 • 3x Crate — Mama Njeri)"));
+    QCOMPARE(QJsonDocument::fromJson(taken.metadata.toUtf8()).object().value("deposit_held").toDouble(), 150.0);
+    QVERIFY(v().loadCashDrawerMovements(kTenant).empty());
+    QCOMPARE(v().expectedDrawerCash(kTenant), drawerBefore + 150);
 
+    // One back by M-Pesa: a paid credit note out of the deposit held, not
+    // out of the drawer.
     QVERIFY(v().refundContainerDeposit(kTenant, r.id, 1, true, QStringLiteral("M-Pesa")));
-    QCOMPARE(int(v().loadCashDrawerMovements(kTenant).size()), 1); // not through the drawer
     QCOMPARE(lastAuditSummary(v()), QStringLiteral("DEP-0001 refunded KES 50.00 via M-Pesa (1x Crate returned by Mama Njeri)"));
+    auto notes = v().listDocuments(kTenant, QStringLiteral("credit_note"));
+    QCOMPARE(int(notes.size()), 1);
+    QCOMPARE(notes.front().payment_method, QStringLiteral("M-Pesa"));
+    QCOMPARE(notes.front().grand_total, 50.0);
+    const QJsonObject returned = QJsonDocument::fromJson(notes.front().metadata.toUtf8()).object();
+    QCOMPARE(returned.value("deposit_returned").toDouble(), 50.0);
+    QCOMPARE(returned.value("refund_method").toString(), QStringLiteral("M-Pesa"));
+    QCOMPARE(v().expectedDrawerCash(kTenant), drawerBefore + 150);
     // Five brought back with two outstanding: two are booked, the rest of the deposit paid in cash.
     QVERIFY(v().refundContainerDeposit(kTenant, r.id, 5, true, QStringLiteral("cash")));
     const ReturnableContainer stored = v().loadReturnableContainers(kTenant).front();
@@ -175,10 +196,26 @@ void TestCashDrawer::containerDepositAndRefund()
     QCOMPARE(stored.deposit_refunded, 150.0);
     QCOMPARE(stored.status, QStringLiteral("returned"));
     QVERIFY(!stored.returned_at.isEmpty());
-    moves = v().loadCashDrawerMovements(kTenant);
-    QCOMPARE(moves.front().movement_type, QStringLiteral("petty_payout"));
-    QCOMPARE(moves.front().amount, 100.0);
+    notes = v().listDocuments(kTenant, QStringLiteral("credit_note"));
+    QCOMPARE(int(notes.size()), 2);
+    double cashBack = 0;
+    for (const FinancialDocument &n : notes)
+        if (n.payment_method == QLatin1String("cash")) cashBack += n.grand_total;
+    QCOMPARE(cashBack, 100.0);
+    QCOMPARE(v().expectedDrawerCash(kTenant), drawerBefore + 50);
+    QVERIFY(v().loadCashDrawerMovements(kTenant).empty());
     QVERIFY(!v().refundContainerDeposit(kTenant, r.id, 1, true, QStringLiteral("Cash")));
+
+    // The books: the deposit in 2400 and back out, each leg on its tender's account.
+    double held = 0, cash = 0, mpesa = 0;
+    for (const LedgerAccount &a : v().computeAccountBalances(kTenant)) {
+        if (a.code == QLatin1String("2400")) held = a.balance;
+        if (a.code == QLatin1String("1000")) cash = a.balance;
+        if (a.code == QLatin1String("1020")) mpesa = a.balance;
+    }
+    QCOMPARE(held, 0.0);
+    QCOMPARE(cash, 150.0 - 100.0);
+    QCOMPARE(mpesa, -50.0);
 }
 
 void TestCashDrawer::swappedContainerMovesNoCash()
@@ -195,6 +232,7 @@ void TestCashDrawer::swappedContainerMovesNoCash()
     QCOMPARE(r.total_deposit_held, 0.0);
     QCOMPARE(r.status, QStringLiteral("swapped"));
     QVERIFY(v().loadCashDrawerMovements(kTenant).empty());
+    QVERIFY(v().listDocuments(kTenant, QStringLiteral("receipt")).empty());
     ReturnableContainer blank;
     blank.customer_name = QStringLiteral("  ");
     blank.container_type = QStringLiteral("Crate");
@@ -204,7 +242,7 @@ void TestCashDrawer::swappedContainerMovesNoCash()
 void TestCashDrawer::unreadableRegisterWritesNothing()
 {
     // A container register that cannot be read: the deposit fails, and its
-    // drawer movement (same transaction) is not left behind.
+    // receipt (same transaction) is not left behind.
     v().writeSecureValue(QStringLiteral("returnable_containers_") + kTenant, QStringLiteral("{not json"));
     ReturnableContainer r;
     r.customer_name = QStringLiteral("Otieno");
@@ -215,6 +253,7 @@ void TestCashDrawer::unreadableRegisterWritesNothing()
     QVERIFY(!v().recordContainerDeposit(kTenant, r, &error));
     QVERIFY(error.contains(QStringLiteral("cannot be read")));
     QVERIFY(v().loadCashDrawerMovements(kTenant).empty());
+    QVERIFY(v().listDocuments(kTenant, QStringLiteral("receipt")).empty());
     QVERIFY(v().listSecurityAuditEvents(kTenant, 5).empty() || lastAuditSummary(v()).indexOf("DROP") < 0);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(v().readSecureValue(QStringLiteral("returnable_containers_") + kTenant), QStringLiteral("{not json"));

@@ -729,6 +729,7 @@ void TestWorkflowContracts::codRemittance()
         QVERIFY(!ok);
         QCOMPARE(error, refusal);
         QCOMPARE(postingsOf(*fresh).documents, 0);
+        QCOMPARE(postingsOf(*fresh).journals, 0);
         QCOMPARE(storedList(*fresh, "rider_cod_remittances_").size(), 0);
         return;
     }
@@ -737,6 +738,25 @@ void TestWorkflowContracts::codRemittance()
     QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
     QCOMPARE(receipt.customer_name, QStringLiteral("Duka Online"));
     QCOMPARE(receipt.grand_total, fee);
+    // The merchant's part came in by the rider's tender, held for the
+    // merchant, and went out to them by the same tender.
+    const std::vector<JournalEntry> journals = fresh->listJournalEntries(kTenant);
+    QCOMPARE(int(journals.size()), 48000 - fee > 0.005 ? 1 : 0);
+    if (!journals.empty()) {
+        double held = 0, paidOut = 0, tenderIn = 0, tenderOut = 0;
+        for (const JournalLine &l : journals.front().lines) {
+            if (l.account_code == QLatin1String("2450")) {
+                held += l.credit;
+                paidOut += l.debit;
+            } else {
+                QCOMPARE(l.account_code, QStringLiteral("1020"));
+                tenderIn += l.debit;
+                tenderOut += l.credit;
+            }
+        }
+        for (double leg : {held, paidOut, tenderIn, tenderOut}) QCOMPARE(leg, 48000 - fee);
+        QVERIFY2(journals.front().memo.contains(QStringLiteral("MER-SET-COD-RDR-0001")), qPrintable(journals.front().memo));
+    }
     const QString net = QString::number(48000 - fee, 'f', 2);
     QCOMPARE(receipt.notes,
              QStringLiteral("Courier COD Delivery Fee COD-RDR-0001 (Rider Kevo · 12 parcels · Net Merchant Payout KES %1)").arg(net));

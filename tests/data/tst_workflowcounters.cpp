@@ -512,14 +512,24 @@ void TestWorkflowCounters::hotelDeposit_data()
     QTest::addColumn<double>("rest");      // the pay mode's leg of a split
     QTest::addColumn<double>("returned");  // 0: no credit note
     QTest::addColumn<QString>("refundMethod");
+    QTest::addColumn<QString>("depositBy"); // the tender the deposit came by; empty: none named
+    QTest::addColumn<QString>("receiptedIn"); // the check-in receipt's tender
     // One night at 6,500.
-    QTest::newRow("no deposit") << 0.0 << "Card" << "Card" << 0.0 << 0.0 << 0.0 << QString();
-    QTest::newRow("less than the stay") << 2000.0 << "Card" << "Split" << 2000.0 << 4500.0 << 0.0 << QString();
-    QTest::newRow("exactly the stay") << 6500.0 << "Card" << "Deposit" << 0.0 << 0.0 << 0.0 << QString();
+    QTest::newRow("no deposit") << 0.0 << "Card" << "Card" << 0.0 << 0.0 << 0.0 << QString() << "" << "";
+    QTest::newRow("less than the stay") << 2000.0 << "Card" << "Split" << 2000.0 << 4500.0 << 0.0 << QString()
+                                        << "" << "Cash";
+    QTest::newRow("exactly the stay") << 6500.0 << "Card" << "Deposit" << 0.0 << 0.0 << 0.0 << QString() << ""
+                                      << "Cash";
     QTest::newRow("more than the stay, no pay mode: cash back")
-        << 10000.0 << "" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Cash";
+        << 10000.0 << "" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Cash" << "" << "Cash";
     QTest::newRow("more than the stay, back by M-Pesa")
-        << 10000.0 << "M-Pesa" << "Deposit" << 0.0 << 0.0 << 3500.0 << "M-Pesa";
+        << 10000.0 << "M-Pesa" << "Deposit" << 0.0 << 0.0 << 3500.0 << "M-Pesa" << "" << "Cash";
+    QTest::newRow("paid by M-Pesa, no pay mode: back by M-Pesa")
+        << 10000.0 << "" << "Deposit" << 0.0 << 0.0 << 3500.0 << "M-Pesa" << "M-Pesa" << "M-Pesa";
+    QTest::newRow("paid by bank transfer, back in the pay mode")
+        << 10000.0 << "Cash" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Cash" << " Bank Transfer " << "Bank Transfer";
+    QTest::newRow("paid by card, part of the stay")
+        << 2000.0 << "M-Pesa" << "Split" << 2000.0 << 4500.0 << 0.0 << QString() << "Card" << "Card";
 }
 
 void TestWorkflowCounters::hotelDeposit()
@@ -531,6 +541,8 @@ void TestWorkflowCounters::hotelDeposit()
     QFETCH(double, rest);
     QFETCH(double, returned);
     QFETCH(QString, refundMethod);
+    QFETCH(QString, depositBy);
+    QFETCH(QString, receiptedIn);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     HotelRoomFolio f;
@@ -538,6 +550,7 @@ void TestWorkflowCounters::hotelDeposit()
     f.guest_full_name = QStringLiteral("Ms Achieng");
     f.nightly_room_rate = 6500;
     f.deposit_paid = deposit;
+    f.deposit_payment_method = depositBy;
     QString error;
     QVERIFY2(fresh->checkInHotelRoomFolio(kTenant, f, &error), qPrintable(error));
     std::vector<FinancialDocument> receipts = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
@@ -545,7 +558,7 @@ void TestWorkflowCounters::hotelDeposit()
     if (deposit > 0) {
         const FinancialDocument &taken = receipts.front();
         QCOMPARE(taken.status, QStringLiteral("paid"));
-        QCOMPARE(taken.payment_method, QStringLiteral("Cash"));
+        QCOMPARE(taken.payment_method, receiptedIn);
         QCOMPARE(taken.customer_name, QStringLiteral("Ms Achieng (204)"));
         QCOMPARE(taken.grand_total, deposit);
         QCOMPARE(taken.tax_total, 0.0);

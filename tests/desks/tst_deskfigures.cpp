@@ -27,11 +27,13 @@ const QString kContainers = QStringLiteral("returnable_containers");
 const QString kBanquets = QStringLiteral("banquet_event_orders");
 const QString kContracts = QStringLiteral("amc_service_contracts");
 
-double drawerTotal(VaultDatabase *vault, const QString &type)
+// The cash a kind of paid document moved: what receipts took in, what
+// credit notes paid out.
+double cashDocumentTotal(VaultDatabase *vault, const QString &docType)
 {
     double total = 0;
-    for (const CashDrawerMovement &m : vault->loadCashDrawerMovements(vault->currentTenantId()))
-        if (m.movement_type == type) total += m.amount;
+    for (const FinancialDocument &d : vault->listDocuments(vault->currentTenantId(), docType))
+        if (d.payment_method == QLatin1String("Cash")) total += d.grand_total;
     return total;
 }
 
@@ -116,8 +118,11 @@ void TestDeskFigures::containerReturns()
     QTEST(f.cell(0, 3), "outAfter");
     QTEST(f.cell(0, 4), "heldAfter");
     QTEST(f.actionText(0), "action");
-    QTEST(drawerTotal(f.vault(), QStringLiteral("cash_in")), "cashIn");
-    QTEST(drawerTotal(f.vault(), QStringLiteral("petty_payout")), "paidOut");
+    // The deposit came in on a cash receipt and went back on cash credit
+    // notes, which the drawer and the books both read.
+    QTEST(cashDocumentTotal(f.vault(), QStringLiteral("receipt")), "cashIn");
+    QTEST(cashDocumentTotal(f.vault(), QStringLiteral("credit_note")), "paidOut");
+    QVERIFY(f.vault()->loadCashDrawerMovements(f.vault()->currentTenantId()).empty());
     if (returned == issued) QCOMPARE(f.cell(0, 5), QStringLiteral("RETURNED"));
 }
 
@@ -134,7 +139,7 @@ void TestDeskFigures::containerReturnCancelled()
     QCOMPARE(f.answers.titles.size(), 1);
     QVERIFY(deskToast(f.dialog()).isEmpty());
     QCOMPARE(f.cell(0, 3), QStringLiteral("1 issued · 1 out"));
-    QCOMPARE(drawerTotal(f.vault(), QStringLiteral("petty_payout")), 0.0);
+    QCOMPARE(cashDocumentTotal(f.vault(), QStringLiteral("credit_note")), 0.0);
 }
 
 void TestDeskFigures::banquetBalance_data()

@@ -37,12 +37,15 @@ const DeskInput *tenderOf(const std::vector<DeskInput> &inputs)
 }
 
 // The choices that bring money to the counter; an insurer's cover or a sale
-// on account is settled later, elsewhere.
+// on account is settled later, elsewhere, and a deposit handed back "As
+// Deposited" goes by whichever tender it came by (the desk's own tests).
 QStringList moneyTenders(const DeskInput &tender)
 {
     QStringList out;
     for (const QString &item : tender.items)
-        if (item != QLatin1String("Insurance") && item != QLatin1String("On Credit")) out << item;
+        if (item != QLatin1String("Insurance") && item != QLatin1String("On Credit") &&
+            item != QLatin1String("As Deposited"))
+            out << item;
     return out;
 }
 
@@ -96,10 +99,11 @@ QStringList formFor(const QString &desk)
 }
 
 // Desks whose form asks a tender for a later step, not for its own button.
-bool tenderIsForLater(const QString &desk)
+// (The room folio's first tender is the check-in deposit's; its pay mode is
+// read at checkout.)
+bool tenderIsForLater(const QString &)
 {
-    // The room folio's pay mode is read at checkout; the check-in deposit is taken in cash.
-    return desk == QLatin1String("room_folios");
+    return false;
 }
 
 // Row actions this table cannot reach from a fresh entry alone: they wait

@@ -423,11 +423,19 @@ void TestFolioDesks::folioCheckoutBillsTheGross()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("room_folios")));
-    // The pay mode at check-in plays no part; the one at checkout does.
+    // The pay mode at check-in plays no part; the one at checkout does. The
+    // deposit is receipted in the tender it came by.
     fillForm(f.dialog(), {QStringLiteral("room=RM-7"), QStringLiteral("guest=Amina Hassan"),
-                          QStringLiteral("paymode=M-Pesa"), QStringLiteral("deposit=") + QString::number(deposit)});
+                          QStringLiteral("paymode=M-Pesa"), QStringLiteral("deposittender=Bank Transfer"),
+                          QStringLiteral("deposit=") + QString::number(deposit)});
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
+    if (deposit > 0) {
+        const auto taken = f.receipts();
+        QCOMPARE(taken.size(), size_t(1));
+        QCOMPARE(taken[0].payment_method, QStringLiteral("Bank Transfer"));
+        QCOMPARE(taken[0].grand_total, deposit);
+    }
     if (charge >= 0) {
         f.answers.answer = answerPairs({QStringLiteral("charge=") + QString::number(charge)});
         QVERIFY(f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("+1 Night / Charge"))).ok);

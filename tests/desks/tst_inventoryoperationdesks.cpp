@@ -116,6 +116,8 @@ private slots:
     void coldChainRegisterWriteFailureIsRefused();
     void rentalOutAndBack_data();
     void rentalOutAndBack();
+    void rentalDepositGoesBackByTheTenderPicked_data();
+    void rentalDepositGoesBackByTheTenderPicked();
     void kitSoldAtTheDesk();
     void landedCostAtTheDesk();
     void screens_data();
@@ -750,6 +752,43 @@ void TestInventoryDesks::rentalOutAndBack()
     const EquipmentRental back = f.vault()->loadEquipmentRentals(f.vault()->currentTenantId()).at(0);
     QCOMPARE(back.overdue_days, daysLate);
     QCOMPARE(back.deposit_refunded, refund);
+}
+
+void TestInventoryDesks::rentalDepositGoesBackByTheTenderPicked_data()
+{
+    QTest::addColumn<QString>("picked"); // the refund's choice; empty: left as the question offers it
+    QTest::addColumn<QString>("method"); // the credit note's tender
+    // The deposit came by M-Pesa.
+    QTest::newRow("left as deposited") << "" << "M-Pesa";
+    QTest::newRow("cash picked") << "Cash" << "Cash";
+    QTest::newRow("bank transfer picked") << "Bank Transfer" << "Bank Transfer";
+}
+
+void TestInventoryDesks::rentalDepositGoesBackByTheTenderPicked()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, method);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-gen"), QStringLiteral("Generator 5kVA"), 3000, 2000, 2));
+    QVERIFY(f.open(QStringLiteral("equipment_rentals")));
+    f.type(QStringLiteral("client"), QStringLiteral("Harusi Events"));
+    f.type(QStringLiteral("equipment"), QStringLiteral("Generator 5kVA"));
+    choose(f.dialog()->input(QStringLiteral("pay")), QStringLiteral("M-Pesa"));
+    f.clickPrimary();
+    QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Rental Checked Out — RNT-")),
+             qPrintable(deskToast(f.dialog()).join('|')));
+
+    f.answers.answer = answerWith([picked](QDialog *dialog) {
+        if (!picked.isEmpty()) choose(dialog->findChild<QComboBox *>(QStringLiteral("refund")), picked);
+    });
+    QVERIFY(f.clickRowButton(0, 0));
+    QVERIFY(f.answers.shown.contains(QStringLiteral("As Deposited")));
+    QCOMPARE(deskToast(f.dialog()).value(1), QStringLiteral("Refund Deposit: KES 5,000.00"));
+    const auto notes = f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("credit_note"));
+    QCOMPARE(notes.size(), size_t(1));
+    QCOMPARE(notes[0].payment_method, method);
+    QCOMPARE(notes[0].grand_total, 5000.0);
 }
 
 void TestInventoryDesks::kitSoldAtTheDesk()

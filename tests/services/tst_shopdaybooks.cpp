@@ -33,6 +33,12 @@
 //   T1 a phone traded in at 12,000 against a 25,000 purchase (no VAT), the rest by M-Pesa
 //   H1 a generator hired for a day at 1,000 (no VAT) against a 5,000 deposit, both in cash; returned on
 //      time, the deposit handed back by M-Pesa as the client asked
+//   F1 a hotel guest checked in with an 8,000 deposit by M-Pesa, out after one night at 6,500 (no VAT):
+//      the deposit pays the stay and its 1,500 left goes back by M-Pesa, the tender it came by
+//   F2 a second guest checked in with a 3,000 deposit by bank transfer, still in the house
+//   C1 2 gas cylinder shells out against 2,500 each in cash; 1 brought back, its 2,500 refunded by M-Pesa
+//   R1 a rider's COD run by M-Pesa: 48,000 collected, the 3,600 fee earned, the merchant's 44,400 held
+//      for them and paid out
 // Opening: the bank holds 20,000.
 //
 // Both days leave the program as the IIF file; hledger reads it (through a
@@ -54,9 +60,12 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/ReportFigures.h"
+#include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
 #include "records/StaffActivity.h"
 #include "records/industry/BanquetEventOrder.h"
+#include "records/industry/HotelRoomFolio.h"
+#include "records/industry/RiderCodRemittance.h"
 #include "records/AccountingImport.h"
 #include "records/ImportItemList.h"
 #include "records/PurchasingModules.h"
@@ -113,15 +122,19 @@ const std::map<QString, double> &dayBalances()
 const std::map<QString, double> &secondDayBalances()
 {
     static const std::map<QString, double> balances{
-        {"1000", 1000 + 5000.0},         // the hire and its deposit
-        {"1010", 20000.0},
-        {"1020", 13000 - 5000.0},        // the trade-in's top-up, less the deposit handed back
+        {"1000", 1000 + 5000 + 5000.0},  // the hire and its deposit, the shells' deposit
+        {"1010", 20000 + 3000.0},        // the second guest's deposit by transfer
+        // the trade-in's top-up, less the hire's deposit handed back; the first guest's deposit less what
+        // went back; the shell's deposit refunded; the courier's fee (the merchant's part in and out)
+        {"1020", 13000 - 5000 + 8000 - 1500 - 2500 + 3600.0},
         {"1100", 2088.0},                // the invoice, unpaid
         {"1200", 8 * 700 + 8 * 420 + 12000.0}, // 20,960: cement, the released sheets, the phone
         {"2000", 4200 - 840.0},          // the lot, less the rejected sheets
         {"2100", 288.0},
+        {"2400", 3000 + 2500.0},         // held: the guest in the house, the shell still out
         {"3000", 20000 + 7000.0},        // the bank's opening and the imported opening stock
-        {"4000", 1800 + 25000 + 1000.0}, // the invoice, the whole purchase the phone paid part of, the hire
+        // the invoice, the whole purchase the phone paid part of, the hire, the stay, the courier's fee
+        {"4000", 1800 + 25000 + 1000 + 6500 + 3600.0},
         {"5000", 1400.0},
     };
     return balances;
@@ -363,6 +376,44 @@ void TestShopDayBooks::runTheSecondDay()
     QVERIFY2(v.returnEquipmentRental(t, hire, QString(), &back, &error, 0, QStringLiteral("M-Pesa")),
              qPrintable(error));
     QCOMPARE(back.deposit_refunded, 5000.0);
+
+    // Hotel guests whose deposits came by M-Pesa and by bank transfer.
+    HotelRoomFolio stay;
+    stay.room_number = QStringLiteral("RM-104");
+    stay.guest_full_name = QStringLiteral("Amina Hassan");
+    stay.nightly_room_rate = 6500;
+    stay.deposit_paid = 8000;
+    stay.deposit_payment_method = QStringLiteral("M-Pesa");
+    QVERIFY2(v.checkInHotelRoomFolio(t, stay, &error), qPrintable(error));
+    FinancialDocument stayReceipt, stayRefund;
+    QVERIFY2(v.checkOutHotelRoomFolio(t, stay.id, QString(), &stayReceipt, &stayRefund, &error), qPrintable(error));
+    QCOMPARE(stayRefund.payment_method, QStringLiteral("M-Pesa"));
+    COMPARE_MONEY(stayRefund.grand_total, 1500.0);
+    HotelRoomFolio staying;
+    staying.room_number = QStringLiteral("RM-105");
+    staying.guest_full_name = QStringLiteral("Peter Mwangi");
+    staying.nightly_room_rate = 6500;
+    staying.deposit_paid = 3000;
+    staying.deposit_payment_method = QStringLiteral("Bank Transfer");
+    QVERIFY2(v.checkInHotelRoomFolio(t, staying, &error), qPrintable(error));
+
+    // Gas cylinder shells out against a cash deposit; one back, refunded by M-Pesa.
+    ReturnableContainer shells;
+    shells.customer_name = QStringLiteral("Mama Njeri");
+    shells.container_type = QStringLiteral("13kg LPG Gas Cylinder Shell");
+    shells.qty_issued = 2;
+    shells.deposit_per_unit = 2500;
+    QVERIFY2(v.recordContainerDeposit(t, shells, &error), qPrintable(error));
+    QVERIFY2(v.refundContainerDeposit(t, shells.id, 1, true, QStringLiteral("M-Pesa"), &error), qPrintable(error));
+
+    // A rider's cash-on-delivery run handed in by M-Pesa.
+    RiderCodRemittance run;
+    run.rider_name = QStringLiteral("Kevin · KMFB 221X");
+    run.merchant_client_name = QStringLiteral("Duka Online");
+    run.gross_cod_collected = 48000;
+    run.rider_cash_remitted = 48000;
+    run.courier_delivery_fee_total = 3600;
+    QVERIFY2(v.recordRiderCodRemittance(t, run, QStringLiteral("M-Pesa"), nullptr, &error), qPrintable(error));
 }
 
 FinancialDocument TestShopDayBooks::till(const QString &method,
@@ -1177,6 +1228,27 @@ void TestShopDayBooks::secondDayTrialBalance()
     // Owner's equity takes only what the shop started with: the bank's
     // opening and the imported stock.
     COMPARE_MONEY(v.openingStockValue(t), 7000.0);
+    // The drawer holds the cash the books say it holds: the hire, its
+    // deposit and the shells' deposit.
+    COMPARE_MONEY(v.expectedDrawerCash(t), 11000.0);
+    // The courier's merchant money came in and went out through the account
+    // that holds it for merchants, by the tender it came by.
+    double held = 0, paidOut = 0, tenderIn = 0, tenderOut = 0;
+    for (const JournalEntry &e : v.listJournalEntries(t)) {
+        for (const JournalLine &l : e.lines) {
+            if (l.account_code == QLatin1String("2450")) {
+                held += l.credit;
+                paidOut += l.debit;
+            } else if (e.memo.contains(QStringLiteral("Duka Online")) && l.account_code == QLatin1String("1020")) {
+                tenderIn += l.debit;
+                tenderOut += l.credit;
+            }
+        }
+    }
+    COMPARE_MONEY(held, 44400.0);
+    COMPARE_MONEY(paidOut, 44400.0);
+    COMPARE_MONEY(tenderIn, 44400.0);
+    COMPARE_MONEY(tenderOut, 44400.0);
     // The supplier's bill of the lot is on the supplier, owing the released part.
     bool billed = false;
     for (const ExpenseBill &b : v.listExpenseBills(t, QStringLiteral("bill"))) {

@@ -1,6 +1,8 @@
 #include "data/sales/CashDrawer.h"
 
+#include "data/modules/ModuleStore.h"
 #include "data/store/MoneyInput.h"
+#include "records/BookRules.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
 #include "records/SalesModules.h"
@@ -14,9 +16,9 @@
 namespace solvanta {
 
 CashDrawer::CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort,
-                       TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort)
+                       TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort, ModuleStore &moduleStore)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort), m_journalPort(journalPort),
-      m_tillRegisters(tillRegisters), m_zPeriodPort(zPeriodPort)
+      m_tillRegisters(tillRegisters), m_zPeriodPort(zPeriodPort), m_moduleStore(moduleStore)
 {
 }
 
@@ -55,6 +57,32 @@ bool afterStart(const QDateTime &start, const QString &startText, const QString 
     }
     const QDateTime t = parseTime(when);
     return !start.isValid() || !t.isValid() || t > start;
+}
+
+// The paid document that moves a container deposit: a receipt that takes
+// it (held for the customer) or a credit note that hands it back.
+FinancialDocument containerDepositDocument(ModuleStore &modules, const QString &tenant, const ReturnableContainer &r,
+                                           bool handBack, const QString &method, double amount,
+                                           const QString &notes, int count)
+{
+    FinancialDocument doc = modules.moduleDocument(tenant, handBack ? QStringLiteral("credit_note") : QStringLiteral("receipt"),
+                                                   QStringLiteral("paid"), r.currency);
+    doc.customer_name = r.customer_name;
+    doc.customer_phone = r.customer_phone;
+    doc.payment_method = method;
+    doc.notes = notes;
+    doc.line_items = {untaxedLine(QStringLiteral("%1x %2 Deposit (%3)").arg(count).arg(r.container_type, r.record_number),
+                                  QStringLiteral("deposit"), 1, amount)};
+    doc.subtotal = doc.grand_total = amount;
+    QJsonObject meta;
+    if (handBack) {
+        meta.insert(QLatin1String(kDepositReturnedKey), amount);
+        meta.insert(QStringLiteral("refund_method"), method);
+    } else {
+        meta.insert(QLatin1String(kDepositHeldKey), amount);
+    }
+    doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    return doc;
 }
 
 } // namespace
@@ -141,8 +169,7 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
         return false;
     }
     ReturnableContainer r = record;
-    CashDrawerMovement movement;
-    bool movedCash = false;
+    FinancialDocument receipt;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
@@ -174,20 +201,21 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
             }
             r.status = QStringLiteral("outstanding");
             if (r.total_deposit_held > 0.005) {
-                movement = drawerMovement(QStringLiteral("cash_in"), r.total_deposit_held, r.currency,
-                                          QStringLiteral("Container Deposit In (%1 • %2x %3 — %4)")
-                                              .arg(r.record_number)
-                                              .arg(r.qty_issued)
-                                              .arg(r.container_type, r.customer_name));
-                if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
-                movedCash = true;
+                receipt = containerDepositDocument(m_moduleStore, tenant, r, false, QStringLiteral("Cash"),
+                                                   r.total_deposit_held,
+                                                   QStringLiteral("Container Deposit In (%1 • %2x %3 — %4)")
+                                                       .arg(r.record_number)
+                                                       .arg(r.qty_issued)
+                                                       .arg(r.container_type, r.customer_name),
+                                                   r.qty_issued);
+                if (!m_moduleStore.writeModuleDocument(scope, receipt, error)) return false;
             }
         }
         if (r.created_at.isEmpty()) r.created_at = m_core.nowIso();
         if (!m_tillRegisters.prependToCollection(scope, loaded, r, error)) return false;
     }
     scope.dataChanged();
-    if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
+    if (!receipt.doc_number.isEmpty()) scope.committed(QStringLiteral("Recorded ") + receipt.doc_number);
     if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     record = r;
     return true;
@@ -201,8 +229,8 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
         return false;
     }
     const QString tenant = m_store.resolveTenantId(tenantId);
-    CashDrawerMovement movement;
-    bool movedCash = false;
+    const QString method = paymentMethod.trimmed().isEmpty() ? QStringLiteral("Cash") : paymentMethod.trimmed();
+    FinancialDocument note;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
@@ -232,26 +260,21 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
                 std::min(n * r.deposit_per_unit, std::max(0.0, r.total_deposit_held - r.deposit_refunded));
             if (amount > 0.005) {
                 r.deposit_refunded += amount;
-                if (isCash(paymentMethod)) {
-                    movement =
-                        drawerMovement(QStringLiteral("petty_payout"), amount, r.currency,
-                                       QStringLiteral("Empty Container Deposit Refund (%1 • %2x %3 — %4)")
-                                           .arg(r.record_number)
-                                           .arg(n)
-                                           .arg(r.container_type, r.customer_name));
-                    if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
-                    movedCash = true;
-                } else {
-                    const QString summary =
-                        QStringLiteral("%1 refunded %2 %3 via %4 (%5x %6 returned by %7)")
-                            .arg(r.record_number, r.currency, money(amount), paymentMethod)
-                            .arg(n)
-                            .arg(r.container_type, r.customer_name);
-                    if (!scope.appendAudit(tenant, QStringLiteral("container_refund"), QStringLiteral("info"),
-                                           summary, QString())) {
-                        if (error) *error = QStringLiteral("The refund could not be added to the audit log.");
-                        return false;
-                    }
+                note = containerDepositDocument(m_moduleStore, tenant, r, true, method, amount,
+                                                QStringLiteral("Empty Container Deposit Refund (%1 • %2x %3 — %4)")
+                                                    .arg(r.record_number)
+                                                    .arg(n)
+                                                    .arg(r.container_type, r.customer_name),
+                                                n);
+                if (!m_moduleStore.writeModuleDocument(scope, note, error)) return false;
+                const QString summary = QStringLiteral("%1 refunded %2 %3 via %4 (%5x %6 returned by %7)")
+                                            .arg(r.record_number, r.currency, money(amount), method)
+                                            .arg(n)
+                                            .arg(r.container_type, r.customer_name);
+                if (!scope.appendAudit(tenant, QStringLiteral("container_refund"), QStringLiteral("info"), summary,
+                                       QString())) {
+                    if (error) *error = QStringLiteral("The refund could not be added to the audit log.");
+                    return false;
                 }
             }
         }
@@ -263,7 +286,7 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
             return false;
     }
     scope.dataChanged();
-    if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
+    if (!note.doc_number.isEmpty()) scope.committed(QStringLiteral("Recorded ") + note.doc_number);
     return scope.commit(error, QStringLiteral("The changes could not be saved to the vault."));
 }
 

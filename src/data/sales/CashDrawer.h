@@ -15,20 +15,27 @@
 
 namespace solvanta {
 
+class ModuleStore;
+
 class CashDrawer : public DrawerPort {
 public:
+    // `moduleStore` is only kept here: it may be built after the drawer.
     CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort,
-               TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort);
+               TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort, ModuleStore &moduleStore);
     // Fills id, tenant, currency, staff name, reference and created_at in
     // place. Refuses an amount of 0.005 or less. The audit actor is the
     // current operator.
     bool recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement, QString *error = nullptr);
 
-    // Issues containers (record filled in place); a deposit above 0.005 goes
-    // into the drawer. Refuses a blank customer name or container type.
+    // Issues containers (record filled in place); a deposit above 0.005 is
+    // taken in cash on a paid receipt that holds it for the customer (the
+    // books' held deposits, the drawer's cash). Refuses a blank customer name
+    // or container type.
     bool recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error = nullptr);
     // Books returned empties (never more than are out) and, when asked, pays
-    // back their part of the deposit; a cash refund leaves the drawer.
+    // back their part of the deposit on a paid credit note in `paymentMethod`
+    // (cash when blank), out of the deposits held; a cash refund leaves the
+    // drawer.
     bool refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned, bool refund,
                                 const QString &paymentMethod, QString *error = nullptr);
 
@@ -59,6 +66,7 @@ private:
     JournalPort &m_journalPort;
     TillRegisters &m_tillRegisters;
     ZPeriodPort &m_zPeriodPort;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta
