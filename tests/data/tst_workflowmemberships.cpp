@@ -1,13 +1,15 @@
 // Memberships and clinic counters: driving logbooks paid in instalments and
 // cleared for the test only with every lesson done and the tuition paid (a
 // refused booking takes no money), gym passes frozen, unfrozen and checked at
-// the turnstile, optical orders handed over only after the lab check with the
+// the turnstile, their locker key deposits handed back by the tender picked,
+// optical orders handed over only after the lab check with the
 // balance covered, and dental procedures split between patient and insurer.
 #include "FreshVault.h"
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
 #include "records/BookRules.h"
+#include "records/LedgerAccounts.h"
 #include "records/industry/DentalToothChartProcedure.h"
 #include "records/industry/DrivingPracticalLogbook.h"
 #include "records/industry/GymCoworkAccessPass.h"
@@ -95,6 +97,9 @@ private slots:
     void turnstile();
     void freezeIsKeptThoughTheTurnstileRefuses();
     void plainCheckWritesNothing();
+    void lockerDepositHandedBack_data();
+    void lockerDepositHandedBack();
+    void lockerWithNoDepositIsRefused();
 
     void opticalOrderOpened_data();
     void opticalOrderOpened();
@@ -482,6 +487,101 @@ void TestWorkflowMemberships::plainCheckWritesNothing()
     QVERIFY(!fresh->updateGymCoworkAccessPass(kTenant, QStringLiteral("no-such"), 0, false,
                                               QDate(2026, 5, 10), &error));
     QCOMPARE(error, QStringLiteral("Access pass not found."));
+}
+
+// The locker key back: the deposit leaves 2400 on a paid credit note, by the
+// tender picked or, with none picked, the one it came by (cash for a pass
+// whose tender was never kept), and the pass holds nothing after.
+void TestWorkflowMemberships::lockerDepositHandedBack_data()
+{
+    QTest::addColumn<QString>("paidBy");   // the enrolment's tender
+    QTest::addColumn<bool>("olderPass");   // stored before the deposit's tender was kept
+    QTest::addColumn<QString>("picked");   // at the return; empty: as it came
+    QTest::addColumn<QString>("refundBy");
+    QTest::newRow("paid by M-Pesa, back as it came") << "M-Pesa" << false << "" << "M-Pesa";
+    QTest::newRow("paid by card, back in cash") << "Card" << false << "Cash" << "Cash";
+    QTest::newRow("no tender named at enrolment is M-Pesa") << "" << false << "" << "M-Pesa";
+    QTest::newRow("paid in cash, back by bank transfer") << "Cash" << false << " Bank Transfer " << "Bank Transfer";
+    QTest::newRow("an older pass goes back in cash") << "Card" << true << "" << "Cash";
+}
+
+void TestWorkflowMemberships::lockerDepositHandedBack()
+{
+    QFETCH(QString, paidBy);
+    QFETCH(bool, olderPass);
+    QFETCH(QString, picked);
+    QFETCH(QString, refundBy);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    GymCoworkAccessPass p = pass(QStringLiteral("2026-12-31"), 1000, QStringLiteral("L-17"));
+    QString error;
+    QVERIFY2(fresh->enrollGymCoworkAccessPass(kTenant, p, paidBy, nullptr, &error), qPrintable(error));
+    if (olderPass) {
+        QJsonArray list = storedList(*fresh, kPasses);
+        QJsonObject stored = list.at(0).toObject();
+        stored.remove(QStringLiteral("deposit_payment_method"));
+        list.replace(0, stored);
+        fresh->writeSecureValue(QString::fromUtf8(kPasses) + kTenant,
+                                QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    }
+
+    FinancialDocument refund;
+    QVERIFY2(fresh->returnGymLockerDeposit(kTenant, p.id, picked, &refund, &error), qPrintable(error));
+    const std::vector<FinancialDocument> notes = fresh->listDocuments(kTenant, QStringLiteral("credit_note"));
+    QCOMPARE(int(notes.size()), 1);
+    const FinancialDocument &note = notes.front();
+    QCOMPARE(note.id, refund.id);
+    QCOMPARE(note.status, QStringLiteral("paid"));
+    QCOMPARE(note.payment_method, refundBy);
+    QCOMPARE(note.customer_name, QStringLiteral("Aisha"));
+    QCOMPARE(note.grand_total, 1000.0);
+    QCOMPARE(note.tax_total, 0.0);
+    QCOMPARE(note.line_items.size(), 1);
+    QCOMPARE(note.line_items.front().name, QStringLiteral("Locker L-17 Key Deposit returned — GYM-ACC-0001"));
+    QCOMPARE(metadataOf(note).value(QLatin1String(kDepositReturnedKey)), QJsonValue(1000.0));
+    QCOMPARE(metadataOf(note).value(QLatin1String("refund_method")), QJsonValue(refundBy));
+    QCOMPARE(fresh->loadGymCoworkAccessPasses(kTenant).front().locker_deposit_held, 0.0);
+    QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Locker L-17 key returned on GYM-ACC-0001 (Aisha · KES 1000.00)"));
+
+    // The books: nothing held any more; the fee and deposit came in on the
+    // tender paid, the deposit left by the one it went back by.
+    const QString inCode = ledgerCodeForPaymentMethod(paidBy.isEmpty() ? QStringLiteral("M-Pesa") : paidBy);
+    const QString outCode = ledgerCodeForPaymentMethod(refundBy);
+    QHash<QString, double> balance;
+    for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant)) balance.insert(a.code, a.balance);
+    QCOMPARE(balance.value(QStringLiteral("2400")), 0.0);
+    if (inCode == outCode) {
+        QCOMPARE(balance.value(inCode), 6500.0);
+    } else {
+        QCOMPARE(balance.value(inCode), 7500.0);
+        QCOMPARE(balance.value(outCode), -1000.0);
+    }
+}
+
+// A pass whose key deposit went back, or that never held one, gives nothing
+// back and writes nothing.
+void TestWorkflowMemberships::lockerWithNoDepositIsRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    GymCoworkAccessPass p = pass(QStringLiteral("2026-12-31"), 1000, QStringLiteral("L-17"));
+    QString error;
+    QVERIFY2(fresh->enrollGymCoworkAccessPass(kTenant, p, QStringLiteral("Cash"), nullptr, &error), qPrintable(error));
+    QVERIFY2(fresh->returnGymLockerDeposit(kTenant, p.id, QString(), nullptr, &error), qPrintable(error));
+    const int audits = auditCount(*fresh, QStringLiteral("gym_locker_deposit_returned"));
+    QVERIFY(!fresh->returnGymLockerDeposit(kTenant, p.id, QStringLiteral("Cash"), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("No locker key deposit is held on GYM-ACC-0001."));
+    QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("credit_note")).size()), 1);
+    QCOMPARE(auditCount(*fresh, QStringLiteral("gym_locker_deposit_returned")), audits);
+
+    GymCoworkAccessPass bare = pass(QStringLiteral("2026-12-31"), 0, QStringLiteral("L-18"));
+    QVERIFY2(fresh->enrollGymCoworkAccessPass(kTenant, bare, QString(), nullptr, &error), qPrintable(error));
+    QVERIFY(!fresh->returnGymLockerDeposit(kTenant, bare.id, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("No locker key deposit is held on GYM-ACC-0002."));
+    QVERIFY(!fresh->returnGymLockerDeposit(kTenant, QStringLiteral("no-such-pass"), QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Access pass not found."));
+    QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("credit_note")).size()), 1);
 }
 
 // ---- optical orders ----

@@ -38,6 +38,8 @@ private slots:
     void gymGateByDay_data();
     void gymGateByDay();
     void gymPassGoneIsRefused();
+    void gymLockerKeyBack_data();
+    void gymLockerKeyBack();
     void prescriptionFills_data();
     void prescriptionFills();
     void prescriptionRefused_data();
@@ -163,7 +165,9 @@ void TestCareDesks::gymFreezeAndUnfreeze()
                                    ->index(0, f.dialog()->model()->actionColumn())
                                    .data(DeskTableModel::ActionMaskRole)
                                    .toUInt();
-    QCOMPARE(frozenMask, 1u << unfreeze);
+    // The locker key deposit is still held, so its return stays offered.
+    const int locker = deskActionNamed(spec, QStringLiteral("Return Locker Key"));
+    QCOMPARE(frozenMask, (1u << unfreeze) | (1u << locker));
     GymCoworkAccessPass stored = f.vault()->loadGymCoworkAccessPasses(f.vault()->currentTenantId())[0];
     QCOMPARE(stored.freeze_days_applied, 7);
 
@@ -228,11 +232,61 @@ void TestCareDesks::gymGateByDay()
                                  ->index(0, f.dialog()->model()->actionColumn())
                                  .data(DeskTableModel::ActionMaskRole)
                                  .toUInt();
-        QCOMPARE(mask, 1u << deskActionNamed(f.dialog()->spec(), QStringLiteral("Freeze +7d")));
+        // Its locker key deposit can still go back.
+        QCOMPARE(mask, (1u << deskActionNamed(f.dialog()->spec(), QStringLiteral("Freeze +7d")))
+                           | (1u << deskActionNamed(f.dialog()->spec(), QStringLiteral("Return Locker Key"))));
     } else {
         QCOMPARE(reply.message, QStringLiteral("Turnstile Access Active"));
         QCOMPARE(f.cell(0, 4), QStringLiteral("✓ OPEN (active)"));
     }
+}
+
+void TestCareDesks::gymLockerKeyBack_data()
+{
+    QTest::addColumn<QString>("picked"); // the refund's choice; empty: as the question offers it
+    QTest::addColumn<QString>("method"); // the credit note's tender
+    // The fee and the deposit came by card.
+    QTest::newRow("left as paid") << "" << "Card";
+    QTest::newRow("cash picked") << "Cash" << "Cash";
+    QTest::newRow("M-Pesa picked") << "M-Pesa" << "M-Pesa";
+}
+
+// The member hands the key back: the desk asks how the deposit goes back,
+// the credit note pays it in that tender and the row holds no deposit after,
+// so it offers the action no more.
+void TestCareDesks::gymLockerKeyBack()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, method);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
+    f.enter({QStringLiteral("name=Wanjiku"), QStringLiteral("deposit=1500"), QStringLiteral("tender=Card")});
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 8,000"));
+    const DeskSpec &spec = f.dialog()->spec();
+    const int locker = deskActionNamed(spec, QStringLiteral("Return Locker Key"));
+    QVERIFY(locker >= 0);
+
+    f.answers.answer = answerWith([picked](QDialog *dialog) {
+        if (!picked.isEmpty()) choose(dialog->findChild<QComboBox *>(QStringLiteral("refund")), picked);
+    });
+    QVERIFY(f.clickRowButton(0, locker));
+    QVERIFY(f.answers.shown.contains(QStringLiteral("As Paid")));
+    const auto notes = f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("credit_note"));
+    QCOMPARE(notes.size(), size_t(1));
+    QCOMPARE(notes[0].payment_method, method);
+    QCOMPARE(notes[0].grand_total, 1500.0);
+    QCOMPARE(deskToast(f.dialog()),
+             (QStringList{"Locker Deposit Returned — GYM-ACC-0001", "Credit Note " + notes[0].doc_number}));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 6,500"));
+    const quint32 mask = f.dialog()
+                             ->model()
+                             ->index(0, f.dialog()->model()->actionColumn())
+                             .data(DeskTableModel::ActionMaskRole)
+                             .toUInt();
+    QCOMPARE(mask & (1u << locker), 0u);
+    QCOMPARE(f.vault()->loadGymCoworkAccessPasses(f.vault()->currentTenantId())[0].locker_deposit_held, 0.0);
 }
 
 void TestCareDesks::gymPassGoneIsRefused()
