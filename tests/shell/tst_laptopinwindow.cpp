@@ -911,12 +911,17 @@ private slots:
         QVERIFY(directory);
         QVERIFY(directory->model()->rowCount() > 0);
         // The role and title reads whole however long, with the position and
-        // the sign-in mark after it: its row grows to its lines.
-        bool longRole = false;
-        for (int row = 0; row < directory->model()->rowCount(); ++row)
-            longRole = longRole || directory->model()->index(row, 2).data().toString().contains(
-                                       QLatin1String("Senior POS & Customer Executive  [PIN Login]"));
-        QVERIFY(longRole);
+        // the sign-in mark after it: its row grows to its lines, and stays
+        // within the table's view.
+        QModelIndex longRole;
+        for (int row = 0; row < directory->model()->rowCount() && !longRole.isValid(); ++row)
+            if (directory->model()->index(row, 2).data().toString().contains(
+                    QLatin1String("Senior POS & Customer Executive  [PIN Login]")))
+                longRole = directory->model()->index(row, 2);
+        QVERIFY(longRole.isValid());
+        directory->scrollTo(longRole);
+        QVERIFY2(directory->viewport()->rect().contains(directory->visualRect(longRole)),
+                 qPrintable(QStringLiteral("the row is %1 px high").arg(directory->rowHeight(longRole.row()))));
         const QStringList faults = cellFaults(directory, {0, 1, 2, 3, 4});
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // The row buttons fit their column.

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -94,17 +95,29 @@ constexpr int kDirectoryRowHeight = 52;
 void fitRowsToColumn(QTableView *view, int column, int least)
 {
     const QAbstractItemModel *model = view->model();
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    const int width = view->columnWidth(column) - 2 * margin - 6;
-    if (!model || width <= 0) return;
+    if (!model || view->columnWidth(column) <= 0) return;
     QHeaderView *rows = view->verticalHeader();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, column);
-        QFont font = view->font();
-        if (const QVariant own = index.data(Qt::FontRole); own.isValid()) font = own.value<QFont>().resolve(font);
-        const QFontMetrics fm(font);
-        const int lines = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, index.data().toString()).height();
-        const int height = std::max(least, lines + 12);
+        // The text's room in the cell as the style lays it out (the items'
+        // padding and border included), less the small margin the style
+        // keeps inside it.
+        QStyleOptionViewItem cell;
+        cell.initFrom(view->viewport());
+        cell.rect = QRect(0, 0, view->columnWidth(column), least);
+        cell.features |= QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
+        cell.text = index.data().toString();
+        cell.font = view->font();
+        if (const QVariant own = index.data(Qt::FontRole); own.isValid())
+            cell.font = own.value<QFont>().resolve(cell.font);
+        const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+        const int width = room.width() - 6;
+        if (width <= 0) continue;
+        const QFontMetrics fm(cell.font);
+        const int lines = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, cell.text).height();
+        // A row of the segment's height holds two lines; a taller text keeps
+        // the same room above and below.
+        const int height = std::max(least, lines + least - 2 * fm.lineSpacing());
         if (rows->sectionSize(row) != height) rows->resizeSection(row, height);
     }
 }
