@@ -69,6 +69,31 @@ QStringList trimmed(QStringList row)
     return row;
 }
 
+// Our own books written as `format` ("xlsx": the workbook, "csv": the CSV
+// pack) into `dir`, and the rows of one list (the workbook's sheet `sheet`,
+// the pack's file `csvFile`) as the independent reader gives them; *files
+// gets what was written. Empty when the export or the reading failed.
+QList<QStringList> exportedList(VaultDatabase &vault, const QString &format, const QTemporaryDir &dir,
+                                const QString &sheet, const QString &csvFile, QStringList *files)
+{
+    QString error;
+    if (format == QLatin1String("xlsx")) {
+        *files = {dir.filePath(QStringLiteral("books.xlsx"))};
+        if (!exportAccountingWorkbookXlsx(vault, files->first(), &error)) {
+            qWarning() << error;
+            return {};
+        }
+        for (const QJsonValue &s : readExport({QStringLiteral("xlsx"), files->first()}).array())
+            if (s.toArray().at(0).toString() == sheet) return toRows(s.toArray().at(1).toArray());
+        return {};
+    }
+    if (!exportAccountingCsvPack(vault, dir.filePath(QStringLiteral("pack")), files, &error)) {
+        qWarning() << error;
+        return {};
+    }
+    return toRows(readExport(QStringList{QStringLiteral("csv")} + *files).object().value(csvFile).toArray());
+}
+
 // The first row whose column `column` equals `key`; empty when none.
 QStringList rowWith(const QList<QStringList> &rows, int column, const QString &key)
 {
@@ -1083,22 +1108,9 @@ private slots:
         QTemporaryDir dir;
         QString error;
         QStringList files;
-        QList<QStringList> products;
-        if (format == QLatin1String("xlsx")) {
-            files << dir.filePath(QStringLiteral("books.xlsx"));
-            QVERIFY2(exportAccountingWorkbookXlsx(*vault, files.first(), &error), qPrintable(error));
-            const QJsonDocument book = readExport({QStringLiteral("xlsx"), files.first()});
-            QVERIFY2(book.isArray(), "openpyxl could not read the workbook");
-            for (const QJsonValue &sheet : book.array())
-                if (sheet.toArray().at(0).toString() == QLatin1String("Products and Stock"))
-                    products = toRows(sheet.toArray().at(1).toArray());
-        } else {
-            QVERIFY2(exportAccountingCsvPack(*vault, dir.filePath(QStringLiteral("pack")), &files, &error),
-                     qPrintable(error));
-            const QJsonDocument pack = readExport(QStringList{QStringLiteral("csv")} + files);
-            QVERIFY2(pack.isObject(), "the csv module could not read the pack");
-            products = toRows(pack.object().value(QStringLiteral("QBO_Products_and_Services.csv")).toArray());
-        }
+        const QList<QStringList> products = exportedList(*vault, format, dir, QStringLiteral("Products and Stock"),
+                                                         QStringLiteral("QBO_Products_and_Services.csv"), &files);
+        QVERIFY(!products.isEmpty());
         QCOMPARE(rowWith(products, 1, QStringLiteral("BOLT-M8")).value(0), bolt);
 
         const AccountingImportBundle bundle =
@@ -1122,12 +1134,7 @@ private slots:
     // A balance of our own books past what one amount holds (a customer's
     // invoices together) leaves in the workbook and the CSV pack and comes
     // back: the account carries it to the cent in the books it is read into.
-    void balancesPastOneAmountComeBack_data()
-    {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("workbook") << "xlsx";
-        QTest::newRow("CSV pack") << "csv";
-    }
+    void balancesPastOneAmountComeBack_data() { namesKeepTheirBlanks_data(); }
     void balancesPastOneAmountComeBack()
     {
         QFETCH(QString, format);
@@ -1142,20 +1149,9 @@ private slots:
         }
         QTemporaryDir dir;
         QStringList files;
-        QList<QStringList> chart;
-        if (format == QLatin1String("xlsx")) {
-            files << dir.filePath(QStringLiteral("books.xlsx"));
-            QVERIFY2(exportAccountingWorkbookXlsx(*vault, files.first(), &error), qPrintable(error));
-            const QJsonDocument book = readExport({QStringLiteral("xlsx"), files.first()});
-            QVERIFY2(book.isArray(), "openpyxl could not read the workbook");
-            chart = toRows(book.array().at(0).toArray().at(1).toArray());
-        } else {
-            QVERIFY2(exportAccountingCsvPack(*vault, dir.filePath(QStringLiteral("pack")), &files, &error),
-                     qPrintable(error));
-            const QJsonDocument pack = readExport(QStringList{QStringLiteral("csv")} + files);
-            QVERIFY2(pack.isObject(), "the csv module could not read the pack");
-            chart = toRows(pack.object().value(QStringLiteral("QBO_Chart_of_Accounts.csv")).toArray());
-        }
+        const QList<QStringList> chart = exportedList(*vault, format, dir, QStringLiteral("Chart of Accounts"),
+                                                      QStringLiteral("QBO_Chart_of_Accounts.csv"), &files);
+        QVERIFY(!chart.isEmpty());
         // The balances as the independent reader sees them, in cents.
         QHash<QString, qint64> past;
         for (const QStringList &row : chart.mid(1)) {
