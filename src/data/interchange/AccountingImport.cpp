@@ -140,6 +140,11 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
     // against owner's equity, each within the bound, as the opening itself
     // would have been carried.
     auto openAccount = [&](LedgerAccount &account, double opening) {
+        std::vector<JournalEntry> carried;
+        if (std::abs(opening) <= kValueBound) {
+            account.opening_balance = opening;
+            return carried;
+        }
         const qint64 bound = qint64(std::llround(kValueBound * 100));
         qint64 rest = std::llround(opening * 100);
         const qint64 held = std::clamp(rest, -bound, bound);
@@ -148,7 +153,6 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         const bool debitSide = account.account_type == QLatin1String("Asset") ||
                                account.account_type == QLatin1String("COGS") ||
                                account.account_type == QLatin1String("Expense");
-        std::vector<JournalEntry> carried;
         for (int n = 1; rest != 0; ++n) {
             const qint64 part = std::clamp(rest, -bound, bound);
             rest -= part;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace solvanta {
 
@@ -570,12 +571,17 @@ private:
             c.tax_id = in.text(cTax);
             // The open balance comes in as invoices, as many as it takes for
             // each to stay within what one document holds.
-            qint64 rest = cBalance >= 0 && balance > 0.01 ? std::llround(balance * 100) : 0;
-            const qint64 most = std::llround(kValueBound * 100);
-            while (rest > 0) {
-                const qint64 cents = std::min(rest, most);
-                rest -= cents;
-                const double part = double(cents) / 100.0;
+            std::vector<double> parts;
+            if (cBalance >= 0 && balance > 0.01 && balance <= kValueBound) parts.push_back(balance);
+            if (cBalance >= 0 && balance > kValueBound) {
+                const qint64 most = std::llround(kValueBound * 100);
+                for (qint64 rest = std::llround(balance * 100); rest > 0;) {
+                    const qint64 cents = std::min(rest, most);
+                    rest -= cents;
+                    parts.push_back(double(cents) / 100.0);
+                }
+            }
+            for (const double part : parts) {
                 FinancialDocument d;
                 d.id = d.local_uuid = VaultCore::newUuid();
                 d.doc_type = QStringLiteral("invoice");
