@@ -65,6 +65,10 @@ struct AccountingImportOptions {
     bool importTransactions = true; // documents, expenses and bills, journal entries
     // The account bank-feed and numbered spreadsheet bills ("QBO-…") are paid from.
     QString bankAccountCode = QStringLiteral("1010");
+    // Works the import out as it would run (the same matching, the same
+    // records skipped or already in the books, the same summary) and writes
+    // none of it: what a preview shows is what the import then writes.
+    bool planOnly = false;
 };
 
 struct AccountingImportSummary {

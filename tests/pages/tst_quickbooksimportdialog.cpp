@@ -351,19 +351,26 @@ private slots:
         QTest::addColumn<QByteArray>("earlier");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("records");
+        QTest::addColumn<int>("rows"); // what the preview table lists of the file
         QTest::addRow("products")
             << QByteArray() << QByteArray("Item Name,SKU,Sales Price,Qty On Hand\nCement,CEM,850,12\nPaint,PNT,2450,4\n"
                                           "Nails 3in,NL3,120,300\n")
-            << 3;
+            << 3 << 3;
         QTest::addRow("after a file with a problem")
             << QByteArray("Item Name,SKU,Sales Price,Qty On Hand\nCement,CEM,850,12\nPaint,PNT,\"1.234,56\",4\n")
-            << QByteArray("Item Name,SKU,Sales Price,Qty On Hand\nWheelbarrow,WB1,6400,3\n") << 1;
+            << QByteArray("Item Name,SKU,Sales Price,Qty On Hand\nWheelbarrow,WB1,6400,3\n") << 1 << 1;
+        // A row naming a product only by a code no stored product has is
+        // skipped by the import, so it is not offered either.
+        QTest::addRow("a code no product has")
+            << QByteArray() << QByteArray("Item Name,SKU,Sales Price,Qty On Hand\nCement,CEM,850,12\n,GHOST-9,100,3\n")
+            << 1 << 2;
     }
     void previewCountsWhatTheImportWrites()
     {
         QFETCH(QByteArray, earlier);
         QFETCH(QByteArray, file);
         QFETCH(int, records);
+        QFETCH(int, rows);
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         const std::size_t before = fresh->listInventoryItems(kTenant, false).size();
@@ -391,7 +398,7 @@ private slots:
                      qPrintable(label->text()));
         QVERIFY2(statusLabel(d)->text().contains(QStringLiteral("%1 record(s) ready").arg(records)),
                  qPrintable(statusLabel(d)->text()));
-        QCOMPARE(previewRows(d), records);
+        QCOMPARE(previewRows(d), rows);
         QVERIFY(button(d, "AccentBtn")->isEnabled());
         QTest::mouseClick(button(d, "AccentBtn"), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));

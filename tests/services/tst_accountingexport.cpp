@@ -7,6 +7,7 @@
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
 #include "records/SalesSideModules.h"
+#include "records/ValueBounds.h"
 #include "records/StaffActivity.h"
 #include "records/access/StaffRole.h"
 #include "services/interchange/AccountingExport.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -65,6 +67,31 @@ QStringList trimmed(QStringList row)
 {
     while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
     return row;
+}
+
+// Our own books written as `format` ("xlsx": the workbook, "csv": the CSV
+// pack) into `dir`, and the rows of one list (the workbook's sheet `sheet`,
+// the pack's file `csvFile`) as the independent reader gives them; *files
+// gets what was written. Empty when the export or the reading failed.
+QList<QStringList> exportedList(VaultDatabase &vault, const QString &format, const QTemporaryDir &dir,
+                                const QString &sheet, const QString &csvFile, QStringList *files)
+{
+    QString error;
+    if (format == QLatin1String("xlsx")) {
+        *files = {dir.filePath(QStringLiteral("books.xlsx"))};
+        if (!exportAccountingWorkbookXlsx(vault, files->first(), &error)) {
+            qWarning() << error;
+            return {};
+        }
+        for (const QJsonValue &s : readExport({QStringLiteral("xlsx"), files->first()}).array())
+            if (s.toArray().at(0).toString() == sheet) return toRows(s.toArray().at(1).toArray());
+        return {};
+    }
+    if (!exportAccountingCsvPack(vault, dir.filePath(QStringLiteral("pack")), files, &error)) {
+        qWarning() << error;
+        return {};
+    }
+    return toRows(readExport(QStringList{QStringLiteral("csv")} + *files).object().value(csvFile).toArray());
 }
 
 // The first row whose column `column` equals `key`; empty when none.
@@ -1036,14 +1063,123 @@ private slots:
                 QCOMPARE(qRound64(p.unit_price * 100), qRound64((1234567.89 + i) * 100));
                 QCOMPARE(qRound64(p.cost_price * 100), qint64(30));
             }
+            // The IIF's tab-separated texts lose their edge blanks; the CSV
+            // pack quotes them and they come back.
             QStringList want;
-            for (const QString &n : names) want << n.trimmed();
+            for (const QString &n : names) want << (files.first() == iif ? n.trimmed() : n);
             want.sort();
             customers.sort();
             products.sort();
             QCOMPARE(customers, want);
             QCOMPARE(products, want);
         }
+    }
+
+    // Our own files, written and read back: a name keeps the blanks at its
+    // ends (an independent reader sees them in the cell too), into another
+    // business's books and over the product it came from.
+    void namesKeepTheirBlanks_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("workbook") << "xlsx";
+        QTest::newRow("CSV pack") << "csv";
+    }
+    void namesKeepTheirBlanks()
+    {
+        QFETCH(QString, format);
+        FreshVault<VaultDatabase> vault;
+        QVERIFY2(vault.open().isEmpty(), qPrintable(vault.lastError));
+        const QString bolt = QStringLiteral(" Bolt M8 ");
+        const QString shop = QStringLiteral("  Amani Hardware  ");
+        InventoryItem p;
+        p.id = QStringLiteral("p-bolt");
+        p.tenant_id = kTenant;
+        p.name = bolt;
+        p.sku = QStringLiteral("BOLT-M8");
+        p.unit_price = 12.5;
+        p.stock_qty = 40;
+        QVERIFY(vault->saveInventoryItem(p, false));
+        Customer c;
+        c.id = QStringLiteral("c-amani");
+        c.tenant_id = kTenant;
+        c.name = shop;
+        QVERIFY(vault->saveCustomer(c, false));
+
+        QTemporaryDir dir;
+        QString error;
+        QStringList files;
+        const QList<QStringList> products = exportedList(*vault, format, dir, QStringLiteral("Products and Stock"),
+                                                         QStringLiteral("QBO_Products_and_Services.csv"), &files);
+        QVERIFY(!products.isEmpty());
+        QCOMPARE(rowWith(products, 1, QStringLiteral("BOLT-M8")).value(0), bolt);
+
+        const AccountingImportBundle bundle =
+            parseAccountingImportFiles(files, QStringLiteral("KES"), QStringLiteral("1010"));
+        QVERIFY2(bundle.errors.isEmpty(), qPrintable(bundle.errors.join(QLatin1Char('\n'))));
+        FreshVault<VaultDatabase> other;
+        QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+        for (VaultDatabase *into : {other.get(), vault.get()}) {
+            AccountingImportSummary summary;
+            QVERIFY2(into->commitAccountingImport(bundle, AccountingImportOptions{}, &summary, &error), qPrintable(error));
+            QStringList names;
+            for (const InventoryItem &item : into->listInventoryItems(kTenant, false))
+                if (item.sku == QLatin1String("BOLT-M8")) names << item.name;
+            QCOMPARE(names, QStringList{bolt});
+            QStringList customers;
+            for (const Customer &held : into->listCustomers(kTenant)) customers << held.name;
+            QCOMPARE(customers, QStringList{shop});
+        }
+    }
+
+    // A balance of our own books past what one amount holds (a customer's
+    // invoices together) leaves in the workbook and the CSV pack and comes
+    // back: the account carries it to the cent in the books it is read into.
+    void balancesPastOneAmountComeBack_data() { namesKeepTheirBlanks_data(); }
+    void balancesPastOneAmountComeBack()
+    {
+        QFETCH(QString, format);
+        FreshVault<VaultDatabase> vault;
+        QVERIFY2(vault.open().isEmpty(), qPrintable(vault.lastError));
+        QString error;
+        for (int i = 1; i <= 3; ++i) {
+            FinancialDocument d = document(QStringLiteral("INV-BIG-%1").arg(i), QStringLiteral("invoice"),
+                                           QStringLiteral("sent"), 900000000000.25, 0, 0,
+                                           QStringLiteral("Big Buyer"));
+            QVERIFY2(vault->saveDocument(d, false, &error), qPrintable(error));
+        }
+        QTemporaryDir dir;
+        QStringList files;
+        const QList<QStringList> chart = exportedList(*vault, format, dir, QStringLiteral("Chart of Accounts"),
+                                                      QStringLiteral("QBO_Chart_of_Accounts.csv"), &files);
+        QVERIFY(!chart.isEmpty());
+        // The balances as the independent reader sees them, in cents.
+        QHash<QString, qint64> past;
+        for (const QStringList &row : chart.mid(1)) {
+            const qint64 cents = std::llround(row.value(4).toDouble() * 100);
+            if (std::llabs(cents) > std::llround(kValueBound * 100)) past.insert(row.value(0), cents);
+        }
+        QVERIFY2(!past.isEmpty(), "no balance passed one amount");
+
+        const AccountingImportBundle bundle =
+            parseAccountingImportFiles(files, QStringLiteral("KES"), QStringLiteral("1010"));
+        QVERIFY2(bundle.errors.isEmpty(), qPrintable(bundle.errors.join(QLatin1Char('\n'))));
+        FreshVault<VaultDatabase> other;
+        QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+        AccountingImportOptions accountsOnly;
+        accountsOnly.importCustomers = accountsOnly.importVendors = accountsOnly.importItems =
+            accountsOnly.importTransactions = false;
+        AccountingImportSummary summary;
+        QVERIFY2(other->commitAccountingImport(bundle, accountsOnly, &summary, &error), qPrintable(error));
+        for (const LedgerAccount &a : other->computeAccountBalances(kTenant)) {
+            if (!past.contains(a.code)) continue;
+            QVERIFY(std::abs(a.opening_balance) <= kValueBound);
+            QCOMPARE(std::llround(a.balance * 100), past.take(a.code));
+        }
+        QVERIFY2(past.isEmpty(), qPrintable(QStringList(past.keyBegin(), past.keyEnd()).join(QLatin1String(", "))));
+        // Imported again, the books already hold it: nothing is carried twice.
+        const std::size_t entries = other->listJournalEntries(kTenant).size();
+        QVERIFY2(other->commitAccountingImport(bundle, accountsOnly, &summary, &error), qPrintable(error));
+        QCOMPARE(other->listJournalEntries(kTenant).size(), entries);
     }
 
     void negativeFigureKeepsItsMinus()

@@ -5,6 +5,7 @@
 #include "data/VaultDatabase.h"
 #include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/ImportRules.h"
+#include "records/ValueBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -105,6 +107,55 @@ private slots:
         const ImportTable multiline = splitDelimitedText(QStringLiteral("a,\"two\r\nlines\"\r\nb,c"), QLatin1Char(','));
         QCOMPARE(multiline.size(), 2);
         QCOMPARE(multiline[0][1], QStringLiteral("two\r\nlines"));
+        // Blanks inside quotes are the cell's own; those outside, the file's.
+        const ImportTable kept =
+            splitDelimitedText(QStringLiteral("\" Bolt M8 \",  \"  Amani  \"  ,\"'  =1\", plain \n"), QLatin1Char(','));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0], (QStringList{" Bolt M8 ", "  Amani  ", "  =1", "plain"}));
+    }
+
+    // A balance brought forward is a sum of amounts, so it may pass what one
+    // amount holds: it is read up to the sum's own bound, and a customer's
+    // open balance comes in as invoices each within one document's bound,
+    // together to the cent what the file gives.
+    void balancesPastOneValue_data()
+    {
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<int>("invoices");
+        QTest::addRow("within one amount") << "999,999,999,999.99" << true << 99999999999999LL << 1;
+        QTest::addRow("one cent past it") << "1000000000000.00" << true << 100000000000000LL << 2;
+        QTest::addRow("many invoices' worth") << "2,500,000,000,000.05" << true << 250000000000005LL << 3;
+        QTest::addRow("the sum's own bound") << "70,368,744,177,663.99" << true << 7036874417766399LL << 71;
+        QTest::addRow("past the sum's bound") << "70368744177664" << false << 0LL << 0;
+    }
+    void balancesPastOneValue()
+    {
+        QFETCH(QString, balance);
+        QFETCH(bool, read);
+        QFETCH(qint64, cents);
+        QFETCH(int, invoices);
+        const AccountingImportBundle b =
+            readText(QStringLiteral("Customer,Phone,Open Balance\nBig Buyer,0711,\"%1\"\n").arg(balance),
+                     QStringLiteral("customers.csv"));
+        QCOMPARE(b.errors.isEmpty(), read);
+        if (!read) {
+            QVERIFY2(b.errors.first().contains(QLatin1String("beyond 70,368,744,177,663.99")), qPrintable(b.errors.first()));
+            return;
+        }
+        QCOMPARE(int(b.documents.size()), invoices);
+        qint64 total = 0;
+        for (const FinancialDocument &d : b.documents) {
+            QVERIFY(d.grand_total <= kValueBound);
+            QCOMPARE(d.customer_name, QStringLiteral("Big Buyer"));
+            total += std::llround(d.grand_total * 100);
+        }
+        QCOMPARE(total, cents);
+        // An amount that is no balance keeps the single value's bound.
+        bool ok = true;
+        parseImportAmount(balance, &ok);
+        QCOMPARE(ok, cents <= 99999999999999LL);
     }
 
     void unterminatedQuoteIsReported()

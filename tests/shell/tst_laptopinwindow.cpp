@@ -808,13 +808,18 @@ private slots:
         auto *table = till->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
         QVERIFY(table);
 
-        // Both Complete buttons in view, whole, as the till opens.
+        // Every tender chip and both Complete buttons in view, whole, as the
+        // till opens: nothing to scroll to.
         QStringList hidden;
+        int chips = 0;
         for (QPushButton *button : till->findChildren<QPushButton *>()) {
-            if (!button->property("tillPart").toString().startsWith(QLatin1String("complete"))) continue;
+            const bool chip = button->objectName() == QLatin1String("PayChipBtn") && button->isVisibleTo(till);
+            if (!chip && !button->property("tillPart").toString().startsWith(QLatin1String("complete"))) continue;
+            chips += chip ? 1 : 0;
             bool cut = false;
             if (seenPart(button, m_window.get(), &cut).size() != button->size()) hidden << nameOf(button);
         }
+        QVERIFY(chips > 0);
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
 
         // Every product name on screen reads whole, on two lines where it
@@ -905,9 +910,19 @@ private slots:
             if (table->isVisible() && table->model() && table->model()->columnCount() == 7) directory = table;
         QVERIFY(directory);
         QVERIFY(directory->model()->rowCount() > 0);
-        // (The role and title, with the position and the sign-in mark after
-        // it, is longer than its column holds on two lines still.)
-        const QStringList faults = cellFaults(directory, {0, 1, 3, 4});
+        // The role and title reads whole however long, with the position and
+        // the sign-in mark after it: its row grows to its lines, and stays
+        // within the table's view.
+        QModelIndex longRole;
+        for (int row = 0; row < directory->model()->rowCount() && !longRole.isValid(); ++row)
+            if (directory->model()->index(row, 2).data().toString().contains(
+                    QLatin1String("Senior POS & Customer Executive  [PIN Login]")))
+                longRole = directory->model()->index(row, 2);
+        QVERIFY(longRole.isValid());
+        directory->scrollTo(longRole);
+        QVERIFY2(directory->viewport()->rect().contains(directory->visualRect(longRole)),
+                 qPrintable(QStringLiteral("the row is %1 px high").arg(directory->rowHeight(longRole.row()))));
+        const QStringList faults = cellFaults(directory, {0, 1, 2, 3, 4});
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // The row buttons fit their column.
         const int actions = 6;

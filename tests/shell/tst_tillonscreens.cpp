@@ -1,10 +1,13 @@
 // The till in the main window on the screens shops have: a 1280 × 720 and a
 // 1366 × 768 laptop and a 1920 × 1080 monitor, side by side in one offscreen
 // display. The window opens inside its screen and keeps the size it was left
-// at; the cart shows five lines with readable names, the totals and Complete
-// Sale stay on screen and nothing overlaps, before and after a sale. Pictures
-// in light and dark are saved under screenshots/ next to the test program.
+// at; every tender chip, the totals and Complete Sale stay in view without
+// scrolling, the cart keeps as many whole lines as fit (at least three, five
+// on a 1366 × 768 laptop before the last-sale strip shows) with readable
+// names, and nothing overlaps, before and after a sale. Pictures in light and
+// dark are saved under screenshots/ next to the test program.
 #include "FreshVault.h"
+#include "ScreenFitCheck.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/pos/PosPage.h"
@@ -190,13 +193,43 @@ class TestTillOnScreens : public QObject {
                                         .arg(where, shown[i]->metaObject()->className(),
                                              shown[j]->metaObject()->className())));
 
-        // Five whole cart lines.
+        // Every tender chip and both Complete buttons whole in view: nothing
+        // of them to scroll to, nothing cut by the card.
+        QStringList hidden;
+        QList<QPushButton *> tenders = till()->findChildren<QPushButton *>(QStringLiteral("PayChipBtn"));
+        tenders << complete << print;
+        bool anyChip = false;
+        for (QPushButton *button : tenders) {
+            if (!button->isVisibleTo(m_window.get())) continue;
+            anyChip = anyChip || button->objectName() == QLatin1String("PayChipBtn");
+            bool cut = false;
+            const QRect seen = seenPart(button, m_window.get(), &cut);
+            if (seen.size() != button->size())
+                hidden << QStringLiteral("%1 (%2x%3 of %4x%5 in view)")
+                              .arg(button->text().trimmed())
+                              .arg(seen.width())
+                              .arg(seen.height())
+                              .arg(button->width())
+                              .arg(button->height());
+        }
+        QVERIFY2(anyChip, qPrintable(where));
+        QVERIFY2(hidden.isEmpty(), qPrintable(where + QStringLiteral(": ") + hidden.join(QStringLiteral(", "))));
+
+        // The cart keeps as many whole lines as its room holds: at least
+        // three, five on a 1366 x 768 laptop while the last-sale strip is
+        // hidden.
         QTableWidget *table = cart();
         const QRect viewport = table->viewport()->rect();
-        for (int row = 0; row < 5; ++row) {
-            const QRect line = table->visualRect(table->model()->index(row, 0));
-            QVERIFY2(viewport.contains(line), qPrintable(where + QStringLiteral(": cart line %1 hidden").arg(row)));
-        }
+        const bool strip = part<QFrame>(QStringLiteral("changeReminder"))->isVisible();
+        const int least = (m_window->screen()->size().height() >= 768 && !strip) ? 5 : 3;
+        int whole = 0;
+        while (whole < table->rowCount() &&
+               viewport.contains(table->visualRect(table->model()->index(whole, 0))))
+            ++whole;
+        QVERIFY2(whole >= least, qPrintable(where + QStringLiteral(": %1 whole cart lines, %2 wanted (viewport %3 px)")
+                                                        .arg(whole)
+                                                        .arg(least)
+                                                        .arg(viewport.height())));
         // Names: two lines of the font fit a line, and the whole name is in its tool tip.
         const int twoLines = 2 * table->fontMetrics().lineSpacing();
         QVERIFY2(table->rowHeight(0) >= twoLines, qPrintable(where));

@@ -390,6 +390,43 @@ private slots:
         QCOMPARE(table.horizontalHeader()->minimumSectionSize(), 96);
     }
 
+    // In a right-to-left window a data table's cell of no right-to-left
+    // letters (a date and time, an amount) keeps its order: centred, it
+    // paints as in a left-to-right window, where the window's direction
+    // alone would put the time before the date. A cell that begins in Arabic
+    // is laid out as it reads, in either window.
+    void cellsKeepTheirOrderRightToLeft_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("date and time") << "29/12/2026 14:05";
+        QTest::addRow("date with a month name") << "29 Dec 2026, 14:05";
+        QTest::addRow("amount and count") << "KES 1,250.50 (3)";
+        QTest::addRow("two lines") << "29/12/2026 14:05\n30/12/2026 09:10";
+        QTest::addRow("arabic") << "\u0627\u0644\u062A\u0627\u0631\u064A\u062E 29/12/2026 14:05";
+    }
+    void cellsKeepTheirOrderRightToLeft()
+    {
+        QFETCH(QString, text);
+        const auto paint = [](const QString &shown, Qt::LayoutDirection direction) {
+            QTableWidget table(1, 1);
+            styleDataTable(&table, 60);
+            table.setLayoutDirection(direction);
+            auto *item = new QTableWidgetItem(shown);
+            item->setTextAlignment(Qt::AlignCenter);
+            table.setItem(0, 0, item);
+            table.setColumnWidth(0, 320);
+            table.resize(360, 120);
+            table.show();
+            QCoreApplication::processEvents();
+            return table.viewport()->grab(table.visualRect(table.model()->index(0, 0))).toImage();
+        };
+        const QImage leftToRight = paint(text, Qt::LeftToRight);
+        QVERIFY(paint(text, Qt::RightToLeft) == leftToRight);
+        // The pictures tell the orders apart.
+        QVERIFY(paint(text.section(QLatin1Char(' '), 1) + QLatin1Char(' ') + text.section(QLatin1Char(' '), 0, 0),
+                      Qt::LeftToRight) != leftToRight);
+    }
+
     // Columns that take a table's spare width stay as wide as their
     // captions when the table narrows (it scrolls sideways then), and fill
     // the width again when it widens; the other columns are as wide as their

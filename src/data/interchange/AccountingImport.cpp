@@ -1,7 +1,9 @@
 #include "data/interchange/AccountingImport.h"
 
+#include "data/analytics/BusinessFigures.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
+#include "records/ValueBounds.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
@@ -9,7 +11,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
+#include <optional>
 
 namespace solvanta {
 
@@ -107,17 +112,84 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
     }
     const QString tenant = m_core.currentTenantId();
     AccountingImportSummary summary;
+    // The default chart is every business's (made at its first use): a plan
+    // matches the file's codes against it as the import does.
     m_chart.ensureDefaultChartOfAccounts(tenant);
     const QString now = m_core.nowIso();
     const StoredKeys stored(m_core);
 
-    WriteScope scope(m_core);
-    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
+    // A plan walks the same rows with the same matching and counts what the
+    // import would write; every write below is the import's alone.
+    const bool write = !options.planOnly;
+    std::optional<WriteScope> writing;
+    if (write) {
+        writing.emplace(m_core);
+        if (!writing->began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
+    }
+    WriteScope *const scope = writing ? &*writing : nullptr;
     auto refuse = [&](const QString &what, const QString &reason) {
         if (error)
             *error = QStringLiteral("%1 could not be saved: %2. Nothing was imported.")
                          .arg(what, reason.isEmpty() ? QStringLiteral("the vault refused it") : reason);
         return false;
+    };
+
+    // An opening balance past what one stored value holds (the balance the
+    // books showed, a sum of many amounts) keeps the most one value holds as
+    // the account's opening; the rest comes in as opening journal entries
+    // against owner's equity, each within the bound, as the opening itself
+    // would have been carried.
+    auto openAccount = [&](LedgerAccount &account, double opening) {
+        std::vector<JournalEntry> carried;
+        if (std::abs(opening) <= kValueBound) {
+            account.opening_balance = opening;
+            return carried;
+        }
+        const qint64 bound = qint64(std::llround(kValueBound * 100));
+        qint64 rest = std::llround(opening * 100);
+        const qint64 held = std::clamp(rest, -bound, bound);
+        account.opening_balance = double(held) / 100.0;
+        rest -= held;
+        const bool debitSide = account.account_type == QLatin1String("Asset") ||
+                               account.account_type == QLatin1String("COGS") ||
+                               account.account_type == QLatin1String("Expense");
+        for (int n = 1; rest != 0; ++n) {
+            const qint64 part = std::clamp(rest, -bound, bound);
+            rest -= part;
+            const double amount = double(std::llabs(part)) / 100.0;
+            // A part in the account's own direction is posted on its side.
+            const bool debit = (part > 0) == debitSide;
+            JournalLine own;
+            own.account_code = account.code;
+            own.account_name = account.name;
+            (debit ? own.debit : own.credit) = amount;
+            own.memo = QStringLiteral("Opening balance brought forward");
+            JournalLine equity;
+            equity.account_code = QString::fromLatin1(kOwnersEquityAccountCode);
+            (debit ? equity.credit : equity.debit) = amount;
+            equity.memo = own.memo;
+            JournalEntry j;
+            j.id = VaultCore::newUuid();
+            j.tenant_id = tenant;
+            j.entry_number = QStringLiteral("OB-%1-%2").arg(account.code).arg(n);
+            j.entry_date = now.left(10);
+            j.memo = QStringLiteral("Opening balance of %1 %2 brought forward").arg(account.code, account.name);
+            j.source = QStringLiteral("import");
+            j.lines = {own, equity};
+            j.created_at = now;
+            carried.push_back(std::move(j));
+        }
+        return carried;
+    };
+    auto carryOpening = [&](std::vector<JournalEntry> entries) {
+        for (JournalEntry &j : entries) {
+            QString reason;
+            if (!m_journals.prepareJournalEntry(j, &reason) ||
+                (write && !m_journals.writeJournalRow(*scope, j, true, &reason)))
+                return refuse(QStringLiteral("Journal entry %1").arg(j.entry_number), reason);
+            ++summary.journals;
+        }
+        return true;
     };
 
     if (options.importAccounts) {
@@ -134,10 +206,11 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                     if (chart.empty()) chart = m_tables.ledgerAccounts.list(tenant, false);
                     for (LedgerAccount &held : chart) {
                         if (held.code != a.code || std::abs(held.opening_balance) > 0.005) continue;
-                        held.opening_balance = in.opening_balance;
+                        std::vector<JournalEntry> carried = openAccount(held, in.opening_balance);
                         held.updated_at = now;
-                        if (!m_tables.ledgerAccounts.upsert(scope, held, true))
+                        if (write && !m_tables.ledgerAccounts.upsert(*scope, held, true))
                             return refuse(QStringLiteral("Account %1 %2").arg(held.code, held.name), QString());
+                        if (!carryOpening(std::move(carried))) return false;
                         break;
                     }
                 }
@@ -147,8 +220,10 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             a.id = VaultCore::newUuid();
             a.tenant_id = tenant;
             a.updated_at = now;
-            if (!m_tables.ledgerAccounts.upsert(scope, a, true))
+            std::vector<JournalEntry> carried = openAccount(a, in.opening_balance);
+            if (write && !m_tables.ledgerAccounts.upsert(*scope, a, true))
                 return refuse(QStringLiteral("Account %1 %2").arg(a.code, a.name), QString());
+            if (!carryOpening(std::move(carried))) return false;
             codes.insert(a.code);
             ++summary.accounts;
         }
@@ -180,7 +255,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             }
             c.tenant_id = tenant;
             QString reason;
-            if (!m_customers.writeCustomer(scope, c, true, &reason))
+            if (write && !m_customers.writeCustomer(*scope, c, true, &reason))
                 return refuse(QStringLiteral("Customer %1").arg(c.name), reason);
             list[byName.value(key(c.name))] = c;
             ++summary.customers;
@@ -211,7 +286,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             v.tenant_id = tenant;
             v.updated_at = now;
             QString reason;
-            if (!m_vendors.writeVendor(scope, v, true, &reason))
+            if (write && !m_vendors.writeVendor(*scope, v, true, &reason))
                 return refuse(QStringLiteral("Supplier %1").arg(v.name), reason);
             list[byName.value(key(v.name))] = v;
             ++summary.vendors;
@@ -243,7 +318,8 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 // a quantity it gives; barcode, variants, recipe, batches and
                 // its category stay as the shop keeps them.
                 p = list[at];
-                takeText(p.name, in.name);
+                // The name as the file writes it, with any blanks it keeps.
+                if (!in.name.trimmed().isEmpty()) p.name = in.name;
                 takeText(p.sku, in.sku);
                 takeText(p.unit, in.unit);
                 if (in.unit_price > 0) p.unit_price = in.unit_price;
@@ -258,7 +334,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             p.tenant_id = tenant;
             p.updated_at = now;
             QString reason;
-            if (!m_tables.inventory.upsert(scope, p, true, &reason))
+            if (write && !m_tables.inventory.upsert(*scope, p, true, &reason))
                 return refuse(QStringLiteral("Product %1").arg(p.name), reason);
             if (at < list.size()) {
                 list[at] = p;
@@ -288,7 +364,8 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             d.id = d.local_uuid = VaultCore::newUuid();
             d.tenant_id = tenant;
             QString reason;
-            if (!m_tables.documents.write(scope, d, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), &reason))
+            if (write && !m_tables.documents.write(*scope, d, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+                                                   &reason))
                 return refuse(QStringLiteral("Document %1 (%2)").arg(d.doc_number, d.customer_name), reason);
             docNumbers.insert(d.doc_number);
             ++summary.documents;
@@ -310,7 +387,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 b.paid_from_account_code = options.bankAccountCode;
             m_expenses.prepareExpenseBill(b);
             QString reason;
-            if (!m_expenses.writeExpenseBillRow(scope, b, true, &reason))
+            if (write && !m_expenses.writeExpenseBillRow(*scope, b, true, &reason))
                 return refuse(QStringLiteral("%1 %2 (%3)")
                                   .arg(b.record_type == QLatin1String("bill") ? QStringLiteral("Bill")
                                                                               : QStringLiteral("Expense"),
@@ -334,18 +411,21 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             j.tenant_id = tenant;
             if (j.created_at.isEmpty()) j.created_at = now;
             QString reason;
-            if (!m_journals.prepareJournalEntry(j, &reason) || !m_journals.writeJournalRow(scope, j, true, &reason))
+            if (!m_journals.prepareJournalEntry(j, &reason) ||
+                (write && !m_journals.writeJournalRow(*scope, j, true, &reason)))
                 return refuse(QStringLiteral("Journal entry %1").arg(j.entry_number), reason);
             journalNumbers.insert(j.entry_number);
             ++summary.journals;
         }
     }
 
-    if (summary.total() > 0) {
-        scope.dataChanged();
-        scope.committed(QStringLiteral("Imported %1 records").arg(summary.total()));
+    if (scope) {
+        if (summary.total() > 0) {
+            scope->dataChanged();
+            scope->committed(QStringLiteral("Imported %1 records").arg(summary.total()));
+        }
+        if (!scope->commit(error, QStringLiteral("The import could not be saved; nothing was imported."))) return false;
     }
-    if (!scope.commit(error, QStringLiteral("The import could not be saved; nothing was imported."))) return false;
     if (summaryOut) *summaryOut = summary;
     return true;
 }

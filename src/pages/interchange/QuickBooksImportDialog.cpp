@@ -304,19 +304,55 @@ void QuickBooksImportDialog::refreshPreviewTable()
     m_suppliers->setText(QStringLiteral("Suppliers (%1)").arg(m_bundle.vendors.size()));
     m_products->setText(QStringLiteral("Products (%1)").arg(m_bundle.items.size()));
     m_transactions->setText(QStringLiteral("Transactions (%1)").arg(m_bundle.transactionCount()));
-    const int rows = m_model->rowCount();
     const bool refused = !m_bundle.errors.isEmpty();
-    m_import->setEnabled(rows > 0 && !refused && mayImportProducts() && !m_reader);
-    if (!m_bundle.isEmpty()) {
-        m_status->setStyleSheet(QString::fromLatin1(refused ? kFailureStyle : kStatusStyle));
-        m_status->setText(
-            (refused ? QStringLiteral("Detected %1  \u2022  %2 record(s) read from %3; the file cannot be imported "
-                                      "as it is")
-                     : QStringLiteral("Detected %1  \u2022  %2 record(s) ready to import from %3"))
-                .arg(m_bundle.sourceKinds.join(QStringLiteral(" + ")))
-                .arg(rows)
-                .arg(m_bundle.sourceFiles.join(QStringLiteral(", "))));
+    if (m_bundle.isEmpty()) {
+        m_import->setEnabled(false);
+        return;
     }
+    const QString detected = m_bundle.sourceKinds.join(QStringLiteral(" + "));
+    const QString files = m_bundle.sourceFiles.join(QStringLiteral(", "));
+    if (refused) {
+        m_import->setEnabled(false);
+        m_status->setStyleSheet(QString::fromLatin1(kFailureStyle));
+        m_status->setText(QStringLiteral("Detected %1  \u2022  %2 record(s) read from %3; the file cannot be imported "
+                                         "as it is")
+                              .arg(detected)
+                              .arg(m_model->rowCount())
+                              .arg(files));
+        return;
+    }
+    // The count is the import's own, worked out without writing: rows it
+    // skips or finds in the books already are not offered as ready.
+    AccountingImportOptions plan = chosenOptions();
+    plan.planOnly = true;
+    AccountingImportSummary planned;
+    QString why;
+    const bool planOk = m_vault->commitAccountingImport(m_bundle, plan, &planned, &why);
+    m_import->setEnabled(planOk && planned.total() > 0 && mayImportProducts() && !m_reader);
+    m_status->setStyleSheet(QString::fromLatin1(planOk ? kStatusStyle : kFailureStyle));
+    if (!planOk) {
+        m_status->setText(QStringLiteral("Detected %1 in %2: %3").arg(detected, files, why));
+        return;
+    }
+    QString text = QStringLiteral("Detected %1  \u2022  %2 record(s) ready to import from %3")
+                       .arg(detected)
+                       .arg(planned.total())
+                       .arg(files);
+    if (planned.alreadyImported > 0)
+        text += QStringLiteral("  \u2022  %1 already in the books").arg(planned.alreadyImported);
+    m_status->setText(text);
+}
+
+AccountingImportOptions QuickBooksImportDialog::chosenOptions() const
+{
+    AccountingImportOptions options;
+    options.importAccounts = m_accounts->isChecked();
+    options.importCustomers = m_customers->isChecked();
+    options.importVendors = m_suppliers->isChecked();
+    options.importItems = m_products->isChecked();
+    options.importTransactions = m_transactions->isChecked();
+    options.bankAccountCode = m_target->currentData().toString();
+    return options;
 }
 
 void QuickBooksImportDialog::commitImport()
@@ -328,13 +364,7 @@ void QuickBooksImportDialog::commitImport()
         showToast(this, QStringLiteral("Import Refused"), QStringLiteral("Your current role has read-only access"), true);
         return;
     }
-    AccountingImportOptions options;
-    options.importAccounts = m_accounts->isChecked();
-    options.importCustomers = m_customers->isChecked();
-    options.importVendors = m_suppliers->isChecked();
-    options.importItems = m_products->isChecked();
-    options.importTransactions = m_transactions->isChecked();
-    options.bankAccountCode = m_target->currentData().toString();
+    const AccountingImportOptions options = chosenOptions();
     AccountingImportSummary summary;
     QString error;
     if (!m_vault->commitAccountingImport(m_bundle, options, &summary, &error)) {

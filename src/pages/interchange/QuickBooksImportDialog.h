@@ -90,6 +90,8 @@ private:
     QString currency() const;
     bool mayImportBooks() const;
     bool mayImportProducts() const;
+    // What the category boxes and the statement target choose.
+    AccountingImportOptions chosenOptions() const;
 
     VaultDatabase *m_vault;
     AccountingImportBundle m_bundle;

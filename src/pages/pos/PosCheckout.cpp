@@ -4,6 +4,8 @@
 // redemption in the same transaction) and the after-sale steps.
 #include "pages/pos/PosPage.h"
 
+#include "pages/pos/EllipsisLabel.h"
+
 #include "data/sales/TabLines.h"
 
 #include "data/sales/PaymentCodes.h"
@@ -58,17 +60,20 @@ void PosPage::buildChangeReminder(QFrame *card, QVBoxLayout *layout)
         "QFrame { background-color: rgba(16, 185, 129, 0.13); border: 1.5px solid rgba(16, 185, "
         "129, 0.45); border-radius: 10px; }"));
     auto *row = new QHBoxLayout(m_changeReminderFrame);
-    row->setContentsMargins(10, 4, 8, 4);
+    row->setContentsMargins(10, 2, 6, 2);
     row->setSpacing(8);
     row->addWidget(createInlineGlyphIcon(0xF51E, QStringLiteral("#059669"), 15, m_changeReminderFrame));
-    m_changeReminderLabel = new QLabel(m_changeReminderFrame);
-    m_changeReminderLabel->setWordWrap(true);
+    // One line, so the cart and the tenders keep their room: what does not
+    // fit gives way in the middle, keeping the sale's number and the change
+    // to give, and the whole sentence is the strip's tool tip.
+    m_changeReminderLabel = new EllipsisLabel(QString(), m_changeReminderFrame, Qt::ElideMiddle);
+    m_changeReminderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_changeReminderLabel->setStyleSheet(QStringLiteral(
         "font-size: 12px; font-weight: 700; color: #065F46; border: none; background: transparent;"));
     row->addWidget(m_changeReminderLabel, 1);
     auto *close = new QPushButton(m_changeReminderFrame);
     close->setObjectName(QStringLiteral("GhostIconBtn"));
-    close->setFixedSize(24, 24);
+    close->setFixedSize(20, 20);
     close->setIcon(glyphIcon(0xF00D, QColor("#059669"), 11));
     close->setToolTip(QStringLiteral("Dismiss change reminder"));
     connect(close, &QPushButton::clicked, m_changeReminderFrame, &QFrame::hide);
@@ -392,6 +397,7 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
             QStringLiteral("Last Sale (%1)  ·  Total: %2 %3  ·  Tendered: %2 %4  ·  GIVE CHANGE: %2 %5")
                 .arg(doc.doc_number, currency, amount(doc.grand_total), amount(cashTendered),
                      amount(change)));
+        m_changeReminderLabel->setToolTip(m_changeReminderLabel->text());
         m_changeReminderFrame->show();
     } else if (m_changeReminderFrame) {
         m_changeReminderFrame->hide();

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "pages/pos/CatalogueDelegates.h"
 #include "pages/pos/CatalogueModel.h"
+#include "pages/pos/EllipsisLabel.h"
 #include "services/hardware/HardwareManager.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
@@ -43,8 +44,11 @@ namespace {
 constexpr int kDraftDelayMs = 400;
 
 // The cart shows at least this many lines whatever the screen, each tall
-// enough for a name on two lines.
-constexpr int kMinimumCartLines = 5;
+// enough for a name on two lines; where the card has the height, it keeps up
+// to kFullCartLines before the customer and cash details get more than their
+// strip. The tenders, the totals and Complete Sale always have theirs.
+constexpr int kMinimumCartLines = 3;
+constexpr int kFullCartLines = 5;
 constexpr int kCartRowHeight = 40;
 constexpr int kCartHeaderHeight = 32;
 // The cart's least width, whatever it holds.
@@ -87,29 +91,52 @@ protected:
     }
 };
 
+// Keeps the cart's least height at as many whole lines (kMinimumCartLines
+// to kFullCartLines) as the card holds beside the least height of all else
+// in it, whenever the card is resized or what it shows changes.
+class CartLinesFit : public QObject {
+public:
+    CartLinesFit(QWidget *card, QWidget *cart) : QObject(card), m_card(card), m_cart(cart)
+    {
+        card->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_card && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
+            !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this]() {
+                m_pending = false;
+                fit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        if (!m_card->layout()) return;
+        const int others = m_card->layout()->minimumSize().height() - m_cart->minimumHeight();
+        const int room = m_card->height() - others - kCartHeaderHeight - 4;
+        const int lines = std::clamp(room / kCartRowHeight, kMinimumCartLines, kFullCartLines);
+        const int least = kCartHeaderHeight + lines * kCartRowHeight + 4;
+        if (m_cart->minimumHeight() != least) m_cart->setMinimumHeight(least);
+    }
+
+    QWidget *m_card;
+    QWidget *m_cart;
+    bool m_pending = false;
+};
+
 QLabel *label(const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     if (!objectName.isEmpty()) l->setObjectName(objectName);
     return l;
 }
-
-// A one-line label that, when its text does not fit, ends it with an
-// ellipsis instead of cutting a word off at the edge.
-class EllipsisLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
-                              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
-                              foregroundRole());
-    }
-};
 
 QLabel *styledLabel(const QString &text, const QString &style, QWidget *parent)
 {
@@ -453,10 +480,11 @@ void PosPage::buildCartCard(QFrame *card)
     m_cartStack = new TableViewStack(m_cartTable, empty, card);
     m_cartStack->setMinimumHeight(kCartHeaderHeight + kMinimumCartLines * kCartRowHeight + 4);
     layout->addWidget(m_cartStack, 1);
+    new CartLinesFit(card, m_cartStack);
 
-    // Customer, sales rep, voucher, payment method and cash: shown whole where
-    // the screen has room; on a short screen they scroll under the cart, so
-    // the cart keeps its lines and the totals and Complete Sale stay on screen.
+    // Customer, sales rep, voucher and cash: shown whole where the screen has
+    // room; on a short screen they scroll under the cart, so the cart keeps
+    // its lines and the tenders, totals and Complete Sale stay on screen.
     m_detailsScroll = new ContentSizedScroll(card);
     m_detailsScroll->setObjectName(QStringLiteral("TillDetailsScroll"));
     auto *details = new QWidget(m_detailsScroll);
@@ -524,8 +552,6 @@ void PosPage::buildCartCard(QFrame *card)
     repRow->addWidget(m_applyVoucherButton);
     m_detailsLayout->addLayout(repRow);
 
-    buildPaymentChips(card, m_detailsLayout);
-
     m_cashPanel = new QFrame(card);
     m_cashPanel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *cash = new QHBoxLayout(m_cashPanel);
@@ -555,6 +581,10 @@ void PosPage::buildCartCard(QFrame *card)
     m_detailsLayout->addWidget(m_cashPanel);
     m_detailsScroll->setWidget(details);
     layout->addWidget(m_detailsScroll, 0);
+
+    // The tenders never scroll: every chip stays in view, with the totals and
+    // Complete Sale under it.
+    buildPaymentChips(card, layout);
 
     auto *totals = new QFrame(card);
     totals->setObjectName(QStringLiteral("SubtlePanel"));
@@ -637,10 +667,12 @@ void PosPage::buildPaymentChips(QFrame *card, QVBoxLayout *layout)
     m_walletChip = chip(QStringLiteral(" Wallet"), QStringLiteral("Wallet"), 0xF555, "#0D9488", 11,
                         QStringLiteral("Customer Prepayment Wallet / Store Credit Drawdown (WAL-XXXX)"));
     m_walletChip->setMinimumWidth(94);
+    m_walletChip->setMinimumHeight(32);
     m_splitChip =
         chip(QStringLiteral(" Split Tender"), QStringLiteral("Split"), 0xF362, "#8B5CF6", 11,
              QStringLiteral("Split Tender Checkout — combine Cash + M-Pesa + Card on a single receipt"));
     m_splitChip->setMinimumWidth(124);
+    m_splitChip->setMinimumHeight(32);
     header->addWidget(m_walletChip);
     header->addWidget(m_splitChip);
     layout->addLayout(header);

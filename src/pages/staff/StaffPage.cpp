@@ -30,8 +30,12 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -78,6 +82,44 @@ StaffCell plain(const QString &text, int weight = 0)
     c.text = text;
     c.weight = weight;
     return c;
+}
+
+// The directory's role and title column, and the height of its rows (two
+// lines of a name or role) where the role needs no more.
+constexpr int kRoleColumn = 2;
+constexpr int kDirectoryRowHeight = 52;
+
+// Each row as tall as the text of `column` needs on its width, never lower
+// than `least`: one text measured a row (not every cell of it), so the rows
+// grow to a long role and title while thousands of members stay quick.
+void fitRowsToColumn(QTableView *view, int column, int least)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || view->columnWidth(column) <= 0) return;
+    QHeaderView *rows = view->verticalHeader();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, column);
+        // The text's room in the cell as the style lays it out (the items'
+        // padding and border included), less the small margin the style
+        // keeps inside it.
+        QStyleOptionViewItem cell;
+        cell.initFrom(view->viewport());
+        cell.rect = QRect(0, 0, view->columnWidth(column), least);
+        cell.features |= QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
+        cell.text = index.data().toString();
+        cell.font = view->font();
+        if (const QVariant own = index.data(Qt::FontRole); own.isValid())
+            cell.font = own.value<QFont>().resolve(cell.font);
+        const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+        const int width = room.width() - 6;
+        if (width <= 0) continue;
+        const QFontMetrics fm(cell.font);
+        const int lines = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, cell.text).height();
+        // A row of the segment's height holds two lines; a taller text keeps
+        // the same room above and below.
+        const int height = std::max(least, lines + least - 2 * fm.lineSpacing());
+        if (rows->sectionSize(row) != height) rows->resizeSection(row, height);
+    }
 }
 
 } // namespace
@@ -296,7 +338,7 @@ void StaffPage::buildPage()
                                          QStringLiteral("Role & Title"), QStringLiteral("Department"),
                                          QStringLiteral("Monthly Salary"), QStringLiteral("Status"),
                                          QStringLiteral("Actions")},
-                                        52, noMembers));
+                                        kDirectoryRowHeight, noMembers));
 
     // 1: cards, each row opening the card studio for one of the three kinds
     EmptyStateWidget *noCards =
@@ -442,8 +484,12 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     switch (segment) {
     case Directory:
         // A member's name stands whole on its line; the role and title
-        // take the width left, on two lines where they must.
-        stretch({2});
+        // take the width left, on as many lines as they need: the rows
+        // follow the column's width.
+        stretch({kRoleColumn});
+        connect(header, &QHeaderView::sectionResized, view, [view](int section, int, int) {
+            if (section == kRoleColumn) fitRowsToColumn(view, kRoleColumn, kDirectoryRowHeight);
+        });
         view->setItemDelegateForColumn(5, pills);
         view->setItemDelegateForColumn(6, buttonsDelegate);
         break;
@@ -601,6 +647,7 @@ void StaffPage::fillMembers(int segment)
     }
     m_models[segment]->setRows(std::move(segment == Cards ? cards : directory));
     m_viewStacks[segment]->refreshEmptyState();
+    if (segment == Directory) fitRowsToColumn(m_tables[Directory], kRoleColumn, kDirectoryRowHeight);
 }
 
 void StaffPage::fillShifts()

@@ -34,7 +34,8 @@ AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, cons
 void parseAccountingImportText(const QString &text, const QString &fileName, const QString &currency,
                                const QString &bankAccountCode, AccountingImportBundle &bundle);
 // The quote-aware splitter of delimited text; blank lines are dropped. An
-// unterminated quote swallows the rest of the text into one field, and
+// unquoted cell is trimmed; a quoted one keeps the blanks inside its quotes.
+// An unterminated quote swallows the rest of the text into one field, and
 // *unterminated (when given) says so.
 ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unterminated = nullptr);
 

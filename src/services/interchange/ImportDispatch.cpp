@@ -318,11 +318,29 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
     // cell may hold line breaks, and blank lines count, as an editor shows.
     int line = 1;
     int rowLine = 1;
+    // Where the quoted part of the cell begins and ends in `field` (-1: the
+    // cell has none). Blanks outside quotes are the file's layout and go;
+    // blanks inside them are the cell's own and stay.
+    qsizetype quotedFrom = -1;
+    qsizetype quotedTo = -1;
     // A cell our own writers made spreadsheet-safe reads as it was written.
-    auto cellOf = [](const QString &f) { return spreadsheetTextAsWritten(f.trimmed()); };
-    auto endRow = [&]() {
-        row.append(cellOf(field));
+    auto cellOf = [&]() {
+        QString cell;
+        if (quotedFrom < 0) {
+            cell = field.trimmed();
+        } else {
+            qsizetype from = 0;
+            while (from < quotedFrom && field.at(from).isSpace()) ++from;
+            qsizetype to = field.size();
+            while (to > quotedTo && field.at(to - 1).isSpace()) --to;
+            cell = field.mid(from, to - from);
+        }
         field.clear();
+        quotedFrom = quotedTo = -1;
+        return spreadsheetTextAsWritten(cell);
+    };
+    auto endRow = [&]() {
+        row.append(cellOf());
         for (const QString &cell : row) {
             if (!cell.isEmpty()) {
                 feed(row, rowLine);
@@ -342,6 +360,7 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
                     ++i;
                 } else {
                     inQuotes = false;
+                    quotedTo = field.size();
                 }
             } else {
                 // CR LF, a lone CR and a lone LF each end one line.
@@ -353,9 +372,9 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
         }
         if (c == QLatin1Char('"')) {
             inQuotes = true;
+            if (quotedFrom < 0) quotedFrom = field.size();
         } else if (c == delimiter) {
-            row.append(cellOf(field));
-            field.clear();
+            row.append(cellOf());
         } else if (c == QLatin1Char('\r')) {
             if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
             endRow();

@@ -218,7 +218,9 @@ bool readWholePart(QStringView part, QString &digits)
 
 } // namespace
 
-double parseImportAmount(const QString &text, bool *ok, QString *problem)
+namespace {
+
+double parseAmountWithin(const QString &text, double bound, bool *ok, QString *problem)
 {
     const QString written = text.trimmed();
     if (ok) *ok = true;
@@ -296,12 +298,29 @@ double parseImportAmount(const QString &text, bool *ok, QString *problem)
     // a double: beyond the bound all the same.
     if (!parsed) value = std::numeric_limits<double>::max();
     if (negative) value = -value;
+    if (bound > kValueBound) {
+        if (!std::isfinite(value) || std::fabs(value) > bound)
+            return refuse(QStringLiteral("the balance \"%1\" is beyond %2").arg(written, QLocale(QLocale::English).toString(bound, 'f', 2)));
+        return value;
+    }
     QString beyond = valueRefusal(QStringLiteral("the amount \"%1\"").arg(written), value);
     if (!beyond.isEmpty()) {
         if (beyond.endsWith(QLatin1Char('.'))) beyond.chop(1);
         return refuse(beyond);
     }
     return value;
+}
+
+} // namespace
+
+double parseImportAmount(const QString &text, bool *ok, QString *problem)
+{
+    return parseAmountWithin(text, kValueBound, ok, problem);
+}
+
+double parseImportBalance(const QString &text, bool *ok, QString *problem)
+{
+    return parseAmountWithin(text, kBalanceBound, ok, problem);
 }
 
 QString parseImportDate(const QString &text, bool *ok, QString *problem)

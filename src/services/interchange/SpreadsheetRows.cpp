@@ -11,8 +11,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace solvanta {
 
@@ -123,14 +125,16 @@ public:
     {
     }
     QString text(int column) const { return cell(m_row, column); }
-    double amount(int column)
+    // A name as the cell holds it: blanks at either end the reader kept (a
+    // quoted CSV cell, a workbook's text) stay; a cell of blanks is none.
+    QString name(int column) const
     {
-        bool ok = true;
-        QString why;
-        const double v = parseImportAmount(text(column), &ok, &why);
-        if (!ok) fail(column, why);
-        return v;
+        const QString held = column >= 0 && column < m_row.size() ? m_row.at(column) : QString();
+        return held.trimmed().isEmpty() ? QString() : held;
     }
+    double amount(int column) { return read(column, parseImportAmount); }
+    // A balance brought forward: a sum, held to its own bound.
+    double balance(int column) { return read(column, parseImportBalance); }
     // A quantity or price of a product list: an amount as written, or a
     // number in exponent form ("1.23457e+06", as older catalogue files and
     // spreadsheets write large or small values).
@@ -176,6 +180,14 @@ public:
     }
 
 private:
+    double read(int column, double (*parse)(const QString &, bool *, QString *))
+    {
+        bool ok = true;
+        QString why;
+        const double v = parse(text(column), &ok, &why);
+        if (!ok) fail(column, why);
+        return v;
+    }
     void fail(int column, const QString &problem)
     {
         if (!m_problem.isEmpty()) return;
@@ -444,7 +456,7 @@ private:
         }
         case TableKind::Products: {
             using F = unsigned;
-            const QString name = in.text(pName).isEmpty() ? in.text(pDesc) : in.text(pName);
+            const QString name = in.name(pName).isEmpty() ? in.name(pDesc) : in.name(pName);
             const QString sku = in.text(pSku);
             // A row without a name still names a product by its code: it
             // changes what it carries of the product of that code.
@@ -471,7 +483,7 @@ private:
             InventoryItem p;
             p.name = name;
             if (!name.isEmpty()) carried |= ImportItemField::Name;
-            p.sku = sku.isEmpty() ? name.left(18).toUpper() : sku;
+            p.sku = sku.isEmpty() ? name.trimmed().left(18).toUpper() : sku;
             if (!sku.isEmpty()) carried |= ImportItemField::Sku;
             p.category_id = in.text(pCategory).isEmpty() ? QStringLiteral("General") : in.text(pCategory);
             carries(pCategory, ImportItemField::Category);
@@ -509,9 +521,9 @@ private:
             break;
         }
         case TableKind::Accounts: {
-            const QString name = in.text(aName);
+            const QString name = in.name(aName);
             if (name.isEmpty()) break;
-            const double balance = in.amount(aBalance);
+            const double balance = in.balance(aBalance);
             if (!in.report(bundle)) break;
             const LedgerAccountClass cls =
                 classifyAccountType(in.text(aType), in.text(aDetail) + QLatin1Char(' ') + name);
@@ -530,7 +542,7 @@ private:
             break;
         }
         case TableKind::Suppliers: {
-            const QString name = in.text(vName);
+            const QString name = in.name(vName);
             if (name.isEmpty()) break;
             const double balance = in.amount(vBalance);
             if (!in.report(bundle)) break;
@@ -547,9 +559,9 @@ private:
             break;
         }
         case TableKind::Customers: {
-            const QString name = cName >= 0 ? in.text(cName) : cell(row, 0);
+            const QString name = in.name(cName >= 0 ? cName : 0);
             if (name.isEmpty()) break;
-            const double balance = cBalance >= 0 ? in.amount(cBalance) : 0.0;
+            const double balance = cBalance >= 0 ? in.balance(cBalance) : 0.0;
             if (!in.report(bundle)) break;
             Customer c;
             c.id = VaultCore::newUuid();
@@ -557,8 +569,19 @@ private:
             c.phone = in.text(cPhone);
             c.email = in.text(cEmail);
             c.tax_id = in.text(cTax);
-            bundle.customers.push_back(std::move(c));
-            if (cBalance >= 0 && balance > 0.01) {
+            // The open balance comes in as invoices, as many as it takes for
+            // each to stay within what one document holds.
+            std::vector<double> parts;
+            if (cBalance >= 0 && balance > 0.01 && balance <= kValueBound) parts.push_back(balance);
+            if (cBalance >= 0 && balance > kValueBound) {
+                const qint64 most = std::llround(kValueBound * 100);
+                for (qint64 rest = std::llround(balance * 100); rest > 0;) {
+                    const qint64 cents = std::min(rest, most);
+                    rest -= cents;
+                    parts.push_back(double(cents) / 100.0);
+                }
+            }
+            for (const double part : parts) {
                 FinancialDocument d;
                 d.id = d.local_uuid = VaultCore::newUuid();
                 d.doc_type = QStringLiteral("invoice");
@@ -575,13 +598,15 @@ private:
                 line.name = QStringLiteral("Opening Balance Receivable");
                 line.unit = QStringLiteral("pcs");
                 line.qty = 1;
-                line.unit_price = balance;
+                line.unit_price = part;
                 line.tax_rate = 0;
                 d.line_items = {line};
-                d.subtotal = d.grand_total = balance;
+                d.subtotal = d.grand_total = part;
                 d.tax_total = 0;
                 bundle.documents.push_back(std::move(d));
             }
+            // Kept after its invoices are made: they name it.
+            bundle.customers.push_back(std::move(c));
             break;
         }
         case TableKind::Transactions: {

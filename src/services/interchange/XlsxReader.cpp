@@ -301,8 +301,10 @@ bool readXmlPart(Package &package, const QString &part, const QString &fileName,
     return true;
 }
 
-// A cell's or a shared string's text as every cell is kept: trimmed of the
-// white space QString::trimmed() takes, which reaches beyond ASCII.
+// A number cell's value or a shared-string index as it is read: trimmed of
+// the white space QString::trimmed() takes, which reaches beyond ASCII. A
+// text (a shared string, an inline string) keeps its blanks at either end: a
+// name written with them reads back with them.
 std::string_view trimmedUtf8(std::string_view text, std::string &scratch)
 {
     auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -373,7 +375,7 @@ public:
                 m_refusal = QStringLiteral("holds more than %1 MiB of text").arg(kSharedTextLimit >> 20);
                 return;
             }
-            strings.push_back(m_pool.intern(trimmedUtf8(unescapedXstring(m_buffer, m_unescaped), m_scratch)));
+            strings.push_back(m_pool.intern(unescapedXstring(m_buffer, m_unescaped)));
             m_inItem = false;
         }
     }
@@ -611,7 +613,7 @@ private:
         if (m_dated && m_numberCell)
             return excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed();
         if (!m_numberCell) {
-            const std::string_view text = trimmedUtf8(unescapedXstring(m_value, m_unescaped), m_scratch);
+            const std::string_view text = unescapedXstring(m_value, m_unescaped);
             return QString::fromUtf8(text.data(), qsizetype(text.size()));
         }
         return QString::fromUtf8(value.data(), qsizetype(value.size()));

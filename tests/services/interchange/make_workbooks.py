@@ -96,7 +96,7 @@ def cell_text(v):
         return '1' if v else '0'
     if isinstance(v, float) and v.is_integer():
         return str(int(v))
-    return str(v).strip()
+    return str(v)
 
 
 def read_back(path):
@@ -204,8 +204,9 @@ def one_sheet_both_ways(title, rows, name, rich_text):
     return inline, shared
 
 
-# Cells padded with white space beyond ASCII (no-break, em and ideographic
-# spaces), inline and shared: trimmed as every cell is.
+# Text cells padded with white space beyond ASCII (no-break, em and
+# ideographic spaces), inline and shared: a text keeps its blanks as the cell
+# holds them (the mapping trims what is no name).
 spaced_inline, spaced_shared = one_sheet_both_ways(
     'Products', [['Item Name', 'SKU', 'Sales Price'], ['\u00a0Bamburi Cement 50kg\u00a0', '\u3000CEM-50', 850],
                  ['Crown Paint 4L\u2003', 'PNT-4', 2450]], 'spaced', 'PNT-4')
