@@ -786,6 +786,89 @@ private slots:
         }
     }
 
+    // A business bigger than the pieces the export reads, turns into text and
+    // deflates at a time: an outside reader finds every document once, in
+    // the order the vault lists them, with its lines, and a restore brings
+    // back the same.
+    void aLargeBusinessComesOutWholeAndInOrder()
+    {
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty()) QSKIP("python3 is not installed");
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        const QString tenant = source->currentTenantId();
+        const QString filler = QString(1500, QLatin1Char('n'));
+        auto *random = QRandomGenerator::global();
+        for (int i = 0; i < 1100; ++i) {
+            FinancialDocument doc;
+            doc.id = QStringLiteral("doc-%1").arg(i);
+            doc.tenant_id = tenant;
+            doc.doc_type = QStringLiteral("receipt");
+            doc.status = QStringLiteral("paid");
+            doc.doc_number = QStringLiteral("RCP-%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+            // Not in the order written: the file lists them as the vault does.
+            doc.created_at = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC)
+                                 .addSecs(qint64(random->bounded(300 * 24 * 3600)))
+                                 .toString(Qt::ISODate);
+            doc.notes = filler + QString::number(i);
+            DocumentLineItem line;
+            line.item_id = QStringLiteral("item-1");
+            line.name = QStringLiteral("Phone X");
+            line.qty = 1 + i % 3;
+            line.unit_price = 100 + i;
+            doc.line_items.append(line);
+            doc.subtotal = doc.grand_total = line.qty * line.unit_price;
+            QVERIFY(source->saveDocument(doc, false));
+        }
+        QStringList listed;
+        for (const FinancialDocument &d : source->listDocuments(tenant, QString()))
+            listed << d.id + QLatin1Char(' ') + d.doc_number + QLatin1Char(' ') +
+                          QString::number(d.line_items.value(0).unit_price);
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(backup::exportBackup(*source, kPassword, &bytes, &error), qPrintable(error));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.bkp"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const QString script = QStringLiteral(
+            "import json, struct, sys, zlib\n"
+            "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
+            "from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC\n"
+            "from cryptography.hazmat.primitives import hashes\n"
+            "data = open(sys.argv[1], 'rb').read()\n"
+            "salt, iv, sealed = data[8:24], data[24:36], data[36:]\n"
+            "key = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=salt, iterations=210000)"
+            ".derive(sys.argv[2].encode('utf-8'))\n"
+            "plain = AESGCM(key).decrypt(iv, sealed, b'SDBKP01')\n"
+            "text = zlib.decompress(plain[4:])\n"
+            "assert len(text) == struct.unpack('>I', plain[:4])[0]\n"
+            "for d in json.loads(text)['documents']:\n"
+            "    print(d['id'], d['doc_number'], '%g' % d['line_items'][0]['unit_price'])\n");
+        QProcess py;
+        py.start(python, {QStringLiteral("-c"), script, path, kPassword});
+        QVERIFY(py.waitForFinished(120000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+        const QStringList read =
+            QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(read, listed);
+
+        FreshVault<VaultDatabase> other;
+        QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+        const backup::RestoreOutcome outcome = backup::importBackup(*other, bytes, kPassword);
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QStringList restored;
+        for (const FinancialDocument &d : other->listDocuments(other->currentTenantId(), QString()))
+            restored << d.id + QLatin1Char(' ') + d.doc_number + QLatin1Char(' ') +
+                            QString::number(d.line_items.value(0).unit_price);
+        QCOMPARE(restored, listed);
+    }
+
     void anOutsideToolOpensAndSealsTheFile()
     {
         // Debian's interpreter, where python3-cryptography is installed.

@@ -140,6 +140,63 @@ private slots:
                  qPrintable(b.errors.first()));
     }
 
+    // A workbook of many rows on two sheets, shared texts repeated and not,
+    // gaps of empty rows and cells: read here as openpyxl reads it back, row
+    // by row in order, each under its sheet's name.
+    void aLongWorkbookReadsAsOpenpyxlReadsIt()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("long.xlsx"));
+        QProcess write;
+        write.start(python(),
+                    {QStringLiteral("-c"),
+                     QStringLiteral(
+                         "import sys\nfrom openpyxl import Workbook\nwb = Workbook()\n"
+                         "for s, ws in enumerate([wb.active, wb.create_sheet('Stock two')]):\n"
+                         "    if s == 0: ws.title = 'Stock one'\n"
+                         "    ws.append(['Item Name', 'SKU', 'Sales Price', 'Category'])\n"
+                         "    for i in range(6000):\n"
+                         "        if i % 97 == 5: ws.append([]); continue\n"
+                         "        ws.append(['Item %d-%d' % (s, i), 'S%d-%05d' % (s, i), 100 + i % 900,\n"
+                         "                   None if i % 13 == 0 else 'Group %d' % (i % 7)])\n"
+                         "wb.save(sys.argv[1])\n"),
+                     path});
+        QVERIFY(write.waitForFinished(120000));
+        QVERIFY2(write.exitCode() == 0, write.readAllStandardError().constData());
+        QProcess read;
+        read.start(python(),
+                   {QStringLiteral("-c"),
+                    QStringLiteral(
+                        "import sys\nfrom openpyxl import load_workbook\n"
+                        "wb = load_workbook(sys.argv[1], read_only=True)\n"
+                        "for ws in wb.worksheets:\n"
+                        "    for row in ws.iter_rows(values_only=True):\n"
+                        "        cells = ['' if v is None else str(v) for v in row]\n"
+                        "        while cells and cells[-1] == '': cells.pop()\n"
+                        "        if cells: print(ws.title + '\\t' + '\\t'.join(cells))\n"),
+                    path});
+        QVERIFY(read.waitForFinished(120000));
+        QVERIFY2(read.exitCode() == 0, read.readAllStandardError().constData());
+        const QStringList expected =
+            QString::fromUtf8(read.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(expected.size() > 11000);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList errors;
+        bool opened = false;
+        const auto sheets = readXlsxSheets(file.readAll(), QStringLiteral("long.xlsx"), errors, &opened);
+        QVERIFY(opened);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        QStringList got;
+        for (const auto &sheet : sheets) {
+            for (QStringList cells : sheet.second) {
+                while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
+                got << sheet.first + QLatin1Char('\t') + cells.join(QLatin1Char('\t'));
+            }
+        }
+        QCOMPARE(got, expected);
+    }
+
     // Stock below 0, or 0, given by the file is what the product keeps; a
     // file without a stock column leaves the stock as it was.
     void stockAsCountedOnReimport_data()

@@ -1,6 +1,7 @@
 #include "data/tables/DocumentsTable.h"
 
 #include "data/store/SequenceNumbers.h"
+#include "data/tables/ProductCostsReadOnce.h"
 #include "data/tables/JsonText.h"
 #include "records/BookRules.h"
 #include "records/Parties.h"
@@ -869,9 +870,15 @@ bool DocumentsTable::stampLineCosts(FinancialDocument &doc, double *costTotal) c
     for (DocumentLineItem &line : doc.line_items) {
         if (line.item_id.isEmpty()) continue;
         if (!(line.unit_cost > 0)) {
+            ProductCostsReadOnce *once = ProductCostsReadOnce::onThisThread(core());
+            const std::optional<InventoryItem> *known = once ? once->find(doc.tenant_id, line.item_id) : nullptr;
             std::optional<InventoryItem> product;
-            if (!productCosting(doc.tenant_id, line.item_id, &product)) return false;
-            if (product) line.unit_cost = soldUnitCost(*product, line.variant_id);
+            if (!known) {
+                if (!productCosting(doc.tenant_id, line.item_id, &product)) return false;
+                if (once) once->keep(doc.tenant_id, line.item_id, product);
+                known = &product;
+            }
+            if (*known) line.unit_cost = soldUnitCost(**known, line.variant_id);
         }
         *costTotal += soldLineCost(line, nullptr);
     }

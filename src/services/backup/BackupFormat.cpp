@@ -107,7 +107,9 @@ bool openDocument(const QByteArray &file, const QString &passphrase, const Vault
         return false;
     }
     const char mode = file.at(kMagicBytes);
-    const QByteArray payload = file.mid(kMagicBytes + 1);
+    // The sealed part read where it lies: a backup is hundreds of megabytes.
+    const QByteArray payload =
+        QByteArray::fromRawData(file.constData() + kMagicBytes + 1, file.size() - kMagicBytes - 1);
     bool ok = false;
     QByteArray plain;
     if (mode == kPassphraseMode) {

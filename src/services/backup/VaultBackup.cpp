@@ -17,6 +17,7 @@
 #include "data/sales/ZReportRestore.h"
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
+#include "data/tables/ProductCostsReadOnce.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
 #include "vault/IssuedNumbers.h"
@@ -35,8 +36,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include <QtEndian>
@@ -500,6 +507,14 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
         return v.saveCustomerFeedback(f, why);
     };
 
+    // Every product is written before the first document: each one's cost
+    // is read once for all the lines that sell it.
+    const auto restoreDocuments = [&] {
+        const ProductCostsReadOnce costs(v);
+        return r.rows<FinancialDocument>(root, kDocuments, reasonSave(&VaultDatabase::saveDocument, v),
+                                         keepDocument, RowOrder::OldestFirst);
+    };
+
     return r.rows<InventoryCategory>(root, kCategories,
                                      reasonSave(&VaultDatabase::saveInventoryCategory, v)) &&
            r.rows<InventoryItem>(root, kInventory, reasonSave(&VaultDatabase::saveInventoryItem, v),
@@ -509,8 +524,7 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
            r.rows<Department>(root, kDepartments, plainSave(&VaultDatabase::saveDepartment, v)) &&
            r.rows<StaffPosition>(root, kPositions, plainSave(&VaultDatabase::saveStaffPosition, v)) &&
            r.rows<StaffMember>(root, kStaff, plainSave(&VaultDatabase::saveStaffMember, v)) &&
-           r.rows<FinancialDocument>(root, kDocuments, reasonSave(&VaultDatabase::saveDocument, v),
-                                     keepDocument, RowOrder::OldestFirst) &&
+           restoreDocuments() &&
            r.rows<LedgerAccount>(root, kLedger, plainSave(&VaultDatabase::saveLedgerAccount, v)) &&
            r.rows<Vendor>(root, kVendors, reasonSave(&VaultDatabase::saveVendor, v)) &&
            r.rows<ExpenseBill>(root, kExpenses, reasonSave(&VaultDatabase::saveExpenseBill, v),
@@ -547,13 +561,33 @@ namespace {
 const QString kTooLargeForABackup = QStringLiteral(
     "The business holds more than one backup file can carry (over 512 MB once unpacked); no backup was written.");
 
+// How hard the backup is compressed. The document is JSON text, which the
+// fastest level already shrinks several times over; the levels above it cost
+// several times its time for a file a few tenths smaller.
+constexpr int kDeflateLevel = 1;
+// The text is handed to the deflating thread in pieces of about this size,
+// at most this many waiting: what the export holds of it stays small.
+constexpr qsizetype kDeflatePiece = 1024 * 1024;
+constexpr std::size_t kDeflatePiecesWaiting = 4;
+
 // The backup document deflated as it is written: compact JSON text in, the
 // length-prefixed zlib stream of the format out, the text itself never held
-// whole. Its length is known only at the end, when it goes in front.
+// whole. Its length is known only at the end, when it goes in front. The
+// deflating runs on a thread of its own beside the writer's reading and
+// writing of the rows.
 class DocumentDeflater {
 public:
-    DocumentDeflater() { m_ok = deflateInit(&m_stream, 9) == Z_OK; }
-    ~DocumentDeflater() { deflateEnd(&m_stream); }
+    DocumentDeflater()
+    {
+        m_ok = deflateInit(&m_stream, kDeflateLevel) == Z_OK;
+        m_pending.reserve(kDeflatePiece + 64 * 1024);
+        if (m_ok) m_thread = std::thread([this] { deflatePieces(); });
+    }
+    ~DocumentDeflater()
+    {
+        stopThread();
+        deflateEnd(&m_stream);
+    }
     DocumentDeflater(const DocumentDeflater &) = delete;
     DocumentDeflater &operator=(const DocumentDeflater &) = delete;
 
@@ -561,20 +595,23 @@ public:
     bool write(const QByteArray &text) { return write(text.constData(), text.size()); }
     bool write(const char *text, qsizetype size)
     {
-        if (!m_ok) return false;
+        if (!m_ok || m_failed) return false;
         m_length += size;
         if (m_length > kMaxDocumentBytes) {
             m_tooLarge = true;
             return m_ok = false;
         }
-        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text));
-        m_stream.avail_in = uInt(size);
-        return run(Z_NO_FLUSH);
+        m_pending.append(text, size);
+        if (m_pending.size() >= kDeflatePiece) handOver();
+        return !m_failed;
     }
     bool finish(QByteArray *compressed)
     {
+        if (!m_ok) return false;
+        if (!m_pending.isEmpty()) handOver();
+        stopThread();
         m_stream.avail_in = 0;
-        if (!m_ok || !run(Z_FINISH)) return false;
+        if (m_failed || !run(Z_FINISH)) return false;
         qToBigEndian<quint32>(quint32(m_length), m_out.data());
         *compressed = std::move(m_out);
         return true;
@@ -582,6 +619,46 @@ public:
     bool tooLarge() const { return m_tooLarge; }
 
 private:
+    void handOver()
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_pieces.size() < kDeflatePiecesWaiting; });
+        m_pieces.push_back(std::move(m_pending));
+        m_waiting.notify_one();
+        lock.unlock();
+        m_pending = QByteArray();
+        m_pending.reserve(kDeflatePiece + 64 * 1024);
+    }
+    void stopThread()
+    {
+        if (!m_thread.joinable()) return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_waiting.notify_one();
+        m_thread.join();
+    }
+    // The deflating thread: each piece in the order written, until the
+    // writer ends and nothing waits.
+    void deflatePieces()
+    {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(m_mutex);
+                m_waiting.wait(lock, [this] { return !m_pieces.empty() || m_ending; });
+                if (m_pieces.empty()) return;
+                piece = std::move(m_pieces.front());
+                m_pieces.pop_front();
+            }
+            m_room.notify_one();
+            if (m_failed) continue; // still taken, so the writer never waits on a stopped thread
+            m_stream.next_in = reinterpret_cast<Bytef *>(piece.data());
+            m_stream.avail_in = uInt(piece.size());
+            if (!run(Z_NO_FLUSH)) m_failed = true;
+        }
+    }
     bool run(int flush)
     {
         char piece[64 * 1024];
@@ -590,18 +667,26 @@ private:
             m_stream.next_out = reinterpret_cast<Bytef *>(piece);
             m_stream.avail_out = sizeof piece;
             status = deflate(&m_stream, flush);
-            if (status == Z_STREAM_ERROR) return m_ok = false;
+            if (status == Z_STREAM_ERROR) return false;
             m_out.append(piece, qsizetype(sizeof piece - m_stream.avail_out));
         } while (m_stream.avail_out == 0);
-        if (flush == Z_FINISH && status != Z_STREAM_END) return m_ok = false;
+        if (flush == Z_FINISH && status != Z_STREAM_END) return false;
         return true;
     }
 
     z_stream m_stream{};
     QByteArray m_out = QByteArray(4, '\0'); // the length, filled in at the end
+    QByteArray m_pending;
     qint64 m_length = 0;
     bool m_ok = false;
     bool m_tooLarge = false;
+    std::atomic_bool m_failed{false};
+    std::mutex m_mutex;
+    std::condition_variable m_waiting; // a piece was handed over, or the writer ended
+    std::condition_variable m_room;    // a piece was taken
+    std::deque<QByteArray> m_pieces;
+    bool m_ending = false;
+    std::thread m_thread;
 };
 
 // `"key":value` as the compact writer puts a member of an object.
@@ -632,6 +717,9 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     // and collection is of the moment it began, and the vault's connection
     // and lock stay free for the till meanwhile.
     ReadConnection reader(vault);
+    // Read once from end to end: through the page cache rather than mapped,
+    // so the file's pages do not count as the program's own memory.
+    if (reader.isOpen()) execSql(reader.handle(), "PRAGMA mmap_size = 0;");
     if (!reader.begin()) return failWith(error, unreadable);
     if (!goesOn(goOn, QStringLiteral("Reading the business..."))) return failWith(error, QLatin1String(kCancelled));
     BusinessRows rows;
@@ -708,14 +796,44 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
             return false;
         }
         bool ok = deflater.write(memberText(QLatin1String(kDocuments.key), QJsonArray()).chopped(1));
+        // Read here, turned into text a batch at a time on threads beside
+        // this one, and written in the order read.
+        constexpr std::size_t kBatch = 256;
+        constexpr std::size_t kBatchesAhead = 3;
+        std::deque<std::future<QByteArray>> texts;
+        std::vector<FinancialDocument> batch;
+        bool first = true;
+        const auto writeOldest = [&] {
+            const QByteArray text = texts.front().get();
+            texts.pop_front();
+            ok = ok && (first || deflater.write(",", 1)) && deflater.write(text);
+            first = false;
+        };
+        const auto send = [&] {
+            texts.push_back(std::async(std::launch::async, [rows = std::move(batch)] {
+                QByteArray text;
+                for (const FinancialDocument &doc : rows) {
+                    if (!text.isEmpty()) text.append(',');
+                    text.append(QJsonDocument(rowToJson(doc, kDocuments)).toJson(QJsonDocument::Compact));
+                }
+                return text;
+            }));
+            batch = {};
+            batch.reserve(kBatch);
+            while (ok && texts.size() > kBatchesAhead)
+                writeOldest();
+        };
         qsizetype count = 0;
         vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
-            ok = (count == 0 || deflater.write(",", 1)) &&
-                 deflater.write(QJsonDocument(rowToJson(doc, kDocuments)).toJson(QJsonDocument::Compact));
+            batch.push_back(std::move(doc));
+            if (batch.size() == kBatch) send();
             ++count;
             stopped = count % 5000 == 0 && !goesOn(goOn, stage);
             return ok && !stopped;
         });
+        if (ok && !stopped && !batch.empty()) send();
+        while (!texts.empty())
+            writeOldest();
         return ok && !stopped && deflater.write("]", 1);
     });
     std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

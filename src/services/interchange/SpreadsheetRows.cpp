@@ -142,7 +142,9 @@ public:
     {
         static const QRegularExpression exponent(QStringLiteral("^[+-]?\\d+(?:\\.\\d*)?[eE][+-]?\\d+$"));
         const QString t = text(column);
-        if (exponent.match(t).hasMatch()) {
+        // Most figures hold no exponent: the pattern is asked only of those
+        // that may (it costs more than reading the figure).
+        if (t.contains(QLatin1Char('e'), Qt::CaseInsensitive) && exponent.match(t).hasMatch()) {
             bool ok = false;
             const double v = QLocale::c().toDouble(t, &ok);
             QString beyond = ok ? valueRefusal(QStringLiteral("the amount \"%1\"").arg(t), v)

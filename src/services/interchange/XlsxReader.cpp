@@ -20,10 +20,14 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -486,6 +490,68 @@ struct SharedStrings {
     bool damaged = false; // the part could not be read to its end
 };
 
+// A row as a sheet's scanner leaves it: each cell's text, and for a
+// shared-string cell the pool reference its text is read by (kNull for the
+// others). The scanner runs on a thread of its own and never touches the
+// pool, into which the mapping of the rows read before goes on storing.
+struct ScannedRow {
+    std::vector<QString> cells;
+    std::vector<ImportTextPool::Ref> shared;
+    int number = 0;
+};
+
+// The rows of one sheet on their way from the scanning thread to the
+// mapping one, a batch at a time, with few batches waiting: what the
+// reading holds stays small however long the sheet.
+class ScannedRows {
+public:
+    void put(ScannedRow &&row)
+    {
+        m_batch.push_back(std::move(row));
+        if (m_batch.size() >= kBatchRows) handOver();
+    }
+    // No more rows: the last batch goes, and the taker stops when it is taken.
+    void close()
+    {
+        if (!m_batch.empty()) handOver();
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    // The next batch; false once the scanner closed and all were taken.
+    bool take(std::vector<ScannedRow> *batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_waiting.empty() || m_closed; });
+        if (m_waiting.empty()) return false;
+        *batch = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBatchRows = 1024;
+    static constexpr std::size_t kBatchesWaiting = 4;
+
+    void handOver()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting.size() < kBatchesWaiting; });
+        m_waiting.push_back(std::move(m_batch));
+        m_changed.notify_all();
+        lock.unlock();
+        m_batch = {};
+        m_batch.reserve(kBatchRows);
+    }
+
+    std::vector<ScannedRow> m_batch;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<ScannedRow>> m_waiting;
+    bool m_closed = false;
+};
+
 // One sheet's rows as the scanner meets them. A cell's text is gathered in
 // one reused buffer; a shared-string cell reads the pool's text; a row is
 // built in a reused vector. A row with a cell that cannot be read is not
@@ -493,9 +559,9 @@ struct SharedStrings {
 // number and the cell's column.
 class WorksheetHandler : public XmlEvents {
 public:
-    WorksheetHandler(const ImportTextPool &pool, const SharedStrings &shared, const std::vector<bool> &dateStyles,
-                     const ImportRowFeed &feed, const QString &label, QStringList &errors, qint64 &rowsRead)
-        : m_pool(pool), m_shared(shared), m_dateStyles(dateStyles), m_feed(feed), m_label(label), m_errors(errors),
+    WorksheetHandler(const SharedStrings &shared, const std::vector<bool> &dateStyles, ScannedRows &rows,
+                     const QString &label, QStringList &errors, qint64 &rowsRead)
+        : m_shared(shared), m_dateStyles(dateStyles), m_rows(rows), m_label(label), m_errors(errors),
           m_rowsRead(rowsRead)
     {
     }
@@ -510,6 +576,7 @@ public:
     {
         if (name == "row") {
             m_row.clear();
+            m_rowShared.clear();
             m_lastColumn = -1;
             m_rowProblem.clear();
             qlonglong number = 0;
@@ -518,6 +585,7 @@ public:
                               : m_rowNumber + 1;
         } else if (name == "c") {
             m_value.clear();
+            m_sharedRef = ImportTextPool::kNull;
             m_cellTooLong = false;
             m_formula = false;
             const std::string_view type = attribute(attributes, "t");
@@ -553,8 +621,12 @@ public:
             m_inValue = false;
         } else if (name == "c") {
             if (m_column < kMaxCells) {
-                if (m_row.size() <= std::size_t(m_column)) m_row.resize(std::size_t(m_column) + 1);
+                if (m_row.size() <= std::size_t(m_column)) {
+                    m_row.resize(std::size_t(m_column) + 1);
+                    m_rowShared.resize(std::size_t(m_column) + 1, ImportTextPool::kNull);
+                }
                 m_row[std::size_t(m_column)] = cellText();
+                m_rowShared[std::size_t(m_column)] = m_sharedRef;
             }
             m_inCell = false;
         } else if (name == "row") {
@@ -566,13 +638,11 @@ public:
                                     .arg(m_rowProblem));
                 return;
             }
-            for (const QString &c : m_row) {
-                if (!c.isEmpty()) {
-                    m_feed(QStringList(std::make_move_iterator(m_row.begin()), std::make_move_iterator(m_row.end())),
-                           m_rowNumber);
-                    break;
-                }
-            }
+            // Whether a shared text leaves the row empty is told where it is read.
+            bool filled = false;
+            for (std::size_t i = 0; i < m_row.size() && !filled; ++i)
+                filled = !m_row[i].isEmpty() || m_rowShared[i] != ImportTextPool::kNull;
+            if (filled) m_rows.put(ScannedRow{std::move(m_row), std::move(m_rowShared), m_rowNumber});
         }
     }
 
@@ -601,7 +671,10 @@ private:
                                 .arg(QString::fromUtf8(value.data(), qsizetype(value.size()))));
                 return QString();
             }
-            if (std::size_t(index) < m_shared.strings.size()) return m_pool.text(m_shared.strings[std::size_t(index)]);
+            if (std::size_t(index) < m_shared.strings.size()) {
+                m_sharedRef = m_shared.strings[std::size_t(index)];
+                return QString();
+            }
             const QString why = !m_shared.present ? QStringLiteral("the workbook has no shared strings")
                                 : m_shared.damaged
                                     ? QStringLiteral("the shared strings are damaged after the first %1")
@@ -625,14 +698,15 @@ private:
             m_rowProblem = QStringLiteral("%1, in column %2").arg(problem, importColumnName(m_column));
     }
 
-    const ImportTextPool &m_pool;
     const SharedStrings &m_shared;
     const std::vector<bool> &m_dateStyles;
-    const ImportRowFeed &m_feed;
+    ScannedRows &m_rows;
     QString m_label;
     QStringList &m_errors;
     qint64 &m_rowsRead;
     std::vector<QString> m_row;
+    std::vector<ImportTextPool::Ref> m_rowShared;
+    ImportTextPool::Ref m_sharedRef = ImportTextPool::kNull;
     std::string m_value;
     std::string m_scratch;
     std::string m_unescaped;
@@ -691,9 +765,33 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
                                                     : fileName + QLatin1Char(' ') +
                                                           path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
         sheet(title, [&](const ImportRowFeed &feed) {
-            WorksheetHandler handler(pool, shared, dateStyles, feed, title + QLatin1Char(' ') + fileName, errors,
-                                     rowsRead);
-            return readXmlPart(package, path, fileName, errors, handler);
+            // The part is inflated and scanned on a thread of its own while
+            // the rows scanned before it are mapped here; only this thread
+            // reads the pool, which the mapping stores into.
+            ScannedRows rows;
+            bool read = false;
+            std::thread scanner([&] {
+                WorksheetHandler handler(shared, dateStyles, rows, title + QLatin1Char(' ') + fileName, errors,
+                                         rowsRead);
+                read = readXmlPart(package, path, fileName, errors, handler);
+                rows.close();
+            });
+            std::vector<ScannedRow> batch;
+            while (rows.take(&batch)) {
+                for (ScannedRow &row : batch) {
+                    bool filled = false;
+                    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+                        if (row.shared[i] != ImportTextPool::kNull) row.cells[i] = pool.text(row.shared[i]);
+                        filled = filled || !row.cells[i].isEmpty();
+                    }
+                    if (filled)
+                        feed(QStringList(std::make_move_iterator(row.cells.begin()),
+                                         std::make_move_iterator(row.cells.end())),
+                             row.number);
+                }
+            }
+            scanner.join();
+            return read;
         });
     }
     return true;
