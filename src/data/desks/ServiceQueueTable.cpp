@@ -1,5 +1,6 @@
 #include "data/desks/ServiceQueueTable.h"
 
+#include "vault/BusinessScope.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
@@ -129,7 +130,8 @@ bool ServiceQueueTable::prepare(WriteScope &scope)
         counted = q.step() == SQLITE_ROW && q.int64(0) == 3;
     }
     if (!execSql(scope.connection(), kCreateSql) || !execSql(scope.connection(), kCountsSql) ||
-        (!counted && !execSql(scope.connection(), kCountsBackfillSql))) {
+        (!counted && !execSql(scope.connection(), kCountsBackfillSql)) ||
+        !businessscope::coverTables(scope.core(), scope.connection())) {
         scope.fail();
         return false;
     }
