@@ -10,6 +10,7 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 #include "WorkflowFixture.h"
+#include "WorkflowRecords.h"
 
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEngine.h"
@@ -40,6 +41,7 @@ using solvanta::test::FreshVault;
 using solvanta::test::SqliteProbe;
 using solvanta::test::sampleArgs;
 using solvanta::test::sampleRecord;
+using solvanta::test::validRecord;
 
 namespace {
 
@@ -140,25 +142,14 @@ qint64 countOnVault(sqlite3 *db, const QString &table, const QString &tenant)
     return q.next() ? q.int64(0) : -1;
 }
 
-// A record the workflow row accepts: the family's new record, its party, its
-// gate conditions met, and the fields a row of its own form asks for.
+// A record the workflow row accepts: its family's record with the gate met,
+// and the fields a row of its own form asks for.
 QJsonObject workflowRecord(const WorkflowEntry &entry)
 {
-    const IndustryFamily *family = findIndustryFamily(QString::fromLatin1(entry.record));
-    QJsonObject record = family ? family->newRecord() : QJsonObject();
-    if (entry.party) record.insert(QLatin1String(entry.party), QStringLiteral("Acme Test Client"));
+    QJsonObject record = validRecord(entry);
     const QJsonObject sample = sampleRecord(QString::fromUtf8(entry.operation));
     for (auto it = sample.begin(); it != sample.end(); ++it)
         record.insert(it.key(), it.value());
-    for (const WorkflowGateCondition &c : entry.gate) {
-        const QLatin1String key(c.key);
-        if (qstrcmp(c.kind, "flag") == 0)
-            record.insert(key, true);
-        else if (qstrcmp(c.kind, "text") == 0)
-            record.insert(key, QStringLiteral("CERT-001"));
-        else
-            record.insert(key, c.bound);
-    }
     return record;
 }
 

@@ -207,6 +207,9 @@ bool ServiceQueueTable::adoptStoredLists(WriteScope &scope)
         const QString text = core().readSecureValue(key, unreadable);
         if (text == unreadable) continue;
         const QString tenantId = key.mid(prefixLength);
+        // The file's older form is moved whole, each business's list into its
+        // own rows, whichever business is signed in.
+        const AnotherBusiness moving(core(), tenantId);
         const QJsonDocument doc = QJsonDocument::fromJson(text.trimmed().toUtf8());
         // What the list held that is not a ticket (no id) was never shown nor
         // kept by any write; it goes with the setting.
