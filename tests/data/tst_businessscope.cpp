@@ -153,6 +153,20 @@ QJsonObject workflowRecord(const WorkflowEntry &entry)
     return record;
 }
 
+// A customer and a supplier of the business, both under `id`.
+bool storeCustomerAndSupplier(VaultDatabase &vault, const QString &tenant, const QString &id, QString *error)
+{
+    Customer c;
+    c.id = id;
+    c.tenant_id = tenant;
+    c.name = QStringLiteral("Amani");
+    Vendor v;
+    v.id = id;
+    v.tenant_id = tenant;
+    v.name = QStringLiteral("Unga Ltd");
+    return vault.saveCustomer(c, false, error) && vault.saveVendor(v, false, error);
+}
+
 const WorkflowEntry *createOf(const WorkflowEntry &settle)
 {
     for (const WorkflowEntry &e : workflowEntries())
@@ -355,12 +369,8 @@ void TestBusinessScope::facadeReadsOfAnotherBusiness()
     // The other business's records, written while it was signed in.
     signIn(vault, kOther);
     vault.ensureBuiltInRoles(kOther);
-    Customer c;
-    c.id = QStringLiteral("c-other");
-    c.tenant_id = kOther;
-    c.name = QStringLiteral("Amani");
     QString error;
-    QVERIFY2(vault.saveCustomer(c, false, &error), qPrintable(error));
+    QVERIFY2(storeCustomerAndSupplier(vault, kOther, QStringLiteral("row-other"), &error), qPrintable(error));
     InventoryItem item;
     item.id = QStringLiteral("p-other");
     item.tenant_id = kOther;
@@ -368,11 +378,6 @@ void TestBusinessScope::facadeReadsOfAnotherBusiness()
     item.name = QStringLiteral("Maize flour");
     item.unit_price = 120;
     QVERIFY2(vault.saveInventoryItem(item, false, &error), qPrintable(error));
-    Vendor vendor;
-    vendor.id = QStringLiteral("v-other");
-    vendor.tenant_id = kOther;
-    vendor.name = QStringLiteral("Unga Ltd");
-    QVERIFY(vault.saveVendor(vendor, false, &error));
     QVERIFY(vault.appendSecurityAuditEvent(kOther, QStringLiteral("test_event"), QStringLiteral("info"),
                                            QStringLiteral("a line of the other business"), QString()));
     const qsizetype held = read(vault, kOther);
@@ -445,16 +450,8 @@ void TestBusinessScope::deletesOfAnotherBusinessReportFailure()
     VaultDatabase &vault = *fresh;
     const QString own = signedIn ? kSignedIn : QString::fromLatin1(kDefaultTenantId);
     if (signedIn) signIn(vault, own);
-    Customer c;
-    c.id = QStringLiteral("row-1");
-    c.tenant_id = own;
-    c.name = QStringLiteral("Amani");
-    QVERIFY(vault.saveCustomer(c, false));
-    Vendor v;
-    v.id = QStringLiteral("row-1");
-    v.tenant_id = own;
-    v.name = QStringLiteral("Unga Ltd");
-    QVERIFY(vault.saveVendor(v, false));
+    QString error;
+    QVERIFY2(storeCustomerAndSupplier(vault, own, QStringLiteral("row-1"), &error), qPrintable(error));
     const QByteArray before = fileDigest(vault.databasePath());
 
     // Another business's id, and an id the business does not hold.
