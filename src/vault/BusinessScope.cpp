@@ -66,6 +66,12 @@ Registry &registry()
 std::shared_ptr<BusinessGuard> guardOf(const VaultCore &core)
 {
     Registry &r = registry();
+    {
+        // Asked on every cache check: a shared look first.
+        std::shared_lock<std::shared_mutex> look(r.lock);
+        const auto it = r.cores.find(&core);
+        if (it != r.cores.end()) return it->second;
+    }
     std::unique_lock<std::shared_mutex> hold(r.lock);
     std::shared_ptr<BusinessGuard> &guard = r.cores[&core];
     if (!guard) guard = std::make_shared<BusinessGuard>();
