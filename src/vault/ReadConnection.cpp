@@ -1,5 +1,6 @@
 #include "vault/ReadConnection.h"
 
+#include "vault/BusinessScope.h"
 #include "vault/StatementObserver.h"
 #include "vault/VaultCore.h"
 
@@ -41,6 +42,7 @@ ReadConnection::ReadConnection(const VaultCore &core) : m_core(&core)
         return;
     }
     openPath(core.databasePath());
+    businessscope::attachReader(core, m_db);
 }
 
 ReadConnection::ReadConnection(const QString &databasePath)
@@ -60,6 +62,7 @@ ReadConnection::~ReadConnection()
 {
     m_prepared.clear();
     if (m_began) sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
+    if (m_core) businessscope::detachReader(m_db);
     if (m_db) sqlite3_close_v2(m_db);
 }
 

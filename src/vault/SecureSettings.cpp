@@ -1,5 +1,6 @@
 // The encrypted settings store `secure_kv`, the member forms of field
 // encryption, and the plain single-row deletes.
+#include "vault/BusinessScope.h"
 #include "vault/VaultCore.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
@@ -286,6 +287,7 @@ bool VaultCore::upsertSecureValueBytes(const QString &key, const QByteArray &utf
     stmt->bind(1, key).bindUtf8(2, stored).bind(3, m_clock.nowIso());
     if (!stmt->exec()) return false;
     if (sealedOut) *sealedOut = stored;
+    businessscope::settingWritten(*this, key);
     return true;
 }
 
@@ -306,7 +308,9 @@ bool VaultCore::upsertSecureValueRow(const QString &key, const QString &value)
         QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
                        "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;")));
     stmt->bind(1, key).bind(2, stored).bind(3, m_clock.nowIso());
-    return stmt->exec();
+    if (!stmt->exec()) return false;
+    businessscope::settingWritten(*this, key);
+    return true;
 }
 
 bool VaultCore::deleteSecureValue(const QString &key)
@@ -334,7 +338,9 @@ bool VaultCore::deleteSecureValueRow(const QString &key)
     m_cachedSettings.remove(key);
     CachedStatement stmt(preparedStatement(QStringLiteral("DELETE FROM secure_kv WHERE k = ?;")));
     stmt->bind(1, key);
-    return stmt->exec();
+    if (!stmt->exec()) return false;
+    businessscope::settingWritten(*this, key);
+    return true;
 }
 
 } // namespace solvanta

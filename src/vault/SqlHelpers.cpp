@@ -1,5 +1,7 @@
 #include "vault/SqlHelpers.h"
 
+#include "vault/BusinessScope.h"
+
 #include "vault/ReadFaults.h"
 #include "vault/StatementObserver.h"
 
@@ -71,7 +73,7 @@ QString columnText(sqlite3_stmt *stmt, int column)
 
 void bindText(sqlite3_stmt *stmt, int index, const QString &value)
 {
-    if (!stmt) return;
+    if (!stmt || businessscope::refuseTenantBinding(stmt, index, value)) return;
     const QByteArray utf8 = value.toUtf8();
     // A null QByteArray's data() is still a valid empty string, so this binds '' and never NULL.
     sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -99,13 +101,16 @@ SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db)
         if ((rc & 0xff) != SQLITE_ERROR) ++t_failedSteps;
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        return;
     }
+    businessscope::statementPrepared(db, m_stmt, sql);
 }
 
 SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : SqlStatement(db, sql.toUtf8().constData()) {}
 
 SqlStatement::~SqlStatement()
 {
+    businessscope::statementFinalized(m_stmt);
     if (m_stmt) sqlite3_finalize(m_stmt);
 }
 
@@ -155,6 +160,8 @@ SqlStatement &SqlStatement::bind(int index, double value)
 int SqlStatement::step()
 {
     if (!m_stmt) return SQLITE_MISUSE;
+    // A write naming another business than the one signed in does not run.
+    if (businessscope::stepRefused(m_stmt)) return SQLITE_CONSTRAINT;
     const int rc = sqlite3_step(m_stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) ++t_failedSteps;
     return rc;

@@ -1,4 +1,5 @@
 // Opening, configuring, recovering and closing the vault file.
+#include "vault/BusinessScope.h"
 #include "vault/VaultCore.h"
 #include "vault/IssuedNumbers.h"
 #include "vault/VaultBackground.h"
@@ -538,6 +539,8 @@ bool VaultCore::Background::completeOpen(VaultCore &core, bool keyExists, bool q
     }
     if (!core.storeKeyCheck(/*replace=*/!keyExists) || !core.watchIssuedNumbers())
         return core.failOpen(error, core.sqliteFailureMessage(sqlite3_extended_errcode(core.m_db), core.m_db));
+    // Every table in place: from here on the connection works in the signed-in business.
+    if (!businessscope::coverTables(core, core.m_db, &schemaError)) return core.failOpen(error, schemaError);
     IssuedNumberHook::followCommittedNumbers(core);
 
     core.seedTenantAfterOpen(core.currentTenantId());

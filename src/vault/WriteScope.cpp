@@ -1,5 +1,6 @@
 #include "vault/WriteScope.h"
 
+#include "vault/BusinessScope.h"
 #include "vault/IssuedNumbers.h"
 #include "vault/VaultCore.h"
 
@@ -101,6 +102,7 @@ void WriteScope::finish(bool committed)
             run(m_db, "RELEASE " + name + ';');
         } else {
             run(m_db, "ROLLBACK;");
+            businessscope::scopeEnded(m_core, false);
         }
     }
     m_lock.unlock();
@@ -136,6 +138,7 @@ bool WriteScope::commit(QString *error, const QString &failureText)
     if (!IssuedNumberHook::recordPendingMarks(m_core) || !run(m_db, "COMMIT;")) return refuse();
     m_done = true;
     m_core.m_openScope = nullptr;
+    businessscope::scopeEnded(m_core, true);
     const std::vector<std::function<void()>> actions = std::move(m_afterCommit);
     for (const auto &action : actions)
         action();

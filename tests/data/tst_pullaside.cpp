@@ -14,6 +14,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/ValueBounds.h"
+#include "vault/BusinessScope.h"
 #include "vault/WriteScope.h"
 
 #include <QJsonArray>
@@ -186,7 +187,11 @@ private slots:
         for (VaultDatabase *vault : {atOnce.get(), later.get()}) {
             InventoryItem theirs = storedProduct(5, 10);
             theirs.tenant_id = QStringLiteral("another-business");
-            QVERIFY(vault->saveInventoryItem(theirs, false));
+            {
+                // Written as that business (a vault holds the businesses signed in to it).
+                const AnotherBusiness other(*vault, theirs.tenant_id);
+                QVERIFY(vault->saveInventoryItem(theirs, false));
+            }
             if (storedFirst)
                 for (int i : {1, 7, 20})
                     QVERIFY(vault->saveInventoryItem(storedProduct(i, 60), false));
@@ -213,6 +218,7 @@ private slots:
         QCOMPARE(later->listVendors(kTenant).size(), atOnce->listVendors(kTenant).size());
         QCOMPARE(later->readSecureValue(kCursorKey), kCursor);
         // The other business's product is untouched.
+        const AnotherBusiness other(*later.get(), QStringLiteral("another-business"));
         const auto theirs = later->listInventoryItems(QStringLiteral("another-business"), false);
         QCOMPARE(int(theirs.size()), 1);
         QCOMPARE(theirs.front().unit_price, 10.0);
@@ -466,6 +472,9 @@ private slots:
         }
         SyncPullOutcome outcome;
         QString error;
+        // The test's trigger writes as the other business: the vault lets it,
+        // so what is tried here is the pull's own check.
+        const AnotherBusiness other(*fresh.get(), QStringLiteral("another-business"));
         QVERIFY2(fresh->applyPulledChanges(kTenant, QJsonObject{{QStringLiteral("inventory_items"), products(10)}},
                                            kCursor, &outcome, &error),
                  qPrintable(error));

@@ -13,6 +13,7 @@
 #include "records/CustomerMessages.h"
 #include "records/Parties.h"
 #include "records/ZReport.h"
+#include "vault/BusinessScope.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -153,7 +154,7 @@ class TestTableOwners : public QObject {
 private slots:
     void deletesReportTheirRealResult_data();
     void deletesReportTheirRealResult();
-    void deleteOfMissingRowSucceeds();
+    void deleteOfMissingRowFails();
     void otherBusinessIdNeverOverwritten_data();
     void otherBusinessIdNeverOverwritten();
     void reconciliationCommitsWhole();
@@ -199,12 +200,12 @@ void TestTableOwners::deletesReportTheirRealResult()
     probe.column(insert, {"r2", "t2"});
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 2);
 
-    // Another business's id is not touched.
-    QVERIFY(remove(QStringLiteral("t1"), QStringLiteral("r2")));
+    // Another business's id is not touched, and the delete says it removed nothing.
+    QVERIFY(!remove(QStringLiteral("t1"), QStringLiteral("r2")));
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 2);
     QVERIFY(remove(QStringLiteral("t1"), QStringLiteral("r1")));
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 1);
-    QCOMPARE(dataChanges.count(), 2);
+    QCOMPARE(dataChanges.count(), 1);
 
     // A delete that SQLite refuses is reported as a failure and changes nothing.
     QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 "
@@ -213,19 +214,20 @@ void TestTableOwners::deletesReportTheirRealResult()
                        &error));
     QVERIFY(!remove(QStringLiteral("t2"), QStringLiteral("r2")));
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 1);
-    QCOMPARE(dataChanges.count(), 2);
+    QCOMPARE(dataChanges.count(), 1);
 
     fresh->close();
     QVERIFY(!remove(QStringLiteral("t2"), QStringLiteral("r2")));
 }
 
-void TestTableOwners::deleteOfMissingRowSucceeds()
+// A delete of an id the business does not hold removed nothing, and says so.
+void TestTableOwners::deleteOfMissingRowFails()
 {
     Vault fresh;
     QCOMPARE(fresh.openFor(kMine), QString());
     QSignalSpy dataChanges(fresh.get(), &VaultDatabase::dataChanged);
-    QVERIFY(fresh->deleteVendor(QStringLiteral("t1"), QStringLiteral("nope")));
-    QCOMPARE(dataChanges.count(), 1);
+    QVERIFY(!fresh->deleteVendor(QStringLiteral("t1"), QStringLiteral("nope")));
+    QCOMPARE(dataChanges.count(), 0);
 }
 
 // A save under an id another business already uses is refused whole: the
@@ -259,7 +261,11 @@ void TestTableOwners::otherBusinessIdNeverOverwritten()
     Vault fresh;
     QCOMPARE(fresh.openFor(kMine), QString());
     QString error;
-    QVERIFY2(save(*fresh, kTheirs, QStringLiteral("THEIRS-0001"), &error), qPrintable(error));
+    {
+        // Written as that business (a vault holds the businesses signed in to it).
+        const AnotherBusiness theirs(*fresh, kTheirs);
+        QVERIFY2(save(*fresh, kTheirs, QStringLiteral("THEIRS-0001"), &error), qPrintable(error));
+    }
     SqliteProbe probe(fresh->databasePath());
     const QString row =
         QStringLiteral("SELECT tenant_id || '|' || %1 FROM %2 WHERE id = 'shared';").arg(labelColumn, table);
@@ -276,6 +282,7 @@ void TestTableOwners::otherBusinessIdNeverOverwritten()
     QCOMPARE(dataChanges.count(), 0);
 
     // The business that owns the id still saves it.
+    const AnotherBusiness theirs(*fresh, kTheirs);
     QVERIFY2(save(*fresh, kTheirs, QStringLiteral("THEIRS-0002"), &error), qPrintable(error));
     QCOMPARE(probe.value(row), QStringLiteral("t2|THEIRS-0002"));
 }
@@ -400,6 +407,7 @@ void TestTableOwners::wipeLeavesSerialsAndZReports()
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM product_serials;")), 1);
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM z_reports;")), 1);
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM departments WHERE tenant_id = 't2';")), 1);
+    const AnotherBusiness theirs(*fresh, QStringLiteral("t2"));
     QCOMPARE(fresh->pendingOutboxCount(QStringLiteral("t2")), 1);
 }
 
@@ -433,7 +441,10 @@ void TestTableOwners::clearingOneBusinessLeavesTheOthers()
     Vault fresh;
     QCOMPARE(fresh.openFor(kMine), QString());
     QVERIFY(seedBusiness(*fresh, kMine));
-    QVERIFY(seedBusiness(*fresh, kTheirs));
+    {
+        const AnotherBusiness theirs(*fresh, kTheirs);
+        QVERIFY(seedBusiness(*fresh, kTheirs));
+    }
     SqliteProbe probe(fresh->databasePath());
     QHash<QString, int> before;
     for (const QString &table : ownedTables()) {
@@ -456,7 +467,8 @@ void TestTableOwners::clearingOneBusinessLeavesTheOthers()
     }
     QCOMPARE(rowsOf(probe, QStringLiteral("sync_outbox"), kMine), 0);
     QCOMPARE(rowsOf(probe, QStringLiteral("sync_outbox"), kTheirs), theirOutbox);
-    // What is left of the other business still opens.
+    // What is left of the other business still opens, signed in to it.
+    const AnotherBusiness theirs(*fresh, kTheirs);
     QCOMPARE(fresh->listJournalEntries(kTheirs).front().memo, QStringLiteral("Stock write-off"));
     QCOMPARE(fresh->listVendors(kTheirs).front().phone, QStringLiteral("0712345678"));
     QCOMPARE(fresh->listExpenseBills(kTheirs, QString()).front().notes,

@@ -1,6 +1,7 @@
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
+#include "vault/BusinessScope.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -63,6 +64,8 @@ public:
 
     void seed(const QString &tenant)
     {
+        // Each business written as itself (a vault holds the businesses signed in to it).
+        const AnotherBusiness business(*fresh, tenant);
         StaffMember m;
         m.tenant_id = tenant;
         m.name = QStringLiteral("Member of ") + tenant;

@@ -3,6 +3,7 @@
 // with their exact texts, the frame's numbering, currency, list and
 // transaction rules, and the lab specimen pair.
 #include "FreshVault.h"
+#include "WorkflowRecords.h"
 
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEntries.h"
@@ -25,6 +26,7 @@
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using solvanta::test::validRecord;
 
 namespace {
 
@@ -63,24 +65,6 @@ const IndustryMember *memberOf(const IndustryFamily &family, const char *key)
     return nullptr;
 }
 
-// A record of the entry's family that passes its input check and its gate,
-// every measured value exactly at its bound (bounds are inclusive).
-QJsonObject validRecord(const WorkflowEntry &entry)
-{
-    const IndustryFamily *family = findIndustryFamily(QString::fromLatin1(entry.record));
-    QJsonObject record = family->newRecord();
-    record.insert(QLatin1String(entry.party), QStringLiteral("Acme Test Client"));
-    for (const WorkflowGateCondition &c : entry.gate) {
-        const QLatin1String key(c.key);
-        if (qstrcmp(c.kind, "flag") == 0)
-            record.insert(key, true);
-        else if (qstrcmp(c.kind, "text") == 0)
-            record.insert(key, QStringLiteral("CERT-001"));
-        else
-            record.insert(key, c.bound);
-    }
-    return record;
-}
 
 // The same record with gate condition `index` failing.
 QJsonObject failingCondition(const WorkflowEntry &entry, QJsonObject record, qsizetype index)

@@ -12,6 +12,7 @@
 #include "records/Products.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -400,6 +401,8 @@ private slots:
         QVERIFY2(outcome.leftAlone.contains(QStringLiteral("customer \"Amina Otieno\"")),
                  qPrintable(outcome.leftAlone.join(QLatin1Char(';'))));
         QVERIFY(fresh->listCustomers(QStringLiteral("shop-two")).empty());
+        // Read as the first business, which the vault still holds.
+        const AnotherBusiness firstBusiness(*fresh, first);
         QCOMPARE(fresh->listCustomers(first).size(), size_t(1));
     }
 

@@ -15,6 +15,7 @@
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
 #include "vault/VaultCore.h"
+#include "vault/BusinessScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,6 +298,8 @@ private slots:
         QVERIFY2(outcome.leftAlone.contains(QStringLiteral("the stored lists of another business of this vault")),
                  qPrintable(outcome.leftAlone.join(QLatin1Char(';'))));
         QCOMPARE(planIds(*shop, QStringLiteral("shop-two")), secondPlans);
+        // Read as the first business, which the vault still holds.
+        const AnotherBusiness firstBusiness(*shop, first);
         QCOMPARE(planIds(*shop, first), firstPlans);
     }
 

@@ -21,6 +21,7 @@
 #include "services/backup/VaultBackup.h"
 #include "services/cloud/ApiClient.h"
 #include "services/cloud/SyncEngine.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -762,7 +763,11 @@ private slots:
         QVERIFY(d);
         InventoryItem theirs = product(QStringLiteral("shared-id"), QStringLiteral("Other Shop's Item"), 10);
         theirs.tenant_id = QStringLiteral("another-business");
-        QVERIFY(d->save(theirs, false));
+        {
+            // Written as that business (a vault holds the businesses signed in to it).
+            const AnotherBusiness other(*d->db(), theirs.tenant_id);
+            QVERIFY(d->save(theirs, false));
+        }
         QVERIFY(answerPull(
             QJsonObject{{QStringLiteral("inventory_items"),
                          QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("shared-id")},
@@ -771,6 +776,7 @@ private slots:
         QVERIFY(cycle(*d));
         QCOMPARE(d->engine->state(), SyncEngine::Synced);
         QVERIFY(!findItem(*d, QStringLiteral("shared-id"), nullptr));
+        const AnotherBusiness reading(*d->db(), QStringLiteral("another-business"));
         const std::vector<InventoryItem> other =
             d->db()->listInventoryItems(QStringLiteral("another-business"), false);
         QCOMPARE(int(other.size()), 1);

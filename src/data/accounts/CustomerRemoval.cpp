@@ -1,6 +1,7 @@
 #include "data/accounts/CustomerRemoval.h"
 
 #include "data/tables/DataTables.h"
+#include "data/tables/ExistingRowDelete.h"
 #include "records/Parties.h"
 #include "records/SalesModules.h"
 
@@ -51,7 +52,7 @@ bool CustomerRemoval::deleteCustomer(const QString &tenantId, const QString &id,
                                          "cannot be removed while it runs.")
                               .arg(stored.name, pass.pass_number, pass.expiry_date));
     }
-    if (!m_tables.customers.deleteRow(scope, tenantId, id))
+    if (!deleteExistingRow(m_tables.customers, scope, tenantId, id))
         return refuse(error, QStringLiteral("The customer could not be removed."));
     if (known && !scope.appendAudit(tenantId, QStringLiteral("customer_removed"), QStringLiteral("info"),
                                     QStringLiteral("Removed customer %1").arg(stored.name)))

@@ -1,6 +1,7 @@
 #include "data/accounts/Customers.h"
 
 #include "data/tables/DataTables.h"
+#include "data/tables/ExistingRowDelete.h"
 #include "records/ValueBounds.h"
 
 #include <QMutexLocker>
@@ -193,7 +194,7 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
 bool Customers::deleteCustomer(const QString &tenantId, const QString &id)
 {
     WriteScope scope(m_core);
-    if (!scope.began() || !m_tables.customers.deleteRow(scope, tenantId, id)) return false;
+    if (!scope.began() || !deleteExistingRow(m_tables.customers, scope, tenantId, id)) return false;
     scope.dataChanged();
     return scope.commit();
 }

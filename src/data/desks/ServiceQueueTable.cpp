@@ -1,5 +1,6 @@
 #include "data/desks/ServiceQueueTable.h"
 
+#include "vault/BusinessScope.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
@@ -129,7 +130,8 @@ bool ServiceQueueTable::prepare(WriteScope &scope)
         counted = q.step() == SQLITE_ROW && q.int64(0) == 3;
     }
     if (!execSql(scope.connection(), kCreateSql) || !execSql(scope.connection(), kCountsSql) ||
-        (!counted && !execSql(scope.connection(), kCountsBackfillSql))) {
+        (!counted && !execSql(scope.connection(), kCountsBackfillSql)) ||
+        !businessscope::coverTables(scope.core(), scope.connection())) {
         scope.fail();
         return false;
     }
@@ -205,6 +207,9 @@ bool ServiceQueueTable::adoptStoredLists(WriteScope &scope)
         const QString text = core().readSecureValue(key, unreadable);
         if (text == unreadable) continue;
         const QString tenantId = key.mid(prefixLength);
+        // The file's older form is moved whole, each business's list into its
+        // own rows, whichever business is signed in.
+        const AnotherBusiness moving(core(), tenantId);
         const QJsonDocument doc = QJsonDocument::fromJson(text.trimmed().toUtf8());
         // What the list held that is not a ticket (no id) was never shown nor
         // kept by any write; it goes with the setting.

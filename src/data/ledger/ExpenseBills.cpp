@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "data/tables/ExistingRowDelete.h"
 #include "records/ValueBounds.h"
 
 #include <QHash>
@@ -225,7 +226,7 @@ bool ExpenseBills::deleteExpenseBill(const QString &tenantId, const QString &id,
     if (!scope.began(error, QStringLiteral("The record could not be deleted."))) return false;
     ExpenseBill b;
     const bool found = m_tables.expenseBills.findRow(tenant, id, &b);
-    if (!m_payments.deleteForBill(scope, tenant, id) || !m_tables.expenseBills.deleteRow(scope, tenant, id))
+    if (!m_payments.deleteForBill(scope, tenant, id) || !deleteExistingRow(m_tables.expenseBills, scope, tenant, id))
         return fail(error, QStringLiteral("The record could not be deleted."));
     if (found) {
         // The other terminals and the cloud drop it too, and the books keep

@@ -2,6 +2,7 @@
 
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
+#include "data/tables/ExistingRowDelete.h"
 
 #include <cmath>
 
@@ -89,7 +90,7 @@ std::vector<JournalEntry> Journals::listJournalEntries(const QString &tenantId)
 bool Journals::deleteJournalEntry(const QString &tenantId, const QString &id)
 {
     WriteScope scope(m_core);
-    if (!scope.began() || !m_tables.journals.deleteRow(scope, tenantId, id)) return false;
+    if (!scope.began() || !deleteExistingRow(m_tables.journals, scope, tenantId, id)) return false;
     scope.dataChanged();
     return scope.commit();
 }

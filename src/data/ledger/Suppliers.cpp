@@ -1,6 +1,7 @@
 #include "data/ledger/Suppliers.h"
 
 #include "data/tables/DataTables.h"
+#include "data/tables/ExistingRowDelete.h"
 
 namespace solvanta {
 
@@ -34,7 +35,7 @@ bool Suppliers::saveVendor(const Vendor &vendor, bool enqueue, QString *error)
 bool Suppliers::deleteVendor(const QString &tenantId, const QString &id)
 {
     WriteScope scope(m_core);
-    if (!scope.began() || !m_tables.vendors.deleteRow(scope, tenantId, id)) return false;
+    if (!scope.began() || !deleteExistingRow(m_tables.vendors, scope, tenantId, id)) return false;
     scope.dataChanged();
     return scope.commit();
 }

@@ -1,5 +1,7 @@
 #include "data/store/CollectionStore.h"
 
+#include "vault/BusinessScope.h"
+
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -254,6 +256,20 @@ void CollectionStore::keepOpened(const QString &key, OpenedCollection opened)
     kept.byKey.insert(key, std::move(opened));
 }
 
+namespace {
+
+// A list or value of another business than the signed-in one is not written:
+// the scope fails whole. True when the write may go on.
+bool refuseOtherBusiness(WriteScope &scope, const QString &tenantId, QString *error)
+{
+    if (businessscope::inSignedInBusiness(scope.core(), tenantId)) return true;
+    scope.fail();
+    if (error) *error = businessscope::refusalText();
+    return false;
+}
+
+} // namespace
+
 QString CollectionStore::resolveTenantId(const QString &tenantId)
 {
     return tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
@@ -308,6 +324,8 @@ void CollectionStore::readCollection(StoredCollection &c, const char *prefix, co
     c.tenantId = resolveTenantId(tenantId);
     c.key = QString::fromUtf8(prefix) + c.tenantId;
     c.label = label ? QString::fromUtf8(label) : QStringLiteral("records");
+    // Another business's list reads as none here.
+    if (!businessscope::inSignedInBusiness(m_core, c.tenantId)) return;
 
     // Read as stored rather than through readSecureValue, which cannot tell
     // an absent value from one that fails to decrypt. A list kept opened is
@@ -384,7 +402,9 @@ void CollectionStore::readCollection(StoredCollection &c, const char *prefix, co
 QString CollectionStore::readCollectionValue(const char *prefix, const QString &tenantId,
                                              const QString &defaultValue)
 {
-    return m_core.readSecureValue(collectionKey(prefix, tenantId), defaultValue);
+    const QString tenant = resolveTenantId(tenantId);
+    if (!businessscope::inSignedInBusiness(m_core, tenant)) return defaultValue;
+    return m_core.readSecureValue(QString::fromUtf8(prefix) + tenant, defaultValue);
 }
 
 QString CollectionStore::unreadableMessage(const StoredCollection &loaded)
@@ -434,6 +454,7 @@ bool CollectionStore::writeCollectionText(WriteScope &scope, const ScopedCollect
         return false;
     }
     if (!scope.began(error, savingFailed(loaded))) return false;
+    if (!refuseOtherBusiness(scope, loaded.tenantId, error)) return false;
     QMutexLocker lock(&m_core.m_mutex);
     // The one check every collection write passes: the list goes back only
     // over the text it was read from. Anything written to it since (a second
@@ -503,7 +524,9 @@ bool CollectionStore::writeCollectionValue(WriteScope &scope, const char *prefix
                                            const QString &value, QString *error)
 {
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
-    if (scope.writeSetting(collectionKey(prefix, tenantId), value)) return true;
+    const QString tenant = resolveTenantId(tenantId);
+    if (!refuseOtherBusiness(scope, tenant, error)) return false;
+    if (scope.writeSetting(QString::fromUtf8(prefix) + tenant, value)) return true;
     if (error) *error = QStringLiteral("The value could not be saved to the vault.");
     return false;
 }

@@ -1,5 +1,7 @@
 #include "data/tables/TableVersions.h"
 
+#include "vault/BusinessScope.h"
+
 #include <QMutexLocker>
 
 #include <sqlite3.h>
@@ -25,6 +27,17 @@ bool TableVersions::installCounter(const char *table)
     }
     return execSql(db, sql.toUtf8().constData());
 }
+
+namespace {
+
+// A stamp also changes with the signed-in business, so no cache serves the
+// rows it read for one business after another has signed in.
+quint64 withSignIn(const VaultCore &core, quint64 generation)
+{
+    return generation + (businessscope::signInGeneration(core) << 32);
+}
+
+} // namespace
 
 TableStamp TableVersions::tableStamp(const char *table)
 {
@@ -64,7 +77,7 @@ TableStamp TableVersions::tableStamp(const char *table)
     CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
     if (!dv->next()) return stamp;
     stamp.dataVersion = dv->int64(0);
-    stamp.generation = m_generation;
+    stamp.generation = withSignIn(core(), m_generation);
     stamp.valid = true;
     return stamp;
 }
@@ -86,7 +99,7 @@ TableStamp TableVersions::scopeStamp(const char *table)
     CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
     if (!dv->next()) return stamp;
     stamp.dataVersion = dv->int64(0);
-    stamp.generation = m_generation;
+    stamp.generation = withSignIn(core(), m_generation);
     stamp.valid = true;
     return stamp;
 }
@@ -132,7 +145,7 @@ std::vector<TableStamp> TableVersions::tableStamps(std::initializer_list<const c
         s.valid = read;
         if (!read) continue;
         s.dataVersion = dv->int64(0);
-        s.generation = m_generation;
+        s.generation = withSignIn(core(), m_generation);
     }
     return stamps;
 }

@@ -20,6 +20,7 @@
 #include "data/tables/ProductCostsReadOnce.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
+#include "vault/BusinessScope.h"
 #include "vault/IssuedNumbers.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
@@ -452,6 +453,8 @@ QString mergedCollection(const QString &vaultText, const QString &backupText, in
 // vault, under another id than the one signed in.
 bool businessHeldHere(WriteScope &scope, const QString &tenant, bool *ok)
 {
+    // The one read of this vault that names the backup's business, not the signed-in one.
+    const AnotherBusiness named(scope.core(), tenant);
     SqlStatement q(scope.connection(),
                    "SELECT 1 FROM documents WHERE tenant_id = ?1 UNION ALL SELECT 1 FROM inventory_items WHERE "
                    "tenant_id = ?1 UNION ALL SELECT 1 FROM customers WHERE tenant_id = ?1 UNION ALL SELECT 1 FROM "
