@@ -217,6 +217,9 @@ private:
     std::map<QString, double> balances();
 
     void runTheSecondDay();
+    // Every account of the day's books, as hledger read them (debits
+    // positive, in cents), is the trial balance worked out by hand.
+    void hledgerReadsTheTrialBalance(const QString &day, const std::map<QString, qint64> &read);
     VaultDatabase *dayVault(const QString &day) { return day == QLatin1String("second day") ? m_second->get() : vault(); }
     const std::map<QString, double> &dayAnswers(const QString &day)
     {
@@ -1276,6 +1279,22 @@ bool debitNormal(const LedgerAccount &a)
 
 } // namespace
 
+void TestShopDayBooks::hledgerReadsTheTrialBalance(const QString &day, const std::map<QString, qint64> &read)
+{
+    VaultDatabase &v = *dayVault(day);
+    const std::map<QString, double> &answers = dayAnswers(day);
+    for (const LedgerAccount &a : v.computeAccountBalances(v.currentTenantId())) {
+        const auto want = answers.find(a.code);
+        const double ours = want == answers.end() ? 0.0 : want->second;
+        QVERIFY2(test::nearToTheCent(a.balance, ours), qPrintable(a.code));
+        const qint64 theirs = read.count(a.code) ? read.at(a.code) : 0;
+        QVERIFY2(theirs == qRound64(ours * 100) * (debitNormal(a) ? 1 : -1),
+                 qPrintable(QStringLiteral("%1 %2: hledger %3, the books %4")
+                                .arg(a.code, a.name, QString::number(theirs / 100.0, 'f', 2),
+                                     QString::number(ours, 'f', 2))));
+    }
+}
+
 void TestShopDayBooks::accountantReadsTheBooks()
 {
     QFETCH(QString, day);
@@ -1296,17 +1315,7 @@ void TestShopDayBooks::accountantReadsTheBooks()
     const std::map<QString, qint64> read = hledgerBalances(journal, &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(!read.empty());
-    const std::map<QString, double> &answers = dayAnswers(day);
-    for (const LedgerAccount &a : v.computeAccountBalances(v.currentTenantId())) {
-        const auto want = answers.find(a.code);
-        const double ours = want == answers.end() ? 0.0 : want->second;
-        QVERIFY2(test::nearToTheCent(a.balance, ours), qPrintable(a.code));
-        const qint64 theirs = read.count(a.code) ? read.at(a.code) : 0;
-        QVERIFY2(theirs == qRound64(ours * 100) * (debitNormal(a) ? 1 : -1),
-                 qPrintable(QStringLiteral("%1 %2: hledger %3, the books %4")
-                                .arg(a.code, a.name, QString::number(theirs / 100.0, 'f', 2),
-                                     QString::number(ours, 'f', 2))));
-    }
+    hledgerReadsTheTrialBalance(day, read);
 }
 
 namespace {
@@ -1387,17 +1396,7 @@ void TestShopDayBooks::accountantReadsThePack()
     const std::map<QString, qint64> read = hledgerBalances(journal, &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(!read.empty());
-    const std::map<QString, double> &answers = dayAnswers(day);
-    for (const LedgerAccount &a : v.computeAccountBalances(v.currentTenantId())) {
-        const auto want = answers.find(a.code);
-        const double ours = want == answers.end() ? 0.0 : want->second;
-        QVERIFY2(test::nearToTheCent(a.balance, ours), qPrintable(a.code));
-        const qint64 theirs = read.count(a.code) ? read.at(a.code) : 0;
-        QVERIFY2(theirs == qRound64(ours * 100) * (debitNormal(a) ? 1 : -1),
-                 qPrintable(QStringLiteral("%1 %2: hledger %3, the books %4")
-                                .arg(a.code, a.name, QString::number(theirs / 100.0, 'f', 2),
-                                     QString::number(ours, 'f', 2))));
-    }
+    hledgerReadsTheTrialBalance(day, read);
     QCOMPARE(read.count(QStringLiteral("trial")) ? read.at(QStringLiteral("trial")) : 0, qint64(0));
 }
 
