@@ -184,16 +184,20 @@ void TestDemoBusiness::catalogueAndPeople()
     QCOMPARE(vault()->convertCurrency(QStringLiteral("KES"), QStringLiteral("UGX"), 10), 286.0);
 
     QStringList vendors;
-    for (const Vendor &v : vault()->listVendors(kDemo))
+    QString landlordId;
+    for (const Vendor &v : vault()->listVendors(kDemo)) {
         vendors << v.name + QLatin1Char('/') + v.default_expense_code;
-    QCOMPARE(vendors,
-             QStringList({"Highland Roasters & Packaging Ltd/5000", "Kenya Power & Fiber Utilities/6100"}));
+        if (v.name == QLatin1String("CBD Commercial Properties")) landlordId = v.id;
+    }
+    // The landlord the rent is paid to is a supplier too.
+    QCOMPARE(vendors, QStringList({"CBD Commercial Properties/6000", "Highland Roasters & Packaging Ltd/5000",
+                                   "Kenya Power & Fiber Utilities/6100"}));
 
     QStringList bills;
     for (const ExpenseBill &b : vault()->listExpenseBills(kDemo, QString())) {
         bills
             << QStringLiteral("%1 %2 %3 %4").arg(b.ref_number, b.status, b.expense_date).arg(b.total_amount);
-        if (b.ref_number == QLatin1String("EXP-DEMO-001")) QVERIFY(b.vendor_id.isEmpty());
+        if (b.ref_number == QLatin1String("EXP-DEMO-001")) QCOMPARE(b.vendor_id, landlordId);
         if (b.ref_number == QLatin1String("BILL-DEMO-101"))
             QCOMPARE(b.due_date, QStringLiteral("2026-04-13"));
     }

@@ -3,12 +3,16 @@
 // with the document, in the same transaction, through each engine that issues
 // them; a walk-in adds nobody, and a failed operation leaves nobody behind.
 #include "FreshVault.h"
+#include "SqliteProbe.h"
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEntries.h"
+#include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
+#include "records/PurchasingModules.h"
+#include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
 
 #include <QJsonDocument>
@@ -21,6 +25,7 @@ using solvanta::test::FreshVault;
 using solvanta::test::kTenant;
 using solvanta::test::sampleRecord;
 using solvanta::test::sampleArgs;
+using solvanta::test::SqliteProbe;
 
 namespace {
 
@@ -31,7 +36,9 @@ QString customerIdOf(const FinancialDocument &doc)
 
 // One sales document issued to the party through the desk `desk`: a workflow
 // operation of that name (its party written into `nameKey` and `phoneKey`),
-// or "project" for the contracts module's interim invoice.
+// "project" for the contracts module's interim invoice, "membership" for a
+// gym pass's receipt (with the phone when `phoneKey` is set) or "sub-meter"
+// for a stall's utility invoice.
 bool issue(VaultDatabase &vault, const QString &desk, const QString &nameKey, const QString &phoneKey,
            const QString &name, const QString &phone, FinancialDocument *doc, QString *error)
 {
@@ -42,6 +49,21 @@ bool issue(VaultDatabase &vault, const QString &desk, const QString &nameKey, co
         p.contract_value = 1000000;
         if (!vault.saveProjectContract(kTenant, p, error)) return false;
         return vault.billProjectContractIpc(kTenant, p.id, QString(), 400000, doc, error);
+    }
+    if (desk == QLatin1String("membership")) {
+        CustomerMembership pass;
+        pass.customer_name = name;
+        if (!phoneKey.isEmpty()) pass.customer_phone = phone;
+        pass.plan_name = QStringLiteral("Gold Monthly");
+        pass.fee_amount = 3500;
+        return vault.issueMembershipPass(kTenant, pass, QStringLiteral("Cash"), doc, error);
+    }
+    if (desk == QLatin1String("sub-meter")) {
+        UtilitySubMeter reading;
+        reading.sub_tenant_or_stall = name;
+        reading.previous_reading = 100;
+        reading.current_reading = 160;
+        return vault.billUtilitySubMeterReading(kTenant, reading, doc, error);
     }
     const WorkflowEntry *entry = findWorkflowEntry(desk);
     if (!entry || !entry->create) {
@@ -69,6 +91,59 @@ void desks()
     QTest::newRow("retainer schedule (receipt with its journal)")
         << QStringLiteral("createDeferredRevenueSchedule") << QStringLiteral("customer_name") << QString();
     QTest::newRow("project contract (module invoice)") << QStringLiteral("project") << QString() << QString();
+    QTest::newRow("gym membership (pass receipt, name and phone)")
+        << QStringLiteral("membership") << QString() << QStringLiteral("phone");
+    QTest::newRow("market sub-meter (stall's utility invoice)") << QStringLiteral("sub-meter") << QString() << QString();
+}
+
+// One purchase naming the supplier `name`, saved as `kind` does it: a
+// purchase order (with the supplier's phone and e-mail), an expense, a QC
+// quarantine intake or an outwork order received back from its specialist;
+// `enqueue` is the save's own sync flag where the save takes one.
+bool purchase(VaultDatabase &vault, const QString &kind, const QString &name, bool enqueue, QString *error)
+{
+    if (kind == QLatin1String("order")) {
+        FinancialDocument po;
+        po.id = VaultCore::newUuid();
+        po.local_uuid = po.id;
+        po.tenant_id = kTenant;
+        po.doc_type = QStringLiteral("purchase_order");
+        po.doc_number = vault.nextDocumentNumber(kTenant, po.doc_type);
+        po.status = QStringLiteral("sent");
+        po.customer_name = name;
+        po.customer_phone = QStringLiteral("0712 000 111");
+        po.customer_email = QStringLiteral("orders@amani.example");
+        po.grand_total = po.subtotal = 4000;
+        return vault.saveDocument(po, enqueue, error);
+    }
+    if (kind == QLatin1String("expense")) {
+        ExpenseBill bill;
+        bill.tenant_id = kTenant;
+        bill.record_type = QStringLiteral("expense");
+        bill.vendor_name = name;
+        bill.expense_account_code = QStringLiteral("6100");
+        bill.paid_from_account_code = QStringLiteral("1000");
+        bill.payment_method = QStringLiteral("Cash");
+        bill.status = QStringLiteral("paid");
+        bill.subtotal = bill.total_amount = 1500;
+        return vault.saveExpenseBill(bill, enqueue, error);
+    }
+    if (kind == QLatin1String("qc")) {
+        SupplierQcLot lot;
+        lot.item_id = QStringLiteral("p-unlisted");
+        lot.item_name = QStringLiteral("Maize flour 2kg");
+        lot.supplier_name = name;
+        lot.received_lot_qty = 10;
+        lot.unit_cost = 120;
+        return vault.quarantineSupplierQcLot(kTenant, lot, error);
+    }
+    ExternalOutworkOrder order;
+    order.customer_name = QStringLiteral("Zawadi");
+    order.specialist_vendor_name = name;
+    order.item_or_work_description = QStringLiteral("Lens grinding");
+    order.vendor_cost = 800;
+    return vault.saveExternalOutworkOrder(kTenant, order, error) &&
+           vault.receiveExternalOutworkOrder(kTenant, order.id, nullptr, error);
 }
 
 } // namespace
@@ -87,6 +162,9 @@ private slots:
     void paidPayeeIsNoVendor();
     void failedOperationLeavesNobody_data();
     void failedOperationLeavesNobody();
+    void purchaseNamesOneVendor_data();
+    void purchaseNamesOneVendor();
+    void failedOrderLeavesNoVendor();
 };
 
 void TestDocumentParties::namedClientIsOneCustomer()
@@ -122,6 +200,9 @@ void TestDocumentParties::namedClientIsOneCustomer()
     QVERIFY(it != stored.end());
     QCOMPARE(customerIdOf(*it), added.id);
     const QString id = added.id;
+    // A member's pass names the customer too, so the till finds it by them.
+    if (desk == QLatin1String("membership"))
+        QCOMPARE(fresh->loadCustomerMemberships(kTenant).front().customer_id, id);
 
     // The same client again: in other letters, and (where the desk takes
     // one) by the same phone written another way under a shortened name.
@@ -286,6 +367,68 @@ void TestDocumentParties::failedOperationLeavesNobody()
     const std::vector<Customer> customers = fresh->listCustomers(kTenant);
     QCOMPARE(int(customers.size()), 1);
     QCOMPARE(customerIdOf(doc), customers.front().id);
+}
+
+void TestDocumentParties::purchaseNamesOneVendor_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("enqueue");
+    QTest::newRow("purchase order, synced") << QStringLiteral("order") << true;
+    QTest::newRow("purchase order, kept local") << QStringLiteral("order") << false;
+    QTest::newRow("expense, synced") << QStringLiteral("expense") << true;
+    QTest::newRow("expense, kept local") << QStringLiteral("expense") << false;
+    QTest::newRow("QC quarantine intake") << QStringLiteral("qc") << true;
+    QTest::newRow("outwork received back") << QStringLiteral("outwork") << true;
+}
+
+void TestDocumentParties::purchaseNamesOneVendor()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, enqueue);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    Vendor other;
+    other.tenant_id = kTenant;
+    other.name = QStringLiteral("Amani Hardware");
+    QVERIFY(fresh->saveVendor(other, false));
+
+    QString error;
+    QVERIFY2(purchase(*fresh, kind, QStringLiteral("  Amani Supplies "), enqueue, &error), qPrintable(error));
+    // The same supplier again, in other letters and spacing, is not a second one.
+    QVERIFY2(purchase(*fresh, kind, QStringLiteral("AMANI  supplies"), enqueue, &error), qPrintable(error));
+    const std::vector<Vendor> vendors = fresh->listVendors(kTenant);
+    QCOMPARE(int(vendors.size()), 2);
+    const auto it = std::find_if(vendors.begin(), vendors.end(),
+                                 [](const Vendor &v) { return v.name == QLatin1String("Amani Supplies"); });
+    QVERIFY(it != vendors.end());
+    const Vendor added = *it;
+    // The order's form has the supplier's phone and e-mail; the others have none.
+    const bool order = kind == QLatin1String("order");
+    QCOMPARE(added.phone, order ? QStringLiteral("0712 000 111") : QString());
+    QCOMPARE(added.email, order ? QStringLiteral("orders@amani.example") : QString());
+    // Queued for the cloud exactly when the save is.
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ?"), {added.id}) > 0,
+             enqueue);
+    // What was billed is owed to that supplier.
+    for (const ExpenseBill &bill : fresh->listExpenseBills(kTenant, QString()))
+        QCOMPARE(bill.vendor_id, added.id);
+    if (kind == QLatin1String("qc"))
+        for (const SupplierQcLot &lot : fresh->loadSupplierQcLots(kTenant))
+            QCOMPARE(lot.supplier_id, added.id);
+}
+
+void TestDocumentParties::failedOrderLeavesNoVendor()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->failWritesTo("documents"));
+    QString error;
+    QVERIFY(!purchase(*fresh, QStringLiteral("order"), QStringLiteral("Amani Supplies"), true, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(fresh->exec("DROP TRIGGER temp.fault_insert; DROP TRIGGER temp.fault_update;"));
+    QVERIFY(fresh->listVendors(kTenant).empty());
+    QVERIFY(fresh->listDocuments(kTenant, QStringLiteral("purchase_order")).empty());
 }
 
 QTEST_GUILESS_MAIN(TestDocumentParties)

@@ -573,7 +573,8 @@ void TestLedger::billWithJournalCommitsWhole()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(fresh->listExpenseBills(tenant, QString()).size(), size_t(1));
     QCOMPARE(fresh->listJournalEntries(tenant).size(), size_t(1));
-    QCOMPARE(rows(fresh, "SELECT COUNT(*) FROM sync_outbox;"), 2);
+    // The bill, its journal and the supplier it named, added with it.
+    QCOMPARE(rows(fresh, "SELECT COUNT(*) FROM sync_outbox;"), 3);
 
     const ExpenseBill b = findBill(*fresh, tenant, QStringLiteral("BILL-202612-0001"));
     JournalEntry payment = balancedEntry(200);

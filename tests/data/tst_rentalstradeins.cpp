@@ -10,6 +10,7 @@
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "records/ReportFigures.h"
 #include "records/LedgerAccounts.h"
 #include "records/SalesSideModules.h"
 
@@ -87,6 +88,8 @@ private slots:
     void tradeIn();
     void tradeInTopUp_data();
     void tradeInTopUp();
+    void tradeInStockIsSetAgainstWhatItPaid_data();
+    void tradeInStockIsSetAgainstWhatItPaid();
     void tradeInRefused();
     void tradeInSerialAlreadyKnown();
     void tradeInsNumbered();
@@ -536,6 +539,42 @@ void TestRentalsTradeIns::tradeInTopUp()
     QCOMPARE(t.receipt_doc_number, receipt.doc_number);
     QCOMPARE(t.customer_name, customer);
     QVERIFY(!stored(t.created_inventory_item_id).track_serials);
+}
+
+void TestRentalsTradeIns::tradeInStockIsSetAgainstWhatItPaid_data()
+{
+    QTest::addColumn<double>("gross");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("straight buy-back, paid out in cash") << 0.0 << "Cash";
+    QTest::newRow("credit pays the purchase exactly") << 20000.0 << "M-Pesa";
+    QTest::newRow("credit beyond the purchase, the rest paid out by M-Pesa") << 15000.0 << "M-Pesa";
+    QTest::newRow("upgrade topped up by card") << 65000.0 << "Card";
+}
+
+void TestRentalsTradeIns::tradeInStockIsSetAgainstWhatItPaid()
+{
+    QFETCH(double, gross);
+    QFETCH(QString, method);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    CustomerTradeIn t = trade(20000, gross);
+    t.payment_method = method;
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(v().completeCustomerTradeIn(kTenant, t, QString(), &receipt, &error), qPrintable(error));
+    // The phone is stock at its trade-in value; the purchase is earned whole,
+    // and the money account carries the difference: in from a top-up, out
+    // for what the phone is worth beyond the purchase.
+    QCOMPARE(t.receipt_doc_number.isEmpty(), gross == 0);
+    if (gross > 0) QCOMPARE(receipt.grand_total, gross);
+    std::map<QString, double> balance;
+    for (const LedgerAccount &a : v().computeAccountBalances(kTenant)) balance[a.code] += a.balance;
+    const QString money = VaultDatabase::postingCodeForPaymentMethod(method, v().listLedgerAccounts(kTenant, true));
+    QCOMPARE(balance["1200"], 20000.0);
+    QCOMPARE(balance["4000"], gross);
+    QCOMPARE(balance[money], gross - 20000.0);
+    const LedgerPosition position = v().computeLedgerPosition(kTenant);
+    QCOMPARE(position.debitTotal, position.creditTotal);
+    QCOMPARE(position.closingDifference, 0.0);
 }
 
 void TestRentalsTradeIns::tradeInRefused()

@@ -278,7 +278,8 @@ void TestReorders::orderFigures()
     QCOMPARE(po.line_items.at(1).unit_price, 40.0);
     QCOMPARE(po.notes,
              QStringLiteral("Auto-Generated Smart Reorder LPO (30-Day Sales Velocity Replenishment)"));
-    QCOMPARE(vault()->listOutbox(kTenant, false).size(), std::size_t(1));
+    // The order and its supplier, who joins the suppliers' list with it.
+    QCOMPARE(vault()->listOutbox(kTenant, false).size(), std::size_t(2));
 }
 
 void TestReorders::nothingToOrder()

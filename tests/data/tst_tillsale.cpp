@@ -95,6 +95,8 @@ private slots:
     void customerByIdReadInsideTheSale();
     void productPayloadIsTheWholePayload_data();
     void productPayloadIsTheWholePayload();
+    void voidedCreditSaleRestocksOnce_data();
+    void voidedCreditSaleRestocksOnce();
 
 private:
     double stockOf(const QString &id);
@@ -439,6 +441,60 @@ void TestTillSale::customerLoyalty()
     customers = v().listCustomers(kTenant);
     QCOMPARE(customers[0].loyalty_points, 22);
     QCOMPARE(customers[0].price_tier, QStringLiteral("vip"));
+}
+
+void TestTillSale::voidedCreditSaleRestocksOnce_data()
+{
+    QTest::addColumn<bool>("storedUnmarked");
+    QTest::addRow("credit sale") << false;
+    // A credit sale kept from before sales on credit carried the mark.
+    QTest::addRow("credit sale stored without the mark") << true;
+}
+
+void TestTillSale::voidedCreditSaleRestocksOnce()
+{
+    QFETCH(bool, storedUnmarked);
+    InventoryItem phone = product(QStringLiteral("phone"), 20000, 3);
+    phone.track_serials = true;
+    QVERIFY(v().saveInventoryItem(phone, false));
+    const InventoryItem flour = product(QStringLiteral("flour"), 200, 10);
+    QVERIFY(v().saveInventoryItem(flour, false));
+    CartLine l = lineOf(phone, 1);
+    l.serial_numbers = {QStringLiteral("IMEI-7")};
+    FinancialDocument d = sale(QStringLiteral("Credit"));
+    d.customer_name = QStringLiteral("Wanjiru");
+    QVERIFY(v().postTillSale(d, {l, lineOf(flour, 4)}));
+    QCOMPARE(d.doc_type, QStringLiteral("invoice"));
+    if (storedUnmarked) {
+        QJsonObject meta = metaOf(d);
+        meta.remove(QStringLiteral("stock_taken"));
+        QVERIFY(v().updateDocumentMetadata(d.id, QString::fromUtf8(QJsonDocument(meta).toJson())));
+    }
+    const auto serialStatus = [&] {
+        const auto serials = v().listProductSerials(kTenant, QStringLiteral("phone"), QString());
+        return serials.size() == 1 ? serials.front().status : QString();
+    };
+    QCOMPARE(serialStatus(), QStringLiteral("sold"));
+
+    // Edited while it stands, the invoice moves nothing: its goods left with the sale.
+    FinancialDocument stored;
+    QVERIFY(v().findDocument(kTenant, d.id, &stored));
+    stored.notes = QStringLiteral("Deliver on Friday");
+    QString error;
+    QVERIFY2(v().saveDocument(stored, false, &error), qPrintable(error));
+    QCOMPARE(stockOf(QStringLiteral("phone")), 2.0);
+    QCOMPARE(stockOf(QStringLiteral("flour")), 6.0);
+
+    // Voided, its goods and its serial are back on the shelf, once.
+    QVERIFY(v().findDocument(kTenant, d.id, &stored));
+    stored.status = QStringLiteral("void");
+    for (int save = 0; save < 2; ++save) {
+        QVERIFY2(v().saveDocument(stored, false, &error), qPrintable(error));
+        QVERIFY(v().findDocument(kTenant, d.id, &stored));
+        QCOMPARE(stockOf(QStringLiteral("phone")), 3.0);
+        QCOMPARE(stockOf(QStringLiteral("flour")), 10.0);
+        QCOMPARE(serialStatus(), QStringLiteral("in_stock"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTillSale)

@@ -310,7 +310,8 @@ void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier_data()
     // Two suppliers of one name: the one picked gets the debit note.
     QTest::newRow("the second of two alike") << "v-b" << "" << "v-b" << "Amani Distributors";
     QTest::newRow("the first of two alike") << "v-a" << "" << "v-a" << "Amani Distributors";
-    QTest::newRow("a supplier not on the list") << "" << "Roadside Miller" << "" << "Roadside Miller";
+    // A supplier not on the list joins it with the lot (its id is new: "new").
+    QTest::newRow("a supplier not on the list") << "" << "Roadside Miller" << "new" << "Roadside Miller";
 }
 
 void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier()
@@ -347,6 +348,10 @@ void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier()
     QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Placed in Quarantine — ")),
              qPrintable(deskToast(f.dialog()).join('|')));
     const SupplierQcLot lot = f.vault()->loadSupplierQcLots(tenant).at(0);
+    if (vendorId == QLatin1String("new"))
+        for (const Vendor &v : f.vault()->listVendors(tenant))
+            if (v.name == vendorName) vendorId = v.id;
+    QVERIFY(vendorId != QLatin1String("new"));
     QCOMPARE(lot.supplier_id, vendorId);
     QCOMPARE(lot.supplier_name, vendorName);
 

@@ -212,6 +212,10 @@ private slots:
     void secondDayStockOnHand();
     void accountantReadsTheBooks_data();
     void accountantReadsTheBooks();
+    void accountantReadsThePack_data();
+    void accountantReadsThePack();
+    void suppliersReachTheVendorLists_data();
+    void suppliersReachTheVendorLists();
     void reimportGivesTheSameBooks_data();
     void reimportGivesTheSameBooks();
 
@@ -226,6 +230,9 @@ private:
     std::map<QString, double> balances();
 
     void runTheSecondDay();
+    // Every account of the day's books, as hledger read them (debits
+    // positive, in cents), is the trial balance worked out by hand.
+    void hledgerReadsTheTrialBalance(const QString &day, const std::map<QString, qint64> &read);
     VaultDatabase *dayVault(const QString &day) { return day == QLatin1String("second day") ? m_second->get() : vault(); }
     const std::map<QString, double> &dayAnswers(const QString &day)
     {
@@ -1344,6 +1351,22 @@ bool debitNormal(const LedgerAccount &a)
 
 } // namespace
 
+void TestShopDayBooks::hledgerReadsTheTrialBalance(const QString &day, const std::map<QString, qint64> &read)
+{
+    VaultDatabase &v = *dayVault(day);
+    const std::map<QString, double> &answers = dayAnswers(day);
+    for (const LedgerAccount &a : v.computeAccountBalances(v.currentTenantId())) {
+        const auto want = answers.find(a.code);
+        const double ours = want == answers.end() ? 0.0 : want->second;
+        QVERIFY2(test::nearToTheCent(a.balance, ours), qPrintable(a.code));
+        const qint64 theirs = read.count(a.code) ? read.at(a.code) : 0;
+        QVERIFY2(theirs == qRound64(ours * 100) * (debitNormal(a) ? 1 : -1),
+                 qPrintable(QStringLiteral("%1 %2: hledger %3, the books %4")
+                                .arg(a.code, a.name, QString::number(theirs / 100.0, 'f', 2),
+                                     QString::number(ours, 'f', 2))));
+    }
+}
+
 void TestShopDayBooks::accountantReadsTheBooks()
 {
     QFETCH(QString, day);
@@ -1364,17 +1387,128 @@ void TestShopDayBooks::accountantReadsTheBooks()
     const std::map<QString, qint64> read = hledgerBalances(journal, &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(!read.empty());
-    const std::map<QString, double> &answers = dayAnswers(day);
-    for (const LedgerAccount &a : v.computeAccountBalances(v.currentTenantId())) {
-        const auto want = answers.find(a.code);
-        const double ours = want == answers.end() ? 0.0 : want->second;
-        QVERIFY2(test::nearToTheCent(a.balance, ours), qPrintable(a.code));
-        const qint64 theirs = read.count(a.code) ? read.at(a.code) : 0;
-        QVERIFY2(theirs == qRound64(ours * 100) * (debitNormal(a) ? 1 : -1),
-                 qPrintable(QStringLiteral("%1 %2: hledger %3, the books %4")
-                                .arg(a.code, a.name, QString::number(theirs / 100.0, 'f', 2),
-                                     QString::number(ours, 'f', 2))));
+    hledgerReadsTheTrialBalance(day, read);
+}
+
+namespace {
+
+// hledger's own reading of a CSV file of the pack with the rules given,
+// printed as a journal at `journal`; empty when it read it, else what it said.
+QString hledgerConvert(const QString &csv, const QString &rules, const QString &journal)
+{
+    const QString rulesFile = journal + QStringLiteral(".rules");
+    QFile r(rulesFile);
+    if (!r.open(QIODevice::WriteOnly | QIODevice::Truncate) || r.write(rules.toUtf8()) < 0) return rulesFile;
+    r.close();
+    QProcess print;
+    print.start(QStringLiteral("hledger"), {QStringLiteral("-f"), QStringLiteral("csv:") + csv,
+                                            QStringLiteral("--rules-file"), rulesFile, QStringLiteral("print")});
+    if (!print.waitForFinished(120000) || print.exitCode() != 0)
+        return QStringLiteral("hledger print %1: %2").arg(csv, QString::fromUtf8(print.readAllStandardError()));
+    QFile out(journal);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(print.readAllStandardOutput()) < 0)
+        return journal;
+    return {};
+}
+
+} // namespace
+
+// The accountant's check of the CSV pack: hledger reads the pack's chart (each
+// account at its balance, debit-normal accounts as debits, the others as
+// credits, each set against one difference account) and its transactions
+// list with rules files of its own. Its checks pass, every account's balance
+// is the trial balance to the cent, and the difference account, the sum of
+// all debits and credits, is nothing.
+void TestShopDayBooks::accountantReadsThePack_data()
+{
+    accountantReadsTheBooks_data();
+}
+
+void TestShopDayBooks::accountantReadsThePack()
+{
+    QFETCH(QString, day);
+    if (QStandardPaths::findExecutable(QStringLiteral("hledger")).isEmpty())
+        QSKIP("hledger is not installed (./desk installs it)");
+    VaultDatabase &v = *dayVault(day);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(exportAccountingCsvPack(v, dir.filePath(QStringLiteral("pack")), nullptr, &error), qPrintable(error));
+    const QString chart = dir.filePath(QStringLiteral("pack/QBO_Chart_of_Accounts.csv"));
+    const QString transactions = dir.filePath(QStringLiteral("pack/QBO_Transactions_Journal.csv"));
+    const QString chartRules = QStringLiteral(
+        "skip 1\n"
+        "fields number, account, type, detail, figure\n"
+        "date 2026-01-01\n"
+        "description trial balance %number\n"
+        "account1 %number %account\n"
+        "account2 trial balance:difference\n"
+        "amount -%figure\n"
+        "if %type ^(Asset|COGS|Expense)$\n"
+        "  amount %figure\n");
+    // The list names one side of each document: it is read against a side
+    // of its own, apart from the numbered accounts.
+    const QString transactionRules = QStringLiteral(
+        "skip 1\n"
+        "fields type, date, num, name, account, memo, amount, open, due\n"
+        "description %type %num %name\n"
+        "account1 documents:%type\n"
+        "account2 documents:listed\n");
+    const QString chartJournal = dir.filePath(QStringLiteral("chart.journal"));
+    const QString listJournal = dir.filePath(QStringLiteral("transactions.journal"));
+    QString problem = hledgerConvert(chart, chartRules, chartJournal);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    problem = hledgerConvert(transactions, transactionRules, listJournal);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QString journal = dir.filePath(QStringLiteral("pack.journal"));
+    QFile whole(journal);
+    QVERIFY(whole.open(QIODevice::WriteOnly));
+    whole.write(QStringLiteral("include %1\ninclude %2\n").arg(chartJournal, listJournal).toUtf8());
+    whole.close();
+    const std::map<QString, qint64> read = hledgerBalances(journal, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(!read.empty());
+    hledgerReadsTheTrialBalance(day, read);
+    QCOMPARE(read.count(QStringLiteral("trial")) ? read.at(QStringLiteral("trial")) : 0, qint64(0));
+}
+
+// Every supplier the day's orders, goods received, quarantine and expenses
+// name is one of the suppliers the exports list: the IIF's VEND lines and the
+// pack's supplier list.
+void TestShopDayBooks::suppliersReachTheVendorLists_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("supplier");
+    QTest::newRow("the order's and its goods' supplier") << "shop day" << "Acme Millers";
+    QTest::newRow("the expense's payee") << "shop day" << "Fibre Co";
+    QTest::newRow("the quarantined lot's supplier") << "second day" << "Mabati Ltd";
+}
+
+void TestShopDayBooks::suppliersReachTheVendorLists()
+{
+    QFETCH(QString, day);
+    QFETCH(QString, supplier);
+    VaultDatabase &v = *dayVault(day);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString iif = dir.filePath(QStringLiteral("books.iif"));
+    QString error;
+    QVERIFY2(exportAccountingIif(v, iif, &error), qPrintable(error));
+    QFile file(iif);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList vend;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList cells = line.trimmed().split(QLatin1Char('\t'));
+        if (cells.size() > 1 && cells.first() == QLatin1String("VEND")) vend << cells.at(1);
     }
+    QCOMPARE(vend.count(supplier), 1);
+    QStringList written;
+    QVERIFY2(exportAccountingCsvPack(v, dir.filePath(QStringLiteral("pack")), &written, &error), qPrintable(error));
+    const QHash<QString, QList<QStringList>> pack = readExport(QStringList{QStringLiteral("csv")} + written);
+    int listed = 0;
+    for (const QStringList &row : pack.value(QStringLiteral("QBO_Vendors_Suppliers.csv")))
+        listed += row.value(0) == supplier ? 1 : 0;
+    QCOMPARE(listed, 1);
 }
 
 // The IIF file read into a fresh vault gives back the same books, account by

@@ -1,5 +1,7 @@
 #include "data/accounts/DocumentParties.h"
 
+#include "data/accounts/VendorLinks.h"
+
 #include "data/tables/DataTables.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
@@ -197,28 +199,7 @@ bool DocumentParties::linkCustomer(WriteScope &scope, FinancialDocument &doc, QS
 
 bool DocumentParties::linkVendor(WriteScope &scope, ExpenseBill &bill, QString *error)
 {
-    const QString name = bill.vendor_name.trimmed();
-    if (name.isEmpty() || !bill.vendor_id.trimmed().isEmpty()) return true;
-    const QString tenant = bill.tenant_id.isEmpty() ? m_core.currentTenantId() : bill.tenant_id;
-    QString id = m_tables.vendors.idByName(tenant, name);
-    if (id.isEmpty()) {
-        Vendor vendor;
-        vendor.id = VaultCore::newUuid();
-        vendor.tenant_id = tenant;
-        vendor.name = name;
-        vendor.payment_terms = QStringLiteral("Net 30");
-        if (!bill.expense_account_code.isEmpty()) vendor.default_expense_code = bill.expense_account_code;
-        vendor.updated_at = m_core.nowIso();
-        QString why;
-        if (!m_tables.vendors.upsert(scope, vendor, true, &why)) {
-            scope.fail();
-            if (error) *error = QStringLiteral("The supplier %1 could not be added (%2); nothing was saved.").arg(name, why);
-            return false;
-        }
-        id = vendor.id;
-    }
-    bill.vendor_id = id;
-    return true;
+    return linkBillVendor(m_core, m_tables, scope, bill, true, error);
 }
 
 } // namespace solvanta

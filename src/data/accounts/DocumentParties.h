@@ -49,8 +49,8 @@ public:
 
     // A bill or purchase naming a supplier (trimmed name not blank) and no
     // supplier id gets the id of the tenant's supplier of that name (letter
-    // case ignored), added (queued for sync, its purchases proposed to the
-    // bill's account) when there is none. False, with the reason and the
+    // case and blanks ignored, see VendorLinks), added (queued for sync, its
+    // purchases proposed to the bill's account) when there is none. False, with the reason and the
     // scope failed, when the supplier could not be added.
     bool linkVendor(WriteScope &scope, ExpenseBill &bill, QString *error);
 

@@ -1,4 +1,5 @@
 #include "data/documents/DocumentArchive.h"
+#include "data/accounts/VendorLinks.h"
 #include "data/documents/InvoiceStock.h"
 
 #include "data/store/MoneyInput.h"
@@ -423,6 +424,8 @@ bool DocumentArchive::convertLpoToBill(const QString &tenantId, const QString &l
     bill.expense_date = m_core.todayIso();
     bill.due_date = m_core.today().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
     bill.notes = convertedNotes(lpo);
+    // The supplier the order names is the bill's.
+    if (!lpo.customer_name.trimmed().isEmpty() && !linkBillVendor(m_core, m_tables, scope, bill, true, error)) return false;
     m_expensePort.prepareExpenseBill(bill);
     if (!m_expensePort.writeExpenseBillRow(scope, bill, true, error)) return false;
     lpo.status = QStringLiteral("paid");

@@ -1,4 +1,5 @@
 #include "data/documents/Documents.h"
+#include "data/accounts/VendorLinks.h"
 
 #include "data/documents/InvoiceStock.h"
 #include "data/tables/DataTables.h"
@@ -37,6 +38,7 @@ bool Documents::saveDocument(const FinancialDocument &doc, bool enqueue, QString
     const bool known = !row.id.isEmpty() && m_tables.documents.find(row.tenant_id, row.id, &stored) &&
                        stored.id == row.id;
     if (!settleInvoiceStock(scope, m_tables, m_core.today(), row, known ? &stored : nullptr, error)) return false;
+    if (!linkOrderSupplier(m_core, m_tables, scope, row, enqueue, error)) return false;
     if (!m_tables.documents.write(scope, row, DocumentsTable::Write::Upsert,
                                   enqueue ? QStringLiteral("upsert") : QString(), error))
         return false;

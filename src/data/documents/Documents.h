@@ -27,7 +27,9 @@ public:
     QString nextDocumentNumber(const QString &tenantId, const QString &docType,
                                const QDate &localDate) override;
 
-    // Upserts the row by id in one scope (with its outbox entry when asked).
+    // Upserts the row by id in one scope (with its outbox entry when asked);
+    // the supplier a purchase order names is found or added in the register
+    // (queued for sync exactly when the order is).
     // A number already used by another document of the tenant is refused.
     // Emits dataChanged and vaultCommitted ("Saved " + number).
     bool saveDocument(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);

@@ -1,8 +1,10 @@
 #include "data/documents/GoodsReceived.h"
+#include "data/accounts/VendorLinks.h"
 #include "records/DecimalAmount.h"
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,28 +238,24 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                 return false;
         }
 
-        const QString supplierName = order.customer_name.trimmed();
+        // The supplier picked, else the one the order names (found or added).
         Vendor supplier;
         bool haveSupplier = false;
-        for (const Vendor &v : m_vendorPort.listVendors(tenant)) {
-            if ((!supplierId.isEmpty() && v.id == supplierId) ||
-                (!supplierName.isEmpty() &&
-                 v.name.trimmed().compare(supplierName, Qt::CaseInsensitive) == 0)) {
-                supplier = v;
-                haveSupplier = true;
-                break;
-            }
+        for (const Vendor &v : supplierId.isEmpty() ? std::vector<Vendor>() : m_vendorPort.listVendors(tenant)) {
+            if (v.id != supplierId) continue;
+            supplier = v;
+            haveSupplier = true;
+            break;
         }
-        if (!haveSupplier && !supplierName.isEmpty()) {
-            supplier = Vendor{};
-            supplier.id = VaultCore::newUuid();
-            supplier.tenant_id = tenant;
-            supplier.name = supplierName;
-            supplier.phone = order.customer_phone;
-            supplier.email = order.customer_email;
-            supplier.payment_terms = QStringLiteral("Net 30");
-            supplier.default_expense_code = QStringLiteral("1200");
-            if (!m_vendorPort.writeVendor(scope, supplier, true, error)) return false;
+        if (!haveSupplier && !order.customer_name.trimmed().isEmpty()) {
+            Vendor proposed;
+            proposed.tenant_id = tenant;
+            proposed.name = order.customer_name;
+            proposed.phone = order.customer_phone;
+            proposed.email = order.customer_email;
+            proposed.default_expense_code = QLatin1String(kInventoryAccountCode);
+            const QString id = findOrAddVendor(m_core, m_tables, scope, proposed, true, error);
+            if (id.isEmpty() || !m_tables.vendors.findRow(tenant, id, &supplier)) return false;
             haveSupplier = true;
         }
 

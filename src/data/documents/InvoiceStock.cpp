@@ -1,5 +1,7 @@
 #include "data/documents/InvoiceStock.h"
 
+#include "data/ports/ShiftPort.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -15,6 +17,13 @@ QJsonObject metaOf(const FinancialDocument &d)
 bool marked(const FinancialDocument &d)
 {
     return metaOf(d).value(QLatin1String(kInvoiceStockTakenKey)).toBool();
+}
+
+// A sale the till made on credit names its cashier: its goods left the shelf
+// as it was made, also when it was stored before the till marked it.
+bool tillCreditSale(const FinancialDocument &d)
+{
+    return invoiceTakesStock(d) && metaOf(d).contains(QLatin1String(kSaleCashierIdKey));
 }
 
 // The metadata is rewritten only when the mark changes.
@@ -69,18 +78,8 @@ bool moveLines(WriteScope &scope, DataTables &tables, const QDate &today, const 
             if (serial.trimmed().isEmpty()) continue;
             bool ok = true;
             if (sign < 0) {
-                SerialSale sale;
-                sale.tenantId = doc.tenant_id;
-                sale.itemId = product.id;
-                sale.variantId = line.variant_id;
-                sale.itemName = line.name;
-                sale.warrantyMonths = product.warranty_months;
-                sale.docId = doc.id;
-                sale.docNumber = doc.doc_number;
-                sale.customerName = doc.customer_name;
-                sale.customerPhone = doc.customer_phone;
-                sale.soldAt = doc.created_at;
-                sale.today = today;
+                const SerialSale sale = SerialSale::onDocument(doc, product.id, line.variant_id, line.name,
+                                                               product.warranty_months, today);
                 ok = tables.serials.markSold(scope, sale, serial.trimmed());
             } else {
                 ok = tables.serials.returnToStock(scope, doc.tenant_id, serial.trimmed());
@@ -125,10 +124,9 @@ bool invoiceTakesStock(const FinancialDocument &doc)
 bool settleInvoiceStock(WriteScope &scope, DataTables &tables, const QDate &today, FinancialDocument &doc,
                         const FinancialDocument *stored, QString *error)
 {
-    const bool wasTaken = stored && marked(*stored);
-    // An invoice stored issued with goods but without the mark settled them
-    // its own way (a till's credit sale takes them as it is made): it is
-    // left so.
+    const bool wasTaken = stored && (marked(*stored) || (tillCreditSale(*stored) && sellsStock(tables, *stored)));
+    // Any other invoice stored issued with goods but without the mark was
+    // saved before invoices took their goods: it is left so.
     const bool settledAlready = stored && !wasTaken && invoiceTakesStock(*stored) && sellsStock(tables, *stored);
     const bool takes = invoiceTakesStock(doc);
     if (takes && !wasTaken && !settledAlready) {

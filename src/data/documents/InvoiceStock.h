@@ -22,8 +22,8 @@ bool invoiceTakesStock(const FinancialDocument &doc);
 // Called in the writer's scope before `doc` is written over `stored` (null:
 // a new document). Takes the goods of an invoice being issued off stock
 // (unless it is an issued invoice already, whose goods were settled when it
-// was issued), puts back those of a marked invoice being voided, and sets or
-// clears the mark on `doc`. False with the reason when a product's stock
+// was issued), puts back those of a marked invoice or of the till's credit
+// sale being voided, and sets or clears the mark on `doc`. False with the reason when a product's stock
 // could not be moved; the caller then rolls back.
 bool settleInvoiceStock(WriteScope &scope, DataTables &tables, const QDate &today, FinancialDocument &doc,
                         const FinancialDocument *stored, QString *error);

@@ -1,4 +1,5 @@
 #include "data/ledger/ExpenseBills.h"
+#include "data/accounts/VendorLinks.h"
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
@@ -135,7 +136,9 @@ bool ExpenseBills::saveExpenseBill(const ExpenseBill &record, bool enqueue, QStr
     prepareExpenseBill(b);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
-    if (!writeExpenseBillRow(scope, b, enqueue, error)) return false;
+    if (!linkBillVendor(m_core, m_tables, scope, b, enqueue, error) ||
+        !writeExpenseBillRow(scope, b, enqueue, error))
+        return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + b.ref_number);
     return scope.commit(error, QStringLiteral("The record could not be saved."));
@@ -151,7 +154,7 @@ bool ExpenseBills::saveExpenseBillWithJournal(const ExpenseBill &record, const J
     prepareExpenseBill(b);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
-    if (!writeExpenseBillRow(scope, b, enqueue, error) ||
+    if (!linkBillVendor(m_core, m_tables, scope, b, enqueue, error) || !writeExpenseBillRow(scope, b, enqueue, error) ||
         !m_journalPort.writeJournalRow(scope, e, enqueue, error))
         return false;
     scope.dataChanged();

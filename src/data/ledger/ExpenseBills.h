@@ -28,7 +28,8 @@ public:
     // Fills the defaults (tenant, id, reference, dates, currency, a "paid"
     // record's amount paid, updated_at) and upserts the row, with its outbox
     // row when asked, in one transaction. A reference the tenant already used
-    // on another record is refused.
+    // on another record is refused. The supplier it names is found or added
+    // in the register (queued for sync exactly when the record is).
     bool saveExpenseBill(const ExpenseBill &record, bool enqueue, QString *error = nullptr);
     // The record and its journal entry commit together or not at all; the
     // journal is checked before anything is written.

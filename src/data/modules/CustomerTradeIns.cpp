@@ -1,6 +1,7 @@
 #include "data/modules/CustomerTradeIns.h"
 
 #include "records/BookRules.h"
+#include "records/LedgerAccounts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,17 +89,20 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
 
             // An upgrade is sold whole: the traded item pays for part of it (it
             // went into stock at its trade-in value), the customer's money for
-            // the rest. With nothing to top up no receipt is made.
+            // the rest. What the item is worth beyond the purchase (all of it
+            // on a straight buy-back) is paid out to the customer. Either
+            // way the stock taken in is set against what it paid for.
             const double gross = std::max(t.new_purchase_gross_amount, 0.0);
             const double credit = std::min(t.agreed_trade_in_credit, gross);
             const double topUp = gross - credit;
-            if (topUp > 0.005) {
+            const double paidOut = t.agreed_trade_in_credit - credit;
+            const QString method = t.payment_method.isEmpty() ? QStringLiteral("M-Pesa") : t.payment_method;
+            if (gross > 0.005) {
                 receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"),
                                                        QStringLiteral("paid"), t.currency);
                 const QString customer = t.customer_name.trimmed();
                 receipt.customer_name =
                     customer.isEmpty() ? QStringLiteral("Walk-in Trade-In Client") : customer;
-                const QString method = t.payment_method.isEmpty() ? QStringLiteral("M-Pesa") : t.payment_method;
                 receipt.notes =
                     QStringLiteral("Part-Exchange %1: Gross %2 %3 less Trade-In Credit %2 %4 (%5)")
                         .arg(t.trade_in_number, t.currency, money(t.new_purchase_gross_amount),
@@ -110,17 +114,33 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                                 QStringLiteral("exch"), 1, gross)};
                 receipt.subtotal = gross;
                 receipt.grand_total = gross;
-                receipt.payment_method = QStringLiteral("Split");
-                const QJsonArray legs{QJsonObject{{QStringLiteral("method"), QLatin1String(kTradeInTender)},
-                                                  {QStringLiteral("amount"), credit}},
-                                      QJsonObject{{QStringLiteral("method"), method}, {QStringLiteral("amount"), topUp}}};
-                receipt.metadata = QString::fromUtf8(
-                    QJsonDocument(QJsonObject{{QStringLiteral("split_tenders"), legs},
-                                              {QStringLiteral("amount_paid"), gross}})
-                        .toJson(QJsonDocument::Compact));
+                QJsonObject meta{{QStringLiteral("amount_paid"), gross}};
+                if (topUp > 0.005) {
+                    receipt.payment_method = QStringLiteral("Split");
+                    meta.insert(QStringLiteral("split_tenders"),
+                                QJsonArray{QJsonObject{{QStringLiteral("method"), QLatin1String(kTradeInTender)},
+                                                       {QStringLiteral("amount"), credit}},
+                                           QJsonObject{{QStringLiteral("method"), method},
+                                                       {QStringLiteral("amount"), topUp}}});
+                } else {
+                    receipt.payment_method = QLatin1String(kTradeInTender);
+                }
+                receipt.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
                 if (!m_moduleStore.writeModuleDocument(scope, receipt, err)) return false;
                 t.receipt_doc_number = receipt.doc_number;
                 issued = true;
+            }
+            if (paidOut > 0.005) {
+                JournalEntry entry;
+                entry.tenant_id = tenant;
+                entry.entry_date = m_core.todayIso();
+                entry.memo = QStringLiteral("Trade-In %1 paid out by %2 (%3)")
+                                 .arg(t.trade_in_number, method, t.traded_item_name.trimmed());
+                entry.created_at = m_core.nowIso();
+                entry.lines = {journalLine(QLatin1String(kInventoryAccountCode),
+                                           QStringLiteral("Merchandise Inventory Asset"), paidOut, 0, entry.memo),
+                               journalLine(ledgerCodeForPaymentMethod(method), method, 0, paidOut, entry.memo)};
+                if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
             }
             const QString summary =
                 QStringLiteral("Intook Trade-In %1 (%2 · Credit %3 %4 · SN: %5)")

@@ -1,7 +1,9 @@
 // Buy-back and part exchange ("customer_trade_ins_" + tenant id): the traded
 // asset enters the catalogue as a product with one unit (its serial
-// registered), the customer's top-up for the new purchase is receipted, and
-// the trade-in is kept with its audit line, all in one transaction.
+// registered), the new purchase is receipted (paid by the trade-in and the
+// customer's top-up), what the item is worth beyond the purchase is paid out
+// to the customer by a journal against stock, and the trade-in is kept with
+// its audit line, all in one transaction.
 #pragma once
 
 #include "data/modules/ModuleStore.h"
@@ -18,8 +20,8 @@ class CustomerTradeIns {
 public:
     CustomerTradeIns(const DataContext &ctx, ModuleStore &moduleStore);
     std::vector<CustomerTradeIn> loadCustomerTradeIns(const QString &tenantId);
-    // Stores a new trade-in (TRD-nnnn) with its product and, when the new
-    // purchase costs more than the credit, the receipt for the difference.
+    // Stores a new trade-in (TRD-nnnn) with its product, the receipt of the
+    // new purchase when there is one, and the payout of the credit beyond it.
     bool completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn,
                                  const QString &purchaseLabel, FinancialDocument *receipt = nullptr,
                                  QString *error = nullptr);

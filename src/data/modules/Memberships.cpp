@@ -1,7 +1,11 @@
 #include "data/modules/Memberships.h"
+#include "data/accounts/DocumentParties.h"
 
 #include "data/modules/MembershipStatus.h"
 #include "data/tables/DataTables.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -98,6 +102,22 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
         p.status = QStringLiteral("active");
         if (p.created_at.isEmpty()) p.created_at = m_core.nowIso();
 
+        // The member is one of the tenant's customers, found (by phone, else
+        // by name) or added with the pass; the pass and its receipt name them.
+        FinancialDocument member;
+        member.tenant_id = tenant;
+        member.doc_type = QStringLiteral("receipt");
+        member.customer_name = p.customer_name;
+        member.customer_phone = p.customer_phone;
+        if (!p.customer_id.trimmed().isEmpty())
+            member.metadata = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("customer_id"), p.customer_id}})
+                                                    .toJson(QJsonDocument::Compact));
+        DocumentParties parties({m_core, m_tables, m_store});
+        if (!parties.linkCustomer(scope, member, error)) return false;
+        if (!member.metadata.isEmpty())
+            p.customer_id =
+                QJsonDocument::fromJson(member.metadata.toUtf8()).object().value(QLatin1String("customer_id")).toString();
+
         if (p.fee_amount > 0.005) {
             receipt.id = VaultCore::newUuid();
             receipt.local_uuid = receipt.id;
@@ -120,6 +140,7 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
             receipt.line_items = {line};
             receipt.subtotal = p.fee_amount;
             receipt.grand_total = p.fee_amount;
+            receipt.metadata = member.metadata;
             if (!m_tables.documents.write(scope, receipt, DocumentsTable::Write::InsertOnly,
                                           QStringLiteral("upsert"), error))
                 return false;

@@ -1,4 +1,5 @@
 #include "data/modules/MeteredCosts.h"
+#include "data/accounts/DocumentParties.h"
 
 #include "data/tables/DataTables.h"
 
@@ -194,7 +195,10 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
         }
         invoice.subtotal = amount;
         invoice.grand_total = amount;
-        if (!m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
+        // The occupant billed is the tenant's customer, found or added.
+        DocumentParties parties({m_core, m_tables, m_store});
+        if (!parties.linkCustomer(scope, invoice, error) ||
+            !m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
                                       QStringLiteral("upsert"), error))
             return false;
         r.invoice_doc_number = invoice.doc_number;

@@ -1,4 +1,5 @@
 #include "data/modules/ModuleStore.h"
+#include "data/accounts/VendorLinks.h"
 
 #include <cmath>
 
@@ -26,7 +27,8 @@ FinancialDocument ModuleStore::moduleDocument(const QString &tenant, const QStri
 
 bool ModuleStore::writeModuleDocument(WriteScope &scope, FinancialDocument &doc, QString *error)
 {
-    if (!m_parties.linkCustomer(scope, doc, error)) return false;
+    if (!m_parties.linkCustomer(scope, doc, error) || !linkOrderSupplier(m_core, m_tables, scope, doc, true, error))
+        return false;
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;

@@ -42,8 +42,8 @@ public:
     FinancialDocument moduleDocument(const QString &tenant, const QString &docType, const QString &status,
                                      const QString &currency);
     // Inserts it, queued for sync, in the scope; a sales document naming a
-    // customer is linked to it first (see DocumentParties), so `doc` comes
-    // back as stored.
+    // customer is linked to it first, and a purchase order's supplier found
+    // or added (see DocumentParties), so `doc` comes back as stored.
     bool writeModuleDocument(WriteScope &scope, FinancialDocument &doc, QString *error);
     // Numbers, checks and writes a journal, queued for sync, in the scope.
     bool writeModuleJournal(WriteScope &scope, JournalEntry &entry, QString *error);

@@ -98,7 +98,9 @@ bool OutworkOrders::receiveExternalOutworkOrder(const QString &tenantId, const Q
             bill.notes = QStringLiteral("External Outwork %1 (%2 — Client: %3)")
                              .arg(o.outwork_number, o.item_or_work_description, o.customer_name);
             m_expenseBills.prepareExpenseBill(bill);
-            if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, err)) return false;
+            if (!m_moduleStore.parties().linkVendor(scope, bill, err) ||
+                !m_expenseBills.writeExpenseBillRow(scope, bill, true, err))
+                return false;
             scope.committed(QStringLiteral("Saved ") + bill.ref_number);
             o.bill_ref_number = bill.ref_number;
             billed = true;

@@ -1,6 +1,9 @@
 #include "data/modules/SupplierQcLots.h"
+#include "data/accounts/VendorLinks.h"
 
 #include "data/sales/TillRegisters.h"
+#include "records/BookRules.h"
+#include "records/Parties.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +51,7 @@ bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQc
     }
     return m_moduleStore.addRecord(
         kLots, tenantId, lot,
-        [&](WriteScope &, const QString &tenant, SupplierQcLot &l, std::vector<SupplierQcLot> &stored,
+        [&](WriteScope &scope, const QString &tenant, SupplierQcLot &l, std::vector<SupplierQcLot> &stored,
             QString *err) {
             for (const SupplierQcLot &o : stored) {
                 if (o.id != l.id) continue;
@@ -69,6 +72,15 @@ bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQc
                     l.unit_cost = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
             }
             if (l.supplier_name.trimmed().isEmpty()) l.supplier_name = QStringLiteral("Wholesale Supplier");
+            // The lot's supplier is in the register from its intake on.
+            if (l.supplier_id.trimmed().isEmpty()) {
+                Vendor supplier;
+                supplier.tenant_id = tenant;
+                supplier.name = l.supplier_name;
+                supplier.default_expense_code = QLatin1String(kInventoryAccountCode);
+                l.supplier_id = findOrAddVendor(m_core, m_tables, scope, supplier, true, err);
+                if (l.supplier_id.isEmpty()) return false;
+            }
             l.status = QStringLiteral("quarantine");
             l.passed_qty = 0;
             l.rejected_qty = 0;

@@ -1,4 +1,5 @@
 #include "data/sales/TillSales.h"
+#include "data/documents/InvoiceStock.h"
 #include "records/DecimalAmount.h"
 
 #include "data/store/MoneyInput.h"
@@ -72,13 +73,19 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     if (namedById) credited = loyaltyCustomer(doc, terms, &customer, &readInScope);
     const QDate today = m_core.today();
     stampSale(doc, terms, today);
+    bool tookGoods = false;
     for (const CartLine &line : cart) {
         doc.line_items.append(saleLine(line, today));
         if (!markSerialsSold(scope, doc, line, today))
             return fail(QStringLiteral("The serials of %1 could not be marked sold.").arg(line.item.name));
         if (!takeOffStock(scope, doc.tenant_id, line))
             return fail(QStringLiteral("The stock of %1 could not be updated.").arg(line.item.name));
+        tookGoods = tookGoods || line.item.track_inventory || !line.item.bom.isEmpty();
     }
+    // A sale on credit is an invoice: marked as having taken its goods, so
+    // that voiding it puts them back, as an invoice issued from the documents does.
+    terms.meta.remove(QLatin1String(kInvoiceStockTakenKey));
+    if (terms.onCredit && tookGoods) terms.meta.insert(QLatin1String(kInvoiceStockTakenKey), true);
     // The work handed over with the lines is settled by this sale or not at all.
     if (m_handoffs && !m_handoffs->settleCartHandoffs(scope, doc.tenant_id, cart, error)) return false;
     priceSale(doc, terms);
@@ -179,18 +186,8 @@ DocumentLineItem TillSales::saleLine(const CartLine &line, const QDate &today)
 bool TillSales::markSerialsSold(WriteScope &scope, const FinancialDocument &doc, const CartLine &line,
                                 const QDate &today)
 {
-    SerialSale sale;
-    sale.tenantId = doc.tenant_id;
-    sale.itemId = line.item.id;
-    sale.variantId = line.variant_id;
-    sale.itemName = line.displayName();
-    sale.warrantyMonths = line.item.warranty_months;
-    sale.docId = doc.id;
-    sale.docNumber = doc.doc_number;
-    sale.customerName = doc.customer_name;
-    sale.customerPhone = doc.customer_phone;
-    sale.soldAt = doc.created_at;
-    sale.today = today;
+    const SerialSale sale = SerialSale::onDocument(doc, line.item.id, line.variant_id, line.displayName(),
+                                                   line.item.warranty_months, today);
     for (const QString &serial : line.serial_numbers)
         if (!m_tables.serials.markSold(scope, sale, serial)) return false;
     return true;

@@ -1,4 +1,5 @@
 #include "data/stock/Reorders.h"
+#include "data/accounts/VendorLinks.h"
 #include "records/DecimalAmount.h"
 
 #include "data/tables/DataTables.h"
@@ -210,7 +211,8 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
         // standing, and the next supplier still gets its order.
         WriteScope scope(m_core);
         if (!scope.began()) continue;
-        if (!m_tables.documents.write(scope, po, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+        if (!linkOrderSupplier(m_core, m_tables, scope, po, true, nullptr) ||
+            !m_tables.documents.write(scope, po, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
                                       nullptr))
             continue;
         scope.dataChanged();

@@ -1,5 +1,7 @@
 #include "data/tables/SerialsTable.h"
 
+#include "records/Documents.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -109,6 +111,24 @@ int SerialsTable::insertNew(WriteScope &scope, const QString &tenantId, const In
         if (upsertRow(scope, row, nullptr, true) == UpsertResult::Written) ++inserted;
     }
     return inserted;
+}
+
+SerialSale SerialSale::onDocument(const FinancialDocument &doc, const QString &itemId, const QString &variantId,
+                                  const QString &itemName, int warrantyMonths, const QDate &today)
+{
+    SerialSale sale;
+    sale.tenantId = doc.tenant_id;
+    sale.itemId = itemId;
+    sale.variantId = variantId;
+    sale.itemName = itemName;
+    sale.warrantyMonths = warrantyMonths;
+    sale.docId = doc.id;
+    sale.docNumber = doc.doc_number;
+    sale.customerName = doc.customer_name;
+    sale.customerPhone = doc.customer_phone;
+    sale.soldAt = doc.created_at;
+    sale.today = today;
+    return sale;
 }
 
 bool SerialsTable::markSold(WriteScope &scope, const SerialSale &sale, const QString &serialNumber)

@@ -30,6 +30,8 @@ SOLVANTA_TABLE_COLUMNS(ProductSerial, "product_serials", "serial:",
     plain(&ProductSerial::warranty_expires_at))
 // clang-format on
 
+struct FinancialDocument;
+
 // What a sale records on the unit it sold.
 struct SerialSale {
     QString tenantId;
@@ -43,6 +45,11 @@ struct SerialSale {
     QString customerPhone;
     QString soldAt;
     QDate today; // the warranty runs from here
+
+    // The sale of a product's units on a document: its business, number,
+    // customer and time, the warranty running from `today`.
+    static SerialSale onDocument(const FinancialDocument &doc, const QString &itemId, const QString &variantId,
+                                 const QString &itemName, int warrantyMonths, const QDate &today);
 };
 
 class SerialsTable : public RecordTable<ProductSerial> {

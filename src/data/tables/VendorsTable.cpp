@@ -26,8 +26,10 @@ QString VendorsTable::idByName(const QString &tenantId, const QString &name)
     SqlStatement q(connection(),
                    "SELECT id, name FROM vendors WHERE tenant_id = ? ORDER BY name COLLATE NOCASE ASC;");
     q.bind(1, tenantId);
+    // Blanks at the ends and runs of blanks inside do not tell names apart.
+    const QString key = name.simplified();
     while (q.next()) {
-        if (q.text(1).compare(name, Qt::CaseInsensitive) == 0) return q.text(0);
+        if (q.text(1).simplified().compare(key, Qt::CaseInsensitive) == 0) return q.text(0);
     }
     return {};
 }

@@ -36,7 +36,8 @@ public:
     // The tenant's suppliers by name, ignoring ASCII letter case.
     std::vector<Vendor> list(const QString &tenantId);
     // Id of the first of the tenant's suppliers (in list order) whose name
-    // equals `name` ignoring letter case; empty when none does. Read now
+    // equals `name` ignoring letter case, blanks at the ends and runs of
+    // blanks inside; empty when none does. Read now
     // (inside a scope: as the scope sees it).
     QString idByName(const QString &tenantId, const QString &name);
 

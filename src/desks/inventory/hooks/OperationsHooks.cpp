@@ -195,9 +195,10 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
                        QStringLiteral("The trade-in could not be completed."));
     return reply(true, QStringLiteral("Trade-In Completed — ") + tradeIn.trade_in_number,
                  QStringLiteral("Intook to catalog stock") +
-                     (tradeIn.receipt_doc_number.isEmpty()
-                          ? QString()
-                          : QStringLiteral(" · Top-Up Receipt ") + tradeIn.receipt_doc_number));
+                     (tradeIn.receipt_doc_number.isEmpty() ? QString()
+                      : tradeIn.new_purchase_gross_amount > tradeIn.agreed_trade_in_credit
+                          ? QStringLiteral(" · Top-Up Receipt ") + tradeIn.receipt_doc_number
+                          : QStringLiteral(" · Receipt ") + tradeIn.receipt_doc_number));
 }
 
 DeskReply onDisbursePledgeClicked(VaultDatabase &vault, const DeskScope &scope, CollateralPledgeTicket &ticket,
