@@ -349,6 +349,17 @@ QPair<QString, QString> issue(VaultDatabase &v, const QString &series)
     return {s.schedule_number, s.id};
 }
 
+// A fresh vault on 15 January 2026 with its chart of accounts (the journals
+// and bills post to it); an error text when it does not open.
+QString openForSeries(FreshVault<VaultDatabase> &fresh)
+{
+    const QString error = fresh.open();
+    if (!error.isEmpty()) return error;
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
+    fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());
+    return QString();
+}
+
 bool remove(VaultDatabase &v, const QString &series, const QString &id)
 {
     const QString tenant = v.currentTenantId();
@@ -390,9 +401,7 @@ void TestIssuedNumbers::deletingTheNewestNeverBringsItsNumberBack()
     QFETCH(QString, series);
     QFETCH(QStringList, numbers);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
-    fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());
+    QVERIFY2(openForSeries(fresh).isEmpty(), qPrintable(fresh.lastError));
     const auto first = issue(*fresh, series);
     QCOMPARE(first.first, numbers.at(0));
     const auto second = issue(*fresh, series);
@@ -419,9 +428,7 @@ void TestIssuedNumbers::theDatabaseMarksEveryNumberItCommits()
     QFETCH(QString, series);
     QFETCH(QStringList, numbers);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
-    fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());
+    QVERIFY2(openForSeries(fresh).isEmpty(), qPrintable(fresh.lastError));
     const QString tenant = fresh->currentTenantId();
     const auto markOf = [&](const QString &number) {
         // The series' key ends with the number's stem (its text before the digits).
