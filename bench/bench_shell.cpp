@@ -260,6 +260,40 @@ void BM_MainWindow_SwitchPage(benchmark::State &state)
     }
 }
 
+// The first switch to the till in a window just built over a vault just
+// opened: what the till reads and lays out when it is first shown.
+void BM_MainWindow_FirstSwitchToTill(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchVault vault;
+        if (!vault.open(kFolder)) {
+            state.SkipWithError("cannot open the reference shop");
+            break;
+        }
+        {
+            MainWindow window(&vault, nullptr, benchSetup());
+            showAndPaint(window);
+            if (window.currentPageKey() == QLatin1String("pos")) {
+                state.SkipWithError("the window opened on the till");
+                break;
+            }
+            state.ResumeTiming();
+            window.navigateTo(QStringLiteral("pos"));
+            QCoreApplication::processEvents();
+            window.repaint();
+            state.PauseTiming();
+            if (window.currentPageKey() != QLatin1String("pos")) {
+                state.SkipWithError("the page did not change");
+                break;
+            }
+            window.close();
+        }
+        vault.close();
+        state.ResumeTiming();
+    }
+}
+
 // A committed sale and the like: the title, shift button, logo, language and
 // menus checked again.
 void BM_MainWindow_RefreshAfterDataChanged(benchmark::State &state)
@@ -284,6 +318,7 @@ BENCHMARK(BM_ProgramStart_ExecToWindowShown)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_ColdStart_VaultOpenOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MainWindow_BuildAndShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_SwitchPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainWindow_FirstSwitchToTill)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MainWindow_RefreshAfterDataChanged)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

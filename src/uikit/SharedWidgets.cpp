@@ -113,7 +113,60 @@ void styleDataTable(QAbstractItemView *view, int rowHeight)
     horizontal->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+void TableCellWidgetDelegate::forgetSizes() const
+{
+    m_sizes.clear();
+}
+
+void TableCellWidgetDelegate::watchModel(const QAbstractItemModel *model) const
+{
+    for (const QMetaObject::Connection &c : m_modelWatches)
+        QObject::disconnect(c);
+    m_modelWatches.clear();
+    forgetSizes();
+    m_sizedModel = model;
+    if (!model)
+        return;
+    const auto forget = [this]() { forgetSizes(); };
+    using M = QAbstractItemModel;
+    m_modelWatches = {
+        connect(model, &M::dataChanged, this, forget),
+        connect(model, &M::layoutChanged, this, forget),
+        connect(model, &M::modelReset, this, forget),
+        connect(model, &M::rowsInserted, this, forget),
+        connect(model, &M::rowsRemoved, this, forget),
+        connect(model, &M::rowsMoved, this, forget),
+        connect(model, &M::columnsInserted, this, forget),
+        connect(model, &M::columnsRemoved, this, forget),
+        connect(model, &M::columnsMoved, this, forget),
+        connect(model, &QObject::destroyed, this, forget),
+    };
+}
+
 QSize TableCellWidgetDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QAbstractItemModel *model = index.model();
+    if (!model || index.row() < 0 || index.column() < 0)
+        return measuredSize(option, index);
+    if (model != m_sizedModel.data())
+        watchModel(model);
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    if (style != m_sizedStyle || option.decorationSize != m_sizedDecoration || !(option.font == m_sizedFont)) {
+        forgetSizes();
+        m_sizedStyle = style;
+        m_sizedDecoration = option.decorationSize;
+        m_sizedFont = option.font;
+    }
+    const quint64 key = (quint64(quint32(index.row())) << 32) | quint32(index.column());
+    const auto kept = m_sizes.constFind(key);
+    if (kept != m_sizes.cend())
+        return *kept;
+    const QSize size = measuredSize(option, index);
+    m_sizes.insert(key, size);
+    return size;
+}
+
+QSize TableCellWidgetDelegate::measuredSize(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     // The style's own measure, as QStyledItemDelegate::sizeHint takes it, from
     // an option filled once for it and for the text's lines below: a table

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QFrame>
+#include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QHBoxLayout;
@@ -84,6 +88,10 @@ private:
 };
 
 // Lets multi-line cells grow their rows and keeps cell editors inside the cell.
+// A table fitting its columns to their contents asks the size of the same
+// cells again on every layout pass: each cell's size is kept until its model
+// reports a change (any data, rows, columns, layout or reset), or the view's
+// font, style or icon size changes.
 class TableCellWidgetDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -91,6 +99,24 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+
+protected:
+    // The cell's size worked out afresh (what sizeHint keeps).
+    QSize measuredSize(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+private:
+    // Forgets every kept size.
+    void forgetSizes() const;
+    // Follows `model`'s changes from now on (and no other model's).
+    void watchModel(const QAbstractItemModel *model) const;
+
+    mutable QPointer<const QAbstractItemModel> m_sizedModel;
+    mutable std::vector<QMetaObject::Connection> m_modelWatches;
+    mutable QHash<quint64, QSize> m_sizes; // by row << 32 | column
+    // What the kept sizes were measured with.
+    mutable QFont m_sizedFont;
+    mutable const QStyle *m_sizedStyle = nullptr;
+    mutable QSize m_sizedDecoration;
 };
 
 } // namespace solvanta

@@ -49,7 +49,8 @@ namespace solvanta {
 
 void IssuedNumberHook::note(VaultCore *vault, const QString &tenantId, const QString &series, qint64 sequence)
 {
-    vault->noteIssuedNumber(tenantId, series, sequence);
+    // The trigger raised the mark with the row: only the record is left.
+    notePending(*vault, tenantId, series, sequence);
 }
 
 namespace {
@@ -270,11 +271,21 @@ bool VaultCore::watchIssuedNumbers()
     return sqlite3_exec(m_db, tables.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool IssuedNumberHook::notePending(VaultCore &vault, const QString &tenantId, const QString &series,
+                                   qint64 sequence)
+{
+    if (sequence <= 0 || sequence >= kNumberSequenceLimit || series.isEmpty()) return false;
+    const QString key = numberKey(tenantId, series);
+    if (sequence > vault.m_pendingNumbers.value(key, 0)) vault.m_pendingNumbers.insert(key, sequence);
+    return true;
+}
+
 void VaultCore::noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence)
 {
-    if (sequence <= 0 || sequence >= kNumberSequenceLimit || series.isEmpty()) return;
+    if (!IssuedNumberHook::notePending(*this, tenantId, series, sequence)) return;
+    QHash<QString, qint64> &unmarked = Background::of(*this).unmarkedNumbers;
     const QString key = numberKey(tenantId, series);
-    if (sequence > m_pendingNumbers.value(key, 0)) m_pendingNumbers.insert(key, sequence);
+    if (sequence > unmarked.value(key, 0)) unmarked.insert(key, sequence);
 }
 
 qint64 VaultCore::issuedNumberMark(const QString &tenantId, const QString &series) const
@@ -293,6 +304,7 @@ int VaultCore::onCommit(void *self)
         sqlite3_txn_state(vault->m_db, "main") == SQLITE_TXN_WRITE &&
         bg->waitForOpenCheck() != Background::OpenCheck::Settled) {
         vault->m_pendingNumbers.clear();
+        Background::of(*vault).unmarkedNumbers.clear();
         return 1;
     }
     if (!vault->m_pendingNumbers.isEmpty()) {
@@ -308,6 +320,7 @@ int VaultCore::onCommit(void *self)
             // Not recorded, not committed: the commit turns into a rollback.
             if (!vault->writeIssuedNumbers(reserved)) {
                 vault->m_pendingNumbers.clear();
+                Background::of(*vault).unmarkedNumbers.clear();
                 return 1;
             }
             vault->m_reservedNumbers = reserved;
@@ -316,6 +329,7 @@ int VaultCore::onCommit(void *self)
             if (it.value() > vault->m_issuedNumbers.value(it.key(), 0))
                 vault->m_issuedNumbers.insert(it.key(), it.value());
         vault->m_pendingNumbers.clear();
+        Background::of(*vault).unmarkedNumbers.clear();
     }
     vault->noteCommitForIdle();
     return 0;
@@ -332,11 +346,14 @@ void VaultCore::settleIssuedNumbers()
 
 bool IssuedNumberHook::recordPendingMarks(VaultCore &vault)
 {
-    if (vault.m_pendingNumbers.isEmpty()) return true;
+    // A number a trigger noted raised its mark with its row; only those noted
+    // by hand (the registers kept in settings) are written here.
+    const QHash<QString, qint64> &unmarked = VaultCore::Background::of(vault).unmarkedNumbers;
+    if (unmarked.isEmpty()) return true;
     SqlStatement &upsert = vault.preparedStatement(QStringLiteral(
         "INSERT INTO issued_number_marks (tenant_id, series, top) VALUES (?, ?, ?) "
         "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top);"));
-    for (auto it = vault.m_pendingNumbers.cbegin(); it != vault.m_pendingNumbers.cend(); ++it) {
+    for (auto it = unmarked.cbegin(); it != unmarked.cend(); ++it) {
         const qsizetype split = it.key().indexOf(QChar(0x1f));
         upsert.reset();
         upsert.bind(1, it.key().left(split)).bind(2, it.key().mid(split + 1)).bind(3, it.value());
@@ -410,6 +427,7 @@ void VaultCore::onRollback(void *self)
 {
     auto *vault = static_cast<VaultCore *>(self);
     vault->m_pendingNumbers.clear();
+    Background::of(*vault).unmarkedNumbers.clear();
     vault->m_cachedSettings.clear();
 }
 

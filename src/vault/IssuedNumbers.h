@@ -17,8 +17,11 @@ void holdIssuedNumbers(VaultCore &vault);
 struct IssuedNumberHook {
     // From the trigger: a number written inside the open transaction.
     static void note(VaultCore *vault, const QString &tenantId, const QString &series, qint64 sequence);
+    // A number for the record at the commit; false when it is none.
+    static bool notePending(VaultCore &vault, const QString &tenantId, const QString &series, qint64 sequence);
     // Inside the root scope, before its commit: the marks of the numbers
-    // noted in it, so the database holds every number it commits.
+    // noted in it by hand (a trigger raised the others' with their rows), so
+    // the database holds every number it commits.
     static bool recordPendingMarks(VaultCore &vault);
     // At the open, once the schema is in place: numbering goes on from the
     // database's marks after an unclean end, or holds the reserve when the

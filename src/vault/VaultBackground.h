@@ -38,6 +38,9 @@ struct VaultCore::Background {
     // whether this open made the database file anew.
     QHash<QString, qint64> numberFloors;
     bool databaseWasMissing = false;
+    // The numbers noted inside the open transaction whose mark no trigger
+    // raised (the registers kept in settings): the commit writes theirs.
+    QHash<QString, qint64> unmarkedNumbers;
 
     // The quick check of a file opened with its check on the worker (see
     // vault/OpenCheck.h): the first thing the worker runs, before the full

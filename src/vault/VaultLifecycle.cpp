@@ -283,6 +283,7 @@ bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options,
     m_issuedNumbers.clear();
     m_reservedNumbers.clear();
     m_pendingNumbers.clear();
+    Background::of(*this).unmarkedNumbers.clear();
     m_cachedSettings.clear();
     ++m_keyEpoch;
     m_dataFolder = dataFolder;

@@ -68,6 +68,8 @@ private slots:
     void numbersAreReservedInBlocks();
     void deletingTheNewestNeverBringsItsNumberBack_data();
     void deletingTheNewestNeverBringsItsNumberBack();
+    void theDatabaseMarksEveryNumberItCommits_data();
+    void theDatabaseMarksEveryNumberItCommits();
 };
 
 void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
@@ -347,6 +349,17 @@ QPair<QString, QString> issue(VaultDatabase &v, const QString &series)
     return {s.schedule_number, s.id};
 }
 
+// A fresh vault on 15 January 2026 with its chart of accounts (the journals
+// and bills post to it); an error text when it does not open.
+QString openForSeries(FreshVault<VaultDatabase> &fresh)
+{
+    const QString error = fresh.open();
+    if (!error.isEmpty()) return error;
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
+    fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());
+    return QString();
+}
+
 bool remove(VaultDatabase &v, const QString &series, const QString &id)
 {
     const QString tenant = v.currentTenantId();
@@ -388,9 +401,7 @@ void TestIssuedNumbers::deletingTheNewestNeverBringsItsNumberBack()
     QFETCH(QString, series);
     QFETCH(QStringList, numbers);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
-    fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());
+    QVERIFY2(openForSeries(fresh).isEmpty(), qPrintable(fresh.lastError));
     const auto first = issue(*fresh, series);
     QCOMPARE(first.first, numbers.at(0));
     const auto second = issue(*fresh, series);
@@ -401,6 +412,47 @@ void TestIssuedNumbers::deletingTheNewestNeverBringsItsNumberBack()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
     QCOMPARE(issue(*fresh, series).first, numbers.at(2));
+}
+
+void TestIssuedNumbers::theDatabaseMarksEveryNumberItCommits_data()
+{
+    deletingTheNewestNeverBringsItsNumberBack_data();
+}
+
+// Whichever way a series is numbered (a document's number seen by the
+// database's own trigger, a register's worked out from its list), the
+// database's mark of the series stands at the number just committed, so an
+// unclean end goes on above it.
+void TestIssuedNumbers::theDatabaseMarksEveryNumberItCommits()
+{
+    QFETCH(QString, series);
+    QFETCH(QStringList, numbers);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(openForSeries(fresh).isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    const auto markOf = [&](const QString &number) {
+        // The series' key ends with the number's stem (its text before the digits).
+        QString stem = number;
+        while (!stem.isEmpty() && stem.back().isDigit())
+            stem.chop(1);
+        while (stem.endsWith(QLatin1Char('-')))
+            stem.chop(1);
+        SqliteProbe probe(fresh->databasePath());
+        return probe.column(QStringLiteral("SELECT top FROM issued_number_marks WHERE tenant_id = ? AND "
+                                           "(series = ? OR series LIKE ?);"),
+                            {tenant, stem, QStringLiteral("%:") + stem})
+            .join(QLatin1Char(','));
+    };
+    QCOMPARE(issue(*fresh, series).first, numbers.at(0));
+    QCOMPARE(markOf(numbers.at(0)), QStringLiteral("1"));
+    QCOMPARE(issue(*fresh, series).first, numbers.at(1));
+    QCOMPARE(markOf(numbers.at(1)), QStringLiteral("2"));
+    const QString receipt = sell(*fresh);
+    QVERIFY(!receipt.isEmpty());
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.column(QStringLiteral("SELECT top FROM issued_number_marks WHERE tenant_id = ? AND series = 'RCP';"),
+                          {kTenant}),
+             QStringList{QString::number(receipt.section(QLatin1Char('-'), -1).toLongLong())});
 }
 
 QTEST_GUILESS_MAIN(TestIssuedNumbers)

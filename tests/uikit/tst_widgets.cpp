@@ -491,6 +491,68 @@ private slots:
         QVERIFY(hint.height() >= (fm.lineSpacing() + 2) * 3 + 18);
     }
 
+    // A cell's size is kept between asks, and asked again after any change
+    // that can move it: the size then is a fresh measure of what the cell
+    // holds now, never the one kept from before.
+    void delegateSizesFollowTheirCells_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text changed") << QStringLiteral("text");
+        QTest::newRow("row inserted above") << QStringLiteral("insert");
+        QTest::newRow("row removed above") << QStringLiteral("remove");
+        QTest::newRow("rows sorted") << QStringLiteral("sort");
+        QTest::newRow("model cleared and refilled") << QStringLiteral("reset");
+        QTest::newRow("another model") << QStringLiteral("model");
+        QTest::newRow("larger font") << QStringLiteral("font");
+    }
+
+    void delegateSizesFollowTheirCells()
+    {
+        QFETCH(QString, change);
+        QTableWidget table(3, 1);
+        styleDataTable(&table, 46);
+        table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("short")));
+        table.setItem(1, 0, new QTableWidgetItem(QStringLiteral("a much longer text\nover two lines")));
+        table.setItem(2, 0, new QTableWidgetItem(QStringLiteral("z")));
+        QAbstractItemDelegate *delegate = table.itemDelegate();
+        QStyleOptionViewItem option;
+        option.initFrom(&table);
+        option.font = table.font();
+        QSize before = delegate->sizeHint(option, table.model()->index(1, 0));
+        QCOMPARE(delegate->sizeHint(option, table.model()->index(1, 0)), before);
+        QTableWidget other(2, 1);
+        const QAbstractItemModel *model = table.model();
+        if (change == QLatin1String("text")) {
+            table.item(1, 0)->setText(QStringLiteral("x"));
+        } else if (change == QLatin1String("insert")) {
+            table.insertRow(0);
+            table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("y")));
+        } else if (change == QLatin1String("remove")) {
+            table.removeRow(0);
+        } else if (change == QLatin1String("sort")) {
+            // The text changes clear the kept sizes already: the second
+            // row is asked once more so that only the sort is left to.
+            table.item(0, 0)->setText(QStringLiteral("b"));
+            table.item(2, 0)->setText(QStringLiteral("c"));
+            before = delegate->sizeHint(option, table.model()->index(1, 0));
+            table.sortItems(0);
+        } else if (change == QLatin1String("reset")) {
+            table.clear();
+        } else if (change == QLatin1String("model")) {
+            other.setItem(1, 0, new QTableWidgetItem(QStringLiteral("v")));
+            model = other.model();
+        } else {
+            QFont larger = option.font;
+            larger.setPointSizeF(larger.pointSizeF() * 2.5);
+            option.font = larger;
+        }
+        const QModelIndex cell = model->index(1, 0);
+        TableCellWidgetDelegate fresh;
+        const QSize expected = fresh.sizeHint(option, cell);
+        QVERIFY(expected != before);
+        QCOMPARE(delegate->sizeHint(option, cell), expected);
+    }
+
     void liveFilter_data()
     {
         QTest::addColumn<QString>("needle");

@@ -111,13 +111,16 @@ bool TillSales::checkFigures(const std::vector<CartLine> &cart, const SaleTerms 
     MoneyInput check;
     double saleTotal = 0;
     for (const CartLine &line : cart) {
-        const QString name = line.displayName();
         const double price = line.effectiveUnitPrice();
         const double taxRate = line.item.is_taxable ? line.item.tax_rate : 0.0;
-        check.quantity(line.qty, QStringLiteral("The quantity of %1").arg(name))
-            .amount(price, QStringLiteral("The price of %1").arg(name))
-            .percent(line.discount_percent, QStringLiteral("The discount on %1").arg(name))
-            .amount(taxRate, QStringLiteral("The tax rate of %1").arg(name));
+        // The line is named only in the message of a check that fails.
+        const auto of = [&line](const char *what) {
+            return [&line, what] { return QString::fromLatin1(what).arg(line.displayName()); };
+        };
+        check.quantity(line.qty, of("The quantity of %1"))
+            .amount(price, of("The price of %1"))
+            .percent(line.discount_percent, of("The discount on %1"))
+            .amount(taxRate, of("The tax rate of %1"));
         if (check.ok()) saleTotal += lineFigures(line.qty, price, line.discount_percent, taxRate).total;
     }
     // A negative amount paid or discount counts as none, as below; what is

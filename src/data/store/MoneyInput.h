@@ -16,6 +16,9 @@
 
 #include <QString>
 
+#include <cmath>
+#include <type_traits>
+
 namespace solvanta {
 
 // The largest amount the books carry (ValueBounds.h), and a billion units of anything.
@@ -30,6 +33,24 @@ public:
     MoneyInput &amount(double value, const QString &what);
     // A finite percentage from 0 to 100.
     MoneyInput &percent(double value, const QString &what);
+    // The same three with the field's name made only when the check fails:
+    // a sale checks every figure of every line and names none of them when
+    // all is well.
+    template <typename Name, std::enable_if_t<std::is_invocable_r_v<QString, const Name &>, int> = 0>
+    MoneyInput &quantity(double value, const Name &what)
+    {
+        return !ok() || quantityFits(value) ? *this : quantity(value, QString(what()));
+    }
+    template <typename Name, std::enable_if_t<std::is_invocable_r_v<QString, const Name &>, int> = 0>
+    MoneyInput &amount(double value, const Name &what)
+    {
+        return !ok() || amountFits(value) ? *this : amount(value, QString(what()));
+    }
+    template <typename Name, std::enable_if_t<std::is_invocable_r_v<QString, const Name &>, int> = 0>
+    MoneyInput &percent(double value, const Name &what)
+    {
+        return !ok() || percentFits(value) ? *this : percent(value, QString(what()));
+    }
 
     bool ok() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
@@ -37,6 +58,10 @@ public:
     bool refused(QString *error) const;
 
 private:
+    // Whether the value passes the check of the same name.
+    static bool quantityFits(double value) { return std::isfinite(value) && value > 0 && value <= kQuantityCeiling; }
+    static bool amountFits(double value) { return std::isfinite(value) && value >= 0 && value <= kMoneyCeiling; }
+    static bool percentFits(double value) { return std::isfinite(value) && value >= 0 && value <= 100; }
     bool finite(double value, const QString &what);
     QString m_error;
 };

@@ -32,6 +32,11 @@ public:
     static QString shownText(const QString &text, const QFontMetrics &metrics, int width);
     // The width the cell of `option` leaves its text.
     static int textRoom(const QStyleOptionViewItem &option);
+    // Measured on every ask: the text shown depends on the room the cell has.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return measuredSize(option, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -18,6 +18,7 @@
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
 
+#include <QHash>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -127,6 +128,14 @@ void fitRowsToColumn(QTableView *view, int column, int least)
 // The member's avatar: the passport photo in a circle, else their initials.
 QIcon staffAvatarIcon(const StaffMember &m)
 {
+    // A member without a photo shows their initials: drawn once for each
+    // pair of initials, however many members and openings of the page share it.
+    static QHash<QString, QIcon> initialsDrawn;
+    const QString initials = m.name.trimmed().left(2).toUpper();
+    if (m.photo_b64.isEmpty()) {
+        const auto drawn = initialsDrawn.constFind(initials);
+        if (drawn != initialsDrawn.cend()) return *drawn;
+    }
     QPixmap pix(60, 60);
     pix.setDevicePixelRatio(2);
     pix.fill(Qt::transparent);
@@ -148,9 +157,12 @@ QIcon staffAvatarIcon(const StaffMember &m)
         f.setWeight(QFont::ExtraBold);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRectF(1, 1, 28, 28), Qt::AlignCenter, m.name.trimmed().left(2).toUpper());
+        p.drawText(QRectF(1, 1, 28, 28), Qt::AlignCenter, initials);
     }
-    return QIcon(pix);
+    p.end();
+    const QIcon icon(pix);
+    if (m.photo_b64.isEmpty()) initialsDrawn.insert(initials, icon);
+    return icon;
 }
 
 StaffPage::StaffPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent), m_vault(vault)
