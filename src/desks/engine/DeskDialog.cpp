@@ -1,6 +1,7 @@
 #include "desks/engine/DeskDialog.h"
 
 #include "data/VaultDatabase.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskChoiceDelegate.h"
@@ -169,6 +170,29 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
     widget->setObjectName(input.name);
     widget->setProperty("deskInput", input.name);
     return widget;
+}
+
+// A choice listing the variants of a product: "variants:" and the input that names it.
+constexpr char kVariantsOf[] = "variants:";
+
+// Lists the variants of the catalogue product `name` names (the first of
+// that name, letter case and blanks aside), keeping the one picked where it
+// is still there; a name of no product with variants hides the list, which
+// then reads blank.
+void showVariantsOf(QComboBox *list, VaultDatabase *vault, const QString &tenant, const QString &name)
+{
+    const QString wanted = name.trimmed();
+    const QString picked = list->currentData().toString();
+    list->clear();
+    if (!wanted.isEmpty() && vault && vault->isOpen())
+        if (const auto catalogue = vault->catalogueSnapshot(tenant))
+            for (const InventoryItem &item : catalogue->rows) {
+                if (item.name.trimmed().compare(wanted, Qt::CaseInsensitive) != 0) continue;
+                for (const ProductVariant &variant : item.variants) list->addItem(variant.name, variant.id);
+                break;
+            }
+    if (const int kept = list->findData(picked); kept >= 0) list->setCurrentIndex(kept);
+    list->setVisible(list->count() > 0);
 }
 
 // The inventory card holds a labelled grid where its inputs carry captions,
@@ -562,6 +586,19 @@ QWidget *DeskDialog::buildForm()
     for (const DeskInput &input : m_spec.inputs) {
         m_inputs.push_back(makeInput(input, m_scope.currency, box));
         fillFromVault(input, m_inputs.back());
+    }
+    // A variant list (a choice of the "variants:" + the input naming the
+    // product) follows the product that text input names.
+    for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+        const DeskInput &choice = m_spec.inputs[i];
+        if (choice.kind != DeskInputKind::Choice || !choice.itemsFrom.startsWith(QLatin1String(kVariantsOf)))
+            continue;
+        auto *list = qobject_cast<QComboBox *>(m_inputs[i]);
+        auto *named = qobject_cast<QLineEdit *>(input(choice.itemsFrom.mid(int(qstrlen(kVariantsOf)))));
+        if (!list || !named) continue;
+        const auto follow = [this, list, named] { showVariantsOf(list, m_vault, m_scope.tenantId, named->text()); };
+        connect(named, &QLineEdit::textChanged, list, follow);
+        follow();
     }
 
     if (!m_spec.formDialogTitle.isEmpty()) {
