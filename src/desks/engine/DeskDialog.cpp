@@ -438,6 +438,22 @@ void DeskDialog::fitFormToScreen()
         });
         for (QBoxLayout *cell : std::as_const(cells)) {
             if (fits()) break;
+            // A caption in the cell stays beside the field after it.
+            for (int k = 0; k + 1 < cell->count(); ++k) {
+                auto *label = qobject_cast<QLabel *>(cell->itemAt(k)->widget());
+                if (!label || std::find(m_liveLabels.begin(), m_liveLabels.end(), label) != m_liveLabels.end())
+                    continue;
+                QWidget *field = cell->itemAt(k + 1)->widget();
+                if (!field) continue;
+                const int stretch = cell->stretch(k + 1);
+                cell->removeWidget(label);
+                cell->removeWidget(field);
+                auto *pair = new QHBoxLayout;
+                pair->setSpacing(cell->spacing());
+                pair->addWidget(label);
+                pair->addWidget(field, stretch);
+                cell->insertLayout(k, pair);
+            }
             cell->setDirection(QBoxLayout::TopToBottom);
         }
         return;
