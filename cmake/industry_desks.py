@@ -169,6 +169,10 @@ Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
 shell's desk entries. Files are written only when their text changes.
 
+KIND variant (with `of INPUT`) is a list of the variants of the catalogue
+product whose name INPUT holds, shown only while that product has variants;
+it feeds the picked variant's id, blank when it is not shown.
+
 KIND product is a catalogue product found by typing (a completer over the
 catalogue snapshot, never a list of every product); it feeds the picked
 product's id, blank when the text names none, and `names FIELD` feeds its name.
@@ -239,9 +243,10 @@ KINDS = {"text": "Text", "combo": "Combo", "choice": "Choice", "integer": "Integ
          "payment": "Payment", "date": "Date"}
 KINDS["product"] = "Product"  # a catalogue product picked by typing; feeds its id
 KINDS["check"] = "Check"
+KINDS["variant"] = "Choice"  # the variants of the product another input names; feeds the picked one's id
 PAYMENT_MODES = ["M-Pesa", "Cash", "Card", "Bank Transfer"]
 # The widget each input kind is built as (what a followed input's rule is handed).
-WIDGETS = {"text": "QLineEdit", "combo": "QComboBox", "choice": "QComboBox", "payment": "QComboBox",
+WIDGETS = {"text": "QLineEdit", "combo": "QComboBox", "choice": "QComboBox", "payment": "QComboBox", "variant": "QComboBox",
            "integer": "QSpinBox", "number": "QDoubleSpinBox", "date": "QDateEdit"}
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 NUMBER = re.compile(r"-?\d+(\.\d+)?")
@@ -585,6 +590,11 @@ def parse_input(tokens, where):
             if kind != "text":
                 raise TableError(f"{where}: 'reading' is for a text input")
             i["reading"] = True
+        elif option == "of":
+            (v,), rest = take(rest, 1, where, "'of' needs the input that names the product")
+            if kind != "variant":
+                raise TableError(f"{where}: 'of' is for a variant input")
+            i["variantOf"] = word(v, where, "the input naming the product")
         elif option == "ticked":
             (v,), rest = take(rest, 1, where, "'ticked' needs a number")
             if kind != "check":
@@ -592,6 +602,8 @@ def parse_input(tokens, where):
             i["ticked"] = braced(v, where)
         else:
             raise TableError(f"{where}: unknown input option '{option}'")
+    if kind == "variant" and not i.get("variantOf"):
+        raise TableError(f"{where}: a variant input needs 'of' and the input that names the product")
     if kind == "choice" and not i["values"]:
         raise TableError(f"{where}: a choice input needs 'option' lines")
     if kind in ("integer", "number") and i["value"] is None:
@@ -1128,6 +1140,8 @@ def input_code(i, var):
         lines.append(f"{var}.step = {i['step']};")
     if i.get("inline"):
         lines.append(f"{var}.inlineLabel = true;")
+    if i.get("variantOf"):
+        lines.append(f"{var}.itemsFrom = {cxx_string('variants:' + i['variantOf'])};")
     if i.get("display"):
         lines.append(f"{var}.displayFormat = {cxx_string(i['display'])};")
     if i["from"]:

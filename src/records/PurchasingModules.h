@@ -279,6 +279,7 @@ struct OutgrowerProduceDelivery {
     QString farmer_member_code;
     QString commodity_name;
     QString target_item_id; // stock item receiving the produce
+    QString target_variant_id; // its variant receiving it, for a stock item with variants
     double gross_weight_kg = 0;
     double tare_weight_kg = 0;
     double moisture_recorded_percent = 13.5;
@@ -301,6 +302,7 @@ SOLVANTA_RECORD_TABLE(OutgrowerProduceDelivery,
     field("farmer_member_code", &OutgrowerProduceDelivery::farmer_member_code),
     field("commodity_name", &OutgrowerProduceDelivery::commodity_name),
     field("target_item_id", &OutgrowerProduceDelivery::target_item_id),
+    field("target_variant_id", &OutgrowerProduceDelivery::target_variant_id),
     field("gross_weight_kg", &OutgrowerProduceDelivery::gross_weight_kg),
     field("tare_weight_kg", &OutgrowerProduceDelivery::tare_weight_kg),
     field("moisture_recorded_percent", &OutgrowerProduceDelivery::moisture_recorded_percent),

@@ -17,12 +17,14 @@ namespace {
 
 constexpr char kFittedProperty[] = "sd_screen_fit_scrolls";
 
-// The screen the dialog opens on: its own, else its parent's, else the primary one.
+// The screen the dialog opens on: its parent's (a dialog opens over the
+// window it belongs to, though Qt may first place it on the primary screen),
+// else its own, else the primary one.
 QScreen *screenOf(QDialog *dialog)
 {
-    if (QScreen *s = dialog->screen()) return s;
     if (QWidget *parent = dialog->parentWidget())
-        if (QScreen *s = parent->screen()) return s;
+        if (QScreen *s = parent->window()->screen()) return s;
+    if (QScreen *s = dialog->screen()) return s;
     return QGuiApplication::primaryScreen();
 }
 

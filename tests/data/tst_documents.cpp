@@ -1,6 +1,7 @@
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
+#include "data/store/CollectionStore.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/VaultDatabase.h"
 #include "data/tables/DocumentsTable.h"
@@ -57,6 +58,8 @@ private slots:
     void numberingFollowsTheBusinessClock();
     void numberingUsesTheSequenceIndex();
     void sequenceHelpers();
+    void seriesAfterAnOldPrefixNumber_data();
+    void seriesAfterAnOldPrefixNumber();
     void duplicateNumberRefused();
     void saveKeepsCreationAndLocalId();
     void outboxPayloadKeys();
@@ -179,6 +182,33 @@ void TestDocuments::sequenceHelpers()
     QCOMPARE(padSequence(12345), QStringLiteral("12345"));
     QCOMPARE(highestSequenceIn({"TRF-0001", "TRF-0010", "AMC-0099", "TRF-0002"}, QStringLiteral("TRF-")), 10);
     QCOMPARE(highestSequenceIn({}, QStringLiteral("TRF-")), 0);
+}
+
+// A register whose reference prefix changed holds numbers of the old
+// prefix: the new series goes on from its own highest number (never below
+// the register's size + 1) and is not taken along by an old number that
+// shares its start.
+void TestDocuments::seriesAfterAnOldPrefixNumber_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<qint64>("next");
+    QTest::newRow("old prefix longer than the new") << QStringList{"CSG-IN-0005"} << "CSG-" << qint64(2);
+    QTest::newRow("old prefix shorter than the new") << QStringList{"CSG-0007"} << "CSG-IN-" << qint64(2);
+    QTest::newRow("the new series past the old numbers")
+        << QStringList{"CSG-IN-0009", "CSG-0004", "CSG-IN-0010", "CSG-0003"} << "CSG-" << qint64(5);
+    QTest::newRow("the new series ahead of the register's size")
+        << QStringList{"CSG-IN-0009", "CSG-0012"} << "CSG-" << qint64(13);
+    QTest::newRow("a dated number of the series still counts") << QStringList{"TRF-2024-0005"} << "TRF-" << qint64(6);
+    QTest::newRow("no stem: every number counts") << QStringList{"A-0004", "B-0002"} << "" << qint64(5);
+}
+
+void TestDocuments::seriesAfterAnOldPrefixNumber()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, stem);
+    QFETCH(qint64, next);
+    QCOMPARE(CollectionStore::nextSequence(stored, stem), next);
 }
 
 void TestDocuments::duplicateNumberRefused()

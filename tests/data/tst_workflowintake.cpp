@@ -10,6 +10,7 @@
 #include "data/workflows/WorkflowFamilies.h"
 #include "records/industry/BakeryKitchenYieldBatch.h"
 #include "records/industry/CargoParcelWaybill.h"
+#include "records/industry/ConsignmentInBatch.h"
 #include "records/industry/ClearingForwardingJob.h"
 #include "records/industry/CooperativeWeighment.h"
 #include "records/industry/DimensionalCutOrder.h"
@@ -57,6 +58,36 @@ InventoryItem productById(VaultDatabase &vault, const QString &id)
     return InventoryItem();
 }
 
+// A product whose stock is kept on its two variants: "Small" holds 10 at
+// 40, "Large" 20 at 40, both on the shelf at 55.
+InventoryItem variantProduct(VaultDatabase &vault, const QString &name)
+{
+    InventoryItem item;
+    item.id = VaultCore::newUuid();
+    item.tenant_id = kTenant;
+    item.name = name;
+    item.unit = QStringLiteral("kg");
+    item.track_inventory = true;
+    for (const auto &[id, label, stock] : {std::tuple{"v-small", "Small", 10.0}, std::tuple{"v-large", "Large", 20.0}}) {
+        ProductVariant variant;
+        variant.id = QString::fromLatin1(id);
+        variant.name = QString::fromLatin1(label);
+        variant.stock_qty = stock;
+        variant.cost_price = 40;
+        variant.unit_price = 55;
+        item.variants << variant;
+    }
+    vault.saveInventoryItem(item, false);
+    return item;
+}
+
+ProductVariant variantOf(const InventoryItem &item, const QString &id)
+{
+    for (const ProductVariant &v : item.variants)
+        if (v.id == id) return v;
+    return ProductVariant();
+}
+
 OutgrowerProduceDelivery delivery(double gross, double tare, double moisture, double price, double advance)
 {
     OutgrowerProduceDelivery d;
@@ -94,6 +125,8 @@ private slots:
     void cutOrder_data();
     void cutOrder();
 
+    void intakeIntoTheVariantPicked_data();
+    void intakeIntoTheVariantPicked();
     void cylinderCustody();
     void runtimeLog_data();
     void runtimeLog();
@@ -437,6 +470,110 @@ void TestWorkflowIntake::cutOrder()
     QCOMPARE(receipt.line_items.front().name,
              QStringLiteral("Clear glass 6mm (%1 %2 incl. kerf)").arg(units, 0, 'f', 3).arg(label));
     QVERIFY(std::abs(productById(*fresh, glass).stock_qty - (20.0 - units)) < 1e-9);
+}
+
+// Stock taken in (or drawn) for a product with variants goes to the variant
+// the operator picked: its stock, cost and price move, the product's stock
+// is the sum of its variants, the other variant keeps its own. An intake
+// that names no variant of the product, or one it does not have, is refused
+// and stores nothing.
+void TestWorkflowIntake::intakeIntoTheVariantPicked_data()
+{
+    QTest::addColumn<QString>("workflow");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<double>("stock");  // the picked variant's stock after it
+    QTest::addColumn<double>("cost");   // and its cost
+    QTest::addColumn<double>("price");  // and its shelf price
+    QTest::addColumn<QString>("error"); // the refusal, none when taken in
+    const QString none = QStringLiteral("Maize has variants: its stock is kept per variant, so choose the variant to change.");
+    const QString unknown = QStringLiteral("Maize has no variant v-jumbo; nothing was changed.");
+    // 50 kg net at 46 onto 20 kg at 40: 70 kg at 44.29; the shelf price stays.
+    QTest::newRow("outgrower delivery") << "outgrower" << "v-large" << 70.0 << 44.29 << 55.0 << QString();
+    QTest::newRow("consignment batch") << "consignment" << "v-large" << 32.0 << 40.0 << 55.0 << QString();
+    QTest::newRow("bakery batch at the day's price") << "bakery" << "v-large" << 110.0 << 40.0 << 50.0 << QString();
+    // 9.504 sqm cut from the 20 held.
+    QTest::newRow("cut drawn from the variant") << "cut" << "v-large" << 10.496 << 40.0 << 55.0 << QString();
+    QTest::newRow("bakery markdown on the variant") << "markdown" << "v-large" << 110.0 << 40.0 << 20.0 << QString();
+    QTest::newRow("bakery day close on the variant") << "day close" << "v-large" << 0.0 << 40.0 << 50.0 << QString();
+    for (const char *workflow : {"outgrower", "consignment", "bakery", "cut"}) {
+        QTest::addRow("%s naming no variant", workflow) << workflow << "" << 20.0 << 40.0 << 55.0 << none;
+        QTest::addRow("%s naming one it lacks", workflow) << workflow << "v-jumbo" << 20.0 << 40.0 << 55.0 << unknown;
+    }
+}
+
+void TestWorkflowIntake::intakeIntoTheVariantPicked()
+{
+    QFETCH(QString, workflow);
+    QFETCH(QString, variant);
+    QFETCH(double, stock);
+    QFETCH(double, cost);
+    QFETCH(double, price);
+    QFETCH(QString, error);
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const InventoryItem maize = variantProduct(*fresh, QStringLiteral("Maize"));
+    QString refusal;
+    bool done = false;
+    int stored = 0;
+    if (workflow == QLatin1String("outgrower")) {
+        OutgrowerProduceDelivery d = delivery(60, 10, 0, 46, 0);
+        d.target_variant_id = variant;
+        done = fresh->recordOutgrowerProduceDelivery(kTenant, d, nullptr, &refusal);
+        stored = int(fresh->loadOutgrowerProduceDeliveries(kTenant).size());
+        if (done) QCOMPARE(d.target_item_id, maize.id);
+    } else if (workflow == QLatin1String("consignment")) {
+        ConsignmentInBatch batch;
+        batch.supplier_name = QStringLiteral("Machakos Millers");
+        batch.item_name = QStringLiteral(" maize ");
+        batch.variant_id = variant;
+        batch.qty_received = 12;
+        batch.supplier_payout_per_unit = 100;
+        done = fresh->receiveConsignmentInBatch(kTenant, batch, &refusal);
+        stored = int(fresh->loadConsignmentInBatches(kTenant).size());
+    } else if (workflow == QLatin1String("cut")) {
+        DimensionalCutOrder order;
+        order.material_item_id = maize.id;
+        order.material_variant_id = variant;
+        order.material_name = QStringLiteral("Maize board");
+        order.width_meters = 1.2;
+        order.height_or_length_meters = 2.4;
+        order.pieces_count = 3;
+        order.kerf_wastage_percent = 10;
+        order.rate_per_unit = 1500;
+        FinancialDocument receipt;
+        done = fresh->recordDimensionalCutOrder(kTenant, order, QString(), &receipt, &refusal);
+        stored = int(fresh->loadDimensionalCutOrders(kTenant).size());
+        QCOMPARE(postingsOf(*fresh).documents, done ? 1 : 0);
+    } else {
+        BakeryKitchenYieldBatch batch;
+        batch.product_name = QStringLiteral("MAIZE");
+        batch.variant_id = variant;
+        batch.expected_yield_units = 100;
+        batch.actual_produced_units = 90;
+        batch.regular_selling_price = 50;
+        batch.evening_markdown_percent = 60;
+        done = fresh->logBakeryKitchenYieldBatch(kTenant, batch, &refusal);
+        stored = int(fresh->loadBakeryKitchenYieldBatches(kTenant).size());
+        if (workflow == QLatin1String("markdown"))
+            QVERIFY2(fresh->updateBakeryMarkdownStatus(kTenant, batch.id, QStringLiteral("markdown"), 0, &refusal),
+                     qPrintable(refusal));
+        if (workflow == QLatin1String("day close"))
+            QVERIFY2(fresh->updateBakeryMarkdownStatus(kTenant, batch.id, QStringLiteral("day_closed"), 200, &refusal),
+                     qPrintable(refusal));
+    }
+    QCOMPARE(done, error.isEmpty());
+    QCOMPARE(refusal, error);
+    QCOMPARE(stored, done ? 1 : 0);
+    const InventoryItem after = productById(*fresh, maize.id);
+    QCOMPARE(int(fresh->listInventoryItems(kTenant, false).size()), 1); // no product made in its place
+    const ProductVariant picked = variantOf(after, QStringLiteral("v-large"));
+    QVERIFY(std::abs(picked.stock_qty - stock) < 1e-9);
+    QCOMPARE(picked.cost_price, cost);
+    QCOMPARE(picked.unit_price, price);
+    const ProductVariant other = variantOf(after, QStringLiteral("v-small"));
+    QCOMPARE(other.stock_qty, 10.0);
+    QCOMPARE(other.unit_price, 55.0);
+    QVERIFY(std::abs(after.stock_qty - (stock + 10.0)) < 1e-9);
 }
 
 // ---- assets ----

@@ -87,6 +87,8 @@ private slots:
     void outgrowerRefusal();
     void consignmentInIntake();
     void consignmentInRefusal();
+    void intakeIntoThePickedVariant_data();
+    void intakeIntoThePickedVariant();
     void withoutTheStockRight();
 };
 
@@ -364,6 +366,69 @@ void TestInventoryDeskActions::consignmentInIntake()
     QCOMPARE(productWithId(f.vault(), batch.item_id).stock_qty, 62.0);
     QCOMPARE(int(f.vault()->listInventoryItems(tenant, false).size()), 1);
     QVERIFY(f.vault()->listExpenseBills(tenant, QStringLiteral("expense")).empty());
+}
+
+// Where the product a desk names keeps its stock on variants, the desk lists
+// them beside the name and takes the stock into the one picked: it grows,
+// the other keeps its own and the product's stock is their sum. A name of a
+// product without variants shows no list.
+void TestInventoryDeskActions::intakeIntoThePickedVariant_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("field"); // the input naming the product
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<double>("added");
+    QTest::newRow("consignment batch") << "consignment_in_stock" << "product"
+                                       << consignment(QStringLiteral("kiondo basket "), 12, 750, 1050) << 12.0;
+    QStringList weighed = delivery(60, 10, 0, 46, 0);
+    weighed[2] = QStringLiteral("commodity= KIONDO BASKET");
+    QTest::newRow("outgrower delivery") << "outgrower_produce" << "commodity" << weighed << 50.0;
+    QTest::newRow("bakery batch") << "bakery_yield_markdown" << "product"
+                                  << QStringList{QStringLiteral("product=Kiondo Basket"), QStringLiteral("actual=58")}
+                                  << 58.0;
+}
+
+void TestInventoryDeskActions::intakeIntoThePickedVariant()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, field);
+    QFETCH(QStringList, typed);
+    QFETCH(double, added);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    InventoryItem basket;
+    basket.id = QStringLiteral("basket");
+    basket.tenant_id = f.vault()->currentTenantId();
+    basket.name = QStringLiteral("Kiondo Basket");
+    basket.track_inventory = true;
+    for (const char *size : {"Small", "Large"}) {
+        ProductVariant variant;
+        variant.id = QString::fromLatin1(size).toLower();
+        variant.name = QString::fromLatin1(size);
+        variant.stock_qty = 10;
+        variant.unit_price = 900;
+        basket.variants << variant;
+    }
+    QVERIFY(f.vault()->saveInventoryItem(basket, false));
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("mat"), QStringLiteral("Sisal Mat"), 400, 5));
+    QVERIFY(f.open(desk));
+    auto *list = f.dialog()->findChild<QComboBox *>(field + QStringLiteral("variant"));
+    QVERIFY(list);
+    f.type(field, QStringLiteral("Sisal Mat"));
+    QVERIFY(!list->isVisible()); // a product of one stock
+    fillForm(f.dialog(), typed);
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(0), QStringLiteral("Small"));
+    choose(list, QStringLiteral("Large"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    const InventoryItem after = productWithId(f.vault(), basket.id);
+    QCOMPARE(after.variants.size(), 2);
+    QCOMPARE(after.variants.at(0).stock_qty, 10.0);
+    QCOMPARE(after.variants.at(1).stock_qty, 10.0 + added);
+    QCOMPARE(after.stock_qty, 20.0 + added);
+    QCOMPARE(int(f.vault()->listInventoryItems(f.vault()->currentTenantId(), false).size()), 2);
 }
 
 // The desk asks a payout of at least 1 a unit; what the form lets through

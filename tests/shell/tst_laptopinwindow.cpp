@@ -275,6 +275,13 @@ class TestLaptopInWindow : public QObject {
             for (const QString &key : storedKeysIn(text))
                 faults << QStringLiteral("%1 \"%2\" shows the stored key %3").arg(where, text, key);
         };
+        // Every row of the form reads across the desk: nobody scrolls sideways
+        // to reach a caption's end or the button at the end of a row.
+        for (QScrollArea *scroll : top->findChildren<QScrollArea *>())
+            if (scroll->isVisible() && scroll->horizontalScrollBar()->maximum() > 0)
+                faults << QStringLiteral("%1: the form is %2 px wider than the desk: it scrolls sideways")
+                              .arg(nameOf(scroll))
+                              .arg(scroll->horizontalScrollBar()->maximum());
         keysIn(QStringLiteral("title"), dialog->windowTitle());
         for (QLabel *label : dialog->findChildren<QLabel *>())
             if (label->isVisible()) keysIn(QStringLiteral("label"), label->text());
@@ -1130,7 +1137,8 @@ private slots:
                                  "utility_sub_meters", "promotions_studio", "prepaid_kwh_token_vending",
                                  "car_dealership_deals", "rider_cod_remittance", "customer_trade_in",
                                  "car_park_barrier_desk", "statutory_fiscal_queue", "container_depot_demurrage",
-                                 "grain_milling_runs", "service_job_cards"})
+                                 "grain_milling_runs", "service_job_cards", "outgrower_produce",
+                                 "weighbridge_tonnage", "scrap_metal_weigh_in", "diagnostic_lab_specimens"})
             QTest::newRow(desk) << QString::fromLatin1(desk);
     }
     void deskPictures()

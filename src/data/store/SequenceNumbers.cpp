@@ -101,6 +101,11 @@ qint64 highestSequenceIn(const QStringList &numbers, const QString &stem)
     qint64 highest = 0;
     for (const QString &n : numbers) {
         if (!n.startsWith(stem)) continue;
+        // A number of another series that shares the stem ("CSG-IN-0005"
+        // under "CSG-", left by an earlier prefix) is not one of this series.
+        if (!stem.isEmpty() && (n.size() == stem.size() || n.at(stem.size()) < QLatin1Char('0') ||
+                                n.at(stem.size()) > QLatin1Char('9')))
+            continue;
         highest = std::max(highest, trailingSequence(n));
     }
     return highest;

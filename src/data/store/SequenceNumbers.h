@@ -52,7 +52,8 @@ qint64 highestSequence(sqlite3 *db, const char *table, const char *column, const
 
 // The same rule over numbers held in memory (collections): the highest
 // sequence among the numbers that start with `stem` (for example "TRF-" or
-// "AMC-"); 0 when none does.
+// "AMC-") followed by a digit; 0 when none does. A number of a longer prefix
+// that shares the stem ("TRF-IN-0009" under "TRF-") is another series.
 qint64 highestSequenceIn(const QStringList &numbers, const QString &stem);
 
 } // namespace solvanta

@@ -432,9 +432,13 @@ public:
     // product when none matches: a negative stock starts again from 0, the
     // cost becomes the weighted average of what was held and what came in
     // (when `unitCost` is 0 or more), and a product without a price takes
-    // `shelfPrice`. `product` receives the product as stored.
+    // `shelfPrice`. A product with variants takes it into the variant
+    // `variantId` names (its stock, cost and price; the product's stock is
+    // the sum of its variants) and refuses an intake that names none of
+    // them. `product` receives the product as stored.
     struct StockIntake {
         QString itemId;
+        QString variantId;
         QString name;
         QString sku;
         QString currency;
@@ -449,11 +453,13 @@ public:
     bool stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake, InventoryItem *product,
                           QString *error);
     // A listed product's stock taken down by `stockOut` (never below 0) and,
-    // when `price` is 0 or more, its selling price set. A product that is not
-    // listed is passed over. `unitCost` (when given) receives what one unit of
-    // the product cost the shop as it was drawn, 0 when it is not listed.
-    bool reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double stockOut, double price,
-                       QString *error, double *unitCost = nullptr);
+    // when `price` is 0 or more, its selling price set; for a product with
+    // variants, those of the variant `variantId` names (one it does not name
+    // is refused). A product that is not listed is passed over. `unitCost`
+    // (when given) receives what one unit of the product cost the shop as it
+    // was drawn, 0 when it is not listed.
+    bool reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, const QString &variantId,
+                       double stockOut, double price, QString *error, double *unitCost = nullptr);
     QString setting(const QString &key, const QString &fallback);
 
     ModuleStore &postings() { return m_postings; }

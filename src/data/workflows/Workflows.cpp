@@ -172,6 +172,25 @@ void WorkflowSteps::registerSerial(WriteScope &scope, const QString &tenant, con
     m_tables.serials.insertNew(scope, tenant, item, QString(), QStringList{serial}, 1, m_core.nowIso());
 }
 
+namespace {
+
+// The variant of a product with variants that `variantId` names; null, with
+// the refusal in `error`, when it names none of them.
+ProductVariant *variantOf(InventoryItem &item, const QString &variantId, QString *error)
+{
+    const QString wanted = variantId.trimmed();
+    if (wanted.isEmpty()) {
+        fail(error, InventoryTable::variantStockRefusal(item));
+        return nullptr;
+    }
+    for (ProductVariant &variant : item.variants)
+        if (variant.id == wanted) return &variant;
+    fail(error, InventoryTable::missingVariantRefusal(item, wanted));
+    return nullptr;
+}
+
+} // namespace
+
 bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake,
                                      InventoryItem *product, QString *error)
 {
@@ -186,13 +205,22 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
         }
     }
     if (matched) {
-        if (!item.variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(item));
-        const double held = std::max(item.stock_qty, 0.0);
-        item.stock_qty = held + intake.qty;
-        if (intake.unitCost >= 0 && item.stock_qty > 0)
-            item.cost_price = centsOf((held * std::max(item.cost_price, 0.0) + intake.qty * intake.unitCost) /
-                                      item.stock_qty);
-        if (intake.priceAlways || (intake.priceWhenNone && item.unit_price <= 0)) item.unit_price = intake.shelfPrice;
+        // The stock, cost and price the intake changes: the product's own, or its variant's.
+        double *stock = &item.stock_qty;
+        double *cost = &item.cost_price;
+        double *price = &item.unit_price;
+        if (!item.variants.isEmpty()) {
+            ProductVariant *variant = variantOf(item, intake.variantId, error);
+            if (!variant) return false;
+            stock = &variant->stock_qty;
+            cost = &variant->cost_price;
+            price = &variant->unit_price;
+        }
+        const double held = std::max(*stock, 0.0);
+        *stock = held + intake.qty;
+        if (intake.unitCost >= 0 && *stock > 0)
+            *cost = centsOf((held * std::max(*cost, 0.0) + intake.qty * intake.unitCost) / *stock);
+        if (intake.priceAlways || (intake.priceWhenNone && *price <= 0)) *price = intake.shelfPrice;
     } else {
         item = InventoryItem{};
         item.id = VaultCore::newUuid();
@@ -211,16 +239,26 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
     return true;
 }
 
-bool WorkflowSteps::reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double stockOut,
-                                  double price, QString *error, double *unitCost)
+bool WorkflowSteps::reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId,
+                                  const QString &variantId, double stockOut, double price, QString *error,
+                                  double *unitCost)
 {
     if (unitCost) *unitCost = 0;
     InventoryItem item;
     if (itemId.isEmpty() || !m_tables.inventory.readById(tenant, itemId, &item)) return true;
-    if (!item.variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(item));
-    if (unitCost) *unitCost = soldUnitCost(item, QString());
-    item.stock_qty = std::max(item.stock_qty - std::max(stockOut, 0.0), 0.0);
-    if (price >= 0) item.unit_price = price;
+    double *stock = &item.stock_qty;
+    double *shelf = &item.unit_price;
+    QString drawn; // the variant drawn from, none for a product without variants
+    if (!item.variants.isEmpty()) {
+        ProductVariant *variant = variantOf(item, variantId, error);
+        if (!variant) return false;
+        stock = &variant->stock_qty;
+        shelf = &variant->unit_price;
+        drawn = variant->id;
+    }
+    if (unitCost) *unitCost = soldUnitCost(item, drawn);
+    *stock = std::max(*stock - std::max(stockOut, 0.0), 0.0);
+    if (price >= 0) *shelf = price;
     return writeProduct(scope, item, error);
 }
 

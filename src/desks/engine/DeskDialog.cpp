@@ -1,6 +1,7 @@
 #include "desks/engine/DeskDialog.h"
 
 #include "data/VaultDatabase.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskChoiceDelegate.h"
@@ -171,6 +172,29 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
     return widget;
 }
 
+// A choice listing the variants of a product: "variants:" and the input that names it.
+constexpr char kVariantsOf[] = "variants:";
+
+// Lists the variants of the catalogue product `name` names (the first of
+// that name, letter case and blanks aside), keeping the one picked where it
+// is still there; a name of no product with variants hides the list, which
+// then reads blank.
+void showVariantsOf(QComboBox *list, VaultDatabase *vault, const QString &tenant, const QString &name)
+{
+    const QString wanted = name.trimmed();
+    const QString picked = list->currentData().toString();
+    list->clear();
+    if (!wanted.isEmpty() && vault && vault->isOpen())
+        if (const auto catalogue = vault->catalogueSnapshot(tenant))
+            for (const InventoryItem &item : catalogue->rows) {
+                if (item.name.trimmed().compare(wanted, Qt::CaseInsensitive) != 0) continue;
+                for (const ProductVariant &variant : item.variants) list->addItem(variant.name, variant.id);
+                break;
+            }
+    if (const int kept = list->findData(picked); kept >= 0) list->setCurrentIndex(kept);
+    list->setVisible(list->count() > 0);
+}
+
 // The inventory card holds a labelled grid where its inputs carry captions,
 // else the one row of the gate desks.
 bool formIsGrid(const DeskSpec &spec)
@@ -300,7 +324,8 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
         subtitle->setWordWrap(true);
         root->addWidget(subtitle);
     }
-    root->addWidget(buildForm());
+    m_formBox = buildForm();
+    root->addWidget(m_formBox);
     if (m_spec.opening) m_spec.opening(m_owner, m_inputs);
     buildTable(root);
 
@@ -312,6 +337,7 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     closeRow->addWidget(close);
     root->addLayout(closeRow);
 
+    fitFormToScreen();
     {
         // The form never squeezes below what its inputs and buttons need (a
         // caption cut, a box over its neighbour): a desk is at least its own
@@ -351,18 +377,150 @@ void DeskDialog::widenToHeaders()
     const int wanted = columns + 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width() +
                        outer.left() + outer.right();
 
-    // The screen the desk opens on, less the frame the system draws around
-    // its windows (as it draws it around the owner's).
-    QWidget *anchor = m_owner ? m_owner->window() : this;
-    QScreen *screen = anchor->screen();
-    if (!screen) return;
-    QMargins frame;
-    if (QWindow *handle = anchor->windowHandle()) frame = handle->frameMargins();
-    const int room = screen->availableGeometry().width() - frame.left() - frame.right();
+    const int room = screenRoom();
+    if (room <= 0) return;
     const int width = std::min(wanted, room);
     if (width <= minimumWidth()) return;
     if (!m_spec.fixedSize) setMinimumWidth(width);
     if (this->width() < width) resize(width, height());
+}
+
+int DeskDialog::screenRoom() const
+{
+    // The screen the desk opens on, less the frame the system draws around
+    // its windows (as it draws it around the owner's).
+    const QWidget *anchor = m_owner ? m_owner->window() : this;
+    QScreen *screen = anchor->screen();
+    if (!screen) return 0;
+    QMargins frame;
+    if (QWindow *handle = anchor->windowHandle()) frame = handle->frameMargins();
+    return screen->availableGeometry().width() - frame.left() - frame.right();
+}
+
+namespace {
+
+// The width a row of layout items takes at the least, `spacing` apart.
+int leastWidth(const std::vector<QLayoutItem *> &items, int spacing)
+{
+    int width = 0;
+    for (const QLayoutItem *item : items) width += item->minimumSize().width() + (width > 0 ? spacing : 0);
+    return width;
+}
+
+} // namespace
+
+void DeskDialog::fitFormToScreen()
+{
+    const int room = screenRoom();
+    if (room <= 0 || !m_formBox || !m_formBox->layout()) return;
+    m_formBox->ensurePolished();
+    // The desk's margins, and room for the scroll bar of a form too tall for the screen.
+    const QMargins outer = layout()->contentsMargins();
+    const int across = room - outer.left() - outer.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const auto fits = [&] {
+        m_formBox->layout()->invalidate();
+        return m_formBox->minimumSizeHint().width() <= across;
+    };
+    if (fits()) return;
+
+    if (auto *grid = qobject_cast<QGridLayout *>(m_formBox->layout())) {
+        // The button goes under the grid, at its right; then the cells of
+        // several fields, the widest first, stack them one over the other.
+        QList<QBoxLayout *> cells;
+        for (int i = 0; i < grid->count(); ++i)
+            if (auto *cell = qobject_cast<QBoxLayout *>(grid->itemAt(i)->layout())) {
+                cell->removeWidget(m_primary);
+                if (cell->count() > 1) cells << cell;
+            }
+        grid->addWidget(m_primary, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignRight);
+        std::sort(cells.begin(), cells.end(), [](const QBoxLayout *a, const QBoxLayout *b) {
+            return a->minimumSize().width() > b->minimumSize().width();
+        });
+        for (QBoxLayout *cell : std::as_const(cells)) {
+            if (fits()) break;
+            // A caption in the cell stays beside the field after it.
+            for (int k = 0; k + 1 < cell->count(); ++k) {
+                auto *label = qobject_cast<QLabel *>(cell->itemAt(k)->widget());
+                if (!label || std::find(m_liveLabels.begin(), m_liveLabels.end(), label) != m_liveLabels.end())
+                    continue;
+                QWidget *field = cell->itemAt(k + 1)->widget();
+                if (!field) continue;
+                const int stretch = cell->stretch(k + 1);
+                cell->removeWidget(label);
+                cell->removeWidget(field);
+                auto *pair = new QHBoxLayout;
+                pair->setSpacing(cell->spacing());
+                pair->addWidget(label);
+                pair->addWidget(field, stretch);
+                cell->insertLayout(k, pair);
+            }
+            cell->setDirection(QBoxLayout::TopToBottom);
+        }
+        return;
+    }
+
+    // Each row too wide for the room goes on as many lines as it needs,
+    // filled in turn; a caption in the row stays with the field after it.
+    auto *rows = qobject_cast<QVBoxLayout *>(m_formBox->layout());
+    if (!rows) return;
+    const QMargins inside = rows->contentsMargins() + m_formBox->contentsMargins();
+    const int lineRoom = across - inside.left() - inside.right();
+    for (int at = 0; at < rows->count(); ++at) {
+        auto *line = qobject_cast<QHBoxLayout *>(rows->itemAt(at)->layout());
+        if (!line || line->minimumSize().width() <= lineRoom) continue;
+        struct Piece {
+            std::vector<QLayoutItem *> items;
+            std::vector<int> stretches;
+        };
+        std::vector<Piece> pieces;
+        bool joinNext = false;
+        while (line->count() > 0) {
+            const int stretch = line->stretch(0);
+            QLayoutItem *item = line->takeAt(0);
+            if (item->spacerItem()) {
+                delete item; // a line's leading stretch is put back where it is needed
+                continue;
+            }
+            if (QLayout *inner = item->layout()) inner->setParent(nullptr);
+            if (!joinNext) pieces.emplace_back();
+            pieces.back().items.push_back(item);
+            pieces.back().stretches.push_back(stretch);
+            auto *label = qobject_cast<QLabel *>(item->widget());
+            joinNext = label && std::find(m_liveLabels.begin(), m_liveLabels.end(), label) == m_liveLabels.end();
+        }
+        const int spacing = line->spacing();
+        std::vector<std::vector<const Piece *>> wrapped(1);
+        std::vector<QLayoutItem *> current;
+        for (const Piece &piece : pieces) {
+            std::vector<QLayoutItem *> with = current;
+            with.insert(with.end(), piece.items.begin(), piece.items.end());
+            if (!current.empty() && leastWidth(with, spacing) > lineRoom) {
+                wrapped.emplace_back();
+                with = piece.items;
+            }
+            wrapped.back().push_back(&piece);
+            current = std::move(with);
+        }
+        delete rows->takeAt(at);
+        for (const auto &pieceLine : wrapped) {
+            auto *next = new QHBoxLayout;
+            next->setSpacing(spacing);
+            int stretch = 0;
+            for (const Piece *piece : pieceLine)
+                for (size_t k = 0; k < piece->items.size(); ++k) {
+                    if (QLayout *inner = piece->items[k]->layout())
+                        next->addLayout(inner);
+                    else
+                        next->addItem(piece->items[k]);
+                    next->setStretch(next->count() - 1, piece->stretches[k]);
+                    stretch += piece->stretches[k];
+                }
+            // A line of fixed widths sits at the right, as the row did.
+            if (stretch == 0) next->insertStretch(0, 1);
+            rows->insertLayout(at++, next);
+        }
+        --at;
+    }
 }
 
 DeskDialog::~DeskDialog()
@@ -444,6 +602,19 @@ QWidget *DeskDialog::buildForm()
     for (const DeskInput &input : m_spec.inputs) {
         m_inputs.push_back(makeInput(input, m_scope.currency, box));
         fillFromVault(input, m_inputs.back());
+    }
+    // A variant list (a choice of the "variants:" + the input naming the
+    // product) follows the product that text input names.
+    for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+        const DeskInput &choice = m_spec.inputs[i];
+        if (choice.kind != DeskInputKind::Choice || !choice.itemsFrom.startsWith(QLatin1String(kVariantsOf)))
+            continue;
+        auto *list = qobject_cast<QComboBox *>(m_inputs[i]);
+        auto *named = qobject_cast<QLineEdit *>(input(choice.itemsFrom.mid(int(qstrlen(kVariantsOf)))));
+        if (!list || !named) continue;
+        const auto follow = [this, list, named] { showVariantsOf(list, m_vault, m_scope.tenantId, named->text()); };
+        connect(named, &QLineEdit::textChanged, list, follow);
+        follow();
     }
 
     if (!m_spec.formDialogTitle.isEmpty()) {

@@ -84,6 +84,10 @@ private:
     int rowHeightFor(int lines) const;
     // At least as wide as the table's headers need, where the screen has room.
     void widenToHeaders();
+    // The width the screen the desk opens on leaves a window, its frame taken off; 0: no screen.
+    int screenRoom() const;
+    // A form wider than that room lays its rows out on more lines.
+    void fitFormToScreen();
     // Sets a date to the vault's today and fills the lists of the business's own.
     void fillFromVault(const DeskInput &input, QWidget *widget);
     static void fitComboToEntries(QComboBox *combo);
@@ -116,6 +120,8 @@ private:
     std::vector<int> m_measuredRooms; // the wrapping columns' room when the rows were measured
     // The dialog the form is taken in, where the desk has one; null: the form is on the desk.
     QDialog *m_formDialog = nullptr;
+    // The card holding the form's rows (or grid).
+    QWidget *m_formBox = nullptr;
 };
 
 // Checks the operator's rights and runs the desk (embedded in the main

@@ -142,6 +142,7 @@ template <class T, class F> bool consignmentIntake(WorkflowHookContext<T> &c, F 
     ConsignmentInBatch &batch = c.record;
     WorkflowSteps::StockIntake intake =
         stockIntake(batch.item_id, batch.item_name, batch.batch_number, batch.currency, batch.qty_received);
+    intake.variantId = batch.variant_id;
     intake.shelfPrice = batch.retail_selling_price;
     InventoryItem product;
     if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
@@ -157,6 +158,7 @@ template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
     OutgrowerProduceDelivery &delivery = c.record;
     WorkflowSteps::StockIntake intake = stockIntake(delivery.target_item_id, delivery.commodity_name,
                                                     delivery.delivery_number, delivery.currency, f.payable);
+    intake.variantId = delivery.target_variant_id;
     intake.unit = QStringLiteral("kg");
     intake.unitCost = delivery.price_per_kg;
     intake.shelfPrice = delivery.price_per_kg * 1.25;
@@ -174,6 +176,7 @@ template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
     BakeryKitchenYieldBatch &batch = c.record;
     WorkflowSteps::StockIntake intake = stockIntake(batch.item_id, batch.product_name, batch.batch_number,
                                                     batch.currency, batch.actual_produced_units);
+    intake.variantId = batch.variant_id;
     intake.shelfPrice = batch.regular_selling_price;
     intake.priceAlways = true;
     intake.newProductCost = std::max(batch.unit_production_cost, 0.0);
@@ -189,8 +192,10 @@ template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
 template <class T, class F> bool bakeryShelf(WorkflowHookContext<T> &c, F &f)
 {
     const BakeryKitchenYieldBatch &batch = c.record;
-    return f.closing ? c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, f.unsold, batch.regular_selling_price, c.error)
-                     : c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, 0, f.markdown_price, c.error);
+    return f.closing ? c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, f.unsold,
+                                             batch.regular_selling_price, c.error)
+                     : c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, 0, f.markdown_price,
+                                             c.error);
 }
 
 // The material a cut order uses, drawn from its product's stock. The
@@ -199,7 +204,8 @@ template <class T, class F> bool bakeryShelf(WorkflowHookContext<T> &c, F &f)
 template <class T, class F> bool cutMaterialDraw(WorkflowHookContext<T> &c, F &f)
 {
     double unitCost = 0;
-    if (!c.steps.reviseProduct(c.scope, c.tenant, c.record.material_item_id, f.units, -1, c.error, &unitCost))
+    if (!c.steps.reviseProduct(c.scope, c.tenant, c.record.material_item_id, c.record.material_variant_id, f.units,
+                               -1, c.error, &unitCost))
         return false;
     f.material_cost = centsOf(unitCost * f.units);
     return true;
