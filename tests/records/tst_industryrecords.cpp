@@ -609,9 +609,10 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2606); // with the lease unit's date of its last rent rise, a lab report's release time and
+    QCOMPARE(members, 2609); // with the lease unit's date of its last rent rise, a lab report's release time,
                              // what the fiscal service answered for a queued invoice (code, number, QR link)
-    QCOMPARE(text, 1843);
+                             // and the variant a consignment, a bake and a cut order take stock into or from
+    QCOMPARE(text, 1846);
     QCOMPARE(number, 579);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 74);
