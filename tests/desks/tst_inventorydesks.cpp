@@ -196,21 +196,34 @@ void TestInventoryDesks::frames()
     QCOMPARE(f.dialog()->layout()->contentsMargins(), card ? QMargins(24, 22, 24, 20) : QMargins(20, 18, 20, 18));
     QCOMPARE(f.dialog()->table()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     // A one-row form (no input on a further row, none captioned as in a
-    // grid): every input and the button stand on one line, left to right.
+    // grid): every input and then the button in reading order, left to right
+    // on one line, going on to a further line only where the screen is too
+    // narrow for the row.
     const bool oneLine = std::all_of(spec.inputs.begin(), spec.inputs.end(), [](const DeskInput &input) {
         return input.row == 0 && input.label.isEmpty();
     });
     if (oneLine) {
-        const int top = f.dialog()->primaryButton()->geometry().center().y();
-        int left = -1;
+        const QRect button(f.dialog()->primaryButton()->mapTo(f.dialog(), QPoint(0, 0)),
+                           f.dialog()->primaryButton()->size());
+        QRect last;
+        int lines = 1;
+        const auto follows = [&](const QRect &at) {
+            if (last.isNull()) return true;
+            if (qAbs(at.center().y() - last.center().y()) < std::max(at.height(), last.height()))
+                return at.left() > last.left();
+            ++lines;
+            return at.top() > last.top();
+        };
         for (const DeskInput &input : spec.inputs) {
             QWidget *widget = f.dialog()->input(input.name);
             QVERIFY(widget);
-            QVERIFY2(qAbs(widget->geometry().center().y() - top) < widget->height(), qPrintable(input.name));
-            QVERIFY2(widget->geometry().left() > left, qPrintable(input.name));
-            left = widget->geometry().left();
+            const QRect at(widget->mapTo(f.dialog(), QPoint(0, 0)), widget->size());
+            QVERIFY2(follows(at), qPrintable(input.name));
+            last = at;
         }
-        QVERIFY(f.dialog()->primaryButton()->geometry().left() > left);
+        QVERIFY(follows(button));
+        const int room = f.dialog()->screen()->availableGeometry().width();
+        if (room >= 1920) QCOMPARE(lines, 1);
     }
     for (const DeskInput &input : spec.inputs) QVERIFY2(f.dialog()->input(input.name), qPrintable(input.name));
     QCOMPARE(spec.columns.front().bold, card);
