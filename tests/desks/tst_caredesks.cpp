@@ -246,7 +246,7 @@ void TestCareDesks::gymLockerKeyBack_data()
     QTest::addColumn<QString>("picked"); // the refund's choice; empty: as the question offers it
     QTest::addColumn<QString>("method"); // the credit note's tender
     // The fee and the deposit came by card.
-    QTest::newRow("left as paid") << "" << "Card";
+    QTest::newRow("left as deposited") << "" << "Card";
     QTest::newRow("cash picked") << "Cash" << "Cash";
     QTest::newRow("M-Pesa picked") << "M-Pesa" << "M-Pesa";
 }
@@ -272,7 +272,7 @@ void TestCareDesks::gymLockerKeyBack()
         if (!picked.isEmpty()) choose(dialog->findChild<QComboBox *>(QStringLiteral("refund")), picked);
     });
     QVERIFY(f.clickRowButton(0, locker));
-    QVERIFY(f.answers.shown.contains(QStringLiteral("As Paid")));
+    QVERIFY(f.answers.shown.contains(QStringLiteral("As Deposited")));
     const auto notes = f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("credit_note"));
     QCOMPARE(notes.size(), size_t(1));
     QCOMPARE(notes[0].payment_method, method);

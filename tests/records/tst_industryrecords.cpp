@@ -609,11 +609,11 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2610); // with the lease unit's date of its last rent rise, a lab report's release time,
+    QCOMPARE(members, 2611); // with the lease unit's date of its last rent rise, a lab report's release time,
                              // what the fiscal service answered for a queued invoice (code, number, QR link),
                              // the tender a hotel deposit and a locker deposit came by, and the variant a
                              // consignment, a bake and a cut order take stock into or from
-    QCOMPARE(text, 1847);
+    QCOMPARE(text, 1848);
     QCOMPARE(number, 579);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 74);
