@@ -18,6 +18,7 @@
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
 #include "data/tables/ProductCostsReadOnce.h"
+#include "services/BoundedHandOff.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
 #include "vault/BusinessScope.h"
@@ -38,7 +39,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
@@ -624,22 +624,14 @@ public:
 private:
     void handOver()
     {
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [this] { return m_pieces.size() < kDeflatePiecesWaiting; });
-        m_pieces.push_back(std::move(m_pending));
-        m_waiting.notify_one();
-        lock.unlock();
+        m_pieces.put(std::move(m_pending));
         m_pending = QByteArray();
         m_pending.reserve(kDeflatePiece + 64 * 1024);
     }
     void stopThread()
     {
         if (!m_thread.joinable()) return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_ending = true;
-        }
-        m_waiting.notify_one();
+        m_pieces.close();
         m_thread.join();
     }
     // The deflating thread: each piece in the order written, until the
@@ -648,14 +640,7 @@ private:
     {
         for (;;) {
             QByteArray piece;
-            {
-                std::unique_lock lock(m_mutex);
-                m_waiting.wait(lock, [this] { return !m_pieces.empty() || m_ending; });
-                if (m_pieces.empty()) return;
-                piece = std::move(m_pieces.front());
-                m_pieces.pop_front();
-            }
-            m_room.notify_one();
+            if (!m_pieces.take(&piece)) return;
             if (m_failed) continue; // still taken, so the writer never waits on a stopped thread
             m_stream.next_in = reinterpret_cast<Bytef *>(piece.data());
             m_stream.avail_in = uInt(piece.size());
@@ -684,11 +669,7 @@ private:
     bool m_ok = false;
     bool m_tooLarge = false;
     std::atomic_bool m_failed{false};
-    std::mutex m_mutex;
-    std::condition_variable m_waiting; // a piece was handed over, or the writer ended
-    std::condition_variable m_room;    // a piece was taken
-    std::deque<QByteArray> m_pieces;
-    bool m_ending = false;
+    BoundedHandOff<QByteArray> m_pieces{kDeflatePiecesWaiting};
     std::thread m_thread;
 };
 

@@ -3,6 +3,7 @@
 // the sheets, shared strings and sheet names are read with a streaming XML
 // reader. A package is outside input, so every part is read in small steps
 // under caps instead of trusting the sizes its headers claim.
+#include "services/BoundedHandOff.h"
 #include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/ImportRules.h"
 
@@ -20,7 +21,6 @@
 #include <expat.h>
 #include <zip.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -514,21 +514,10 @@ public:
     void close()
     {
         if (!m_batch.empty()) handOver();
-        const std::lock_guard lock(m_mutex);
-        m_closed = true;
-        m_changed.notify_all();
+        m_batches.close();
     }
     // The next batch; false once the scanner closed and all were taken.
-    bool take(std::vector<ScannedRow> *batch)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_waiting.empty() || m_closed; });
-        if (m_waiting.empty()) return false;
-        *batch = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        m_changed.notify_all();
-        return true;
-    }
+    bool take(std::vector<ScannedRow> *batch) { return m_batches.take(batch); }
 
 private:
     static constexpr std::size_t kBatchRows = 1024;
@@ -536,20 +525,13 @@ private:
 
     void handOver()
     {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_waiting.size() < kBatchesWaiting; });
-        m_waiting.push_back(std::move(m_batch));
-        m_changed.notify_all();
-        lock.unlock();
+        m_batches.put(std::move(m_batch));
         m_batch = {};
         m_batch.reserve(kBatchRows);
     }
 
     std::vector<ScannedRow> m_batch;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::vector<ScannedRow>> m_waiting;
-    bool m_closed = false;
+    BoundedHandOff<std::vector<ScannedRow>> m_batches{kBatchesWaiting};
 };
 
 // One sheet's rows as the scanner meets them. A cell's text is gathered in
