@@ -6,6 +6,7 @@
 // read on a worker, written in one turn of the GUI thread; the longest turn
 // is what a cashier waits at most while it applies.
 #include "FreshVault.h"
+#include "GuiTurnProbe.h"
 
 #include "data/VaultDatabase.h"
 #include "data/sync/SyncApply.h"
@@ -25,6 +26,7 @@
 
 using namespace solvanta;
 using namespace solvanta::test;
+using solvanta::bench::GuiTurnProbe;
 
 namespace {
 
@@ -105,18 +107,10 @@ void BM_PullPageInBackground(benchmark::State &state)
         }
         state.ResumeTiming();
         QEventLoop loop;
-        QTimer tick;
-        tick.setInterval(1);
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed());
-            sinceTick.restart();
-        });
+        GuiTurnProbe turns;
         bool applied = false;
         int written = -1;
-        sinceTick.start();
-        tick.start();
+        turns.start();
         apply->applyPulledChangesLater(kTenant, page, QStringLiteral("2030-01-01T00:00:00.000Z"),
                                        [&](bool ok, const SyncPullOutcome &outcome, const QString &) {
                                            applied = ok;
@@ -125,10 +119,9 @@ void BM_PullPageInBackground(benchmark::State &state)
                                        });
         loop.exec();
         // The turn that wrote the page ends with the callback: it counts too.
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        tick.stop();
+        const double longestMs = turns.stop();
         state.PauseTiming();
-        longestTurnMs = std::max(longestTurnMs, double(longest) / 1e6);
+        longestTurnMs = std::max(longestTurnMs, longestMs);
         if (!applied || written != products) {
             state.SkipWithError("the page was not applied whole");
             break;

@@ -11,6 +11,7 @@
 // reference shop: the pull fills a fresh vault, which is the case that matters.
 #include "ApiCalls.h"
 #include "FreshVault.h"
+#include "GuiTurnProbe.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
@@ -31,6 +32,7 @@
 
 using namespace solvanta;
 using namespace solvanta::test;
+using solvanta::bench::GuiTurnProbe;
 
 namespace {
 
@@ -268,23 +270,14 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
         }
         d->api->setTransferTimeout(120000);
         d->api->setCallDeadline(300000);
-        QTimer tick;
-        tick.setInterval(1);
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed());
-            sinceTick.restart();
-        });
+        GuiTurnProbe turns;
         state.ResumeTiming();
-        sinceTick.start();
-        tick.start();
+        turns.start();
         d->engine->pushPendingChangesNow();
         const bool done = settle(*d->engine, 300000);
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        tick.stop();
+        const double longestMs = turns.stop();
         state.PauseTiming();
-        longestTurnMs = std::max(longestTurnMs, double(longest) / 1e6);
+        longestTurnMs = std::max(longestTurnMs, longestMs);
         const auto items = d->vault->listInventoryItems(account.tenantId, false).size();
         const auto entries = d->vault->listJournalEntries(account.tenantId).size();
         if (!done || d->engine->state() != SyncEngine::Synced || items != std::size_t(products) ||
