@@ -882,6 +882,10 @@ private slots:
         QTest::addRow("white space beyond ASCII around cells") << "spaced";
         QTest::addRow("the same in shared strings ") << "spacedshared";
         QTest::addRow("elements under a namespace prefix") << "prefixed";
+        QTest::addRow("a row of 1.2 million characters") << "longrow";
+        QTest::addRow("the same in shared strings  ") << "longrowshared";
+        QTest::addRow("more sheets than are read at once") << "manysheets";
+        QTest::addRow("the same in shared strings   ") << "manysheetsshared";
     }
     void workbookRowsMatchAnIndependentReader()
     {
@@ -1024,6 +1028,52 @@ private slots:
         QCOMPARE(many.errors, QStringList{QStringLiteral("manyparts.xlsx: the package holds 10002 parts, more than the "
                                                          "10000 a workbook may have; it was not read.")});
         QVERIFY(many.isEmpty());
+    }
+
+    // Sheets read side by side count their rows as one after another would:
+    // the sheet that takes the workbook past the rows a worksheet can have is
+    // refused, and every sheet after it, though neither could know the rows
+    // before it while it was read; of the refused sheet's rows only those
+    // within the limit say what was wrong with them.
+    void rowLimitCountsTheSheetsBefore()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rowlimit.xlsx"));
+        QProcess write;
+        write.start(python(),
+                    {QStringLiteral("-c"),
+                     QStringLiteral(
+                         "import sys, zipfile\n"
+                         "def sheet(rows, bad):\n"
+                         "    yield '<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>'\n"
+                         "    for r in range(1, rows + 1):\n"
+                         "        cell = '<f>1+1</f>' if r in bad else '<v>%d</v>' % r\n"
+                         "        yield '<row r=\"%d\"><c r=\"A%d\">%s</c></row>' % (r, r, cell)\n"
+                         "    yield '</sheetData></worksheet>'\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
+                         "spreadsheetml/2006/main\"><sheets><sheet name=\"One\"/><sheet name=\"Two\"/>"
+                         "<sheet name=\"Three\"/></sheets></workbook>')\n"
+                         "    for n, rows, bad in ((1, 800000, {11}), (2, 300000, {1001, 290001}), (3, 2, set())):\n"
+                         "        with z.open('xl/worksheets/sheet%d.xml' % n, 'w') as out:\n"
+                         "            for part in sheet(rows, bad): out.write(part.encode())\n"),
+                     path});
+        QVERIFY(write.waitForFinished(300000));
+        QVERIFY2(write.exitCode() == 0, write.readAllStandardError().constData());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList errors;
+        const auto sheets = readXlsxSheets(f.readAll(), QStringLiteral("rowlimit.xlsx"), errors);
+        const QString formula = QStringLiteral(
+            "%1 rowlimit.xlsx, row %2: the cell holds a formula without a stored value, in column A; the row was not "
+            "imported.");
+        const QString refused = QStringLiteral("rowlimit.xlsx: the part xl/worksheets/sheet%1.xml takes the workbook "
+                                               "past 1,048,576 rows, more than a worksheet can have; it was not read.");
+        QCOMPARE(errors, (QStringList{formula.arg(QStringLiteral("One")).arg(11),
+                                      formula.arg(QStringLiteral("Two")).arg(1001), refused.arg(2), refused.arg(3)}));
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.first().first, QStringLiteral("One"));
+        QCOMPARE(sheets.first().second.size(), 799999);
+        QCOMPARE(sheets.first().second.last(), QStringList{QStringLiteral("800000")});
     }
 
     void filesThatCannotBeRead()

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -216,6 +217,26 @@ bool readWholePart(QStringView part, QString &digits)
     return separator.isNull() || group == 3;
 }
 
+// The value of plain digits with at most one full stop, as QString::toDouble
+// reads it. A short text, which can neither overflow nor underflow, is read
+// straight from its characters: both readings round correctly, so they give
+// the same double; anything else goes to QString::toDouble.
+double digitsValue(const QString &digits, bool *parsed)
+{
+    constexpr qsizetype kShort = 17;
+    if (digits.size() <= kShort) {
+        char ascii[kShort];
+        for (qsizetype i = 0; i < digits.size(); ++i) ascii[i] = char(digits.at(i).unicode());
+        double value = 0;
+        const auto [end, error] = std::from_chars(ascii, ascii + digits.size(), value);
+        if (error == std::errc() && end == ascii + digits.size()) {
+            *parsed = true;
+            return value;
+        }
+    }
+    return digits.toDouble(parsed);
+}
+
 } // namespace
 
 namespace {
@@ -293,7 +314,7 @@ double parseAmountWithin(const QString &text, double bound, bool *ok, QString *p
     if (point >= 0) digits += QLatin1Char('.') + fraction.toString();
 
     bool parsed = false;
-    double value = digits.toDouble(&parsed);
+    double value = digitsValue(digits, &parsed);
     // Only digits are left, so a failed reading is a number too large for
     // a double: beyond the bound all the same.
     if (!parsed) value = std::numeric_limits<double>::max();
@@ -303,6 +324,7 @@ double parseAmountWithin(const QString &text, double bound, bool *ok, QString *p
             return refuse(QStringLiteral("the balance \"%1\" is beyond %2").arg(written, QLocale(QLocale::English).toString(bound, 'f', 2)));
         return value;
     }
+    if (valueUsable(value)) return value; // the message is made only for an amount refused
     QString beyond = valueRefusal(QStringLiteral("the amount \"%1\"").arg(written), value);
     if (!beyond.isEmpty()) {
         if (beyond.endsWith(QLatin1Char('.'))) beyond.chop(1);

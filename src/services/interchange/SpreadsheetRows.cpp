@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,6 +118,85 @@ bool containsAnyWord(const QString &text, Synonyms words)
         if (text.contains(QLatin1String(w))) return true;
     return false;
 }
+
+// Product codes met in one list, each with the row that first gave it, told
+// apart ignoring letter case. A list of a few hundred thousand products asks
+// this once a row: the codes are kept one after another, each slot of the
+// table carries its code's hash, and an ASCII code is folded in place.
+class FirstRows {
+public:
+    // The row that first gave `code`, -1 when none did.
+    int find(const QString &code)
+    {
+        fold(code);
+        if (m_slots.empty()) return -1;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = m_hash & mask;; at = (at + 1) & mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.row < 0) return -1;
+            if (slot.hash == m_hash && std::u16string_view(m_codes).substr(slot.at, slot.size) == m_folded)
+                return slot.row;
+        }
+    }
+    // Notes `row` for `code`, which find() was last asked of and did not hold.
+    void note(const QString &code, int row)
+    {
+        fold(code);
+        if ((m_count + 1) * 2 > m_slots.size()) grow();
+        place({m_hash, std::uint32_t(m_codes.size()), std::uint32_t(m_folded.size()), row});
+        m_codes.append(m_folded);
+        ++m_count;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t at = 0, size = 0;
+        int row = -1;
+    };
+
+    void fold(const QString &code)
+    {
+        if (m_last == code && !m_folded.empty()) return;
+        m_last = code;
+        m_folded.clear();
+        bool ascii = true;
+        for (const QChar c : code) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            m_folded.push_back(u >= 'A' && u <= 'Z' ? char16_t(u - 'A' + 'a') : u);
+        }
+        if (!ascii) {
+            const QString folded = code.toCaseFolded();
+            m_folded.assign(reinterpret_cast<const char16_t *>(folded.constData()), std::size_t(folded.size()));
+        }
+        m_hash = std::hash<std::u16string_view>{}(m_folded);
+    }
+    void place(const Slot &slot)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = slot.hash & mask;
+        while (m_slots[at].row >= 0) at = (at + 1) & mask;
+        m_slots[at] = slot;
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+        for (const Slot &slot : old)
+            if (slot.row >= 0) place(slot);
+    }
+
+    std::vector<Slot> m_slots;
+    std::u16string m_codes;
+    std::size_t m_count = 0;
+    QString m_last;
+    std::u16string m_folded;
+    std::size_t m_hash = 0;
+};
 
 // Reads the row's cells and notes the first that cannot be read; a row
 // with such a cell is listed in `errors`, naming its row and column, and is
@@ -466,15 +549,14 @@ private:
             // One code names one product in a file: a second row with it is
             // refused, naming both, rather than silently overwriting the first.
             if (!sku.isEmpty()) {
-                const QString skuKey = sku.toCaseFolded();
-                const auto seen = m_skuRows.constFind(skuKey);
-                if (seen != m_skuRows.constEnd()) {
+                const int seen = m_skuRows.find(sku);
+                if (seen >= 0) {
                     bundle.errors.append(QStringLiteral("%1, row %2: the SKU \"%3\" is already on row %4; the row was "
                                                         "not imported.")
                                              .arg(errorLabel.isEmpty() ? sourceLabel : errorLabel)
                                              .arg(rowNumber)
                                              .arg(sku)
-                                             .arg(seen.value()));
+                                             .arg(seen));
                     break;
                 }
             }
@@ -518,7 +600,7 @@ private:
             p.is_active = true;
             carries(pType, ImportItemField::Type);
             p.track_inventory = !in.text(pType).contains(QLatin1String("service"), Qt::CaseInsensitive);
-            if (!sku.isEmpty()) m_skuRows.insert(sku.toCaseFolded(), rowNumber);
+            if (!sku.isEmpty()) m_skuRows.note(sku, rowNumber);
             bundle.items.push_back(std::move(p), carried);
             break;
         }
@@ -753,7 +835,7 @@ private:
     TableKind kind = TableKind::Customers;
     QString bank;
     int accountCounter = 1;
-    QHash<QString, int> m_skuRows; // a product code and the row that first gave it
+    FirstRows m_skuRows;
     int sDate = -1, sDesc = -1, sRef = -1, sIn = -1, sOut = -1, sAmount = -1, pName = -1, pSku = -1, pCategory = -1, pDesc = -1, pPrice = -1, pCost = -1, pQty = -1, pReorder = -1, pUnit = -1, pType = -1, pBarcode = -1, pTax = -1, aName = -1, aNumber = -1, aType = -1, aDetail = -1, aBalance = -1, vName = -1, vContact = -1, vPhone = -1, vEmail = -1, vTax = -1, vTerms = -1, vBalance = -1, cName = -1, cPhone = -1, cEmail = -1, cTax = -1, cBalance = -1, tType = -1, tDate = -1, tNumber = -1, tName = -1, tMemo = -1, tAccount = -1, tAmount = -1, tOpen = -1, tDue = -1;
 };
 

@@ -21,6 +21,8 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -97,6 +99,29 @@ public:
     }
 
     bool isOpen() const { return m_zip && !m_names.isEmpty(); }
+    // The messages the reading gave so far, and back to that many.
+    qsizetype messageCount() const { return m_errors.size(); }
+    void dropMessagesFrom(qsizetype count) { m_errors.resize(std::min(count, m_errors.size())); }
+    // What the reading inflated so far, of all parts; a second reader of the
+    // same bytes goes on from what the first reached.
+    qint64 inflated() const { return m_total; }
+    void goOnFrom(qint64 inflated) { m_total = inflated; }
+    // Whether the parts together, at the sizes their headers declare, stay
+    // within what a reading may inflate: then no part's reading can pass it,
+    // in whatever order they are read (a part inflating past its declared
+    // size is refused before that counts).
+    bool declaredWithinLimit() const
+    {
+        qint64 total = 0;
+        for (const zip_int64_t index : m_names) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+            total += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(kPackageLimit) + 1));
+            if (total > kPackageLimit) return false;
+        }
+        return true;
+    }
     // Opened, but refused for what its directory declares (a message said why).
     bool refused() const { return m_refused; }
     const QMap<QString, zip_int64_t> &names() const { return m_names; }
@@ -237,10 +262,11 @@ constexpr char kNamespaceSeparator = '\x01';
 
 std::string_view localName(const char *name)
 {
-    const char *cut = std::strrchr(name, kNamespaceSeparator);
-    return cut ? std::string_view(cut + 1) : std::string_view(name);
+    // One pass for the length; the local part, short, is then found from the end.
+    const std::string_view whole(name);
+    const std::size_t cut = whole.rfind(kNamespaceSeparator);
+    return cut == std::string_view::npos ? whole : whole.substr(cut + 1);
 }
-
 // The value of an attribute in expat's name/value list; empty when absent.
 std::string_view attribute(const char **attributes, const char *wanted)
 {
@@ -260,8 +286,9 @@ struct ExpatFree {
 // fault stops the parsing, yet the rest of the part is still inflated so the
 // caps and the checksum are checked as for any part.
 bool readXmlPart(Package &package, const QString &part, const QString &fileName, QStringList &errors,
-                 XmlEvents &events)
+                 XmlEvents &events, bool *fed = nullptr)
 {
+    if (fed) *fed = false;
     std::unique_ptr<XML_ParserStruct, ExpatFree> parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator));
     if (!parser) {
         errors.append(QStringLiteral("%1: the part %2 could not be read (out of memory).").arg(fileName, part));
@@ -284,12 +311,41 @@ bool readXmlPart(Package &package, const QString &part, const QString &fileName,
     });
     bool failed = false;
     QString refused;
-    const bool read = package.stream(part, [&](QByteArrayView chunk) {
-        if (!failed && XML_Parse(p, chunk.data(), int(chunk.size()), XML_FALSE) != XML_STATUS_OK) failed = true;
-        refused = events.refusal();
-        return refused.isEmpty();
+    // The part is inflated on a thread of its own a few chunks ahead of the
+    // parsing here, in buffers that go back and forth between the two. Once
+    // the parsing refuses the part, the inflating stops at its next chunk,
+    // and what it said of the chunks past the refused one is dropped: those
+    // chunks were never wanted.
+    constexpr std::size_t kChunksAhead = 4;
+    BoundedHandOff<std::vector<char>> inflatedChunks(kChunksAhead);
+    BoundedHandOff<std::vector<char>> emptyChunks(kChunksAhead);
+    for (std::size_t i = 0; i < kChunksAhead; ++i) emptyChunks.put({});
+    std::atomic<bool> stop = false;
+    const qsizetype messagesAt = package.messageCount();
+    bool read = false;
+    std::thread inflater([&] {
+        read = package.stream(part, [&](QByteArrayView chunk) {
+            std::vector<char> buffer;
+            if (stop.load(std::memory_order_relaxed) || !emptyChunks.take(&buffer)) return false;
+            buffer.assign(chunk.begin(), chunk.end());
+            inflatedChunks.put(std::move(buffer));
+            return true;
+        });
+        inflatedChunks.close();
     });
+    std::vector<char> chunk;
+    while (inflatedChunks.take(&chunk)) {
+        if (refused.isEmpty()) {
+            if (fed) *fed = true;
+            if (!failed && XML_Parse(p, chunk.data(), int(chunk.size()), XML_FALSE) != XML_STATUS_OK) failed = true;
+            refused = events.refusal();
+            if (!refused.isEmpty()) stop.store(true, std::memory_order_relaxed);
+        }
+        emptyChunks.put(std::move(chunk));
+    }
+    inflater.join();
     if (!refused.isEmpty()) {
+        package.dropMessagesFrom(messagesAt);
         errors.append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(fileName, part, refused));
         return false;
     }
@@ -477,6 +533,17 @@ int columnOfReference(std::string_view reference)
 bool wholeNumber(std::string_view text, qlonglong *out)
 {
     if (text.empty()) return false;
+    // Plain digits, as a row's number or a style is written, are read here;
+    // anything else as QByteArray reads a number.
+    if (text.size() <= 18) {
+        qlonglong value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+        if (i == text.size()) {
+            *out = value;
+            return true;
+        }
+    }
     bool ok = false;
     *out = QByteArrayView(text.data(), qsizetype(text.size())).toLongLong(&ok);
     return ok;
@@ -490,75 +557,110 @@ struct SharedStrings {
     bool damaged = false; // the part could not be read to its end
 };
 
-// A row as a sheet's scanner leaves it: each cell's text, and for a
-// shared-string cell the pool reference its text is read by (kNull for the
-// others). The scanner runs on a thread of its own and never touches the
-// pool, into which the mapping of the rows read before goes on storing.
-struct ScannedRow {
-    std::vector<QString> cells;
-    std::vector<ImportTextPool::Ref> shared;
-    int number = 0;
+// Rows as a sheet's scanner leaves them, a batch at a time: every cell's
+// text one after another in one buffer, so a batch costs a few allocations
+// however many cells it holds. A shared-string cell carries its pool
+// reference instead of a text: the scanner runs on a thread of its own and
+// never touches the pool, into which the mapping of the rows read before
+// goes on storing.
+struct ScannedBatch {
+    enum class Cell : std::uint8_t { Null, Text, Shared };
+    struct CellAt {
+        std::uint32_t end = 0; // where its text ends in `text` (a Text cell)
+        ImportTextPool::Ref shared = ImportTextPool::kNull;
+        Cell kind = Cell::Null;
+    };
+    struct Row {
+        int number = 0;
+        std::uint32_t cellsEnd = 0; // where its cells end in `cells`
+    };
+    std::string text;
+    std::vector<CellAt> cells;
+    std::vector<Row> rows;
+
+    bool full() const { return rows.size() >= 4096 || text.size() >= 256 * 1024 || cells.size() >= 32768; }
 };
 
 // The rows of one sheet on their way from the scanning thread to the
-// mapping one, a batch at a time, with few batches waiting: what the
-// reading holds stays small however long the sheet.
+// mapping one, with a bounded number of batches waiting: what the reading
+// holds stays bounded however long the sheet. A sheet scanned ahead of its
+// turn may fill that many before its scanner waits.
 class ScannedRows {
 public:
-    void put(ScannedRow &&row)
+    ScannedBatch &batch() { return m_batch; }
+    // The row whose cells were just added is complete.
+    void endRow(int number)
     {
-        m_batch.push_back(std::move(row));
-        if (m_batch.size() >= kBatchRows) handOver();
+        m_batch.rows.push_back({number, std::uint32_t(m_batch.cells.size())});
+        if (m_batch.full()) handOver();
     }
     // No more rows: the last batch goes, and the taker stops when it is taken.
     void close()
     {
-        if (!m_batch.empty()) handOver();
+        if (!m_batch.rows.empty()) handOver();
         m_batches.close();
     }
     // The next batch; false once the scanner closed and all were taken.
-    bool take(std::vector<ScannedRow> *batch) { return m_batches.take(batch); }
+    bool take(ScannedBatch *batch) { return m_batches.take(batch); }
 
 private:
-    static constexpr std::size_t kBatchRows = 1024;
-    static constexpr std::size_t kBatchesWaiting = 4;
+    static constexpr std::size_t kBatchesWaiting = 96;
 
     void handOver()
     {
         m_batches.put(std::move(m_batch));
         m_batch = {};
-        m_batch.reserve(kBatchRows);
     }
 
-    std::vector<ScannedRow> m_batch;
-    BoundedHandOff<std::vector<ScannedRow>> m_batches{kBatchesWaiting};
+    ScannedBatch m_batch;
+    BoundedHandOff<ScannedBatch> m_batches{kBatchesWaiting};
 };
 
+// How many rows the sheets before this one held, as far as the scanner can
+// know while they may still be scanned beside it: a bound from below until
+// the sheet's turn comes, exact from then on.
+using RowsBefore = std::atomic<qint64>;
+
+// What one sheet's reading says besides its rows: each row's message with
+// the row's place among the sheet's rows (whether it counts depends on how
+// many rows the workbook held before the sheet), then what the part's
+// reading itself says.
+struct SheetMessages {
+    std::vector<std::pair<qint64, QString>> rows;
+    QStringList part;
+};
+
+QString rowLimitRefusal()
+{
+    return QStringLiteral("takes the workbook past %L1 rows, more than a worksheet can have").arg(kRowLimit);
+}
+
 // One sheet's rows as the scanner meets them. A cell's text is gathered in
-// one reused buffer; a shared-string cell reads the pool's text; a row is
-// built in a reused vector. A row with a cell that cannot be read is not
-// handed on: its message goes to `errors`, named by `label`, the sheet's row
-// number and the cell's column.
+// one reused buffer, a row's cells in another, and a complete row is copied
+// into the batch under way. A row with a cell that cannot be read is not
+// handed on: its message, named by `label`, the sheet's row number and the
+// cell's column, goes to the sheet's messages.
 class WorksheetHandler : public XmlEvents {
 public:
     WorksheetHandler(const SharedStrings &shared, const std::vector<bool> &dateStyles, ScannedRows &rows,
-                     const QString &label, QStringList &errors, qint64 &rowsRead)
-        : m_shared(shared), m_dateStyles(dateStyles), m_rows(rows), m_label(label), m_errors(errors),
-          m_rowsRead(rowsRead)
+                     const QString &label, SheetMessages &messages, const RowsBefore &rowsBefore)
+        : m_shared(shared), m_dateStyles(dateStyles), m_rows(rows), m_label(label), m_messages(messages),
+          m_rowsBefore(rowsBefore)
     {
     }
     QString refusal() const override
     {
-        if (m_rowsRead > kRowLimit)
-            return QStringLiteral("takes the workbook past %L1 rows, more than a worksheet can have").arg(kRowLimit);
+        if (m_rowsBefore.load(std::memory_order_relaxed) + m_rowsRead > kRowLimit) return rowLimitRefusal();
         return {};
     }
+    // Every row the part held, read or refused.
+    qint64 rowsRead() const { return m_rowsRead; }
 
     void start(std::string_view name, const char **attributes) override
     {
         if (name == "row") {
-            m_row.clear();
-            m_rowShared.clear();
+            m_slots.clear();
+            m_rowText.clear();
             m_lastColumn = -1;
             m_rowProblem.clear();
             qlonglong number = 0;
@@ -567,18 +669,26 @@ public:
                               : m_rowNumber + 1;
         } else if (name == "c") {
             m_value.clear();
-            m_sharedRef = ImportTextPool::kNull;
             m_cellTooLong = false;
             m_formula = false;
-            const std::string_view type = attribute(attributes, "t");
+            // The cell's reference, type and style, in one pass over its
+            // attributes (all unprefixed, as the cell grammar writes them).
+            std::string_view type, styleText, reference;
+            for (int i = 0; attributes[i]; i += 2) {
+                const char *key = attributes[i];
+                if (key[0] == '\0' || key[1] != '\0') continue;
+                if (key[0] == 't' && type.data() == nullptr) type = attributes[i + 1];
+                else if (key[0] == 's' && styleText.data() == nullptr) styleText = attributes[i + 1];
+                else if (key[0] == 'r' && reference.data() == nullptr) reference = attributes[i + 1];
+            }
             m_textResult = type == "str";
             m_sharedCell = type == "s";
             m_numberCell = type.empty() || type == "n";
             qlonglong style = -1;
-            const bool styled = wholeNumber(attribute(attributes, "s"), &style);
+            const bool styled = wholeNumber(styleText, &style);
             m_dated = styled && style >= 0 && std::size_t(style) < m_dateStyles.size() &&
                       m_dateStyles[std::size_t(style)];
-            const int at = columnOfReference(attribute(attributes, "r"));
+            const int at = columnOfReference(reference);
             m_column = at < 0 ? m_lastColumn + 1 : at;
             m_lastColumn = m_column;
             m_inCell = true;
@@ -603,59 +713,83 @@ public:
             m_inValue = false;
         } else if (name == "c") {
             if (m_column < kMaxCells) {
-                if (m_row.size() <= std::size_t(m_column)) {
-                    m_row.resize(std::size_t(m_column) + 1);
-                    m_rowShared.resize(std::size_t(m_column) + 1, ImportTextPool::kNull);
-                }
-                m_row[std::size_t(m_column)] = cellText();
-                m_rowShared[std::size_t(m_column)] = m_sharedRef;
+                if (m_slots.size() <= std::size_t(m_column)) m_slots.resize(std::size_t(m_column) + 1);
+                m_slots[std::size_t(m_column)] = cellSlot();
             }
             m_inCell = false;
         } else if (name == "row") {
-            if (m_rowsRead++ > kRowLimit) return;
+            // Past the rows a workbook may hold the sheet is refused whole.
+            const qint64 place = m_rowsRead++;
+            if (m_rowsBefore.load(std::memory_order_relaxed) + place > kRowLimit) return;
             if (!m_rowProblem.isEmpty()) {
-                m_errors.append(QStringLiteral("%1, row %2: %3; the row was not imported.")
-                                    .arg(m_label)
-                                    .arg(m_rowNumber)
-                                    .arg(m_rowProblem));
+                m_messages.rows.emplace_back(place, QStringLiteral("%1, row %2: %3; the row was not imported.")
+                                                        .arg(m_label)
+                                                        .arg(m_rowNumber)
+                                                        .arg(m_rowProblem));
                 return;
             }
             // Whether a shared text leaves the row empty is told where it is read.
             bool filled = false;
-            for (std::size_t i = 0; i < m_row.size() && !filled; ++i)
-                filled = !m_row[i].isEmpty() || m_rowShared[i] != ImportTextPool::kNull;
-            if (filled) m_rows.put(ScannedRow{std::move(m_row), std::move(m_rowShared), m_rowNumber});
+            for (std::size_t i = 0; i < m_slots.size() && !filled; ++i)
+                filled = m_slots[i].kind == ScannedBatch::Cell::Shared ||
+                         (m_slots[i].kind == ScannedBatch::Cell::Text && m_slots[i].size > 0);
+            if (!filled) return;
+            ScannedBatch &batch = m_rows.batch();
+            for (const Slot &slot : m_slots) {
+                if (slot.kind == ScannedBatch::Cell::Text) batch.text.append(m_rowText, slot.at, slot.size);
+                batch.cells.push_back({std::uint32_t(batch.text.size()), slot.shared, slot.kind});
+            }
+            m_rows.endRow(m_rowNumber);
         }
     }
 
 private:
-    QString cellText()
+    // A cell of the row under way: its text's place in the row's buffer.
+    struct Slot {
+        std::size_t at = 0, size = 0;
+        ImportTextPool::Ref shared = ImportTextPool::kNull;
+        ScannedBatch::Cell kind = ScannedBatch::Cell::Null;
+    };
+
+    Slot textSlot(std::string_view text)
+    {
+        Slot slot;
+        slot.kind = ScannedBatch::Cell::Text;
+        slot.at = m_rowText.size();
+        slot.size = text.size();
+        m_rowText.append(text);
+        return slot;
+    }
+
+    Slot cellSlot()
     {
         // A formula is read by the value the spreadsheet stored for it; one
         // stored without a value (an empty one, unless its result is a text)
         // cannot be read here and is not taken for an empty cell.
         if (m_formula && m_value.empty() && !m_textResult) {
             cellProblem(QStringLiteral("the cell holds a formula without a stored value"));
-            return QString();
+            return {};
         }
         if (m_cellTooLong) {
             cellProblem(QStringLiteral("the cell holds more than %L1 characters").arg(kCellCharacters));
-            return QString();
+            return {};
         }
         const std::string_view value = trimmedUtf8(m_value, m_scratch);
         if (m_sharedCell) {
             // The value is an index into the shared strings, never a text of
             // its own: one that cannot be followed is the row's error.
-            if (value.empty()) return QString();
+            if (value.empty()) return {};
             qlonglong index = 0;
             if (!wholeNumber(value, &index) || index < 0) {
                 cellProblem(QStringLiteral("the shared-string index \"%1\" is not one")
                                 .arg(QString::fromUtf8(value.data(), qsizetype(value.size()))));
-                return QString();
+                return {};
             }
             if (std::size_t(index) < m_shared.strings.size()) {
-                m_sharedRef = m_shared.strings[std::size_t(index)];
-                return QString();
+                Slot slot;
+                slot.kind = ScannedBatch::Cell::Shared;
+                slot.shared = m_shared.strings[std::size_t(index)];
+                return slot;
             }
             const QString why = !m_shared.present ? QStringLiteral("the workbook has no shared strings")
                                 : m_shared.damaged
@@ -663,15 +797,15 @@ private:
                                           .arg(m_shared.strings.size())
                                     : QStringLiteral("the workbook has only %1").arg(m_shared.strings.size());
             cellProblem(QStringLiteral("shared string %1 cannot be found, as %2").arg(index).arg(why));
-            return QString();
+            return {};
         }
-        if (m_dated && m_numberCell)
-            return excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed();
-        if (!m_numberCell) {
-            const std::string_view text = unescapedXstring(m_value, m_unescaped);
-            return QString::fromUtf8(text.data(), qsizetype(text.size()));
+        if (m_dated && m_numberCell) {
+            const QByteArray date =
+                excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed().toUtf8();
+            return textSlot(std::string_view(date.constData(), std::size_t(date.size())));
         }
-        return QString::fromUtf8(value.data(), qsizetype(value.size()));
+        if (!m_numberCell) return textSlot(unescapedXstring(m_value, m_unescaped));
+        return textSlot(value);
     }
 
     void cellProblem(const QString &problem)
@@ -684,11 +818,11 @@ private:
     const std::vector<bool> &m_dateStyles;
     ScannedRows &m_rows;
     QString m_label;
-    QStringList &m_errors;
-    qint64 &m_rowsRead;
-    std::vector<QString> m_row;
-    std::vector<ImportTextPool::Ref> m_rowShared;
-    ImportTextPool::Ref m_sharedRef = ImportTextPool::kNull;
+    SheetMessages &m_messages;
+    const RowsBefore &m_rowsBefore;
+    qint64 m_rowsRead = 0;
+    std::vector<Slot> m_slots;
+    std::string m_rowText;
     std::string m_value;
     std::string m_scratch;
     std::string m_unescaped;
@@ -704,6 +838,91 @@ private:
     bool m_cellTooLong = false;
     bool m_formula = false;
     bool m_textResult = false;
+};
+
+// One sheet's reading: its part inflated and scanned on a thread of its own,
+// the rows handed to whoever maps them, the messages kept until the sheet's
+// turn, when how many rows the workbook held before it is known.
+struct SheetScan {
+    SheetScan(const QByteArray &bytes, const QString &fileName, const QString &path, QString sheetTitle,
+              const SharedStrings &shared, const std::vector<bool> &dateStyles, qint64 rowsKnownBefore,
+              qint64 inflatedBefore)
+        : title(std::move(sheetTitle)), rowsBefore(rowsKnownBefore), inflated(inflatedBefore), partName(path),
+          label(fileName)
+    {
+        scanner = std::thread([this, &bytes, fileName, path, &shared, &dateStyles] {
+            Package package(bytes, fileName, messages.part);
+            package.goOnFrom(inflated);
+            WorksheetHandler handler(shared, dateStyles, rows, title + QLatin1Char(' ') + fileName, messages,
+                                     rowsBefore);
+            read = package.isOpen() && readXmlPart(package, path, fileName, messages.part, handler, &fed);
+            rowsRead = handler.rowsRead();
+            inflated = package.inflated();
+            rows.close();
+        });
+    }
+    ~SheetScan()
+    {
+        if (scanner.joinable()) feedTo({}, nullptr, nullptr);
+    }
+
+    // Hands every row to `feed` (none when empty) in order, then the
+    // messages to `errors`; false when the part was refused, whose rows must
+    // be dropped. Only this thread reads the pool.
+    bool feedTo(const ImportRowFeed &feed, const ImportTextPool *pool, QStringList *errors)
+    {
+        ScannedBatch batch;
+        QStringList cells;
+        while (rows.take(&batch)) {
+            if (!feed) continue;
+            std::uint32_t cell = 0;
+            std::uint32_t textAt = 0;
+            for (const ScannedBatch::Row &row : batch.rows) {
+                cells.clear();
+                cells.reserve(qsizetype(row.cellsEnd - cell));
+                bool filled = false;
+                for (; cell < row.cellsEnd; ++cell) {
+                    const ScannedBatch::CellAt &at = batch.cells[cell];
+                    QString text;
+                    if (at.kind == ScannedBatch::Cell::Text) {
+                        text = QString::fromUtf8(batch.text.data() + textAt, qsizetype(at.end - textAt));
+                        textAt = at.end;
+                    } else if (at.kind == ScannedBatch::Cell::Shared) {
+                        text = pool->text(at.shared);
+                    }
+                    filled = filled || !text.isEmpty();
+                    cells.append(std::move(text));
+                }
+                if (filled) feed(cells, row.number);
+            }
+        }
+        scanner.join();
+        // Where the workbook held more rows before this sheet than its
+        // scanner could know, the sheet is refused as it would have been
+        // had it been read after them: its rows past the limit say nothing.
+        const bool pastLimit = fed && rowsBefore.load(std::memory_order_relaxed) + rowsRead > kRowLimit;
+        if (errors) {
+            const qint64 before = rowsBefore.load(std::memory_order_relaxed);
+            for (const auto &[place, message] : messages.rows)
+                if (before + place <= kRowLimit) errors->append(message);
+            if (pastLimit)
+                errors->append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(label, partName, rowLimitRefusal()));
+            else
+                errors->append(messages.part);
+        }
+        return read && !pastLimit;
+    }
+
+    QString title;
+    RowsBefore rowsBefore;
+    qint64 inflated;
+    ScannedRows rows;
+    SheetMessages messages;
+    QString partName, label;
+    qint64 rowsRead = 0;
+    bool read = false;
+    bool fed = false;
+    std::thread scanner;
 };
 
 // Opens the package, reads its shared strings, sheet names and styles, then
@@ -739,42 +958,41 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
             it.key().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
             sheets.append(it.key());
     std::sort(sheets.begin(), sheets.end(), sheetPathLess);
+    // Sheets are scanned a few at a time, each on a thread of its own with a
+    // reader of its own over the same bytes, while the rows of the sheet
+    // whose turn it is are mapped here. Side by side only where no part can
+    // take the reading past its whole limit: otherwise one after another, so
+    // that limit counts the parts in order as before.
+    const std::size_t ahead =
+        package.declaredWithinLimit() ? std::size_t(std::clamp<int>(int(std::thread::hardware_concurrency()) - 1, 1, 3)) : 1;
+    std::deque<std::unique_ptr<SheetScan>> scans;
+    qsizetype launched = 0;
     qint64 rowsRead = 0;
-
+    qint64 inflated = package.inflated();
     for (int p = 0; p < sheets.size(); ++p) {
-        const QString &path = sheets.at(p);
-        const QString title = p < sheetNames.size() ? sheetNames.at(p)
-                                                    : fileName + QLatin1Char(' ') +
-                                                          path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
-        sheet(title, [&](const ImportRowFeed &feed) {
-            // The part is inflated and scanned on a thread of its own while
-            // the rows scanned before it are mapped here; only this thread
-            // reads the pool, which the mapping stores into.
-            ScannedRows rows;
-            bool read = false;
-            std::thread scanner([&] {
-                WorksheetHandler handler(shared, dateStyles, rows, title + QLatin1Char(' ') + fileName, errors,
-                                         rowsRead);
-                read = readXmlPart(package, path, fileName, errors, handler);
-                rows.close();
-            });
-            std::vector<ScannedRow> batch;
-            while (rows.take(&batch)) {
-                for (ScannedRow &row : batch) {
-                    bool filled = false;
-                    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-                        if (row.shared[i] != ImportTextPool::kNull) row.cells[i] = pool.text(row.shared[i]);
-                        filled = filled || !row.cells[i].isEmpty();
-                    }
-                    if (filled)
-                        feed(QStringList(std::make_move_iterator(row.cells.begin()),
-                                         std::make_move_iterator(row.cells.end())),
-                             row.number);
-                }
-            }
-            scanner.join();
-            return read;
+        while (launched < sheets.size() && scans.size() < ahead) {
+            const QString &path = sheets.at(launched);
+            QString title = launched < sheetNames.size()
+                                ? sheetNames.at(launched)
+                                : fileName + QLatin1Char(' ') +
+                                      path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+            scans.push_back(std::make_unique<SheetScan>(bytes, fileName, path, std::move(title), shared, dateStyles,
+                                                        rowsRead, inflated));
+            ++launched;
+        }
+        SheetScan &scan = *scans.front();
+        // Its turn: the rows before it are known, and so is what was inflated
+        // before it where the parts are read one after another.
+        scan.rowsBefore.store(rowsRead, std::memory_order_relaxed);
+        bool consumed = false;
+        sheet(scan.title, [&](const ImportRowFeed &feed) {
+            consumed = true;
+            return scan.feedTo(feed, &pool, &errors);
         });
+        if (!consumed) scan.feedTo({}, &pool, &errors);
+        rowsRead += scan.rowsRead;
+        inflated = scan.inflated;
+        scans.pop_front();
     }
     return true;
 }

@@ -238,7 +238,40 @@ write_streamed(folder + '/entities.xlsx', laughs)
 one_sheet_both_ways('Customers', [['Customer', 'Phone', 'Open Balance'], ['Amani Hardware Ltd', '+254 711 204118', 1250.5],
                                   ['Baraka Stores', '+254 722 000111', 0]], 'customers', 'Baraka Stores')
 
-json.dump({'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
+# A row far longer than the steps rows are handed on in: sixty cells of
+# twenty thousand characters each, beyond ASCII too, between short rows;
+# inline and shared.
+wide = Workbook()
+ws = wide.active
+ws.title = 'Wide'
+ws.append(['Item Name', 'SKU', 'Sales Price'])
+ws.append(['Short %d' % i for i in range(3)])
+ws.append([' '.join('caf\u00e9 \u2116%d' % ((c * 7919 + k * 104729) % 1000003) for k in range(1500))[:20000]
+           for c in range(60)])
+ws.append(['Last', 'LST-1', 5])
+ws.cell(row=6, column=2, value='Row six')
+wide_inline, wide_shared = folder + '/longrow.xlsx', folder + '/longrowshared.xlsx'
+save_both_ways(wide, wide_inline, wide_shared, 'Last')
+
+# More sheets than are read side by side, each of a few thousand rows with
+# gaps, so the rows of later sheets wait their turn: each sheet's rows come
+# back in order under its own name.
+sheets = Workbook()
+for s in range(5):
+    ws = sheets.active if s == 0 else sheets.create_sheet()
+    ws.title = 'Sheet %d' % (s + 1)
+    ws.append(['Item Name', 'SKU', 'Sales Price'])
+    for i in range(3000 + 700 * s):
+        if i % 211 == 7:
+            ws.append([])
+            continue
+        ws.append(['Item %d of sheet %d' % (i, s + 1), 'S%d-%05d' % (s, i), i % 500])
+many_inline, many_shared = folder + '/manysheets.xlsx', folder + '/manysheetsshared.xlsx'
+save_both_ways(sheets, many_inline, many_shared, 'Item 42 of sheet 1')
+
+json.dump({'longrow': read_back(wide_inline), 'longrowshared': read_back(wide_shared),
+           'manysheets': read_back(many_inline), 'manysheetsshared': read_back(many_shared),
+           'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
            'longshared': read_back(long_shared), 'spaced': read_back(spaced_inline),
            'spacedshared': read_back(spaced_shared), 'prefixed': read_back(books)},
           open(folder + '/expected.json', 'w'))
