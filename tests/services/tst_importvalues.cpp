@@ -16,6 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 
@@ -136,6 +141,64 @@ private slots:
             // The reason names the text as written.
             QVERIFY2(problem.startsWith(QStringLiteral("the amount \"%1\" ").arg(text)) && problem.contains(refusal),
                      qPrintable(problem));
+        }
+    }
+
+    // Every amount reads as the nearest double to what is written, as
+    // Python's own reading of the digits gives it: short ones and long ones,
+    // halfway cases, more digits than a double holds, and thousands groups.
+    void amountsReadToTheNearestDouble()
+    {
+        QStringList written{QStringLiteral("0.1"), QStringLiteral("2.675"), QStringLiteral("1,234.56"),
+                            QStringLiteral(".5"), QStringLiteral("5."), QStringLiteral("0.30000000000000004"),
+                            QStringLiteral("999999999999.99"), QStringLiteral("12345678.12345678"),
+                            QStringLiteral("1234567.1234567891"), QStringLiteral("123456789012.3456789"),
+                            QStringLiteral("0.000000000000000000000000001"), QStringLiteral("(12.345678901234567)"),
+                            QStringLiteral("KES 7 654 321.0987654321")};
+        // And a spread of figures of every length a catalogue may hold.
+        quint64 seed = 88172645463325252ull;
+        for (int i = 0; i < 400; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            const int wholeDigits = 1 + int(seed % 12);
+            const int fractionDigits = int((seed >> 8) % 9);
+            QString t = QString::number((seed >> 16) % 1000000000000ull).right(wholeDigits);
+            if (t.size() > 1 && t.startsWith(QLatin1Char('0'))) t[0] = QLatin1Char('7');
+            if (fractionDigits > 0)
+                t += QLatin1Char('.') + QString::number((seed >> 24) + 1000000000ull).right(fractionDigits);
+            written.append(t);
+        }
+        QStringList digits;
+        for (const QString &t : written) {
+            QString d;
+            for (const QChar c : t)
+                if (c.isDigit() || c == QLatin1Char('.')) d += c;
+            digits.append(d);
+        }
+        QProcess p;
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
+        p.start(python, {QStringLiteral("-c"),
+                         QStringLiteral("import sys\nfor d in sys.stdin.read().split():\n    print(float(d).hex())\n")});
+        QVERIFY(p.waitForStarted());
+        p.write(digits.join(QLatin1Char('\n')).toUtf8());
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(expected.size(), written.size());
+        for (int i = 0; i < written.size(); ++i) {
+            bool ok = false;
+            const double value = std::abs(parseImportAmount(written.at(i), &ok));
+            QVERIFY2(ok, qPrintable(written.at(i)));
+            // Python writes the double exactly, in hexadecimal.
+            const double wanted = std::strtod(expected.at(i).toLatin1().constData(), nullptr);
+            char hex[64];
+            std::snprintf(hex, sizeof hex, "%a", value);
+            QVERIFY2(std::memcmp(&value, &wanted, sizeof value) == 0,
+                     qPrintable(written.at(i) + QStringLiteral(": ") + QString::fromLatin1(hex) +
+                                QStringLiteral(" against ") + expected.at(i)));
         }
     }
 
