@@ -11,6 +11,13 @@ namespace {
 
 std::size_t hashText(std::string_view utf8) { return std::hash<std::string_view>{}(utf8); }
 
+// The index holds each slot as two entries: the text's reference, and its
+// hash as far as 32 bits go (enough to place it in any index a reference can
+// fill). A probe reads the text only where the hashes agree, and the index
+// grows without reading the texts again.
+constexpr std::size_t kSlotWidth = 2;
+std::uint32_t slotHash(std::size_t hash) { return std::uint32_t(hash); }
+
 bool isZero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
 
 } // namespace
@@ -36,17 +43,16 @@ ImportTextPool::Ref ImportTextPool::intern(std::string_view utf8)
 {
     const std::size_t hash = hashText(utf8);
     if (!m_index.empty()) {
-        const std::size_t mask = m_index.size() - 1;
+        const std::size_t mask = m_index.size() / kSlotWidth - 1;
         for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const Ref held = m_index[slot];
+            const Ref held = m_index[slot * kSlotWidth];
             if (held == kNull) break;
-            if (view(held) == utf8) return held;
+            if (m_index[slot * kSlotWidth + 1] == slotHash(hash) && view(held) == utf8) return held;
         }
     }
     const Ref ref = store(utf8);
-    // At most half full: each slot probed in vain costs a trip into the
-    // blocks to compare, which a sparser index mostly spares.
-    if ((m_count + 1) * 2 > m_index.size()) growIndex();
+    // At most half full: probing runs stay short.
+    if ((m_count + 1) * 2 > m_index.size() / kSlotWidth) growIndex();
     index(ref, hash);
     ++m_count;
     return ref;
@@ -105,18 +111,19 @@ QString ImportTextPool::text(Ref ref) const
 
 void ImportTextPool::index(Ref ref, std::size_t hash)
 {
-    const std::size_t mask = m_index.size() - 1;
+    const std::size_t mask = m_index.size() / kSlotWidth - 1;
     std::size_t slot = hash & mask;
-    while (m_index[slot] != kNull) slot = (slot + 1) & mask;
-    m_index[slot] = ref;
+    while (m_index[slot * kSlotWidth] != kNull) slot = (slot + 1) & mask;
+    m_index[slot * kSlotWidth] = ref;
+    m_index[slot * kSlotWidth + 1] = slotHash(hash);
 }
 
 void ImportTextPool::growIndex()
 {
     std::vector<Ref> old = std::move(m_index);
-    m_index.assign(std::max<std::size_t>(64, old.size() * 2), kNull);
-    for (const Ref ref : old)
-        if (ref != kNull) index(ref, hashText(view(ref)));
+    m_index.assign(std::max<std::size_t>(64, old.size() / kSlotWidth * 2) * kSlotWidth, kNull);
+    for (std::size_t at = 0; at < old.size(); at += kSlotWidth)
+        if (old[at] != kNull) index(old[at], old[at + 1]);
 }
 
 ImportTextPool::Mark ImportTextPool::mark() const
@@ -141,9 +148,9 @@ void ImportTextPool::rollBack(const Mark &mark)
         if (block + 1 < m_blocks.size()) return true;
         return block + 1 == m_blocks.size() && (ref & (kMaxBlock - 1)) < m_blocks.back().size();
     };
-    for (const Ref ref : old) {
-        if (ref == kNull || !kept(ref)) continue;
-        index(ref, hashText(view(ref)));
+    for (std::size_t at = 0; at < old.size(); at += kSlotWidth) {
+        if (old[at] == kNull || !kept(old[at])) continue;
+        index(old[at], old[at + 1]);
     }
 }
 
