@@ -3,7 +3,7 @@
 // an export.
 //
 // - Export (passphrase mode): the whole read on a connection of its own, the
-//   JSON, zlib at level 9, one PBKDF2 and one AES-256-GCM seal. Its floor:
+//   JSON, zlib, one PBKDF2 and one AES-256-GCM seal. Its floor:
 //   the same tables read with bare prepared statements and the field crypto
 //   into JSON, the same zlib level, one PBKDF2 and one seal.
 // - Restore into an empty vault: the open (PBKDF2, tag, inflate, parse) and
@@ -11,7 +11,8 @@
 //   then the same rows written by bare prepared statements, sealed columns
 //   sealed, in one transaction.
 // - The till during an export on a worker: the longest a sale on this (the
-//   GUI) thread takes while the export runs, and how many went through.
+//   GUI) thread takes while the export runs, how many went through, and the
+//   same sales with no export running.
 // Run each case alone (--benchmark_filter) to read its own peak memory.
 #include "AnonymousPeak.h"
 #include "FreshVault.h"
@@ -37,7 +38,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -210,15 +213,76 @@ void BM_RestoreFloorReference(benchmark::State &state)
     state.counters["peak_anon_MB"] = heap.stop();
 }
 
+// This thread's time on a core and waiting for one, from the scheduler's
+// own account (/proc/thread-self/schedstat), in nanoseconds.
+struct ThreadTimes {
+    qint64 onCpu = 0;
+    qint64 queued = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes t;
+    if (FILE *f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long cpu = 0, queued = 0;
+        if (std::fscanf(f, "%lld %lld", &cpu, &queued) == 2) t = {cpu, queued};
+        std::fclose(f);
+    }
+    return t;
+}
+
+// One sale's wall time and where it went: on a core, waiting for a core
+// (the machine's load), and the rest asleep (a lock, the disk).
+struct SaleTimes {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double queuedMs = 0;
+    double blockedMs() const { return std::max(0.0, wallMs - cpuMs - queuedMs); }
+};
+
+struct SaleRun {
+    std::vector<SaleTimes> sales;
+    void add(const SaleTimes &s) { sales.push_back(s); }
+    const SaleTimes &worst() const
+    {
+        return *std::max_element(sales.begin(), sales.end(),
+                                 [](const SaleTimes &a, const SaleTimes &b) { return a.wallMs < b.wallMs; });
+    }
+    double quantile(double q) const
+    {
+        std::vector<double> walls;
+        for (const SaleTimes &s : sales)
+            walls.push_back(s.wallMs);
+        std::sort(walls.begin(), walls.end());
+        return walls[std::min(walls.size() - 1, std::size_t(q * double(walls.size())))];
+    }
+};
+
+SaleTimes timedSale(int seed, bool *ok)
+{
+    const ThreadTimes before = threadTimes();
+    QElapsedTimer wall;
+    wall.start();
+    FinancialDocument doc;
+    *ok = postFiveProductCashSale(*g_shop, seed, doc);
+    SaleTimes s;
+    s.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    const ThreadTimes after = threadTimes();
+    s.cpuMs = double(after.onCpu - before.onCpu) / 1e6;
+    s.queuedMs = double(after.queued - before.queued) / 1e6;
+    return s;
+}
+
 // Sales on this thread while the export runs on a worker (as the backup page
 // runs it), one every 100 ms, far quicker than any till: the longest one is
-// the longest the GUI thread is held. (Back to back with no pause they would
-// hold the vault's lock nearly always, and the export opens its sealed
-// fields under that lock.)
+// the longest the GUI thread is held. Beside it, as many sales at the same
+// pace with no export running: what "late" is measured against. Each late
+// sale's time is split into time on a core, time waiting for one and time
+// asleep, so a lock or the disk is told apart from a loaded machine.
 void BM_SaleDuringExportReference(benchmark::State &state)
 {
-    double worstMs = 0;
-    int sales = 0;
+    SaleRun during, alone;
+    int seed = 0;
     AnonymousPeak heap;
     for (auto _ : state) {
         std::atomic_bool done{false};
@@ -227,20 +291,32 @@ void BM_SaleDuringExportReference(benchmark::State &state)
             backup::exportBackup(*g_shop->vault, kPassphrase, &out);
             done = true;
         });
-        int seed = 0;
-        while (!done) {
-            QElapsedTimer sale;
-            sale.start();
-            FinancialDocument doc;
-            if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
-            worstMs = std::max(worstMs, sale.nsecsElapsed() / 1e6);
-            ++sales;
+        bool ok = true;
+        while (!done && ok) {
+            during.add(timedSale(seed++, &ok));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         worker.join();
+        state.PauseTiming();
+        for (std::size_t i = alone.sales.size(); ok && i < during.sales.size(); ++i) {
+            alone.add(timedSale(seed++, &ok));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        state.ResumeTiming();
+        if (!ok) state.SkipWithError("sale failed");
     }
-    state.counters["worst_sale_ms"] = worstMs;
-    state.counters["sales_during"] = sales;
+    if (during.sales.empty() || alone.sales.empty()) return;
+    const SaleTimes &worst = during.worst();
+    state.counters["worst_sale_ms"] = worst.wallMs;
+    state.counters["worst_on_cpu_ms"] = worst.cpuMs;
+    state.counters["worst_queued_ms"] = worst.queuedMs;
+    state.counters["worst_asleep_ms"] = worst.blockedMs();
+    state.counters["p90_sale_ms"] = during.quantile(0.9);
+    // How much longer than a usual sale with no export the worst one took.
+    state.counters["worst_late_ms"] = worst.wallMs - alone.quantile(0.5);
+    state.counters["worst_alone_ms"] = alone.worst().wallMs;
+    state.counters["p90_alone_ms"] = alone.quantile(0.9);
+    state.counters["sales_during"] = double(during.sales.size());
 }
 
 BENCHMARK(BM_ExportReference)->Unit(benchmark::kMillisecond)->Iterations(2);

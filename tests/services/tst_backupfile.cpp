@@ -13,6 +13,8 @@
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
 #include "vault/BusinessScope.h"
+#include "vault/SqlHelpers.h"
+#include "vault/WriteScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -645,6 +647,93 @@ private slots:
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         QCOMPARE(shopState(*other), before);
         QCOMPARE(other->listDocuments(other->currentTenantId(), QString()).size(), documentsBefore);
+    }
+
+    // Once it reads, the export takes nothing of the vault's own: with the
+    // till's thread holding the vault's lock and its write transaction for
+    // the whole export (a sale being written), the export still reads every
+    // row, opens every sealed field and seals the file under the vault key
+    // to its end. Bounded, so an export that waits for the vault fails the
+    // test instead of hanging it.
+    void anExportRunsToItsEndWhileTheTillHoldsTheVault()
+    {
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        seedManyCustomers(*source, 300);
+        const QString tenant = source->currentTenantId();
+        for (int i = 0; i < 300; ++i) {
+            FinancialDocument doc;
+            doc.id = QStringLiteral("doc-%1").arg(i);
+            doc.tenant_id = tenant;
+            doc.doc_type = QStringLiteral("invoice");
+            doc.doc_number = QStringLiteral("INV-%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+            doc.customer_phone = QStringLiteral("07%1").arg(i, 8, 10, QLatin1Char('0'));
+            doc.customer_name = QStringLiteral("Customer %1").arg(i);
+            doc.created_at = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate);
+            DocumentLineItem line;
+            line.item_id = QStringLiteral("item-1");
+            line.name = QStringLiteral("Phone X");
+            line.qty = 1;
+            line.unit_price = 1000 + i;
+            doc.line_items.append(line);
+            doc.subtotal = doc.grand_total = line.unit_price;
+            QVERIFY(source->saveDocument(doc, false));
+        }
+        QByteArray plain;
+        QString error;
+        QVERIFY2(backup::exportBackup(*source, QString(), &plain, &error), qPrintable(error));
+        const QJsonObject expected = openRoot(*source, plain, QString());
+
+        std::mutex lock;
+        std::condition_variable changed;
+        bool reading = false, held = false, finished = false;
+        QByteArray bytes;
+        bool exported = false;
+        std::thread worker([&] {
+            const backup::GoOn goOn = [&](const QString &stage) {
+                if (stage != QStringLiteral("Reading the business...")) return true;
+                std::unique_lock<std::mutex> hold(lock);
+                reading = true;
+                changed.notify_all();
+                changed.wait(hold, [&] { return held; });
+                return true;
+            };
+            backup::BackupSnapshot snapshot;
+            exported = backup::snapshotBackup(*source, &snapshot, &error, goOn) &&
+                       backup::sealBackup(snapshot, QString(), &bytes, &error);
+            std::lock_guard<std::mutex> hold(lock);
+            finished = true;
+            changed.notify_all();
+        });
+        bool finishedWhileHeld = false;
+        {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return reading; });
+            }
+            WriteScope till(*source);
+            QVERIFY(till.began());
+            SqlStatement write(till.connection(), "UPDATE inventory_items SET name = 'Phone Y' WHERE id = 'item-1';");
+            QVERIFY(write.exec());
+            std::unique_lock<std::mutex> hold(lock);
+            held = true;
+            changed.notify_all();
+            finishedWhileHeld = changed.wait_for(hold, std::chrono::seconds(60), [&] { return finished; });
+            hold.unlock();
+            QVERIFY(till.commit());
+        }
+        worker.join();
+        QVERIFY(finishedWhileHeld);
+        QVERIFY2(exported, qPrintable(error));
+
+        const QJsonObject root = openRoot(*source, bytes, QString());
+        for (const char *key : {"documents", "customers", "inventory", "serial_units", "layaway_plans_raw"})
+            QCOMPARE(root.value(QLatin1String(key)), expected.value(QLatin1String(key)));
+        const QJsonArray documents = root.value(QStringLiteral("documents")).toArray();
+        QCOMPARE(documents.size(), 300);
+        QCOMPARE(documents.at(0).toObject().value(QStringLiteral("line_items")).toArray().at(0).toObject()
+                     .value(QStringLiteral("unit_price")).toDouble(), 1299.0);
     }
 
     void aCancelledExportKeepsTheOldFile_data()

@@ -832,7 +832,9 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
         return failWith(error, deflater.tooLarge()
                                    ? kTooLargeForABackup
                                    : QStringLiteral("The backup could not be compressed; no backup was written."));
-    if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
+    // Every row came through the backup's own connection and transaction, so
+    // the vault's connection (and its lock, which a sale holds) is not asked
+    // again: a read that failed there is counted here.
     if (failedSqlStepsOnThisThread() != faultsBefore) return failWith(error, unreadable);
     out->compressed = std::move(compressed);
     out->vault = &vault;
