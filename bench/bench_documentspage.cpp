@@ -5,10 +5,12 @@
 // and opening the document editor.
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
+#include "records/DocumentQuery.h"
 #include "records/Documents.h"
 
 #include "data/tables/CatalogueSnapshot.h"
 #include "pages/documents/DocumentEditor.h"
+#include "pages/documents/DocumentKinds.h"
 #include "pages/documents/DocumentsModel.h"
 #include "pages/documents/DocumentsPage.h"
 
@@ -298,6 +300,38 @@ void BM_DocumentsRefreshAfterSale(benchmark::State &state)
     }
 }
 
+// One month of the archive as a screen shows it, the kind, segment and
+// status filters and the month's bounds in SQL: the newest screen of rows
+// (full documents, their party opened) and the month's totals over the
+// same filters. 0: every document; 1: the invoices segment, open ones;
+// 2: receipts alone, settled ones.
+void BM_DocumentsMonthScreen(benchmark::State &state)
+{
+    const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
+    DocumentQuery month;
+    month.from = to.addMonths(-1).toString(Qt::ISODateWithMs);
+    month.until = to.toString(Qt::ISODateWithMs);
+    month.limit = 20;
+    if (state.range(0) == 1) {
+        month.docTypes = documentSegments()[1].kinds;
+        month.statusClass = DocumentQuery::StatusClass::Open;
+    } else if (state.range(0) == 2) {
+        month.docType = QStringLiteral("receipt");
+        month.statusClass = DocumentQuery::StatusClass::Settled;
+    }
+    DocumentQuery wholeMonth = month;
+    wholeMonth.limit = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const std::vector<FinancialDocument> screen = g_shop->vault->listDocuments(g_shop->tenant, month);
+        const DocumentTotals totals = g_shop->vault->documentTotals(g_shop->tenant, wholeMonth);
+        if (screen.empty() || totals.count < int(screen.size())) state.SkipWithError("no documents that month");
+        rows = totals.count;
+        benchmark::DoNotOptimize(totals);
+    }
+    state.counters["month_rows"] = rows;
+}
+
 void BM_DocumentEditorOpen(benchmark::State &state)
 {
     sharedPage();
@@ -321,6 +355,7 @@ BENCHMARK(BM_DocumentsFirstSecondAfterSwitch)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_DocumentsSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DocumentsMonthScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentEditorOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

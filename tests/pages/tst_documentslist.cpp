@@ -9,6 +9,7 @@
 #include "records/DocumentQuery.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -87,6 +88,7 @@ private slots:
     void searchHitOnADocumentNotListedYet();
     void searchTypedBeforeTheOlderRowsCome();
     void rowChangedWhileShown();
+    void changesUnderASearchListAsTheSearchAfresh();
     void periodWithFiltersAndSearch_data();
     void periodWithFiltersAndSearch();
     void periodTotalsAgreeWithTheVault_data();
@@ -171,6 +173,34 @@ void TestDocumentsList::rowChangedWhileShown()
     f.search("cement");
     QVERIFY(!f.listedNumbers().contains("INV-0001"));
     QVERIFY(f.listedNumbers().contains("LPO-0001"));
+}
+
+// A search by party on screen while documents change: a new one of that
+// party comes in, one renamed away goes, and the rows shown are those the
+// same search typed afresh shows.
+void TestDocumentsList::changesUnderASearchListAsTheSearchAfresh()
+{
+    DocumentsPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(saveMonth(f));
+    QVERIFY(f.openPage());
+    f.search("baraka");
+    QVERIFY(f.listedNumbers().contains("INV-0001"));
+    FinancialDocument renamed;
+    for (const DocumentArchiveEntry &e : f.vault()->archiveEntries(kTillTenant))
+        if (e.doc_number == QLatin1String("INV-0001")) QVERIFY(f.vault()->findDocument(kTillTenant, e.id, &renamed));
+    renamed.customer_name = QStringLiteral("Jamhuri Traders");
+    QVERIFY(f.save(renamed));
+    FinancialDocument added = archivedDoc("invoice", "INV-0010", "sent", 90, at(19, 10));
+    added.customer_name = QStringLiteral("Baraka Hardware");
+    QVERIFY(f.save(added));
+    f.page()->refresh();
+    const QStringList kept = f.listedNumbers();
+    QVERIFY(kept.contains("INV-0010"));
+    QVERIFY(!kept.contains("INV-0001"));
+    f.search(QString());
+    f.search("baraka");
+    QCOMPARE(kept, f.listedNumbers());
 }
 
 void TestDocumentsList::periodWithFiltersAndSearch_data()
@@ -358,6 +388,12 @@ void TestDocumentsList::changesFiledInPlaceListAsAFreshList()
                              i % 3 ? QStringLiteral("paid") : QStringLiteral("sent"), 100 + i, 1 + i / 4, i % 4 * 5));
     DocumentsModel kept;
     kept.setEntries(archiveOf(docs));
+    // And with the filter set while the changes come: each comes in as a
+    // row of its own, the view is never reset.
+    DocumentsModel filtered;
+    filtered.setEntries(archiveOf(docs));
+    filtered.setFilter(kind, {}, status, search);
+    QSignalSpy resets(&filtered, &QAbstractItemModel::modelReset);
 
     std::vector<DocumentArchiveEntry> changed;
     // A sale on top, and a document dated back between the others.
@@ -376,6 +412,8 @@ void TestDocumentsList::changesFiledInPlaceListAsAFreshList()
     moved.created_at = at(9, 23);
     changed.push_back(moved);
     kept.updateEntries(changed);
+    filtered.updateEntries(changed);
+    QVERIFY(resets.isEmpty());
 
     for (const DocumentArchiveEntry &c : changed) {
         const auto it = std::find_if(docs.begin(), docs.end(), [&](const DocumentArchiveEntry &d) { return d.id == c.id; });
@@ -389,6 +427,7 @@ void TestDocumentsList::changesFiledInPlaceListAsAFreshList()
     kept.setFilter(kind, {}, status, search);
     fresh.setFilter(kind, {}, status, search);
     QCOMPARE(numbersOf(kept), numbersOf(fresh));
+    QCOMPARE(numbersOf(filtered), numbersOf(fresh));
     QVERIFY(kept.rowCount() > 0 || search == QLatin1String("inv-0002"));
     QCOMPARE(kept.entryCount(), fresh.entryCount());
     QCOMPARE(kept.oldestCreated(), fresh.oldestCreated());

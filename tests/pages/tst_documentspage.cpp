@@ -12,6 +12,7 @@
 #include "uikit/SaveFileChooser.h"
 
 #include <QDoubleSpinBox>
+#include <QScrollBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -73,6 +74,8 @@ private slots:
     void archiveReadInPages();
     void documentChangedWhileTheArchiveIsRead();
     void sealedFieldsOpenedForTheRowsShown();
+    void documentsArrivingKeepTheView_data();
+    void documentsArrivingKeepTheView();
 };
 
 void TestDocumentsPage::rowTexts_data()
@@ -821,6 +824,62 @@ void TestDocumentsPage::sealedFieldsOpenedForTheRowsShown()
     QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("DocumentSearch")), QStringLiteral("n3z"));
     QCOMPARE(page.model()->rowCount(), 1);
     QCOMPARE(page.model()->entryAt(0)->doc_number, QString("RCP-0003"));
+}
+
+void TestDocumentsPage::documentsArrivingKeepTheView_data()
+{
+    QTest::addColumn<bool>("scrolled");
+    QTest::addColumn<int>("hour"); // when the new document was made, in the run of receipts
+    QTest::addColumn<bool>("newShownOnTop");
+    QTest::newRow("a sale while scrolled down") << true << 600 << false;
+    QTest::newRow("a sale at the top") << false << 600 << true;
+    QTest::newRow("dated back below the rows in view") << true << 50 << false;
+    QTest::newRow("dated back above the rows in view") << true << 400 << false;
+}
+
+// Documents written while the archive is on screen come in as rows of their
+// own: the rows in view stay where they were when the operator has scrolled
+// down (at the top a new sale shows at once), and the selected document
+// stays selected.
+void TestDocumentsPage::documentsArrivingKeepTheView()
+{
+    QFETCH(bool, scrolled);
+    QFETCH(int, hour);
+    QFETCH(bool, newShownOnTop);
+    DocumentsPageFixture f;
+    QVERIFY(f.opened);
+    for (int i = 0; i < 430; ++i)
+        QVERIFY(f.save(hourlyReceipt(i)));
+    QVERIFY(f.openPage());
+    QTableView *table = f.page()->table();
+    if (scrolled) {
+        table->scrollTo(f.model()->index(f.rowOf("RCP-0300"), 0), QAbstractItemView::PositionAtTop);
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() + 7);
+    }
+    QApplication::processEvents();
+    const QString topBefore = f.model()->entryAt(table->rowAt(0))->doc_number;
+    const int topY = table->rowViewportPosition(table->rowAt(0));
+    const QString picked = f.model()->entryAt(table->rowAt(0) + 2)->doc_number;
+    table->selectRow(f.rowOf(picked));
+
+    FinancialDocument late = hourlyReceipt(hour);
+    late.doc_number = QStringLiteral("RCP-NEW");
+    QVERIFY(f.save(late));
+    f.page()->refresh();
+    QApplication::processEvents();
+    QCOMPARE(f.model()->rowCount(), 431);
+    QVERIFY(f.rowOf("RCP-NEW") >= 0);
+
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(f.model()->entryAt(selected.first().row())->doc_number, picked);
+    const QString topAfter = f.model()->entryAt(table->rowAt(0))->doc_number;
+    if (newShownOnTop) {
+        QCOMPARE(topAfter, QString("RCP-NEW"));
+    } else {
+        QCOMPARE(topAfter, topBefore);
+        QCOMPARE(table->rowViewportPosition(table->rowAt(0)), topY);
+    }
 }
 
 QTEST_MAIN(TestDocumentsPage)

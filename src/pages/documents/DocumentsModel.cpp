@@ -248,9 +248,57 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
             m_order.erase(std::find(m_order.begin(), m_order.end(), key));
             placeByTime(key);
         }
+        refileShown(key, moved);
     }
-    m_narrowable = false;
-    applyFilter();
+}
+
+int DocumentsModel::shownPlaceOf(int key) const
+{
+    // The rows shown keep the order of every row: newest first, a row ahead
+    // of those of its own moment, as placeByTime files it.
+    const QString created = m_rows.createdAt(key);
+    const auto at = std::lower_bound(m_visible.begin(), m_visible.end(), created,
+                                     [this](int x, const QString &c) { return m_rows.createdAt(x) > c; });
+    return int(at - m_visible.begin());
+}
+
+void DocumentsModel::refileShown(int key, bool moved)
+{
+    // One row in, out or moved, and no other: the view keeps its place,
+    // its selection and what it laid out of the rest.
+    const auto was = std::find(m_visible.begin(), m_visible.end(), key);
+    const int from = was == m_visible.end() ? -1 : int(was - m_visible.begin());
+    const bool shows = accepts(key);
+    if (from < 0 && !shows) return;
+    if (from >= 0 && !shows) {
+        beginRemoveRows(QModelIndex(), from, from);
+        m_visible.erase(m_visible.begin() + from);
+        endRemoveRows();
+        return;
+    }
+    if (from < 0) {
+        const int to = shownPlaceOf(key);
+        beginInsertRows(QModelIndex(), to, to);
+        m_visible.insert(m_visible.begin() + to, key);
+        endInsertRows();
+        return;
+    }
+    if (!moved) {
+        emit dataChanged(index(from, 0), index(from, ColumnCount - 1));
+        return;
+    }
+    // Its new place among the others, found without it.
+    m_visible.erase(m_visible.begin() + from);
+    const int to = shownPlaceOf(key);
+    m_visible.insert(m_visible.begin() + from, key);
+    if (to == from) {
+        emit dataChanged(index(from, 0), index(from, ColumnCount - 1));
+        return;
+    }
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    m_visible.erase(m_visible.begin() + from);
+    m_visible.insert(m_visible.begin() + to, key);
+    endMoveRows();
 }
 
 void DocumentsModel::classify(Row &row)
@@ -279,11 +327,20 @@ bool DocumentsModel::markIndexed(const std::vector<QString> &ids)
 
 void DocumentsModel::addSearchTexts(DocumentTextIndex::Part part, const std::function<bool(const QString &)> &skip)
 {
-    const bool any = markIndexed(m_index.add(std::move(part), skip));
-    if (any && !m_search.isEmpty()) {
-        m_narrowable = false; // rows may match now that did not
-        applyFilter();
+    const std::vector<QString> filed = m_index.add(std::move(part), skip);
+    const bool any = markIndexed(filed);
+    if (!any || m_search.isEmpty()) return;
+    // Rows may match now that did not: the few of a refresh each take their
+    // place; a worker's batch is searched for over every row again.
+    if (filed.size() <= std::size_t(kRefiledTexts)) {
+        for (const QString &id : filed) {
+            const int key = m_rows.keyOf(id);
+            if (key >= 0) refileShown(key, false);
+        }
+        return;
     }
+    m_narrowable = false;
+    applyFilter();
 }
 
 void DocumentsModel::setTexts(const std::vector<DocumentArchiveText> &texts)

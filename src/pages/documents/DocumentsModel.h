@@ -86,7 +86,8 @@ public:
     // the rows already held nor rehash their index.
     void reserve(int rows);
     QString oldestCreated() const;
-    // Documents written since (new ones or changed ones); others are kept.
+    // Documents written since (new ones or changed ones); others are kept,
+    // and the view is told of the rows that came, went or moved alone.
     void updateEntries(const std::vector<DocumentArchiveEntry> &changed);
     // Party and notes of some documents as they are now: into the search
     // index, and into the rows shown.
@@ -140,6 +141,13 @@ private:
     int fileRow(const Row &row);
     // Puts a new row's key in its place, newest first.
     void placeByTime(int key);
+    // Where a row the filter takes goes among the rows shown.
+    int shownPlaceOf(int key) const;
+    // Shows, hides or moves one row as the filter now takes it, telling
+    // the view of that row alone (`moved`: its time changed).
+    void refileShown(int key, bool moved);
+    // Search texts of up to this many documents are filed row by row.
+    static constexpr int kRefiledTexts = 64;
     // Drops the hays replaced since (once they are most of the buffer).
     void packHays();
     void applyFilter();

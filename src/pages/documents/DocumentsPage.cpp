@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QTableView>
@@ -681,7 +682,21 @@ void DocumentsPage::refresh()
             // Only what moved: documents written since the newest update seen.
             const std::vector<DocumentArchiveEntry> changed =
                 m_vault->archiveEntries(m_tenant, m_model->newestUpdate());
+            // Scrolled down the archive, the rows in view stay where they
+            // are when documents come above them; at the top, a new sale
+            // shows at once.
+            QScrollBar *scroll = m_table->verticalScrollBar();
+            const int scrolled = scroll->value();
+            const int topRow = scrolled > 0 ? m_table->rowAt(0) : -1;
+            const QString topId = topRow >= 0 ? m_model->index(topRow, 0).data(DocumentsModel::DocumentIdRole).toString()
+                                              : QString();
+            const int topY = topRow >= 0 ? m_table->rowViewportPosition(topRow) : 0;
             m_model->updateEntries(changed);
+            const int nowTop = topId.isEmpty() ? -1 : m_model->rowOfId(topId);
+            if (nowTop >= 0 && nowTop != topRow) {
+                m_table->doItemsLayout();
+                scroll->setValue(m_table->verticalHeader()->sectionPosition(nowTop) - topY);
+            }
             QStringList ids;
             for (const DocumentArchiveEntry &e : changed)
                 ids << e.id;
