@@ -13,9 +13,13 @@
 // - The till during an export on a worker: the longest a sale on this (the
 //   GUI) thread takes while the export runs, how many went through, and the
 //   same sales with no export running.
+// - The till during a restore on this thread: sales fall due every 100 ms
+//   while the restore runs; how late the latest one was done, past its due
+//   moment, and the GUI thread's longest turn.
 // Run each case alone (--benchmark_filter) to read its own peak memory.
 #include "AnonymousPeak.h"
 #include "FreshVault.h"
+#include "GuiTurnProbe.h"
 #include "ReferenceShop.h"
 
 #include "services/backup/BackupFormat.h"
@@ -28,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -319,11 +324,62 @@ void BM_SaleDuringExportReference(benchmark::State &state)
     state.counters["sales_during"] = double(during.sales.size());
 }
 
+void BM_SaleDuringRestoreReference(benchmark::State &state)
+{
+    const QByteArray file = referenceBackup();
+    double worstLateMs = 0;
+    double longestTurnMs = 0;
+    int sales = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = std::make_unique<test::FreshVault<VaultDatabase>>();
+        if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
+        state.ResumeTiming();
+        // A sale falls due every 100 ms on this thread; it is as late as the
+        // moment it is done is past the moment it fell due.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextDueNs = 100'000'000;
+        bool restoring = true;
+        int seed = 0;
+        QTimer till;
+        till.setInterval(1);
+        QObject::connect(&till, &QTimer::timeout, [&] {
+            if (clock.nsecsElapsed() < nextDueNs) return;
+            FinancialDocument doc;
+            if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
+            worstLateMs = std::max(worstLateMs, double(clock.nsecsElapsed() - nextDueNs) / 1e6);
+            ++sales;
+            nextDueNs += 100'000'000;
+            if (!restoring) till.stop();
+        });
+        till.start();
+        GuiTurnProbe probe;
+        probe.start();
+        QTimer::singleShot(0, [&] {
+            const backup::RestoreOutcome outcome = backup::importBackup(**target, file, kPassphrase);
+            if (outcome.restored < 0) state.SkipWithError(qPrintable(outcome.error));
+            restoring = false;
+            longestTurnMs = std::max(longestTurnMs, probe.stop());
+        });
+        // The restore, then the sale that fell due during it.
+        while (restoring || till.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+    state.counters["worst_sale_late_ms"] = worstLateMs;
+    state.counters["sales_during"] = sales;
+    state.counters["longest_turn_ms"] = longestTurnMs;
+}
+
 BENCHMARK(BM_ExportReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportFloorReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RestoreFloorReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaleDuringExportReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaleDuringRestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

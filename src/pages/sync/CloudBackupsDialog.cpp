@@ -98,7 +98,7 @@ void SyncVaultPage::openCloudBackupsBrowserDialog()
                     return;
                 }
                 QByteArray bytes = reply.backup;
-                QJsonObject root;
+                backup::OpenedBackup root;
                 QString error;
                 bool cancelled = false;
                 bool opened = openBackupBesideTheTill(QString(), &bytes, typed, &root, &error, &cancelled);

@@ -638,7 +638,7 @@ void SyncVaultPage::restoreEncryptedBackup()
 }
 
 bool SyncVaultPage::openBackupBesideTheTill(const QString &path, QByteArray *bytes, const QString &password,
-                                            QJsonObject *root, QString *error, bool *cancelled)
+                                            backup::OpenedBackup *root, QString *error, bool *cancelled)
 {
     // Reading, key derivation, the tag check, inflating and parsing run off
     // the GUI thread; only the rows are written here, in one write scope.
@@ -668,7 +668,7 @@ bool SyncVaultPage::confirmMerge(QWidget *parent)
             .arg(business));
 }
 
-backup::RestoreOutcome SyncVaultPage::applyOpenedBackup(const QJsonObject &root)
+backup::RestoreOutcome SyncVaultPage::applyOpenedBackup(const backup::OpenedBackup &root)
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     backup::RestoreOutcome outcome = backup::applyBackup(*m_vault, root);
@@ -683,7 +683,7 @@ void SyncVaultPage::restoreBackupFromFile(const QString &path)
         return;
     const QString stored = m_vault->readSecureValue(QLatin1String(backup::kPassphraseKey));
     QByteArray bytes;
-    QJsonObject root;
+    backup::OpenedBackup root;
     QString error;
     bool cancelled = false;
     bool opened = openBackupBesideTheTill(path, &bytes, stored, &root, &error, &cancelled);

@@ -26,6 +26,7 @@ class TableViewStack;
 class VaultDatabase;
 namespace backup {
 class CloudBackups;
+class OpenedBackup;
 struct RestoreOutcome;
 }
 
@@ -101,12 +102,12 @@ private:
     void writeFlag(const char *key, bool on);
     // Opens a backup (the file at `path` read first when *bytes is empty) on
     // a worker behind the progress dialog; *cancelled when Cancel was pressed.
-    bool openBackupBesideTheTill(const QString &path, QByteArray *bytes, const QString &password, QJsonObject *root,
+    bool openBackupBesideTheTill(const QString &path, QByteArray *bytes, const QString &password, backup::OpenedBackup *root,
                                  QString *error, bool *cancelled);
     // Asks before an opened backup is written: what a merge into the
     // signed-in business does. True only for Yes.
     bool confirmMerge(QWidget *parent);
-    backup::RestoreOutcome applyOpenedBackup(const QJsonObject &root);
+    backup::RestoreOutcome applyOpenedBackup(const backup::OpenedBackup &root);
     FlowQuestions &questions() const;
 
     VaultDatabase *m_vault = nullptr;

@@ -95,8 +95,8 @@ QByteArray sealCompressed(const QByteArray &compressed, const QString &passphras
     return out;
 }
 
-bool openDocument(const QByteArray &file, const QString &passphrase, const VaultCore &vault, QByteArray *json,
-                  QString *error)
+bool openSealed(const QByteArray &file, const QString &passphrase, const VaultCore &vault, QByteArray *plain,
+                QString *error)
 {
     if (file.size() > kMaxBackupBytes) {
         setError(error, kFileTooLarge);
@@ -111,22 +111,31 @@ bool openDocument(const QByteArray &file, const QString &passphrase, const Vault
     const QByteArray payload =
         QByteArray::fromRawData(file.constData() + kMagicBytes + 1, file.size() - kMagicBytes - 1);
     bool ok = false;
-    QByteArray plain;
+    QByteArray opened;
     if (mode == kPassphraseMode) {
         if (passphrase.isEmpty()) {
             setError(error, kPassphraseRequired);
             return false;
         }
-        plain = decryptWithPassphrase(payload, passphrase, magicBytes(), &ok);
+        opened = decryptWithPassphrase(payload, passphrase, magicBytes(), &ok);
     } else {
         // Any other mode byte is tried as the vault's own key: a changed byte
         // then fails the tag check like any other tampering.
-        plain = vault.decryptWithVaultKey(payload, magicBytes(), &ok);
+        opened = vault.decryptWithVaultKey(payload, magicBytes(), &ok);
     }
-    if (!ok || plain.isEmpty()) {
+    if (!ok || opened.isEmpty()) {
         setError(error, kOpenFailed);
         return false;
     }
+    if (plain) *plain = std::move(opened);
+    return true;
+}
+
+bool openDocument(const QByteArray &file, const QString &passphrase, const VaultCore &vault, QByteArray *json,
+                  QString *error)
+{
+    QByteArray plain;
+    if (!openSealed(file, passphrase, vault, &plain, error)) return false;
     QByteArray text;
     if (!inflateDocument(plain, &text, error)) return false;
     if (json) *json = std::move(text);

@@ -52,5 +52,9 @@ QByteArray sealCompressed(const QByteArray &compressed, const QString &passphras
 // than it declares is refused as damaged the moment it does.
 bool openDocument(const QByteArray &file, const QString &passphrase, const VaultCore &vault, QByteArray *json,
                   QString *error);
+// The container opened but not inflated: the 4-byte length and the zlib
+// stream, for a reader that inflates it as it goes (BackupReading.h).
+bool openSealed(const QByteArray &file, const QString &passphrase, const VaultCore &vault, QByteArray *plain,
+                QString *error);
 
 } // namespace solvanta::backup

@@ -14,6 +14,7 @@
 #include "records/RecordValues.h"
 #include "records/ZReport.h"
 #include "records/access/StaffRole.h"
+#include "data/documents/DocumentRestore.h"
 #include "data/sales/ZReportRestore.h"
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
@@ -130,33 +131,103 @@ const TableForm *const kAllTables[] = {&kCategories, &kInventory, &kSerials,  &k
                                        &kJournals,   &kDepartments, &kPositions, &kAttendances, &kTasks,
                                        &kLeave,      &kPayroll,   &kZReports, &kCampaigns,   &kFeedback};
 
+// What a restore reads of a backup: a document parsed whole, or one opened
+// to be read table by table as the rows are written.
+class BackupContent {
+public:
+    enum class Kind { Absent, List, Text, Other };
+    struct Shape {
+        Kind kind = Kind::Absent;
+        qsizetype firstNonRecord = 0; // 1-based; 0 when every row is a record
+    };
+    virtual ~BackupContent() = default;
+    // A member that is not a table (the header, a stored collection).
+    virtual QJsonValue value(const QString &key) const = 0;
+    // Each row of a table in the file's order; false with *error when a row
+    // cannot be read, or when `each` said stop (then *error is left empty).
+    virtual bool rows(const QString &key, const std::function<bool(const QJsonObject &)> &each,
+                      QString *error) const = 0;
+    virtual Shape shape(const QString &key) const = 0;
+};
+
+class ParsedContent : public BackupContent {
+public:
+    explicit ParsedContent(const QJsonObject &root) : m_root(root) {}
+    QJsonValue value(const QString &key) const override { return m_root.value(key); }
+    bool rows(const QString &key, const std::function<bool(const QJsonObject &)> &each, QString *) const override
+    {
+        for (const QJsonValue &row : m_root.value(key).toArray())
+            if (!each(row.toObject())) return false;
+        return true;
+    }
+    Shape shape(const QString &key) const override
+    {
+        const QJsonValue value = m_root.value(key);
+        Shape shape;
+        if (value.isUndefined()) return shape;
+        shape.kind = value.isArray() ? Kind::List : value.isString() ? Kind::Text : Kind::Other;
+        if (value.isArray()) {
+            const QJsonArray rows = value.toArray();
+            for (qsizetype i = 0; i < rows.size() && shape.firstNonRecord == 0; ++i)
+                if (!rows.at(i).isObject()) shape.firstNonRecord = i + 1;
+        }
+        return shape;
+    }
+
+private:
+    QJsonObject m_root;
+};
+
+class StreamedContent : public BackupContent {
+public:
+    explicit StreamedContent(const OpenedBackup &opened) : m_opened(opened) {}
+    QJsonValue value(const QString &key) const override { return m_opened.value(key); }
+    bool rows(const QString &key, const std::function<bool(const QJsonObject &)> &each,
+              QString *error) const override
+    {
+        return m_opened.rows(key, each, error);
+    }
+    Shape shape(const QString &key) const override
+    {
+        const OpenedBackup::Form form = m_opened.form(key);
+        Shape shape;
+        shape.kind = form.kind == 'a'   ? Kind::List
+                     : form.kind == 's' ? Kind::Text
+                     : form.kind == 'o' ? Kind::Other
+                                        : Kind::Absent;
+        shape.firstNonRecord = form.firstNonRecord;
+        return shape;
+    }
+
+private:
+    const OpenedBackup &m_opened;
+};
+
 // Why a document cannot be a backup of this program, the first thing found;
 // empty when every table it carries is a list of records and every stored
 // collection is text. A table or collection it does not carry is fine (an
 // older file has fewer). Checked before anything is written, so a damaged
 // file restores nothing rather than the part of it that could be read.
-QString shapeRefusal(const QJsonObject &root)
+QString shapeRefusal(const BackupContent &content)
 {
     const QString damaged = QStringLiteral("The backup is damaged: %1. Nothing was restored.");
     for (const TableForm *form : kAllTables) {
-        const QJsonValue value = root.value(QLatin1String(form->key));
-        if (value.isUndefined()) continue;
-        if (!value.isArray())
+        const BackupContent::Shape shape = content.shape(QLatin1String(form->key));
+        if (shape.kind == BackupContent::Kind::Absent) continue;
+        if (shape.kind != BackupContent::Kind::List)
             return damaged.arg(QStringLiteral("its \"%1\" is not a list of rows").arg(QLatin1String(form->key)));
-        const QJsonArray rows = value.toArray();
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            if (!rows.at(i).isObject())
-                return damaged.arg(QStringLiteral("row %1 of its \"%2\" is not a record")
-                                       .arg(i + 1)
-                                       .arg(QLatin1String(form->key)));
+        if (shape.firstNonRecord > 0)
+            return damaged.arg(QStringLiteral("row %1 of its \"%2\" is not a record")
+                                   .arg(shape.firstNonRecord)
+                                   .arg(QLatin1String(form->key)));
     }
     QStringList textKeys;
     for (const char *prefix : kCollectionPrefixes)
         textKeys << QLatin1String(prefix) + QStringLiteral("raw");
     textKeys << QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw");
     for (const QString &key : std::as_const(textKeys)) {
-        const QJsonValue value = root.value(key);
-        if (!value.isUndefined() && !value.isString())
+        const BackupContent::Kind kind = content.shape(key).kind;
+        if (kind != BackupContent::Kind::Absent && kind != BackupContent::Kind::Text)
             return damaged.arg(QStringLiteral("its \"%1\" is not stored text").arg(key));
     }
     return QString();
@@ -164,7 +235,7 @@ QString shapeRefusal(const QJsonObject &root)
 
 // A backup written by a newer program may carry what this one cannot read;
 // restoring the rest as a plain success would drop that without a word.
-QString versionRefusal(const QJsonObject &root)
+QString versionRefusal(const BackupContent &root)
 {
     const QString written = root.value(QLatin1String("version")).toString();
     if (written.isEmpty()) return QString();
@@ -208,28 +279,6 @@ QSet<QString> idsHeldByOthers(WriteScope &scope, const char *table, const QStrin
         ids.insert(q.text(0));
     *ok = step == SQLITE_DONE;
     return ids;
-}
-
-// The order a restore writes an array's rows in. A file lists its documents
-// newest first; written in that order, every index on a date or a number
-// grows at its front, where SQLite splits a page at nearly every row. Oldest
-// first, they grow at their end, as they did in the shop. Each row is saved
-// on its own (the issued numbers keep the highest), so the order changes
-// nothing else.
-enum class RowOrder { AsInFile, OldestFirst };
-
-std::vector<qsizetype> rowOrder(const QJsonArray &array, RowOrder order)
-{
-    std::vector<qsizetype> indexes(size_t(array.size()));
-    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
-    if (order == RowOrder::AsInFile) return indexes;
-    std::vector<QString> created;
-    created.reserve(indexes.size());
-    for (const QJsonValue &value : array)
-        created.push_back(value.toObject().value(QLatin1String("created_at")).toString());
-    std::stable_sort(indexes.begin(), indexes.end(),
-                     [&](qsizetype a, qsizetype b) { return created[size_t(a)] < created[size_t(b)]; });
-    return indexes;
 }
 
 // Every row a restore writes is queued for the cloud like any other change:
@@ -282,7 +331,7 @@ bool readChangedRows(WriteScope &scope, const QString &tenant, const QString &mo
 
 // The backup's moment as the vault's stamps begin ("yyyy-MM-ddTHH:mm:ss",
 // UTC); empty when the file names none.
-QString backupMoment(const QJsonObject &root)
+QString backupMoment(const BackupContent &root)
 {
     const QDateTime at = QDateTime::fromString(root.value(QLatin1String("exported_at")).toString(), Qt::ISODate);
     return at.isValid() ? at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
@@ -297,34 +346,32 @@ public:
     {
     }
 
-    // Reads each row of the array, hands it to `save` and counts it; false
-    // (with the message) on the first row that cannot be written.
+    // Reads each row of the table, hands it to `save` and counts it; false
+    // (with the message) on the first row that cannot be read or written.
     template <class T>
-    bool rows(const QJsonObject &root, const TableForm &form, const std::function<bool(T &, QString *)> &save,
-              const std::function<bool(T &, const QJsonObject &)> &adjust = {},
-              RowOrder order = RowOrder::AsInFile)
+    bool rows(const BackupContent &content, const TableForm &form, const std::function<bool(T &, QString *)> &save,
+              const std::function<bool(T &, const QJsonObject &)> &adjust = {})
     {
-        const QJsonArray array = root.value(QLatin1String(form.key)).toArray();
-        if (array.isEmpty()) return true;
+        if (content.shape(QLatin1String(form.key)).kind == BackupContent::Kind::Absent) return true;
         const QSet<QString> others = heldByOthers(form);
         if (!m_outcome.error.isEmpty()) return false;
         const QSet<QString> changedHere = m_changed.value(QLatin1String(form.key));
-        for (const qsizetype index : rowOrder(array, order)) {
-            const QJsonObject object = array.at(index).toObject();
+        QString unread;
+        const bool whole = content.rows(QLatin1String(form.key), [&](const QJsonObject &object) {
             T row = T::fromJson(withRecordKeys(object, form));
             if constexpr (requires { row.tenant_id; }) row.tenant_id = m_tenant;
-            if (adjust && !adjust(row, object)) continue;
+            if (adjust && !adjust(row, object)) return true;
             const QString id = object.value(QLatin1String("id")).toString();
             if (!id.isEmpty() && others.contains(id)) {
                 m_outcome.leftAlone.append(
                     QStringLiteral("%1 \"%2\"").arg(QLatin1String(form.label), rowName(object)));
-                continue;
+                return true;
             }
             if (!id.isEmpty() && changedHere.contains(id)) {
                 // Changed in the vault after the backup: the vault's row stands.
                 ++m_kept;
                 ++m_count;
-                continue;
+                return true;
             }
             QString why;
             if (!save(row, &why)) {
@@ -334,8 +381,10 @@ public:
                 return false;
             }
             ++m_count;
-        }
-        return true;
+            return true;
+        }, &unread);
+        if (!whole && m_outcome.error.isEmpty()) m_outcome.error = unread;
+        return whole;
     }
 
     // The ids other businesses hold in the form's table; a read that fails
@@ -352,23 +401,27 @@ public:
 
     // The sealed Z reports, every figure as carried; one the vault already
     // holds as the backup does counts as restored (restoreZReports).
-    bool zReports(const QJsonObject &root)
+    bool zReports(const BackupContent &content)
     {
-        const QJsonArray array = root.value(QLatin1String(kZReports.key)).toArray();
-        if (array.isEmpty()) return true;
+        if (content.shape(QLatin1String(kZReports.key)).kind == BackupContent::Kind::Absent) return true;
         const QSet<QString> others = heldByOthers(kZReports);
         if (!m_outcome.error.isEmpty()) return false;
         std::vector<ZReport> reports;
-        reports.reserve(size_t(array.size()));
-        for (const QJsonValue &value : array) {
-            ZReport report = ZReport::fromJson(value.toObject());
+        QString unread;
+        const bool whole = content.rows(QLatin1String(kZReports.key), [&](const QJsonObject &object) {
+            ZReport report = ZReport::fromJson(object);
             report.tenant_id = m_tenant;
             if (!report.id.isEmpty() && others.contains(report.id)) {
                 m_outcome.leftAlone.append(
                     QStringLiteral("%1 \"%2\"").arg(QLatin1String(kZReports.label), zReportTitle(report)));
-                continue;
+                return true;
             }
             reports.push_back(std::move(report));
+            return true;
+        }, &unread);
+        if (!whole) {
+            m_outcome.error = unread;
+            return false;
         }
         ZReportsRestored done;
         if (!restoreZReports(m_vault, reports, kQueueForCloud, &done, &m_outcome.error)) return false;
@@ -378,7 +431,10 @@ public:
 
     int count() const { return m_count; }
     int kept() const { return m_kept; }
+    // The products of the file, whether written, kept or left alone.
+    QSet<QString> &products() { return m_products; }
     VaultDatabase &vault() { return m_vault; }
+    WriteScope &scope() { return m_scope; }
     const QString &tenant() const { return m_tenant; }
 
 private:
@@ -389,6 +445,7 @@ private:
     ChangedRows m_changed;
     int m_count = 0;
     int m_kept = 0;
+    QSet<QString> m_products;
 };
 
 // A stored list of the vault merged with the backup's copy, entry by entry:
@@ -481,10 +538,11 @@ std::function<bool(T &, QString *)> reasonSave(bool (VaultDatabase::*save)(const
     return [&vault, save](T &row, QString *why) { return (vault.*save)(row, kQueueForCloud, why); };
 }
 
-bool restoreTables(Restorer &r, const QJsonObject &root)
+bool restoreTables(Restorer &r, const BackupContent &root)
 {
     VaultDatabase &v = r.vault();
-    const auto keepProduct = [](InventoryItem &item, const QJsonObject &) {
+    const auto keepProduct = [&r](InventoryItem &item, const QJsonObject &) {
+        r.products().insert(item.id);
         item.variants.removeIf([](const ProductVariant &x) { return x.name.trimmed().isEmpty(); });
         item.bom.removeIf([](const BomComponent &x) { return x.component_item_id.trimmed().isEmpty(); });
         item.bin_location.clear(); // travels in its own collection
@@ -511,11 +569,17 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
     };
 
     // Every product is written before the first document: each one's cost
-    // is read once for all the lines that sell it.
+    // is read once for all the lines that sell it. Each document goes in
+    // as the file holds it, in the restore's scope, moving no stock: the
+    // restored products already count what the invoices took.
     const auto restoreDocuments = [&] {
         const ProductCostsReadOnce costs(v);
-        return r.rows<FinancialDocument>(root, kDocuments, reasonSave(&VaultDatabase::saveDocument, v),
-                                         keepDocument, RowOrder::OldestFirst);
+        DocumentRestore documents(v);
+        WriteScope &scope = r.scope();
+        return r.rows<FinancialDocument>(
+            root, kDocuments,
+            [&](FinancialDocument &doc, QString *why) { return documents.write(scope, doc, kQueueForCloud, why); },
+            keepDocument);
     };
 
     return r.rows<InventoryCategory>(root, kCategories,
@@ -871,25 +935,54 @@ bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return failWith(error,
-                        QStringLiteral("The backup holds no business data (its content is not a JSON object)."));
+        return failWith(error, QLatin1String(kNotABusinessDocument));
     if (!goesOn(goOn, QStringLiteral("Restoring the records..."))) return failWith(error, QLatin1String(kCancelled));
     if (root) *root = document.object();
     return true;
 }
 
+bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, OpenedBackup *opened,
+                QString *error, const GoOn &goOn)
+{
+    if (!goesOn(goOn, QStringLiteral("Opening the sealed backup..."))) return failWith(error, QLatin1String(kCancelled));
+    QByteArray plain;
+    if (!openSealed(bytes, passphrase, vault, &plain, error)) return false;
+    if (!goesOn(goOn, QStringLiteral("Reading the backup document..."))) return failWith(error, QLatin1String(kCancelled));
+    OpenedBackup read;
+    if (!read.read(std::move(plain), error)) return false;
+    if (!goesOn(goOn, QStringLiteral("Restoring the records..."))) return failWith(error, QLatin1String(kCancelled));
+    if (opened) *opened = std::move(read);
+    return true;
+}
+
 RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const QString &passphrase)
 {
-    QJsonObject root;
+    OpenedBackup opened;
     RestoreOutcome outcome;
     // Refused before the backup is opened: no password is asked for a
     // restore that could not go in.
     if (!operatorHolds(vault, kRestoreRight, &outcome.error)) return outcome;
-    if (!openBackup(vault, bytes, passphrase, &root, &outcome.error)) return outcome;
-    return applyBackup(vault, root);
+    if (!openBackup(vault, bytes, passphrase, &opened, &outcome.error)) return outcome;
+    return applyBackup(vault, opened);
+}
+
+namespace {
+RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root);
 }
 
 RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
+{
+    return applyContent(vault, ParsedContent(root));
+}
+
+RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened)
+{
+    return applyContent(vault, StreamedContent(opened));
+}
+
+namespace {
+
+RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
 {
     RestoreOutcome outcome;
     // Every restore passes here: checked as it runs, before the recovery
@@ -934,34 +1027,37 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
 
     // Serial units with every field: a sold unit comes back sold, with its
     // sale and warranty, so a return or a warranty claim still finds it.
-    const QJsonArray serials = root.value(QLatin1String(kSerials.key)).toArray();
-    const QSet<QString> othersUnits = serials.isEmpty() ? QSet<QString>() : restorer.heldByOthers(kSerials);
+    const bool serials = root.shape(QLatin1String(kSerials.key)).kind != BackupContent::Kind::Absent;
+    const QSet<QString> othersUnits = serials ? restorer.heldByOthers(kSerials) : QSet<QString>();
     if (!outcome.error.isEmpty()) return outcome;
     // A unit belongs to a product of the same file: the export writes both.
-    QSet<QString> products;
-    if (!serials.isEmpty())
-        for (const QJsonValue &value : root.value(QLatin1String(kInventory.key)).toArray())
-            products.insert(value.toObject().value(QLatin1String("id")).toString());
-    for (const QJsonValue &value : serials) {
-        ProductSerial unit = ProductSerial::fromJson(value.toObject());
-        if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) continue;
+    const QSet<QString> &products = restorer.products();
+    QString unread;
+    const bool unitsRead = root.rows(QLatin1String(kSerials.key), [&](const QJsonObject &object) {
+        ProductSerial unit = ProductSerial::fromJson(object);
+        if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) return true;
         unit.tenant_id = restorer.tenant();
         if (!unit.id.isEmpty() && othersUnits.contains(unit.id)) {
             outcome.leftAlone.append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(kSerials.label), unit.serial_number));
-            continue;
+            return true;
         }
         if (!products.contains(unit.item_id)) {
             outcome.error = QStringLiteral("The serial unit \"%1\" is of a product the backup does not hold, so "
                                            "nothing was restored.")
                                 .arg(unit.serial_number);
-            return outcome;
+            return false;
         }
         QString why;
         if (!restoreSerialUnit(vault, unit, &why)) {
             outcome.error = QStringLiteral("The serial unit \"%1\" could not be restored: %2")
                                 .arg(unit.serial_number, why);
-            return outcome;
+            return false;
         }
+        return true;
+    }, &unread);
+    if (!unitsRead) {
+        if (outcome.error.isEmpty()) outcome.error = unread;
+        return outcome;
     }
 
     int keptEntries = 0;
@@ -1021,6 +1117,8 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     outcome.kept = restorer.kept() + keptEntries;
     return outcome;
 }
+
+} // namespace
 
 QString keptSentence(const RestoreOutcome &outcome)
 {

@@ -5,6 +5,7 @@
 // passphrases) ever enters it.
 #pragma once
 
+#include "services/backup/BackupReading.h"
 #include "services/backup/BackupRights.h"
 
 #include <QByteArray>
@@ -85,6 +86,13 @@ RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, cons
 // the document runs on the vault's thread, whole or not at all, and is
 // refused without kRestoreRight as the restores above are.
 bool readBackupFile(const QString &path, QByteArray *bytes, QString *error);
+// Opened for a streamed restore: the document's form is checked in full
+// here, its rows are read again table by table as they are written, and
+// neither its whole text nor all its rows are ever held at once.
+bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, OpenedBackup *opened,
+                QString *error, const GoOn &goOn = {});
+RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened);
+// The same from a document parsed whole.
 bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, QJsonObject *root,
                 QString *error, const GoOn &goOn = {});
 RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root);

@@ -1,0 +1,489 @@
+#include "services/backup/BackupReading.h"
+
+#include "services/BoundedHandOff.h"
+#include "services/backup/BackupFormat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtEndian>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace solvanta::backup {
+
+namespace {
+
+// What the inflater hands on at a time, and how deep values may nest (a
+// business row is a few levels deep; a file nested deeper is not one of ours).
+constexpr qsizetype kInflatePiece = 256 * 1024;
+constexpr int kDeepestNesting = 200;
+// Rows parsed beside the restore's writing, handed over this many at a time
+// with at most this many batches waiting.
+constexpr std::size_t kRowsPerBatch = 256;
+constexpr std::size_t kBatchesWaiting = 4;
+
+QString damagedRow(qsizetype index, const QString &key)
+{
+    return QStringLiteral("The backup is damaged: row %1 of its \"%2\" is not a record. Nothing was restored.")
+        .arg(index)
+        .arg(key);
+}
+
+} // namespace
+
+bool MemoryFeed::next(const char **data, qsizetype *size)
+{
+    if (m_given || m_text.isEmpty()) return false;
+    m_given = true;
+    *data = m_text.constData();
+    *size = m_text.size();
+    return true;
+}
+
+InflateFeed::InflateFeed(const QByteArray &plain) : m_plain(plain) {}
+
+InflateFeed::~InflateFeed()
+{
+    if (m_started) inflateEnd(&m_stream);
+}
+
+bool InflateFeed::next(const char **data, qsizetype *size)
+{
+    if (m_whole || !m_failure.isEmpty()) return false;
+    const auto fail = [this](const char *message) {
+        m_failure = QString::fromLatin1(message);
+        return false;
+    };
+    if (!m_started) {
+        constexpr qsizetype kLengthBytes = 4;
+        if (m_plain.size() <= kLengthBytes) return fail(kInflateFailed);
+        m_declared = qFromBigEndian<quint32>(m_plain.constData());
+        if (qint64(m_declared) > kMaxDocumentBytes) return fail(kDocumentTooLarge);
+        if (m_declared == 0) return fail(kInflateFailed);
+        if (inflateInit(&m_stream) != Z_OK) return fail(kInflateFailed);
+        m_started = true;
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_plain.constData() + kLengthBytes));
+        m_stream.avail_in = uInt(m_plain.size() - kLengthBytes);
+        m_piece.resize(kInflatePiece);
+    }
+    for (;;) {
+        m_stream.next_out = reinterpret_cast<Bytef *>(m_piece.data());
+        m_stream.avail_out = uInt(m_piece.size());
+        const int status = inflate(&m_stream, Z_NO_FLUSH);
+        const qsizetype made = m_piece.size() - qsizetype(m_stream.avail_out);
+        // A stream that gives more than it declares is damaged, whatever follows.
+        if (m_stream.total_out > uLong(m_declared)) return fail(kInflateFailed);
+        if (status == Z_STREAM_END) {
+            if (m_stream.total_out != uLong(m_declared)) return fail(kInflateFailed);
+            m_whole = true;
+        } else if (status != Z_OK || (made == 0 && m_stream.avail_in == 0)) {
+            return fail(kInflateFailed); // damaged, or cut short
+        }
+        if (made > 0) {
+            *data = m_piece.constData();
+            *size = made;
+            return true;
+        }
+        if (m_whole) return false;
+    }
+}
+
+bool JsonScanner::fill()
+{
+    if (m_pos < m_size) return true;
+    if (m_ended) return false;
+    if (m_kept && m_keptFrom < m_size) m_kept->append(m_data + m_keptFrom, m_size - m_keptFrom);
+    const char *data = nullptr;
+    qsizetype size = 0;
+    do {
+        if (!m_feed.next(&data, &size)) {
+            m_ended = true;
+            m_feedFailed = !m_feed.failure().isEmpty();
+            m_data = nullptr;
+            m_size = m_pos = m_keptFrom = 0;
+            return false;
+        }
+    } while (size <= 0);
+    m_data = data;
+    m_size = size;
+    m_pos = m_keptFrom = 0;
+    return true;
+}
+
+int JsonScanner::peek()
+{
+    return fill() ? int(static_cast<unsigned char>(m_data[m_pos])) : -1;
+}
+
+int JsonScanner::get()
+{
+    return fill() ? int(static_cast<unsigned char>(m_data[m_pos++])) : -1;
+}
+
+void JsonScanner::skipSpace()
+{
+    while (fill()) {
+        const char c = m_data[m_pos];
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+        ++m_pos;
+    }
+}
+
+bool JsonScanner::take(char c)
+{
+    skipSpace();
+    if (peek() != int(static_cast<unsigned char>(c))) return false;
+    ++m_pos;
+    return true;
+}
+
+void JsonScanner::keepFrom(QByteArray *kept)
+{
+    m_kept = kept;
+    m_keptFrom = m_pos;
+}
+
+void JsonScanner::stopKeeping()
+{
+    if (m_kept && m_data && m_pos > m_keptFrom) m_kept->append(m_data + m_keptFrom, m_pos - m_keptFrom);
+    m_kept = nullptr;
+}
+
+bool JsonScanner::string(QByteArray *raw)
+{
+    if (get() != '"') return false;
+    for (;;) {
+        if (!fill()) return false;
+        // The run of plain characters up to the next quote or escape, at once.
+        const char *at = m_data + m_pos;
+        const char *end = m_data + m_size;
+        const char *stop = at;
+        while (stop < end && *stop != '"' && *stop != '\\' && static_cast<unsigned char>(*stop) >= 0x20)
+            ++stop;
+        if (raw) raw->append(at, stop - at);
+        m_pos += stop - at;
+        if (stop == end) continue;
+        const char c = m_data[m_pos++];
+        if (c == '"') return true;
+        if (c != '\\') return false; // a control character inside a string
+        const int escaped = get();
+        if (escaped < 0 || !std::strchr("\"\\/bfnrtu", escaped) || escaped == 0) return false;
+        if (raw) {
+            raw->append('\\');
+            raw->append(char(escaped));
+        }
+        if (escaped == 'u') {
+            for (int i = 0; i < 4; ++i) {
+                const int h = get();
+                if (!((h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F'))) return false;
+                if (raw) raw->append(char(h));
+            }
+        }
+    }
+}
+
+bool JsonScanner::literal(const char *word)
+{
+    for (const char *c = word; *c; ++c)
+        if (get() != int(static_cast<unsigned char>(*c))) return false;
+    return true;
+}
+
+bool JsonScanner::number()
+{
+    const int first = peek();
+    if (first != '-' && !(first >= '0' && first <= '9')) return false;
+    ++m_pos;
+    for (;;) {
+        const int c = peek();
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return true;
+        ++m_pos;
+    }
+}
+
+bool JsonScanner::value(QByteArray *kept)
+{
+    skipSpace();
+    if (kept) keepFrom(kept);
+    bool ok = false;
+    switch (peek()) {
+    case '"':
+        ok = string(nullptr);
+        break;
+    case 't':
+        ok = literal("true");
+        break;
+    case 'f':
+        ok = literal("false");
+        break;
+    case 'n':
+        ok = literal("null");
+        break;
+    case '[':
+    case '{': {
+        const bool object = peek() == '{';
+        const char close = object ? '}' : ']';
+        if (++m_depth > kDeepestNesting) break;
+        ++m_pos;
+        skipSpace();
+        if (peek() == close) {
+            ++m_pos;
+            ok = true;
+        } else {
+            for (;;) {
+                if (object) {
+                    skipSpace();
+                    if (!string(nullptr) || !take(':')) break;
+                }
+                if (!value(nullptr)) break;
+                skipSpace();
+                const int c = get();
+                if (c == ',') continue;
+                ok = c == close;
+                break;
+            }
+        }
+        --m_depth;
+        break;
+    }
+    default:
+        ok = number();
+        break;
+    }
+    if (kept) stopKeeping();
+    return ok;
+}
+
+bool JsonScanner::elements(bool keep, const std::function<bool(const QByteArray &, char)> &each, bool *stopped)
+{
+    if (!take('[')) return false;
+    skipSpace();
+    if (peek() == ']') {
+        ++m_pos;
+        return true;
+    }
+    for (;;) {
+        skipSpace();
+        const int first = peek();
+        QByteArray text;
+        if (!value(keep ? &text : nullptr)) return false;
+        if (!each(text, char(first))) {
+            if (stopped) *stopped = true;
+            return false;
+        }
+        skipSpace();
+        const int c = get();
+        if (c == ',') continue;
+        return c == ']';
+    }
+}
+
+QString memberKey(const QByteArray &raw)
+{
+    if (!raw.contains('\\')) return QString::fromUtf8(raw);
+    return QJsonDocument::fromJson("[\"" + raw + "\"]").array().at(0).toString();
+}
+
+bool OpenedBackup::read(QByteArray plain, QString *error)
+{
+    m_plain = std::move(plain);
+    m_members.clear();
+    m_forms.clear();
+    m_streamed = false;
+    InflateFeed feed(m_plain);
+    JsonScanner scan(feed);
+    const auto refuse = [&] {
+        // The text is not what a backup holds; a stream that is damaged
+        // further on says so first, as a whole inflate would have.
+        const char *data = nullptr;
+        qsizetype size = 0;
+        if (!scan.feedFailed())
+            while (feed.next(&data, &size)) {
+            }
+        if (error) *error = feed.failure().isEmpty() ? QLatin1String(kNotABusinessDocument) : feed.failure();
+        m_members.clear();
+        m_forms.clear();
+        m_plain.clear();
+        return false;
+    };
+    if (!scan.take('{')) return refuse();
+    scan.skipSpace();
+    if (scan.peek() == '}') {
+        scan.get();
+    } else {
+        for (;;) {
+            scan.skipSpace();
+            QByteArray raw;
+            if (!scan.string(&raw) || !scan.take(':')) return refuse();
+            const QString key = memberKey(raw);
+            scan.skipSpace();
+            const int first = scan.peek();
+            Form form;
+            form.kind = first == '[' ? 'a' : first == '"' ? 's' : 'o';
+            QByteArray text;
+            const bool streamed = key == m_streamedKey && form.kind == 'a';
+            if (form.kind == 'a') {
+                // Each row's form is checked; the documents are read again as
+                // they are written, every other table is kept as text.
+                qsizetype index = 0;
+                if (!streamed) text.append('[');
+                const bool read = scan.elements(!streamed, [&](const QByteArray &row, char start) {
+                    ++index;
+                    if (start != '{' && form.firstNonRecord == 0) form.firstNonRecord = index;
+                    if (!streamed) {
+                        if (index > 1) text.append(',');
+                        text.append(row);
+                    }
+                    return true;
+                });
+                if (!read) return refuse();
+                if (!streamed) text.append(']');
+            } else if (!scan.value(&text)) {
+                return refuse();
+            }
+            m_forms.insert(key, form);
+            if (streamed) {
+                m_streamed = true;
+                m_members.remove(key);
+            } else {
+                m_members.insert(key, text);
+            }
+            scan.skipSpace();
+            const int next = scan.get();
+            if (next == ',') continue;
+            if (next == '}') break;
+            return refuse();
+        }
+    }
+    scan.skipSpace();
+    if (scan.peek() != -1) return refuse();
+    if (!feed.whole()) {
+        if (error) *error = feed.failure().isEmpty() ? QLatin1String(kInflateFailed) : feed.failure();
+        m_members.clear();
+        m_forms.clear();
+        m_plain.clear();
+        return false;
+    }
+    if (!m_streamed) m_plain.clear(); // nothing is read from it again
+    return true;
+}
+
+QJsonValue OpenedBackup::value(const QString &key) const
+{
+    const auto it = m_members.constFind(key);
+    if (it == m_members.constEnd()) return QJsonValue(QJsonValue::Undefined);
+    return QJsonDocument::fromJson('[' + *it + ']').array().at(0);
+}
+
+bool OpenedBackup::rows(const QString &key, const std::function<bool(const QJsonObject &)> &each,
+                        QString *error) const
+{
+    const auto kept = m_members.constFind(key);
+    if (kept != m_members.constEnd()) {
+        if (m_forms.value(key).kind != 'a') return true;
+        MemoryFeed feed(*kept);
+        JsonScanner scan(feed);
+        qsizetype index = 0;
+        bool damaged = false;
+        const bool read = scan.elements(true, [&](const QByteArray &text, char) {
+            ++index;
+            const QJsonDocument row = QJsonDocument::fromJson(text);
+            if (!row.isObject()) {
+                damaged = true;
+                return false;
+            }
+            return each(row.object());
+        });
+        if (damaged && error) *error = damagedRow(index, key);
+        return read;
+    }
+    if (key != m_streamedKey || !m_streamed) return true;
+
+    // The documents: inflated, found and parsed on a thread beside this one,
+    // which writes them as they come, a batch at a time.
+    struct Batch {
+        std::vector<QJsonObject> rows;
+        QString error;
+    };
+    BoundedHandOff<Batch> handOff(kBatchesWaiting);
+    std::atomic_bool stop{false};
+    std::thread reader([&] {
+        InflateFeed feed(m_plain);
+        JsonScanner scan(feed);
+        Batch batch;
+        batch.rows.reserve(kRowsPerBatch);
+        const auto send = [&] {
+            handOff.put(std::move(batch));
+            batch = Batch();
+            batch.rows.reserve(kRowsPerBatch);
+        };
+        qsizetype index = 0;
+        bool found = false;
+        bool read = scan.take('{');
+        while (read && !found) {
+            QByteArray raw;
+            scan.skipSpace();
+            read = scan.string(&raw) && scan.take(':');
+            if (!read) break;
+            if (memberKey(raw) == key) {
+                scan.skipSpace();
+                if (scan.peek() != '[') {
+                    read = scan.value(nullptr);
+                } else {
+                    found = true;
+                    bool stopped = false;
+                    read = scan.elements(
+                        true,
+                        [&](const QByteArray &text, char) {
+                            ++index;
+                            const QJsonDocument row = QJsonDocument::fromJson(text);
+                            if (!row.isObject()) {
+                                batch.error = damagedRow(index, key);
+                                return false;
+                            }
+                            batch.rows.push_back(row.object());
+                            if (batch.rows.size() == kRowsPerBatch) send();
+                            return !stop.load();
+                        },
+                        &stopped);
+                    if (stopped) read = true;
+                    break;
+                }
+            } else {
+                read = scan.value(nullptr);
+            }
+            if (!read) break;
+            scan.skipSpace();
+            const int next = scan.get();
+            read = next == ',' || next == '}';
+            if (next == '}') break; // no such member: no rows
+        }
+        if (!read && batch.error.isEmpty() && !stop.load())
+            batch.error = feed.failure().isEmpty() ? damagedRow(index + 1, key) : feed.failure();
+        if (!batch.rows.empty() || !batch.error.isEmpty()) send();
+        handOff.close();
+    });
+    bool ok = true;
+    Batch batch;
+    while (handOff.take(&batch)) {
+        if (!ok) continue; // taken still, so the reader never waits on a stopped restore
+        for (const QJsonObject &row : batch.rows) {
+            if (!each(row)) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok && !batch.error.isEmpty()) {
+            if (error) *error = batch.error;
+            ok = false;
+        }
+        if (!ok) stop = true;
+    }
+    reader.join();
+    return ok;
+}
+
+} // namespace solvanta::backup

@@ -1,0 +1,147 @@
+// Reading a backup document as a stream: the length-prefixed zlib stream
+// inflated a piece at a time, and its JSON text walked member by member and
+// row by row, so a restore never holds the whole text, nor all of its rows.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+#include <zlib.h>
+
+namespace solvanta::backup {
+
+inline constexpr char kNotABusinessDocument[] =
+    "The backup holds no business data (its content is not a JSON object).";
+
+// The text of a document, a piece at a time, in order.
+class TextFeed {
+public:
+    virtual ~TextFeed() = default;
+    // The next piece in *data and *size; false at the end or on a failure,
+    // which failure() then tells.
+    virtual bool next(const char **data, qsizetype *size) = 0;
+    virtual QString failure() const { return QString(); }
+};
+
+// One text already in memory, as a single piece.
+class MemoryFeed : public TextFeed {
+public:
+    explicit MemoryFeed(const QByteArray &text) : m_text(text) {}
+    bool next(const char **data, qsizetype *size) override;
+
+private:
+    QByteArray m_text;
+    bool m_given = false;
+};
+
+// The plaintext of a container (the 4-byte big-endian length, then the zlib
+// stream) inflated piece by piece. It holds to the length the container
+// declares: never past kMaxDocumentBytes, refused as damaged the moment the
+// stream would give a byte more, or when it ends short of it.
+class InflateFeed : public TextFeed {
+public:
+    explicit InflateFeed(const QByteArray &plain);
+    ~InflateFeed() override;
+    InflateFeed(const InflateFeed &) = delete;
+    InflateFeed &operator=(const InflateFeed &) = delete;
+
+    bool next(const char **data, qsizetype *size) override;
+    QString failure() const override { return m_failure; }
+    // True once the whole stream was read and gave exactly what it declares.
+    bool whole() const { return m_whole; }
+
+private:
+    QByteArray m_plain;
+    QByteArray m_piece;
+    z_stream m_stream{};
+    quint32 m_declared = 0;
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_whole = false;
+    QString m_failure;
+};
+
+// Walks JSON text from a feed, checking its form as it goes; what it skips
+// is never stored, what it is asked to keep is copied out.
+class JsonScanner {
+public:
+    explicit JsonScanner(TextFeed &feed) : m_feed(feed) {}
+
+    // The next character without taking it; -1 at the end of the text.
+    int peek();
+    int get();
+    void skipSpace();
+    bool take(char c);
+    // One value (any kind), its text appended to *kept when given. False
+    // when the text is not JSON there.
+    bool value(QByteArray *kept = nullptr);
+    // A string's text as written (escapes left as they are), without its quotes.
+    bool string(QByteArray *raw);
+    // The elements of the array that starts here, each handed to `each`
+    // with its text (kept only when `keep`) and its first character; false
+    // when the text is not JSON, or `each` said stop (then *stopped is set).
+    bool elements(bool keep, const std::function<bool(const QByteArray &text, char first)> &each,
+                  bool *stopped = nullptr);
+    // True when the feed failed (rather than the text being malformed).
+    bool feedFailed() const { return m_feedFailed; }
+
+private:
+    bool fill();
+    bool literal(const char *word);
+    bool number();
+    void keepFrom(QByteArray *kept);
+    void stopKeeping();
+
+    TextFeed &m_feed;
+    const char *m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_pos = 0;
+    bool m_ended = false;
+    bool m_feedFailed = false;
+    int m_depth = 0;
+    QByteArray *m_kept = nullptr;
+    qsizetype m_keptFrom = 0;
+};
+
+// A member's key as text (the raw text of its string, escapes read).
+QString memberKey(const QByteArray &raw);
+
+// A backup opened for a restore. Its document stays compressed as it was
+// sealed; on opening, the text is read through once (its form checked, every
+// member but the documents kept as text), and the documents, most of a shop,
+// are read again from the compressed form as the restore writes them.
+class OpenedBackup {
+public:
+    // The first member of the document with this key, as kept; undefined
+    // when the document has none. Not for "documents".
+    QJsonValue value(const QString &key) const;
+    bool has(const QString &key) const { return m_members.contains(key) || (key == m_streamedKey && m_streamed); }
+    // Each row of an array member in file order. False with *error when a
+    // row cannot be read, or `each` said stop (error then left empty).
+    bool rows(const QString &key, const std::function<bool(const QJsonObject &row)> &each, QString *error) const;
+    // What is known of the members' form: kind 'a' array, 's' string, 'o'
+    // other; for arrays the 1-based index of the first row that is not an
+    // object (0 when every one is).
+    struct Form {
+        char kind = 0;
+        qsizetype firstNonRecord = 0;
+    };
+    Form form(const QString &key) const { return m_forms.value(key); }
+
+    // Reads the plaintext of a container through once; false with the
+    // message (kInflateFailed, kDocumentTooLarge, kNotABusinessDocument).
+    bool read(QByteArray plain, QString *error);
+
+private:
+    QByteArray m_plain;
+    QHash<QString, QByteArray> m_members;
+    QHash<QString, Form> m_forms;
+    QString m_streamedKey = QStringLiteral("documents");
+    bool m_streamed = false;
+};
+
+} // namespace solvanta::backup

@@ -1,0 +1,337 @@
+// A restore reads its backup as a stream, table by table and the documents a
+// batch at a time: a business many batches long comes back row for row as
+// it was, and a file cut short, or with a bad row far into its documents,
+// restores nothing at all.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "records/CatalogueRecords.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "services/backup/BackupFormat.h"
+#include "services/backup/VaultBackup.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+constexpr int kProducts = 120;
+constexpr int kCustomers = 60;
+// Several of the restore's batches of documents, and a text that inflates
+// over many pieces.
+constexpr int kDocuments = 1500;
+
+// A shop of every kind of row the stream carries: products that keep stock
+// (and some variants), customers, suppliers, receipts, issued invoices that
+// took their goods off the shelf, purchase orders, and a stored list.
+void seedBusiness(VaultDatabase &vault)
+{
+    const QString tenant = vault.currentTenantId();
+    QString error;
+    for (int c = 0; c < 3; ++c) {
+        InventoryCategory category;
+        category.id = QStringLiteral("cat-%1").arg(c);
+        category.tenant_id = tenant;
+        category.name = QStringLiteral("Shelf %1").arg(c);
+        QVERIFY(vault.saveInventoryCategory(category, false));
+    }
+    for (int p = 0; p < kProducts; ++p) {
+        InventoryItem item;
+        item.id = QStringLiteral("item-%1").arg(p);
+        item.tenant_id = tenant;
+        item.category_id = QStringLiteral("cat-%1").arg(p % 3);
+        item.name = QStringLiteral("Product %1").arg(p);
+        item.unit_price = 100 + p;
+        item.cost_price = 60 + p;
+        item.stock_qty = 500;
+        item.track_inventory = true;
+        if (p % 10 == 0) {
+            ProductVariant variant;
+            variant.id = QStringLiteral("v-%1").arg(p);
+            variant.name = QStringLiteral("Large");
+            variant.unit_price = 150 + p;
+            variant.stock_qty = 40;
+            item.variants.append(variant);
+        }
+        QVERIFY2(vault.saveInventoryItem(item, false, &error), qPrintable(error));
+    }
+    for (int c = 0; c < kCustomers; ++c) {
+        Customer customer;
+        customer.id = QStringLiteral("cust-%1").arg(c);
+        customer.tenant_id = tenant;
+        customer.name = QStringLiteral("Customer %1").arg(c);
+        customer.phone = QStringLiteral("07%1").arg(c, 8, 10, QLatin1Char('0'));
+        QVERIFY2(vault.saveCustomer(customer, false, &error), qPrintable(error));
+    }
+    for (int s = 0; s < 4; ++s) {
+        Vendor vendor;
+        vendor.id = QStringLiteral("vendor-%1").arg(s);
+        vendor.name = QStringLiteral("Supplier %1").arg(s);
+        QVERIFY2(vault.saveVendor(vendor, false, &error), qPrintable(error));
+    }
+    const QString notes = QString(700, QLatin1Char('n'));
+    for (int i = 0; i < kDocuments; ++i) {
+        FinancialDocument doc;
+        doc.id = QStringLiteral("doc-%1").arg(i);
+        doc.tenant_id = tenant;
+        const bool invoice = i % 5 == 0;
+        const bool order = i % 97 == 3;
+        doc.doc_type = order ? QStringLiteral("purchase_order")
+                             : invoice ? QStringLiteral("invoice") : QStringLiteral("receipt");
+        doc.status = invoice ? QStringLiteral("sent") : QStringLiteral("paid");
+        doc.doc_number = QStringLiteral("D-%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+        doc.customer_name = order ? QStringLiteral("Supplier %1").arg(i % 4) : QStringLiteral("Customer %1").arg(i % kCustomers);
+        doc.created_at = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).addSecs(qint64(i) * 3607).toString(Qt::ISODate);
+        doc.notes = notes + QString::number(i);
+        for (int k = 0; k < 2; ++k) {
+            DocumentLineItem line;
+            const int p = (i * 7 + k * 13) % kProducts;
+            line.item_id = QStringLiteral("item-%1").arg(p);
+            if (p % 10 == 0) line.variant_id = QStringLiteral("v-%1").arg(p); // sold as its one variant
+            line.name = QStringLiteral("Product %1").arg(p);
+            line.qty = 1 + (i + k) % 3;
+            line.unit_price = 100 + p;
+            line.tax_rate = 16;
+            doc.line_items.append(line);
+            doc.subtotal += line.qty * line.unit_price;
+        }
+        doc.tax_total = doc.subtotal * 0.16;
+        doc.grand_total = doc.subtotal + doc.tax_total;
+        doc.metadata = QStringLiteral("{\"customer_id\":\"cust-%1\"}").arg(i % kCustomers);
+        QVERIFY2(vault.saveDocument(doc, false, &error), qPrintable(error));
+    }
+    QVERIFY(vault.writeSecureValue(QStringLiteral("layaway_plans_") + tenant,
+                                   QStringLiteral("[{\"id\":\"lay-1\",\"note\":\"kept as text\"}]")));
+}
+
+// A record as the vault lists it, without what a restore rightly changes:
+// the business it is filed under and the moment it was written.
+template <class T> QString rowText(const T &row)
+{
+    QJsonObject object = T::toJson(row);
+    for (const char *key : {"tenant_id", "updated_at", "is_synced"})
+        object.remove(QLatin1String(key));
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+template <class T> QStringList sortedRows(const std::vector<T> &rows)
+{
+    QStringList texts;
+    for (const T &row : rows)
+        texts << rowText(row);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// Every row of one table of the signed-in business, in one comparable list.
+QStringList tableRows(VaultDatabase &vault, const QString &table)
+{
+    const QString tenant = vault.currentTenantId();
+    if (table == QLatin1String("categories")) return sortedRows(vault.listInventoryCategories(tenant));
+    if (table == QLatin1String("inventory")) return sortedRows(vault.listInventoryItems(tenant, false));
+    if (table == QLatin1String("customers")) return sortedRows(vault.listCustomers(tenant));
+    if (table == QLatin1String("vendors")) return sortedRows(vault.listVendors(tenant));
+    if (table == QLatin1String("documents")) return sortedRows(vault.listDocuments(tenant, QString()));
+    if (table == QLatin1String("stored list"))
+        return {vault.readSecureValue(QStringLiteral("layaway_plans_") + tenant)};
+    return {};
+}
+
+const QStringList kTables{QStringLiteral("categories"), QStringLiteral("inventory"), QStringLiteral("customers"),
+                          QStringLiteral("vendors"),    QStringLiteral("documents"), QStringLiteral("stored list")};
+
+// What a restore could change, every table at once.
+QString everything(VaultDatabase &vault)
+{
+    QStringList parts;
+    for (const QString &table : kTables)
+        parts << table + QLatin1Char(':') + tableRows(vault, table).join(QLatin1Char('\n'));
+    return parts.join(QLatin1Char('\n'));
+}
+
+// A small business of its own, for the refusals to leave as it is.
+void seedBystander(VaultDatabase &vault)
+{
+    InventoryItem item;
+    item.id = QStringLiteral("item-0");
+    item.tenant_id = vault.currentTenantId();
+    item.name = QStringLiteral("Kept as it is");
+    item.stock_qty = 3;
+    QVERIFY(vault.saveInventoryItem(item, false));
+}
+
+} // namespace
+
+class TestRestoreStream : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FreshVault<VaultDatabase>> m_source;
+    std::unique_ptr<FreshVault<VaultDatabase>> m_restored;
+    QByteArray m_json; // the document as the export wrote it
+    backup::RestoreOutcome m_outcome;
+
+    // The document sealed for `vault`, with its documents changed by `edit`.
+    QByteArray edited(VaultDatabase &vault, const std::function<void(QJsonArray &)> &edit)
+    {
+        QJsonObject root = QJsonDocument::fromJson(m_json).object();
+        QJsonArray documents = root.value(QStringLiteral("documents")).toArray();
+        edit(documents);
+        root.insert(QStringLiteral("documents"), documents);
+        return backup::sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), QString(), vault);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_source = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2((*m_source).open().isEmpty(), qPrintable(m_source->lastError));
+        seedBusiness(**m_source);
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(backup::exportBackup(**m_source, QString(), &bytes, &error), qPrintable(error));
+        QVERIFY2(backup::openDocument(bytes, QString(), **m_source, &m_json, &error), qPrintable(error));
+        // Into another vault, through the file as a user restores one.
+        m_restored = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2((*m_restored).open().isEmpty(), qPrintable(m_restored->lastError));
+        const QByteArray sealed = backup::sealDocument(m_json, QStringLiteral("stream"), **m_restored);
+        m_outcome = backup::importBackup(**m_restored, sealed, QStringLiteral("stream"));
+        QVERIFY2(m_outcome.restored >= 0, qPrintable(m_outcome.error));
+    }
+
+    void everyTableComesBackRowForRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        for (const QString &table : kTables)
+            QTest::newRow(qPrintable(table)) << table;
+    }
+
+    void everyTableComesBackRowForRow()
+    {
+        QFETCH(QString, table);
+        const QStringList theirs = tableRows(**m_source, table);
+        QVERIFY(!theirs.isEmpty());
+        QCOMPARE(tableRows(**m_restored, table), theirs);
+    }
+
+    void aBackupCutShortRestoresNothing_data()
+    {
+        QTest::addColumn<QByteArray>("marker");
+        QTest::addColumn<double>("into");
+        // Where the text ends: a fraction of the way into the member that
+        // follows the marker (the documents come before the products in the
+        // file's order, and the stored lists among them).
+        QTest::newRow("in the first document") << QByteArray("\"documents\":[") << 0.0001;
+        QTest::newRow("halfway through the documents") << QByteArray("\"documents\":[") << 0.5;
+        QTest::newRow("in the last document") << QByteArray("\"documents\":[") << 0.9999;
+        QTest::newRow("in the products") << QByteArray("\"inventory\":[") << 0.3;
+        QTest::newRow("in a stored list") << QByteArray("\"layaway_plans_raw\":\"") << 0.5;
+        QTest::newRow("before the last brace") << QByteArray() << 1.0;
+    }
+
+    void aBackupCutShortRestoresNothing()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(double, into);
+        qsizetype cut = m_json.size() - 1;
+        if (!marker.isEmpty()) {
+            const qsizetype from = m_json.indexOf(marker);
+            QVERIFY(from > 0);
+            // Where the member ends: an array is written as the compact
+            // writer writes it; a stored list ends at its closing quote.
+            qsizetype length = 0;
+            if (marker.endsWith('[')) {
+                const QJsonObject root = QJsonDocument::fromJson(m_json).object();
+                const QString key = QString::fromLatin1(marker.mid(1, marker.indexOf('"', 1) - 1));
+                length = QJsonDocument(root.value(key).toArray()).toJson(QJsonDocument::Compact).size() - 1;
+            } else {
+                length = m_json.indexOf("\",\"", from + marker.size()) - from - marker.size();
+            }
+            QVERIFY(length > 2);
+            cut = from + marker.size() + qsizetype(double(length - 1) * into);
+        }
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        seedBystander(*target);
+        const QString before = everything(*target);
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*target, backup::sealDocument(m_json.left(cut), QString(), *target), QString());
+        QCOMPARE(outcome.restored, -1);
+        QCOMPARE(outcome.error, QString::fromLatin1(backup::kNotABusinessDocument));
+        QCOMPARE(everything(*target), before);
+    }
+
+    void aBadRowFarIntoTheDocumentsRestoresNothing_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        const QString damaged =
+            QStringLiteral("The backup is damaged: row %1 of its \"documents\" is not a record. Nothing was restored.");
+        QTest::newRow("not a record, late") << kDocuments - 10 << QStringLiteral("number")
+                                            << damaged.arg(kDocuments - 10 + 1);
+        QTest::newRow("refused by the vault, late")
+            << kDocuments - 10 << QStringLiteral("negative") << QStringLiteral("could not be restored");
+        QTest::newRow("refused by the vault, the very last") << kDocuments - 1 << QStringLiteral("negative")
+                                                            << QStringLiteral("could not be restored");
+    }
+
+    void aBadRowFarIntoTheDocumentsRestoresNothing()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        seedBystander(*target);
+        const QString before = everything(*target);
+        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
+            if (change == QLatin1String("number")) {
+                documents.replace(row, 7);
+                return;
+            }
+            QJsonObject doc = documents.at(row).toObject();
+            doc.insert(QStringLiteral("grand_total"), -5);
+            documents.replace(row, doc);
+        });
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
+        QCOMPARE(outcome.restored, -1);
+        QVERIFY2(outcome.error.contains(message), qPrintable(outcome.error));
+        QCOMPARE(everything(*target), before);
+    }
+
+    void anOpenedBackupRestoresAsTheWholeDocumentDoes()
+    {
+        // The page's way (opened beside the till, then applied) and the
+        // parsed document give the same business.
+        FreshVault<VaultDatabase> parsed;
+        QVERIFY2(parsed.open().isEmpty(), qPrintable(parsed.lastError));
+        FreshVault<VaultDatabase> streamed;
+        QVERIFY2(streamed.open().isEmpty(), qPrintable(streamed.lastError));
+        QString error;
+        QJsonObject root;
+        QVERIFY2(backup::openBackup(*parsed, backup::sealDocument(m_json, QString(), *parsed), QString(), &root, &error),
+                 qPrintable(error));
+        backup::OpenedBackup opened;
+        QVERIFY2(backup::openBackup(*streamed, backup::sealDocument(m_json, QString(), *streamed), QString(), &opened,
+                                    &error),
+                 qPrintable(error));
+        const backup::RestoreOutcome one = backup::applyBackup(*parsed, root);
+        const backup::RestoreOutcome other = backup::applyBackup(*streamed, opened);
+        QVERIFY2(one.restored > 0, qPrintable(one.error));
+        QCOMPARE(other.restored, one.restored);
+        QCOMPARE(everything(*streamed), everything(*parsed));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRestoreStream)
+#include "tst_restorestream.moc"
