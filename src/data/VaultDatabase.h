@@ -352,6 +352,9 @@ public:
     QString nextDocumentNumber(const QString &tenantId, const QString &docType);
     QString nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
     bool saveDocument(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
+    // Whether the acting operator may write documents (the right saveDocument
+    // asks); false with the refusal in *error.
+    bool mayWriteDocuments(QString *error = nullptr);
     bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
     // Adds keys to a stored document's metadata (re-read in the same scope);
     // allowed to an operator who may complete sales or edit documents.

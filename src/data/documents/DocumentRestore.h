@@ -34,6 +34,7 @@ private:
     VaultDatabase &m_vault;
     std::unique_ptr<DocumentsTable> m_table;
     int m_allowed = -1; // not checked yet
+    QString m_refusal;
 };
 
 } // namespace solvanta

@@ -64,6 +64,11 @@ bool VaultDatabase::saveDocument(const FinancialDocument &doc, bool enqueue, QSt
     return m_domains->documents.saveDocument(doc, enqueue, error);
 }
 
+bool VaultDatabase::mayWriteDocuments(QString *error)
+{
+    return m_domains->gate.allows(guards::documents, error);
+}
+
 bool VaultDatabase::updateDocumentMetadata(const QString &key, const QString &metadataJson)
 {
     if (!m_domains->gate.allows(guards::documents, nullptr)) return false;
