@@ -87,6 +87,7 @@ private slots:
     void totalsInTheMinorUnit();
     void stockVariantsAndRecipes();
     void serialUpsert();
+    void everyRowOfASaleCarriesOneMoment();
     void outboxRowsAndSignals();
     void failingSaleChangesNothing();
     void customerLoyalty();
@@ -338,6 +339,42 @@ void TestTillSale::serialUpsert()
         QCOMPARE(s.sold_doc_number, d.doc_number);
         QCOMPARE(s.received_at, s.sold_at);
     }
+}
+
+void TestTillSale::everyRowOfASaleCarriesOneMoment()
+{
+    InventoryItem phone = product(QStringLiteral("phone"), 20000, 3);
+    phone.track_serials = true;
+    InventoryItem cable = product(QStringLiteral("cable"), 300, 10);
+    QVERIFY(v().saveInventoryItem(phone, false));
+    QVERIFY(v().saveInventoryItem(cable, false));
+    qint64 queuedBefore = 0;
+    for (const SyncOutboxEntry &e : v().listOutbox(kTenant, true)) queuedBefore = std::max(queuedBefore, e.id);
+    // A clock that moves on 7 ms at every reading: rows stamped one by one
+    // would each carry a moment of their own.
+    QDateTime moment(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
+    v().setClockSource([&moment] { return moment = moment.addMSecs(7); });
+    CartLine l = lineOf(phone, 1);
+    l.serial_numbers = {QStringLiteral("IMEI-9")};
+    FinancialDocument d = sale(QStringLiteral("Cash"));
+    QVERIFY(v().postTillSale(d, {l, lineOf(cable, 2)}));
+    v().setClockSource(nullptr);
+    QVERIFY(!d.created_at.isEmpty());
+    QCOMPARE(d.updated_at, d.created_at);
+    const auto serials = v().listProductSerials(kTenant, QStringLiteral("phone"), QString());
+    QCOMPARE(int(serials.size()), 1);
+    QCOMPARE(serials[0].sold_at, d.created_at);
+    int queuedBySale = 0;
+    for (const SyncOutboxEntry &e : v().listOutbox(kTenant, true)) {
+        if (e.id <= queuedBefore) continue;
+        ++queuedBySale;
+        QCOMPARE(e.created_at, d.created_at);
+    }
+    QCOMPARE(queuedBySale, 3); // both products and the document
+    // Outside the sale the clock reads on.
+    v().setClockSource([&moment] { return moment = moment.addMSecs(7); });
+    QVERIFY(v().clock().nowIso() != v().clock().nowIso());
+    v().setClockSource(nullptr);
 }
 
 void TestTillSale::outboxRowsAndSignals()

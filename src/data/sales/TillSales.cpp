@@ -70,6 +70,8 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
+    // Every row the sale writes is stamped with this one moment.
+    const VaultClock::Hold oneMoment(m_core.clock());
     if (namedById) credited = loyaltyCustomer(doc, terms, &customer, &readInScope);
     const QDate today = m_core.today();
     stampSale(doc, terms, today);
