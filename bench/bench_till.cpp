@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 
 #include <map>
+#include <set>
 #include <string>
 
 using namespace solvanta;
@@ -127,8 +128,8 @@ bool readSaleRows(BenchVault &v, const FinancialDocument &posted, qint64 outboxB
     return !out->outbox.empty();
 }
 
-// The rows a connection writes while one of these listens, by table: every
-// insert, update and delete of a table with row ids, a trigger's included
+// The vault's rows a connection writes while one of these listens, by table:
+// every insert, update and delete of a table with row ids, a trigger's included
 // (the running totals and the number marks, kept without row ids, are written
 // by the documents' own triggers, which the floor fires as the sale does).
 class RowsWritten {
@@ -152,9 +153,10 @@ public:
     std::map<std::string, int> perTable;
 
 private:
-    static void noted(void *self, int, const char *, const char *table, sqlite3_int64)
+    static void noted(void *self, int, const char *database, const char *table, sqlite3_int64)
     {
-        ++static_cast<RowsWritten *>(self)->perTable[table];
+        // The connection's own counters (in "temp") are not rows of the vault.
+        if (qstrcmp(database, "main") == 0) ++static_cast<RowsWritten *>(self)->perTable[table];
     }
     sqlite3 *m_db;
 };
@@ -493,8 +495,14 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            // Repeated cases are compared by their medians.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string name = r.run_name.str();
+            if (!median && medianOf.count(name)) continue;
+            if (median) medianOf.insert(name);
+            times[name] = r.GetAdjustedRealTime();
+            cpuTimes[name] = r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -508,6 +516,7 @@ public:
                     cb > 0 ? cpuTimes.at(a) / cb : 0.0, tail);
     }
     std::map<std::string, double> times, cpuTimes;
+    std::set<std::string> medianOf;
 };
 
 } // namespace
