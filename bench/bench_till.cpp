@@ -23,6 +23,8 @@
 #include <QCoreApplication>
 
 #include <map>
+#include <set>
+#include <string>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -34,7 +36,7 @@ ReferenceShop *g_shop = nullptr;
 // How the bare transaction's database is set up unlike the vault's.
 constexpr char kBareDiffers[] =
     "secure_delete OFF (vault ON), wal_autocheckpoint 1000 (vault 256), foreign_keys OFF (vault ON), "
-    "no triggers";
+    "no triggers (vault: running totals, number marks, business checks)";
 
 std::vector<CartLine> fiveLines(int seed)
 {
@@ -126,11 +128,44 @@ bool readSaleRows(BenchVault &v, const FinancialDocument &posted, qint64 outboxB
     return !out->outbox.empty();
 }
 
+// The vault's rows a connection writes while one of these listens, by table:
+// every insert, update and delete of a table with row ids, a trigger's included
+// (the running totals and the number marks, kept without row ids, are written
+// by the documents' own triggers, which the floor fires as the sale does).
+class RowsWritten {
+public:
+    explicit RowsWritten(sqlite3 *db) : m_db(db) { sqlite3_update_hook(db, &RowsWritten::noted, this); }
+    ~RowsWritten() { stop(); }
+    RowsWritten(const RowsWritten &) = delete;
+    RowsWritten &operator=(const RowsWritten &) = delete;
+    void stop()
+    {
+        if (m_db) sqlite3_update_hook(m_db, nullptr, nullptr);
+        m_db = nullptr;
+    }
+    QByteArray describe() const
+    {
+        QByteArray text;
+        for (const auto &[table, rows] : perTable)
+            text += (text.isEmpty() ? "" : ", ") + QByteArray::number(rows) + " " + QByteArray(table.c_str());
+        return text.isEmpty() ? QByteArray("no rows") : text;
+    }
+    std::map<std::string, int> perTable;
+
+private:
+    static void noted(void *self, int, const char *database, const char *table, sqlite3_int64)
+    {
+        // The connection's own counters (in "temp") are not rows of the vault.
+        if (qstrcmp(database, "main") == 0) ++static_cast<RowsWritten *>(self)->perTable[table];
+    }
+    sqlite3 *m_db;
+};
+
 // The floor of a sale: the rows a sale of the shape writes, and only those,
 // in one write scope on the vault's own connection with its pragmas
 // (journal WAL, synchronous FULL, secure_delete ON, foreign keys ON, the
-// automatic checkpoint at 256 pages) and its
-// triggers (the running totals, the issued numbers). Five stock updates by the
+// automatic checkpoint at 256 pages) and its triggers (the running totals,
+// the issued numbers, the business checks). Five stock updates by the
 // statement a sale uses, the document with every column a sale writes, the
 // outbox rows with payloads of the sale's own size sealed under their rows, the
 // cart draft dropped; on credit the customer's points too. The payloads' text
@@ -153,10 +188,12 @@ void floorOfSale(benchmark::State &state, bool onCredit)
         posted.customer_phone = customer.phone;
         posted.metadata = QStringLiteral("{\"customer_id\":\"%1\",\"amount_paid\":100}").arg(customer.id);
     }
+    RowsWritten saleRows(v.connection());
     if (!v.postTillSale(posted, fiveLines(900))) {
         state.SkipWithError("the sale to copy failed");
         return;
     }
+    saleRows.stop();
     QMutexLocker lock(&v.mutex());
     SaleRows rows;
     if (!readSaleRows(v, posted, outboxBefore, &rows) || (onCredit && rows.customerId.isEmpty())) {
@@ -181,9 +218,9 @@ void floorOfSale(benchmark::State &state, bool onCredit)
         return;
     }
     qint64 sequence = v.issuedNumberMark(g_shop->tenant, QStringLiteral("FLOOR"));
-    int seed = 0;
-    for (auto _ : state) {
-        const std::vector<CartLine> cart = fiveLines(seed++);
+    // One sale's rows, written again: false (with SQLite's reason) when a write failed.
+    const auto writeOnce = [&](int seed) {
+        const std::vector<CartLine> cart = fiveLines(seed);
         WriteScope scope(v);
         const QString id = VaultCore::newUuid();
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -232,8 +269,26 @@ void floorOfSale(benchmark::State &state, bool onCredit)
         }
         dropDraft.reset();
         dropDraft.bind(1, QStringLiteral("pos_cart_draft"));
-        ok = ok && dropDraft.exec() && scope.commit();
-        if (!ok) {
+        return ok && dropDraft.exec() && scope.commit();
+    };
+    // The floor is honest only while it writes as many rows of each table
+    // as the sale does, the triggers' rows included: checked once, untimed.
+    {
+        RowsWritten floorRows(db);
+        if (!writeOnce(901)) {
+            state.SkipWithError("the floor's write failed");
+            return;
+        }
+        if (floorRows.perTable != saleRows.perTable) {
+            const QByteArray why = "the floor writes " + floorRows.describe() + " where the sale writes " +
+                                   saleRows.describe();
+            state.SkipWithError(why.constData());
+            return;
+        }
+    }
+    int seed = 0;
+    for (auto _ : state) {
+        if (!writeOnce(seed++)) {
             const QByteArray why = "the floor's write failed: " + QByteArray(sqlite3_errmsg(db));
             state.SkipWithError(why.constData());
             break;
@@ -439,10 +494,29 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run &r : runs) {
+            // Repeated cases are compared by their medians.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string name = r.run_name.str();
+            if (!median && medianOf.count(name)) continue;
+            if (median) medianOf.insert(name);
+            times[name] = r.GetAdjustedRealTime();
+            cpuTimes[name] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    // "a / b = real (CPU c)" when both ran.
+    void printRatio(const char *a, const char *b, const char *tail = "") const
+    {
+        const auto ra = times.find(a), rb = times.find(b);
+        if (ra == times.end() || rb == times.end() || !(rb->second > 0)) return;
+        const double cb = cpuTimes.at(b);
+        std::printf("%s / %s = %.2f (CPU %.2f)%s\n", a, b, ra->second / rb->second,
+                    cb > 0 ? cpuTimes.at(a) / cb : 0.0, tail);
+    }
+    std::map<std::string, double> times, cpuTimes;
+    std::set<std::string> medianOf;
 };
 
 } // namespace
@@ -458,18 +532,10 @@ int main(int argc, char **argv)
     const QString runStart = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char *, const char *> floors[] = {
-        {"BM_PostTillSale_Cash5Lines", "BM_PostTillSale_Floor"},
-        {"BM_PostTillSale_CreditKnownCustomer", "BM_PostTillSale_CreditFloor"}};
-    for (const auto &[sale, floorName] : floors) {
-        const double floor = reporter.times[floorName];
-        const auto it = reporter.times.find(sale);
-        if (floor > 0 && it != reporter.times.end()) std::printf("%s / %s = %.2f\n", sale, floorName, it->second / floor);
-    }
-    const double floor = reporter.times["BM_PostTillSale_Floor"];
-    const double bare = reporter.times["BM_BareSqliteTransaction"];
-    if (floor > 0 && bare > 0)
-        std::printf("BM_PostTillSale_Floor / bare SQLite = %.2f (bare differs: %s)\n", floor / bare, kBareDiffers);
+    reporter.printRatio("BM_PostTillSale_Cash5Lines", "BM_PostTillSale_Floor");
+    reporter.printRatio("BM_PostTillSale_CreditKnownCustomer", "BM_PostTillSale_CreditFloor");
+    const QByteArray bareDiffers = QByteArray(" (bare differs: ") + kBareDiffers + ")";
+    reporter.printRatio("BM_PostTillSale_Floor", "BM_BareSqliteTransaction", bareDiffers.constData());
     {
         // Keep the cached shop at reference scale for the next run.
         QMutexLocker lock(&shop.vault->mutex());

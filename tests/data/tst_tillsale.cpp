@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 Q_DECLARE_METATYPE(solvanta::InventoryItem)
+Q_DECLARE_METATYPE(solvanta::Customer)
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -98,6 +99,8 @@ private slots:
     void productPayloadIsTheWholePayload();
     void voidedCreditSaleRestocksOnce_data();
     void voidedCreditSaleRestocksOnce();
+    void customerPayloadIsTheWholePayload_data();
+    void customerPayloadIsTheWholePayload();
 
 private:
     double stockOf(const QString &id);
@@ -673,6 +676,70 @@ void TestTillSale::productPayloadIsTheWholePayload()
         if (row.entity_type == QLatin1String("inventory_item")) queued = row.payload;
     QCOMPARE(queued, QString::fromUtf8(QJsonDocument(InventoryTable::soldPayload(sold)).toJson(QJsonDocument::Compact)));
     QCOMPARE(InventoryTable::soldPayloadText(sold), queued);
+}
+
+void TestTillSale::customerPayloadIsTheWholePayload_data()
+{
+    QTest::addColumn<Customer>("customer");
+    Customer plain;
+    plain.id = QStringLiteral("c-plain");
+    plain.tenant_id = kTenant;
+    plain.name = QStringLiteral("Amani");
+    plain.phone = QStringLiteral("0712000001");
+    QTest::newRow("plain") << plain;
+    Customer rich = plain;
+    rich.id = QStringLiteral("c-rich");
+    rich.name = QStringLiteral("Wanjiru \"Mama Chai\" \\ Ltd\n\t") + QChar(0xd83d) + QChar(0xde00) + QChar(0xdc00);
+    rich.email = QStringLiteral("wanjiru@example.com");
+    rich.tax_id = QStringLiteral("P051234567X");
+    rich.bank_account = QStringLiteral("KCB 1234/5678");
+    rich.vehicle_no = QStringLiteral("KDA 123A");
+    rich.lpo_no = QStringLiteral("LPO-9");
+    rich.credit_limit = 0.1 + 0.2;
+    rich.loyalty_points = 1234567;
+    rich.opening_debt = 999999999999.99; // the largest amount the books carry
+    rich.price_tier = QStringLiteral("vip");
+    rich.discount_pct = 12.5;
+    QTest::newRow("every field") << rich;
+    Customer blank = plain;
+    blank.id = QStringLiteral("c-blank");
+    blank.phone = QStringLiteral("0712000002");
+    blank.price_tier = QString();
+    blank.credit_limit = 50000;
+    QTest::newRow("no tier, whole numbers") << blank;
+}
+
+// The customer's outbox text, queued by a sale that credits its points, is
+// what its payload object gives through QJsonDocument, byte for byte.
+void TestTillSale::customerPayloadIsTheWholePayload()
+{
+    QFETCH(Customer, customer);
+    QVERIFY(v().saveCustomer(customer, false));
+    InventoryItem a = product(QStringLiteral("a"), 1000, 0);
+    a.track_inventory = false;
+    FinancialDocument d = sale(QStringLiteral("Credit"), QJsonObject{{"customer_id", customer.id}, {"amount_paid", 300.0}});
+    QVERIFY(v().postTillSale(d, {lineOf(a, 1)}));
+    Customer back;
+    QVERIFY(v().findCustomerById(kTenant, customer.id, &back));
+    QCOMPARE(back.loyalty_points, customer.loyalty_points + 3);
+    QString queued;
+    for (const SyncOutboxEntry &row : v().listOutbox(kTenant, true))
+        if (row.entity_type == QLatin1String("customer") && row.entity_id == customer.id) queued = row.payload;
+    const QJsonObject payload{
+        {QStringLiteral("name"), back.name},
+        {QStringLiteral("phone"), back.phone},
+        {QStringLiteral("email"), back.email},
+        {QStringLiteral("tax_id"), back.tax_id},
+        {QStringLiteral("bank_account"), back.bank_account},
+        {QStringLiteral("vehicle_no"), back.vehicle_no},
+        {QStringLiteral("lpo_no"), back.lpo_no},
+        {QStringLiteral("credit_limit"), back.credit_limit},
+        {QStringLiteral("loyalty_points"), back.loyalty_points},
+        {QStringLiteral("opening_debt"), back.opening_debt},
+        {QStringLiteral("price_tier"), back.price_tier},
+        {QStringLiteral("tier_discount_percent"), back.discount_pct},
+    };
+    QCOMPARE(queued, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
 }
 
 #include "tst_tillsale.moc"

@@ -1,6 +1,6 @@
 #include "data/tables/CustomersTable.h"
+#include "data/tables/JsonText.h"
 
-#include <QJsonObject>
 #include <QMutexLocker>
 
 namespace solvanta {
@@ -68,24 +68,42 @@ bool CustomersTable::upsert(WriteScope &scope, const Customer &customer, bool en
     return true;
 }
 
+namespace {
+
+// The customer's sync payload as compact JSON text: the same bytes as the
+// object of its twelve keys through QJsonDocument, written in their sorted
+// order without building the object. Every sale to a known customer queues one.
+QString outboxPayloadText(const Customer &c)
+{
+    QByteArray out;
+    out.reserve(256);
+    out += '{';
+    JsonText::ObjectWriter o{out};
+    o.text("bank_account", c.bank_account);
+    o.number("credit_limit", c.credit_limit);
+    o.text("email", c.email);
+    o.number("loyalty_points", c.loyalty_points);
+    o.text("lpo_no", c.lpo_no);
+    o.text("name", c.name);
+    o.number("opening_debt", c.opening_debt);
+    o.text("phone", c.phone);
+    o.text("price_tier", c.price_tier);
+    o.text("tax_id", c.tax_id);
+    o.number("tier_discount_percent", c.discount_pct);
+    o.text("vehicle_no", c.vehicle_no);
+    out += '}';
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
 bool CustomersTable::queueOutbox(WriteScope &scope, const Customer &customer)
 {
-    const QJsonObject payload{
-        {QStringLiteral("name"), customer.name},
-        {QStringLiteral("phone"), customer.phone},
-        {QStringLiteral("email"), customer.email},
-        {QStringLiteral("tax_id"), customer.tax_id},
-        {QStringLiteral("bank_account"), customer.bank_account},
-        {QStringLiteral("vehicle_no"), customer.vehicle_no},
-        {QStringLiteral("lpo_no"), customer.lpo_no},
-        {QStringLiteral("credit_limit"), customer.credit_limit},
-        {QStringLiteral("loyalty_points"), customer.loyalty_points},
-        {QStringLiteral("opening_debt"), customer.opening_debt},
-        {QStringLiteral("price_tier"), customer.price_tier},
-        {QStringLiteral("tier_discount_percent"), customer.discount_pct},
-    };
-    return scope.enqueueOutbox(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
-                               QStringLiteral("upsert"), payload);
+    if (queueOutboxText(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
+                        QStringLiteral("upsert"), outboxPayloadText(customer)))
+        return true;
+    scope.fail();
+    return false;
 }
 
 bool CustomersTable::addLoyaltyPoints(WriteScope &scope, const QString &tenantId, const QString &id,
