@@ -38,6 +38,8 @@ public:
     ReadConnection &operator=(const ReadConnection &) = delete;
 
     bool isOpen() const { return m_db != nullptr; }
+    // A WriteConnection: scopes opened on its thread write here.
+    bool isWritable() const { return m_writable; }
     QString errorText() const { return m_error; }
     sqlite3 *handle() const { return m_db; }
     const VaultCore *core() const { return m_core; }
@@ -75,10 +77,17 @@ public:
     // The connection this thread reads `core` through, or null: the vault's own.
     static ReadConnection *onThisThread(const VaultCore &core);
 
+protected:
+    // For a WriteConnection: nothing opened yet; it opens the file itself.
+    ReadConnection(const VaultCore &core, bool writable) : m_core(&core), m_writable(writable) {}
+    sqlite3 *&handleSlot() { return m_db; }
+    QString &errorSlot() { return m_error; }
+
 private:
     void openPath(const QString &path);
 
     const VaultCore *m_core = nullptr;
+    bool m_writable = false;
     sqlite3 *m_db = nullptr;
     bool m_began = false;
     QString m_error;

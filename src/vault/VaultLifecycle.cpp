@@ -1,5 +1,7 @@
 // Opening, configuring, recovering and closing the vault file.
 #include "vault/BusinessScope.h"
+#include "vault/ConnectionPragmas.h"
+#include "vault/WriteConnection.h"
 #include "vault/VaultCore.h"
 #include "vault/IssuedNumbers.h"
 #include "vault/VaultBackground.h"
@@ -22,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,12 +48,6 @@ constexpr EncryptedColumn kCoreEncryptedColumns[] = {
 };
 
 // The settings of the vault connection, in the order they are applied.
-constexpr const char *kConnectionPragmas[] = {
-    "PRAGMA busy_timeout = 5000;",      "PRAGMA journal_mode = WAL;",  "PRAGMA synchronous = FULL;",
-    "PRAGMA foreign_keys = ON;",        "PRAGMA temp_store = MEMORY;", "PRAGMA secure_delete = ON;",
-    "PRAGMA wal_autocheckpoint = 256;",
-};
-
 const QString kReadOnlyFolder = QStringLiteral("The vault folder is read-only");
 const QString kDiskFull = QStringLiteral("The disk is full: free space and start again.");
 
@@ -761,6 +758,10 @@ void VaultCore::close()
     // A snapshot still being copied finishes first (it takes the lock to
     // put itself in place).
     joinIdleSnapshot();
+    // A write of a worker's own connection lands whole before the vault
+    // closes (a worker that never lets go does not keep it open).
+    std::unique_lock<std::timed_mutex> writes(vaultWriteTurn(*this), std::defer_lock);
+    (void)writes.try_lock_for(std::chrono::seconds(30));
     QMutexLocker lock(&m_mutex);
     m_prepared.clear();
     m_cachedSettings.clear();

@@ -2,9 +2,15 @@
 
 #include "vault/BusinessScope.h"
 #include "vault/IssuedNumbers.h"
+#include "vault/TableAccess.h"
 #include "vault/VaultCore.h"
+#include "vault/WriteConnection.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QMetaObject>
+
+#include <chrono>
 
 #include <sqlite3.h>
 
@@ -22,19 +28,62 @@ bool run(sqlite3 *db, const QByteArray &sql)
     return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The writing connection of this thread's worker, or null: the vault's own.
+WriteConnection *writerOf(const VaultCore &core)
+{
+    ReadConnection *connection = ReadConnection::onThisThread(core);
+    return connection && connection->isWritable() ? static_cast<WriteConnection *>(connection) : nullptr;
+}
+
+QRecursiveMutex &lockOf(VaultCore &core, WriteConnection *writer)
+{
+    return writer ? writer->mutex() : core.mutex();
+}
+
+// As long as a write of the vault's own connection waits for the file's
+// writer lock.
+constexpr std::chrono::milliseconds kTurnWait{5000};
+
 } // namespace
 
-WriteScope::WriteScope(VaultCore &core) : m_core(core), m_lock(&core.m_mutex), m_db(core.m_db)
+WriteScope::WriteScope(VaultCore &core)
+    : m_core(core), m_writer(writerOf(core)), m_lock(&lockOf(core, m_writer)),
+      m_db(m_writer ? m_writer->handle() : core.m_db)
 {
     if (!m_db) {
         m_closed = true;
         m_lock.unlock();
         return;
     }
-    m_parent = core.m_openScope;
-    if (!m_parent && !core.writesAllowed(&m_stoppedReason)) {
-        m_lock.unlock();
-        return;
+    m_parent = openScope();
+    if (!m_parent) {
+        if (m_writer) {
+            // The worker took the turn before it began; the file's damage is
+            // the vault's to mend.
+            m_stoppedReason = core.writesStoppedReason();
+            if (!m_writer->holdsTurn() || !m_stoppedReason.isEmpty()) {
+                m_lock.unlock();
+                return;
+            }
+        } else {
+            // The write turn first, with the vault's lock let go meanwhile
+            // (still held when this thread held it before the scope).
+            m_lock.unlock();
+            m_turn = vaultWriteTurn(core).try_lock_for(kTurnWait);
+            m_lock.relock();
+            if (!m_turn || !core.m_db) {
+                m_closed = !core.m_db;
+                releaseTurn();
+                m_lock.unlock();
+                return;
+            }
+            m_db = core.m_db;
+            if (!core.writesAllowed(&m_stoppedReason)) {
+                releaseTurn();
+                m_lock.unlock();
+                return;
+            }
+        }
     }
     if (m_parent) {
         m_depth = m_parent->m_depth + 1;
@@ -43,10 +92,22 @@ WriteScope::WriteScope(VaultCore &core) : m_core(core), m_lock(&core.m_mutex), m
         m_began = run(m_db, "BEGIN IMMEDIATE TRANSACTION;");
     }
     if (!m_began) {
+        releaseTurn();
         m_lock.unlock();
         return;
     }
-    core.m_openScope = this;
+    openScope() = this;
+}
+
+WriteScope *&WriteScope::openScope()
+{
+    return m_writer ? m_writer->openScope() : m_core.m_openScope;
+}
+
+void WriteScope::releaseTurn()
+{
+    if (!std::exchange(m_turn, false)) return;
+    vaultWriteTurn(m_core).unlock();
 }
 
 WriteScope::~WriteScope()
@@ -94,7 +155,7 @@ bool WriteScope::failed() const
 void WriteScope::finish(bool committed)
 {
     m_done = true;
-    m_core.m_openScope = m_parent;
+    openScope() = m_parent;
     if (!committed) {
         if (m_parent) {
             const QByteArray name = savepointName(m_depth);
@@ -102,9 +163,10 @@ void WriteScope::finish(bool committed)
             run(m_db, "RELEASE " + name + ';');
         } else {
             run(m_db, "ROLLBACK;");
-            businessscope::scopeEnded(m_core, false);
+            if (!m_writer) businessscope::scopeEnded(m_core, false);
         }
     }
+    releaseTurn();
     m_lock.unlock();
 }
 
@@ -131,14 +193,18 @@ bool WriteScope::commit(QString *error, const QString &failureText)
             m_parent->m_afterCommit.push_back(std::move(action));
         m_afterCommit.clear();
         m_done = true;
-        m_core.m_openScope = m_parent;
+        openScope() = m_parent;
         m_lock.unlock();
         return true;
     }
+    if (m_writer) return commitOnWriter() || refuse();
     if (!IssuedNumberHook::recordPendingMarks(m_core) || !run(m_db, "COMMIT;")) return refuse();
     m_done = true;
     m_core.m_openScope = nullptr;
     businessscope::scopeEnded(m_core, true);
+    // The file is free for the next writer; what follows only brings this
+    // connection's caches in step.
+    releaseTurn();
     const std::vector<std::function<void()>> actions = std::move(m_afterCommit);
     for (const auto &action : actions)
         action();
@@ -150,10 +216,50 @@ bool WriteScope::commit(QString *error, const QString &failureText)
     return true;
 }
 
+bool WriteScope::commitOnWriter()
+{
+    if (!run(m_db, "COMMIT;")) return false;
+    m_done = true;
+    openScope() = nullptr;
+    m_lock.unlock();
+    // The vault's own thread learns of the rows, as after a commit of its own
+    // connection: the actions under the vault's lock, then the notices. A
+    // vault gone meanwhile takes them with it.
+    VaultCore *core = &m_core;
+    QMetaObject::invokeMethod(
+        core,
+        [core, actions = std::move(m_afterCommit), dataChanged = m_dataChanged,
+         permissionsChanged = m_permissionsChanged, summary = m_summary] {
+            {
+                QMutexLocker lock(&core->m_mutex);
+                for (const auto &action : actions)
+                    action();
+            }
+            if (dataChanged) core->notifyDataChanged();
+            if (permissionsChanged) core->notifyPermissionsChanged();
+            if (!summary.isEmpty()) core->notifyVaultCommitted(summary);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 bool WriteScope::enqueueOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
                                const QString &localUuid, const QString &operation, const QJsonObject &payload)
 {
     if (!m_began || m_done) return false;
+    if (m_writer) {
+        const QString keyId = localUuid.isEmpty() ? entityId : localUuid;
+        bool sealed = false;
+        const QString stored =
+            m_core.encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
+                                QStringLiteral("outbox:") + keyId, &sealed);
+        SqlStatement &stmt = m_writer->preparedStatement(QLatin1String(kOutboxInsertSql));
+        stmt.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
+        stmt.bind(6, stored).bind(7, m_core.clock().nowIso());
+        if (sealed && stmt.exec()) return true;
+        fail();
+        return false;
+    }
     if (m_core.insertOutboxRow(tenantId, entityType, entityId, localUuid, operation, payload)) return true;
     fail();
     return false;
@@ -162,6 +268,17 @@ bool WriteScope::enqueueOutbox(const QString &tenantId, const QString &entityTyp
 bool WriteScope::writeSetting(const QString &key, const QString &value)
 {
     if (!m_began || m_done) return false;
+    if (m_writer) {
+        bool sealed = false;
+        const QString stored = m_core.encryptField(value, QStringLiteral("kv:") + key, &sealed);
+        SqlStatement &stmt = m_writer->preparedStatement(
+            QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
+                           "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;"));
+        stmt.bind(1, key).bind(2, stored).bind(3, m_core.clock().nowIso());
+        if (sealed && stmt.exec()) return true;
+        fail();
+        return false;
+    }
     if (m_core.upsertSecureValueRow(key, value)) return true;
     fail();
     return false;
@@ -170,7 +287,8 @@ bool WriteScope::writeSetting(const QString &key, const QString &value)
 bool WriteScope::writeSettingBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut)
 {
     if (!m_began || m_done) return false;
-    if (m_core.upsertSecureValueBytes(key, utf8, sealedOut)) return true;
+    // The core's other rows are written through the vault's own connection.
+    if (!m_writer && m_core.upsertSecureValueBytes(key, utf8, sealedOut)) return true;
     fail();
     return false;
 }
@@ -178,7 +296,8 @@ bool WriteScope::writeSettingBytes(const QString &key, const QByteArray &utf8, Q
 bool WriteScope::clearOutbox(const QString &tenantId)
 {
     if (!m_began || m_done) return false;
-    if (m_core.deleteOutboxRows(tenantId)) return true;
+    // The core's other rows are written through the vault's own connection.
+    if (!m_writer && m_core.deleteOutboxRows(tenantId)) return true;
     fail();
     return false;
 }
@@ -186,7 +305,8 @@ bool WriteScope::clearOutbox(const QString &tenantId)
 bool WriteScope::deleteSetting(const QString &key)
 {
     if (!m_began || m_done) return false;
-    if (m_core.deleteSecureValueRow(key)) return true;
+    // The core's other rows are written through the vault's own connection.
+    if (!m_writer && m_core.deleteSecureValueRow(key)) return true;
     fail();
     return false;
 }
@@ -195,7 +315,8 @@ bool WriteScope::appendAudit(const QString &tenantId, const QString &eventType, 
                              const QString &summary, const QString &actorName)
 {
     if (!m_began || m_done) return false;
-    if (m_core.insertAuditRow(tenantId, eventType, severity, summary, actorName)) return true;
+    // The core's other rows are written through the vault's own connection.
+    if (!m_writer && m_core.insertAuditRow(tenantId, eventType, severity, summary, actorName)) return true;
     fail();
     return false;
 }
@@ -207,6 +328,8 @@ qint64 WriteScope::issuedNumberMark(const QString &tenantId, const QString &seri
 
 void WriteScope::noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence)
 {
+    // The record is kept by the vault's own connection's commits.
+    if (m_writer) return;
     m_core.noteIssuedNumber(tenantId, series, sequence);
 }
 

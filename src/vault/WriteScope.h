@@ -9,6 +9,10 @@
 // for in the scope and in every scope nested in it, once each: one dataChanged
 // per action, however many tables it touched.
 //
+// On a worker thread that holds a WriteConnection (vault/WriteConnection.h)
+// the scope writes through that connection instead, and its notices and
+// after-commit actions run on the vault's own thread once it has committed.
+//
 // The core's own rows (settings, outbox, audit) are written through the scope;
 // a row that cannot be written fails the whole scope, so a change never
 // commits without its sync row or its audit line.
@@ -28,6 +32,7 @@ namespace solvanta {
 
 class VaultCore;
 class VaultClock;
+class WriteConnection;
 
 class WriteScope {
 public:
@@ -92,13 +97,19 @@ public:
 private:
     WriteScope &root();
     void finish(bool committed);
+    // The slot of the innermost open scope of this scope's connection.
+    WriteScope *&openScope();
+    void releaseTurn();
+    bool commitOnWriter();
 
     VaultCore &m_core;
+    WriteConnection *m_writer = nullptr; // a worker's writing connection, or null: the vault's own
     QMutexLocker<QRecursiveMutex> m_lock;
     sqlite3 *m_db = nullptr;
     WriteScope *m_parent = nullptr;
     int m_depth = 0;
     bool m_began = false;
+    bool m_turn = false; // holds the vault's write turn (outermost, on the vault's connection)
     bool m_closed = false;
     QString m_stoppedReason; // writes stopped after damage was found
     bool m_done = false;

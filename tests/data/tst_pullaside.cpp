@@ -1,9 +1,11 @@
 // A pull page handed in for later: its products are read on a worker thread
-// and the page is written in one turn of this thread. It lands exactly as
-// the same page applied at once; a refused row goes alone and a failed write
-// leaves nothing; a product changed here while the page was read keeps the
-// change; pages land in the order they were handed in; and the event loop
-// goes on turning while a large page is read.
+// and the whole page is written there, in one transaction of the worker's own
+// connection. It lands exactly as the same page applied at once; a refused
+// row goes alone and a failed write leaves nothing of any table; a product
+// changed here while the page was read keeps the change; pages land in the
+// order they were handed in; the event loop goes on turning while a large
+// page is read and written, a sale made meanwhile lands beside it, and this
+// thread hears of the change once the page has landed.
 #include "FaultVfs.h"
 #include "FreshVault.h"
 
@@ -14,12 +16,18 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/ValueBounds.h"
+#include "records/Accounting.h"
+#include "records/LedgerAccounts.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
 #include "vault/BusinessScope.h"
+#include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -56,6 +64,43 @@ QJsonArray products(int count, const QJsonObject &bad = {}, int badAt = -1)
     }
     if (badAt >= count) rows.append(bad);
     return rows;
+}
+
+// A page of every kind of row the pull writes: `count` products, as many
+// journal entries (numbered from `firstNumber`), suppliers and accounts.
+QJsonObject everyTable(int count, int firstNumber = 8000)
+{
+    QJsonArray journals;
+    QJsonArray vendors;
+    QJsonArray accounts;
+    const QJsonArray lines{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                       {QStringLiteral("debit"), 75}},
+                           QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                       {QStringLiteral("credit"), 75}}};
+    for (int i = 0; i < count; ++i) {
+        journals.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("j-%1").arg(i)},
+                                    {QStringLiteral("entry_number"), QStringLiteral("JRN-%1").arg(firstNumber + i)},
+                                    {QStringLiteral("lines_json"), lines}});
+        vendors.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("v-%1").arg(i)},
+                                   {QStringLiteral("name"), QStringLiteral("Supplier %1").arg(i)}});
+        accounts.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("la-%1").arg(i)},
+                                    {QStringLiteral("code"), QString::number(7000 + i)},
+                                    {QStringLiteral("name"), QStringLiteral("Account %1").arg(i)}});
+    }
+    return QJsonObject{{QStringLiteral("inventory_items"), products(count)},
+                       {QStringLiteral("journal_entries"), journals},
+                       {QStringLiteral("vendors"), vendors},
+                       {QStringLiteral("ledger_accounts"), accounts}};
+}
+
+// How many rows of everyTable()'s kinds the vault holds, products first.
+QList<int> everyTableCounts(VaultDatabase &vault)
+{
+    int accounts = 0;
+    for (const LedgerAccount &a : vault.listLedgerAccounts(kTenant, false))
+        if (a.id.startsWith(QLatin1String("la-"))) ++accounts;
+    return {int(vault.listInventoryItems(kTenant, false).size()), int(vault.listJournalEntries(kTenant).size()),
+            int(vault.listVendors(kTenant).size()), accounts};
 }
 
 // A product as stored, every column the pull may change.
@@ -229,16 +274,23 @@ private slots:
     void failedWriteLeavesNothing_data()
     {
         QTest::addColumn<int>("nthWrite");
-        QTest::newRow("first write") << 1;
-        QTest::newRow("a later write") << 3;
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QList<int>>("whole"); // of everyTableCounts()
+        const QJsonObject onlyProducts{{QStringLiteral("inventory_items"), products(400)}};
+        QTest::newRow("first write") << 1 << onlyProducts << QList<int>{400, 0, 0, 0};
+        QTest::newRow("a later write") << 3 << onlyProducts << QList<int>{400, 0, 0, 0};
+        QTest::newRow("every table, first write") << 1 << everyTable(400) << QList<int>{400, 400, 400, 400};
+        QTest::newRow("every table, mid-page") << 12 << everyTable(400) << QList<int>{400, 400, 400, 400};
     }
     void failedWriteLeavesNothing()
     {
         QFETCH(int, nthWrite);
+        QFETCH(QJsonObject, reply);
+        QFETCH(QList<int>, whole);
         FreshVault<VaultDatabase> fresh;
         QVERIFY(openVault(fresh));
         QVERIFY(fresh->writeSecureValue(kCursorKey, QStringLiteral("2029-06-01T00:00:00.000Z")));
-        const QJsonObject reply{{QStringLiteral("inventory_items"), products(400)}};
+        const QList<int> before = everyTableCounts(*fresh.get());
         SyncApply *apply = SyncApply::of(*fresh.get());
         QVERIFY(apply);
         FaultVfs &vfs = FaultVfs::install();
@@ -252,14 +304,14 @@ private slots:
         QVERIFY(fired);
         QVERIFY(!landed.applied);
         QVERIFY(!landed.error.isEmpty());
-        QVERIFY(fresh->listInventoryItems(kTenant, false).empty());
+        QCOMPARE(everyTableCounts(*fresh.get()), before);
         QCOMPARE(fresh->readSecureValue(kCursorKey), QStringLiteral("2029-06-01T00:00:00.000Z"));
 
         Landed again;
         apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&again));
         QVERIFY(QTest::qWaitFor([&] { return again.done; }, 60000));
         QVERIFY2(again.applied, qPrintable(again.error));
-        QCOMPARE(int(fresh->listInventoryItems(kTenant, false).size()), 400);
+        QCOMPARE(everyTableCounts(*fresh.get()), whole);
         QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
     }
 
@@ -403,10 +455,11 @@ private slots:
             FreshVault<VaultDatabase> fresh;
             QVERIFY(openVault(fresh));
             {
+                // In the file, so the worker's own connection meets it too.
                 WriteScope scope(*fresh.get());
                 QVERIFY(scope.began());
                 QCOMPARE(sqlite3_exec(scope.connection(),
-                                      "CREATE TEMP TRIGGER refuse_one BEFORE INSERT ON main.inventory_items "
+                                      "CREATE TRIGGER refuse_one BEFORE INSERT ON main.inventory_items "
                                       "WHEN NEW.name = 'Refused here' BEGIN SELECT RAISE(ABORT, 'not this one'); END;",
                                       nullptr, nullptr, nullptr),
                          SQLITE_OK);
@@ -489,6 +542,76 @@ private slots:
         QCOMPARE(int(theirs.size()), 1);
         QCOMPARE(theirs.front().name, QStringLiteral("Stored 4"));
         QCOMPARE(theirs.front().unit_price, 60.0);
+    }
+
+    // A page of every table is written on the worker's own connection: this
+    // thread turns while the worker holds the vault's write turn, a sale made
+    // then waits for the page and lands beside it, and this thread hears of
+    // the page (a change notice here, the kept catalogue showing its rows)
+    // only once it has committed.
+    void writtenAsideWhileTheTillSells()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        InventoryItem lamp = storedProduct(90000, 500);
+        lamp.id = QStringLiteral("p-lamp");
+        lamp.stock_qty = 10;
+        lamp.tax_rate = 0;
+        lamp.is_taxable = false;
+        QVERIFY(fresh->saveInventoryItem(lamp, false));
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+
+        Landed landed;
+        int turnsWhileWritten = 0;
+        bool sold = false;
+        QString saleError;
+        bool noticeOnAnotherThread = false;
+        bool noticeOfPage = false;
+        connect(fresh.get(), &VaultDatabase::dataChanged, this, [&] {
+            if (QThread::currentThread() != thread()) noticeOnAnotherThread = true;
+            if (landed.done) return;
+            if (fresh->readSecureValue(kCursorKey) == kCursor) noticeOfPage = true;
+        });
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            std::timed_mutex &turn = vaultWriteTurn(*fresh.get());
+            if (turn.try_lock()) {
+                turn.unlock();
+                return;
+            }
+            // The worker holds the turn: its transaction is open, and this thread turns.
+            ++turnsWhileWritten;
+            if (sold || !saleError.isEmpty()) return;
+            FinancialDocument doc;
+            doc.tenant_id = kTenant;
+            doc.currency = QStringLiteral("KES");
+            doc.customer_name = QStringLiteral("Walk-in");
+            doc.payment_method = QStringLiteral("Cash");
+            CartLine line;
+            line.item = lamp;
+            line.qty = 1;
+            sold = fresh->completeTillSale(doc, {line}, CheckoutDraws{}, &saleError);
+            if (!sold && saleError.isEmpty()) saleError = QStringLiteral("refused without a reason");
+        });
+        tick.start();
+        apply->applyPulledChangesLater(kTenant, everyTable(600), kCursor, into(&landed));
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 120000));
+        tick.stop();
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+        QVERIFY(turnsWhileWritten > 0);
+        QVERIFY2(sold, qPrintable(saleError));
+        QVERIFY(noticeOfPage);
+        QVERIFY(!noticeOnAnotherThread);
+
+        QCOMPARE(everyTableCounts(*fresh.get()), (QList<int>{601, 600, 600, 600}));
+        QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
+        QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("receipt")).size()), 1);
+        double stock = -1;
+        for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false))
+            if (item.id == QLatin1String("p-lamp")) stock = item.stock_qty;
+        QCOMPARE(stock, 9.0);
     }
 
     // While a large page is read the event loop goes on: a timer fires

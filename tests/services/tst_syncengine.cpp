@@ -22,10 +22,12 @@
 #include "services/cloud/ApiClient.h"
 #include "services/cloud/SyncEngine.h"
 #include "vault/BusinessScope.h"
+#include "vault/WriteConnection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace solvanta;
@@ -731,8 +733,10 @@ private slots:
         QCOMPARE(d->pending(), 1);
     }
 
-    // A catalogue large enough to be read aside lands through the cycle
-    // like a small one: whole, with its cursor, the local edit kept.
+    // A catalogue large enough to be read aside, with its books, lands
+    // through the cycle like a small one: whole, with its cursor, the local
+    // edit kept; and it is written on the worker's own connection while this
+    // thread goes on turning.
     void largeCatalogueLandsThroughTheCycle()
     {
         auto d = signedInDesk();
@@ -745,10 +749,34 @@ private slots:
             items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("p%1").arg(i)},
                                      {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)},
                                      {QStringLiteral("unit_price"), 199}});
-        QVERIFY(answerPull(QJsonObject{{QStringLiteral("inventory_items"), items}}));
+        const QJsonArray lines{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                           {QStringLiteral("debit"), 75}},
+                               QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                           {QStringLiteral("credit"), 75}}};
+        QJsonArray journals;
+        for (int i = 0; i < 400; ++i)
+            journals.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("j%1").arg(i)},
+                                        {QStringLiteral("entry_number"), QStringLiteral("JRN-%1").arg(7000 + i)},
+                                        {QStringLiteral("lines_json"), lines}});
+        QVERIFY(answerPull(
+            QJsonObject{{QStringLiteral("inventory_items"), items}, {QStringLiteral("journal_entries"), journals}}));
+        int turnsWhileWritten = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            std::timed_mutex &turn = vaultWriteTurn(*d->db());
+            if (turn.try_lock())
+                turn.unlock();
+            else
+                ++turnsWhileWritten; // the worker's transaction is open
+        });
+        tick.start();
         QVERIFY(cycle(*d));
+        tick.stop();
         QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QVERIFY(turnsWhileWritten > 0);
         QCOMPARE(int(d->db()->listInventoryItems(d->tenant(), false).size()), items.size());
+        QCOMPARE(int(d->db()->listJournalEntries(d->tenant()).size()), journals.size());
         InventoryItem item;
         QVERIFY(findItem(*d, QStringLiteral("p1"), &item));
         QCOMPARE(item.unit_price, 250.0);

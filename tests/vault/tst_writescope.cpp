@@ -1,15 +1,23 @@
 // The one write scope and the one clock of the vault: a nested scope is a
 // savepoint that rolls back alone, the notifications go out once after the
 // outermost commit and never after a rollback, a core row that cannot be
-// written fails the whole scope, and every stamp follows the pinned clock.
+// written fails the whole scope, and every stamp follows the pinned clock. A
+// worker's own writing connection takes the scopes opened on its thread: the
+// vault's connection waits for its turn, and hears of its rows once they
+// have committed.
 #include "CountingVault.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
 #include "vault/VaultCore.h"
+#include "vault/WriteConnection.h"
 
 #include <QJsonObject>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -43,6 +51,8 @@ private slots:
     void closedVaultBeginsNothing();
     void stampsFollowThePinnedClock();
     void commitRefusedBySqliteLeavesNothing();
+    void workerConnectionWritesApart_data();
+    void workerConnectionWritesApart();
 
 private:
     FreshVault<CountingVault> *m_fresh = nullptr;
@@ -259,6 +269,70 @@ void TestWriteScope::commitRefusedBySqliteLeavesNothing()
     QVERIFY(insert(next, "after"));
     QVERIFY(next.commit());
     QCOMPARE(rows("SELECT COUNT(*) FROM t;"), 1);
+}
+
+void TestWriteScope::workerConnectionWritesApart_data()
+{
+    QTest::addColumn<bool>("commits");
+    QTest::addRow("worker commits") << true;
+    QTest::addRow("worker rolls back") << false;
+}
+
+void TestWriteScope::workerConnectionWritesApart()
+{
+    QFETCH(bool, commits);
+    std::atomic_bool inTransaction{false};
+    std::atomic_bool release{false};
+    bool began = false;
+    bool onItsOwn = false;
+    bool committed = false;
+    std::thread worker([&] {
+        WriteConnection writer(v());
+        if (!writer.isOpen()) return;
+        writer.takeTurn();
+        ReadConnection::OnThisThread writingThere(writer);
+        WriteScope scope(v());
+        began = scope.began();
+        onItsOwn = scope.connection() == writer.handle() && scope.connection() != v().connection();
+        insert(scope, "worker");
+        scope.writeSetting(QStringLiteral("worker_key"), QStringLiteral("worker value"));
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Worker saved"));
+        inTransaction = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (commits) committed = scope.commit();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return inTransaction.load(); }, 20000));
+    // Nothing of the worker's open transaction shows on the vault's connection.
+    QCOMPARE(rows("SELECT COUNT(*) FROM t;"), 0);
+    QVERIFY(v().readSecureValue(QStringLiteral("worker_key")).isEmpty());
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        release = true;
+    });
+    {
+        // Waits for the worker's turn, then writes beside what it left.
+        WriteScope mine(v());
+        QVERIFY(mine.began());
+        QVERIFY(release.load());
+        QVERIFY(insert(mine, "till"));
+        mine.dataChanged();
+        QVERIFY(mine.commit());
+    }
+    releaser.join();
+    worker.join();
+    QVERIFY(began);
+    QVERIFY(onItsOwn);
+    QCOMPARE(committed, commits);
+    QCOMPARE(rows("SELECT COUNT(*) FROM t;"), commits ? 2 : 1);
+    QCOMPARE(rows("SELECT COUNT(*) FROM t WHERE v = 'till';"), 1);
+    QCOMPARE(v().readSecureValue(QStringLiteral("worker_key")), commits ? QStringLiteral("worker value") : QString());
+    // The worker's notice comes through this thread's event loop, once.
+    QCOMPARE(v().dataChanges, 1);
+    QTest::qWait(50);
+    QCOMPARE(v().dataChanges, commits ? 2 : 1);
+    QCOMPARE(v().summaries, commits ? QStringList{QStringLiteral("Worker saved")} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWriteScope)

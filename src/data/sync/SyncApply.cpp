@@ -26,6 +26,7 @@
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
 #include "vault/VaultCore.h"
+#include "vault/WriteConnection.h"
 
 #include <QDebug>
 #include <QHash>
@@ -344,6 +345,14 @@ struct PullRun {
     QSet<QString> pending; // outbox type + '\x1f' + entity id
     SyncPullOutcome outcome;
     bool storageFailed = false;
+    const std::atomic_bool *stop = nullptr; // set when the page is to be given up (the applier goes)
+
+    // Whether the page can go on: nothing failed and nobody asked it to stop.
+    bool goesOn()
+    {
+        if (stop && stop->load()) storageFailed = true;
+        return !storageFailed;
+    }
 
     void note(const PulledKind &kind, const QString &id, const QString &why)
     {
@@ -534,7 +543,7 @@ void applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rul
     const PulledKind &kind = rules.kind;
     const PulledArray array = pulledArray(run, reply, kind, nullptr, {});
     for (qsizetype i = 0; i < array.rows.size(); ++i) {
-        if (run.storageFailed) return;
+        if (!run.goesOn()) return;
         const QString &id = array.ids.at(i);
         if (!pullTakes(run, kind, id)) continue;
         T record{};
@@ -658,6 +667,11 @@ struct PulledPage {
     quint64 keyEpoch = 0; // of the vault when the reader began
     bool readWhole = false; // the worker read every product without a fault
     std::vector<PulledProduct> products;
+
+    // What the worker's write did, for `done`.
+    bool applied = false;
+    SyncPullOutcome outcome;
+    QString error;
 };
 
 SyncApply::SyncApply(const DataContext &ctx, AccessRoles &roles, StaffDirectory &staff,
@@ -693,7 +707,12 @@ bool SyncApply::applyPulledChanges(const QString &tenantId, const QJsonObject &r
 {
     // An older page handed in for later lands first.
     writeWaitingPages();
-    return writePage(tenantId, reply, cursor, nullptr, outcome, error);
+    SyncPullOutcome run;
+    if (!writePage(tenantId, reply, cursor, PulledReadAhead{}, &run, error)) return false;
+    for (const QString &note : std::as_const(run.notes))
+        qWarning().noquote() << "Sync pull skipped" << note;
+    if (outcome) *outcome = run;
+    return true;
 }
 
 void SyncApply::applyPulledChangesLater(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
@@ -726,22 +745,62 @@ void SyncApply::readNextPage()
             if (!page->reader->isOpen() || !page->reader->begin()) page->reader.reset();
         }
     }
-    if (!page->reader) {
-        // Nothing to read on: the page is written as applyPulledChanges()
-        // writes it (or refused with the vault's reason), after this call.
-        QMetaObject::invokeMethod(&m_core, [this, page] {
-            if (!m_pages.empty() && m_pages.front() == page) finishFrontPage();
-        }, Qt::QueuedConnection);
-        return;
-    }
+    // The whole page is read and written on the worker; this thread only
+    // hears of it when it has landed (or not).
     m_reading = std::thread([this, page] {
-        readPage(*page);
+        if (page->reader) readPage(*page);
         page->reader.reset();
+        if (m_stopReading.load()) return;
+        writePageAside(*page);
+        // The page's rows are let go here, not on the thread that answers.
+        page->reply = QJsonObject();
+        page->products.clear();
         if (m_stopReading.load()) return;
         QMetaObject::invokeMethod(&m_core, [this, page] {
             if (!m_pages.empty() && m_pages.front() == page) finishFrontPage();
         }, Qt::QueuedConnection);
     });
+}
+
+void SyncApply::writePageAside(PulledPage &page)
+{
+    const QString busy = QStringLiteral("The vault is busy; the cloud's changes were not applied.");
+    WriteConnection writer(m_core);
+    if (!writer.isOpen()) {
+        page.error = m_core.isOpen() ? busy + QStringLiteral(" (%1)").arg(writer.errorText())
+                                     : QStringLiteral("The vault is not open.");
+        return;
+    }
+    // With the turn taken no write of the vault's own connection is open or
+    // can begin, so what it wrote meanwhile is all in the log now.
+    writer.takeTurn();
+    PulledReadAhead productsRead;
+    if (!readAheadHolds(&page, &productsRead, &page.error)) return;
+    ReadConnection::OnThisThread writingThere(writer);
+    page.applied = writePage(page.tenantId, page.reply, page.cursor, productsRead, &page.outcome, &page.error);
+}
+
+bool SyncApply::readAheadHolds(PulledPage *page, PulledReadAhead *productsRead, QString *error)
+{
+    if (!page || !page->written) return true;
+    // What was read holds for the products not written here since; a
+    // commit of another connection, a fault while reading or a log that
+    // could not run leave every product to be read again now.
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.isOpen() || m_core.keyEpoch() != page->keyEpoch) {
+        if (error)
+            *error = QStringLiteral("The vault was closed while the cloud's changes were read; nothing was applied.");
+        return false;
+    }
+    const std::optional<QStringList> changed = page->watching ? page->written->take() : std::nullopt;
+    page->written->stop();
+    const TableStamp now = m_tables.versions.tableStamp("inventory_items");
+    if (changed && page->readWhole && now.valid && page->stamp.valid && now.generation == page->stamp.generation &&
+        now.dataVersion == page->stamp.dataVersion) {
+        productsRead->rows = &page->products;
+        productsRead->readAgain = QSet<QString>(changed->cbegin(), changed->cend());
+    }
+    return true;
 }
 
 void SyncApply::readPage(PulledPage &page)
@@ -773,10 +832,10 @@ void SyncApply::finishFrontPage()
     const std::shared_ptr<PulledPage> page = m_pages.front();
     m_pages.pop_front();
     m_readingStarted = false;
-    SyncPullOutcome outcome;
-    QString error;
-    const bool applied = writePage(page->tenantId, page->reply, page->cursor, page.get(), &outcome, &error);
-    if (page->done) page->done(applied, outcome, error);
+    if (page->applied)
+        for (const QString &note : std::as_const(page->outcome.notes))
+            qWarning().noquote() << "Sync pull skipped" << note;
+    if (page->done) page->done(page->applied, page->outcome, page->error);
     readNextPage();
 }
 
@@ -789,38 +848,17 @@ void SyncApply::writeWaitingPages()
 }
 
 bool SyncApply::writePage(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
-                          PulledPage *page, SyncPullOutcome *outcome, QString *error)
+                          const PulledReadAhead &productsRead, SyncPullOutcome *outcome, QString *error)
 {
     const QString tenant = tenantId.trimmed();
     if (tenant.isEmpty()) {
         if (error) *error = QStringLiteral("No business is signed in to the cloud.");
         return false;
     }
-    PulledReadAhead productsRead;
-    if (page && page->written) {
-        // What was read holds for the products not written here since; a
-        // commit of another connection, a fault while reading or a log that
-        // could not run leave every product to be read again now.
-        QMutexLocker lock(&m_core.mutex());
-        if (m_core.isOpen() && m_core.keyEpoch() != page->keyEpoch) {
-            if (error)
-                *error = QStringLiteral("The vault was closed while the cloud's changes were read; nothing was applied.");
-            return false;
-        }
-        const std::optional<QStringList> changed =
-            page->watching && m_core.isOpen() ? page->written->take() : std::nullopt;
-        page->written->stop();
-        const TableStamp now = m_tables.versions.tableStamp("inventory_items");
-        if (changed && page->readWhole && now.valid && page->stamp.valid &&
-            now.generation == page->stamp.generation && now.dataVersion == page->stamp.dataVersion) {
-            productsRead.rows = &page->products;
-            productsRead.readAgain = QSet<QString>(changed->cbegin(), changed->cend());
-        }
-    }
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the cloud's changes were not applied.")))
         return false;
-    PullRun run{scope, tenant, {}, {}, false};
+    PullRun run{scope, tenant, {}, {}, false, &m_stopReading};
     {
         // Read in the writing transaction: a change made while the page was
         // read ahead keeps its place too.
@@ -917,15 +955,13 @@ bool SyncApply::writePage(const QString &tenantId, const QJsonObject &reply, con
          }},
         [this](JournalEntry &e, QString *err) { return m_journals.postJournalEntry(e, false, err); });
 
-    if (run.storageFailed || !scope.writeSetting(QLatin1String(kSyncCursorKeyPrefix) + tenant, cursor)) {
+    if (!run.goesOn() || !scope.writeSetting(QLatin1String(kSyncCursorKeyPrefix) + tenant, cursor)) {
         if (error) *error = QStringLiteral("The cloud's changes could not be stored; nothing was applied.");
         return false;
     }
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The cloud's changes could not be stored; nothing was applied.")))
         return false;
-    for (const QString &note : std::as_const(run.outcome.notes))
-        qWarning().noquote() << "Sync pull skipped" << note;
     if (outcome) *outcome = run.outcome;
     return true;
 }

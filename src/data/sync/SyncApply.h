@@ -1,6 +1,6 @@
 // What the cloud sync writes into the vault: the rows a pull brings back,
-// with the pull's cursor, in one transaction (a large page read on a worker
-// thread first); the flush the cloud can ask for; the metadata the cloud
+// with the pull's cursor, in one transaction (on a worker thread of its own
+// for the sync engine); the flush the cloud can ask for; the metadata the cloud
 // returns for a pushed document; and the confirmations of pushed outbox rows.
 #pragma once
 
@@ -43,11 +43,14 @@ struct SyncPullOutcome {
 };
 
 struct PulledPage;
+struct PulledReadAhead;
 
 class SyncApply {
 public:
-    // A pull page with at least this many products is worth reading on a
-    // worker thread; a smaller one is written at once.
+    // A pull page with at least this many products is a large one: every
+    // page the sync engine hands in is read and written on a worker thread,
+    // and from this size the reading ahead of its products is what keeps the
+    // write short.
     static constexpr int kProductsReadAside = 1000;
 
     // What the caller of applyPulledChangesLater() learns once its page is
@@ -78,15 +81,16 @@ public:
     bool applyPulledChanges(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
                             SyncPullOutcome *outcome = nullptr, QString *error = nullptr);
 
-    // The same, with the page's products read on a worker thread: their
-    // stored rows are read through a read connection of its own and the
-    // pulled keys laid over them there, while this thread goes on answering;
-    // then the whole page is written here in one short transaction, as
-    // applyPulledChanges() writes it. A product written on this vault while
-    // its page was read is read again when the page is written (one with
-    // unsent changes keeps them). Pages are written in the order they were
-    // handed in; `done` runs on this thread once the page is written or
-    // refused, never from within this call.
+    // The same, on a worker thread: the page's products are read first
+    // through a read connection of its own (the pulled keys laid over the
+    // stored rows there), then the whole page is written in one transaction
+    // of a writing connection of the worker's own, while this thread goes on
+    // answering; it only hears of the change (the vault's notices, `done`)
+    // once the page has committed. A product written on this vault while its
+    // page was read is read again when the page is written (one with unsent
+    // changes keeps them). Pages are written in the order they were handed
+    // in; `done` runs on this thread once the page is written or refused,
+    // never from within this call.
     void applyPulledChangesLater(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
                                  PullDone done);
     // Whether a page handed to applyPulledChangesLater() is still to be written.
@@ -112,10 +116,15 @@ public:
     bool markOutboxRowsSynced(const std::vector<qint64> &rowIds);
 
 private:
-    // Writes one page in one transaction; the products come from `page`
-    // when its reading holds (read again where they changed meanwhile).
-    bool writePage(const QString &tenantId, const QJsonObject &reply, const QString &cursor, PulledPage *page,
-                   SyncPullOutcome *outcome, QString *error);
+    // Writes one page in one transaction of the scope this thread opens; the
+    // products come from `productsRead` where it holds.
+    bool writePage(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
+                   const PulledReadAhead &productsRead, SyncPullOutcome *outcome, QString *error);
+    // On the worker: the page written through a connection of its own.
+    void writePageAside(PulledPage &page);
+    // With the vault's write turn held: what the worker read of the products
+    // that still holds (none when the vault was closed meanwhile: false).
+    bool readAheadHolds(PulledPage *page, PulledReadAhead *productsRead, QString *error);
     // Starts reading the first waiting page on a worker, unless one is being read.
     void readNextPage();
     // Reads the products of `page`, on the worker.

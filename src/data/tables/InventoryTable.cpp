@@ -490,6 +490,7 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
 
     // The kept copy, in one pass over the rows written.
     std::shared_ptr<PendingRows> batch = pendingBatch(scope);
+    if (!batch) return true;
     batch->changes.reserve(batch->changes.size() + rows.size());
     batch->placeOf.reserve(qsizetype(batch->changes.size() + rows.size()));
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -654,6 +655,10 @@ std::shared_ptr<InventoryTable::PendingRows> InventoryTable::pendingBatch(WriteS
 {
     // The rows written in one scope go to the snapshot together when it
     // commits; a scope that rolls back drops its batch with it.
+    // A worker's own connection keeps no batch: the kept copy is told of its
+    // commit by the table's stamp and reads afresh.
+    if (const ReadConnection *writer = ReadConnection::onThisThread(core()); writer && writer->isWritable())
+        return nullptr;
     std::shared_ptr<PendingRows> batch = m_pending.lock();
     if (!batch) {
         batch = std::make_shared<PendingRows>();
@@ -673,6 +678,7 @@ std::shared_ptr<InventoryTable::PendingRows> InventoryTable::pendingBatch(WriteS
 void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
 {
     std::shared_ptr<PendingRows> batch = pendingBatch(scope);
+    if (!batch) return;
     const auto at = batch->placeOf.constFind(change.id);
     if (at == batch->placeOf.constEnd()) {
         batch->placeOf.insert(change.id, batch->changes.size());

@@ -393,12 +393,12 @@ void SyncEngine::applyPullReply(const QString &tenantId, const ApiResponse &resp
         }
         runFxStep(tenantId, m_vault->loadTenantProfile().base_currency);
     };
-    // A large catalogue is read on a worker thread and written in one short
-    // turn, so the till keeps answering; the chain stays out meanwhile, so
-    // no newer pull starts before this one is written.
+    // The page is read and written on a worker thread, in one transaction of
+    // its own connection, so the till keeps answering whatever its size; the
+    // chain stays out meanwhile, so no newer pull starts before this one is
+    // written.
     SyncApply *apply = SyncApply::of(*m_vault);
-    if (apply && response.json.value(QStringLiteral("inventory_items")).toArray().size() >=
-                     SyncApply::kProductsReadAside) {
+    if (apply) {
         QPointer<SyncEngine> self(this);
         apply->applyPulledChangesLater(tenantId, response.json, cursor,
                                        [self, applied](bool written, const SyncPullOutcome &, const QString &error) {

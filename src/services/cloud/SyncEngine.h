@@ -4,7 +4,8 @@
 // window's indicator.
 //
 // Everything runs on the GUI thread and never waits on the network: each
-// step is started from the previous step's reply. Only one chain of requests
+// step is started from the previous step's reply. Only a pulled page is
+// written on a worker thread, and the chain goes on once it has landed. Only one chain of requests
 // is out at a time, so an older pull can never land after a newer one; a push
 // asked for while a chain runs joins it.
 #pragma once
