@@ -3,6 +3,7 @@
 // connection's change makes read afresh, a reading ahead on a worker that is
 // taken only while no product changed since it began, a search over names,
 // SKUs and barcodes, and a barcode lookup that knows variants.
+#include "CatalogueReads.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
@@ -12,15 +13,14 @@
 #include "data/tables/CatalogueSnapshot.h"
 #include "vault/StatementObserver.h"
 
-#include <QCoreApplication>
 #include <QSemaphore>
 #include <QTest>
-#include <QThread>
-
-#include <atomic>
 
 using namespace solvanta;
+using solvanta::test::countCatalogueReads;
 using solvanta::test::FreshVault;
+using solvanta::test::g_catalogueReadsElsewhere;
+using solvanta::test::g_catalogueReadsHere;
 using solvanta::test::SqliteProbe;
 
 namespace {
@@ -53,19 +53,6 @@ QStringList namesOf(const std::vector<InventoryItem> &items)
     for (const InventoryItem &i : items)
         names << i.name;
     return names;
-}
-
-// Whole reads of the catalogue, on the vault's own thread and on others.
-std::atomic_int g_readsHere{0};
-std::atomic_int g_readsElsewhere{0};
-
-void countCatalogueReads(const char *sql)
-{
-    if (!QByteArray(sql).contains("FROM inventory_items WHERE tenant_id = ? ORDER BY name")) return;
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
-        ++g_readsHere;
-    else
-        ++g_readsElsewhere;
 }
 
 enum class Meanwhile { Nothing, Renamed, Added, Sold, ChangedElsewhere, OtherBusiness };
@@ -269,14 +256,14 @@ void TestCatalogueReads::readAheadIsTakenWhileNoProductChanged()
     QFETCH(Meanwhile, meanwhile);
     QFETCH(QStringList, names);
     QFETCH(double, sodaStock);
-    g_readsHere = 0;
-    g_readsElsewhere = 0;
+    g_catalogueReadsHere = 0;
+    g_catalogueReadsElsewhere = 0;
     QSemaphore ended;
     const QString readFor = meanwhile == Meanwhile::OtherBusiness ? QStringLiteral("another-business") : kTenant;
     QVERIFY(v().readCatalogueAhead(readFor, [&ended]() { ended.release(); }));
     QVERIFY(ended.tryAcquire(1, 60000));
-    QVERIFY2(g_readsElsewhere > 0, "the reading did not run on a worker");
-    QCOMPARE(g_readsHere.load(), 0);
+    QVERIFY2(g_catalogueReadsElsewhere > 0, "the reading did not run on a worker");
+    QCOMPARE(g_catalogueReadsHere.load(), 0);
 
     switch (meanwhile) {
     case Meanwhile::Nothing:
@@ -314,7 +301,7 @@ void TestCatalogueReads::readAheadIsTakenWhileNoProductChanged()
     QCOMPARE(snap->searchText.size(), snap->rows.size());
     QCOMPARE(std::size_t(snap->byId.size()), snap->rows.size());
     QCOMPARE(snap->rows[snap->byBarcode.value(QStringLiteral("6001000000028")).row].id, QStringLiteral("shirt"));
-    QCOMPARE(g_readsHere > 0, meanwhile != Meanwhile::Nothing);
+    QCOMPARE(g_catalogueReadsHere > 0, meanwhile != Meanwhile::Nothing);
     // The kept copy is current now: there is nothing to read ahead.
     QVERIFY(!v().readCatalogueAhead(kTenant, {}));
     QCOMPARE(v().catalogueSnapshot(kTenant), snap);
