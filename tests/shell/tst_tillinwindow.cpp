@@ -48,6 +48,18 @@ protected:
 
 enum class Meanwhile { Nothing, RenamedHere, RenamedElsewhere };
 
+// The one product of the till's catalogue, under `name`.
+InventoryItem bread(const QString &tenantId, const QString &name)
+{
+    InventoryItem item;
+    item.id = QStringLiteral("p-bread");
+    item.tenant_id = tenantId;
+    item.name = name;
+    item.barcode = QStringLiteral("6001234500017");
+    item.unit_price = 60;
+    return item;
+}
+
 // The names the till's catalogue lists, in its order.
 QStringList listedNames(QTableView *table)
 {
@@ -88,13 +100,8 @@ private slots:
         g_catalogueReadsElsewhere = 0;
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
-        InventoryItem bread;
-        bread.id = QStringLiteral("p-bread");
-        bread.tenant_id = m_fresh->get()->currentTenantId();
-        bread.name = QStringLiteral("Bread");
-        bread.barcode = QStringLiteral("6001234500017");
-        bread.unit_price = 60;
-        QVERIFY(m_fresh->get()->saveInventoryItem(bread, false));
+        QVERIFY(m_fresh->get()->saveInventoryItem(bread(m_fresh->get()->currentTenantId(), QStringLiteral("Bread")),
+                                                  false));
         ShellSetup setup = defaultShellSetup();
         setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
@@ -137,13 +144,7 @@ private slots:
         QVERIFY(!till()->isVisible());
         QTRY_VERIFY2(g_catalogueReadsElsewhere > 0, "the window did not read the catalogue on a worker");
         if (meanwhile == Meanwhile::RenamedHere) {
-            InventoryItem bread;
-            bread.id = QStringLiteral("p-bread");
-            bread.tenant_id = vault->currentTenantId();
-            bread.name = QStringLiteral("Rye Bread");
-            bread.barcode = QStringLiteral("6001234500017");
-            bread.unit_price = 60;
-            QVERIFY(vault->saveInventoryItem(bread, false));
+            QVERIFY(vault->saveInventoryItem(bread(vault->currentTenantId(), QStringLiteral("Rye Bread")), false));
         } else if (meanwhile == Meanwhile::RenamedElsewhere) {
             SqliteProbe probe(vault->databasePath());
             QVERIFY(probe.exec("UPDATE inventory_items SET name = 'Wholemeal Bread' WHERE id = 'p-bread';"));
