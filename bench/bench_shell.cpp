@@ -260,38 +260,69 @@ void BM_MainWindow_SwitchPage(benchmark::State &state)
     }
 }
 
-// The first switch to the till in a window just built over a vault just
-// opened: what the till reads and lays out when it is first shown.
+// Turns the event loop for `ms` milliseconds: the window up and answering
+// while the operator reaches for the page (its work on workers goes on).
+void windowUpFor(int ms)
+{
+    QElapsedTimer up;
+    up.start();
+    while (up.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The first switch to page `key` in a window just built over a vault just
+// opened, `upForMs` after the window was painted: what the page reads and
+// lays out when it is first shown. False (with the reason in `state`) when
+// it could not be measured.
+bool timeFirstSwitch(benchmark::State &state, const QString &key, int upForMs)
+{
+    state.PauseTiming();
+    BenchVault vault;
+    if (!vault.open(kFolder)) {
+        state.SkipWithError("cannot open the reference shop");
+        return false;
+    }
+    {
+        MainWindow window(&vault, nullptr, benchSetup());
+        showAndPaint(window);
+        if (window.currentPageKey() == key) {
+            state.SkipWithError("the window opened on this page");
+            return false;
+        }
+        windowUpFor(upForMs);
+        state.ResumeTiming();
+        window.navigateTo(key);
+        QCoreApplication::processEvents();
+        window.repaint();
+        state.PauseTiming();
+        if (window.currentPageKey() != key) {
+            state.SkipWithError("the page did not change");
+            return false;
+        }
+        window.close();
+    }
+    vault.close();
+    state.ResumeTiming();
+    return true;
+}
+
+// The first switch to the till, at once after the window is painted (the
+// catalogue's reading ahead still under way: the till waits for it) and a
+// second and a half later (read by then).
 void BM_MainWindow_FirstSwitchToTill(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchVault vault;
-        if (!vault.open(kFolder)) {
-            state.SkipWithError("cannot open the reference shop");
-            break;
-        }
-        {
-            MainWindow window(&vault, nullptr, benchSetup());
-            showAndPaint(window);
-            if (window.currentPageKey() == QLatin1String("pos")) {
-                state.SkipWithError("the window opened on the till");
-                break;
-            }
-            state.ResumeTiming();
-            window.navigateTo(QStringLiteral("pos"));
-            QCoreApplication::processEvents();
-            window.repaint();
-            state.PauseTiming();
-            if (window.currentPageKey() != QLatin1String("pos")) {
-                state.SkipWithError("the page did not change");
-                break;
-            }
-            window.close();
-        }
-        vault.close();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        if (!timeFirstSwitch(state, QStringLiteral("pos"), int(state.range(0)))) break;
+}
+
+// The first switch to each page of the registry but the one the window
+// opens on, a second and a half after the window is painted.
+void BM_MainWindow_FirstSwitchToPage(benchmark::State &state)
+{
+    const QString key = shellPageOrder().value(int(state.range(0)));
+    state.SetLabel(key.toStdString());
+    for (auto _ : state)
+        if (!timeFirstSwitch(state, key, 1500)) break;
 }
 
 // A committed sale and the like: the title, shift button, logo, language and
@@ -318,7 +349,8 @@ BENCHMARK(BM_ProgramStart_ExecToWindowShown)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_ColdStart_VaultOpenOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MainWindow_BuildAndShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_SwitchPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MainWindow_FirstSwitchToTill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MainWindow_FirstSwitchToTill)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1500);
+BENCHMARK(BM_MainWindow_FirstSwitchToPage)->Unit(benchmark::kMillisecond)->Iterations(3)->DenseRange(1, 12);
 BENCHMARK(BM_MainWindow_RefreshAfterDataChanged)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -1,7 +1,9 @@
 // The catalogue as readers share it: one read-only snapshot that a write
 // updates row by row (never a half-written or rolled-back row), that another
-// connection's change makes read afresh, a search over names, SKUs and
-// barcodes, and a barcode lookup that knows variants.
+// connection's change makes read afresh, a reading ahead on a worker that is
+// taken only while no product changed since it began, a search over names,
+// SKUs and barcodes, and a barcode lookup that knows variants.
+#include "CatalogueReads.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
@@ -9,11 +11,16 @@
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "data/tables/CatalogueSnapshot.h"
+#include "vault/StatementObserver.h"
 
+#include <QSemaphore>
 #include <QTest>
 
 using namespace solvanta;
+using solvanta::test::countCatalogueReads;
 using solvanta::test::FreshVault;
+using solvanta::test::g_catalogueReadsElsewhere;
+using solvanta::test::g_catalogueReadsHere;
 using solvanta::test::SqliteProbe;
 
 namespace {
@@ -48,18 +55,27 @@ QStringList namesOf(const std::vector<InventoryItem> &items)
     return names;
 }
 
+enum class Meanwhile { Nothing, Renamed, Added, Sold, ChangedElsewhere, OtherBusiness };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Meanwhile)
 
 class TestCatalogueReads : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { setStatementObserverForTests(countCatalogueReads); }
+    void cleanupTestCase() { setStatementObserverForTests({}); }
     void init();
     void cleanup();
 
     void writesUpdateTheSnapshotRowByRow();
     void rolledBackWriteLeavesTheSnapshot();
     void anotherConnectionsChangeIsReadAfresh();
+    void readAheadIsTakenWhileNoProductChanged_data();
+    void readAheadIsTakenWhileNoProductChanged();
+    void readAheadIsNotTakenAcrossAReopen();
     void search_data();
     void search();
     void barcode_data();
@@ -211,6 +227,108 @@ void TestCatalogueReads::barcode()
     QCOMPARE(v().findInventoryItemByBarcode(kTenant, code, &found, &variantId), !product.isEmpty());
     QCOMPARE(found.id, product);
     QCOMPARE(variantId, variant);
+}
+
+void TestCatalogueReads::readAheadIsTakenWhileNoProductChanged_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<double>("sodaStock");
+    const QStringList three{"Brown Bread", "Cotton Shirt", "Soda 500ml"};
+    QTest::newRow("nothing changed") << Meanwhile::Nothing << three << 24.0;
+    QTest::newRow("a product renamed") << Meanwhile::Renamed
+                                       << QStringList{"Brown Bread", "Cotton Shirt", "Fizzy Soda 500ml"} << 24.0;
+    QTest::newRow("a product added") << Meanwhile::Added
+                                     << QStringList{"Brown Bread", "Cotton Shirt", "Maize Flour 2kg", "Soda 500ml"}
+                                     << 24.0;
+    QTest::newRow("a sale moved stock") << Meanwhile::Sold << three << 20.0;
+    QTest::newRow("another connection changed a product")
+        << Meanwhile::ChangedElsewhere << QStringList{"Cotton Shirt", "Soda 500ml", "Wholemeal Bread"} << 24.0;
+    QTest::newRow("read for another business") << Meanwhile::OtherBusiness << three << 24.0;
+}
+
+// The reading ends on its worker; then something may change before the
+// catalogue is next asked for. Only a reading of the same business with no
+// product changed since it began is taken; otherwise the catalogue is read
+// afresh and shows the change.
+void TestCatalogueReads::readAheadIsTakenWhileNoProductChanged()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(QStringList, names);
+    QFETCH(double, sodaStock);
+    g_catalogueReadsHere = 0;
+    g_catalogueReadsElsewhere = 0;
+    QSemaphore ended;
+    const QString readFor = meanwhile == Meanwhile::OtherBusiness ? QStringLiteral("another-business") : kTenant;
+    QVERIFY(v().readCatalogueAhead(readFor, [&ended]() { ended.release(); }));
+    QVERIFY(ended.tryAcquire(1, 60000));
+    QVERIFY2(g_catalogueReadsElsewhere > 0, "the reading did not run on a worker");
+    QCOMPARE(g_catalogueReadsHere.load(), 0);
+
+    switch (meanwhile) {
+    case Meanwhile::Nothing:
+    case Meanwhile::OtherBusiness:
+        break;
+    case Meanwhile::Renamed: {
+        InventoryItem soda = product("soda", "Fizzy Soda 500ml", "SD-500", "6001000000035", 24);
+        QVERIFY(v().saveInventoryItemKeepingStock(soda, false));
+        break;
+    }
+    case Meanwhile::Added:
+        QVERIFY(v().saveInventoryItem(product("flour", "Maize Flour 2kg", "MF-2", "6001000000059", 5), false));
+        break;
+    case Meanwhile::Sold: {
+        FinancialDocument sale;
+        sale.tenant_id = kTenant;
+        sale.payment_method = QStringLiteral("Cash");
+        CartLine soda;
+        soda.item = product("soda", "Soda 500ml", "SD-500", "6001000000035", 24);
+        soda.qty = 4;
+        QVERIFY(v().postTillSale(sale, {soda}));
+        break;
+    }
+    case Meanwhile::ChangedElsewhere: {
+        SqliteProbe probe(v().databasePath());
+        QVERIFY(probe.exec("UPDATE inventory_items SET name = 'Wholemeal Bread' WHERE id = 'bread';"));
+        break;
+    }
+    }
+
+    const auto snap = v().catalogueSnapshot(kTenant);
+    QCOMPARE(namesOf(snap->rows), names);
+    QCOMPARE(rowOf(*snap, "soda")->stock_qty, sodaStock);
+    // Taken whole: every row found by id, by its search text and by barcode.
+    QCOMPARE(snap->searchText.size(), snap->rows.size());
+    QCOMPARE(std::size_t(snap->byId.size()), snap->rows.size());
+    QCOMPARE(snap->rows[snap->byBarcode.value(QStringLiteral("6001000000028")).row].id, QStringLiteral("shirt"));
+    QCOMPARE(g_catalogueReadsHere > 0, meanwhile != Meanwhile::Nothing);
+    // The kept copy is current now: there is nothing to read ahead.
+    QVERIFY(!v().readCatalogueAhead(kTenant, {}));
+    QCOMPARE(v().catalogueSnapshot(kTenant), snap);
+}
+
+// The vault closed, changed behind its back and opened again while its
+// reading ahead may still run: the reading is not taken for the new session.
+void TestCatalogueReads::readAheadIsNotTakenAcrossAReopen()
+{
+    const QString file = v().databasePath();
+    QVERIFY(v().readCatalogueAhead(kTenant, {}));
+    v().close();
+    {
+        SqliteProbe probe(file);
+        QVERIFY(probe.isOpen());
+        QVERIFY(probe.exec("UPDATE inventory_items SET name = 'Wholemeal Bread' WHERE id = 'bread';"));
+    }
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    QCOMPARE(namesOf(v().catalogueSnapshot(kTenant)->rows),
+             (QStringList{"Cotton Shirt", "Soda 500ml", "Wholemeal Bread"}));
+    // A reading still under way when the vault object goes is stopped and waited for.
+    {
+        SqliteProbe probe(file);
+        QVERIFY(probe.exec("UPDATE inventory_items SET name = 'Rye Bread' WHERE id = 'bread';"));
+    }
+    QVERIFY(v().readCatalogueAhead(kTenant, {}));
+    m_fresh->recreate();
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueReads)

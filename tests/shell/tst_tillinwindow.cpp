@@ -1,8 +1,12 @@
 // The till in the main window: it is a page of the sidebar, showing it puts
 // the keyboard in its search field, a scanner burst anywhere in the window
 // lands in its cart, Ctrl+K opens the quick launcher from its text fields,
-// and locking the screen writes the cart draft at once.
+// and locking the screen writes the cart draft at once. The catalogue is
+// read on a worker while the window is up; the first switch to the till
+// shows that reading, or the products as they are when one changed since.
+#include "CatalogueReads.h"
 #include "FreshVault.h"
+#include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/pos/PosPage.h"
@@ -12,6 +16,7 @@
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Theme.h"
 #include "vault/FieldCrypto.h"
+#include "vault/StatementObserver.h"
 
 #include <QDir>
 #include <QFrame>
@@ -41,7 +46,36 @@ protected:
     }
 };
 
+enum class Meanwhile { Nothing, RenamedHere, RenamedElsewhere };
+
+// The one product of the till's catalogue, under `name`.
+InventoryItem bread(const QString &tenantId, const QString &name)
+{
+    InventoryItem item;
+    item.id = QStringLiteral("p-bread");
+    item.tenant_id = tenantId;
+    item.name = name;
+    item.barcode = QStringLiteral("6001234500017");
+    item.unit_price = 60;
+    return item;
+}
+
+// The names the till's catalogue lists, in its order.
+QStringList listedNames(QTableView *table)
+{
+    QStringList names;
+    QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QString text = model->index(row, column).data().toString();
+            if (text.contains(QLatin1String("Bread"))) names << text;
+        }
+    return names;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Meanwhile)
 
 class TestTillInWindow : public QObject {
     Q_OBJECT
@@ -58,17 +92,16 @@ class TestTillInWindow : public QObject {
     }
 
 private slots:
+    void initTestCase() { setStatementObserverForTests(countCatalogueReads); }
+    void cleanupTestCase() { setStatementObserverForTests({}); }
     void init()
     {
+        g_catalogueReadsHere = 0;
+        g_catalogueReadsElsewhere = 0;
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
-        InventoryItem bread;
-        bread.id = QStringLiteral("p-bread");
-        bread.tenant_id = m_fresh->get()->currentTenantId();
-        bread.name = QStringLiteral("Bread");
-        bread.barcode = QStringLiteral("6001234500017");
-        bread.unit_price = 60;
-        QVERIFY(m_fresh->get()->saveInventoryItem(bread, false));
+        QVERIFY(m_fresh->get()->saveInventoryItem(bread(m_fresh->get()->currentTenantId(), QStringLiteral("Bread")),
+                                                  false));
         ShellSetup setup = defaultShellSetup();
         setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
@@ -92,6 +125,38 @@ private slots:
         m_window->navigateTo(QStringLiteral("pos"));
         QCOMPARE(m_window->currentPageKey(), QStringLiteral("pos"));
         QCOMPARE(QApplication::focusWidget(), search());
+    }
+
+    void firstSwitchShowsTheCatalogueReadAhead_data()
+    {
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::addColumn<QString>("listed");
+        QTest::addRow("nothing changed") << Meanwhile::Nothing << QStringLiteral("Bread");
+        QTest::addRow("renamed at this computer") << Meanwhile::RenamedHere << QStringLiteral("Rye Bread");
+        QTest::addRow("renamed by another connection")
+            << Meanwhile::RenamedElsewhere << QStringLiteral("Wholemeal Bread");
+    }
+    void firstSwitchShowsTheCatalogueReadAhead()
+    {
+        QFETCH(Meanwhile, meanwhile);
+        QFETCH(QString, listed);
+        VaultDatabase *vault = m_fresh->get();
+        QVERIFY(!till()->isVisible());
+        QTRY_VERIFY2(g_catalogueReadsElsewhere > 0, "the window did not read the catalogue on a worker");
+        if (meanwhile == Meanwhile::RenamedHere) {
+            QVERIFY(vault->saveInventoryItem(bread(vault->currentTenantId(), QStringLiteral("Rye Bread")), false));
+        } else if (meanwhile == Meanwhile::RenamedElsewhere) {
+            SqliteProbe probe(vault->databasePath());
+            QVERIFY(probe.exec("UPDATE inventory_items SET name = 'Wholemeal Bread' WHERE id = 'p-bread';"));
+        }
+        g_catalogueReadsHere = 0;
+        m_window->navigateTo(QStringLiteral("pos"));
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("pos"));
+        auto *table = till()->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
+        QVERIFY(table);
+        QCOMPARE(listedNames(table), QStringList{listed});
+        // Untouched since it was read: taken as read, not read again here.
+        if (meanwhile == Meanwhile::Nothing) QCOMPARE(g_catalogueReadsHere.load(), 0);
     }
 
     void scannerBurstReachesTheCart()

@@ -21,6 +21,11 @@ std::shared_ptr<const CatalogueSnapshot> VaultDatabase::catalogueSnapshot(const 
     return m_domains->catalogue.catalogueSnapshot(tenantId);
 }
 
+bool VaultDatabase::readCatalogueAhead(const QString &tenantId, std::function<void()> whenRead)
+{
+    return m_domains->tables.inventory.readAhead(tenantId, std::move(whenRead));
+}
+
 std::vector<InventoryItem> VaultDatabase::searchInventoryItems(const QString &tenantId, const QString &text,
                                                                bool activeOnly, int limit)
 {

@@ -1,6 +1,7 @@
 #include "data/tables/InventoryTable.h"
 
 #include "data/tables/JsonText.h"
+#include "vault/BusinessScope.h"
 #include "vault/ReadFaults.h"
 
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace solvanta {
 
@@ -143,10 +145,28 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
 
 } // namespace
 
+// A reading of the catalogue ahead of its first use, on a thread of its own.
+struct InventoryTable::Ahead {
+    QString tenantId;
+    TableStamp stamp; // the table's, taken before the reader began
+    quint64 signIn = 0; // the signed-in business's generation then
+    std::atomic_bool stop{false};
+    std::shared_ptr<CatalogueSnapshot> read; // the worker's, once joined; null when it failed
+    std::thread thread;
+
+    ~Ahead()
+    {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
 InventoryTable::InventoryTable(VaultCore &core, TableVersions &versions)
     : RecordTable(core), m_versions(versions)
 {
 }
+
+InventoryTable::~InventoryTable() = default;
 
 void InventoryTable::rollUpVariants(InventoryItem &item)
 {
@@ -853,10 +873,8 @@ QStringList InventoryTable::idsByIdOrName(const QString &tenantId, const QString
     const TableStamp stamp = m_versions.tableStamp("inventory_items");
     std::shared_ptr<PendingRows> batch;
     if (stamp.valid) {
-        if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp)) {
-            rebuildSnapshot(tenantId);
-            m_stamp = stamp;
-        }
+        if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp))
+            rebuildSnapshot(tenantId, stamp);
     } else {
         batch = m_pending.lock();
         if (!keptCopyHolds(tenantId, batch.get())) return scanIdsByIdOrName(tenantId, wantedId, wantedName);
@@ -957,22 +975,74 @@ void InventoryTable::indexSnapshot(CatalogueSnapshot &snap)
     indexBarcodes(snap);
 }
 
-std::shared_ptr<CatalogueSnapshot> InventoryTable::readSnapshot(const QString &tenantId)
+std::shared_ptr<CatalogueSnapshot> InventoryTable::readSnapshot(const QString &tenantId,
+                                                               const std::atomic_bool *stop) const
 {
     auto next = std::make_shared<CatalogueSnapshot>();
     next->tenantId = tenantId;
     SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? ORDER BY name ASC;"));
     q.bind(1, tenantId);
-    while (q.next())
+    while (q.next()) {
+        if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
         next->rows.push_back(readItem(q));
+    }
     indexSnapshot(*next);
     return next;
 }
 
-void InventoryTable::rebuildSnapshot(const QString &tenantId)
+void InventoryTable::rebuildSnapshot(const QString &tenantId, const TableStamp &stamp)
 {
+    if (adoptAhead(tenantId, stamp)) return;
     dropSnapshot();
     m_snapshot = readSnapshot(tenantId);
+    m_stamp = stamp;
+}
+
+bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> whenRead)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection() || ReadConnection::onThisThread(core()) || m_ahead) return false;
+    const TableStamp stamp = m_versions.tableStamp("inventory_items");
+    if (!stamp.valid || (m_snapshot && m_snapshot->tenantId == tenantId && stamp == m_stamp)) return false;
+    // Begun after the stamp was taken: a product written from here on, here
+    // or by another connection, changes the stamp, and the reading is not taken.
+    auto reader = std::make_unique<ReadConnection>(core());
+    if (!reader->isOpen() || !reader->begin()) return false;
+    auto ahead = std::make_unique<Ahead>();
+    ahead->tenantId = tenantId;
+    ahead->stamp = stamp;
+    ahead->signIn = businessscope::signInGeneration(core());
+    Ahead *a = ahead.get();
+    // The worker touches nothing of this owner's but its reads (no row of
+    // the table is sealed, so the vault's key is not needed either).
+    a->thread = std::thread([this, a, reader = std::move(reader), whenRead = std::move(whenRead)]() mutable {
+        {
+            ReadConnection::OnThisThread readingThere(*reader);
+            const quint64 failedBefore = failedSqlStepsOnThisThread();
+            a->read = readSnapshot(a->tenantId, &a->stop);
+            // A step that failed left the list short: never a part for the whole.
+            if (failedSqlStepsOnThisThread() != failedBefore) a->read.reset();
+        }
+        reader.reset();
+        if (whenRead) whenRead();
+    });
+    m_ahead = std::move(ahead);
+    return true;
+}
+
+bool InventoryTable::adoptAhead(const QString &tenantId, const TableStamp &stamp)
+{
+    if (!m_ahead) return false;
+    const std::unique_ptr<Ahead> ahead = std::move(m_ahead);
+    if (ahead->thread.joinable()) ahead->thread.join();
+    // A sign-in meanwhile may have hidden the business's rows from part of the reading.
+    if (!ahead->read || ahead->tenantId != tenantId || !(ahead->stamp == stamp) ||
+        ahead->signIn != businessscope::signInGeneration(core()))
+        return false;
+    dropSnapshot();
+    m_snapshot = std::move(ahead->read);
+    m_stamp = stamp;
+    return true;
 }
 
 std::shared_ptr<const CatalogueSnapshot> InventoryTable::scopeSnapshot(const QString &tenantId)
@@ -1009,10 +1079,8 @@ std::shared_ptr<const CatalogueSnapshot> InventoryTable::snapshot(const QString 
     // Inside an open scope the stamp is not valid: rows read there may still
     // be rolled back, so they are never kept.
     if (!stamp.valid) return scopeSnapshot(tenantId);
-    if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp)) {
-        rebuildSnapshot(tenantId);
-        m_stamp = stamp;
-    }
+    if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp))
+        rebuildSnapshot(tenantId, stamp);
     return m_snapshot;
 }
 

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <atomic>
 #include <functional>
 
 #include <memory>
@@ -53,11 +54,21 @@ SOLVANTA_TABLE_COLUMNS(InventoryItem, "inventory_items", "item:",
 class InventoryTable : public RecordTable<InventoryItem> {
 public:
     explicit InventoryTable(VaultCore &core, TableVersions &versions);
+    ~InventoryTable(); // stops a reading ahead and waits for its thread
 
     // --- reads (take the vault lock themselves) ---
     // The tenant's products as a shared snapshot, rebuilt only when another
     // connection or a write outside this owner changed the table.
     std::shared_ptr<const CatalogueSnapshot> snapshot(const QString &tenantId);
+    // Starts reading the tenant's products for the snapshot on a thread of
+    // its own, through a read connection begun after the table's stamp was
+    // taken. The next rebuild of the snapshot takes that reading (waiting
+    // for it if need be) when the stamp is still the same, and reads afresh
+    // otherwise. False, and nothing started, when the kept copy is current,
+    // a reading is under way, a write is open or no reader opens.
+    // `whenRead` (which must not use the vault) is called on that thread
+    // once the reading has ended.
+    bool readAhead(const QString &tenantId, std::function<void()> whenRead);
     // Products with these ids, read now (inside a scope: as the scope sees them).
     std::vector<InventoryItem> readByIds(const QString &tenantId, const QStringList &ids);
     bool readById(const QString &tenantId, const QString &id, InventoryItem *out);
@@ -188,8 +199,16 @@ private:
     // the table since the copy was taken).
     bool keptCopyHolds(const QString &tenantId, const PendingRows *batch);
     std::shared_ptr<const CatalogueSnapshot> scopeSnapshot(const QString &tenantId);
-    std::shared_ptr<CatalogueSnapshot> readSnapshot(const QString &tenantId);
-    void rebuildSnapshot(const QString &tenantId);
+    // Null when `stop` was set before the last row.
+    std::shared_ptr<CatalogueSnapshot> readSnapshot(const QString &tenantId,
+                                                    const std::atomic_bool *stop = nullptr) const;
+    // The kept copy made current under `stamp`: the reading ahead when it
+    // was taken under the same stamp, else read now.
+    void rebuildSnapshot(const QString &tenantId, const TableStamp &stamp);
+    struct Ahead;
+    // Waits for the reading ahead and takes it (it is gone either way);
+    // true when it was taken as the kept copy.
+    bool adoptAhead(const QString &tenantId, const TableStamp &stamp);
     void dropSnapshot();
     void indexNames();
     QStringList scanIdsByIdOrName(const QString &tenantId, const QString &id, const QString &name);
@@ -205,6 +224,7 @@ private:
     // kept in step with the copy.
     QHash<QString, QStringList> m_byName;
     bool m_byNameBuilt = false;
+    std::unique_ptr<Ahead> m_ahead; // under the vault lock
 };
 
 } // namespace solvanta

@@ -241,7 +241,15 @@ void MainWindow::showEvent(QShowEvent *event)
     // the frame's size only once the frame is drawn; the window is checked
     // again then.
     fitIntoScreen();
-    if (!m_placedOnScreen) QTimer::singleShot(250, this, &MainWindow::fitIntoScreen);
+    if (!m_placedOnScreen) {
+        QTimer::singleShot(250, this, &MainWindow::fitIntoScreen);
+        // The catalogue is read on a worker while the window is up, so the
+        // first switch to the till or the stock finds it read.
+        QTimer::singleShot(0, this, [this]() {
+            const bool shown = hasPage(QStringLiteral("pos")) || hasPage(QStringLiteral("inventory"));
+            if (shown && m_vault && m_vault->isOpen()) m_vault->readCatalogueAhead(m_vault->currentTenantId());
+        });
+    }
     m_placedOnScreen = true;
     // The window takes the keyboard as it appears (after the sign-in window
     // too), so F2, Ctrl+, and Ctrl+L work without a click into it first.
