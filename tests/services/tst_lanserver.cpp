@@ -96,6 +96,33 @@ private slots:
         QCOMPARE(r.pairingKey(), QStringLiteral("k1"));
     }
 
+    // The path a route is found by, whether the target needs the URL rules
+    // (escapes, dot segments, a query) or is read as written.
+    void targetPaths_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QString>("path");
+        QTest::addRow("plain") << QByteArray("/ping") << QStringLiteral("/ping");
+        QTest::addRow("plain, nested") << QByteArray("/api/lan/ping") << QStringLiteral("/api/lan/ping");
+        QTest::addRow("plain with - _ ~") << QByteArray("/A_b-c~d/") << QStringLiteral("/A_b-c~d/");
+        QTest::addRow("dot segment") << QByteArray("/api/./lan/ping") << QStringLiteral("/api/lan/ping");
+        QTest::addRow("dot-dot segment") << QByteArray("/x/../ping") << QStringLiteral("/ping");
+        QTest::addRow("dot-dot past the root") << QByteArray("/../../ping") << QStringLiteral("/ping");
+        QTest::addRow("escaped letter") << QByteArray("/p%69ng") << QStringLiteral("/ping");
+        QTest::addRow("query") << QByteArray("/ping?key=a") << QStringLiteral("/ping");
+        QTest::addRow("fragment") << QByteArray("/ping#top") << QStringLiteral("/ping");
+    }
+    void targetPaths()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QString, path);
+        LanHttpReader reader;
+        reader.feed("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(reader.state(), LanHttpReader::State::HeadReady);
+        QCOMPARE(reader.request().path, path);
+        QCOMPARE(reader.request().target, QString::fromUtf8(target));
+    }
+
     // Where the key may travel; the first non-empty place decides.
     void keyPlaces_data()
     {
@@ -547,6 +574,26 @@ private slots:
         const QJsonObject display = host.call("GET", "/ping", {}, LanKeyScope::Display).json();
         QVERIFY(display.value(QStringLiteral("authenticated")).toBool());
         QVERIFY(!display.contains(QStringLiteral("tenant_id")));
+    }
+
+    // Every ping says the host switch and port as they are now, to a peer
+    // with a screen's key or none, however often it asks.
+    void pingFollowsTheHostSwitch()
+    {
+        LanHost host;
+        LanHost other;
+        const auto ping = [](LanHost &h, LanKeyScope scope) { return h.call("GET", "/ping", {}, scope).json(); };
+        for (const QString &state : {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("true")}) {
+            host.vault()->writeSecureValue(QStringLiteral("lan_host_server_enabled"), state);
+            for (LanKeyScope scope : {LanKeyScope::None, LanKeyScope::Display, LanKeyScope::None}) {
+                const QJsonObject o = ping(host, scope);
+                QCOMPARE(o.value(QStringLiteral("host_server_enabled")).toBool(), state == QLatin1String("true"));
+                QCOMPARE(o.value(QStringLiteral("authenticated")).toBool(), scope != LanKeyScope::None);
+                QCOMPARE(o.value(QStringLiteral("port")).toInt(), host.port());
+            }
+            QCOMPARE(ping(other, LanKeyScope::None).value(QStringLiteral("port")).toInt(), other.port());
+            QVERIFY(ping(other, LanKeyScope::None).value(QStringLiteral("host_server_enabled")).toBool());
+        }
     }
 
     // A rotation cuts off every key made from the old token.

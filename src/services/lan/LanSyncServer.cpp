@@ -100,6 +100,8 @@ void LanSyncServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        // A reply goes out at once, not held back for more to send with it.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto c = std::make_shared<Connection>(m_limits.maxBodyBytes);
         c->socket = socket;
         c->peer = peer;
@@ -112,7 +114,12 @@ void LanSyncServer::onNewConnection()
         m_perPeer[peer] += 1;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { dropConnection(socket); });
-        if (socket->bytesAvailable() > 0) onReadyRead(socket);
+        // The request has often come with the connection: it is read now,
+        // not on the event loop's next turn.
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+        else
+            socket->waitForReadyRead(0);
     }
 }
 
