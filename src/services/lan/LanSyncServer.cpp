@@ -12,6 +12,10 @@
 
 #include <utility>
 
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace solvanta {
 
 struct LanSyncServer::Connection {
@@ -25,6 +29,7 @@ struct LanSyncServer::Connection {
     quint64 serial = 0; // order of arrival
     int served = 0;     // replies sent on this connection
     QByteArray ahead;   // bytes of the next request, sent before the last reply
+    QByteArray *atOnce = nullptr; // answered as it was accepted: the reply's bytes go here
 
     explicit Connection(qint64 maxBody) : reader(maxBody) {}
 };
@@ -39,8 +44,25 @@ bool wantsPairingPage(const QString &path)
 }
 } // namespace
 
+// Offers every accepted connection to the server first: one whose whole
+// request is already there, and which closes after its reply, is answered
+// and closed at once; any other becomes a socket the server keeps.
+class LanSyncServer::Listener : public QTcpServer {
+public:
+    explicit Listener(LanSyncServer *server) : QTcpServer(server), m_server(server) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!m_server->answerAtOnce(descriptor)) QTcpServer::incomingConnection(descriptor);
+    }
+
+private:
+    LanSyncServer *m_server;
+};
+
 LanSyncServer::LanSyncServer(VaultDatabase *vault, QObject *parent)
-    : QObject(parent), m_vault(vault), m_listener(new QTcpServer(this))
+    : QObject(parent), m_vault(vault), m_listener(new Listener(this))
 {
     qRegisterMetaType<CaptureEventRecord>();
     connect(m_listener, &QTcpServer::newConnection, this, &LanSyncServer::onNewConnection);
@@ -121,6 +143,67 @@ void LanSyncServer::onNewConnection()
         else
             socket->waitForReadyRead(0);
     }
+}
+
+bool LanSyncServer::answerAtOnce(qintptr descriptor)
+{
+    // Only looked at (MSG_PEEK): a connection not answered here is read by
+    // its socket from the first byte.
+    static thread_local QByteArray buffer(LanHttpReader::kMaxHeadBytes, Qt::Uninitialized);
+    const int fd = int(descriptor);
+    const ssize_t seen = ::recv(fd, buffer.data(), size_t(buffer.size()), MSG_PEEK | MSG_DONTWAIT);
+    if (seen <= 0) return false;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) return false;
+    const QString peer = QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString();
+    // A peer at its bound, or a full host, is dealt with as any connection.
+    if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer || m_connections.size() >= m_limits.maxConnections)
+        return false;
+    Connection c(m_limits.maxBodyBytes);
+    c.peer = peer;
+    // The whole head, no body, nothing after it, and no wish to stay open.
+    if (c.reader.feed(QByteArray(buffer.constData(), qsizetype(seen))) != LanHttpReader::State::HeadReady ||
+        c.reader.contentLength() != 0 || c.reader.asksKeepAlive() || c.reader.restOverflowed() ||
+        !c.reader.takeRest().isEmpty())
+        return false;
+    QByteArray reply;
+    c.atOnce = &reply;
+    handleHead(c);
+    if (!c.answered) return false; // cannot happen without a body; the socket reads it afresh
+    // What was looked at is taken off, so the close is a plain one.
+    ssize_t taken = 0;
+    while (taken < seen) {
+        const ssize_t n = ::recv(fd, buffer.data(), size_t(seen - taken), MSG_DONTWAIT);
+        if (n <= 0) break;
+        taken += n;
+    }
+    ssize_t sent = 0;
+    while (sent < reply.size()) {
+        const ssize_t n = ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += n;
+    }
+    if (sent >= reply.size() || errno != EAGAIN) {
+        ::close(fd);
+        return true;
+    }
+    // A reply larger than the socket takes at once: the rest goes out
+    // through a socket, within the body's bound.
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        ::close(fd);
+        return true;
+    }
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->write(reply.constData() + sent, reply.size() - sent);
+    socket->disconnectFromHost();
+    QPointer<QTcpSocket> guard = socket;
+    QTimer::singleShot(m_limits.bodyTimeoutMs, socket, [guard]() {
+        if (guard) guard->abort();
+    });
+    return true;
 }
 
 bool LanSyncServer::shedForNewPeer(const QString &peer)
@@ -264,10 +347,15 @@ void LanSyncServer::dispatch(Connection &c)
 
 void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
 {
-    if (c.answered || !c.socket) return;
+    if (c.answered || (!c.socket && !c.atOnce)) return;
     c.answered = true;
-    c.deadline->stop();
     c.served += 1;
+    if (c.atOnce) {
+        *c.atOnce = lanReplyBytes(reply);
+        announce(reply);
+        return;
+    }
+    c.deadline->stop();
     QPointer<QTcpSocket> socket = c.socket;
     // Kept only for a peer that asks, once its whole request was read (an
     // unread body would be taken for the next request), within the count.
@@ -303,6 +391,11 @@ void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
                 if (socket) feed(socket, QByteArray());
             },
             Qt::QueuedConnection);
+    announce(reply);
+}
+
+void LanSyncServer::announce(const LanReply &reply)
+{
     if (reply.capture) emit captureReceived(*reply.capture);
     if (reply.iotChanged) emit iotUpdated();
     if (reply.queueChanged) emit queueUpdated();
