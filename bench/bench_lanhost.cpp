@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -30,6 +31,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -178,10 +180,12 @@ void BM_QueueTicketAndPoll(benchmark::State &state)
     state.counters["poll_kB"] = pollBytes / 1024.0;
 }
 
-// wrk's requests per second against a URL, run while this thread's event
-// loop serves it; *bad counts the answers that were not 2xx and the socket
-// errors, so a rate of refusals is never taken for a rate of answers.
-double wrkRate(const QString &url, int seconds, int connections, bool close, double *bad)
+// wrk's requests per second against a URL; *bad counts the answers that
+// were not 2xx and the socket errors, so a rate of refusals is never taken
+// for a rate of answers. With `serve`, this thread runs its event loop as
+// the program does (sleeping until there is work) and so serves the desk's
+// host; else it only waits, taking no CPU from the server measured.
+double wrkRate(const QString &url, int seconds, int connections, bool close, bool serve, double *bad)
 {
     QProcess wrk;
     QStringList arguments{QStringLiteral("-t1"), QStringLiteral("-c%1").arg(connections),
@@ -191,7 +195,14 @@ double wrkRate(const QString &url, int seconds, int connections, bool close, dou
               << (close ? QStringLiteral("Connection: close") : QStringLiteral("Connection: keep-alive"));
     wrk.start(QStringLiteral("wrk"), arguments << url);
     if (!wrk.waitForStarted(3000)) return 0;
-    spinUntil([&]() { return wrk.state() == QProcess::NotRunning; }, (seconds + 10) * 1000);
+    if (serve) {
+        QEventLoop loop;
+        QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot((seconds + 10) * 1000, &loop, &QEventLoop::quit);
+        if (wrk.state() != QProcess::NotRunning) loop.exec();
+    } else {
+        wrk.waitForFinished((seconds + 10) * 1000);
+    }
     const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
     *bad = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)"))
                .match(out)
@@ -294,8 +305,10 @@ void BM_PingVersusNginx(benchmark::State &state)
     }
     double desk = 0, reference = 0, deskBad = 0, referenceBad = 0;
     for (auto _ : state) {
-        desk = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()), 5, clients, close, &deskBad);
-        reference = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort), 5, clients, close, &referenceBad);
+        desk = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()), 5, clients, close, true,
+                       &deskBad);
+        reference = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort), 5, clients, close, false,
+                            &referenceBad);
     }
     nginx.terminate();
     nginx.waitForFinished(3000);
