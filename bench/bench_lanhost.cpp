@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 using namespace solvanta;
@@ -42,7 +43,14 @@ using namespace solvanta::bench;
 
 namespace {
 
-ReferenceShop *g_shop = nullptr;
+// The reference shop, opened by the first case that reads it (the host's
+// own cases run on a fresh vault and need none).
+std::optional<ReferenceShop> g_shop;
+ReferenceShop &shop()
+{
+    if (!g_shop) g_shop.emplace(openReferenceShop());
+    return *g_shop;
+}
 const QStringList kLoopback{QStringLiteral("127.0.0.1")};
 
 void spin(int ms)
@@ -86,17 +94,17 @@ void BM_Snapshot_Rebuilt(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        g_shop->vault->writeSecureValue(QStringLiteral("bench_lan_touch"), QString::number(++i));
+        shop().vault->writeSecureValue(QStringLiteral("bench_lan_touch"), QString::number(++i));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback));
+        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(shop().vault.get(), 8945, kLoopback));
     }
 }
 
 void BM_Snapshot_Unchanged(benchmark::State &state)
 {
-    LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback);
+    LanSyncServer::buildSnapshot(shop().vault.get(), 8945, kLoopback);
     for (auto _ : state)
-        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback));
+        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(shop().vault.get(), 8945, kLoopback));
 }
 
 // One accepted commit (an attendance row) from an approved terminal, with
@@ -425,11 +433,9 @@ int main(int argc, char **argv)
     std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
-    g_shop = &shop;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_shop = nullptr;
-    shop.vault->close();
+    if (g_shop) g_shop->vault->close();
+    g_shop.reset();
     return 0;
 }

@@ -345,6 +345,23 @@ void LanSyncServer::dispatch(Connection &c)
     sendReply(c, c.route->handler(call));
 }
 
+// Straight to the connection when nothing waits before it (no copy into the
+// socket's buffer, no write notice turned on and off for each reply); what
+// the connection does not take at once is queued behind, in order.
+static void writeReply(QTcpSocket &socket, const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    if (socket.bytesToWrite() == 0 && socket.socketDescriptor() >= 0) {
+        const ssize_t n = ::send(int(socket.socketDescriptor()), bytes.constData(), size_t(bytes.size()),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) sent = qsizetype(n);
+    }
+    if (sent < bytes.size()) {
+        socket.write(bytes.constData() + sent, bytes.size() - sent);
+        socket.flush();
+    }
+}
+
 void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
 {
     if (c.answered || (!c.socket && !c.atOnce)) return;
@@ -364,8 +381,7 @@ void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
     const bool whole = read == LanHttpReader::State::Complete ||
                        (read == LanHttpReader::State::HeadReady && c.reader.contentLength() == 0);
     const bool keep = left > 0 && whole && c.reader.asksKeepAlive() && !c.reader.restOverflowed() && isListening();
-    socket->write(keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply));
-    socket->flush();
+    writeReply(*socket, keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply));
     if (keep) {
         // The connection waits for its next request, for the idle time only.
         c.ahead = c.reader.takeRest();
