@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -30,9 +31,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 using namespace solvanta;
@@ -40,7 +43,14 @@ using namespace solvanta::bench;
 
 namespace {
 
-ReferenceShop *g_shop = nullptr;
+// The reference shop, opened by the first case that reads it (the host's
+// own cases run on a fresh vault and need none).
+std::optional<ReferenceShop> g_shop;
+ReferenceShop &shop()
+{
+    if (!g_shop) g_shop.emplace(openReferenceShop());
+    return *g_shop;
+}
 const QStringList kLoopback{QStringLiteral("127.0.0.1")};
 
 void spin(int ms)
@@ -84,17 +94,17 @@ void BM_Snapshot_Rebuilt(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        g_shop->vault->writeSecureValue(QStringLiteral("bench_lan_touch"), QString::number(++i));
+        shop().vault->writeSecureValue(QStringLiteral("bench_lan_touch"), QString::number(++i));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback));
+        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(shop().vault.get(), 8945, kLoopback));
     }
 }
 
 void BM_Snapshot_Unchanged(benchmark::State &state)
 {
-    LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback);
+    LanSyncServer::buildSnapshot(shop().vault.get(), 8945, kLoopback);
     for (auto _ : state)
-        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback));
+        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(shop().vault.get(), 8945, kLoopback));
 }
 
 // One accepted commit (an attendance row) from an approved terminal, with
@@ -178,10 +188,12 @@ void BM_QueueTicketAndPoll(benchmark::State &state)
     state.counters["poll_kB"] = pollBytes / 1024.0;
 }
 
-// wrk's requests per second against a URL, run while this thread's event
-// loop serves it; *bad counts the answers that were not 2xx and the socket
-// errors, so a rate of refusals is never taken for a rate of answers.
-double wrkRate(const QString &url, int seconds, int connections, bool close, double *bad)
+// wrk's requests per second against a URL; *bad counts the answers that
+// were not 2xx and the socket errors, so a rate of refusals is never taken
+// for a rate of answers. With `serve`, this thread runs its event loop as
+// the program does (sleeping until there is work) and so serves the desk's
+// host; else it only waits, taking no CPU from the server measured.
+double wrkRate(const QString &url, int seconds, int connections, bool close, bool serve, double *bad)
 {
     QProcess wrk;
     QStringList arguments{QStringLiteral("-t1"), QStringLiteral("-c%1").arg(connections),
@@ -191,7 +203,14 @@ double wrkRate(const QString &url, int seconds, int connections, bool close, dou
               << (close ? QStringLiteral("Connection: close") : QStringLiteral("Connection: keep-alive"));
     wrk.start(QStringLiteral("wrk"), arguments << url);
     if (!wrk.waitForStarted(3000)) return 0;
-    spinUntil([&]() { return wrk.state() == QProcess::NotRunning; }, (seconds + 10) * 1000);
+    if (serve) {
+        QEventLoop loop;
+        QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot((seconds + 10) * 1000, &loop, &QEventLoop::quit);
+        if (wrk.state() != QProcess::NotRunning) loop.exec();
+    } else {
+        wrk.waitForFinished((seconds + 10) * 1000);
+    }
     const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
     *bad = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)"))
                .match(out)
@@ -294,8 +313,10 @@ void BM_PingVersusNginx(benchmark::State &state)
     }
     double desk = 0, reference = 0, deskBad = 0, referenceBad = 0;
     for (auto _ : state) {
-        desk = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()), 5, clients, close, &deskBad);
-        reference = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort), 5, clients, close, &referenceBad);
+        desk = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()), 5, clients, close, true,
+                       &deskBad);
+        reference = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort), 5, clients, close, false,
+                            &referenceBad);
     }
     nginx.terminate();
     nginx.waitForFinished(3000);
@@ -412,11 +433,9 @@ int main(int argc, char **argv)
     std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
-    g_shop = &shop;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_shop = nullptr;
-    shop.vault->close();
+    if (g_shop) g_shop->vault->close();
+    g_shop.reset();
     return 0;
 }

@@ -2,10 +2,18 @@
 // with its scoped keys, the reply headers, and the routes' replies.
 #include "LanTestKit.h"
 
+#include "records/Products.h"
 #include "services/lan/LanHttpReader.h"
 #include "services/lan/LanQueue.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -94,6 +102,33 @@ private slots:
         QCOMPARE(r.queryValue(QStringLiteral("key")), QStringLiteral("a b"));
         QCOMPARE(r.headers.value(QStringLiteral("x-monitor-key")), QStringLiteral("k1"));
         QCOMPARE(r.pairingKey(), QStringLiteral("k1"));
+    }
+
+    // The path a route is found by, whether the target needs the URL rules
+    // (escapes, dot segments, a query) or is read as written.
+    void targetPaths_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QString>("path");
+        QTest::addRow("plain") << QByteArray("/ping") << QStringLiteral("/ping");
+        QTest::addRow("plain, nested") << QByteArray("/api/lan/ping") << QStringLiteral("/api/lan/ping");
+        QTest::addRow("plain with - _ ~") << QByteArray("/A_b-c~d/") << QStringLiteral("/A_b-c~d/");
+        QTest::addRow("dot segment") << QByteArray("/api/./lan/ping") << QStringLiteral("/api/lan/ping");
+        QTest::addRow("dot-dot segment") << QByteArray("/x/../ping") << QStringLiteral("/ping");
+        QTest::addRow("dot-dot past the root") << QByteArray("/../../ping") << QStringLiteral("/ping");
+        QTest::addRow("escaped letter") << QByteArray("/p%69ng") << QStringLiteral("/ping");
+        QTest::addRow("query") << QByteArray("/ping?key=a") << QStringLiteral("/ping");
+        QTest::addRow("fragment") << QByteArray("/ping#top") << QStringLiteral("/ping");
+    }
+    void targetPaths()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QString, path);
+        LanHttpReader reader;
+        reader.feed("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(reader.state(), LanHttpReader::State::HeadReady);
+        QCOMPARE(reader.request().path, path);
+        QCOMPARE(reader.request().target, QString::fromUtf8(target));
     }
 
     // Where the key may travel; the first non-empty place decides.
@@ -547,6 +582,80 @@ private slots:
         const QJsonObject display = host.call("GET", "/ping", {}, LanKeyScope::Display).json();
         QVERIFY(display.value(QStringLiteral("authenticated")).toBool());
         QVERIFY(!display.contains(QStringLiteral("tenant_id")));
+    }
+
+    // Every ping says the host switch and port as they are now, to a peer
+    // with a screen's key or none, however often it asks.
+    void pingFollowsTheHostSwitch()
+    {
+        LanHost host;
+        LanHost other;
+        const auto ping = [](LanHost &h, LanKeyScope scope) { return h.call("GET", "/ping", {}, scope).json(); };
+        for (const QString &state : {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("true")}) {
+            host.vault()->writeSecureValue(QStringLiteral("lan_host_server_enabled"), state);
+            for (LanKeyScope scope : {LanKeyScope::None, LanKeyScope::Display, LanKeyScope::None}) {
+                const QJsonObject o = ping(host, scope);
+                QCOMPARE(o.value(QStringLiteral("host_server_enabled")).toBool(), state == QLatin1String("true"));
+                QCOMPARE(o.value(QStringLiteral("authenticated")).toBool(), scope != LanKeyScope::None);
+                QCOMPARE(o.value(QStringLiteral("port")).toInt(), host.port());
+            }
+            QCOMPARE(ping(other, LanKeyScope::None).value(QStringLiteral("port")).toInt(), other.port());
+            QVERIFY(ping(other, LanKeyScope::None).value(QStringLiteral("host_server_enabled")).toBool());
+        }
+    }
+
+    // A reply larger than the peer takes at once still arrives whole, its
+    // length as announced, however slowly the peer reads.
+    void largeReplyToASlowReader()
+    {
+        LanHost host;
+        const QString tenant = host.vault()->currentTenantId();
+        for (int i = 0; i < 150; ++i) {
+            InventoryItem item;
+            item.id = QStringLiteral("item-%1").arg(i, 3, 10, QLatin1Char('0'));
+            item.tenant_id = tenant;
+            item.sku = item.id;
+            item.name = QStringLiteral("Item %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(40000, QLatin1Char('x'));
+            QVERIFY(host.vault()->saveInventoryItem(item, false));
+        }
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const int small = 2048;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(host.port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+        const QByteArray ask =
+            request("GET", "/api/lan/snapshot", {}, {"X-Monitor-Key: " + host.token().toUtf8()});
+        QCOMPARE(::send(fd, ask.constData(), size_t(ask.size()), 0), ssize_t(ask.size()));
+        QTest::qWait(300); // answered while nothing is read
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        QByteArray raw;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            char chunk[4096];
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n == 0) break;
+            if (n > 0) raw.append(chunk, n);
+            else QTest::qWait(2);
+            QVERIFY2(clock.elapsed() < 10000, "the reply did not end");
+        }
+        ::close(fd);
+        const RawReply reply = parseReply(raw);
+        QCOMPARE(reply.status, 200);
+        const qsizetype bodyStart = raw.indexOf("\r\n\r\n") + 4;
+        QVERIFY(raw.size() - bodyStart > 6000000);
+        QCOMPARE(reply.headers.value(QStringLiteral("content-length")).toLongLong(), raw.size() - bodyStart);
+        const QJsonArray items = reply.json()
+                                     .value(QStringLiteral("sync_bundle"))
+                                     .toObject()
+                                     .value(QStringLiteral("inventory_items"))
+                                     .toArray();
+        QVERIFY(!items.isEmpty());
+        QVERIFY(raw.contains("Item 149 "));
     }
 
     // A rotation cuts off every key made from the old token.

@@ -7,7 +7,7 @@ namespace solvanta {
 bool isLanHostServerEnabled(VaultCore *vault)
 {
     if (!vault || !vault->isOpen()) return true;
-    return vault->readSecureValue(QLatin1String(kLanHostServerEnabledKey), QStringLiteral("true")) ==
+    return vault->readCachedSecureValue(QLatin1String(kLanHostServerEnabledKey), QStringLiteral("true")) ==
            QLatin1String("true");
 }
 

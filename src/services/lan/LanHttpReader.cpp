@@ -23,6 +23,18 @@ QString LanHttpRequest::pairingKey() const
     return queryValue(QStringLiteral("token")).trimmed();
 }
 
+// A target of letters, digits, '/', '-', '_' and '~' only reads the same
+// through the URL rules as it is written.
+static bool isPlainPath(const QByteArray &target)
+{
+    for (char c : target) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '~';
+        if (!plain) return false;
+    }
+    return true;
+}
+
 LanHttpReader::State LanHttpReader::refuse(const char *why)
 {
     m_refusal = QString::fromLatin1(why);
@@ -148,14 +160,19 @@ LanHttpReader::State LanHttpReader::parseHead(const QByteArray &head)
         m_request.headers.insert(name, value);
     }
 
-    QUrl url(QStringLiteral("http://127.0.0.1"), QUrl::StrictMode);
-    const QUrl relative(m_request.target, QUrl::TolerantMode);
-    if (!m_request.target.startsWith(QLatin1Char('/')) || m_request.target.startsWith(QLatin1String("//")) ||
-        !relative.isValid())
+    if (!m_request.target.startsWith(QLatin1Char('/')) || m_request.target.startsWith(QLatin1String("//")))
         return refuse("bad target");
-    url = url.resolved(relative);
-    m_request.path = url.path(QUrl::FullyDecoded);
-    m_request.query = QUrlQuery(url);
+    if (isPlainPath(parts.at(1))) {
+        // Nothing to decode, no dot segment, no query: the path is the target.
+        m_request.path = m_request.target;
+    } else {
+        QUrl url(QStringLiteral("http://127.0.0.1"), QUrl::StrictMode);
+        const QUrl relative(m_request.target, QUrl::TolerantMode);
+        if (!relative.isValid()) return refuse("bad target");
+        url = url.resolved(relative);
+        m_request.path = url.path(QUrl::FullyDecoded);
+        m_request.query = QUrlQuery(url);
+    }
     m_state = State::HeadReady;
     // Body bytes that came with the head wait until the caller accepts them;
     // what follows the body is the next request's.

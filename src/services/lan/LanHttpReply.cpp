@@ -36,23 +36,26 @@ LanReply LanReply::failure(int status, const QByteArray &reason, const QJsonObje
     return r;
 }
 
-static QByteArray statusLine(int status, const QByteArray &reason)
-{
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-}
-
-// The status line, the given header lines, the length and the body.
+// The status line, the given header lines, the length and the body, written
+// into one buffer.
 static QByteArray replyBytes(int status, const QByteArray &reason, const char *headers,
                              const QByteArray &body, const QByteArray &connection = "Connection: close\r\n")
 {
-    return statusLine(status, reason) + headers + connection +
-           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const qsizetype headerBytes = qsizetype(qstrlen(headers));
+    QByteArray out;
+    out.reserve(64 + reason.size() + headerBytes + connection.size() + body.size());
+    out.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason).append("\r\n");
+    out.append(headers, headerBytes).append(connection);
+    out.append("Content-Length: ").append(QByteArray::number(body.size())).append("\r\n\r\n").append(body);
+    return out;
 }
 
 static QByteArray jsonReplyBytes(int status, const QByteArray &reason, const QJsonObject &json,
-                                 const QByteArray &connection)
+                                 const QByteArray &connection, const QByteArray &written = QByteArray())
 {
-    const QByteArray body = status == 204 ? QByteArray() : QJsonDocument(json).toJson(QJsonDocument::Compact);
+    const QByteArray body = status == 204       ? QByteArray()
+                            : !written.isEmpty() ? written
+                                                 : QJsonDocument(json).toJson(QJsonDocument::Compact);
     return replyBytes(status, reason,
                       "Content-Type: application/json; charset=utf-8\r\n"
                       "Access-Control-Allow-Origin: *\r\n"
@@ -83,7 +86,7 @@ QByteArray lanReplyBytes(const LanReply &reply, int keepAliveSeconds, int keepAl
     return reply.html ? replyBytes(reply.status, reply.reason,
                                    "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n",
                                    reply.htmlText.toUtf8(), connection)
-                      : jsonReplyBytes(reply.status, reply.reason, reply.json, connection);
+                      : jsonReplyBytes(reply.status, reply.reason, reply.json, connection, reply.jsonText);
 }
 
 } // namespace solvanta

@@ -18,6 +18,7 @@ struct LanReply {
     QByteArray reason = "OK";
     bool html = false;
     QJsonObject json;
+    QByteArray jsonText; // when not empty: `json` as sent, already written out
     QString htmlText;
 
     // What the server announces once the reply is on its way.

@@ -12,6 +12,10 @@
 
 #include <utility>
 
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace solvanta {
 
 struct LanSyncServer::Connection {
@@ -25,6 +29,7 @@ struct LanSyncServer::Connection {
     quint64 serial = 0; // order of arrival
     int served = 0;     // replies sent on this connection
     QByteArray ahead;   // bytes of the next request, sent before the last reply
+    QByteArray *atOnce = nullptr; // answered as it was accepted: the reply's bytes go here
 
     explicit Connection(qint64 maxBody) : reader(maxBody) {}
 };
@@ -39,8 +44,25 @@ bool wantsPairingPage(const QString &path)
 }
 } // namespace
 
+// Offers every accepted connection to the server first: one whose whole
+// request is already there, and which closes after its reply, is answered
+// and closed at once; any other becomes a socket the server keeps.
+class LanSyncServer::Listener : public QTcpServer {
+public:
+    explicit Listener(LanSyncServer *server) : QTcpServer(server), m_server(server) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!m_server->answerAtOnce(descriptor)) QTcpServer::incomingConnection(descriptor);
+    }
+
+private:
+    LanSyncServer *m_server;
+};
+
 LanSyncServer::LanSyncServer(VaultDatabase *vault, QObject *parent)
-    : QObject(parent), m_vault(vault), m_listener(new QTcpServer(this))
+    : QObject(parent), m_vault(vault), m_listener(new Listener(this))
 {
     qRegisterMetaType<CaptureEventRecord>();
     connect(m_listener, &QTcpServer::newConnection, this, &LanSyncServer::onNewConnection);
@@ -100,6 +122,8 @@ void LanSyncServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        // A reply goes out at once, not held back for more to send with it.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto c = std::make_shared<Connection>(m_limits.maxBodyBytes);
         c->socket = socket;
         c->peer = peer;
@@ -112,8 +136,74 @@ void LanSyncServer::onNewConnection()
         m_perPeer[peer] += 1;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { dropConnection(socket); });
-        if (socket->bytesAvailable() > 0) onReadyRead(socket);
+        // The request has often come with the connection: it is read now,
+        // not on the event loop's next turn.
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+        else
+            socket->waitForReadyRead(0);
     }
+}
+
+bool LanSyncServer::answerAtOnce(qintptr descriptor)
+{
+    // Only looked at (MSG_PEEK): a connection not answered here is read by
+    // its socket from the first byte.
+    static thread_local QByteArray buffer(LanHttpReader::kMaxHeadBytes, Qt::Uninitialized);
+    const int fd = int(descriptor);
+    const ssize_t seen = ::recv(fd, buffer.data(), size_t(buffer.size()), MSG_PEEK | MSG_DONTWAIT);
+    if (seen <= 0) return false;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) return false;
+    const QString peer = QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString();
+    // A peer at its bound, or a full host, is dealt with as any connection.
+    if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer || m_connections.size() >= m_limits.maxConnections)
+        return false;
+    Connection c(m_limits.maxBodyBytes);
+    c.peer = peer;
+    // The whole head, no body, nothing after it, and no wish to stay open.
+    if (c.reader.feed(QByteArray(buffer.constData(), qsizetype(seen))) != LanHttpReader::State::HeadReady ||
+        c.reader.contentLength() != 0 || c.reader.asksKeepAlive() || c.reader.restOverflowed() ||
+        !c.reader.takeRest().isEmpty())
+        return false;
+    QByteArray reply;
+    c.atOnce = &reply;
+    handleHead(c);
+    if (!c.answered) return false; // cannot happen without a body; the socket reads it afresh
+    // What was looked at is taken off, so the close is a plain one.
+    ssize_t taken = 0;
+    while (taken < seen) {
+        const ssize_t n = ::recv(fd, buffer.data(), size_t(seen - taken), MSG_DONTWAIT);
+        if (n <= 0) break;
+        taken += n;
+    }
+    ssize_t sent = 0;
+    while (sent < reply.size()) {
+        const ssize_t n = ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += n;
+    }
+    if (sent >= reply.size() || errno != EAGAIN) {
+        ::close(fd);
+        return true;
+    }
+    // A reply larger than the socket takes at once: the rest goes out
+    // through a socket, within the body's bound.
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        ::close(fd);
+        return true;
+    }
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->write(reply.constData() + sent, reply.size() - sent);
+    socket->disconnectFromHost();
+    QPointer<QTcpSocket> guard = socket;
+    QTimer::singleShot(m_limits.bodyTimeoutMs, socket, [guard]() {
+        if (guard) guard->abort();
+    });
+    return true;
 }
 
 bool LanSyncServer::shedForNewPeer(const QString &peer)
@@ -255,12 +345,34 @@ void LanSyncServer::dispatch(Connection &c)
     sendReply(c, c.route->handler(call));
 }
 
+// Straight to the connection when nothing waits before it (no copy into the
+// socket's buffer, no write notice turned on and off for each reply); what
+// the connection does not take at once is queued behind, in order.
+static void writeReply(QTcpSocket &socket, const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    if (socket.bytesToWrite() == 0 && socket.socketDescriptor() >= 0) {
+        const ssize_t n = ::send(int(socket.socketDescriptor()), bytes.constData(), size_t(bytes.size()),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) sent = qsizetype(n);
+    }
+    if (sent < bytes.size()) {
+        socket.write(bytes.constData() + sent, bytes.size() - sent);
+        socket.flush();
+    }
+}
+
 void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
 {
-    if (c.answered || !c.socket) return;
+    if (c.answered || (!c.socket && !c.atOnce)) return;
     c.answered = true;
-    c.deadline->stop();
     c.served += 1;
+    if (c.atOnce) {
+        *c.atOnce = lanReplyBytes(reply);
+        announce(reply);
+        return;
+    }
+    c.deadline->stop();
     QPointer<QTcpSocket> socket = c.socket;
     // Kept only for a peer that asks, once its whole request was read (an
     // unread body would be taken for the next request), within the count.
@@ -269,8 +381,7 @@ void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
     const bool whole = read == LanHttpReader::State::Complete ||
                        (read == LanHttpReader::State::HeadReady && c.reader.contentLength() == 0);
     const bool keep = left > 0 && whole && c.reader.asksKeepAlive() && !c.reader.restOverflowed() && isListening();
-    socket->write(keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply));
-    socket->flush();
+    writeReply(*socket, keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply));
     if (keep) {
         // The connection waits for its next request, for the idle time only.
         c.ahead = c.reader.takeRest();
@@ -296,6 +407,11 @@ void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
                 if (socket) feed(socket, QByteArray());
             },
             Qt::QueuedConnection);
+    announce(reply);
+}
+
+void LanSyncServer::announce(const LanReply &reply)
+{
     if (reply.capture) emit captureReceived(*reply.capture);
     if (reply.iotChanged) emit iotUpdated();
     if (reply.queueChanged) emit queueUpdated();

@@ -125,7 +125,12 @@ signals:
 
 private:
     struct Connection;
+    class Listener;
     void onNewConnection();
+    // Answers and closes an accepted connection whose whole request came
+    // with it and which closes after its reply; false leaves it to a socket.
+    bool answerAtOnce(qintptr descriptor);
+    void announce(const LanReply &reply);
     void onReadyRead(QTcpSocket *socket);
     void feed(QTcpSocket *socket, const QByteArray &bytes);
     void onDeadline(QTcpSocket *socket);

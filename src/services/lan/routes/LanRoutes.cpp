@@ -407,20 +407,37 @@ bool isLanPhoneSyncPath(const QString &path)
 
 LanReply lanPingReply(const LanRouteCall &c)
 {
+    const bool authenticated = c.scope != LanKeyScope::None;
+    const bool enabled = isLanHostServerEnabled(c.vault);
+    const int port = int(c.server.port());
+    const bool owner = c.scope == LanKeyScope::Owner && c.vault;
+    // Every peer but the owner gets one of a few fixed answers: written out
+    // once per port and state, not for every ping.
+    struct Kept {
+        int port = -1;
+        LanReply reply;
+    };
+    thread_local Kept kept[4];
+    Kept *slot = owner ? nullptr : &kept[(authenticated ? 2 : 0) + (enabled ? 1 : 0)];
+    if (slot && slot->port == port) return slot->reply;
     QJsonObject o{{QStringLiteral("ok"), true},
                   {QStringLiteral("mode"), QStringLiteral("lan")},
                   {QStringLiteral("service"), QStringLiteral("solvanta-desk-desktop")},
                   {QStringLiteral("version"), QStringLiteral("1.7.9")},
-                  {QStringLiteral("port"), int(c.server.port())},
-                  {QStringLiteral("authenticated"), c.scope != LanKeyScope::None},
-                  {QStringLiteral("host_server_enabled"), isLanHostServerEnabled(c.vault)}};
+                  {QStringLiteral("port"), port},
+                  {QStringLiteral("authenticated"), authenticated},
+                  {QStringLiteral("host_server_enabled"), enabled}};
     // The business's identity and sequence go to the owner's key only.
-    if (c.scope == LanKeyScope::Owner && c.vault) {
+    if (owner) {
         o.insert(QStringLiteral("company_name"), c.vault->loadTenantProfile().name);
         o.insert(QStringLiteral("tenant_id"), c.vault->currentTenantId());
         o.insert(QStringLiteral("cluster_seq"), edgeClusterSeq(c.vault));
+        return LanReply::ok(o);
     }
-    return LanReply::ok(o);
+    LanReply reply = LanReply::ok(o);
+    reply.jsonText = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    *slot = Kept{port, reply};
+    return reply;
 }
 
 QString lanPairingRequiredPage()
