@@ -694,6 +694,7 @@ SyncApply::~SyncApply()
     }
     m_stopReading.store(true);
     if (m_reading.joinable()) m_reading.join();
+    for (std::thread &ended : m_endedReaders) ended.join();
 }
 
 SyncApply *SyncApply::of(const VaultCore &vault)
@@ -731,6 +732,12 @@ void SyncApply::readNextPage()
 {
     if (m_readingStarted || m_pages.empty()) return;
     m_readingStarted = true;
+    // Workers that handed their page over end on their own; all but the one
+    // that finished last have had a page's time to do so.
+    while (m_endedReaders.size() > 1) {
+        m_endedReaders.front().join();
+        m_endedReaders.erase(m_endedReaders.begin());
+    }
     const std::shared_ptr<PulledPage> page = m_pages.front();
     {
         // The reader's moment, the stamp and the start of the log are one
@@ -757,7 +764,7 @@ void SyncApply::readNextPage()
         page->products.clear();
         if (m_stopReading.load()) return;
         QMetaObject::invokeMethod(&m_core, [this, page] {
-            if (!m_pages.empty() && m_pages.front() == page) finishFrontPage();
+            if (!m_pages.empty() && m_pages.front() == page) finishFrontPage(Waiting::HandedOver);
         }, Qt::QueuedConnection);
     });
 }
@@ -826,9 +833,16 @@ void SyncApply::readPage(PulledPage &page)
     page.readWhole = failedSqlStepsOnThisThread() == faultsBefore;
 }
 
-void SyncApply::finishFrontPage()
+void SyncApply::finishFrontPage(Waiting waiting)
 {
-    if (m_reading.joinable()) m_reading.join();
+    // A worker that handed its page over is done with it; the end of its
+    // thread (letting go of what it held) is not waited for on this thread.
+    if (m_reading.joinable()) {
+        if (waiting == Waiting::HandedOver)
+            m_endedReaders.push_back(std::move(m_reading));
+        else
+            m_reading.join();
+    }
     const std::shared_ptr<PulledPage> page = m_pages.front();
     m_pages.pop_front();
     m_readingStarted = false;
@@ -844,7 +858,7 @@ void SyncApply::writeWaitingPages()
     // Each page's reading finishes first (finishFrontPage waits for it); its
     // notice, when it comes, finds the page written.
     while (!m_pages.empty())
-        finishFrontPage();
+        finishFrontPage(Waiting::ForTheWorker);
 }
 
 bool SyncApply::writePage(const QString &tenantId, const QJsonObject &reply, const QString &cursor,

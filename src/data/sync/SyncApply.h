@@ -130,7 +130,8 @@ private:
     // Reads the products of `page`, on the worker.
     void readPage(PulledPage &page);
     // The front page's reading is done: it is written and its caller told.
-    void finishFrontPage();
+    enum class Waiting { ForTheWorker, HandedOver };
+    void finishFrontPage(Waiting waiting);
     // Writes every waiting page now, in order (waiting for a reading under way).
     void writeWaitingPages();
 
@@ -149,6 +150,7 @@ private:
 
     std::deque<std::shared_ptr<PulledPage>> m_pages; // handed in, not yet written; the front one is read first
     std::thread m_reading;                           // the worker reading the front page
+    std::vector<std::thread> m_endedReaders;         // workers that handed their page over, ending
     bool m_readingStarted = false;                   // the front page's reading has begun
     std::atomic_bool m_stopReading{false};
 };
