@@ -631,16 +631,25 @@ void TestSeamsInWindow::addRows()
         QVERIFY(m_window->services()->lanBeacon());
         QVERIFY(m_window->services()->lanBeacon()->announcement().isEmpty());
         // A port frees and the switch is pressed again: the beacon names that port.
-        squatters.at(5).reset();
-        toggle->click();
-        toggle->click();
+        // (Another program on this machine may take a freed port first; the
+        // next one is freed then.)
+        std::size_t freed = 5;
+        for (; freed < squatters.size(); ++freed) {
+            squatters.at(freed).reset();
+            toggle->click();
+            toggle->click();
+            if (m_window->services()->lanServer()->isListening()) break;
+        }
         QVERIFY(m_window->services()->lanServer()->isListening());
-        QCOMPARE(m_window->services()->lanServer()->port(), quint16(LanSyncServer::kFirstPort + 5));
+        const quint16 held = m_window->services()->lanServer()->port();
+        QVERIFY2(held >= LanSyncServer::kFirstPort + 5 && held <= LanSyncServer::kFirstPort + freed &&
+                     !squatters.at(held - LanSyncServer::kFirstPort),
+                 qPrintable(QString::number(held)));
         QCOMPARE(QJsonDocument::fromJson(m_window->services()->lanBeacon()->announcement())
                      .object()
                      .value(QStringLiteral("port"))
                      .toInt(),
-                 LanSyncServer::kFirstPort + 5);
+                 int(held));
     });
     m_group = QStringLiteral("pushes");
     row("dashboard refresh and sync", [this] {
