@@ -289,6 +289,11 @@ void BM_SaleDuringExportReference(benchmark::State &state)
     SaleRun during, alone;
     int seed = 0;
     AnonymousPeak heap;
+    // A till has rung sales before the export starts: one first, not
+    // counted, so the first one measured does not prepare the statements.
+    bool warmed = true;
+    timedSale(seed++, &warmed);
+    if (!warmed) state.SkipWithError("sale failed");
     for (auto _ : state) {
         std::atomic_bool done{false};
         std::thread worker([&] {

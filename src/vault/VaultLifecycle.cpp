@@ -34,6 +34,13 @@ namespace solvanta {
 
 namespace {
 
+// SQLite keeps allocation statistics under one lock of the whole process,
+// taken on every allocation and free of every connection: the till's
+// connection would queue on it behind a reader working beside it (a backup,
+// a page's worker). Nothing here reads those statistics, so they are off,
+// set before SQLite first starts.
+[[maybe_unused]] const bool kAllocationStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 // The core's own columns that hold field-encrypted text; the tables above
 // the core add theirs (addSealedColumns). A database holding any such value
 // cannot be read without the key it was sealed under.

@@ -16,6 +16,7 @@
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -734,6 +735,54 @@ private slots:
         QCOMPARE(documents.size(), 300);
         QCOMPARE(documents.at(0).toObject().value(QStringLiteral("line_items")).toArray().at(0).toObject()
                      .value(QStringLiteral("unit_price")).toDouble(), 1299.0);
+    }
+
+    // The rows the till wrote while an export read could not be copied into
+    // the vault file then; the export copies them once it lets its snapshot
+    // go, so the till's next sale does not.
+    void theTillsWritesDuringAnExportReachTheFileWhenItEnds()
+    {
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        const QString file = source->databasePath();
+
+        std::mutex lock;
+        std::condition_variable changed;
+        bool reading = false, written = false;
+        QByteArray bytes;
+        QString error;
+        bool exported = false;
+        std::thread worker([&] {
+            const backup::GoOn goOn = [&](const QString &stage) {
+                if (stage != QStringLiteral("Reading the business...")) return true;
+                std::unique_lock<std::mutex> hold(lock);
+                reading = true;
+                changed.notify_all();
+                changed.wait(hold, [&] { return written; });
+                return true;
+            };
+            backup::BackupSnapshot snapshot;
+            exported = backup::snapshotBackup(*source, &snapshot, &error, goOn) &&
+                       backup::sealBackup(snapshot, kPassword, &bytes, &error);
+        });
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return reading; });
+        }
+        seedManyCustomers(*source, 600);
+        const qint64 sizeWhileRead = QFileInfo(file).size();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            written = true;
+        }
+        changed.notify_all();
+        worker.join();
+        QVERIFY2(exported, qPrintable(error));
+        // Nothing was committed since: only the export can have copied them.
+        QVERIFY2(QFileInfo(file).size() > sizeWhileRead, "the rows written during the export stayed in the log");
+        QCOMPARE(openRoot(*source, bytes, kPassword).value(QStringLiteral("customers")).toArray().size(), qsizetype(1));
+        QCOMPARE(source->listCustomers(source->currentTenantId()).size(), std::size_t(601));
     }
 
     void aCancelledExportKeepsTheOldFile_data()

@@ -45,6 +45,7 @@
 #include <future>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -737,6 +738,23 @@ private:
     std::thread m_thread;
 };
 
+// The sales rung up while an export read are all still in the write-ahead
+// log, which no checkpoint could pass while the export's snapshot was held:
+// the till's connection would copy them into the vault file at its next
+// commit, with the sale waiting. The export copies them on its own thread
+// instead, by a passive checkpoint, which never holds up a writer; if the
+// till's connection is at one already, this one is skipped. A checkpoint
+// that cannot run here is left to the till's connection, as before.
+void checkpointBesideTheTill(const QString &databasePath)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK &&
+        execSql(db, "PRAGMA schema_version;")) // opens the log
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
 // `"key":value` as the compact writer puts a member of an object.
 QByteArray memberText(const QString &key, const QJsonValue &value)
 {
@@ -758,20 +776,21 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     // error: a step that failed anywhere in these reads fails the backup.
     const quint64 faultsBefore = failedSqlStepsOnThisThread();
     const QString tenant = vault.currentTenantId();
+    const QString databasePath = vault.databasePath();
     const QString currency = vault.loadTenantProfile().base_currency;
     const QString exportedAt = vault.clock().currentUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
 
     // One read transaction on a connection of the backup's own: every table
     // and collection is of the moment it began, and the vault's connection
     // and lock stay free for the till meanwhile.
-    ReadConnection reader(vault);
+    std::optional<ReadConnection> reader(std::in_place, vault);
     // Read once from end to end: through the page cache rather than mapped,
     // so the file's pages do not count as the program's own memory.
-    if (reader.isOpen()) execSql(reader.handle(), "PRAGMA mmap_size = 0;");
-    if (!reader.begin()) return failWith(error, unreadable);
+    if (reader->isOpen()) execSql(reader->handle(), "PRAGMA mmap_size = 0;");
+    if (!reader->begin()) return failWith(error, unreadable);
     if (!goesOn(goOn, QStringLiteral("Reading the business..."))) return failWith(error, QLatin1String(kCancelled));
     BusinessRows rows;
-    if (!vault.readBusinessRows(reader, tenant, &rows)) return failWith(error, unreadable);
+    if (!vault.readBusinessRows(*reader, tenant, &rows)) return failWith(error, unreadable);
 
     QJsonObject root;
     root.insert(QStringLiteral("version"), QLatin1String(kFormatVersion));
@@ -784,7 +803,7 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     if (!goesOn(goOn, QStringLiteral("Reading the stored collections..."))) return failWith(error, QLatin1String(kCancelled));
     for (const char *prefix : kCollectionPrefixes) {
         QString text;
-        if (!reader.tryReadSecureValue(QLatin1String(prefix) + tenant, &text))
+        if (!reader->tryReadSecureValue(QLatin1String(prefix) + tenant, &text))
             return failWith(error, QStringLiteral("The stored %1 could not be read; no backup was written.")
                                        .arg(QLatin1String(prefix).chopped(1)));
         root.insert(QLatin1String(prefix) + QStringLiteral("raw"), text);
@@ -794,7 +813,7 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     // backup is restored to.
     {
         QString key;
-        if (!reader.tryReadSecureValue(QLatin1String(kBusinessSealKeyPrefix) + tenant, &key))
+        if (!reader->tryReadSecureValue(QLatin1String(kBusinessSealKeyPrefix) + tenant, &key))
             return failWith(error, QStringLiteral("The business's seal key could not be read; no backup was written."));
         if (!key.isEmpty()) root.insert(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw"), key);
     }
@@ -872,7 +891,7 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
                 writeOldest();
         };
         qsizetype count = 0;
-        vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
+        vault.forEachDocument(*reader, tenant, [&](FinancialDocument &&doc) {
             batch.push_back(std::move(doc));
             if (batch.size() == kBatch) send();
             ++count;
@@ -888,6 +907,10 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     bool written = deflater.write("{", 1);
     for (std::size_t m = 0; written && m < members.size(); ++m)
         written = (m == 0 || deflater.write(",", 1)) && members[m].second();
+    // Everything is read: the snapshot is let go of at once, and what the
+    // till wrote meanwhile is moved into the vault file here.
+    reader.reset();
+    checkpointBesideTheTill(databasePath);
     if (stopped) return failWith(error, QLatin1String(kCancelled));
     root = QJsonObject();
     QByteArray compressed;
