@@ -135,6 +135,68 @@ QByteArray flipped(QByteArray bytes, qsizetype at)
     return bytes;
 }
 
+// A backup export (snapshot and seal) on a worker thread that stops once its
+// read has begun, at "Reading the business...", until the test lets it go on.
+class ExportOnAWorker {
+public:
+    ExportOnAWorker(VaultDatabase &vault, const QString &passphrase)
+        : m_worker([this, &vault, passphrase] {
+              const backup::GoOn goOn = [this](const QString &stage) {
+                  if (stage != QStringLiteral("Reading the business...")) return true;
+                  std::unique_lock<std::mutex> hold(m_lock);
+                  m_reading = true;
+                  m_changed.notify_all();
+                  m_changed.wait(hold, [this] { return m_released; });
+                  return true;
+              };
+              backup::BackupSnapshot snapshot;
+              const bool ok = backup::snapshotBackup(vault, &snapshot, &error, goOn) &&
+                              backup::sealBackup(snapshot, passphrase, &bytes, &error);
+              std::lock_guard<std::mutex> hold(m_lock);
+              exported = ok;
+              m_finished = true;
+              m_changed.notify_all();
+          })
+    {
+    }
+    ~ExportOnAWorker()
+    {
+        goOn();
+        join();
+    }
+    void waitUntilReading()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_reading; });
+    }
+    void goOn()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    // Bounded, so an export that waits fails the test instead of hanging it.
+    bool finishesWithin(std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, limit, [this] { return m_finished; });
+    }
+    void join()
+    {
+        if (m_worker.joinable()) m_worker.join();
+    }
+
+    QByteArray bytes;
+    QString error;
+    bool exported = false;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_reading = false, m_released = false, m_finished = false;
+    std::thread m_worker; // last: it starts once the rest is in place
+};
+
 } // namespace
 
 class TestBackupFile : public QObject {
@@ -686,49 +748,23 @@ private slots:
         QVERIFY2(backup::exportBackup(*source, QString(), &plain, &error), qPrintable(error));
         const QJsonObject expected = openRoot(*source, plain, QString());
 
-        std::mutex lock;
-        std::condition_variable changed;
-        bool reading = false, held = false, finished = false;
-        QByteArray bytes;
-        bool exported = false;
-        std::thread worker([&] {
-            const backup::GoOn goOn = [&](const QString &stage) {
-                if (stage != QStringLiteral("Reading the business...")) return true;
-                std::unique_lock<std::mutex> hold(lock);
-                reading = true;
-                changed.notify_all();
-                changed.wait(hold, [&] { return held; });
-                return true;
-            };
-            backup::BackupSnapshot snapshot;
-            exported = backup::snapshotBackup(*source, &snapshot, &error, goOn) &&
-                       backup::sealBackup(snapshot, QString(), &bytes, &error);
-            std::lock_guard<std::mutex> hold(lock);
-            finished = true;
-            changed.notify_all();
-        });
+        ExportOnAWorker exporting(*source, QString());
         bool finishedWhileHeld = false;
         {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return reading; });
-            }
+            exporting.waitUntilReading();
             WriteScope till(*source);
             QVERIFY(till.began());
             SqlStatement write(till.connection(), "UPDATE inventory_items SET name = 'Phone Y' WHERE id = 'item-1';");
             QVERIFY(write.exec());
-            std::unique_lock<std::mutex> hold(lock);
-            held = true;
-            changed.notify_all();
-            finishedWhileHeld = changed.wait_for(hold, std::chrono::seconds(60), [&] { return finished; });
-            hold.unlock();
+            exporting.goOn();
+            finishedWhileHeld = exporting.finishesWithin(std::chrono::seconds(60));
             QVERIFY(till.commit());
         }
-        worker.join();
+        exporting.join();
         QVERIFY(finishedWhileHeld);
-        QVERIFY2(exported, qPrintable(error));
+        QVERIFY2(exporting.exported, qPrintable(exporting.error));
 
-        const QJsonObject root = openRoot(*source, bytes, QString());
+        const QJsonObject root = openRoot(*source, exporting.bytes, QString());
         for (const char *key : {"documents", "customers", "inventory", "serial_units", "layaway_plans_raw"})
             QCOMPARE(root.value(QLatin1String(key)), expected.value(QLatin1String(key)));
         const QJsonArray documents = root.value(QStringLiteral("documents")).toArray();
@@ -747,41 +783,16 @@ private slots:
         seedShop(*source);
         const QString file = source->databasePath();
 
-        std::mutex lock;
-        std::condition_variable changed;
-        bool reading = false, written = false;
-        QByteArray bytes;
-        QString error;
-        bool exported = false;
-        std::thread worker([&] {
-            const backup::GoOn goOn = [&](const QString &stage) {
-                if (stage != QStringLiteral("Reading the business...")) return true;
-                std::unique_lock<std::mutex> hold(lock);
-                reading = true;
-                changed.notify_all();
-                changed.wait(hold, [&] { return written; });
-                return true;
-            };
-            backup::BackupSnapshot snapshot;
-            exported = backup::snapshotBackup(*source, &snapshot, &error, goOn) &&
-                       backup::sealBackup(snapshot, kPassword, &bytes, &error);
-        });
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return reading; });
-        }
+        ExportOnAWorker exporting(*source, kPassword);
+        exporting.waitUntilReading();
         seedManyCustomers(*source, 600);
         const qint64 sizeWhileRead = QFileInfo(file).size();
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            written = true;
-        }
-        changed.notify_all();
-        worker.join();
-        QVERIFY2(exported, qPrintable(error));
+        exporting.goOn();
+        exporting.join();
+        QVERIFY2(exporting.exported, qPrintable(exporting.error));
         // Nothing was committed since: only the export can have copied them.
         QVERIFY2(QFileInfo(file).size() > sizeWhileRead, "the rows written during the export stayed in the log");
-        QCOMPARE(openRoot(*source, bytes, kPassword).value(QStringLiteral("customers")).toArray().size(), qsizetype(1));
+        QCOMPARE(openRoot(*source, exporting.bytes, kPassword).value(QStringLiteral("customers")).toArray().size(), qsizetype(1));
         QCOMPARE(source->listCustomers(source->currentTenantId()).size(), std::size_t(601));
     }
 
