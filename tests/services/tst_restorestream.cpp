@@ -11,11 +11,14 @@
 #include "records/Products.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
+#include "vault/SqlHelpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -330,6 +333,37 @@ private slots:
         QVERIFY2(one.restored > 0, qPrintable(one.error));
         QCOMPARE(other.restored, one.restored);
         QCOMPARE(everything(*streamed), everything(*parsed));
+    }
+
+    void theConnectionKeepsItsOwnPageCacheAfterARestore_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("restored whole") << false;
+        QTest::newRow("refused on the last row") << true;
+    }
+
+    void theConnectionKeepsItsOwnPageCacheAfterARestore()
+    {
+        // The restore writes with a larger page cache; the vault's connection
+        // goes on with its own once the restore has committed or rolled back.
+        QFETCH(bool, refused);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const auto cacheSize = [&] {
+            SqlStatement q((*target).connection(), "PRAGMA cache_size;");
+            return q.step() == SQLITE_ROW ? q.integer(0) : 0;
+        };
+        const int before = cacheSize();
+        QVERIFY(before != 0);
+        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
+            if (!refused) return;
+            QJsonObject doc = documents.at(kDocuments - 1).toObject();
+            doc.insert(QStringLiteral("grand_total"), -5);
+            documents.replace(kDocuments - 1, doc);
+        });
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
+        QCOMPARE(outcome.restored < 0, refused);
+        QCOMPARE(cacheSize(), before);
     }
 };
 

@@ -1005,6 +1005,40 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened)
 
 namespace {
 
+// The page cache of the connection a restore writes through, made larger
+// for the restore's one transaction and put back as it was after it. A
+// shop's restore writes hundreds of megabytes of pages in one transaction;
+// with the connection's small cache, the index pages a row needs have often
+// been spilled to the log and are read back from it. The bound keeps what a
+// restore holds in memory within a few hundred megabytes.
+constexpr int kRestoreCacheKiB = 64 * 1024;
+
+class RestorePageCache {
+public:
+    explicit RestorePageCache(sqlite3 *db) : m_db(db)
+    {
+        SqlStatement q(m_db, "PRAGMA cache_size;");
+        if (!q.isValid() || q.step() != SQLITE_ROW) return;
+        m_before = q.integer(0);
+        const QByteArray larger = "PRAGMA cache_size = -" + QByteArray::number(kRestoreCacheKiB) + ";";
+        m_set = sqlite3_exec(m_db, larger.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~RestorePageCache()
+    {
+        if (!m_set) return;
+        const QByteArray back = "PRAGMA cache_size = " + QByteArray::number(m_before) + ";";
+        sqlite3_exec(m_db, back.constData(), nullptr, nullptr, nullptr);
+        sqlite3_db_release_memory(m_db);
+    }
+    RestorePageCache(const RestorePageCache &) = delete;
+    RestorePageCache &operator=(const RestorePageCache &) = delete;
+
+private:
+    sqlite3 *m_db;
+    int m_before = 0;
+    bool m_set = false;
+};
+
 RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
 {
     RestoreOutcome outcome;
@@ -1021,9 +1055,12 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
         return outcome;
     }
 
+    // Put back only once the scope has committed or rolled back.
+    std::optional<RestorePageCache> cache;
     WriteScope scope(vault);
     if (!scope.began(&outcome.error, QStringLiteral("The vault is busy; try the restore again.")))
         return outcome;
+    cache.emplace(scope.connection());
     // The whole restore is the act of the operator who began it, checked
     // against the rights they held before its first row: the backup's own
     // roles and staff rows neither lower them halfway (a restore stays whole)
