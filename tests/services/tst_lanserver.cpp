@@ -1,13 +1,17 @@
 // The LAN host as peers meet it on 127.0.0.1: framing, bounds, the key gate
 // with its scoped keys, the reply headers, and the routes' replies.
 #include "LanTestKit.h"
+#include "../data/RawVaultFile.h"
 
 #include "records/Products.h"
 #include "services/lan/LanHttpReader.h"
 #include "services/lan/LanQueue.h"
 
 #include <QJsonArray>
+#include <QPoint>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,6 +23,64 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 Q_DECLARE_METATYPE(solvanta::LanKeyScope)
+
+namespace {
+
+// The whole replies at the front of `raw`, taken off it.
+QList<RawReply> takeReplies(QByteArray &raw)
+{
+    QList<RawReply> out;
+    for (;;) {
+        const qsizetype end = raw.indexOf("\r\n\r\n");
+        if (end < 0) return out;
+        const RawReply head = parseReply(raw.left(end + 4));
+        const qsizetype length = head.headers.value(QStringLiteral("content-length")).toLongLong();
+        if (raw.size() < end + 4 + length) return out;
+        out << parseReply(raw.left(end + 4 + length));
+        raw.remove(0, end + 4 + length);
+    }
+}
+
+// Stock whose snapshot is some 6 MB: a reply no connection takes at once.
+void stockLargeItems(LanHost &host)
+{
+    const QString tenant = host.vault()->currentTenantId();
+    for (int i = 0; i < 150; ++i) {
+        InventoryItem item;
+        item.id = QStringLiteral("item-%1").arg(i, 3, 10, QLatin1Char('0'));
+        item.tenant_id = tenant;
+        item.sku = item.id;
+        item.name = QStringLiteral("Item %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(40000, QLatin1Char('x'));
+        QVERIFY(host.vault()->saveInventoryItem(item, false));
+    }
+}
+
+// A loopback connection that takes only 2 KiB at a time off the wire.
+int narrowClient(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    const int small = 2048;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A kept request with a body, then a closing one, for cutting up.
+std::pair<QByteArray, QByteArray> splitSubject(const QByteArray &token)
+{
+    return {request("POST", "/api/lan/sync", R"({"mutations":[]})", {"Connection: keep-alive", "X-Monitor-Key: " + token}),
+            request("GET", "/ping", {}, {"Connection: close"})};
+}
+
+} // namespace
 
 class TestLanServer : public QObject {
     Q_OBJECT
@@ -358,24 +420,13 @@ private slots:
         const QList<QByteArray> sent{ping, post, queue};
         QList<RawReply> replies;
         QByteArray raw;
-        const auto takeReplies = [&]() {
-            for (;;) {
-                const qsizetype end = raw.indexOf("\r\n\r\n");
-                if (end < 0) return;
-                const RawReply head = parseReply(raw.left(end + 4));
-                const qsizetype length = head.headers.value(QStringLiteral("content-length")).toLongLong();
-                if (raw.size() < end + 4 + length) return;
-                replies << parseReply(raw.left(end + 4 + length));
-                raw.remove(0, end + 4 + length);
-            }
-        };
         if (pipelined) socket.write(ping + post + queue);
         for (int i = 0; i < sent.size(); ++i) {
             if (!pipelined) socket.write(sent.at(i));
             QTest::qWaitFor(
                 [&]() {
                     raw += socket.readAll();
-                    takeReplies();
+                    replies += takeReplies(raw);
                     return replies.size() > i || socket.state() == QAbstractSocket::UnconnectedState;
                 },
                 3000);
@@ -384,7 +435,7 @@ private slots:
         if (!kept) {
             QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
             raw += socket.readAll();
-            takeReplies();
+            replies += takeReplies(raw);
             QCOMPARE(replies.size(), 1);
             QCOMPARE(replies.first().headers.value(QStringLiteral("connection")), QStringLiteral("close"));
             return;
@@ -604,29 +655,39 @@ private slots:
         }
     }
 
+    // A switch turned through another connection of the vault is reported
+    // soon after, not only once this connection writes.
+    void pingSeesTheSwitchOfAnotherConnection()
+    {
+        LanHost host;
+        RawVaultFile raw(host.fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+        QVERIFY(raw.isOpen());
+        const QString key = QStringLiteral("lan_host_server_enabled");
+        host.vault()->writeSecureValue(key, QStringLiteral("false"));
+        const QStringList off = raw.rows(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ?;"), {key});
+        QCOMPARE(off.size(), 1);
+        host.vault()->writeSecureValue(key, QStringLiteral("true"));
+        const auto enabled = [&]() {
+            return host.call("GET", "/ping", {}, LanKeyScope::None)
+                .json()
+                .value(QStringLiteral("host_server_enabled"))
+                .toBool();
+        };
+        QVERIFY(enabled());
+        QVERIFY(raw.exec(QStringLiteral("UPDATE secure_kv SET v_enc = '%1' WHERE k = '%2';").arg(off.first(), key)));
+        QTRY_VERIFY(!enabled());
+        host.vault()->writeSecureValue(key, QStringLiteral("true"));
+        QVERIFY(enabled());
+    }
+
     // A reply larger than the peer takes at once still arrives whole, its
     // length as announced, however slowly the peer reads.
     void largeReplyToASlowReader()
     {
         LanHost host;
-        const QString tenant = host.vault()->currentTenantId();
-        for (int i = 0; i < 150; ++i) {
-            InventoryItem item;
-            item.id = QStringLiteral("item-%1").arg(i, 3, 10, QLatin1Char('0'));
-            item.tenant_id = tenant;
-            item.sku = item.id;
-            item.name = QStringLiteral("Item %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(40000, QLatin1Char('x'));
-            QVERIFY(host.vault()->saveInventoryItem(item, false));
-        }
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        stockLargeItems(host);
+        const int fd = narrowClient(host.port());
         QVERIFY(fd >= 0);
-        const int small = 2048;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(host.port());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
         const QByteArray ask =
             request("GET", "/api/lan/snapshot", {}, {"X-Monitor-Key: " + host.token().toUtf8()});
         QCOMPARE(::send(fd, ask.constData(), size_t(ask.size()), 0), ssize_t(ask.size()));
@@ -656,6 +717,238 @@ private slots:
                                      .toArray();
         QVERIFY(!items.isEmpty());
         QVERIFY(raw.contains("Item 149 "));
+    }
+
+
+    // On a kept connection a large reply, and the request sent behind it,
+    // both reach a peer that reads slowly, whole and in order; the
+    // connection then carries the next request.
+    void keptReplyToASlowReader()
+    {
+        LanHost host;
+        stockLargeItems(host);
+        const int fd = narrowClient(host.port());
+        QVERIFY(fd >= 0);
+        const QByteArray keep = "Connection: keep-alive";
+        const QByteArray ask =
+            request("GET", "/api/lan/snapshot", {}, {keep, "X-Monitor-Key: " + host.token().toUtf8()}) +
+            request("GET", "/ping", {}, {keep});
+        QCOMPARE(::send(fd, ask.constData(), size_t(ask.size()), 0), ssize_t(ask.size()));
+        QTest::qWait(300); // answered while nothing is read
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        QByteArray raw;
+        QList<RawReply> replies;
+        const auto readUntil = [&](int count) {
+            QElapsedTimer clock;
+            clock.start();
+            while (replies.size() < count && clock.elapsed() < 10000) {
+                char chunk[4096];
+                const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                if (n == 0) break;
+                if (n > 0) {
+                    raw.append(chunk, n);
+                    replies += takeReplies(raw);
+                } else {
+                    QTest::qWait(2);
+                }
+            }
+        };
+        readUntil(2);
+        QCOMPARE(replies.size(), 2);
+        QCOMPARE(replies.at(0).status, 200);
+        QVERIFY(replies.at(0).body.size() > 6000000);
+        QVERIFY(replies.at(0).body.contains("Item 149 "));
+        QVERIFY(replies.at(0).json().contains(QStringLiteral("sync_bundle")));
+        QCOMPARE(replies.at(1).json().value(QStringLiteral("service")).toString(),
+                 QStringLiteral("solvanta-desk-desktop"));
+        for (const RawReply &r : replies)
+            QCOMPARE(r.headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
+        QCOMPARE(host.server->openConnections(), 1);
+        const QByteArray again = request("GET", "/ping", {}, {"Connection: close"});
+        QCOMPARE(::send(fd, again.constData(), size_t(again.size()), 0), ssize_t(again.size()));
+        readUntil(3);
+        ::close(fd);
+        QCOMPARE(replies.size(), 3);
+        QCOMPARE(replies.at(2).status, 200);
+        QCOMPARE(replies.at(2).headers.value(QStringLiteral("connection")), QStringLiteral("close"));
+        QTRY_COMPARE(host.server->openConnections(), 0);
+    }
+
+    // A peer that never reads its reply holds its connection no longer than
+    // the body's bound, kept or not, and the host answers others meanwhile.
+    void unreadReplyIsLetGo_data()
+    {
+        QTest::addColumn<QByteArray>("connection");
+        QTest::addRow("kept") << QByteArray("Connection: keep-alive");
+        QTest::addRow("closing") << QByteArray("Connection: close");
+    }
+    void unreadReplyIsLetGo()
+    {
+        QFETCH(QByteArray, connection);
+        LanServerLimits limits;
+        limits.bodyTimeoutMs = 600;
+        LanHost host(QStringLiteral("acme"), limits);
+        stockLargeItems(host);
+        const int fd = narrowClient(host.port());
+        QVERIFY(fd >= 0);
+        const QByteArray ask =
+            request("GET", "/api/lan/snapshot", {}, {connection, "X-Monitor-Key: " + host.token().toUtf8()});
+        QCOMPARE(::send(fd, ask.constData(), size_t(ask.size()), 0), ssize_t(ask.size()));
+        QTRY_COMPARE(host.server->openConnections(), 1);
+        QCOMPARE(host.send(request("GET", "/ping")).status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(host.server->openConnections(), 0, 5000);
+        ::close(fd);
+    }
+
+    // A request arrives in pieces cut anywhere: each is answered once it is
+    // whole, on a kept connection as on a closing one.
+    void requestSplitAcrossReads_data()
+    {
+        // Each cut: x the mark it is taken from (0 the start, 1 the first
+        // head's blank line, 2 the second request), y the bytes past it.
+        QTest::addColumn<QList<QPoint>>("cuts");
+        QTest::addRow("in the request line") << QList<QPoint>{{0, 3}};
+        QTest::addRow("in a header's name") << QList<QPoint>{{0, 50}};
+        QTest::addRow("between the head's line ends") << QList<QPoint>{{1, 2}};
+        QTest::addRow("between head and body") << QList<QPoint>{{1, 4}};
+        QTest::addRow("in the body") << QList<QPoint>{{1, 9}};
+        QTest::addRow("between the requests") << QList<QPoint>{{2, 0}};
+        QTest::addRow("in the second head") << QList<QPoint>{{2, 7}};
+        QList<QPoint> scattered;
+        for (int i = 1; i < 80; ++i)
+            scattered << QPoint(0, i);
+        scattered << QPoint(1, 3) << QPoint(1, 4) << QPoint(1, 6) << QPoint(2, 1);
+        QTest::addRow("a byte at a time, here and there") << scattered;
+    }
+    void requestSplitAcrossReads()
+    {
+        QFETCH(QList<QPoint>, cuts);
+        LanHost host;
+        const auto [first, second] = splitSubject(host.token().toUtf8());
+        const QByteArray both = first + second;
+        const qsizetype marks[] = {0, first.indexOf("\r\n\r\n"), first.size()};
+        QList<qsizetype> at;
+        for (const QPoint &cut : cuts)
+            at << marks[cut.x()] + cut.y();
+        std::sort(at.begin(), at.end());
+        QList<QByteArray> pieces;
+        qsizetype from = 0;
+        for (qsizetype cut : at) {
+            pieces << both.mid(from, cut - from);
+            from = cut;
+        }
+        pieces << both.mid(from);
+        QByteArray raw = exchange(host.port(), pieces, 5000).raw;
+        const QList<RawReply> replies = takeReplies(raw);
+        QCOMPARE(replies.size(), 2);
+        QCOMPARE(replies.at(0).status, 200);
+        QCOMPARE(replies.at(0).json().value(QStringLiteral("applied_mutations")).toInt(-1), 0);
+        QCOMPARE(replies.at(0).headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
+        QCOMPARE(replies.at(1).status, 200);
+        QCOMPARE(replies.at(1).json().value(QStringLiteral("service")).toString(),
+                 QStringLiteral("solvanta-desk-desktop"));
+        QCOMPARE(replies.at(1).headers.value(QStringLiteral("connection")), QStringLiteral("close"));
+        QVERIFY(raw.isEmpty());
+        QTRY_COMPARE(host.server->openConnections(), 0);
+    }
+
+    // Requests sent ahead in one piece are answered in order, each once,
+    // up to the connection's count; past it the connection closes.
+    void pipelinedRequests_data()
+    {
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("bound");
+        QTest::addRow("thirty, bound 100") << 30 << 100;
+        QTest::addRow("eight, bound 5") << 8 << 5;
+        QTest::addRow("five, bound 5") << 5 << 5;
+        QTest::addRow("bound 1") << 3 << 1;
+    }
+    void pipelinedRequests()
+    {
+        QFETCH(int, sent);
+        QFETCH(int, bound);
+        LanServerLimits limits;
+        limits.maxRequestsPerConnection = bound;
+        LanHost host(QStringLiteral("acme"), limits);
+        const QByteArray key = "X-Monitor-Key: " + host.token().toUtf8();
+        QByteArray all;
+        for (int i = 0; i < sent; ++i)
+            all += i % 2 ? request("GET", "/api/lan/queue", {}, {"Connection: keep-alive", key})
+                         : request("GET", "/ping", {}, {"Connection: keep-alive"});
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, host.port());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(all);
+        const int expected = qMin(sent, bound);
+        const bool closes = sent >= bound;
+        QByteArray raw;
+        QList<RawReply> replies;
+        (void)QTest::qWaitFor(
+            [&]() {
+                raw += socket.readAll();
+                replies += takeReplies(raw);
+                return replies.size() >= expected &&
+                       (!closes || socket.state() == QAbstractSocket::UnconnectedState);
+            },
+            5000);
+        raw += socket.readAll();
+        replies += takeReplies(raw);
+        QCOMPARE(replies.size(), expected);
+        QVERIFY(raw.isEmpty());
+        for (int i = 0; i < expected; ++i) {
+            const RawReply &r = replies.at(i);
+            QCOMPARE(r.status, 200);
+            // In the order sent: a ping's reply names the service, the queue's its count.
+            QCOMPARE(r.json().contains(QStringLiteral("service")), i % 2 == 0);
+            QCOMPARE(r.json().contains(QStringLiteral("waiting_count")), i % 2 == 1);
+            if (i == bound - 1) {
+                QCOMPARE(r.headers.value(QStringLiteral("connection")), QStringLiteral("close"));
+            } else {
+                QCOMPARE(r.headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
+                QCOMPARE(r.headers.value(QStringLiteral("keep-alive")),
+                         QStringLiteral("timeout=5, max=%1").arg(bound - 1 - i));
+            }
+        }
+        QCOMPARE(socket.state() == QAbstractSocket::UnconnectedState, closes);
+        QTRY_COMPARE(host.server->openConnections(), closes ? 0 : 1);
+    }
+
+    // Every connection keeps its own deadline: one in use stays however
+    // long it is used, an idle kept one goes at its idle time, and a head
+    // that never ends goes at the head's bound, later.
+    void eachConnectionItsOwnDeadline()
+    {
+        LanServerLimits limits;
+        limits.keepAliveIdleMs = 600;
+        limits.headTimeoutMs = 3000;
+        LanHost host(QStringLiteral("acme"), limits);
+        const QByteArray ping = request("GET", "/ping", {}, {"Connection: keep-alive"});
+        QTcpSocket halfHead, idle, busy;
+        for (QTcpSocket *s : {&halfHead, &idle, &busy}) {
+            s->connectToHost(QHostAddress::LocalHost, host.port());
+            QVERIFY(s->waitForConnected(2000));
+        }
+        halfHead.write("GET /ping HTTP/1.1\r\nX-Pad: a");
+        idle.write(ping);
+        QTRY_VERIFY(idle.bytesAvailable() > 0);
+        QElapsedTimer clock;
+        clock.start();
+        int answered = 0;
+        while (clock.elapsed() < 1500) {
+            busy.readAll();
+            busy.write(ping);
+            QVERIFY(QTest::qWaitFor([&]() { return busy.bytesAvailable() > 0; }, 2000));
+            answered += 1;
+            QTest::qWait(150);
+        }
+        QVERIFY(answered > 1);
+        QCOMPARE(busy.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(idle.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(halfHead.state(), QAbstractSocket::ConnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(halfHead.state(), QAbstractSocket::UnconnectedState, 5000);
+        QVERIFY(halfHead.readAll().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(busy.state(), QAbstractSocket::UnconnectedState, 3000);
+        QCOMPARE(host.server->openConnections(), 0);
     }
 
     // A rotation cuts off every key made from the old token.

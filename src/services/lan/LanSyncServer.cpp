@@ -2,34 +2,47 @@
 
 #include "data/VaultDatabase.h"
 #include "services/lan/LanHttpReader.h"
+#include "services/lan/LanHostSettings.h"
 #include "services/lan/LanHttpReply.h"
 #include "services/lan/routes/LanRoutes.h"
 
 #include <QDateTime>
+#include <QMutex>
+#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
+#include <limits>
 #include <utility>
 
+#include <sqlite3.h>
+
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace solvanta {
 
 struct LanSyncServer::Connection {
-    QPointer<QTcpSocket> socket;
+    int fd = -1;
     QString peer;
     LanHttpReader reader;
-    QTimer *deadline = nullptr;
+    std::unique_ptr<QSocketNotifier> readable; // made once the connection has to wait for bytes
+    std::unique_ptr<QSocketNotifier> writable; // made once a reply did not all go at once
+    qint64 deadlineAt = 0;                     // monotonic ms
     LanKeyScope scope = LanKeyScope::None;
     const LanRoute *route = nullptr;
-    bool answered = false;
-    quint64 serial = 0; // order of arrival
-    int served = 0;     // replies sent on this connection
-    QByteArray ahead;   // bytes of the next request, sent before the last reply
-    QByteArray *atOnce = nullptr; // answered as it was accepted: the reply's bytes go here
+    bool answered = false; // the reply is written and the connection closes after it
+    bool closed = false;
+    bool delayOff = false; // TCP_NODELAY set (kept connections only)
+    quint64 serial = 0;    // order of arrival
+    int served = 0;        // replies sent on this connection
+    QByteArray ahead;      // bytes of the next request, sent before the last reply
+    QByteArray outgoing;   // what the peer has not taken yet, from `outgoingSent`
+    qsizetype outgoingSent = 0;
 
     explicit Connection(qint64 maxBody) : reader(maxBody) {}
 };
@@ -44,28 +57,32 @@ bool wantsPairingPage(const QString &path)
 }
 } // namespace
 
-// Offers every accepted connection to the server first: one whose whole
-// request is already there, and which closes after its reply, is answered
-// and closed at once; any other becomes a socket the server keeps.
+// Hands every accepted descriptor to the server, which owns it from then on.
 class LanSyncServer::Listener : public QTcpServer {
 public:
     explicit Listener(LanSyncServer *server) : QTcpServer(server), m_server(server) {}
 
 protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        if (!m_server->answerAtOnce(descriptor)) QTcpServer::incomingConnection(descriptor);
-    }
+    void incomingConnection(qintptr descriptor) override { m_server->adopt(descriptor); }
 
 private:
     LanSyncServer *m_server;
 };
 
+static qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 LanSyncServer::LanSyncServer(VaultDatabase *vault, QObject *parent)
-    : QObject(parent), m_vault(vault), m_listener(new Listener(this))
+    : QObject(parent), m_vault(vault), m_listener(new Listener(this)), m_sweep(new QTimer(this)),
+      m_readBuffer(64 * 1024, Qt::Uninitialized)
 {
     qRegisterMetaType<CaptureEventRecord>();
-    connect(m_listener, &QTcpServer::newConnection, this, &LanSyncServer::onNewConnection);
+    m_sweep->setSingleShot(true);
+    m_sweep->setTimerType(Qt::PreciseTimer);
+    connect(m_sweep, &QTimer::timeout, this, &LanSyncServer::sweepDeadlines);
 }
 
 LanSyncServer::~LanSyncServer()
@@ -90,11 +107,10 @@ bool LanSyncServer::start(quint16 firstPort, const QHostAddress &address)
 void LanSyncServer::stop()
 {
     if (m_listener->isListening()) m_listener->close();
-    const auto sockets = m_connections.keys();
-    for (QTcpSocket *socket : sockets) {
-        socket->abort();
-        dropConnection(socket);
-    }
+    const auto open = m_connections.values();
+    for (const std::shared_ptr<Connection> &c : open)
+        closeConnection(*c);
+    m_sweep->stop();
 }
 
 bool LanSyncServer::isListening() const
@@ -107,103 +123,143 @@ quint16 LanSyncServer::port() const
     return isListening() ? m_listener->serverPort() : kFirstPort;
 }
 
+bool LanSyncServer::hostServerEnabled()
+{
+    if (!m_vault || !m_vault->isOpen()) return isLanHostServerEnabled(m_vault);
+    HostSwitchRead now;
+    now.at = monotonicMs();
+    now.epoch = m_vault->keyEpoch();
+    {
+        QMutexLocker lock(&m_vault->mutex());
+        sqlite3 *db = m_vault->connection();
+        // Inside a transaction the value may still roll back: read, not kept.
+        if (!db || !sqlite3_get_autocommit(db)) return isLanHostServerEnabled(m_vault);
+        now.connection = db;
+        now.changes = sqlite3_total_changes64(db);
+    }
+    const HostSwitchRead &was = m_hostSwitch;
+    if (was.connection == now.connection && was.epoch == now.epoch && was.changes == now.changes &&
+        now.at - was.at < 50 && now.at >= was.at)
+        return was.on;
+    now.on = isLanHostServerEnabled(m_vault);
+    m_hostSwitch = now;
+    return now.on;
+}
+
 QStringList LanSyncServer::lanAddresses() const
 {
     return m_fixedAddresses ? m_addresses : lanIpv4Addresses();
 }
 
-void LanSyncServer::onNewConnection()
+void LanSyncServer::adopt(qintptr descriptor)
 {
-    while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        const QString peer = socket->peerAddress().toString();
-        if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer ||
-            (m_connections.size() >= m_limits.maxConnections && !shedForNewPeer(peer))) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    const int fd = int(descriptor);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ::close(fd);
+        return;
+    }
+    const QString peer = QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString();
+    if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer ||
+        (m_connections.size() >= m_limits.maxConnections && !shedForNewPeer(peer))) {
+        ::close(fd);
+        return;
+    }
+    auto c = std::make_shared<Connection>(m_limits.maxBodyBytes);
+    c->fd = fd;
+    c->peer = peer;
+    c->serial = ++m_serial;
+    m_connections.insert(c->serial, c);
+    m_perPeer[peer] += 1;
+    setDeadline(*c, m_limits.headTimeoutMs);
+    // The request has often come with the connection: it is read now, and
+    // a connection answered from it never waits on the event loop at all.
+    onReadable(c);
+}
+
+void LanSyncServer::watchReads(Connection &c, bool on)
+{
+    if (c.closed) return;
+    if (!c.readable) {
+        if (!on) return;
+        c.readable = std::make_unique<QSocketNotifier>(c.fd, QSocketNotifier::Read);
+        const std::weak_ptr<Connection> weak = m_connections.value(c.serial);
+        connect(c.readable.get(), &QSocketNotifier::activated, this, [this, weak]() {
+            if (const auto c = weak.lock()) onReadable(c);
+        });
+    }
+    if (c.readable->isEnabled() != on) c.readable->setEnabled(on);
+}
+
+void LanSyncServer::onReadable(const std::shared_ptr<Connection> &c)
+{
+    if (c->closed) return;
+    // One read a turn: a peer with more to send is read again on the next.
+    const ssize_t n = ::recv(c->fd, m_readBuffer.data(), size_t(m_readBuffer.size()), MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        closeConnection(*c); // the peer went, or the connection broke
+        return;
+    }
+    if (n > 0) feed(c, QByteArray(m_readBuffer.constData(), qsizetype(n)));
+    // Reads are watched only while the connection waits for a request.
+    watchReads(*c, !c->closed && !c->answered && c->outgoing.isEmpty());
+}
+
+void LanSyncServer::onWritable(const std::shared_ptr<Connection> &c)
+{
+    if (c->closed) return;
+    while (c->outgoingSent < c->outgoing.size()) {
+        const ssize_t n = ::send(c->fd, c->outgoing.constData() + c->outgoingSent,
+                                 size_t(c->outgoing.size() - c->outgoingSent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        if (n <= 0) {
+            closeConnection(*c);
+            return;
         }
-        // A reply goes out at once, not held back for more to send with it.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto c = std::make_shared<Connection>(m_limits.maxBodyBytes);
-        c->socket = socket;
-        c->peer = peer;
-        c->serial = ++m_serial;
-        c->deadline = new QTimer(socket);
-        c->deadline->setSingleShot(true);
-        connect(c->deadline, &QTimer::timeout, this, [this, socket]() { onDeadline(socket); });
-        c->deadline->start(m_limits.headTimeoutMs);
-        m_connections.insert(socket, c);
-        m_perPeer[peer] += 1;
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { dropConnection(socket); });
-        // The request has often come with the connection: it is read now,
-        // not on the event loop's next turn.
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
-        else
-            socket->waitForReadyRead(0);
+        c->outgoingSent += n;
+    }
+    c->outgoing.clear();
+    c->outgoingSent = 0;
+    c->writable->setEnabled(false);
+    if (c->answered) {
+        closeConnection(*c);
+        return;
+    }
+    // A kept connection now waits for its next request, for the idle time
+    // only; one sent ahead meanwhile is answered now.
+    setDeadline(*c, m_limits.keepAliveIdleMs);
+    feed(c, QByteArray());
+    watchReads(*c, !c->closed && !c->answered && c->outgoing.isEmpty());
+}
+
+void LanSyncServer::setDeadline(Connection &c, int ms)
+{
+    c.deadlineAt = monotonicMs() + ms;
+    // The timer stays set for the earliest deadline; a later one is found
+    // when it fires.
+    if (!m_sweep->isActive() || c.deadlineAt < m_sweepAt) {
+        m_sweepAt = c.deadlineAt;
+        m_sweep->start(qMax(0, ms));
     }
 }
 
-bool LanSyncServer::answerAtOnce(qintptr descriptor)
+void LanSyncServer::sweepDeadlines()
 {
-    // Only looked at (MSG_PEEK): a connection not answered here is read by
-    // its socket from the first byte.
-    static thread_local QByteArray buffer(LanHttpReader::kMaxHeadBytes, Qt::Uninitialized);
-    const int fd = int(descriptor);
-    const ssize_t seen = ::recv(fd, buffer.data(), size_t(buffer.size()), MSG_PEEK | MSG_DONTWAIT);
-    if (seen <= 0) return false;
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) return false;
-    const QString peer = QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString();
-    // A peer at its bound, or a full host, is dealt with as any connection.
-    if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer || m_connections.size() >= m_limits.maxConnections)
-        return false;
-    Connection c(m_limits.maxBodyBytes);
-    c.peer = peer;
-    // The whole head, no body, nothing after it, and no wish to stay open.
-    if (c.reader.feed(QByteArray(buffer.constData(), qsizetype(seen))) != LanHttpReader::State::HeadReady ||
-        c.reader.contentLength() != 0 || c.reader.asksKeepAlive() || c.reader.restOverflowed() ||
-        !c.reader.takeRest().isEmpty())
-        return false;
-    QByteArray reply;
-    c.atOnce = &reply;
-    handleHead(c);
-    if (!c.answered) return false; // cannot happen without a body; the socket reads it afresh
-    // What was looked at is taken off, so the close is a plain one.
-    ssize_t taken = 0;
-    while (taken < seen) {
-        const ssize_t n = ::recv(fd, buffer.data(), size_t(seen - taken), MSG_DONTWAIT);
-        if (n <= 0) break;
-        taken += n;
+    const qint64 now = monotonicMs();
+    qint64 next = 0;
+    const auto open = m_connections.values();
+    for (const std::shared_ptr<Connection> &c : open) {
+        if (c->closed) continue;
+        if (c->deadlineAt <= now)
+            closeConnection(*c);
+        else if (next == 0 || c->deadlineAt < next)
+            next = c->deadlineAt;
     }
-    ssize_t sent = 0;
-    while (sent < reply.size()) {
-        const ssize_t n = ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += n;
+    if (next != 0) {
+        m_sweepAt = next;
+        m_sweep->start(int(qMin<qint64>(next - now, std::numeric_limits<int>::max())));
     }
-    if (sent >= reply.size() || errno != EAGAIN) {
-        ::close(fd);
-        return true;
-    }
-    // A reply larger than the socket takes at once: the rest goes out
-    // through a socket, within the body's bound.
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        ::close(fd);
-        return true;
-    }
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->write(reply.constData() + sent, reply.size() - sent);
-    socket->disconnectFromHost();
-    QPointer<QTcpSocket> guard = socket;
-    QTimer::singleShot(m_limits.bodyTimeoutMs, socket, [guard]() {
-        if (guard) guard->abort();
-    });
-    return true;
 }
 
 bool LanSyncServer::shedForNewPeer(const QString &peer)
@@ -220,65 +276,54 @@ bool LanSyncServer::shedForNewPeer(const QString &peer)
             heaviest = it.key();
         }
     if (heaviest.isEmpty() || most <= m_perPeer.value(peer) + 1) return false;
-    QTcpSocket *oldest = nullptr;
-    quint64 oldestSerial = 0;
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        const Connection &c = *it.value();
-        if (c.peer != heaviest || c.answered) continue;
-        if (!oldest || c.serial < oldestSerial) {
-            oldest = it.key();
-            oldestSerial = c.serial;
-        }
+    Connection *oldest = nullptr;
+    for (const std::shared_ptr<Connection> &c : std::as_const(m_connections)) {
+        if (c->peer != heaviest || c->answered) continue;
+        if (!oldest || c->serial < oldest->serial) oldest = c.get();
     }
     if (!oldest) return false;
-    oldest->abort();
-    dropConnection(oldest);
+    closeConnection(*oldest);
     return true;
 }
 
-void LanSyncServer::dropConnection(QTcpSocket *socket)
+void LanSyncServer::closeConnection(Connection &c)
 {
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) return;
-    const QString peer = it.value()->peer;
-    m_connections.erase(it);
-    if (--m_perPeer[peer] <= 0) m_perPeer.remove(peer);
-    socket->deleteLater();
+    if (c.closed) return;
+    c.closed = true;
+    // The notifiers go before the descriptor they watch.
+    c.readable.reset();
+    c.writable.reset();
+    ::close(c.fd);
+    c.fd = -1;
+    if (--m_perPeer[c.peer] <= 0) m_perPeer.remove(c.peer);
+    const quint64 serial = c.serial;
+    m_connections.remove(serial); // may release `c`
 }
 
-void LanSyncServer::onDeadline(QTcpSocket *socket)
+void LanSyncServer::feed(const std::shared_ptr<Connection> &c, QByteArray bytes)
 {
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end() || it.value()->answered) return;
-    socket->abort();
-    dropConnection(socket);
-}
-
-void LanSyncServer::onReadyRead(QTcpSocket *socket)
-{
-    feed(socket, socket->readAll());
-}
-
-void LanSyncServer::feed(QTcpSocket *socket, const QByteArray &bytes)
-{
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end()) return;
-    std::shared_ptr<Connection> c = it.value();
-    if (c->answered) return; // a connection that closes carries nothing more
-    const QByteArray data = c->ahead.isEmpty() ? bytes : std::exchange(c->ahead, QByteArray()) + bytes;
-    if (data.isEmpty()) return;
-    const LanHttpReader::State before = c->reader.state();
-    const LanHttpReader::State state = c->reader.feed(data);
-    if (state == LanHttpReader::State::Refused) {
-        socket->abort();
-        dropConnection(socket);
-        return;
+    // Requests sent ahead are answered in turn, each once the reply before
+    // it is out; the connection may be closed by any of them.
+    for (;;) {
+        if (c->closed || c->answered || !c->outgoing.isEmpty()) {
+            if (!bytes.isEmpty()) c->ahead += bytes; // answered or closed later
+            return;
+        }
+        const QByteArray data = c->ahead.isEmpty() ? std::move(bytes) : std::exchange(c->ahead, QByteArray()) + bytes;
+        bytes.clear();
+        if (data.isEmpty()) return;
+        const LanHttpReader::State before = c->reader.state();
+        const LanHttpReader::State state = c->reader.feed(data);
+        if (state == LanHttpReader::State::Refused) {
+            closeConnection(*c);
+            return;
+        }
+        if (state == LanHttpReader::State::HeadReady && before == LanHttpReader::State::ReadingHead)
+            handleHead(*c);
+        else if (state == LanHttpReader::State::Complete && !c->answered)
+            dispatch(*c);
+        if (c->ahead.isEmpty()) return;
     }
-    if (state == LanHttpReader::State::HeadReady && before == LanHttpReader::State::ReadingHead) {
-        handleHead(*c);
-        return;
-    }
-    if (state == LanHttpReader::State::Complete && !c->answered) dispatch(*c);
 }
 
 void LanSyncServer::noteActivity(const LanHttpRequest &request)
@@ -334,7 +379,7 @@ void LanSyncServer::handleHead(Connection &c)
         m_lastPhoneIp = request.peer;
         m_lastPhoneTime = m_lastRequestTime;
     }
-    if (c.reader.contentLength() > 0) c.deadline->start(m_limits.bodyTimeoutMs);
+    if (c.reader.contentLength() > 0) setDeadline(c, m_limits.bodyTimeoutMs);
     if (c.reader.acceptBody() == LanHttpReader::State::Complete) dispatch(c);
 }
 
@@ -345,35 +390,10 @@ void LanSyncServer::dispatch(Connection &c)
     sendReply(c, c.route->handler(call));
 }
 
-// Straight to the connection when nothing waits before it (no copy into the
-// socket's buffer, no write notice turned on and off for each reply); what
-// the connection does not take at once is queued behind, in order.
-static void writeReply(QTcpSocket &socket, const QByteArray &bytes)
-{
-    qsizetype sent = 0;
-    if (socket.bytesToWrite() == 0 && socket.socketDescriptor() >= 0) {
-        const ssize_t n = ::send(int(socket.socketDescriptor()), bytes.constData(), size_t(bytes.size()),
-                                 MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) sent = qsizetype(n);
-    }
-    if (sent < bytes.size()) {
-        socket.write(bytes.constData() + sent, bytes.size() - sent);
-        socket.flush();
-    }
-}
-
 void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
 {
-    if (c.answered || (!c.socket && !c.atOnce)) return;
-    c.answered = true;
+    if (c.answered || c.closed) return;
     c.served += 1;
-    if (c.atOnce) {
-        *c.atOnce = lanReplyBytes(reply);
-        announce(reply);
-        return;
-    }
-    c.deadline->stop();
-    QPointer<QTcpSocket> socket = c.socket;
     // Kept only for a peer that asks, once its whole request was read (an
     // unread body would be taken for the next request), within the count.
     const int left = m_limits.maxRequestsPerConnection - c.served;
@@ -381,32 +401,50 @@ void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
     const bool whole = read == LanHttpReader::State::Complete ||
                        (read == LanHttpReader::State::HeadReady && c.reader.contentLength() == 0);
     const bool keep = left > 0 && whole && c.reader.asksKeepAlive() && !c.reader.restOverflowed() && isListening();
-    writeReply(*socket, keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply));
+    if (keep && !c.delayOff) {
+        // A kept connection's replies go out at once, not held back for more.
+        const int on = 1;
+        ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        c.delayOff = true;
+    }
+    const QByteArray bytes =
+        keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply);
+    // Straight to the connection, in one send; only what it does not take
+    // waits for it to drain (nothing is queued before it: a connection
+    // with a reply still going out reads no further request).
+    const ssize_t n = ::send(c.fd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const bool broken = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    const qsizetype sent = n > 0 ? qsizetype(n) : 0;
     if (keep) {
-        // The connection waits for its next request, for the idle time only.
-        c.ahead = c.reader.takeRest();
+        c.ahead = c.reader.takeRest() + c.ahead;
         c.reader = LanHttpReader(m_limits.maxBodyBytes);
         c.route = nullptr;
         c.scope = LanKeyScope::None;
-        c.answered = false;
-        c.deadline->start(m_limits.keepAliveIdleMs);
     } else {
-        socket->disconnectFromHost();
-        // A peer that never reads its reply is not kept beyond the body's bound.
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-            QTimer::singleShot(m_limits.bodyTimeoutMs, socket, [socket]() {
-                if (socket) socket->abort();
-            });
+        c.answered = true;
     }
-    // A request sent ahead is read once this reply is out, after the caller
-    // is done with the one just answered (bytes coming meanwhile queue behind it).
-    if (keep && !c.ahead.isEmpty())
-        QMetaObject::invokeMethod(
-            this,
-            [this, socket]() {
-                if (socket) feed(socket, QByteArray());
-            },
-            Qt::QueuedConnection);
+    if (broken) {
+        closeConnection(c);
+    } else if (sent < bytes.size()) {
+        c.outgoing = bytes;
+        c.outgoingSent = sent;
+        if (!c.writable) {
+            c.writable = std::make_unique<QSocketNotifier>(c.fd, QSocketNotifier::Write);
+            const std::weak_ptr<Connection> weak = m_connections.value(c.serial);
+            connect(c.writable.get(), &QSocketNotifier::activated, this, [this, weak]() {
+                if (const auto c = weak.lock()) onWritable(c);
+            });
+        } else {
+            c.writable->setEnabled(true);
+        }
+        // A peer that never reads its reply is not kept beyond the body's bound.
+        setDeadline(c, m_limits.bodyTimeoutMs);
+    } else if (keep) {
+        // The connection waits for its next request, for the idle time only.
+        setDeadline(c, m_limits.keepAliveIdleMs);
+    } else {
+        closeConnection(c);
+    }
     announce(reply);
 }
 

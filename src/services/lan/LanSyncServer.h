@@ -2,7 +2,9 @@
 // phones, screens, terminals, sensors and cameras.
 //
 // It runs on the GUI thread, event-driven, so every route's vault call stays
-// on the thread that owns the vault. A connection is closed after its reply
+// on the thread that owns the vault. Connections are plain descriptors read
+// into one buffer as they become readable; a reply goes out with one send,
+// and only what the peer does not take at once waits for it to drain. A connection is closed after its reply
 // unless the peer asked to keep it ("Connection: keep-alive"): then it
 // carries at most 100 requests, and waits at most 5 s for the next one
 // (requests sent ahead are answered in order). What a peer can hold is bounded: the head
@@ -28,7 +30,7 @@
 #include <memory>
 
 class QTcpServer;
-class QTcpSocket;
+class QTimer;
 
 namespace solvanta {
 
@@ -90,6 +92,10 @@ public:
     QString lastPhoneTime() const { return m_lastPhoneTime; }
 
     VaultDatabase *vault() const { return m_vault; }
+    // The host switch as pings report it. The vault is asked again after any
+    // write of its own connection, and every 50 ms for another connection's
+    // commits, not for every ping.
+    bool hostServerEnabled();
 
     // The shop snapshot, and the LAN mutation apply; both run on the caller's thread.
     static QJsonObject buildSnapshot(VaultDatabase *vault, quint16 port);
@@ -126,27 +132,40 @@ signals:
 private:
     struct Connection;
     class Listener;
-    void onNewConnection();
-    // Answers and closes an accepted connection whose whole request came
-    // with it and which closes after its reply; false leaves it to a socket.
-    bool answerAtOnce(qintptr descriptor);
-    void announce(const LanReply &reply);
-    void onReadyRead(QTcpSocket *socket);
-    void feed(QTcpSocket *socket, const QByteArray &bytes);
-    void onDeadline(QTcpSocket *socket);
-    void dropConnection(QTcpSocket *socket);
+    // Takes an accepted descriptor: closed at once past a bound, else read
+    // and, when its request was not all there, watched until it is.
+    void adopt(qintptr descriptor);
+    void onReadable(const std::shared_ptr<Connection> &c);
+    void onWritable(const std::shared_ptr<Connection> &c);
+    void feed(const std::shared_ptr<Connection> &c, QByteArray bytes);
+    void closeConnection(Connection &c);
+    // Gives `c` its next deadline; one timer serves every connection's.
+    void setDeadline(Connection &c, int ms);
+    void sweepDeadlines();
+    void watchReads(Connection &c, bool on);
     // Makes room for a connection of `peer` when every slot is taken; false
     // when no other address holds more than its share.
     bool shedForNewPeer(const QString &peer);
     void handleHead(Connection &c);
     void dispatch(Connection &c);
     void sendReply(Connection &c, const LanReply &reply);
+    void announce(const LanReply &reply);
     void noteActivity(const LanHttpRequest &request);
 
     VaultDatabase *m_vault = nullptr;
     QTcpServer *m_listener = nullptr;
     LanServerLimits m_limits;
-    QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
+    QHash<quint64, std::shared_ptr<Connection>> m_connections; // by serial
+    QTimer *m_sweep = nullptr;
+    qint64 m_sweepAt = 0; // when m_sweep is due, on the monotonic clock
+    QByteArray m_readBuffer;
+    struct HostSwitchRead {
+        const void *connection = nullptr;
+        quint64 epoch = 0;
+        qint64 changes = -1;
+        qint64 at = 0; // monotonic ms
+        bool on = true;
+    } m_hostSwitch;
     QHash<QString, int> m_perPeer;
     quint64 m_serial = 0;
     int m_requestCount = 0;

@@ -408,7 +408,7 @@ bool isLanPhoneSyncPath(const QString &path)
 LanReply lanPingReply(const LanRouteCall &c)
 {
     const bool authenticated = c.scope != LanKeyScope::None;
-    const bool enabled = isLanHostServerEnabled(c.vault);
+    const bool enabled = c.server.hostServerEnabled();
     const int port = int(c.server.port());
     const bool owner = c.scope == LanKeyScope::Owner && c.vault;
     // Every peer but the owner gets one of a few fixed answers: written out
