@@ -281,9 +281,7 @@ bool VaultCore::upsertSecureValueBytes(const QString &key, const QByteArray &utf
         stored = encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
     }
     if (!sealed) return false;
-    CachedStatement stmt(preparedStatement(
-        QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
-                       "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;")));
+    CachedStatement stmt(preparedStatement(QLatin1String(kSecureValueUpsertSql)));
     stmt->bind(1, key).bindUtf8(2, stored).bind(3, m_clock.nowIso());
     if (!stmt->exec()) return false;
     if (sealedOut) *sealedOut = stored;
@@ -301,14 +299,8 @@ bool VaultCore::upsertSecureValueRow(const QString &key, const QString &value)
 {
     if (!m_db) return false;
     m_cachedSettings.remove(key);
-    bool sealed = false;
-    const QString stored = encryptField(value, kvContext(key), &sealed);
-    if (!sealed) return false;
-    CachedStatement stmt(preparedStatement(
-        QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
-                       "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;")));
-    stmt->bind(1, key).bind(2, stored).bind(3, m_clock.nowIso());
-    if (!stmt->exec()) return false;
+    if (!TableAccess::writeSecureValueRow(*this, preparedStatement(QLatin1String(kSecureValueUpsertSql)), key, value))
+        return false;
     businessscope::settingWritten(*this, key);
     return true;
 }

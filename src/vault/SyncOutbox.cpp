@@ -24,18 +24,10 @@ bool VaultCore::insertOutboxRow(const QString &tenantId, const QString &entityTy
                                 const QJsonObject &payload)
 {
     if (!m_db) return false;
-    const QString keyId = localUuid.isEmpty() ? entityId : localUuid;
-    bool sealed = false;
-    const QString payloadText = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
-    const QString stored = encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
-    if (!sealed) return false;
     // Prepared once: every posting queues a row per product and per document.
-    SqlStatement &stmt = preparedStatement(QLatin1String(kOutboxInsertSql));
-    stmt.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
-    stmt.bind(6, stored).bind(7, m_clock.nowIso());
-    const bool written = stmt.exec();
-    stmt.reset();
-    return written;
+    return TableAccess::writeOutboxRow(*this, preparedStatement(QLatin1String(kOutboxInsertSql)), tenantId,
+                                       entityType, entityId, localUuid, operation,
+                                       QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
 }
 
 std::vector<SyncOutboxEntry> VaultCore::listOutbox(const QString &tenantId, bool pendingOnly)

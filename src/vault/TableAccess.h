@@ -31,6 +31,11 @@ inline constexpr char kOutboxInsertSql[] =
     "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
     "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);";
 
+// The statement that writes a sealed setting, on any connection that writes them.
+inline constexpr char kSecureValueUpsertSql[] =
+    "INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
+    "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;";
+
 class TableAccess {
 public:
     explicit TableAccess(VaultCore &core) : m_core(core) {}
@@ -96,14 +101,41 @@ protected:
                          const QString &localUuid, const QString &operation, const QString &payloadText) const
     {
         if (!m_core.m_db) return false;
+        CachedStatement stmt = prepared(QLatin1String(kOutboxInsertSql));
+        return writeOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation, payloadText);
+    }
+
+public:
+    // Seals an outbox payload under its row's key and writes the row with
+    // `insert`, the connection's own prepared kOutboxInsertSql (the vault's,
+    // a reader's or a worker's writer): the one way an outbox row is made.
+    static bool writeOutboxRow(const VaultCore &core, SqlStatement &insert, const QString &tenantId,
+                               const QString &entityType, const QString &entityId, const QString &localUuid,
+                               const QString &operation, const QString &payloadText)
+    {
         const QString keyId = localUuid.isEmpty() ? entityId : localUuid;
         bool sealed = false;
-        const QString stored = m_core.encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
+        const QString stored = core.encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
         if (!sealed) return false;
-        CachedStatement stmt = prepared(QLatin1String(kOutboxInsertSql));
-        stmt->bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
-        stmt->bind(6, stored).bind(7, m_core.clock().nowIso());
-        return stmt->exec();
+        insert.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
+        insert.bind(6, stored).bind(7, core.clock().nowIso());
+        const bool written = insert.exec();
+        insert.reset();
+        return written;
+    }
+
+    // Seals a setting under its key and writes it with `upsert`, the
+    // connection's own prepared kSecureValueUpsertSql.
+    static bool writeSecureValueRow(const VaultCore &core, SqlStatement &upsert, const QString &key,
+                                    const QString &value)
+    {
+        bool sealed = false;
+        const QString stored = core.encryptField(value, QStringLiteral("kv:") + key, &sealed);
+        if (!sealed) return false;
+        upsert.bind(1, key).bind(2, stored).bind(3, core.clock().nowIso());
+        const bool written = upsert.exec();
+        upsert.reset();
+        return written;
     }
 
 private:

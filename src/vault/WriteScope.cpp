@@ -248,15 +248,10 @@ bool WriteScope::enqueueOutbox(const QString &tenantId, const QString &entityTyp
 {
     if (!m_began || m_done) return false;
     if (m_writer) {
-        const QString keyId = localUuid.isEmpty() ? entityId : localUuid;
-        bool sealed = false;
-        const QString stored =
-            m_core.encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
-                                QStringLiteral("outbox:") + keyId, &sealed);
-        SqlStatement &stmt = m_writer->preparedStatement(QLatin1String(kOutboxInsertSql));
-        stmt.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
-        stmt.bind(6, stored).bind(7, m_core.clock().nowIso());
-        if (sealed && stmt.exec()) return true;
+        if (TableAccess::writeOutboxRow(m_core, m_writer->preparedStatement(QLatin1String(kOutboxInsertSql)),
+                                        tenantId, entityType, entityId, localUuid, operation,
+                                        QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))))
+            return true;
         fail();
         return false;
     }
@@ -269,13 +264,9 @@ bool WriteScope::writeSetting(const QString &key, const QString &value)
 {
     if (!m_began || m_done) return false;
     if (m_writer) {
-        bool sealed = false;
-        const QString stored = m_core.encryptField(value, QStringLiteral("kv:") + key, &sealed);
-        SqlStatement &stmt = m_writer->preparedStatement(
-            QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
-                           "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;"));
-        stmt.bind(1, key).bind(2, stored).bind(3, m_core.clock().nowIso());
-        if (sealed && stmt.exec()) return true;
+        if (TableAccess::writeSecureValueRow(m_core, m_writer->preparedStatement(QLatin1String(kSecureValueUpsertSql)),
+                                             key, value))
+            return true;
         fail();
         return false;
     }
