@@ -37,6 +37,13 @@ ReferenceShop *g_shop = nullptr;
 constexpr char kBareDiffers[] =
     "secure_delete OFF (vault ON), wal_autocheckpoint 1000 (vault 256), foreign_keys OFF (vault ON), "
     "no triggers (vault: running totals, number marks, business checks)";
+// The same transaction on a database set up as the vault is: what is left
+// between it and the floor is the vault's own rows and triggers.
+constexpr char kVaultSettings[] =
+    "PRAGMA secure_delete = ON; PRAGMA wal_autocheckpoint = 256; PRAGMA foreign_keys = ON;";
+constexpr char kBareWithSettingsDiffers[] =
+    "the vault's pragmas; no triggers (vault: running totals, number marks, business checks), "
+    "so none of the four running-total rows they write per sale";
 
 std::vector<CartLine> fiveLines(int seed)
 {
@@ -313,10 +320,12 @@ void BM_PostTillSale_CreditFloor(benchmark::State &state)
 // from the vault's (kBareDiffers): secure_delete OFF (the vault overwrites
 // freed content), SQLite's automatic checkpoint at 1000 pages (the vault's at
 // 256, so its commits copy the log into the file four times as often),
-// foreign keys OFF, and none of the vault's triggers.
-void BM_BareSqliteTransaction(benchmark::State &state)
+// foreign keys OFF, and none of the vault's triggers. With the vault's
+// settings (kVaultSettings) only the triggers and the rows they write differ.
+void bareTransaction(benchmark::State &state, bool withVaultSettings)
 {
-    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/bare-transaction");
+    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/bare-transaction") +
+                           (withVaultSettings ? QStringLiteral("-vault-settings") : QString());
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     sqlite3 *db = nullptr;
@@ -327,6 +336,11 @@ void BM_BareSqliteTransaction(benchmark::State &state)
         return;
     }
     exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    if (withVaultSettings && !exec(db, kVaultSettings)) {
+        state.SkipWithError("the vault's settings could not be made");
+        sqlite3_close_v2(db);
+        return;
+    }
     {
         // The vault's own definitions of the three tables and their indexes.
         BenchVault &v = *g_shop->vault;
@@ -402,6 +416,16 @@ void BM_BareSqliteTransaction(benchmark::State &state)
     }
     sqlite3_close_v2(db);
     QDir(folder).removeRecursively();
+}
+
+void BM_BareSqliteTransaction(benchmark::State &state)
+{
+    bareTransaction(state, false);
+}
+
+void BM_BareSqliteTransaction_VaultSettings(benchmark::State &state)
+{
+    bareTransaction(state, true);
 }
 
 // The catalogue as a page reads it on the dataChanged that follows a sale.
@@ -483,6 +507,7 @@ BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_CreditFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSqliteTransaction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSqliteTransaction_VaultSettings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CatalogueListAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -536,6 +561,9 @@ int main(int argc, char **argv)
     reporter.printRatio("BM_PostTillSale_CreditKnownCustomer", "BM_PostTillSale_CreditFloor");
     const QByteArray bareDiffers = QByteArray(" (bare differs: ") + kBareDiffers + ")";
     reporter.printRatio("BM_PostTillSale_Floor", "BM_BareSqliteTransaction", bareDiffers.constData());
+    const QByteArray settingsDiffers = QByteArray(" (bare differs: ") + kBareWithSettingsDiffers + ")";
+    reporter.printRatio("BM_PostTillSale_Floor", "BM_BareSqliteTransaction_VaultSettings",
+                        settingsDiffers.constData());
     {
         // Keep the cached shop at reference scale for the next run.
         QMutexLocker lock(&shop.vault->mutex());
