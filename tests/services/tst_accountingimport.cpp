@@ -922,8 +922,9 @@ private slots:
     // parser reading it from its start would: rows cut anywhere among the
     // pieces, rows that do not name their number, line breaks of every kind,
     // a row start inside a comment, a fault far into the part (its line as
-    // Python's expat counts it, the rows before it kept) and a row refused
-    // far in under its own number.
+    // Python's expat counts it, the rows before it kept), a row refused far in
+    // under its own number, and a cell far in under a namespace prefix, bound
+    // (read as any cell) or not (a fault).
     void longSheetsReadAsOneParserWould_data()
     {
         QTest::addColumn<QString>("file");
@@ -931,6 +932,8 @@ private slots:
         QTest::addRow("a row start inside a comment") << "piecescomment";
         QTest::addRow("damaged far into the sheet") << "piecesdamaged";
         QTest::addRow("a row refused far into the sheet") << "piecesformula";
+        QTest::addRow("a cell under a bound prefix far in") << "piecesprefixed";
+        QTest::addRow("a cell under an unbound prefix far in") << "piecesunbound";
     }
     void longSheetsReadAsOneParserWould()
     {

@@ -293,9 +293,10 @@ struct ExpatFree {
 // part stops it.
 class XmlPartParser {
 public:
-    explicit XmlPartParser(XmlEvents &events) : m_events(events)
+    // Without `namespaces` names reach `events` as written, prefix and all.
+    explicit XmlPartParser(XmlEvents &events, bool namespaces = true) : m_events(events)
     {
-        m_parser.reset(XML_ParserCreateNS(nullptr, kNamespaceSeparator));
+        m_parser.reset(namespaces ? XML_ParserCreateNS(nullptr, kNamespaceSeparator) : XML_ParserCreate(nullptr));
         if (!m_parser) return;
         XML_Parser p = m_parser.get();
         // Entities may not multiply the text: past a small start, a document
@@ -974,22 +975,46 @@ qint64 lineBreaks(std::string_view bytes)
     return count;
 }
 
+// Whether an element of the rows, its name and attributes as written, reads
+// the same to a parser that resolves namespaces: no prefix but the one that
+// is always bound (xml:), no namespace declared.
+bool plainlyNamed(std::string_view name, const char **attributes)
+{
+    if (name.find(':') != std::string_view::npos) return false;
+    for (int i = 0; attributes[i]; i += 2) {
+        const std::string_view key = attributes[i];
+        if (key.starts_with("xmlns")) return false;
+        if (const std::size_t colon = key.find(':'); colon != std::string_view::npos && key.substr(0, colon + 1) != "xml:")
+            return false;
+    }
+    return true;
+}
+
 // A piece's events on their way to the sheet's handler, passed on from where
 // the rows begin (from the start for the first piece), with whether the piece
-// stayed within the elements its rows sit in.
+// stayed within the elements its rows sit in. A piece after the first is
+// parsed without resolving namespaces (which costs the parser a copy of the
+// namespace in every name): its rows must then be named plainly, or it is
+// not taken.
 class PieceEvents : public XmlEvents {
 public:
-    PieceEvents(XmlEvents &handler, bool fromStart) : m_handler(handler), m_passing(fromStart) {}
+    PieceEvents(XmlEvents &handler, bool fromStart, bool checkNames = false)
+        : m_handler(handler), m_passing(fromStart), m_checkNames(checkNames)
+    {
+    }
     void rowsBegin()
     {
         m_rowsDepth = m_depth;
         m_passing = true;
+        m_inRows = true;
     }
     bool stayedIn() const { return !m_left && m_depth == m_rowsDepth; }
+    bool namedPlainly() const { return m_plain; }
 
     void start(std::string_view name, const char **attributes) override
     {
         ++m_depth;
+        if (m_checkNames && m_inRows && m_plain) m_plain = plainlyNamed(name, attributes);
         if (m_passing) m_handler.start(name, attributes);
     }
     void end(std::string_view name) override
@@ -1008,7 +1033,10 @@ private:
     int m_depth = 0;
     int m_rowsDepth = 0;
     bool m_passing;
+    bool m_checkNames;
+    bool m_inRows = false;
     bool m_left = false;
+    bool m_plain = true;
 };
 
 // What a piece's parser left: its rows, their messages by their place among
@@ -1036,8 +1064,9 @@ PieceRows readPiece(const SheetContext &sheet, const SheetOpening &opening, cons
     ScannedRows kept(&out.batches);
     const RowsBefore none{0}; // its place in the sheet is counted where the pieces join
     WorksheetHandler handler(sheet.shared, sheet.dateStyles, kept, sheet.label, out.messages, none);
-    PieceEvents events(handler, first);
-    XmlPartParser parse(events);
+    // The first piece, which holds the opening's own events, resolves them.
+    PieceEvents events(handler, first, !first);
+    XmlPartParser parse(events, first);
     if (!parse.valid()) return out;
     parse.feed(opening.bytes);
     events.rowsBegin();
@@ -1047,7 +1076,7 @@ PieceRows readPiece(const SheetContext &sheet, const SheetOpening &opening, cons
         parse.feed(opening.closing);
     }
     parse.finish();
-    if (parse.failed() || !parse.refused().isEmpty()) return out;
+    if (parse.failed() || !parse.refused().isEmpty() || !events.namedPlainly()) return out;
     kept.close();
     out.rows = handler.rowsRead();
     out.lines = lineBreaks(body);

@@ -330,11 +330,28 @@ def piece_xml(rows, comment_after=None, broken=None, formula=None):
     return ''.join(out)
 
 
-def piece_book(name, **damage):
+def prefix_cell(xml, ref, prefix, declare):
+    """Writes the cell `ref` under `prefix`, declared on the worksheet (bound
+    to the sheet's own namespace) or not at all."""
+    start = xml.index('<c r="%s"' % ref)
+    end = xml.index('</c>', start)
+    xml = xml[:start] + '<%s:c' % prefix + xml[start + 2:end] + '</%s:c>' % prefix + xml[end + 4:]
+    if declare:
+        main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+        xml = xml.replace(main, main + ' ' + main.replace('xmlns=', 'xmlns:%s=' % prefix), 1)
+    return xml
+
+
+def piece_book(name, prefixed=None, unbound=None, **damage):
     parts = dict(piece_parts)
     parts['xl/worksheets/sheet1.xml'] = b''
     shared_strings(parts, 'xl/worksheets/sheet1.xml', None)  # names the shared strings in the package
-    parts['xl/worksheets/sheet1.xml'] = piece_xml(piece_list, **damage).encode()
+    xml = piece_xml(piece_list, **damage)
+    if prefixed:
+        xml = prefix_cell(xml, prefixed, 'x', True)
+    if unbound:
+        xml = prefix_cell(xml, unbound, 'y', False)
+    parts['xl/worksheets/sheet1.xml'] = xml.encode()
     parts['xl/sharedStrings.xml'] = (
         '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
         ' count="%d" uniqueCount="%d">%s</sst>' % (len(piece_strings), len(piece_strings),
@@ -370,14 +387,25 @@ pieces_path, _ = piece_book('pieces')
 piecescomment_path, _ = piece_book('piecescomment', comment_after=15000)
 _, broken_xml = piece_book('piecesdamaged', broken=30001)
 piece_book('piecesformula', formula=33333)
-fault = xml.parsers.expat.ParserCreate(namespace_separator='\x01')
-try:
-    fault.Parse(broken_xml, True)
-    raise SystemExit('the broken sheet parsed')
-except xml.parsers.expat.ExpatError as e:
-    fault_line, fault_text = e.lineno, xml.parsers.expat.ErrorString(e.code)
+piecesprefixed_path, _ = piece_book('piecesprefixed', prefixed='B30001')
+_, unbound_xml = piece_book('piecesunbound', unbound='B30001')
+
+
+def expat_fault(sheet):
+    """Where Python's expat stops reading `sheet`: its line, and why."""
+    parser = xml.parsers.expat.ParserCreate(namespace_separator='\x01')
+    try:
+        parser.Parse(sheet, True)
+    except xml.parsers.expat.ExpatError as e:
+        return e.lineno, xml.parsers.expat.ErrorString(e.code)
+    raise SystemExit('the damaged sheet parsed')
+
+
+fault_line, fault_text = expat_fault(broken_xml)
+unbound_line, unbound_text = expat_fault(unbound_xml)
 assert read_back(pieces_path) == piece_expected()
 assert read_back(piecescomment_path) == piece_expected()
+assert read_back(piecesprefixed_path) == piece_expected()
 
 json.dump({'longrow': read_back(wide_inline), 'longrowshared': read_back(wide_shared),
            'manysheets': read_back(many_inline), 'manysheetsshared': read_back(many_shared),
@@ -388,6 +416,9 @@ json.dump({'longrow': read_back(wide_inline), 'longrowshared': read_back(wide_sh
            'piecesdamaged': piece_expected(below=30001),
            'piecesdamaged.errors': ['piecesdamaged: the part xl/worksheets/sheet1.xml is damaged at line %d (%s); '
                                     'what came before was read.' % (fault_line, fault_text)],
+           'piecesprefixed': piece_expected(), 'piecesunbound': piece_expected(below=30001),
+           'piecesunbound.errors': ['piecesunbound: the part xl/worksheets/sheet1.xml is damaged at line %d (%s); '
+                                    'what came before was read.' % (unbound_line, unbound_text)],
            'piecesformula': piece_expected(without=33333),
            'piecesformula.errors': ['Pieces piecesformula, row 33333: the cell holds a formula without a stored '
                                     'value, in column C; the row was not imported.']},
