@@ -31,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -1192,9 +1193,14 @@ private:
         auto body = std::make_shared<const std::string>(m_piece.substr(0, at));
         m_piece.erase(0, at);
         const bool first = std::exchange(m_firstPiece, false);
-        auto rows = std::async(std::launch::async, [this, body, first, last] {
-            return readPiece(m_sheet, m_opening, *body, first, last);
-        });
+        auto parse = [this, body, first, last] { return readPiece(m_sheet, m_opening, *body, first, last); };
+        std::future<PieceRows> rows;
+        try {
+            rows = std::async(std::launch::async, parse);
+        } catch (const std::system_error &) {
+            // No thread to be had: the piece is parsed here when its turn comes.
+            rows = std::async(std::launch::deferred, parse);
+        }
         m_pending.push_back({std::move(body), std::move(rows), first});
     }
 
