@@ -58,6 +58,24 @@ QStringList trimmedRow(QStringList row)
     return row;
 }
 
+// The sheets our reader gave are those `expected` lists (as the test's
+// Python reads them): names, then rows with trailing empty cells dropped.
+void compareSheets(const QList<QPair<QString, ImportTable>> &sheets, const QJsonArray &expected)
+{
+    QCOMPARE(sheets.size(), expected.size());
+    for (int s = 0; s < sheets.size(); ++s) {
+        const QJsonArray sheet = expected.at(s).toArray();
+        QCOMPARE(sheets[s].first, sheet.at(0).toString());
+        const QJsonArray rows = sheet.at(1).toArray();
+        QCOMPARE(sheets[s].second.size(), rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            QStringList want;
+            for (const QJsonValue &v : rows.at(r).toArray()) want.append(v.toString());
+            QCOMPARE(trimmedRow(sheets[s].second[r]), want);
+        }
+    }
+}
+
 } // namespace
 
 class AccountingImportTest : public QObject {
@@ -897,18 +915,47 @@ private slots:
         const auto sheets = readXlsxSheets(f.readAll(), file, errors, &opened);
         QVERIFY(opened);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        compareSheets(sheets, m_expected.value(file).toArray());
+    }
+
+    // A sheet long enough to be parsed in several pieces at once reads as one
+    // parser reading it from its start would: rows cut anywhere among the
+    // pieces, rows that do not name their number, line breaks of every kind,
+    // a row start inside a comment, a fault far into the part (its line as
+    // Python's expat counts it, the rows before it kept), a row refused far in
+    // under its own number, and a cell far in under a namespace prefix, bound
+    // (read as any cell) or not (a fault).
+    void longSheetsReadAsOneParserWould_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addRow("rows across pieces") << "pieces";
+        QTest::addRow("a row start inside a comment") << "piecescomment";
+        QTest::addRow("damaged far into the sheet") << "piecesdamaged";
+        QTest::addRow("a row refused far into the sheet") << "piecesformula";
+        QTest::addRow("a cell under a bound prefix far in") << "piecesprefixed";
+        QTest::addRow("a cell under an unbound prefix far in") << "piecesunbound";
+    }
+    void longSheetsReadAsOneParserWould()
+    {
+        QFETCH(QString, file);
+        QFile f(m_dir.filePath(file + QStringLiteral(".xlsx")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QStringList wantErrors;
+        for (const QJsonValue &v : m_expected.value(file + QStringLiteral(".errors")).toArray())
+            wantErrors.append(v.toString());
         const QJsonArray expected = m_expected.value(file).toArray();
-        QCOMPARE(sheets.size(), expected.size());
-        for (int s = 0; s < sheets.size(); ++s) {
-            const QJsonArray sheet = expected.at(s).toArray();
-            QCOMPARE(sheets[s].first, sheet.at(0).toString());
-            const QJsonArray rows = sheet.at(1).toArray();
-            QCOMPARE(sheets[s].second.size(), rows.size());
-            for (int r = 0; r < rows.size(); ++r) {
-                QStringList want;
-                for (const QJsonValue &v : rows.at(r).toArray()) want.append(v.toString());
-                QCOMPARE(trimmedRow(sheets[s].second[r]), want);
-            }
+        QVERIFY(!expected.isEmpty());
+        // Read more than once: the pieces are parsed side by side, so each
+        // reading meets them finishing in another order.
+        for (int reading = 0; reading < 3; ++reading) {
+            QStringList errors;
+            bool opened = false;
+            const auto sheets = readXlsxSheets(bytes, file, errors, &opened);
+            QVERIFY(opened);
+            QCOMPARE(errors, wantErrors);
+            compareSheets(sheets, expected);
+            if (QTest::currentTestFailed()) return;
         }
     }
 

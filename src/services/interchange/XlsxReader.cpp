@@ -24,11 +24,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <chrono>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -59,6 +62,11 @@ constexpr std::size_t kCellBytes = std::size_t(kCellCharacters) * 4;
 constexpr qint64 kSharedTextLimit = 256LL * 1024 * 1024;
 constexpr qint64 kRowLimit = 1048576;
 constexpr qint64 kHeldPartLimit = 16LL * 1024 * 1024; // the workbook and its styles, read whole
+
+QString partRefusal(const QString &fileName, const QString &part, const QString &why)
+{
+    return QStringLiteral("%1: the part %2 %3; it was not read.").arg(fileName, part, why);
+}
 
 struct ZipCloser {
     void operator()(zip_t *z) const { zip_discard(z); }
@@ -213,7 +221,7 @@ public:
 private:
     bool fail(const QString &part, const QString &problem)
     {
-        m_errors.append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(m_fileName, part, problem));
+        m_errors.append(partRefusal(m_fileName, part, problem));
         return false;
     }
 
@@ -279,49 +287,84 @@ struct ExpatFree {
     void operator()(XML_Parser p) const { XML_ParserFree(p); }
 };
 
-// Feeds one part through the inflater into one streaming XML parser, a chunk
-// at a time, and hands every event to `events`; neither the inflated part nor
-// its text is ever held whole. False when the package refused the part (a
-// cap, a damaged entry): what `events` gathered must then be dropped. An XML
-// fault stops the parsing, yet the rest of the part is still inflated so the
-// caps and the checksum are checked as for any part.
-bool readXmlPart(Package &package, const QString &part, const QString &fileName, QStringList &errors,
-                 XmlEvents &events, bool *fed = nullptr)
-{
-    if (fed) *fed = false;
-    std::unique_ptr<XML_ParserStruct, ExpatFree> parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator));
-    if (!parser) {
-        errors.append(QStringLiteral("%1: the part %2 could not be read (out of memory).").arg(fileName, part));
-        return false;
+// One streaming XML parser over one part, fed a piece at a time, handing
+// every event to `events`. An XML fault stops the parsing, yet the feeding
+// goes on (the rest of the part is still inflated so the caps and the
+// checksum are checked as for any part); what `events` says to refuse the
+// part stops it.
+class XmlPartParser {
+public:
+    // Without `namespaces` names reach `events` as written, prefix and all.
+    explicit XmlPartParser(XmlEvents &events, bool namespaces = true) : m_events(events)
+    {
+        m_parser.reset(namespaces ? XML_ParserCreateNS(nullptr, kNamespaceSeparator) : XML_ParserCreate(nullptr));
+        if (!m_parser) return;
+        XML_Parser p = m_parser.get();
+        // Entities may not multiply the text: past a small start, a document
+        // whose expansions grow it more than tenfold is refused as damaged.
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 1024 * 1024);
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 10.0f);
+        XML_SetUserData(p, &events);
+        XML_SetElementHandler(
+            p,
+            [](void *data, const XML_Char *name, const XML_Char **attributes) {
+                static_cast<XmlEvents *>(data)->start(localName(name), attributes);
+            },
+            [](void *data, const XML_Char *name) { static_cast<XmlEvents *>(data)->end(localName(name)); });
+        XML_SetCharacterDataHandler(p, [](void *data, const XML_Char *text, int length) {
+            static_cast<XmlEvents *>(data)->text(std::string_view(text, std::size_t(length)));
+        });
     }
-    XML_Parser p = parser.get();
-    // Entities may not multiply the text: past a small start, a document
-    // whose expansions grow it more than tenfold is refused as damaged.
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 1024 * 1024);
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 10.0f);
-    XML_SetUserData(p, &events);
-    XML_SetElementHandler(
-        p,
-        [](void *data, const XML_Char *name, const XML_Char **attributes) {
-            static_cast<XmlEvents *>(data)->start(localName(name), attributes);
-        },
-        [](void *data, const XML_Char *name) { static_cast<XmlEvents *>(data)->end(localName(name)); });
-    XML_SetCharacterDataHandler(p, [](void *data, const XML_Char *text, int length) {
-        static_cast<XmlEvents *>(data)->text(std::string_view(text, std::size_t(length)));
-    });
-    bool failed = false;
-    QString refused;
-    // The part is inflated on a thread of its own a few chunks ahead of the
-    // parsing here, in buffers that go back and forth between the two. Once
-    // the parsing refuses the part, the inflating stops at its next chunk,
-    // and what it said of the chunks past the refused one is dropped: those
-    // chunks were never wanted.
+    bool valid() const { return bool(m_parser); }
+
+    // False once the part is refused.
+    bool feed(std::string_view bytes)
+    {
+        if (!m_failed && (!m_parser || XML_Parse(m_parser.get(), bytes.data(), int(bytes.size()), XML_FALSE) !=
+                                           XML_STATUS_OK))
+            m_failed = true;
+        m_refused = m_events.refusal();
+        return m_refused.isEmpty();
+    }
+    // The part ended: one cut short before its document does (an empty one
+    // too) is told so on this last call.
+    void finish()
+    {
+        if (!m_failed && (!m_parser || XML_Parse(m_parser.get(), nullptr, 0, XML_TRUE) != XML_STATUS_OK)) m_failed = true;
+    }
+    bool failed() const { return m_failed; }
+    const QString &refused() const { return m_refused; }
+    // Where the fault was met; `linesBefore` counts the lines of the part
+    // that came before what this parser was fed of it.
+    QString fault(const QString &fileName, const QString &part, qint64 linesBefore = 0) const
+    {
+        if (!m_parser) return QStringLiteral("%1: the part %2 could not be read (out of memory).").arg(fileName, part);
+        return QStringLiteral("%1: the part %2 is damaged at line %3 (%4); what came before was read.")
+            .arg(fileName, part)
+            .arg(qulonglong(XML_GetCurrentLineNumber(m_parser.get())) + qulonglong(linesBefore))
+            .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser.get()))));
+    }
+
+private:
+    XmlEvents &m_events;
+    std::unique_ptr<XML_ParserStruct, ExpatFree> m_parser;
+    QString m_refused;
+    bool m_failed = false;
+};
+
+// Inflates the part on a thread of its own a few chunks ahead of `take`,
+// which gets each chunk here, in buffers that go back and forth between the
+// two. Once `take` returns false the inflating stops at its next chunk, and
+// what it said of the chunks past that one is dropped: those chunks were
+// never wanted. The package's verdict on the part (false when refused).
+template <typename Take>
+bool inflateAhead(Package &package, const QString &part, Take &&take)
+{
     constexpr std::size_t kChunksAhead = 4;
     BoundedHandOff<std::vector<char>> inflatedChunks(kChunksAhead);
     BoundedHandOff<std::vector<char>> emptyChunks(kChunksAhead);
     for (std::size_t i = 0; i < kChunksAhead; ++i) emptyChunks.put({});
     std::atomic<bool> stop = false;
-    const qsizetype messagesAt = package.messageCount();
     bool read = false;
     std::thread inflater([&] {
         read = package.stream(part, [&](QByteArrayView chunk) {
@@ -335,29 +378,36 @@ bool readXmlPart(Package &package, const QString &part, const QString &fileName,
     });
     std::vector<char> chunk;
     while (inflatedChunks.take(&chunk)) {
-        if (refused.isEmpty()) {
-            if (fed) *fed = true;
-            if (!failed && XML_Parse(p, chunk.data(), int(chunk.size()), XML_FALSE) != XML_STATUS_OK) failed = true;
-            refused = events.refusal();
-            if (!refused.isEmpty()) stop.store(true, std::memory_order_relaxed);
-        }
+        if (!stop.load(std::memory_order_relaxed) && !take(std::string_view(chunk.data(), chunk.size())))
+            stop.store(true, std::memory_order_relaxed);
         emptyChunks.put(std::move(chunk));
     }
     inflater.join();
-    if (!refused.isEmpty()) {
+    return read;
+}
+
+// Feeds one part through the inflater into one streaming XML parser, a chunk
+// at a time, and hands every event to `events`; neither the inflated part nor
+// its text is ever held whole. False when the package refused the part (a
+// cap, a damaged entry): what `events` gathered must then be dropped.
+bool readXmlPart(Package &package, const QString &part, const QString &fileName, QStringList &errors,
+                 XmlEvents &events)
+{
+    XmlPartParser parse(events);
+    if (!parse.valid()) {
+        errors.append(QStringLiteral("%1: the part %2 could not be read (out of memory).").arg(fileName, part));
+        return false;
+    }
+    const qsizetype messagesAt = package.messageCount();
+    const bool read = inflateAhead(package, part, [&](std::string_view chunk) { return parse.feed(chunk); });
+    if (!parse.refused().isEmpty()) {
         package.dropMessagesFrom(messagesAt);
-        errors.append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(fileName, part, refused));
+        errors.append(partRefusal(fileName, part, parse.refused()));
         return false;
     }
     if (!read) return false;
-    // A part that ends before its document does is cut short; the parser
-    // tells so (for an empty part too) on its last call.
-    if (!failed && XML_Parse(p, nullptr, 0, XML_TRUE) != XML_STATUS_OK) failed = true;
-    if (failed)
-        errors.append(QStringLiteral("%1: the part %2 is damaged at line %3 (%4); what came before was read.")
-                          .arg(fileName, part)
-                          .arg(qulonglong(XML_GetCurrentLineNumber(p)))
-                          .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(p)))));
+    parse.finish();
+    if (parse.failed()) errors.append(parse.fault(fileName, part));
     return true;
 }
 
@@ -587,7 +637,14 @@ struct ScannedBatch {
 // turn may fill that many before its scanner waits.
 class ScannedRows {
 public:
+    ScannedRows() = default;
+    // Rows kept in `kept`, batch by batch, instead of being handed on: a
+    // piece of a sheet read ahead of where its rows are wanted.
+    explicit ScannedRows(std::vector<ScannedBatch> *kept) : m_kept(kept) {}
+
     ScannedBatch &batch() { return m_batch; }
+    // A batch of complete rows, read elsewhere, is handed on as it is.
+    void put(ScannedBatch &&batch) { m_batches.put(std::move(batch)); }
     // The row whose cells were just added is complete.
     void endRow(int number)
     {
@@ -608,10 +665,12 @@ private:
 
     void handOver()
     {
-        m_batches.put(std::move(m_batch));
+        if (m_kept) m_kept->push_back(std::move(m_batch));
+        else m_batches.put(std::move(m_batch));
         m_batch = {};
     }
 
+    std::vector<ScannedBatch> *m_kept = nullptr;
     ScannedBatch m_batch;
     BoundedHandOff<ScannedBatch> m_batches{kBatchesWaiting};
 };
@@ -655,6 +714,8 @@ public:
     }
     // Every row the part held, read or refused.
     qint64 rowsRead() const { return m_rowsRead; }
+    // The reading takes up the part after that many of its rows.
+    void goOnAfter(qint64 rows) { m_rowsRead = rows; }
 
     void start(std::string_view name, const char **attributes) override
     {
@@ -840,23 +901,400 @@ private:
     bool m_textResult = false;
 };
 
+// A long sheet is parsed in pieces side by side. Its rows are cut into
+// pieces where a row naming its own number starts, each parsed by a parser
+// of its own behind the part's opening (what comes before the first row:
+// the declaration, the elements the rows sit in and their namespaces), and
+// closed again by the end tags of those elements. A piece is taken only if
+// it parsed whole without leaving those elements; from the first that did
+// not, the rest of the sheet is parsed in order behind the opening, as one
+// parser reading the part from its start would have met it, so every row,
+// message and line number stays as that reading gives them.
+struct SheetOpening {
+    std::string bytes;
+    std::string closing; // the end tags of the elements left open
+};
+
+// Whether the opening can stand before any piece: it parses alone, names no
+// document type (whose entities a piece could use) and leaves elements open.
+bool openingStandsAlone(SheetOpening &opening)
+{
+    struct Scan {
+        std::vector<std::string> open;
+        bool typed = false;
+    } scan;
+    std::unique_ptr<XML_ParserStruct, ExpatFree> parser(XML_ParserCreate(nullptr));
+    if (!parser) return false;
+    XML_Parser p = parser.get();
+    XML_SetUserData(p, &scan);
+    XML_SetElementHandler(
+        p, [](void *data, const XML_Char *name, const XML_Char **) { static_cast<Scan *>(data)->open.emplace_back(name); },
+        [](void *data, const XML_Char *) { static_cast<Scan *>(data)->open.pop_back(); });
+    XML_SetStartDoctypeDeclHandler(p, [](void *data, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+        static_cast<Scan *>(data)->typed = true;
+    });
+    if (XML_Parse(p, opening.bytes.data(), int(opening.bytes.size()), XML_FALSE) != XML_STATUS_OK || scan.typed ||
+        scan.open.empty())
+        return false;
+    opening.closing.clear();
+    for (auto it = scan.open.rbegin(); it != scan.open.rend(); ++it) opening.closing.append("</").append(*it).append(">");
+    return true;
+}
+
+// Where the next row that names its number (as a piece may begin) starts,
+// from `from` on; npos when none does yet, with `*resume` where to look again
+// once more bytes came.
+std::size_t nextNumberedRow(std::string_view bytes, std::size_t from, std::size_t *resume)
+{
+    static constexpr std::string_view kStart = "<row r=\"";
+    for (std::size_t at = from;; ++at) {
+        at = bytes.find(kStart, at);
+        if (at == std::string_view::npos) {
+            *resume = std::max(from, bytes.size() >= kStart.size() ? bytes.size() - kStart.size() + 1 : 0);
+            return at;
+        }
+        std::size_t i = at + kStart.size();
+        qint64 number = 0;
+        for (; i < bytes.size() && i - at - kStart.size() < 8 && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+            number = number * 10 + (bytes[i] - '0');
+        if (i == bytes.size()) {
+            *resume = at;
+            return std::string_view::npos;
+        }
+        const std::size_t digits = i - at - kStart.size();
+        if (digits >= 1 && digits <= 7 && bytes[i] == '"' && number >= 1 && number <= (1 << 20)) return at;
+    }
+}
+
+// The lines a piece of the part holds, as the parser counts them (a line
+// ends at LF, CR LF or a lone CR).
+qint64 lineBreaks(std::string_view bytes)
+{
+    qint64 count = std::count(bytes.begin(), bytes.end(), '\n');
+    for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1))
+        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') ++count;
+    return count;
+}
+
+// Whether an element of the rows, its name and attributes as written, reads
+// the same to a parser that resolves namespaces: no prefix but the one that
+// is always bound (xml:), no namespace declared.
+bool plainlyNamed(std::string_view name, const char **attributes)
+{
+    if (name.find(':') != std::string_view::npos) return false;
+    for (int i = 0; attributes[i]; i += 2) {
+        const std::string_view key = attributes[i];
+        if (key.starts_with("xmlns")) return false;
+        if (const std::size_t colon = key.find(':'); colon != std::string_view::npos && key.substr(0, colon + 1) != "xml:")
+            return false;
+    }
+    return true;
+}
+
+// A piece's events on their way to the sheet's handler, passed on from where
+// the rows begin (from the start for the first piece), with whether the piece
+// stayed within the elements its rows sit in. A piece after the first is
+// parsed without resolving namespaces (which costs the parser a copy of the
+// namespace in every name): its rows must then be named plainly, or it is
+// not taken.
+class PieceEvents : public XmlEvents {
+public:
+    PieceEvents(XmlEvents &handler, bool fromStart, bool checkNames = false)
+        : m_handler(handler), m_passing(fromStart), m_checkNames(checkNames)
+    {
+    }
+    void rowsBegin()
+    {
+        m_rowsDepth = m_depth;
+        m_passing = true;
+        m_inRows = true;
+    }
+    bool stayedIn() const { return !m_left && m_depth == m_rowsDepth; }
+    bool namedPlainly() const { return m_plain; }
+
+    void start(std::string_view name, const char **attributes) override
+    {
+        ++m_depth;
+        if (m_checkNames && m_inRows && m_plain) m_plain = plainlyNamed(name, attributes);
+        if (m_passing) m_handler.start(name, attributes);
+    }
+    void end(std::string_view name) override
+    {
+        if (--m_depth < m_rowsDepth) m_left = true;
+        if (m_passing) m_handler.end(name);
+    }
+    void text(std::string_view text) override
+    {
+        if (m_passing) m_handler.text(text);
+    }
+    QString refusal() const override { return m_handler.refusal(); }
+
+private:
+    XmlEvents &m_handler;
+    int m_depth = 0;
+    int m_rowsDepth = 0;
+    bool m_passing;
+    bool m_checkNames;
+    bool m_inRows = false;
+    bool m_left = false;
+    bool m_plain = true;
+};
+
+// What a piece's parser left: its rows, their messages by their place among
+// the piece's rows, how many rows and lines it held, and whether it parsed
+// whole within the sheet's rows (otherwise nothing of it is taken).
+struct PieceRows {
+    std::vector<ScannedBatch> batches;
+    SheetMessages messages;
+    qint64 rows = 0;
+    qint64 lines = 0;
+    bool whole = false;
+};
+
+// What a sheet's pieces need to know of the workbook.
+struct SheetContext {
+    const SharedStrings &shared;
+    const std::vector<bool> &dateStyles;
+    QString label;
+};
+
+PieceRows readPiece(const SheetContext &sheet, const SheetOpening &opening, const std::string &body, bool first,
+                    bool last)
+{
+    PieceRows out;
+    ScannedRows kept(&out.batches);
+    const RowsBefore none{0}; // its place in the sheet is counted where the pieces join
+    WorksheetHandler handler(sheet.shared, sheet.dateStyles, kept, sheet.label, out.messages, none);
+    // The first piece, which holds the opening's own events, resolves them.
+    PieceEvents events(handler, first, !first);
+    XmlPartParser parse(events, first);
+    if (!parse.valid()) return out;
+    parse.feed(opening.bytes);
+    events.rowsBegin();
+    parse.feed(body);
+    if (!last) {
+        if (!events.stayedIn()) return out;
+        parse.feed(opening.closing);
+    }
+    parse.finish();
+    if (parse.failed() || !parse.refused().isEmpty() || !events.namedPlainly()) return out;
+    kept.close();
+    out.rows = handler.rowsRead();
+    out.lines = lineBreaks(body);
+    out.whole = true;
+    return out;
+}
+
+// One sheet's part read into its rows, in pieces where it is long and the
+// machine has the threads for them, otherwise in order.
+class SheetReading {
+public:
+    SheetReading(const SheetContext &sheet, ScannedRows &rows, SheetMessages &messages, const RowsBefore &rowsBefore,
+                 std::size_t piecesAhead)
+        : m_sheet(sheet), m_rows(rows), m_messages(messages), m_rowsBefore(rowsBefore), m_piecesAhead(piecesAhead)
+    {
+    }
+
+    // As readXmlPart, with whether any of the part was fed to a parser.
+    bool read(Package &package, const QString &fileName, const QString &part, QStringList &errors, bool *fed)
+    {
+        if (m_piecesAhead < 2) inOrder(true, {});
+        const qsizetype messagesAt = package.messageCount();
+        const bool read = inflateAhead(package, part, [&](std::string_view chunk) {
+            *fed = true;
+            return take(chunk);
+        });
+        if (m_refused.isEmpty() && read) {
+            if (m_mode == Mode::Opening) {
+                inOrder(true, {});
+                feedInOrder(std::exchange(m_piece, {}));
+            } else if (m_mode == Mode::Pieces) {
+                cut(m_piece.size(), true);
+                while (!m_pending.empty() && m_mode == Mode::Pieces && joinFront()) {}
+            }
+        }
+        if (!m_refused.isEmpty()) {
+            package.dropMessagesFrom(messagesAt);
+            errors.append(partRefusal(fileName, part, m_refused));
+            return false;
+        }
+        if (!read) return false;
+        if (m_mode == Mode::InOrder) {
+            m_parse->finish();
+            if (m_parse->failed()) errors.append(m_parse->fault(fileName, part, m_lines));
+        }
+        return true;
+    }
+    qint64 rowsRead() const { return m_mode == Mode::InOrder ? m_handler->rowsRead() : m_rowsJoined; }
+
+private:
+    static constexpr std::size_t kPiece = 1024 * 1024;
+    static constexpr std::size_t kOpeningMost = 1024 * 1024;
+    static constexpr std::size_t kPieceMost = 16 * 1024 * 1024;
+
+    enum class Mode { Opening, Pieces, InOrder };
+    struct Pending {
+        std::shared_ptr<const std::string> body;
+        std::future<PieceRows> rows;
+        bool first = false;
+    };
+
+    bool take(std::string_view chunk)
+    {
+        if (m_mode == Mode::InOrder) return feedInOrder(chunk);
+        m_piece.append(chunk);
+        if (m_mode == Mode::Opening) {
+            std::size_t resume = 0;
+            const std::size_t at = nextNumberedRow(m_piece, m_searched, &resume);
+            if (at == std::string_view::npos) {
+                m_searched = resume;
+                if (m_piece.size() <= kOpeningMost) return true;
+                inOrder(true, {});
+                return feedInOrder(std::exchange(m_piece, {}));
+            }
+            m_opening.bytes = m_piece.substr(0, at);
+            m_piece.erase(0, at);
+            m_searched = 0;
+            if (!openingStandsAlone(m_opening)) {
+                inOrder(true, {});
+                return feedInOrder(m_opening.bytes) && feedInOrder(std::exchange(m_piece, {}));
+            }
+            m_mode = Mode::Pieces;
+            m_firstPiece = true;
+        }
+        while (m_mode == Mode::Pieces && m_piece.size() > kPiece) {
+            std::size_t resume = 0;
+            const std::size_t at = nextNumberedRow(m_piece, std::max(kPiece, m_searched), &resume);
+            if (at == std::string_view::npos) {
+                m_searched = resume;
+                if (m_piece.size() <= kPieceMost) break;
+                // No row to cut at for this long: the rest goes in order.
+                while (!m_pending.empty() && m_mode == Mode::Pieces)
+                    if (!joinFront()) return false;
+                if (m_mode == Mode::Pieces) inOrder(m_firstPiece, m_opening.bytes);
+                break;
+            }
+            while (m_pending.size() >= m_piecesAhead && m_mode == Mode::Pieces)
+                if (!joinFront()) return false;
+            if (m_mode != Mode::Pieces) break;
+            cut(at, false);
+            m_searched = 0;
+        }
+        // Rows already parsed go on at once.
+        while (m_mode == Mode::Pieces && !m_pending.empty() &&
+               m_pending.front().rows.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            if (!joinFront()) return false;
+        if (m_mode == Mode::InOrder) return feedInOrder(std::exchange(m_piece, {}));
+        return true;
+    }
+
+    void cut(std::size_t at, bool last)
+    {
+        auto body = std::make_shared<const std::string>(m_piece.substr(0, at));
+        m_piece.erase(0, at);
+        const bool first = std::exchange(m_firstPiece, false);
+        auto parse = [this, body, first, last] { return readPiece(m_sheet, m_opening, *body, first, last); };
+        std::future<PieceRows> rows;
+        try {
+            rows = std::async(std::launch::async, parse);
+        } catch (const std::system_error &) {
+            // No thread to be had: the piece is parsed here when its turn comes.
+            rows = std::async(std::launch::deferred, parse);
+        }
+        m_pending.push_back({std::move(body), std::move(rows), first});
+    }
+
+    // The oldest piece joins the sheet's rows; false when the part is refused.
+    bool joinFront()
+    {
+        Pending pending = std::move(m_pending.front());
+        m_pending.pop_front();
+        PieceRows piece = pending.rows.get();
+        if (!piece.whole) {
+            // From this piece on, in order: the pieces after it are dropped
+            // unread, their bytes fed after it.
+            std::vector<std::shared_ptr<const std::string>> rest{pending.body};
+            for (Pending &later : m_pending) {
+                later.rows.wait();
+                rest.push_back(std::move(later.body));
+            }
+            m_pending.clear();
+            inOrder(pending.first, m_opening.bytes);
+            for (const auto &body : rest)
+                if (!feedInOrder(*body)) return false;
+            return true;
+        }
+        const qint64 before = m_rowsBefore.load(std::memory_order_relaxed);
+        const bool past = before + m_rowsJoined + piece.rows > kRowLimit;
+        for (auto &[place, message] : piece.messages.rows)
+            if (!past || before + m_rowsJoined + place <= kRowLimit)
+                m_messages.rows.emplace_back(m_rowsJoined + place, std::move(message));
+        m_rowsJoined += piece.rows;
+        if (past) {
+            m_refused = rowLimitRefusal();
+            return false;
+        }
+        for (ScannedBatch &batch : piece.batches) m_rows.put(std::move(batch));
+        m_lines += piece.lines;
+        return true;
+    }
+
+    // The rest of the part is parsed here in order, behind the opening
+    // (whose events reach the sheet's handler only where it is the start).
+    void inOrder(bool fromStart, std::string_view opening)
+    {
+        m_handler = std::make_unique<WorksheetHandler>(m_sheet.shared, m_sheet.dateStyles, m_rows, m_sheet.label,
+                                                       m_messages, m_rowsBefore);
+        m_handler->goOnAfter(m_rowsJoined);
+        m_events = std::make_unique<PieceEvents>(*m_handler, fromStart);
+        m_parse = std::make_unique<XmlPartParser>(*m_events);
+        m_mode = Mode::InOrder;
+        if (!opening.empty()) m_parse->feed(opening);
+        m_events->rowsBegin();
+    }
+    bool feedInOrder(std::string_view bytes)
+    {
+        if (bytes.empty() || m_parse->feed(bytes)) return true;
+        m_refused = m_parse->refused();
+        return false;
+    }
+
+    const SheetContext &m_sheet;
+    ScannedRows &m_rows;
+    SheetMessages &m_messages;
+    const RowsBefore &m_rowsBefore;
+    const std::size_t m_piecesAhead;
+    Mode m_mode = Mode::Opening;
+    SheetOpening m_opening;
+    std::string m_piece; // bytes not yet cut into a piece
+    std::size_t m_searched = 0;
+    bool m_firstPiece = true;
+    std::deque<Pending> m_pending;
+    qint64 m_rowsJoined = 0;
+    qint64 m_lines = 0;
+    QString m_refused;
+    std::unique_ptr<WorksheetHandler> m_handler;
+    std::unique_ptr<PieceEvents> m_events;
+    std::unique_ptr<XmlPartParser> m_parse;
+};
+
 // One sheet's reading: its part inflated and scanned on a thread of its own,
 // the rows handed to whoever maps them, the messages kept until the sheet's
 // turn, when how many rows the workbook held before it is known.
 struct SheetScan {
     SheetScan(const QByteArray &bytes, const QString &fileName, const QString &path, QString sheetTitle,
               const SharedStrings &shared, const std::vector<bool> &dateStyles, qint64 rowsKnownBefore,
-              qint64 inflatedBefore)
+              qint64 inflatedBefore, std::size_t piecesAhead)
         : title(std::move(sheetTitle)), rowsBefore(rowsKnownBefore), inflated(inflatedBefore), partName(path),
           label(fileName)
     {
-        scanner = std::thread([this, &bytes, fileName, path, &shared, &dateStyles] {
+        scanner = std::thread([this, &bytes, fileName, path, &shared, &dateStyles, piecesAhead] {
             Package package(bytes, fileName, messages.part);
             package.goOnFrom(inflated);
-            WorksheetHandler handler(shared, dateStyles, rows, title + QLatin1Char(' ') + fileName, messages,
-                                     rowsBefore);
-            read = package.isOpen() && readXmlPart(package, path, fileName, messages.part, handler, &fed);
-            rowsRead = handler.rowsRead();
+            const SheetContext sheet{shared, dateStyles, title + QLatin1Char(' ') + fileName};
+            SheetReading reading(sheet, rows, messages, rowsBefore, piecesAhead);
+            read = package.isOpen() && reading.read(package, fileName, path, messages.part, &fed);
+            rowsRead = reading.rowsRead();
             inflated = package.inflated();
             rows.close();
         });
@@ -906,7 +1344,7 @@ struct SheetScan {
             for (const auto &[place, message] : messages.rows)
                 if (before + place <= kRowLimit) errors->append(message);
             if (pastLimit)
-                errors->append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(label, partName, rowLimitRefusal()));
+                errors->append(partRefusal(label, partName, rowLimitRefusal()));
             else
                 errors->append(messages.part);
         }
@@ -965,6 +1403,12 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
     // that limit counts the parts in order as before.
     const std::size_t ahead =
         package.declaredWithinLimit() ? std::size_t(std::clamp<int>(int(std::thread::hardware_concurrency()) - 1, 1, 3)) : 1;
+    // Each long sheet is parsed in that many pieces at once besides.
+    const std::size_t piecesAhead =
+        std::size_t(std::clamp<int>(int(std::thread::hardware_concurrency()) /
+                                        int(std::min<qsizetype>(qsizetype(ahead), sheets.size()) + 1) -
+                                    1,
+                                0, 6));
     std::deque<std::unique_ptr<SheetScan>> scans;
     qsizetype launched = 0;
     qint64 rowsRead = 0;
@@ -977,7 +1421,7 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
                                 : fileName + QLatin1Char(' ') +
                                       path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
             scans.push_back(std::make_unique<SheetScan>(bytes, fileName, path, std::move(title), shared, dateStyles,
-                                                        rowsRead, inflated));
+                                                        rowsRead, inflated, piecesAhead));
             ++launched;
         }
         SheetScan &scan = *scans.front();

@@ -269,9 +269,157 @@ for s in range(5):
 many_inline, many_shared = folder + '/manysheets.xlsx', folder + '/manysheetsshared.xlsx'
 save_both_ways(sheets, many_inline, many_shared, 'Item 42 of sheet 1')
 
+
+# Sheets long enough to be parsed in several pieces side by side, written by
+# hand: line breaks of all three kinds between and inside rows, rows that do
+# not name their number, empty rows, inline and shared strings. Then the
+# same rows with a row start inside a long comment, with a tag broken far
+# into the sheet (what came before is read, and the fault's line is the one
+# Python's expat gives), and with a formula without a value far in (that row
+# alone is refused, under its own number).
+import xml.parsers.expat
+
+template = Workbook()
+template.active.title = 'Pieces'
+template.active.append(['x'])
+template.save(folder + '/piecestemplate.xlsx')
+piece_parts = read_parts(folder + '/piecestemplate.xlsx')
+piece_strings = ['Shelf %d ½ kg — №' % k for k in range(50)]
+
+
+def piece_rows(count):
+    """The rows as (number or None, cells); each cell (column, type, text)."""
+    rows = [(1, [('A', 'inlineStr', 'Item Name'), ('B', 'inlineStr', 'SKU'), ('C', 'inlineStr', 'Sales Price'),
+                 ('D', 'inlineStr', 'Note')])]
+    for i in range(2, count + 1):
+        if i % 1013 == 0:
+            rows.append((i, []))
+            continue
+        rows.append((None if i % 97 == 0 else i,
+                     [('A', 'inlineStr', 'Ware %d café — &amp; co' % i), ('B', 'inlineStr', 'W-%06d' % i),
+                      ('C', 'n', '%d.5' % (i % 900)), ('D', 's', str(i % len(piece_strings)))]))
+    return rows
+
+
+def piece_xml(rows, comment_after=None, broken=None, formula=None):
+    breaks = ['\n', '\r\n', '\r', '']
+    out = ['<?xml version="1.0" encoding="UTF-8"?>\n<worksheet xmlns="http://schemas.openxmlformats.org/'
+           'spreadsheetml/2006/main">\r\n<sheetData>']
+    for k, (number, cells) in enumerate(rows):
+        out.append('<row r="%d">' % number if number else '<row>')
+        for j, (column, kind, text) in enumerate(cells):
+            ref = '%s%d' % (column, rows_numbers[k])
+            if formula == rows_numbers[k] and column == 'C':
+                out.append('<c r="%s"><f>SUM(1,2)</f></c>' % ref)
+                continue
+            if kind == 'inlineStr':
+                out.append('<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text))
+            elif kind == 's':
+                out.append('<c r="%s" t="s"><v>%s</v></c>' % (ref, text))
+            else:
+                out.append('<c r="%s"><v>%s</v></c>' % (ref, text))
+            if broken == rows_numbers[k] and j == 1:
+                out.append('<c r="Z%d"><v>1</w></c>' % rows_numbers[k])
+            out.append(breaks[(k + j) % 7 % 4] if j == 2 else '')
+        out.append('</row>' + breaks[k % 4])
+        if comment_after == rows_numbers[k]:
+            fake = ''.join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>not a row</t></is></c></row>\n' % (n, n)
+                           for n in range(900000, 930000))
+            out.append('<!-- ' + fake + ' -->')
+    out.append('</sheetData></worksheet>')
+    return ''.join(out)
+
+
+def prefix_cell(xml, ref, prefix, declare):
+    """Writes the cell `ref` under `prefix`, declared on the worksheet (bound
+    to the sheet's own namespace) or not at all."""
+    start = xml.index('<c r="%s"' % ref)
+    end = xml.index('</c>', start)
+    xml = xml[:start] + '<%s:c' % prefix + xml[start + 2:end] + '</%s:c>' % prefix + xml[end + 4:]
+    if declare:
+        main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+        xml = xml.replace(main, main + ' ' + main.replace('xmlns=', 'xmlns:%s=' % prefix), 1)
+    return xml
+
+
+def piece_book(name, prefixed=None, unbound=None, **damage):
+    parts = dict(piece_parts)
+    parts['xl/worksheets/sheet1.xml'] = b''
+    shared_strings(parts, 'xl/worksheets/sheet1.xml', None)  # names the shared strings in the package
+    xml = piece_xml(piece_list, **damage)
+    if prefixed:
+        xml = prefix_cell(xml, prefixed, 'x', True)
+    if unbound:
+        xml = prefix_cell(xml, unbound, 'y', False)
+    parts['xl/worksheets/sheet1.xml'] = xml.encode()
+    parts['xl/sharedStrings.xml'] = (
+        '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+        ' count="%d" uniqueCount="%d">%s</sst>' % (len(piece_strings), len(piece_strings),
+                                                   ''.join('<si><t>%s</t></si>' % t for t in piece_strings))).encode()
+    path = folder + '/%s.xlsx' % name
+    write_streamed(path, parts)
+    return path, parts['xl/worksheets/sheet1.xml']
+
+
+def piece_expected(below=None, without=None):
+    """The rows as a person reads them (trailing empty cells dropped, empty
+    rows left out), those numbered `below` or more and the row `without` left
+    out."""
+    rows = []
+    for (number, cells), at in zip(piece_list, rows_numbers):
+        if (below and at >= below) or at == without:
+            continue
+        texts = []
+        for column, kind, text in cells:
+            if kind == 's':
+                text = piece_strings[int(text)]
+            texts.append(text.replace('&amp;', '&'))
+        if any(texts):
+            rows.append(texts)
+    return [['Pieces', rows]]
+
+
+piece_list = piece_rows(40000)
+rows_numbers = []
+for number, cells in piece_list:
+    rows_numbers.append(number if number else rows_numbers[-1] + 1)
+pieces_path, _ = piece_book('pieces')
+piecescomment_path, _ = piece_book('piecescomment', comment_after=15000)
+_, broken_xml = piece_book('piecesdamaged', broken=30001)
+piece_book('piecesformula', formula=33333)
+piecesprefixed_path, _ = piece_book('piecesprefixed', prefixed='B30001')
+_, unbound_xml = piece_book('piecesunbound', unbound='B30001')
+
+
+def expat_fault(sheet):
+    """Where Python's expat stops reading `sheet`: its line, and why."""
+    parser = xml.parsers.expat.ParserCreate(namespace_separator='\x01')
+    try:
+        parser.Parse(sheet, True)
+    except xml.parsers.expat.ExpatError as e:
+        return e.lineno, xml.parsers.expat.ErrorString(e.code)
+    raise SystemExit('the damaged sheet parsed')
+
+
+fault_line, fault_text = expat_fault(broken_xml)
+unbound_line, unbound_text = expat_fault(unbound_xml)
+assert read_back(pieces_path) == piece_expected()
+assert read_back(piecescomment_path) == piece_expected()
+assert read_back(piecesprefixed_path) == piece_expected()
+
 json.dump({'longrow': read_back(wide_inline), 'longrowshared': read_back(wide_shared),
            'manysheets': read_back(many_inline), 'manysheetsshared': read_back(many_shared),
            'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
            'longshared': read_back(long_shared), 'spaced': read_back(spaced_inline),
-           'spacedshared': read_back(spaced_shared), 'prefixed': read_back(books)},
+           'spacedshared': read_back(spaced_shared), 'prefixed': read_back(books),
+           'pieces': piece_expected(), 'piecescomment': piece_expected(),
+           'piecesdamaged': piece_expected(below=30001),
+           'piecesdamaged.errors': ['piecesdamaged: the part xl/worksheets/sheet1.xml is damaged at line %d (%s); '
+                                    'what came before was read.' % (fault_line, fault_text)],
+           'piecesprefixed': piece_expected(), 'piecesunbound': piece_expected(below=30001),
+           'piecesunbound.errors': ['piecesunbound: the part xl/worksheets/sheet1.xml is damaged at line %d (%s); '
+                                    'what came before was read.' % (unbound_line, unbound_text)],
+           'piecesformula': piece_expected(without=33333),
+           'piecesformula.errors': ['Pieces piecesformula, row 33333: the cell holds a formula without a stored '
+                                    'value, in column C; the row was not imported.']},
           open(folder + '/expected.json', 'w'))
