@@ -112,12 +112,16 @@ private:
     // The heading label over the form (not the info panel's title); null: none.
     QLabel *m_headingLabel = nullptr;
     std::vector<QPushButton *> m_headerButtons;
-    // The rows' fitting: one line's height, the height of every row and
-    // which visible rows were measured for a wrapping text.
+    // The rows' fitting: one line's height, the height of every row, each
+    // record's height once measured for a wrapping text (0: not yet), and
+    // which listed rows were given theirs since the rows were last listed.
     int m_lineSpacing = 0;
     int m_uniformRowHeight = 0;
-    std::vector<char> m_rowsMeasured;
-    std::vector<int> m_measuredRooms; // the wrapping columns' room when the rows were measured
+    quint64 m_linesCountedFor = 0; // the model's rows generation the line count is of
+    int m_mostLines = 1;
+    std::vector<int> m_recordHeights; // by record (source row)
+    std::vector<char> m_rowsFitted;   // by listed row
+    std::vector<int> m_measuredRooms; // the wrapping columns' room (and the row height) the records were measured at
     // The dialog the form is taken in, where the desk has one; null: the form is on the desk.
     QDialog *m_formDialog = nullptr;
     // The card holding the form's rows (or grid).
