@@ -600,9 +600,10 @@ QWidget *DeskDialog::buildForm()
     m_primary->ensurePolished();
     m_primary->setMinimumWidth(m_primary->sizeHint().width());
 
+    OwnLists lists;
     for (const DeskInput &input : m_spec.inputs) {
         m_inputs.push_back(makeInput(input, m_scope.currency, box));
-        fillFromVault(input, m_inputs.back());
+        fillFromVault(input, m_inputs.back(), lists);
     }
     // A variant list (a choice of the "variants:" + the input naming the
     // product) follows the product that text input names.
@@ -866,7 +867,7 @@ namespace {
 // entries in one insertion, each with its id, and its width from
 // fitComboToEntries rather than from the box measuring every entry again
 // whenever a layout asks for its size.
-void appendEntries(QComboBox *combo, const std::vector<std::pair<QString, QString>> &entries)
+void appendEntries(QComboBox *combo, const DeskDialog::OwnEntries &entries)
 {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto *model = qobject_cast<QStandardItemModel *>(combo->model());
@@ -886,7 +887,7 @@ void appendEntries(QComboBox *combo, const std::vector<std::pair<QString, QStrin
 
 } // namespace
 
-void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
+void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists &lists)
 {
     if (auto *date = qobject_cast<QDateEdit *>(widget))
         date->setDate(m_scope.today.addDays(qint64(input.value)));
@@ -907,11 +908,13 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
     } else if (input.itemsFrom == QLatin1String("vendors") || input.itemsFrom == QLatin1String("products")) {
         const QString typed = combo->currentText();
         combo->clear();
-        std::vector<std::pair<QString, QString>> entries;
-        if (input.itemsFrom == QLatin1String("vendors")) {
+        // Bids side by side each list the suppliers: read once for the form.
+        auto [read, fresh] = lists.try_emplace(input.itemsFrom);
+        OwnEntries &entries = read->second;
+        if (fresh && input.itemsFrom == QLatin1String("vendors")) {
             for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
                 entries.emplace_back(vendor.name, vendor.id);
-        } else {
+        } else if (fresh) {
             for (const InventoryItem &item : m_vault->listInventoryItems(m_scope.tenantId, true))
                 entries.emplace_back(item.name, item.id);
         }
@@ -923,10 +926,11 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
     if (input.itemsFrom == QLatin1String("customers")) {
         // A client not on file yet is typed in: the list only completes.
         combo->clear();
-        std::vector<std::pair<QString, QString>> entries;
-        for (const Customer &customer : m_vault->listCustomers(m_scope.tenantId))
-            entries.emplace_back(customer.name, customer.id);
-        appendEntries(combo, entries);
+        auto [read, fresh] = lists.try_emplace(input.itemsFrom);
+        if (fresh)
+            for (const Customer &customer : m_vault->listCustomers(m_scope.tenantId))
+                read->second.emplace_back(customer.name, customer.id);
+        appendEntries(combo, read->second);
         combo->setCurrentIndex(-1);
         if (combo->isEditable()) combo->setEditText(input.initial);
         fitComboToEntries(combo);
@@ -988,21 +992,13 @@ void DeskDialog::fitRowsToLines()
     modelBold.setWeight(QFont::Bold);
     const QFontMetrics plain(m_table->font()), bold(modelBold);
     m_lineSpacing = std::max({plain.lineSpacing(), bold.lineSpacing(), QFontMetrics(tableBold).lineSpacing()});
-    // A search lists some of the same rows again: their lines are counted
-    // once for each set of rows, not at every keystroke.
-    if (!rows) {
-        m_mostLines = 1;
-        m_recordHeights.clear();
-        m_linesCountedFor = m_model->rowsGeneration();
-    } else if (m_linesCountedFor != m_model->rowsGeneration()) {
-        int lines = 1;
-        for (const QString &cell : rows->cells)
-            lines = std::max(lines, int(cell.count(QLatin1Char('\n'))) + 1);
-        m_mostLines = lines;
-        m_recordHeights.assign(size_t(rows->count), 0);
-        m_linesCountedFor = m_model->rowsGeneration();
+    // A search lists some of the same rows again: what was measured of
+    // them holds until other rows are listed.
+    if (m_fittedGeneration != m_model->rowsGeneration()) {
+        m_recordHeights.assign(rows ? size_t(rows->count) : 0, 0);
+        m_fittedGeneration = m_model->rowsGeneration();
     }
-    m_uniformRowHeight = rowHeightFor(m_mostLines);
+    m_uniformRowHeight = rowHeightFor(rows ? rows->mostLines : 1);
     m_table->verticalHeader()->setDefaultSectionSize(m_uniformRowHeight);
     m_rowsFitted.assign(rows ? size_t(m_model->rowCount()) : 0, 0);
     fitRowsInView();
