@@ -220,19 +220,13 @@ void BM_EveryDeskKeystroke(benchmark::State &state, DeskCase *c)
     QLineEdit *field = desk.searchField();
     QWidget *view = desk.table()->viewport();
     const QString word = QStringLiteral("baraka 12");
-    const int n = int(word.size());
     int step = 0;
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int at = step % (2 * n);
-        if (at < n)
-            typeKey(field, Qt::Key_unknown, word.mid(at, 1));
-        else
-            typeKey(field, Qt::Key_Backspace, QString());
+        typeOrTakeBack(field, word, step++);
         view->repaint();
         total += msSince(start);
-        ++step;
     }
     c->keystrokeMs = total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["rows"] = c->rows;
