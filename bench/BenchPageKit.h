@@ -51,6 +51,18 @@ inline void typeKey(QWidget *target, Qt::Key key, const QString &text)
     QApplication::sendEvent(target, &release);
 }
 
+// The `step`-th keystroke of `word` typed a letter at a time and then taken
+// back a letter at a time, over and over.
+inline void typeOrTakeBack(QWidget *target, const QString &word, int step)
+{
+    const int n = int(word.size());
+    const int at = step % (2 * n);
+    if (at < n)
+        typeKey(target, Qt::Key_unknown, word.mid(at, 1));
+    else
+        typeKey(target, Qt::Key_Backspace, QString());
+}
+
 // Removes what the run wrote since `runStart` (documents, outbox and audit rows).
 inline void dropRunWrites(ReferenceShop &shop, const QString &runStart)
 {

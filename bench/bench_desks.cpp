@@ -167,16 +167,10 @@ void BM_DeskSearchKeystroke(benchmark::State &state)
     QLineEdit *field = desk->searchField();
     QWidget *view = desk->table()->viewport();
     const QString word = QStringLiteral("baraka 12");
-    const int n = int(word.size());
     int step = 0;
     for (auto _ : state) {
-        const int at = step % (2 * n);
-        if (at < n)
-            typeKey(field, Qt::Key_unknown, word.mid(at, 1));
-        else
-            typeKey(field, Qt::Key_Backspace, QString());
+        typeOrTakeBack(field, word, step++);
         view->repaint();
-        ++step;
     }
 }
 

@@ -11,8 +11,62 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace solvanta {
+
+// The widest of a box's entries in `fm`. A list of the business's own can
+// hold thousands of names: each is first reckoned by the sum of its
+// characters' advances (kept per character), which a shaped text of Latin-1
+// characters does not pass (kerning and ligatures only draw it in), and the
+// entries are measured whole from the widest so reckoned down, until none
+// left can be wider. Text outside Latin-1 (joining, shaping scripts) and
+// entries with icons are always measured whole.
+inline int widestEntry(const QFontMetrics &fm, const QComboBox *combo)
+{
+    std::array<int, 256> advance;
+    advance.fill(-1);
+    std::vector<std::pair<int, int>> reckoned; // sum of advances, entry
+    reckoned.reserve(size_t(combo->count()));
+    int widest = 0;
+    const auto measure = [&](int i) {
+        int entry = fm.horizontalAdvance(combo->itemText(i));
+        if (!combo->itemIcon(i).isNull()) entry += combo->iconSize().width() + 4;
+        widest = std::max(widest, entry);
+    };
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        int sum = 0;
+        bool latin = combo->itemIcon(i).isNull();
+        for (const QChar ch : text) {
+            const ushort u = ch.unicode();
+            if (u > 0xFF) {
+                latin = false;
+                break;
+            }
+            if (advance[u] < 0) advance[u] = fm.horizontalAdvance(ch);
+            sum += advance[u];
+        }
+        if (latin)
+            reckoned.emplace_back(sum, i);
+        else
+            measure(i);
+    }
+    std::sort(reckoned.begin(), reckoned.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    // A list of names of one length (kerned a pixel in each) stops at its
+    // reckoning after a few dozen measured.
+    constexpr size_t kMeasuredAtMost = 48;
+    for (size_t k = 0; k < reckoned.size() && reckoned[k].first > widest; ++k) {
+        if (k == kMeasuredAtMost) {
+            widest = reckoned[k].first;
+            break;
+        }
+        measure(reckoned[k].second);
+    }
+    return widest;
+}
 
 inline int comboWidthForEntries(QComboBox *combo)
 {
@@ -27,12 +81,7 @@ inline int comboWidthForEntries(QComboBox *combo)
     const int field =
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
     const QFontMetrics fm(combo->font());
-    int widest = fm.horizontalAdvance(combo->currentText());
-    for (int i = 0; i < combo->count(); ++i) {
-        int entry = fm.horizontalAdvance(combo->itemText(i));
-        if (!combo->itemIcon(i).isNull()) entry += combo->iconSize().width() + 4;
-        widest = std::max(widest, entry);
-    }
+    const int widest = std::max(fm.horizontalAdvance(combo->currentText()), widestEntry(fm, combo));
     return widest + (probe - field) + 2;
 }
 

@@ -12,6 +12,11 @@
 #include "records/industry/FuneralParlourCase.h"
 #include "records/industry/HotelRoomFolio.h"
 #include "records/industry/SchoolBooklistQuote.h"
+#include "data/store/CollectionStore.h"
+#include "vault/WriteScope.h"
+
+#include <QJsonArray>
+#include <QScrollBar>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -35,6 +40,45 @@ std::function<int(QDialog *)> answerPairs(const QStringList &pairs)
 FuneralParlourCase storedCase(const DeskFixture &f)
 {
     return f.vault()->loadFuneralParlourCases(f.vault()->currentTenantId()).at(0);
+}
+
+// `count` folios stored as the desk stores them, each a guest of its own;
+// the one at `longAt` with a name a narrow column wraps.
+bool storeFolios(DeskFixture &f, int count, int longAt, const QString &longName)
+{
+    QJsonArray items;
+    for (int i = 0; i < count; ++i) {
+        HotelRoomFolio h;
+        h.id = QStringLiteral("htl-%1").arg(i);
+        h.tenant_id = f.vault()->currentTenantId();
+        h.folio_number = QStringLiteral("HTL-FOL-%1").arg(count - i, 4, 10, QLatin1Char('0'));
+        h.room_number = QStringLiteral("RM-%1").arg(100 + i % 80);
+        h.guest_full_name = i == longAt ? longName : QStringLiteral("Guest %1").arg(i);
+        h.nights_stayed = 1;
+        h.status = QStringLiteral("checked_in");
+        items.append(h.toJson());
+    }
+    WriteScope scope(*f.vault());
+    if (!scope.began()) return false;
+    CollectionStore &store = f.vault()->collectionStore();
+    const ScopedCollection loaded =
+        store.readCollectionList(scope, "hotel_room_folios_", f.vault()->currentTenantId(), "folios");
+    return store.writeCollectionList(scope, loaded, items) && scope.commit();
+}
+
+// Whether the text of `index` fits its cell: the theme's cell keeps 14 px of
+// padding beside its text and 8 px above and below it.
+QString textFits(QTableView *table, const QModelIndex &index)
+{
+    const QRect room = table->visualRect(index).adjusted(14, 8, -14, -8);
+    const QRect text = QFontMetrics(table->font()).boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
+                                                                index.data().toString());
+    if (text.height() <= room.height()) return {};
+    return QStringLiteral("row %1: %2 px of text in %3 x %4")
+        .arg(index.row())
+        .arg(text.height())
+        .arg(room.width())
+        .arg(room.height());
 }
 
 bool admit(DeskFixture &f, int days = 7, double package = 45000)
@@ -69,6 +113,8 @@ private slots:
     void folioRefusals();
     void folioRowShowsTheGuest_data();
     void folioRowShowsTheGuest();
+    void searchedFolioShowsTheGuest_data();
+    void searchedFolioShowsTheGuest();
     void shots_data();
     void shots();
 };
@@ -595,6 +641,64 @@ void TestFolioDesks::folioRowShowsTheGuest()
                                                                 index.data().toString());
     QVERIFY2(text.height() <= room.height(),
              qPrintable(QStringLiteral("%1 px of text in %2 x %3").arg(text.height()).arg(room.width()).arg(room.height())));
+}
+
+void TestFolioDesks::searchedFolioShowsTheGuest_data()
+{
+    QTest::addColumn<int>("longAt"); // the folio with the long name, of 400
+    QTest::newRow("near the top") << 2;
+    QTest::newRow("far down the list") << 350;
+}
+
+// A long name among hundreds of folios shows whole wherever it is met: found
+// by a search a letter at a time, where it is the one row listed; and back in
+// the whole list, scrolled to, while the row that stood in its place during
+// the search is not given the long name's height.
+void TestFolioDesks::searchedFolioShowsTheGuest()
+{
+    QFETCH(int, longAt);
+    const ShotTheme theme(false);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString name = QStringLiteral("Achieng Wambui Wanjiru Kamau-Otieno Nyambura");
+    QVERIFY(storeFolios(f, 400, longAt, name));
+    QVERIFY(f.open(QStringLiteral("room_folios")));
+    QCOMPARE(f.rows(), 400);
+    f.dialog()->setMinimumSize(0, 0);
+    f.dialog()->resize(820, 650);
+    QTest::qWait(50);
+    QTableView *table = f.dialog()->table();
+    const int oneLine = table->verticalHeader()->defaultSectionSize();
+
+    QTest::keyClicks(f.dialog()->searchField(), QStringLiteral("nyambura"));
+    QCOMPARE(f.rows(), 1);
+    const QModelIndex found = f.dialog()->model()->index(0, 1);
+    QVERIFY(found.data().toString().endsWith(name));
+    QString fault = textFits(table, found);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    const int longRow = table->rowHeight(0);
+    QVERIFY(longRow > oneLine);
+
+    f.dialog()->searchField()->clear();
+    QCOMPARE(f.rows(), 400);
+    QTest::qWait(50);
+    QVERIFY2(table->rowHeight(0) < longRow, qPrintable(f.cell(0, 1)));
+    int listed = -1;
+    for (int r = 0; r < f.rows(); ++r)
+        if (f.cell(r, 1).endsWith(name)) listed = r;
+    QVERIFY(listed >= 0);
+    const QModelIndex again = f.dialog()->model()->index(listed, 1);
+    table->scrollTo(again, QAbstractItemView::PositionAtCenter);
+    QTest::qWait(20);
+    fault = textFits(table, again);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // Every row in view shows its guest whole, none as tall as the long name.
+    for (int r = table->rowAt(0); r >= 0 && r <= table->rowAt(table->viewport()->height() - 1); ++r) {
+        if (r == listed) continue;
+        fault = textFits(table, f.dialog()->model()->index(r, 1));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(table->rowHeight(r) < table->rowHeight(listed), qPrintable(f.cell(r, 1)));
+    }
 }
 
 QTEST_MAIN(TestFolioDesks)

@@ -1,5 +1,7 @@
 #include "desks/engine/DeskBinding.h"
 
+#include <algorithm>
+
 #include <QColor>
 
 namespace solvanta {
@@ -80,14 +82,21 @@ void DeskRowSink::donePill(const char *hex, int glyph)
 
 void DeskRowSink::end()
 {
-    // The search text is every cell of the row, lowered once here.
-    QString haystack;
+    // The search text is every cell of the row, lowered once here; the most
+    // lines a cell holds are counted while the row's cells are at hand.
     const size_t first = m_rows.cells.size() - size_t(m_column);
+    qsizetype length = 0;
+    for (size_t i = first; i < m_rows.cells.size(); ++i) length += m_rows.cells[i].size() + 1;
+    QString haystack;
+    haystack.reserve(length);
     for (size_t i = first; i < m_rows.cells.size(); ++i) {
-        haystack += m_rows.cells[i];
+        const QString &cell = m_rows.cells[i];
+        haystack += cell;
         haystack += QLatin1Char(' ');
+        if (cell.contains(QLatin1Char('\n')))
+            m_rows.mostLines = std::max(m_rows.mostLines, int(cell.count(QLatin1Char('\n'))) + 1);
     }
-    m_rows.search.push_back(haystack.toLower());
+    m_rows.search.push_back(std::move(haystack).toLower());
     m_rows.actionMask.push_back(m_mask);
     m_rows.doneText.push_back(m_done);
     m_rows.donePill.push_back(m_pill);

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -599,9 +600,10 @@ QWidget *DeskDialog::buildForm()
     m_primary->ensurePolished();
     m_primary->setMinimumWidth(m_primary->sizeHint().width());
 
+    OwnLists lists;
     for (const DeskInput &input : m_spec.inputs) {
         m_inputs.push_back(makeInput(input, m_scope.currency, box));
-        fillFromVault(input, m_inputs.back());
+        fillFromVault(input, m_inputs.back(), lists);
     }
     // A variant list (a choice of the "variants:" + the input naming the
     // product) follows the product that text input names.
@@ -859,7 +861,33 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     root->addWidget(m_table, 1);
 }
 
-void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
+namespace {
+
+// A list of the business's own (thousands of customers or products) takes its
+// entries in one insertion, each with its id, and its width from
+// fitComboToEntries rather than from the box measuring every entry again
+// whenever a layout asks for its size.
+void appendEntries(QComboBox *combo, const DeskDialog::OwnEntries &entries)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    if (!model) {
+        for (const auto &[name, id] : entries) combo->addItem(name, id);
+        return;
+    }
+    QList<QStandardItem *> items;
+    items.reserve(qsizetype(entries.size()));
+    for (const auto &[name, id] : entries) {
+        auto *item = new QStandardItem(name);
+        item->setData(id, Qt::UserRole);
+        items.append(item);
+    }
+    model->invisibleRootItem()->appendRows(items);
+}
+
+} // namespace
+
+void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists &lists)
 {
     if (auto *date = qobject_cast<QDateEdit *>(widget))
         date->setDate(m_scope.today.addDays(qint64(input.value)));
@@ -880,13 +908,17 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
     } else if (input.itemsFrom == QLatin1String("vendors") || input.itemsFrom == QLatin1String("products")) {
         const QString typed = combo->currentText();
         combo->clear();
-        if (input.itemsFrom == QLatin1String("vendors")) {
+        // Bids side by side each list the suppliers: read once for the form.
+        auto [read, fresh] = lists.try_emplace(input.itemsFrom);
+        OwnEntries &entries = read->second;
+        if (fresh && input.itemsFrom == QLatin1String("vendors")) {
             for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
-                combo->addItem(vendor.name, vendor.id);
-        } else {
+                entries.emplace_back(vendor.name, vendor.id);
+        } else if (fresh) {
             for (const InventoryItem &item : m_vault->listInventoryItems(m_scope.tenantId, true))
-                combo->addItem(item.name, item.id);
+                entries.emplace_back(item.name, item.id);
         }
+        appendEntries(combo, entries);
         // With none on file yet the given text stands as a suggestion.
         if (combo->count() == 0 && combo->isEditable())
             combo->setEditText(typed.isEmpty() ? input.initial : typed);
@@ -894,8 +926,11 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
     if (input.itemsFrom == QLatin1String("customers")) {
         // A client not on file yet is typed in: the list only completes.
         combo->clear();
-        for (const Customer &customer : m_vault->listCustomers(m_scope.tenantId))
-            combo->addItem(customer.name, customer.id);
+        auto [read, fresh] = lists.try_emplace(input.itemsFrom);
+        if (fresh)
+            for (const Customer &customer : m_vault->listCustomers(m_scope.tenantId))
+                read->second.emplace_back(customer.name, customer.id);
+        appendEntries(combo, read->second);
         combo->setCurrentIndex(-1);
         if (combo->isEditable()) combo->setEditText(input.initial);
         fitComboToEntries(combo);
@@ -957,13 +992,15 @@ void DeskDialog::fitRowsToLines()
     modelBold.setWeight(QFont::Bold);
     const QFontMetrics plain(m_table->font()), bold(modelBold);
     m_lineSpacing = std::max({plain.lineSpacing(), bold.lineSpacing(), QFontMetrics(tableBold).lineSpacing()});
-    int lines = 1;
-    if (rows)
-        for (const QString &cell : rows->cells)
-            lines = std::max(lines, int(cell.count(QLatin1Char('\n'))) + 1);
-    m_uniformRowHeight = rowHeightFor(lines);
+    // A search lists some of the same rows again: what was measured of
+    // them holds until other rows are listed.
+    if (m_fittedGeneration != m_model->rowsGeneration()) {
+        m_recordHeights.assign(rows ? size_t(rows->count) : 0, 0);
+        m_fittedGeneration = m_model->rowsGeneration();
+    }
+    m_uniformRowHeight = rowHeightFor(rows ? rows->mostLines : 1);
     m_table->verticalHeader()->setDefaultSectionSize(m_uniformRowHeight);
-    m_rowsMeasured.assign(rows ? size_t(m_model->rowCount()) : 0, 0);
+    m_rowsFitted.assign(rows ? size_t(m_model->rowCount()) : 0, 0);
     fitRowsInView();
 }
 
@@ -978,7 +1015,7 @@ void DeskDialog::fitRowsInView()
     // only when the text is wider than the column: a family of thousands of
     // records opens and searches without measuring them all.
     const DeskRows *rows = m_model->rows();
-    if (!rows || m_rowsMeasured.empty()) return;
+    if (!rows || m_rowsFitted.empty()) return;
     std::vector<std::pair<int, int>> wrapping; // column, room for its text
     for (size_t c = 0; c < m_spec.columns.size(); ++c) {
         // The cell's padding (14 px a side) and the style's text margins.
@@ -986,26 +1023,35 @@ void DeskDialog::fitRowsInView()
         if (m_spec.columns[c].stretch && room > 0) wrapping.emplace_back(int(c), room);
     }
     if (wrapping.empty()) return;
-    // A wrapping column of another width (the desk resized) measures its rows again.
+    // A wrapping column of another width (the desk resized) or another
+    // least height measures its rows again.
     std::vector<int> rooms;
     for (const auto &[column, room] : wrapping) rooms.push_back(room);
+    rooms.push_back(m_uniformRowHeight);
     if (rooms != m_measuredRooms) {
         m_measuredRooms = rooms;
-        std::fill(m_rowsMeasured.begin(), m_rowsMeasured.end(), char(0));
+        std::fill(m_recordHeights.begin(), m_recordHeights.end(), 0);
+        std::fill(m_rowsFitted.begin(), m_rowsFitted.end(), char(0));
     }
     QFont modelBold;
     modelBold.setWeight(QFont::Bold);
     const QFontMetrics plain(m_table->font()), bold(modelBold);
     QHeaderView *vertical = m_table->verticalHeader();
-    const int count = int(m_rowsMeasured.size());
+    const int count = int(m_rowsFitted.size());
     const int first = std::max(0, m_table->rowAt(0));
     // Before the table is laid out its viewport is small: a laptop screen's worth.
     const int viewHeight = std::max(m_table->viewport()->height(), 800);
     const int last = std::min(count - 1, first + 2 * (viewHeight / std::max(1, m_uniformRowHeight) + 1));
     for (int visible = first; visible <= last; ++visible) {
-        if (m_rowsMeasured[size_t(visible)]) continue;
-        m_rowsMeasured[size_t(visible)] = 1;
+        if (m_rowsFitted[size_t(visible)]) continue;
+        m_rowsFitted[size_t(visible)] = 1;
         const int row = m_model->sourceRow(visible);
+        if (row < 0 || size_t(row) >= m_recordHeights.size()) continue;
+        int &height = m_recordHeights[size_t(row)];
+        if (height > 0) {
+            if (vertical->sectionSize(visible) != height) vertical->resizeSection(visible, height);
+            continue;
+        }
         int needed = 1;
         for (const auto &[column, room] : wrapping) {
             const QString &text = rows->cell(row, column);
@@ -1017,7 +1063,7 @@ void DeskDialog::fitRowsInView()
             const int textHeight = fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text).height();
             needed = std::max(needed, (textHeight + fm.lineSpacing() - 2) / fm.lineSpacing());
         }
-        const int height = std::max(m_uniformRowHeight, rowHeightFor(needed));
+        height = std::max(m_uniformRowHeight, rowHeightFor(needed));
         if (vertical->sectionSize(visible) != height) vertical->resizeSection(visible, height);
     }
 }

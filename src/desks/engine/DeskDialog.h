@@ -10,6 +10,8 @@
 #include <QDialog>
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -37,6 +39,10 @@ DeskAccess deskAccess(VaultDatabase *vault, const DeskSpec &spec);
 class DeskDialog : public QDialog {
     Q_OBJECT
 public:
+    // A list of the business's own as read for the form: each name with its id.
+    using OwnEntries = std::vector<std::pair<QString, QString>>;
+    using OwnLists = std::map<QString, OwnEntries>; // by where the list comes from
+
     // `owner` is the page the desk belongs to; the slots its declaration
     // names under refreshes run after each successful action. Questions go to
     // `questions`, the real dialogs when null.
@@ -88,8 +94,9 @@ private:
     int screenRoom() const;
     // A form wider than that room lays its rows out on more lines.
     void fitFormToScreen();
-    // Sets a date to the vault's today and fills the lists of the business's own.
-    void fillFromVault(const DeskInput &input, QWidget *widget);
+    // Sets a date to the vault's today and fills the lists of the business's
+    // own, each read once into `lists` however many inputs show it.
+    void fillFromVault(const DeskInput &input, QWidget *widget, OwnLists &lists);
     static void fitComboToEntries(QComboBox *combo);
     void announce(const DeskReply &reply);
     void runRefreshes();
@@ -112,12 +119,15 @@ private:
     // The heading label over the form (not the info panel's title); null: none.
     QLabel *m_headingLabel = nullptr;
     std::vector<QPushButton *> m_headerButtons;
-    // The rows' fitting: one line's height, the height of every row and
-    // which visible rows were measured for a wrapping text.
+    // The rows' fitting: one line's height, the height of every row, each
+    // record's height once measured for a wrapping text (0: not yet), and
+    // which listed rows were given theirs since the rows were last listed.
     int m_lineSpacing = 0;
     int m_uniformRowHeight = 0;
-    std::vector<char> m_rowsMeasured;
-    std::vector<int> m_measuredRooms; // the wrapping columns' room when the rows were measured
+    quint64 m_fittedGeneration = 0; // the model's rows the record heights are of
+    std::vector<int> m_recordHeights; // by record (source row)
+    std::vector<char> m_rowsFitted;   // by listed row
+    std::vector<int> m_measuredRooms; // the wrapping columns' room (and the row height) the records were measured at
     // The dialog the form is taken in, where the desk has one; null: the form is on the desk.
     QDialog *m_formDialog = nullptr;
     // The card holding the form's rows (or grid).

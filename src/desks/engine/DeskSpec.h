@@ -188,6 +188,7 @@ struct DeskRows {
     virtual ~DeskRows() = default;
     int columns = 0;
     int count = 0;
+    int mostLines = 1;               // the most lines any cell holds
     std::vector<QString> cells;      // count × columns
     std::vector<QRgb> colours;       // count × columns; 0 = the theme's text colour
     std::vector<QString> search;     // count

@@ -12,6 +12,7 @@ void DeskTableModel::setRows(std::unique_ptr<DeskRows> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    ++m_generation;
     applySearch();
     endResetModel();
 }

@@ -35,6 +35,9 @@ public:
     // Takes a fresh load and keeps the search that is typed.
     void setRows(std::unique_ptr<DeskRows> rows);
     const DeskRows *rows() const { return m_rows.get(); }
+    // Counts the rows handed over: a search narrows the same rows, a reload
+    // hands new ones.
+    quint64 rowsGeneration() const { return m_generation; }
     // Words separated by spaces, compared without case; empty shows all.
     void setSearch(const QString &text);
     int actionColumn() const { return int(m_spec.columns.size()); }
@@ -60,6 +63,7 @@ private:
 
     const DeskSpec &m_spec;
     std::unique_ptr<DeskRows> m_rows;
+    quint64 m_generation = 0;
     QStringList m_words;
     std::vector<int> m_visible; // loaded rows in stored order; empty search: all
     bool m_filtered = false;

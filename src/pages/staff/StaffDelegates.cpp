@@ -27,11 +27,6 @@ QVariantList buttonsOf(const QModelIndex &index)
     return index.data(staff_role::Buttons).toList();
 }
 
-int buttonWidth(const QFontMetrics &metrics, const QVariantMap &button)
-{
-    const int glyph = button.value(QStringLiteral("glyph")).toInt() ? kGlyph + 4 : 0;
-    return kPadding * 2 + glyph + metrics.horizontalAdvance(button.value(QStringLiteral("text")).toString());
-}
 
 // "#RRGGBB" or "rgba(r, g, b, alpha)" as the style sheets write them.
 QColor cssColor(const QString &text)
@@ -59,15 +54,30 @@ StaffRowButtonsDelegate::StaffRowButtonsDelegate(QWidget *view) : QStyledItemDel
     m_template->hide();
 }
 
+int StaffRowButtonsDelegate::buttonWidth(const QFont &font, const QVariantMap &button) const
+{
+    // Every row offers the same few buttons: each caption is measured once
+    // in the font the buttons are drawn in, not once a row at every fit.
+    if (!(font == m_captionFont)) {
+        m_captionWidths.clear();
+        m_captionFont = font;
+    }
+    const QString text = button.value(QStringLiteral("text")).toString();
+    auto width = m_captionWidths.constFind(text);
+    if (width == m_captionWidths.cend()) width = m_captionWidths.insert(text, QFontMetrics(font).horizontalAdvance(text));
+    const int glyph = button.value(QStringLiteral("glyph")).toInt() ? kGlyph + 4 : 0;
+    return kPadding * 2 + glyph + *width;
+}
+
 QRect StaffRowButtonsDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int button) const
 {
     const QVariantList buttons = buttonsOf(index);
     if (button < 0 || button >= buttons.size()) return {};
-    const QFontMetrics metrics(m_template ? m_template->font() : QApplication::font());
+    const QFont font = m_template ? m_template->font() : QApplication::font();
     int x = cell.left() + kMarginLeft;
     for (int i = 0; i < button; ++i)
-        x += buttonWidth(metrics, buttons.at(i).toMap()) + kSpacing;
-    return QRect(x, cell.center().y() - kButtonHeight / 2, buttonWidth(metrics, buttons.at(button).toMap()),
+        x += buttonWidth(font, buttons.at(i).toMap()) + kSpacing;
+    return QRect(x, cell.center().y() - kButtonHeight / 2, buttonWidth(font, buttons.at(button).toMap()),
                  kButtonHeight);
 }
 
@@ -118,10 +128,10 @@ QSize StaffRowButtonsDelegate::sizeHint(const QStyleOptionViewItem &option, cons
 {
     const QVariantList buttons = buttonsOf(index);
     if (buttons.isEmpty()) return QStyledItemDelegate::sizeHint(option, index);
-    const QFontMetrics metrics(m_template ? m_template->font() : option.font);
+    const QFont font = m_template ? m_template->font() : option.font;
     int width = kMarginLeft + kMarginRight;
     for (int b = 0; b < buttons.size(); ++b)
-        width += buttonWidth(metrics, buttons.at(b).toMap()) + (b ? kSpacing : 0);
+        width += buttonWidth(font, buttons.at(b).toMap()) + (b ? kSpacing : 0);
     return QSize(width, kButtonHeight + 8);
 }
 

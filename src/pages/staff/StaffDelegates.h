@@ -3,6 +3,8 @@
 // each cell shows through the roles below.
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -39,6 +41,10 @@ signals:
     void clicked(const QModelIndex &index, int button);
 
 private:
+    // A button's width in `font`: its padding, glyph and caption.
+    int buttonWidth(const QFont &font, const QVariantMap &button) const;
+    mutable QHash<QString, int> m_captionWidths; // by caption, in m_captionFont
+    mutable QFont m_captionFont;
     int buttonAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const;
     QPointer<QPushButton> m_template;
     QPersistentModelIndex m_pressed;

@@ -98,28 +98,40 @@ void fitRowsToColumn(QTableView *view, int column, int least)
     const QAbstractItemModel *model = view->model();
     if (!model || view->columnWidth(column) <= 0) return;
     QHeaderView *rows = view->verticalHeader();
+    // Members share roles and titles: each text is measured once for each
+    // font it is drawn in.
+    QHash<QString, int> heights;
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, column);
-        // The text's room in the cell as the style lays it out (the items'
-        // padding and border included), less the small margin the style
-        // keeps inside it.
-        QStyleOptionViewItem cell;
-        cell.initFrom(view->viewport());
-        cell.rect = QRect(0, 0, view->columnWidth(column), least);
-        cell.features |= QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
-        cell.text = index.data().toString();
-        cell.font = view->font();
-        if (const QVariant own = index.data(Qt::FontRole); own.isValid())
-            cell.font = own.value<QFont>().resolve(cell.font);
-        const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
-        const int width = room.width() - 6;
-        if (width <= 0) continue;
-        const QFontMetrics fm(cell.font);
-        const int lines = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, cell.text).height();
-        // A row of the segment's height holds two lines; a taller text keeps
-        // the same room above and below.
-        const int height = std::max(least, lines + least - 2 * fm.lineSpacing());
-        if (rows->sectionSize(row) != height) rows->resizeSection(row, height);
+        QFont font = view->font();
+        const QVariant own = index.data(Qt::FontRole);
+        if (own.isValid()) font = own.value<QFont>().resolve(font);
+        const QString text = index.data().toString();
+        const QString key = (own.isValid() ? font.key() : QString()) + QChar(0) + text;
+        auto kept = heights.constFind(key);
+        if (kept == heights.cend()) {
+            // The text's room in the cell as the style lays it out (the items'
+            // padding and border included), less the small margin the style
+            // keeps inside it.
+            QStyleOptionViewItem cell;
+            cell.initFrom(view->viewport());
+            cell.rect = QRect(0, 0, view->columnWidth(column), least);
+            cell.features |= QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
+            cell.text = text;
+            cell.font = font;
+            const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+            const int width = room.width() - 6;
+            int height = 0; // none: the row keeps its height
+            if (width > 0) {
+                const QFontMetrics fm(cell.font);
+                const int lines = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, cell.text).height();
+                // A row of the segment's height holds two lines; a taller text keeps
+                // the same room above and below.
+                height = std::max(least, lines + least - 2 * fm.lineSpacing());
+            }
+            kept = heights.insert(key, height);
+        }
+        if (*kept > 0 && rows->sectionSize(row) != *kept) rows->resizeSection(row, *kept);
     }
 }
 
