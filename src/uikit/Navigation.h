@@ -109,12 +109,18 @@ class SmoothStackedWidget : public QStackedWidget {
 public:
     explicit SmoothStackedWidget(QWidget *parent = nullptr);
     bool isFading() const { return m_fading; }
+    // A stack of whole pages that take the room they are given sets this
+    // false: its height then asks no page for its height at a width, so
+    // laying out the page shown does not measure every page behind it.
+    void setHeightFollowsPages(bool follows) { m_heightFollowsPages = follows; }
+    bool hasHeightForWidth() const override { return m_heightFollowsPages && QStackedWidget::hasHeightForWidth(); }
 
 public slots:
     void fadeToIndex(int index);
 
 private:
     bool m_fading = false;
+    bool m_heightFollowsPages = true;
 };
 
 } // namespace solvanta

@@ -611,6 +611,40 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    // A section behind the one shown is laid into its scroll area when first
+    // chosen: saved before that it keeps what was stored, and once shown it
+    // shows that and fills its area.
+    void aSectionChosenLaterShowsWhatWasStored()
+    {
+        Fixture f;
+        QVERIFY(f.opened);
+        EmployeeNumberConfig config;
+        config.prefix = QStringLiteral("STF");
+        config.start_number = 70;
+        QVERIFY(saveEmployeeNumberConfig(f.vault(), config));
+        QVERIFY(f.open());
+        QLineEdit *prefixField = f.formField("ID Prefix:");
+        QVERIFY(prefixField);
+        QVERIFY(!prefixField->isVisible());
+        QCOMPARE(prefixField->text(), QStringLiteral("STF"));
+
+        f.save();
+        QVERIFY2(f.page->lastSaveSucceeded(), qPrintable(f.page->lastSaveMessage()));
+        QCOMPARE(loadEmployeeNumberConfig(f.vault()).prefix, QStringLiteral("STF"));
+        QCOMPARE(loadEmployeeNumberConfig(f.vault()).start_number, 70);
+
+        f.page->showStaffIdsSection();
+        QTRY_VERIFY(prefixField->isVisible());
+        QCOMPARE(prefixField->text(), QStringLiteral("STF"));
+        QCOMPARE(f.formControl<QSpinBox>("Starting Number:")->value(), 70);
+        QScrollArea *area = nullptr;
+        for (QWidget *w = prefixField; w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea *>(w);
+        QVERIFY(area);
+        QVERIFY(area->widget() && area->widget()->isAncestorOf(prefixField));
+        QCOMPARE(area->widget()->width(), area->viewport()->width());
+        QVERIFY(!prefixField->visibleRegion().isEmpty());
+    }
+
     void numberingViewOnlyKeepsThePatternShut()
     {
         Fixture f;

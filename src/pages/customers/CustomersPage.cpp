@@ -190,7 +190,7 @@ void CustomersPage::buildKpis(QVBoxLayout *root)
 QWidget *CustomersPage::buildDirectoryTab()
 {
     QVBoxLayout *layout = nullptr;
-    QFrame *frame = card(this, 20, 16, 20, 16, 12, &layout);
+    QFrame *frame = card(m_stack, 20, 16, 20, 16, 12, &layout);
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(10);
     m_search = new QLineEdit(frame);
@@ -262,7 +262,7 @@ QWidget *CustomersPage::buildDirectoryTab()
 QWidget *CustomersPage::buildCampaignsTab()
 {
     // The composer on the left, the campaigns already sent on the right.
-    auto *page = new QWidget(this);
+    auto *page = new QWidget(m_stack);
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
@@ -293,7 +293,7 @@ QWidget *CustomersPage::buildCampaignsTab()
 QWidget *CustomersPage::buildFeedbackTab()
 {
     QVBoxLayout *layout = nullptr;
-    QFrame *frame = card(this, 20, 16, 20, 16, 12, &layout);
+    QFrame *frame = card(m_stack, 20, 16, 20, 16, 12, &layout);
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(10);
     m_feedbackSearch = new QLineEdit(frame);

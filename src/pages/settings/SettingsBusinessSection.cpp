@@ -11,6 +11,7 @@
 #include "services/hardware/HardwareManager.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
 #include "vault/WriteScope.h"
 
@@ -58,7 +59,7 @@ QWidget *SettingsPage::buildBusinessSection()
 {
     // The section scrolls on a short screen; on a narrow one the two cards
     // stand one above the other, each as wide as its fields need.
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(m_stack);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 
 #include "uikit/Glyphs.h"
 #include "uikit/ResizeWatch.h"
+#include "uikit/WhenShown.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -61,7 +62,10 @@ inline QFrame *titledSettingsCard(QWidget *parent, int glyph, const QString &acc
     return card;
 }
 
-// The long sections scroll inside the page rather than stretch it.
+// The long sections scroll inside the page rather than stretch it. The
+// content, whole from the start, is held hidden in the area and laid into it
+// when the area is first shown, so a section behind another is not styled
+// and measured with the page.
 inline QScrollArea *wrapInSettingsScroll(QWidget *content, QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -70,7 +74,9 @@ inline QScrollArea *wrapInSettingsScroll(QWidget *content, QWidget *parent)
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content->setObjectName(QStringLiteral("SettingsScrollInner"));
-    area->setWidget(content);
+    content->setParent(area);
+    content->hide();
+    new WhenShown(area, [area, content]() { area->setWidget(content); });
     return area;
 }
 

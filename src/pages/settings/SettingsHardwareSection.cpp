@@ -13,6 +13,7 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/TableFit.h"
 #include "vault/WriteScope.h"
@@ -200,7 +201,7 @@ QWidget *SettingsPage::buildHardwareSection()
 
     if (m_hardware)
         connect(m_hardware, &HardwareManager::discoveryFinished, this, &SettingsPage::onHardwareDiscoveryFinished);
-    return wrapInSettingsScroll(content, this);
+    return wrapInSettingsScroll(content, m_stack);
 }
 
 void SettingsPage::refreshHardwareList()

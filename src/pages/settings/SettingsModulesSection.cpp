@@ -155,7 +155,7 @@ QWidget *SettingsPage::buildModulesSection()
     layout->addWidget(verticals);
     layout->addStretch(1);
 
-    return wrapInSettingsScroll(content, this);
+    return wrapInSettingsScroll(content, m_stack);
 }
 
 void SettingsPage::filterModuleCards(const QString &text)

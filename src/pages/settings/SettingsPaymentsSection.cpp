@@ -12,6 +12,7 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
 #include "vault/WriteScope.h"
 
@@ -274,7 +275,7 @@ QWidget *SettingsPage::buildPaymentsSection()
     });
     connect(m_liveTestMpesa, &QPushButton::clicked, this, &SettingsPage::onSendLiveTestStkClicked);
     onStkProviderChanged();
-    return wrapInSettingsScroll(content, this);
+    return wrapInSettingsScroll(content, m_stack);
 }
 
 PaystackConfig SettingsPage::paystackOnScreen() const

@@ -9,6 +9,7 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
 #include "vault/FieldCrypto.h"
 #include "vault/WriteScope.h"
@@ -79,7 +80,7 @@ QWidget *SettingsPage::buildSecuritySection()
     layout->addWidget(m_dangerZone);
     layout->addStretch(1);
     outer->addWidget(card);
-    return wrapInSettingsScroll(section, this);
+    return wrapInSettingsScroll(section, m_stack);
 }
 
 void SettingsPage::onDarkModeToggled(bool on)

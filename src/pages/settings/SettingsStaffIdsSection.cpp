@@ -8,6 +8,7 @@
 #include "records/access/Permissions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "vault/WriteScope.h"
 
 #include <QComboBox>
@@ -122,7 +123,7 @@ QWidget *SettingsPage::buildStaffIdsSection()
     connect(m_numberPadding, &QSpinBox::valueChanged, this, &SettingsPage::updateEmpNumberPreview);
     connect(m_numberStart, &QSpinBox::valueChanged, this, &SettingsPage::updateEmpNumberPreview);
     connect(m_numberPattern, &QLineEdit::textChanged, this, &SettingsPage::updateEmpNumberPreview);
-    return wrapInSettingsScroll(section, this);
+    return wrapInSettingsScroll(section, m_stack);
 }
 
 EmployeeNumberConfig SettingsPage::numberingOnScreen(bool forStoring) const

@@ -11,6 +11,7 @@
 #include "uikit/ComboFit.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
 #include "vault/WriteScope.h"
 
@@ -204,7 +205,7 @@ QWidget *SettingsPage::buildTaxSection()
         connect(edit, &QLineEdit::textChanged, this, &SettingsPage::refreshFiscalPreview);
     for (ModernToggle *t : {m_fiscalShareBuyerPin, m_fiscalShareName, m_fiscalShareContact, m_fiscalSharePayment})
         connect(t, &ModernToggle::toggled, this, &SettingsPage::refreshFiscalPreview);
-    QScrollArea *scroll = wrapInSettingsScroll(content, this);
+    QScrollArea *scroll = wrapInSettingsScroll(content, m_stack);
     // The two cards keep their choices whole: beside each other where the
     // page is wide enough, one over the other where it is not.
     stackCardsWhenNarrow(scroll, row, device, privacy);

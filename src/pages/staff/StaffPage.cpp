@@ -465,7 +465,7 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
                                      const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight,
                                      EmptyStateWidget *empty)
 {
-    auto *page = new QWidget(this);
+    auto *page = new QWidget(m_stack);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(segment == Directory ? 10 : 12);

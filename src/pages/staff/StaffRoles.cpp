@@ -64,7 +64,7 @@ void fitPermissionColumns(QTableView *view)
 
 QWidget *StaffPage::buildRolesSegment()
 {
-    auto *page = new QWidget(this);
+    auto *page = new QWidget(m_stack);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);

@@ -121,6 +121,7 @@ void MainWindow::buildFrame()
     buildCloudSessionBanner(contentLayout);
     m_stack = new SmoothStackedWidget(content);
     m_stack->setObjectName(QStringLiteral("PageStack"));
+    m_stack->setHeightFollowsPages(false);
     contentLayout->addWidget(m_stack, 1);
 
     root->addWidget(sidebar, 0);
