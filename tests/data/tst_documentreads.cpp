@@ -448,6 +448,15 @@ void TestDocumentReads::listScreensMeetAtEqualMoments()
     QCOMPARE(whole.mid(0, 7), (QStringList{"same-g", "same-f", "same-e", "same-d", "same-c", "same-b", "same-a"}));
     QCOMPARE(readInScreens(v(), DocumentQuery(), size), whole);
     QCOMPARE(DocumentListPages(v()).count(kTenant, DocumentQuery()), int(whole.size()));
+    // A jump down the list lands on the row of that number, and a document's
+    // place tells its row, in the moment the seven share too.
+    DocumentListPages pages(v());
+    for (int row = 0; row < int(whole.size()); ++row) {
+        const std::vector<DocumentArchiveEntry> at = pages.page(kTenant, DocumentQuery(), {}, 1, row);
+        QCOMPARE(at.size(), std::size_t(1));
+        QCOMPARE(at.front().id, whole.at(row));
+        QCOMPARE(pages.count(kTenant, DocumentQuery(), DocumentListKey::of(at.front())), row);
+    }
     // Another business sees none of them.
     QVERIFY(DocumentListPages(v()).page(QStringLiteral("other-shop"), DocumentQuery(), {}, 50).empty());
 }

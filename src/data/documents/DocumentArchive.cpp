@@ -95,7 +95,7 @@ public:
     }
 
     std::vector<DocumentArchiveEntry> page(const QString &tenantId, const DocumentQuery &query,
-                                           const DocumentListKey &after, int limit)
+                                           const DocumentListKey &after, int limit, int skip)
     {
         std::vector<DocumentArchiveEntry> out;
         QMutexLocker lock(&mutex());
@@ -104,6 +104,7 @@ public:
         QString sql = QString::fromLatin1(kEntryColumns) + listIndexFor(query) + f.where;
         if (!after.isNull()) sql += QStringLiteral(" AND (created_at < ? OR (created_at = ? AND id < ?))");
         sql += QStringLiteral(" ORDER BY created_at DESC, id DESC LIMIT %1").arg(limit);
+        if (after.isNull() && skip > 0) sql += QStringLiteral(" OFFSET %1").arg(skip);
         SqlStatement q(connection(), sql);
         int at = 1;
         for (const QString &value : f.values)
@@ -116,14 +117,18 @@ public:
         return out;
     }
 
-    int count(const QString &tenantId, const DocumentQuery &query)
+    int count(const QString &tenantId, const DocumentQuery &query, const DocumentListKey &before)
     {
         QMutexLocker lock(&mutex());
         if (!connection()) return 0;
         const DocumentFilter f = documentFilter(tenantId, query);
-        SqlStatement q(connection(), QStringLiteral("SELECT COUNT(*) FROM documents") + listIndexFor(query) + f.where);
-        for (int i = 0; i < f.values.size(); ++i)
-            q.bind(i + 1, f.values.at(i));
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM documents") + listIndexFor(query) + f.where;
+        if (!before.isNull()) sql += QStringLiteral(" AND (created_at > ? OR (created_at = ? AND id > ?))");
+        SqlStatement q(connection(), sql);
+        int at = 1;
+        for (const QString &value : f.values)
+            q.bind(at++, value);
+        if (!before.isNull()) q.bind(at, before.createdAt).bind(at + 1, before.createdAt).bind(at + 2, before.id);
         return q.next() ? int(q.integer(0)) : 0;
     }
 };
@@ -380,14 +385,14 @@ std::vector<FinancialDocument> DocumentArchive::documentsByIds(const QString &te
 }
 
 std::vector<DocumentArchiveEntry> DocumentListPages::page(const QString &tenantId, const DocumentQuery &query,
-                                                          const DocumentListKey &after, int limit)
+                                                          const DocumentListKey &after, int limit, int skip)
 {
-    return PlainReads(m_core).page(tenantId, query, after, limit);
+    return PlainReads(m_core).page(tenantId, query, after, limit, skip);
 }
 
-int DocumentListPages::count(const QString &tenantId, const DocumentQuery &query)
+int DocumentListPages::count(const QString &tenantId, const DocumentQuery &query, const DocumentListKey &before)
 {
-    return PlainReads(m_core).count(tenantId, query);
+    return PlainReads(m_core).count(tenantId, query, before);
 }
 
 DocumentArchiveFigures DocumentArchive::archiveFigures(const QString &tenantId)

@@ -36,12 +36,13 @@ public:
     explicit DocumentListPages(VaultCore &core) : m_core(core) {}
 
     // Up to `limit` documents the query takes, in the list's order, after
-    // `after` (a null key: from the newest). The query's limit and offset
-    // are not read.
+    // `after` (a null key: from the newest, passing over the first `skip`:
+    // a jump down the list). The query's limit and offset are not read.
     std::vector<DocumentArchiveEntry> page(const QString &tenantId, const DocumentQuery &query,
-                                           const DocumentListKey &after, int limit);
-    // How many documents the query takes.
-    int count(const QString &tenantId, const DocumentQuery &query);
+                                           const DocumentListKey &after, int limit, int skip = 0);
+    // How many documents the query takes; with a place, how many of them
+    // come before it (the row a document at that place is on).
+    int count(const QString &tenantId, const DocumentQuery &query, const DocumentListKey &before = {});
 
 private:
     VaultCore &m_core;
