@@ -908,7 +908,8 @@ void TestDocumentsPage::screensMeetAmongDocumentsOfOneMoment()
         QVERIFY(f.save(hourlyReceipt(i)));
     // Between the 5th and 6th hour, more documents than two screens hold.
     const QString shared = QDateTime(QDate(2026, 1, 1), QTime(13, 30), Qt::UTC).toString(Qt::ISODateWithMs);
-    const int many = 2 * DocumentsModel::kScreenRows + 50;
+    // More than the rows held at once, so that going back up is a jump.
+    const int many = DocumentsModel::kHeldScreenRows + 150;
     for (int i = 0; i < many; ++i)
         QVERIFY(f.save(archivedDoc("invoice", QStringLiteral("INV-S%1").arg(i, 3, 10, QLatin1Char('0')), "sent", 5,
                                    shared)));
@@ -921,6 +922,16 @@ void TestDocumentsPage::screensMeetAmongDocumentsOfOneMoment()
         QVERIFY2(number.startsWith(QStringLiteral("INV-S")), qPrintable(number));
     QCOMPARE(listed.mid(4 + many), (QStringList{"RCP-0005", "RCP-0004", "RCP-0003", "RCP-0002", "RCP-0001",
                                                 "RCP-0000"}));
+    // Jumps up and down the list, before the rows are all listed for the
+    // search and after: each row is the one read down the list.
+    for (bool indexed : {false, true}) {
+        if (indexed) f.page()->finishIndexing();
+        for (int row : {100, 700, 30, many + 9, 5, many / 2}) {
+            QCOMPARE(f.model()->entryAt(row)->doc_number, listed.at(row));
+            for (int near : {row - 3, row + 3})
+                if (near >= 0 && near < listed.size()) QCOMPARE(f.model()->entryAt(near)->doc_number, listed.at(near));
+        }
+    }
     // As the operator scrolls: the last row is the oldest document.
     QTableView *table = f.page()->table();
     table->scrollToBottom();

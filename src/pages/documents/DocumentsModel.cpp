@@ -329,14 +329,42 @@ const DocumentArchiveEntry *DocumentsModel::screenEntry(int row) const
                 m_windowFirst += over;
             }
         } else {
-            // A jump: the screen about the row, counted from the top.
+            // A jump: the screen about the row. The rows held for the search
+            // tell the moment it is at and the row that moment starts on
+            // when they are every document the filter takes; the screen is
+            // then read on from that moment. Otherwise it is counted down
+            // from the top.
             const int first = std::max(0, row - kScreenRows / 4);
-            m_window = m_reader.page(m_query, {}, kScreenRows, first);
-            m_windowFirst = first;
+            int momentRow = -1;
+            const QString moment = momentOfRow(first, &momentRow);
+            if (!moment.isEmpty() && first - momentRow <= kHeldScreenRows) {
+                m_window = m_reader.page(m_query, {moment, QString(QChar(0xFFFF))}, kScreenRows + first - momentRow, 0);
+                m_windowFirst = momentRow;
+            } else {
+                m_window = m_reader.page(m_query, {}, kScreenRows, first);
+                m_windowFirst = first;
+            }
         }
     }
     const int at = row - m_windowFirst;
     return at >= 0 && at < int(m_window.size()) ? &m_window[std::size_t(at)] : nullptr;
+}
+
+QString DocumentsModel::momentOfRow(int row, int *momentRow) const
+{
+    int seen = 0, start = 0, previous = -1, found = -1;
+    for (int key : m_order) {
+        if (!passesKindAndStatus(key)) continue;
+        if (previous < 0 || !m_rows.sameCreated(previous, key)) start = seen;
+        if (seen == row && found < 0) {
+            found = key;
+            *momentRow = start;
+        }
+        previous = key;
+        ++seen;
+    }
+    // Rows not listed yet, or listed since the count: the vault counts.
+    return found >= 0 && seen == m_count ? m_rows.createdAt(found) : QString();
 }
 
 void DocumentsModel::insertOnScreen(const DocumentArchiveEntry &e)

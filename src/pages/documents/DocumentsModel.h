@@ -196,6 +196,9 @@ private:
     void updateScreen(const std::vector<DocumentArchiveEntry> &changed, const std::vector<int> &before,
                       const std::vector<QString> &created);
     void insertOnScreen(const DocumentArchiveEntry &e);
+    // The moment of the screened list's row, and the row that moment starts
+    // on, from the rows held; empty when they are not the whole list.
+    QString momentOfRow(int row, int *momentRow) const;
     QString idAt(int row) const;
     const DocumentArchiveEntry *keepShown(int key, const DocumentArchiveEntry &entry) const;
 
