@@ -122,7 +122,12 @@ public:
         QMutexLocker lock(&mutex());
         if (!connection()) return 0;
         const DocumentFilter f = documentFilter(tenantId, query);
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM documents") + listIndexFor(query) + f.where;
+        // Without a period, a party or a place, the running totals of each
+        // kind and status answer at once: no walk over the documents.
+        const bool byKindAndStatus = before.isNull() && query.from.isEmpty() && query.until.isEmpty() &&
+                                     query.customerId.isEmpty() && query.sourceDocId.isEmpty() && !query.undated;
+        QString sql = byKindAndStatus ? QStringLiteral("SELECT TOTAL(doc_count) FROM document_totals ") + f.where
+                                      : QStringLiteral("SELECT COUNT(*) FROM documents") + listIndexFor(query) + f.where;
         if (!before.isNull()) sql += QStringLiteral(" AND (created_at > ? OR (created_at = ? AND id > ?))");
         SqlStatement q(connection(), sql);
         int at = 1;

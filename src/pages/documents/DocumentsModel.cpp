@@ -301,7 +301,8 @@ DocumentQuery DocumentsModel::screenQuery() const
 void DocumentsModel::readScreenCount()
 {
     m_query = screenQuery();
-    m_count = std::max(0, m_reader.count(m_query, {}));
+    // With no document listed there is none to count.
+    m_count = m_order.empty() ? 0 : std::max(0, m_reader.count(m_query, {}));
     m_window.clear();
     m_windowFirst = 0;
 }
