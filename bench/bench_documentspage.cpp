@@ -1,13 +1,15 @@
 // The documents page at reference-shop scale (200,000 documents, 5,000
 // customers, 20,000 products), built offscreen with its real widgets: opening
 // the page, a keystroke in its search and a filter change to the table
-// repainted, the refresh after a sale, the search indexing of party and notes,
-// and opening the document editor.
+// repainted, the refresh after a sale, scrolling the list, the search
+// indexing of party and notes, one month's screen, and opening the document
+// editor.
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
 #include "records/DocumentQuery.h"
 #include "records/Documents.h"
 
+#include "data/documents/DocumentListPages.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "pages/documents/DocumentEditor.h"
 #include "pages/documents/DocumentKinds.h"
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
@@ -300,18 +303,17 @@ void BM_DocumentsRefreshAfterSale(benchmark::State &state)
     }
 }
 
-// One month of the archive as a screen shows it, the kind, segment and
-// status filters and the month's bounds in SQL: the newest screen of rows
-// (full documents, their party opened) and the month's totals over the
-// same filters. 0: every document; 1: the invoices segment, open ones;
-// 2: receipts alone, settled ones.
+// One month of the archive as the list shows it, the kind, segment and
+// status filters and the month's bounds the read's own conditions: the
+// list's first screen and its row count (the reads the page's model makes),
+// and the month's totals over the same filters. 0: every document; 1: the
+// invoices segment, open ones; 2: receipts alone, settled ones.
 void BM_DocumentsMonthScreen(benchmark::State &state)
 {
     const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
     DocumentQuery month;
     month.from = to.addMonths(-1).toString(Qt::ISODateWithMs);
     month.until = to.toString(Qt::ISODateWithMs);
-    month.limit = 20;
     if (state.range(0) == 1) {
         month.docTypes = documentSegments()[1].kinds;
         month.statusClass = DocumentQuery::StatusClass::Open;
@@ -319,17 +321,41 @@ void BM_DocumentsMonthScreen(benchmark::State &state)
         month.docType = QStringLiteral("receipt");
         month.statusClass = DocumentQuery::StatusClass::Settled;
     }
-    DocumentQuery wholeMonth = month;
-    wholeMonth.limit = 0;
+    DocumentListPages pages(*g_shop->vault);
     int rows = 0;
     for (auto _ : state) {
-        const std::vector<FinancialDocument> screen = g_shop->vault->listDocuments(g_shop->tenant, month);
-        const DocumentTotals totals = g_shop->vault->documentTotals(g_shop->tenant, wholeMonth);
-        if (screen.empty() || totals.count < int(screen.size())) state.SkipWithError("no documents that month");
-        rows = totals.count;
+        const std::vector<DocumentArchiveEntry> screen = pages.page(g_shop->tenant, month, {}, 20);
+        const int count = pages.count(g_shop->tenant, month);
+        const DocumentTotals totals = g_shop->vault->documentTotals(g_shop->tenant, month);
+        if (screen.empty() || count != totals.count) state.SkipWithError("no documents that month, or no agreement");
+        rows = count;
         benchmark::DoNotOptimize(totals);
     }
     state.counters["month_rows"] = rows;
+}
+
+// The operator scrolls the page's list down a screen at a time from the top
+// (0) or drags the scroll bar to places far down it (1), to the table
+// repainted: the rows read as they come into view.
+void BM_DocumentsScrollTheList(benchmark::State &state)
+{
+    sharedPage();
+    QTableView *table = g_page->table();
+    QScrollBar *bar = table->verticalScrollBar();
+    bar->setValue(0);
+    int step = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        } else {
+            // Spread over the list, never two alike in a row.
+            bar->setValue(int((qint64(step) * 7919 % 1000) * qint64(bar->maximum()) / 1000));
+        }
+        table->viewport()->repaint();
+        ++step;
+    }
+    state.counters["held_rows"] = g_page->model()->heldScreenRows();
+    bar->setValue(0);
 }
 
 void BM_DocumentEditorOpen(benchmark::State &state)
@@ -356,6 +382,7 @@ BENCHMARK(BM_DocumentsSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_DocumentsMonthScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsScrollTheList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentEditorOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -6,13 +6,17 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/documents/DocumentListPages.h"
 #include "data/tables/DocumentsTable.h"
 #include "records/DocumentArchive.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -47,6 +51,70 @@ QStringList idsOf(const std::vector<FinancialDocument> &docs)
     return ids;
 }
 
+
+// Seven documents of one moment, of every sort the list's filters tell
+// apart, besides the ten of the fixture.
+void saveOneMoment(VaultDatabase &vault)
+{
+    const struct {
+        const char *id;
+        const char *type;
+        const char *status;
+    } kinds[] = {
+        {"same-a", "invoice", "sent"},   {"same-b", "invoice", "void"},    {"same-c", "invoice", "partial"},
+        {"same-d", "quote", "sent"},     {"same-e", "receipt", "paid"},    {"same-f", "purchase_order", "sent"},
+        {"same-g", "financial_statement", "sent"},
+    };
+    int n = 40;
+    for (const auto &k : kinds) {
+        FinancialDocument d = document(20, QString::fromLatin1(k.type), 10.0 * ++n);
+        d.id = QString::fromLatin1(k.id);
+        d.status = QString::fromLatin1(k.status);
+        d.doc_number = QStringLiteral("%1-202603-%2").arg(DocumentsTable::numberPrefix(d.doc_type)).arg(n);
+        QVERIFY(vault.saveDocument(d, false));
+    }
+}
+
+// The list as a whole read of every document, ordered and filtered here
+// by the list's rules: newest first, the higher id first within a moment.
+QStringList expectedList(VaultDatabase &vault, const DocumentQuery &q)
+{
+    std::vector<DocumentArchiveEntry> all = vault.archiveEntries(kTenant);
+    std::sort(all.begin(), all.end(), [](const DocumentArchiveEntry &a, const DocumentArchiveEntry &b) {
+        return a.created_at != b.created_at ? a.created_at > b.created_at : a.id > b.id;
+    });
+    QStringList ids;
+    for (const DocumentArchiveEntry &e : all) {
+        const bool settled = e.status == QLatin1String("paid") || e.doc_type == QLatin1String("receipt") ||
+                             e.doc_type == QLatin1String("financial_statement");
+        if (!q.docType.isEmpty() && e.doc_type != q.docType) continue;
+        if (!q.docTypes.isEmpty() && !q.docTypes.contains(e.doc_type)) continue;
+        if (q.statusClass == DocumentQuery::StatusClass::Settled && !settled) continue;
+        if (q.statusClass == DocumentQuery::StatusClass::Open && (settled || e.status == QLatin1String("void")))
+            continue;
+        if (!q.from.isEmpty() && e.created_at < q.from) continue;
+        if (!q.until.isEmpty() && e.created_at >= q.until) continue;
+        ids << e.id;
+    }
+    return ids;
+}
+
+// Every screen of `size` from the newest on, joined.
+QStringList readInScreens(VaultDatabase &vault, const DocumentQuery &q, int size)
+{
+    DocumentListPages pages(vault);
+    QStringList ids;
+    DocumentListKey after;
+    for (int guard = 0; guard < 100; ++guard) {
+        const std::vector<DocumentArchiveEntry> screen = pages.page(kTenant, q, after, size);
+        for (const DocumentArchiveEntry &e : screen)
+            ids << e.id;
+        if (int(screen.size()) < size) break;
+        after = DocumentListKey::of(screen.back());
+    }
+    return ids;
+}
+
 } // namespace
 
 class TestDocumentReads : public QObject {
@@ -66,6 +134,11 @@ private slots:
     void referenceOfALaterPayment();
     void linksBuiltForOlderDocuments();
     void plainEntriesAgreeWithTheDocuments();
+    void listScreensMeetAtEqualMoments_data();
+    void listScreensMeetAtEqualMoments();
+    void listScreensFilterInTheRead_data();
+    void listScreensFilterInTheRead();
+    void documentsWrittenBetweenScreensKeepThePlace();
     void fiscalMarkFollowsTheMetadata();
     void fiscalMarkFilledOnceForAnOlderVault();
 
@@ -353,6 +426,126 @@ void TestDocumentReads::plainEntriesAgreeWithTheDocuments()
         signedCount += signedInMetadata ? 1 : 0;
     }
     QCOMPARE(signedCount, 1);
+}
+
+void TestDocumentReads::listScreensMeetAtEqualMoments_data()
+{
+    QTest::addColumn<int>("size");
+    // Screens ending inside the moment the seven share, on its last
+    // document, and holding it whole.
+    for (int size : {1, 2, 3, 5, 7, 50})
+        QTest::addRow("screens of %d", size) << size;
+}
+
+// Read a screen at a time, the list is the whole list: a screen ending among
+// documents of one moment goes on with the next of that moment, none twice
+// and none left out.
+void TestDocumentReads::listScreensMeetAtEqualMoments()
+{
+    QFETCH(int, size);
+    saveOneMoment(v());
+    const QStringList whole = expectedList(v(), DocumentQuery());
+    QCOMPARE(whole.mid(0, 7), (QStringList{"same-g", "same-f", "same-e", "same-d", "same-c", "same-b", "same-a"}));
+    QCOMPARE(readInScreens(v(), DocumentQuery(), size), whole);
+    QCOMPARE(DocumentListPages(v()).count(kTenant, DocumentQuery()), int(whole.size()));
+    // A jump down the list lands on the row of that number, and a document's
+    // place tells its row, in the moment the seven share too.
+    DocumentListPages pages(v());
+    for (int row = 0; row < int(whole.size()); ++row) {
+        const std::vector<DocumentArchiveEntry> at = pages.page(kTenant, DocumentQuery(), {}, 1, row);
+        QCOMPARE(at.size(), std::size_t(1));
+        QCOMPARE(at.front().id, whole.at(row));
+        QCOMPARE(pages.count(kTenant, DocumentQuery(), DocumentListKey::of(at.front())), row);
+    }
+    // Another business sees none of them.
+    QVERIFY(DocumentListPages(v()).page(QStringLiteral("other-shop"), DocumentQuery(), {}, 50).empty());
+}
+
+void TestDocumentReads::listScreensFilterInTheRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("until");
+    QTest::addColumn<int>("expected"); // how many the filter takes, as a check on the fixture
+    using S = DocumentQuery::StatusClass;
+    const QStringList sales{"invoice", "receipt", "quote"};
+    const QString mid = QStringLiteral("2026-03-04T00:00:00.000Z");
+    const QString end = QStringLiteral("2026-03-20T10:00:00.000Z");
+    QTest::addRow("one kind") << "invoice" << QStringList() << int(S::Any) << "" << "" << 6;
+    QTest::addRow("a segment") << "" << sales << int(S::Any) << "" << "" << 15;
+    QTest::addRow("settled") << "" << QStringList() << int(S::Settled) << "" << "" << 12;
+    QTest::addRow("open: neither settled nor void") << "" << QStringList() << int(S::Open) << "" << "" << 4;
+    QTest::addRow("one kind, open") << "invoice" << QStringList() << int(S::Open) << "" << "" << 2;
+    QTest::addRow("a segment, settled, a period")
+        << "" << sales << int(S::Settled) << mid << "" << 8;
+    QTest::addRow("a segment, open, a period ending on the shared moment")
+        << "" << sales << int(S::Open) << mid << end << 0;
+    QTest::addRow("a kind and a segment not holding it")
+        << "purchase_order" << sales << int(S::Any) << "" << "" << 0;
+}
+
+// The filters are the read's own conditions: every screen holds only what
+// they take, the screens together all of it, in the list's order.
+void TestDocumentReads::listScreensFilterInTheRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, kinds);
+    QFETCH(int, status);
+    QFETCH(QString, from);
+    QFETCH(QString, until);
+    QFETCH(int, expected);
+    saveOneMoment(v());
+    DocumentQuery q;
+    q.docType = kind;
+    q.docTypes = kinds;
+    q.statusClass = DocumentQuery::StatusClass(status);
+    q.from = from;
+    q.until = until;
+    const QStringList want = expectedList(v(), q);
+    QCOMPARE(int(want.size()), expected);
+    QCOMPARE(readInScreens(v(), q, 2), want);
+    QCOMPARE(readInScreens(v(), q, 4), want);
+    QCOMPARE(DocumentListPages(v()).count(kTenant, q), int(want.size()));
+}
+
+// Documents written while the list is read on stay out of the screens read
+// already: one newer than the screens shows only in a read from the top, one
+// of the place's own moment before the place too, one after the place is met
+// where it belongs.
+void TestDocumentReads::documentsWrittenBetweenScreensKeepThePlace()
+{
+    saveOneMoment(v());
+    DocumentListPages pages(v());
+    const std::vector<DocumentArchiveEntry> first = pages.page(kTenant, DocumentQuery(), {}, 4);
+    QCOMPARE(first.back().id, QStringLiteral("same-d"));
+    const DocumentListKey place = DocumentListKey::of(first.back());
+    const auto write = [this](const QString &id, int day, const QString &number) {
+        FinancialDocument d = document(day, QStringLiteral("receipt"), 5);
+        d.id = id;
+        d.doc_number = number;
+        QVERIFY(v().saveDocument(d, false));
+    };
+    write(QStringLiteral("newest"), 25, QStringLiteral("RCP-202603-0901"));
+    write(QStringLiteral("same-e2"), 20, QStringLiteral("RCP-202603-0902")); // before same-d at the moment
+    write(QStringLiteral("same-c2"), 20, QStringLiteral("RCP-202603-0903")); // after it
+    QStringList rest;
+    DocumentListKey after = place;
+    for (int guard = 0; guard < 20; ++guard) {
+        const std::vector<DocumentArchiveEntry> screen = pages.page(kTenant, DocumentQuery(), after, 4);
+        for (const DocumentArchiveEntry &e : screen)
+            rest << e.id;
+        if (screen.size() < 4) break;
+        after = DocumentListKey::of(screen.back());
+    }
+    QStringList whole;
+    for (const DocumentArchiveEntry &e : first)
+        whole << e.id;
+    QCOMPARE(whole + rest, expectedList(v(), DocumentQuery()).filter(QRegularExpression(
+                               QStringLiteral("^(?!newest$|same-e2$)"))));
+    QVERIFY(rest.contains(QStringLiteral("same-c2")));
+    QCOMPARE(pages.page(kTenant, DocumentQuery(), {}, 1).front().id, QStringLiteral("newest"));
 }
 
 // The fiscal mark kept plain beside the sealed metadata moves with it, on a

@@ -5,6 +5,7 @@
 #include "DocumentsPageFixture.h"
 
 #include "data/tables/CatalogueSnapshot.h"
+#include "data/tables/DocumentsTable.h"
 #include "records/Accounting.h"
 #include "records/Plans.h"
 #include "services/hardware/HardwareConfig.h"
@@ -13,6 +14,7 @@
 
 #include <QDoubleSpinBox>
 #include <QScrollBar>
+#include <QSet>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -76,6 +78,9 @@ private slots:
     void sealedFieldsOpenedForTheRowsShown();
     void documentsArrivingKeepTheView_data();
     void documentsArrivingKeepTheView();
+    void screensMeetAmongDocumentsOfOneMoment();
+    void filtersTogetherListWhatTheyTake_data();
+    void filtersTogetherListWhatTheyTake();
 };
 
 void TestDocumentsPage::rowTexts_data()
@@ -736,12 +741,14 @@ void TestDocumentsPage::archiveReadInPages()
         QVERIFY(f.save(d));
     }
     {
-        // Built, the page has read nothing yet; shown, the newest rows at
-        // once, before the window's event loop runs.
+        // Built, the page has read nothing yet; shown, the whole list at
+        // once (read a screen at a time), before the window's event loop
+        // runs, while the search texts are still being read.
         DocumentsPage page(f.vault(), nullptr);
         QCOMPARE(page.model()->rowCount(), 0);
         page.show();
-        QCOMPARE(page.model()->rowCount(), 400);
+        QCOMPARE(page.model()->rowCount(), 430);
+        QVERIFY(page.model()->heldScreenRows() <= DocumentsModel::kHeldScreenRows);
         QVERIFY(!page.searchIndexed());
         page.finishIndexing();
         QVERIFY(page.searchIndexed());
@@ -801,7 +808,7 @@ void TestDocumentsPage::sealedFieldsOpenedForTheRowsShown()
     DocumentsPage page(f.vault(), nullptr);
     page.resize(1500, 900);
     page.show();
-    QCOMPARE(page.model()->rowCount(), 400);
+    QCOMPARE(page.model()->rowCount(), 430);
     QVERIFY(!page.searchIndexed());
     const auto rowOf = [&page](const QString &number) {
         for (int r = 0; r < page.model()->rowCount(); ++r)
@@ -828,13 +835,19 @@ void TestDocumentsPage::sealedFieldsOpenedForTheRowsShown()
 
 void TestDocumentsPage::documentsArrivingKeepTheView_data()
 {
+    QTest::addColumn<int>("documents");
     QTest::addColumn<bool>("scrolled");
     QTest::addColumn<int>("hour"); // when the new document was made, in the run of receipts
     QTest::addColumn<bool>("newShownOnTop");
-    QTest::newRow("a sale while scrolled down") << true << 600 << false;
-    QTest::newRow("a sale at the top") << false << 600 << true;
-    QTest::newRow("dated back below the rows in view") << true << 50 << false;
-    QTest::newRow("dated back above the rows in view") << true << 400 << false;
+    QTest::newRow("a sale while scrolled down") << 430 << true << 600 << false;
+    QTest::newRow("a sale at the top") << 430 << false << 600 << true;
+    QTest::newRow("dated back below the rows in view") << 430 << true << 50 << false;
+    QTest::newRow("dated back above the rows in view") << 430 << true << 400 << false;
+    // Scrolled further down than the rows held about the top: the rows in
+    // view were read by a jump, not from the top on.
+    QTest::newRow("far down, a sale") << 1200 << true << 1300 << false;
+    QTest::newRow("far down, dated back below the rows in view") << 1200 << true << 50 << false;
+    QTest::newRow("far down, dated back above the rows in view") << 1200 << true << 1100 << false;
 }
 
 // Documents written while the archive is on screen come in as rows of their
@@ -843,12 +856,13 @@ void TestDocumentsPage::documentsArrivingKeepTheView_data()
 // stays selected.
 void TestDocumentsPage::documentsArrivingKeepTheView()
 {
+    QFETCH(int, documents);
     QFETCH(bool, scrolled);
     QFETCH(int, hour);
     QFETCH(bool, newShownOnTop);
     DocumentsPageFixture f;
     QVERIFY(f.opened);
-    for (int i = 0; i < 430; ++i)
+    for (int i = 0; i < documents; ++i)
         QVERIFY(f.save(hourlyReceipt(i)));
     QVERIFY(f.openPage());
     QTableView *table = f.page()->table();
@@ -867,7 +881,7 @@ void TestDocumentsPage::documentsArrivingKeepTheView()
     QVERIFY(f.save(late));
     f.page()->refresh();
     QApplication::processEvents();
-    QCOMPARE(f.model()->rowCount(), 431);
+    QCOMPARE(f.model()->rowCount(), documents + 1);
     QVERIFY(f.rowOf("RCP-NEW") >= 0);
 
     const QModelIndexList selected = table->selectionModel()->selectedRows();
@@ -880,6 +894,125 @@ void TestDocumentsPage::documentsArrivingKeepTheView()
         QCOMPARE(topAfter, topBefore);
         QCOMPARE(table->rowViewportPosition(table->rowAt(0)), topY);
     }
+}
+
+// The list is read a screen at a time from the last row's place: a screen
+// ending among documents of one moment goes on with the next of them, so
+// each is listed once, in its place among the others, read down the list or
+// scrolled to the end.
+void TestDocumentsPage::screensMeetAmongDocumentsOfOneMoment()
+{
+    DocumentsPageFixture f;
+    QVERIFY(f.opened);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(f.save(hourlyReceipt(i)));
+    // Between the 5th and 6th hour, more documents than two screens hold.
+    const QString shared = QDateTime(QDate(2026, 1, 1), QTime(13, 30), Qt::UTC).toString(Qt::ISODateWithMs);
+    // More than the rows held at once, so that going back up is a jump.
+    const int many = DocumentsModel::kHeldScreenRows + 150;
+    for (int i = 0; i < many; ++i)
+        QVERIFY(f.save(archivedDoc("invoice", QStringLiteral("INV-S%1").arg(i, 3, 10, QLatin1Char('0')), "sent", 5,
+                                   shared)));
+    QVERIFY(f.openPage(false));
+    QCOMPARE(f.model()->rowCount(), many + 10);
+    const QStringList listed = f.listedNumbers();
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), many + 10);
+    QCOMPARE(listed.mid(0, 4), (QStringList{"RCP-0009", "RCP-0008", "RCP-0007", "RCP-0006"}));
+    for (const QString &number : listed.mid(4, many))
+        QVERIFY2(number.startsWith(QStringLiteral("INV-S")), qPrintable(number));
+    QCOMPARE(listed.mid(4 + many), (QStringList{"RCP-0005", "RCP-0004", "RCP-0003", "RCP-0002", "RCP-0001",
+                                                "RCP-0000"}));
+    // Jumps up and down the list, before the rows are all listed for the
+    // search and after: each row is the one read down the list.
+    for (bool indexed : {false, true}) {
+        if (indexed) f.page()->finishIndexing();
+        for (int row : {100, 700, 30, many + 9, 5, many / 2}) {
+            QCOMPARE(f.model()->entryAt(row)->doc_number, listed.at(row));
+            for (int near : {row - 3, row + 3})
+                if (near >= 0 && near < listed.size()) QCOMPARE(f.model()->entryAt(near)->doc_number, listed.at(near));
+        }
+    }
+    // As the operator scrolls: the last row is the oldest document.
+    QTableView *table = f.page()->table();
+    table->scrollToBottom();
+    QApplication::processEvents();
+    QCOMPARE(f.model()->entryAt(table->rowAt(table->viewport()->height() - 1))->doc_number, QString("RCP-0000"));
+    QVERIFY(f.model()->heldScreenRows() <= DocumentsModel::kHeldScreenRows);
+}
+
+void TestDocumentsPage::filtersTogetherListWhatTheyTake_data()
+{
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("search");
+    QTest::newRow("every document") << 0 << "" << "" << "";
+    QTest::newRow("a kind") << 0 << "invoice" << "" << "";
+    QTest::newRow("a kind, open") << 0 << "invoice" << "unpaid" << "";
+    QTest::newRow("a kind, settled") << 0 << "invoice" << "paid" << "";
+    QTest::newRow("a segment") << 1 << "" << "" << "";
+    QTest::newRow("a segment, open") << 1 << "" << "unpaid" << "";
+    QTest::newRow("a segment, settled") << 1 << "" << "paid" << "";
+    QTest::newRow("a segment and its kind") << 1 << "quote" << "unpaid" << "";
+    // INV-01xx were made between the 100th and the 200th document: below
+    // the list's first screen.
+    QTest::newRow("open, searched: hits beyond the first screen") << 0 << "" << "unpaid" << "inv-01";
+}
+
+// Kind, segment and status together list what each of them takes and no
+// more, newest first, however many screens that is; a search among them
+// finds its documents beyond the first screen.
+void TestDocumentsPage::filtersTogetherListWhatTheyTake()
+{
+    QFETCH(int, segment);
+    QFETCH(QString, kind);
+    QFETCH(QString, status);
+    QFETCH(QString, search);
+    DocumentsPageFixture f;
+    QVERIFY(f.opened);
+    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    struct Saved {
+        QString type, number, status;
+    };
+    std::vector<Saved> saved;
+    const char *const statuses[] = {"sent", "paid", "void", "partial"};
+    for (int i = 0; i < 330; ++i) {
+        const QString type = i % 3 == 0 ? QStringLiteral("invoice") : i % 3 == 1 ? QStringLiteral("receipt")
+                                                                                 : QStringLiteral("quote");
+        const QString state = type == QLatin1String("receipt") ? QStringLiteral("paid")
+                                                               : QString::fromLatin1(statuses[(i / 3) % 4]);
+        const QString number = QStringLiteral("%1-%2").arg(DocumentsTable::numberPrefix(type)).arg(i, 4, 10, QLatin1Char('0'));
+        // Two documents to each moment.
+        QVERIFY(f.save(archivedDoc(type, number, state, 10 + i, first.addSecs(qint64(i / 2) * 60).toString(Qt::ISODateWithMs))));
+        saved.push_back({type, number, state});
+    }
+    QVERIFY(f.openPage());
+    f.page()->segments()->setCurrentIndex(segment);
+    f.pick(QStringLiteral("KindFilter"), kind);
+    f.pick(QStringLiteral("StatusFilter"), status);
+    if (!search.isEmpty()) f.search(search);
+    const QStringList segmentKinds = documentSegments()[std::size_t(segment)].kinds;
+    QStringList expected;
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        const bool settled = it->status == QLatin1String("paid") || it->type == QLatin1String("receipt");
+        if (!kind.isEmpty() ? it->type != kind : !segmentKinds.isEmpty() && !segmentKinds.contains(it->type)) continue;
+        if (status == QLatin1String("paid") && !settled) continue;
+        if (status == QLatin1String("unpaid") && (settled || it->status == QLatin1String("void"))) continue;
+        if (!search.isEmpty() && !it->number.toLower().contains(search)) continue;
+        expected << it->number;
+    }
+    QVERIFY(!expected.isEmpty());
+    QStringList listed = f.listedNumbers();
+    // Within a moment the list keeps its own order: compared moment by moment.
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(expected.begin(), expected.end()));
+    QCOMPARE(listed.size(), expected.size());
+    const auto momentOf = [&saved](const QString &number) {
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            if (saved[i].number == number) return int(i) / 2;
+        return -1;
+    };
+    for (int r = 1; r < listed.size(); ++r)
+        QVERIFY2(momentOf(listed.at(r - 1)) >= momentOf(listed.at(r)), qPrintable(listed.at(r)));
 }
 
 QTEST_MAIN(TestDocumentsPage)

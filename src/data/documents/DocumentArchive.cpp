@@ -1,9 +1,11 @@
 #include "data/documents/DocumentArchive.h"
+#include "data/documents/DocumentListPages.h"
 #include "data/accounts/VendorLinks.h"
 #include "data/documents/InvoiceStock.h"
 
 #include "data/store/MoneyInput.h"
 #include "data/store/OperationErrors.h"
+#include "data/tables/DocumentFilter.h"
 #include "records/BookRules.h"
 #include "records/LedgerAccounts.h"
 
@@ -19,11 +21,52 @@ namespace solvanta {
 
 namespace {
 
-// The documents table read directly: plain columns without opening a row,
-// and the two sealed texts the archive searches opened on their own.
-class ArchiveReads : public TableAccess {
+// The list's plain columns. What is paid and owed as a document's own
+// reading counts them: paid documents and receipts in full, void ones,
+// quotations and delivery notes nothing, others what was recorded, at most
+// the total.
+constexpr char kEntryColumns[] =
+    "SELECT id, doc_type, doc_number, status, currency, created_at, updated_at, grand_total, "
+    "CASE WHEN status = 'paid' OR doc_type = 'receipt' THEN grand_total "
+    "WHEN status = 'void' OR doc_type IN ('quote', 'delivery_note') THEN 0 "
+    "ELSE MIN(MAX(amount_paid, 0), grand_total) END, fiscal_signed FROM documents";
+
+void readEntries(SqlStatement &q, std::vector<DocumentArchiveEntry> &out)
+{
+    while (q.next()) {
+        DocumentArchiveEntry e;
+        e.id = q.text(0);
+        e.doc_type = q.text(1);
+        e.doc_number = q.text(2);
+        e.status = q.text(3);
+        e.currency = q.text(4);
+        e.created_at = q.text(5);
+        e.updated_at = q.text(6);
+        e.grand_total = q.real(7);
+        e.amount_paid = std::max(0.0, q.real(8));
+        e.signed_fiscally = q.integer(9) != 0;
+        const bool owes = e.status != QLatin1String("paid") && e.status != QLatin1String("void") &&
+                          e.doc_type != QLatin1String("receipt") && e.doc_type != QLatin1String("quote") &&
+                          e.doc_type != QLatin1String("delivery_note");
+        e.balance_due = owes ? std::max(0.0, e.grand_total - e.amount_paid) : 0.0;
+        out.push_back(std::move(e));
+    }
+}
+
+// A screen of the list walks the index of the list's columns from the newest
+// and stops at its end, every filter answered from that index. One kind
+// alone is walked by the index of kinds and dates instead: a rare kind
+// would leave the walk of every moment finding little.
+QString listIndexFor(const DocumentQuery &query)
+{
+    const bool narrow = !query.docType.isEmpty() || !query.customerId.isEmpty() || !query.sourceDocId.isEmpty();
+    return narrow ? QStringLiteral(" ") : QStringLiteral(" INDEXED BY idx_docs_archive_rows ");
+}
+
+// The list's plain columns read without opening a row.
+class PlainReads : public TableAccess {
 public:
-    ArchiveReads(VaultCore &core, DataTables &tables) : TableAccess(core), m_tables(tables) {}
+    explicit PlainReads(VaultCore &core) : TableAccess(core) {}
 
     std::vector<DocumentArchiveEntry> entries(const QString &tenantId, const QString &changedSince, int limit,
                                               const QString &createdUntil, const QString &createdFrom)
@@ -31,14 +74,7 @@ public:
         std::vector<DocumentArchiveEntry> out;
         QMutexLocker lock(&mutex());
         if (!connection()) return out;
-        // What is paid and owed as a document's own reading counts them:
-        // paid documents and receipts in full, void ones, quotations and
-        // delivery notes nothing, others what was recorded, at most the total.
-        QString sql = QStringLiteral(
-            "SELECT id, doc_type, doc_number, status, currency, created_at, updated_at, grand_total, "
-            "CASE WHEN status = 'paid' OR doc_type = 'receipt' THEN grand_total "
-            "WHEN status = 'void' OR doc_type IN ('quote', 'delivery_note') THEN 0 "
-            "ELSE MIN(MAX(amount_paid, 0), grand_total) END, fiscal_signed FROM documents");
+        QString sql = QString::fromLatin1(kEntryColumns);
         // The documents changed since a moment come through the index of
         // update times: the index of the list's columns would be walked whole.
         if (!changedSince.isEmpty()) sql += QStringLiteral(" INDEXED BY idx_docs_tenant_updated");
@@ -54,26 +90,59 @@ public:
         if (!changedSince.isEmpty()) q.bind(at++, changedSince);
         if (!createdUntil.isEmpty()) q.bind(at++, createdUntil);
         if (!createdFrom.isEmpty()) q.bind(at++, createdFrom);
-        while (q.next()) {
-            DocumentArchiveEntry e;
-            e.id = q.text(0);
-            e.doc_type = q.text(1);
-            e.doc_number = q.text(2);
-            e.status = q.text(3);
-            e.currency = q.text(4);
-            e.created_at = q.text(5);
-            e.updated_at = q.text(6);
-            e.grand_total = q.real(7);
-            e.amount_paid = std::max(0.0, q.real(8));
-            e.signed_fiscally = q.integer(9) != 0;
-            const bool owes = e.status != QLatin1String("paid") && e.status != QLatin1String("void") &&
-                              e.doc_type != QLatin1String("receipt") && e.doc_type != QLatin1String("quote") &&
-                              e.doc_type != QLatin1String("delivery_note");
-            e.balance_due = owes ? std::max(0.0, e.grand_total - e.amount_paid) : 0.0;
-            out.push_back(std::move(e));
-        }
+        readEntries(q, out);
         return out;
     }
+
+    std::vector<DocumentArchiveEntry> page(const QString &tenantId, const DocumentQuery &query,
+                                           const DocumentListKey &after, int limit, int skip)
+    {
+        std::vector<DocumentArchiveEntry> out;
+        QMutexLocker lock(&mutex());
+        if (!connection() || limit <= 0) return out;
+        const DocumentFilter f = documentFilter(tenantId, query);
+        QString sql = QString::fromLatin1(kEntryColumns) + listIndexFor(query) + f.where;
+        if (!after.isNull()) sql += QStringLiteral(" AND (created_at < ? OR (created_at = ? AND id < ?))");
+        sql += QStringLiteral(" ORDER BY created_at DESC, id DESC LIMIT %1").arg(limit);
+        if (after.isNull() && skip > 0) sql += QStringLiteral(" OFFSET %1").arg(skip);
+        SqlStatement q(connection(), sql);
+        int at = 1;
+        for (const QString &value : f.values)
+            q.bind(at++, value);
+        if (!after.isNull()) {
+            q.bind(at, after.createdAt).bind(at + 1, after.createdAt).bind(at + 2, after.id);
+        }
+        out.reserve(std::size_t(limit));
+        readEntries(q, out);
+        return out;
+    }
+
+    int count(const QString &tenantId, const DocumentQuery &query, const DocumentListKey &before)
+    {
+        QMutexLocker lock(&mutex());
+        if (!connection()) return 0;
+        const DocumentFilter f = documentFilter(tenantId, query);
+        // Without a period, a party or a place, the running totals of each
+        // kind and status answer at once: no walk over the documents.
+        const bool byKindAndStatus = before.isNull() && query.from.isEmpty() && query.until.isEmpty() &&
+                                     query.customerId.isEmpty() && query.sourceDocId.isEmpty() && !query.undated;
+        QString sql = byKindAndStatus ? QStringLiteral("SELECT TOTAL(doc_count) FROM document_totals ") + f.where
+                                      : QStringLiteral("SELECT COUNT(*) FROM documents") + listIndexFor(query) + f.where;
+        if (!before.isNull()) sql += QStringLiteral(" AND (created_at > ? OR (created_at = ? AND id > ?))");
+        SqlStatement q(connection(), sql);
+        int at = 1;
+        for (const QString &value : f.values)
+            q.bind(at++, value);
+        if (!before.isNull()) q.bind(at, before.createdAt).bind(at + 1, before.createdAt).bind(at + 2, before.id);
+        return q.next() ? int(q.integer(0)) : 0;
+    }
+};
+
+// The documents table read directly: plain columns without opening a row,
+// and the two sealed texts the archive searches opened on their own.
+class ArchiveReads : public PlainReads {
+public:
+    ArchiveReads(VaultCore &core, DataTables &tables) : PlainReads(core), m_tables(tables) {}
 
     std::vector<DocumentArchiveText> texts(const QString &tenantId, int offset, int limit)
     {
@@ -318,6 +387,17 @@ std::vector<DocumentArchiveText> DocumentArchive::archiveTexts(const QString &te
 std::vector<FinancialDocument> DocumentArchive::documentsByIds(const QString &tenantId, const QStringList &ids)
 {
     return ArchiveReads(m_core, m_tables).documents(tenantId, ids);
+}
+
+std::vector<DocumentArchiveEntry> DocumentListPages::page(const QString &tenantId, const DocumentQuery &query,
+                                                          const DocumentListKey &after, int limit, int skip)
+{
+    return PlainReads(m_core).page(tenantId, query, after, limit, skip);
+}
+
+int DocumentListPages::count(const QString &tenantId, const DocumentQuery &query, const DocumentListKey &before)
+{
+    return PlainReads(m_core).count(tenantId, query, before);
 }
 
 DocumentArchiveFigures DocumentArchive::archiveFigures(const QString &tenantId)

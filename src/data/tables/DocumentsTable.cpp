@@ -1,4 +1,5 @@
 #include "data/tables/DocumentsTable.h"
+#include "data/tables/DocumentFilter.h"
 
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/ProductCostsReadOnce.h"
@@ -171,15 +172,11 @@ constexpr char kOnAccount[] =
 constexpr char kCanOwe[] = "(doc_type = 'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR "
                            "(doc_type <> 'receipt' AND status <> 'paid'))";
 
-// WHERE clause and its bound values for a query.
-struct Filter {
-    QString where;
-    QStringList values;
-};
+} // namespace
 
-Filter filterFor(const QString &tenantId, const DocumentQuery &q)
+DocumentFilter documentFilter(const QString &tenantId, const DocumentQuery &q)
 {
-    Filter f;
+    DocumentFilter f;
     f.where = QStringLiteral("WHERE tenant_id = ?");
     f.values << tenantId;
     if (!q.docType.isEmpty()) {
@@ -223,8 +220,6 @@ Filter filterFor(const QString &tenantId, const DocumentQuery &q)
             " AND date(julianday(substr(created_at, 1, 10))) IS NOT substr(created_at, 1, 10)");
     return f;
 }
-
-} // namespace
 
 QString DocumentsTable::numberPrefix(const QString &docType)
 {
@@ -296,7 +291,7 @@ void DocumentsTable::forEach(const QString &tenantId, const DocumentQuery &query
 {
     QMutexLocker lock(&mutex());
     if (!connection()) return;
-    const Filter f = filterFor(tenantId, query);
+    const DocumentFilter f = documentFilter(tenantId, query);
     // An empty text in place of the sealed lines: nothing to read or open.
     static const QString withoutLines = [] {
         QString sql = selectSql();
@@ -571,7 +566,7 @@ DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQue
     DocumentTotals t;
     QMutexLocker lock(&mutex());
     if (!connection()) return t;
-    const Filter f = filterFor(tenantId, query);
+    const DocumentFilter f = documentFilter(tenantId, query);
     QString from = QStringLiteral("documents ") + f.where;
     if (query.limit > 0)
         from = QStringLiteral("(SELECT * FROM documents %1 ORDER BY created_at DESC LIMIT %2 OFFSET %3)")

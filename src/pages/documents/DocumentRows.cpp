@@ -262,6 +262,15 @@ QString DocumentRows::stamp(const Row &row, Text which) const
     return QString::fromUtf8(m_texts.constData() + from, row.length[which]);
 }
 
+bool DocumentRows::sameCreated(int a, int b) const
+{
+    const Row &x = m_rows[std::size_t(a)];
+    const Row &y = m_rows[std::size_t(b)];
+    if (x.stampForm[0] != AsText && y.stampForm[0] != AsText)
+        return x.stampForm[0] == y.stampForm[0] && x.moment[0] == y.moment[0];
+    return stamp(x, Created) == stamp(y, Created);
+}
+
 DocumentArchiveEntry DocumentRows::entry(int key) const
 {
     const Row &row = m_rows[std::size_t(key)];

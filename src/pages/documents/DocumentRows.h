@@ -61,6 +61,8 @@ public:
     DocumentArchiveEntry entry(int key) const;
     QString id(int key) const { return m_ids.at(key); }
     QString createdAt(int key) const { return stamp(m_rows[std::size_t(key)], Created); }
+    // Whether two rows were created at the same moment, written alike.
+    bool sameCreated(int a, int b) const;
     // Kind (its index in the kind table, or the table's size for any other
     // kind), "Paid / Finalized" and void, for the filters.
     int kind(int key) const { return m_rows[std::size_t(key)].kind; }

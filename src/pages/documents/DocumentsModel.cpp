@@ -35,6 +35,23 @@ QString partyOf(const QString &party, const QString &docType)
 
 DocumentsModel::DocumentsModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+void DocumentsModel::setScreenReader(ScreenReader reader)
+{
+    m_reader = std::move(reader);
+    m_narrowable = false;
+    applyFilter();
+}
+
+namespace {
+
+// The list's order: newest first, the higher id first within a moment.
+bool comesBefore(const DocumentArchiveEntry &a, const DocumentArchiveEntry &b)
+{
+    return a.created_at != b.created_at ? a.created_at > b.created_at : a.id > b.id;
+}
+
+} // namespace
+
 QString DocumentsModel::money(double value)
 {
     static const QLocale english(QLocale::English);
@@ -67,6 +84,7 @@ void DocumentsModel::forgetRows()
     m_shownHead = 0;
     m_withoutTexts = 0;
     m_newestUpdate.clear();
+    m_listedDownTo.clear();
 }
 
 void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
@@ -87,6 +105,7 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
     const std::vector<Row> rows = buildRows(std::move(entries));
     for (const Row &r : rows)
         if (m_rows.keyOf(r.entry.id) < 0) m_order.push_back(fileRow(r));
+    m_listedDownTo = m_order.empty() ? QString() : m_rows.createdAt(m_order.back());
     endResetModel();
     m_narrowable = false;
     applyFilter();
@@ -198,8 +217,10 @@ int DocumentsModel::appendRows(std::vector<Row> rows)
         if (m_rows.keyOf(r.entry.id) >= 0) continue;
         m_order.push_back(fileRow(r));
     }
+    if (!rows.empty()) m_listedDownTo = rows.back().entry.created_at;
     const int added = int(m_order.size() - first);
-    if (added) {
+    // Read a screen at a time, the list already counts them.
+    if (added && !screened()) {
         // Older rows come after every row listed, so those the filter takes
         // are appended to the rows shown: the view inserts them instead of
         // laying out the whole archive again for each batch.
@@ -224,6 +245,16 @@ QString DocumentsModel::oldestCreated() const
 void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &changed)
 {
     if (changed.empty()) return;
+    const bool onScreen = screened();
+    std::vector<int> before;
+    std::vector<QString> created;
+    if (onScreen) {
+        for (const DocumentArchiveEntry &e : changed) {
+            const int key = m_rows.keyOf(e.id);
+            before.push_back(key < 0 ? -1 : passesKindAndStatus(key) ? 1 : 0);
+            created.push_back(key < 0 ? QString() : m_rows.createdAt(key));
+        }
+    }
     // Rows already listed change in place and keep their keys; a new one
     // takes its place by time. No other row moves, so nothing is indexed
     // again however many documents are listed.
@@ -248,7 +279,152 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
             m_order.erase(std::find(m_order.begin(), m_order.end(), key));
             placeByTime(key);
         }
-        refileShown(key, moved);
+        if (!onScreen) refileShown(key, moved);
+    }
+    if (onScreen) updateScreen(changed, before, created);
+}
+
+DocumentQuery DocumentsModel::screenQuery() const
+{
+    DocumentQuery q;
+    // A kind wins over the segment.
+    if (!m_kind.isEmpty())
+        q.docType = m_kind;
+    else
+        q.docTypes = m_segmentKinds;
+    q.statusClass = m_statusMode == 1   ? DocumentQuery::StatusClass::Settled
+                    : m_statusMode == 2 ? DocumentQuery::StatusClass::Open
+                                        : DocumentQuery::StatusClass::Any;
+    return q;
+}
+
+void DocumentsModel::readScreenCount()
+{
+    m_query = screenQuery();
+    // With no document listed there is none to count.
+    m_count = m_order.empty() ? 0 : std::max(0, m_reader.count(m_query, {}));
+    m_window.clear();
+    m_windowFirst = 0;
+}
+
+void DocumentsModel::resetScreen()
+{
+    beginResetModel();
+    readScreenCount();
+    endResetModel();
+}
+
+const DocumentArchiveEntry *DocumentsModel::screenEntry(int row) const
+{
+    if (row < 0 || row >= m_count) return nullptr;
+    const int held = int(m_window.size());
+    if (row < m_windowFirst || row >= m_windowFirst + held) {
+        if (held > 0 && row == m_windowFirst + held) {
+            // Scrolling on: the next screen from where the rows held end.
+            std::vector<DocumentArchiveEntry> more =
+                m_reader.page(m_query, DocumentListKey::of(m_window.back()), kScreenRows, 0);
+            std::move(more.begin(), more.end(), std::back_inserter(m_window));
+            const int over = int(m_window.size()) - kHeldScreenRows;
+            if (over > 0) {
+                m_window.erase(m_window.begin(), m_window.begin() + over);
+                m_windowFirst += over;
+            }
+        } else {
+            // A jump: the screen about the row. The rows held for the search
+            // tell the moment it is at and the row that moment starts on
+            // when they are every document the filter takes; the screen is
+            // then read on from that moment. Otherwise it is counted down
+            // from the top.
+            const int first = std::max(0, row - kScreenRows / 4);
+            int momentRow = -1;
+            const QString moment = momentOfRow(first, &momentRow);
+            if (!moment.isEmpty() && first - momentRow <= kHeldScreenRows) {
+                m_window = m_reader.page(m_query, {moment, QString(QChar(0xFFFF))}, kScreenRows + first - momentRow, 0);
+                m_windowFirst = momentRow;
+            } else {
+                m_window = m_reader.page(m_query, {}, kScreenRows, first);
+                m_windowFirst = first;
+            }
+        }
+    }
+    const int at = row - m_windowFirst;
+    return at >= 0 && at < int(m_window.size()) ? &m_window[std::size_t(at)] : nullptr;
+}
+
+QString DocumentsModel::momentOfRow(int row, int *momentRow) const
+{
+    int seen = 0, start = 0, previous = -1, found = -1;
+    for (int key : m_order) {
+        if (!passesKindAndStatus(key)) continue;
+        if (previous < 0 || !m_rows.sameCreated(previous, key)) start = seen;
+        if (seen == row && found < 0) {
+            found = key;
+            *momentRow = start;
+        }
+        previous = key;
+        ++seen;
+    }
+    // Rows not listed yet, or listed since the count: the vault counts.
+    return found >= 0 && seen == m_count ? m_rows.createdAt(found) : QString();
+}
+
+void DocumentsModel::insertOnScreen(const DocumentArchiveEntry &e)
+{
+    const int held = int(m_window.size());
+    int row = 0;
+    if (held == 0) {
+        row = std::clamp(m_reader.count(m_query, DocumentListKey::of(e)), 0, m_count);
+    } else if (comesBefore(e, m_window.front())) {
+        // Above the rows held: they move down by one.
+        row = m_windowFirst == 0 ? 0 : std::clamp(m_reader.count(m_query, DocumentListKey::of(e)), 0, m_windowFirst);
+        if (row == 0 && m_windowFirst == 0) m_window.insert(m_window.begin(), e);
+        else ++m_windowFirst;
+    } else if (comesBefore(m_window.back(), e) && m_windowFirst + held < m_count) {
+        // Below them, among rows not read: it is read when scrolled to.
+        row = std::clamp(m_reader.count(m_query, DocumentListKey::of(e)), m_windowFirst + held, m_count);
+    } else {
+        const auto at = std::lower_bound(m_window.begin(), m_window.end(), e, comesBefore);
+        row = m_windowFirst + int(at - m_window.begin());
+        m_window.insert(at, e);
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    ++m_count;
+    endInsertRows();
+}
+
+void DocumentsModel::updateScreen(const std::vector<DocumentArchiveEntry> &changed, const std::vector<int> &before,
+                                  const std::vector<QString> &created)
+{
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        const DocumentArchiveEntry &e = changed[i];
+        const bool takes = passesKindAndStatus(m_rows.keyOf(e.id));
+        const auto held = std::find_if(m_window.begin(), m_window.end(),
+                                       [&e](const DocumentArchiveEntry &w) { return w.id == e.id; });
+        if (held != m_window.end()) {
+            const int row = m_windowFirst + int(held - m_window.begin());
+            if (takes && held->created_at == e.created_at) {
+                *held = e;
+                emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+                continue;
+            }
+            beginRemoveRows(QModelIndex(), row, row);
+            m_window.erase(held);
+            --m_count;
+            endRemoveRows();
+            if (takes) insertOnScreen(e);
+            continue;
+        }
+        // Not among the rows held.
+        const int was = before[i];
+        if (was == 0 && !takes) continue;
+        if (was == 1 && takes && created[i] == e.created_at) continue; // in place, not read yet
+        // A document older than every row listed yet was there before and
+        // its row is not known; so is the row of one that left unread.
+        if ((was < 0 && !m_listedDownTo.isEmpty() && e.created_at <= m_listedDownTo) || was == 1) {
+            resetScreen();
+            return;
+        }
+        if (takes) insertOnScreen(e);
     }
 }
 
@@ -425,8 +601,7 @@ void DocumentsModel::setFiscalSigning(bool available)
 {
     if (available == m_fiscalSigning) return;
     m_fiscalSigning = available;
-    if (!m_visible.empty())
-        emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
+    if (rowCount() > 0) emit dataChanged(index(0, ActionsColumn), index(rowCount() - 1, ActionsColumn));
 }
 
 void DocumentsModel::setRights(int invoices, int payments, bool statements)
@@ -435,16 +610,14 @@ void DocumentsModel::setRights(int invoices, int payments, bool statements)
     m_invoices = invoices;
     m_payments = payments;
     m_statements = statements;
-    if (!m_visible.empty())
-        emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
+    if (rowCount() > 0) emit dataChanged(index(0, ActionsColumn), index(rowCount() - 1, ActionsColumn));
 }
 
 void DocumentsModel::setMessaging(bool withGateway)
 {
     if (withGateway == m_withGateway) return;
     m_withGateway = withGateway;
-    if (!m_visible.empty())
-        emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
+    if (rowCount() > 0) emit dataChanged(index(0, ActionsColumn), index(rowCount() - 1, ActionsColumn));
 }
 
 bool DocumentsModel::passesKindAndStatus(int key) const
@@ -474,6 +647,15 @@ bool DocumentsModel::accepts(int key) const
 void DocumentsModel::applyFilter()
 {
     beginResetModel();
+    if (screened()) {
+        // The list a screen at a time; the rows a search narrows start again
+        // from every row.
+        m_visible.clear();
+        readScreenCount();
+        m_narrowable = false;
+        endResetModel();
+        return;
+    }
     if (m_narrowable && m_searchBytes.isEmpty()) {
         std::vector<int> kept;
         kept.reserve(m_visible.size());
@@ -521,10 +703,22 @@ void DocumentsModel::applyFilter()
 
 const DocumentArchiveEntry *DocumentsModel::entryAt(int row) const
 {
+    if (screened()) {
+        const DocumentArchiveEntry *e = screenEntry(row);
+        return e ? keepShown(m_ids.intern(e->id), *e) : nullptr;
+    }
     if (row < 0 || row >= int(m_visible.size())) return nullptr;
     const int key = m_visible[std::size_t(row)];
+    const auto it = m_shown.find(key);
+    return it != m_shown.end() ? &it->second : keepShown(key, m_rows.entry(key));
+}
+
+const DocumentArchiveEntry *DocumentsModel::keepShown(int key, const DocumentArchiveEntry &entry) const
+{
     auto it = m_shown.find(key);
-    if (it == m_shown.end()) {
+    if (it != m_shown.end()) {
+        it->second = entry;
+    } else {
         // The oldest asked for goes first once the cache is full.
         while (int(m_shown.size()) >= kShownEntries && m_shownHead < m_shownOrder.size())
             m_shown.erase(m_shownOrder[m_shownHead++]);
@@ -533,14 +727,23 @@ const DocumentArchiveEntry *DocumentsModel::entryAt(int row) const
             m_shownHead = 0;
         }
         m_shownOrder.push_back(key);
-        it = m_shown.emplace(key, m_rows.entry(key)).first;
+        it = m_shown.emplace(key, entry).first;
     }
     return &it->second;
 }
 
+QString DocumentsModel::idAt(int row) const
+{
+    if (screened()) {
+        const DocumentArchiveEntry *e = screenEntry(row);
+        return e ? e->id : QString();
+    }
+    return row >= 0 && row < int(m_visible.size()) ? m_rows.id(m_visible[std::size_t(row)]) : QString();
+}
+
 const DocumentArchiveText *DocumentsModel::shownTexts(int row) const
 {
-    const QString id = m_rows.id(m_visible[std::size_t(row)]);
+    const QString id = idAt(row);
     auto it = m_opened.constFind(id);
     if (it == m_opened.cend()) {
         fetchAround(row);
@@ -551,6 +754,11 @@ const DocumentArchiveText *DocumentsModel::shownTexts(int row) const
 
 int DocumentsModel::rowOfId(const QString &id) const
 {
+    if (screened()) {
+        const auto it = std::find_if(m_window.begin(), m_window.end(),
+                                     [&id](const DocumentArchiveEntry &e) { return e.id == id; });
+        return it == m_window.end() ? -1 : m_windowFirst + int(it - m_window.begin());
+    }
     const int key = m_rows.keyOf(id);
     if (key < 0) return -1;
     const auto it = std::find(m_visible.begin(), m_visible.end(), key);
@@ -564,9 +772,9 @@ void DocumentsModel::fetchAround(int row) const
     // screen the view is about to paint.
     QStringList ids;
     const int first = std::max(0, row - kFetchBlock / 4);
-    for (int r = first; r < int(m_visible.size()) && ids.size() < kFetchBlock; ++r) {
-        const QString id = m_rows.id(m_visible[std::size_t(r)]);
-        if (!m_opened.contains(id)) ids << id;
+    for (int r = first; r < rowCount() && ids.size() < kFetchBlock; ++r) {
+        const QString id = idAt(r);
+        if (!id.isEmpty() && !m_opened.contains(id)) ids << id;
     }
     if (ids.isEmpty()) return;
     // Filling in what a row shows changes no row's place: no refilter here.
@@ -610,7 +818,8 @@ QVariantList DocumentsModel::actionsFor(int row) const
 
 int DocumentsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_visible.size());
+    if (parent.isValid()) return 0;
+    return screened() ? m_count : int(m_visible.size());
 }
 
 int DocumentsModel::columnCount(const QModelIndex &parent) const

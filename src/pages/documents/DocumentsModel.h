@@ -1,7 +1,11 @@
-// The documents archive as a model over the vault's plain document columns:
-// every document of the business is a row of a few plain values (what the
-// vault's index of the list holds), filtered in memory by kind, segment,
-// status and search text, so a keystroke never reads the vault. No row keeps
+// The documents archive as a model over the vault's plain document columns.
+// Without a search text the list is read from the vault a screen at a time
+// (its kind, segment and status filters are the read's own conditions), a
+// few hundred rows about those in view held, more read as the view scrolls.
+// A search looks through every document: each is a row of a few plain
+// values (what the vault's index of the list holds), filtered in memory by
+// kind, segment, status and search text, so a keystroke never reads the
+// vault. No row keeps
 // its sealed party and notes: the search finds them through the search index
 // (their lowered texts by document id, built on a worker and filed here),
 // and the view's rows open theirs when asked for, a block at a time, into a
@@ -10,6 +14,7 @@
 // or a changed one is filed without touching the others.
 #pragma once
 
+#include "data/documents/DocumentListPages.h"
 #include "records/DocumentArchive.h"
 #include "pages/documents/DocumentRows.h"
 #include "pages/documents/DocumentTextIndex.h"
@@ -71,8 +76,24 @@ public:
     // Reads the party, notes and fiscal mark of the documents with these ids.
     using Fetcher = std::function<std::vector<DocumentArchiveText>(const QStringList &ids)>;
 
+    // Reads the list a screen at a time as its filters take it, and how
+    // many documents come before a place (none: how many it takes in all).
+    struct ScreenReader {
+        std::function<std::vector<DocumentArchiveEntry>(const DocumentQuery &, const DocumentListKey &after,
+                                                        int limit, int skip)>
+            page;
+        std::function<int(const DocumentQuery &, const DocumentListKey &before)> count;
+    };
+
     explicit DocumentsModel(QObject *parent = nullptr);
     void setFetcher(Fetcher fetcher) { m_fetch = std::move(fetcher); }
+    // With a reader, the list without a search text is read through it; a
+    // model without one lists what it is handed.
+    void setScreenReader(ScreenReader reader);
+    // The rows read at most about those in view.
+    static constexpr int kScreenRows = 100;
+    static constexpr int kHeldScreenRows = 600;
+    int heldScreenRows() const { return int(m_window.size()); }
 
     // Every document, newest first; the rows are rebuilt.
     void setEntries(std::vector<DocumentArchiveEntry> entries);
@@ -159,11 +180,41 @@ private:
     // Marks the rows of these documents searchable; whether any is listed.
     bool markIndexed(const std::vector<QString> &ids);
     void forgetRows();
+    // Read a screen at a time: no search text and a reader.
+    bool screened() const { return m_reader.page && m_searchBytes.isEmpty(); }
+    DocumentQuery screenQuery() const;
+    // The count of the filter now, the rows held forgotten (inside a reset).
+    void readScreenCount();
+    void resetScreen();
+    // The row's document in the list read a screen at a time, read when it
+    // is not held.
+    const DocumentArchiveEntry *screenEntry(int row) const;
+    // What a refresh changed, shown on the screen read: each document's row
+    // in, out or moved alone. `before` says what the list held of each
+    // before it was filed: -1 nothing, 0 a row the filter did not take,
+    // 1 one it took; `created` its moment then.
+    void updateScreen(const std::vector<DocumentArchiveEntry> &changed, const std::vector<int> &before,
+                      const std::vector<QString> &created);
+    void insertOnScreen(const DocumentArchiveEntry &e);
+    // The moment of the screened list's row, and the row that moment starts
+    // on, from the rows held; empty when they are not the whole list.
+    QString momentOfRow(int row, int *momentRow) const;
+    QString idAt(int row) const;
+    const DocumentArchiveEntry *keepShown(int key, const DocumentArchiveEntry &entry) const;
 
     Fetcher m_fetch;
+    ScreenReader m_reader;
+    DocumentQuery m_query;
+    int m_count = 0; // rows of the screened list
+    // Every document from the newest down to this moment is listed (those
+    // of a later refresh aside): one not listed above it is new.
+    QString m_listedDownTo;
+    // The rows held of it: m_window[i] is row m_windowFirst + i.
+    mutable int m_windowFirst = 0;
+    mutable std::vector<DocumentArchiveEntry> m_window;
     // The documents' ids, held once for the rows and the search index: a
     // row's key is its document's number here, so a hit of the index is a row.
-    IdPool m_ids;
+    mutable IdPool m_ids;
     DocumentTextIndex m_index{m_ids};
     // Opened texts of rows shown, the oldest opened first out.
     mutable QHash<QString, DocumentArchiveText> m_opened;

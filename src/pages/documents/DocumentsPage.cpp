@@ -90,6 +90,16 @@ DocumentsPage::DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QW
     m_model->setFetcher([this](const QStringList &ids) {
         return m_vault ? m_vault->archiveTexts(m_tenant, ids) : std::vector<DocumentArchiveText>{};
     });
+    // The list without a search text is read from the vault a screen at a time.
+    if (m_vault) {
+        m_model->setScreenReader(
+            {[this](const DocumentQuery &query, const DocumentListKey &after, int limit, int skip) {
+                 return DocumentListPages(*m_vault).page(m_tenant, query, after, limit, skip);
+             },
+             [this](const DocumentQuery &query, const DocumentListKey &before) {
+                 return DocumentListPages(*m_vault).count(m_tenant, query, before);
+             }});
+    }
     m_indexTimer = new QTimer(this);
     m_indexTimer->setInterval(0);
     connect(m_indexTimer, &QTimer::timeout, this, &DocumentsPage::indexStep);
@@ -433,7 +443,8 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     desks->addWidget(m_projectsButton);
     filters->addLayout(desks);
     layout->addLayout(filters);
-    // Filtering never reads the vault: the model filters the rows it holds.
+    // A filter without a search text reads the first screen it takes; a
+    // search filters the rows the model holds and never reads the vault.
     connect(m_searchEdit, &QLineEdit::textChanged, this, &DocumentsPage::applyFilters);
     connect(m_kindFilter, &QComboBox::currentIndexChanged, this, &DocumentsPage::applyFilters);
     connect(m_statusFilter, &QComboBox::currentIndexChanged, this, &DocumentsPage::applyFilters);

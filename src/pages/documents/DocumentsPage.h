@@ -2,10 +2,11 @@
 // document and financial statement of the business, with its cards,
 // segments, filters and table, and the dialogs that work on documents
 // (editor, payments, goods received, statements, PDF and print,
-// conversions; the toolbar opens the recurring, RFQ and project desks). The table is a view over the vault's
-// plain document columns; a keystroke filters it without reading the vault,
-// and a vault change reloads only the documents that moved (a hidden page
-// waits until it is shown).
+// conversions; the toolbar opens the recurring, RFQ and project desks). The
+// table is a view over the vault's plain document columns, read a screen at
+// a time as its filters take them; a keystroke of a search filters the rows
+// held without reading the vault, and a vault change reloads only the
+// documents that moved (a hidden page waits until it is shown).
 #pragma once
 
 #include "records/DocumentArchive.h"
