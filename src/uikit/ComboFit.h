@@ -68,7 +68,8 @@ inline int widestEntry(const QFontMetrics &fm, const QComboBox *combo)
     return widest;
 }
 
-inline int comboWidthForEntries(QComboBox *combo)
+// The least width at which the box shows `widest` px of text beside its arrow.
+inline int comboWidthForTextWidth(QComboBox *combo, int widest)
 {
     combo->ensurePolished();
     QStyleOptionComboBox option;
@@ -80,9 +81,14 @@ inline int comboWidthForEntries(QComboBox *combo)
     option.rect = QRect(0, 0, probe, std::max(combo->height(), 30));
     const int field =
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-    const QFontMetrics fm(combo->font());
-    const int widest = std::max(fm.horizontalAdvance(combo->currentText()), widestEntry(fm, combo));
     return widest + (probe - field) + 2;
+}
+
+inline int comboWidthForEntries(QComboBox *combo)
+{
+    const QFontMetrics fm(combo->font());
+    return comboWidthForTextWidth(combo,
+                                  std::max(fm.horizontalAdvance(combo->currentText()), widestEntry(fm, combo)));
 }
 
 namespace detail {

@@ -11,6 +11,7 @@
 #include "vault/ReadConnection.h"
 #include "vault/SqlHelpers.h"
 #include "uikit/TableFit.h"
+#include "uikit/ComboFit.h"
 #include "uikit/FlowLayout.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
@@ -435,8 +436,14 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     // The archive's two desks sit with its filters; the filters give way to
     // their least widths, and on a narrow page the desks continue on a line
     // of their own under them, each with its whole caption.
-    for (QComboBox *filter : {m_kindFilter, m_statusFilter})
+    // Each shows its "All …" choice whole in the font it is drawn in; longer
+    // choices may be elided.
+    for (QComboBox *filter : {m_kindFilter, m_statusFilter}) {
         filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        filter->setMinimumWidth(std::max(
+            filter->minimumWidth(),
+            comboWidthForTextWidth(filter, QFontMetrics(filter->font()).horizontalAdvance(filter->itemText(0)))));
+    }
     auto *desks = new FlowLayout(nullptr, 10, 8);
     desks->setRightAligned(true);
     desks->addWidget(m_rfqButton);
