@@ -24,12 +24,13 @@ struct DocumentListKey {
     QString id;
     bool isNull() const { return id.isEmpty(); }
     static DocumentListKey of(const DocumentArchiveEntry &e) { return {e.created_at, e.id}; }
-    // Whether `e` comes after this place in the list.
-    bool before(const DocumentArchiveEntry &e) const
-    {
-        return isNull() || e.created_at < createdAt || (e.created_at == createdAt && e.id < id);
-    }
 };
+
+// The list's order: whether `a` is listed above `b`.
+inline bool listedBefore(const DocumentArchiveEntry &a, const DocumentArchiveEntry &b)
+{
+    return a.created_at != b.created_at ? a.created_at > b.created_at : a.id > b.id;
+}
 
 class DocumentListPages {
 public:

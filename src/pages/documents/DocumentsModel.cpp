@@ -42,16 +42,6 @@ void DocumentsModel::setScreenReader(ScreenReader reader)
     applyFilter();
 }
 
-namespace {
-
-// The list's order: newest first, the higher id first within a moment.
-bool comesBefore(const DocumentArchiveEntry &a, const DocumentArchiveEntry &b)
-{
-    return a.created_at != b.created_at ? a.created_at > b.created_at : a.id > b.id;
-}
-
-} // namespace
-
 QString DocumentsModel::money(double value)
 {
     static const QLocale english(QLocale::English);
@@ -374,16 +364,16 @@ void DocumentsModel::insertOnScreen(const DocumentArchiveEntry &e)
     int row = 0;
     if (held == 0) {
         row = std::clamp(m_reader.count(m_query, DocumentListKey::of(e)), 0, m_count);
-    } else if (comesBefore(e, m_window.front())) {
+    } else if (listedBefore(e, m_window.front())) {
         // Above the rows held: they move down by one.
         row = m_windowFirst == 0 ? 0 : std::clamp(m_reader.count(m_query, DocumentListKey::of(e)), 0, m_windowFirst);
         if (row == 0 && m_windowFirst == 0) m_window.insert(m_window.begin(), e);
         else ++m_windowFirst;
-    } else if (comesBefore(m_window.back(), e) && m_windowFirst + held < m_count) {
+    } else if (listedBefore(m_window.back(), e) && m_windowFirst + held < m_count) {
         // Below them, among rows not read: it is read when scrolled to.
         row = std::clamp(m_reader.count(m_query, DocumentListKey::of(e)), m_windowFirst + held, m_count);
     } else {
-        const auto at = std::lower_bound(m_window.begin(), m_window.end(), e, comesBefore);
+        const auto at = std::lower_bound(m_window.begin(), m_window.end(), e, listedBefore);
         row = m_windowFirst + int(at - m_window.begin());
         m_window.insert(at, e);
     }
