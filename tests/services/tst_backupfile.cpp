@@ -11,6 +11,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "services/backup/BackupFormat.h"
+#include "services/backup/RowText.h"
 #include "services/backup/VaultBackup.h"
 #include "vault/BusinessScope.h"
 #include "vault/SqlHelpers.h"
@@ -26,7 +27,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -289,6 +292,139 @@ private slots:
         QVERIFY(parsed.isObject());
         QCOMPARE(parsed.object().value(QStringLiteral("documents")).toArray().size(), 3);
         QCOMPARE(parsed.toJson(QJsonDocument::Compact), json);
+    }
+
+    // Texts and numbers the compact writer treats each its own way.
+    static void textsAndNumbers(bool anyNumber)
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::newRow("plain") << QStringLiteral("Amina Otieno") << 12.5;
+        QTest::newRow("quotes, backslash, slash") << QStringLiteral("a \"b\" \\ c/d") << 0.1;
+        QTest::newRow("control characters") << QStringLiteral("line\nnext\ttab\r\x01\x1f end") << 1e11;
+        QTest::newRow("accents and signs") << QStringLiteral("b\u00e4ckup \u20ac \u00f1") << 1.0 / 3;
+        QTest::newRow("outside the basic plane") << QStringLiteral("cake \U0001F382") << 333333333333.33;
+        QTest::newRow("lone surrogate") << (QString(QChar(0xD800)) + QStringLiteral("x")) << 1e-7;
+        QTest::newRow("empty, zero") << QString() << 0.0;
+        if (!anyNumber) return;
+        QTest::newRow("whole, past 2^50") << QStringLiteral("a") << 1e15;
+        QTest::newRow("2^53") << QStringLiteral("b") << 9007199254740992.0;
+        QTest::newRow("past 2^53") << QStringLiteral("c") << 9007199254740994.0;
+        QTest::newRow("past the whole numbers") << QStringLiteral("d") << 1e21;
+        QTest::newRow("negative zero") << QStringLiteral("e") << -0.0;
+        QTest::newRow("negative, small") << QStringLiteral("f") << -1e-7;
+        QTest::newRow("not a number") << QStringLiteral("g") << std::nan("");
+        QTest::newRow("infinite") << QStringLiteral("h") << -std::numeric_limits<double>::infinity();
+    }
+
+    void aRecordsTextIsWhatTheCompactWriterGives_data() { textsAndNumbers(true); }
+
+    void aRecordsTextIsWhatTheCompactWriterGives()
+    {
+        // The text made straight from a record's fields against the text of
+        // its JSON object: every key, the derived ones and the renamed ones.
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        DocumentLineItem line;
+        line.item_id = QStringLiteral("item-1");
+        line.name = text;
+        line.qty = number;
+        line.unit_price = number;
+        line.discount_percent = 5;
+        line.tax_rate = 16;
+        line.serial_numbers = {QStringLiteral("SN-1"), text};
+        line.warranty_months = 12;
+        FinancialDocument doc;
+        doc.id = QStringLiteral("doc-1");
+        doc.notes = text;
+        doc.grand_total = number;
+        doc.is_synced = true;
+        doc.metadata = QStringLiteral("{\"amount_paid\":1}");
+        doc.line_items = {line, DocumentLineItem{}};
+
+        QJsonObject object = FinancialDocument::toJson(doc);
+        object.remove(QStringLiteral("updated_at"));
+        object.insert(QStringLiteral("metadata_json"), object.take(QStringLiteral("metadata")));
+        QByteArray made = "[";
+        backup::rowtext::appendRecord(made, doc, {"updated_at"}, {{"metadata", "metadata_json"}});
+        made += ',';
+        backup::rowtext::appendRecord(made, line);
+        made += ']';
+        QCOMPARE(made, QJsonDocument(QJsonArray{object, DocumentLineItem::toJson(line)}).toJson(QJsonDocument::Compact));
+    }
+
+    void everyDocumentRowIsTheRecordsOwnJson_data() { textsAndNumbers(false); }
+
+    void everyDocumentRowIsTheRecordsOwnJson()
+    {
+        // The documents are written as text straight from their fields, more
+        // than one batch of them beside the reading: each row must be what
+        // the record's own writer gives, with the file's keys, and come back
+        // the same from a restore.
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        const QString tenant = source->currentTenantId();
+        constexpr int kDocuments = 300;
+        for (int i = 0; i < kDocuments; ++i) {
+            FinancialDocument doc;
+            doc.id = QStringLiteral("doc-%1").arg(i, 3, 10, QLatin1Char('0'));
+            doc.tenant_id = tenant;
+            doc.doc_type = QStringLiteral("invoice");
+            doc.doc_number = QStringLiteral("INV-%1").arg(i + 1);
+            doc.customer_name = text;
+            doc.notes = text + QString::number(i);
+            doc.metadata = QStringLiteral("{\"amount_paid\":%1}").arg(i);
+            doc.created_at = QStringLiteral("2026-12-20T10:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0'));
+            DocumentLineItem line;
+            line.item_id = QStringLiteral("item-1");
+            line.name = text;
+            line.qty = 1 + i % 3;
+            line.unit_price = number;
+            line.discount_percent = 5;
+            line.tax_rate = 16;
+            line.serial_numbers = {QStringLiteral("SN-%1").arg(i), text};
+            line.warranty_months = i % 2 * 12;
+            doc.line_items = {line, DocumentLineItem{}};
+            doc.subtotal = doc.grand_total = std::fabs(number) * line.qty;
+            QString refused;
+            QVERIFY2(source->saveDocument(doc, false, &refused), qPrintable(refused));
+        }
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(backup::exportBackup(*source, kPassword, &bytes, &error), qPrintable(error));
+        QByteArray json;
+        QVERIFY2(backup::openDocument(bytes, kPassword, *source, &json, &error), qPrintable(error));
+        const QJsonDocument parsed = QJsonDocument::fromJson(json);
+        QCOMPARE(parsed.toJson(QJsonDocument::Compact), json);
+
+        const QJsonArray rows = parsed.object().value(QStringLiteral("documents")).toArray();
+        const std::vector<FinancialDocument> listed = source->listDocuments(tenant, QString());
+        QCOMPARE(rows.size(), qsizetype(listed.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QJsonObject expected = FinancialDocument::toJson(listed[std::size_t(i)]);
+            expected.remove(QStringLiteral("updated_at"));
+            expected.remove(QStringLiteral("is_synced"));
+            expected.insert(QStringLiteral("metadata_json"), expected.take(QStringLiteral("metadata")));
+            const QByteArray want = QJsonDocument(expected).toJson(QJsonDocument::Compact);
+            QCOMPARE(QJsonDocument(rows.at(i).toObject()).toJson(QJsonDocument::Compact), want);
+            QVERIFY2(json.contains(want), qPrintable(listed[std::size_t(i)].id));
+        }
+
+        FreshVault<VaultDatabase> other;
+        QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+        const backup::RestoreOutcome outcome = backup::importBackup(*other, bytes, kPassword);
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        const std::vector<FinancialDocument> restored = other->listDocuments(other->currentTenantId(), QString());
+        QCOMPARE(restored.size(), listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            QCOMPARE(restored[i].id, listed[i].id);
+            QCOMPARE(restored[i].customer_name, listed[i].customer_name);
+            QCOMPARE(restored[i].notes, listed[i].notes);
+            QCOMPARE(restored[i].line_items, listed[i].line_items);
+        }
     }
 
     void sealsDifferEachTime()

@@ -18,10 +18,12 @@
 #include "data/sales/ZReportRestore.h"
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
+#include "data/tables/DocumentsTable.h"
 #include "data/tables/ProductCostsReadOnce.h"
 #include "services/BoundedHandOff.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
+#include "services/backup/RowText.h"
 #include "vault/BusinessScope.h"
 #include "vault/IssuedNumbers.h"
 #include "vault/ReadConnection.h"
@@ -61,12 +63,6 @@ namespace {
 // Where the vault keeps a business's seal key (VaultCore::businessSeal).
 constexpr char kBusinessSealKeyPrefix[] = "business_seal_key_";
 
-// Keys a row's own JSON has that the file writes under another name.
-struct KeyRename {
-    const char *record;
-    const char *file;
-};
-
 // One business table as the file carries it: the array key, the table the
 // rows live in (for the owner check of a restore), the words of a message,
 // the keys the record writes that stay out, and the renamed keys.
@@ -77,18 +73,6 @@ struct TableForm {
     std::initializer_list<const char *> dropped;
     std::initializer_list<KeyRename> renamed;
 };
-
-template <class T> QJsonObject rowToJson(const T &row, const TableForm &form)
-{
-    QJsonObject object = T::toJson(row);
-    for (const char *key : form.dropped)
-        object.remove(QLatin1String(key));
-    for (const KeyRename &r : form.renamed) {
-        const QJsonValue value = object.take(QLatin1String(r.record));
-        object.insert(QLatin1String(r.file), value);
-    }
-    return object;
-}
 
 QJsonObject withRecordKeys(QJsonObject object, const TableForm &form)
 {
@@ -755,6 +739,74 @@ void checkpointBesideTheTill(const QString &databasePath)
     sqlite3_close_v2(db);
 }
 
+// How the documents table stores a document's line items.
+const Column<FinancialDocument, QList<DocumentLineItem>> &linesColumn()
+{
+    static const auto column = [] {
+        Column<FinancialDocument, QList<DocumentLineItem>> found{};
+        std::apply(
+            [&found](const auto &...c) {
+                const auto take = [&found](const auto &candidate) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(candidate)>, std::decay_t<decltype(found)>>)
+                        if (candidate.member == &FinancialDocument::line_items) found = candidate;
+                };
+                (take(c), ...);
+            },
+            tableColumnsOf<FinancialDocument>);
+        return found;
+    }();
+    return column;
+}
+
+// The documents' line items as stored (sealed), read on the backup's
+// connection in the documents' own order beside their other columns.
+// Opening and parsing them is most of reading a document: handed over as
+// stored, that work runs on the threads that write the documents' text.
+class StoredLines {
+public:
+    StoredLines(sqlite3 *db, const QString &tenant)
+        : m_db(db), m_tenant(tenant),
+          m_inOrder(db, QStringLiteral("SELECT id, %1 FROM %2 WHERE tenant_id = ? ORDER BY created_at DESC;")
+                            .arg(linesColumn().columnName(), QLatin1String(tableNameOf<FinancialDocument>)))
+    {
+        m_inOrder.bind(1, tenant);
+    }
+
+    // The stored lines of the document read next. The two readings walk
+    // the same rows in the same order; should a row ever differ, its lines
+    // are looked up by its id instead.
+    QString take(const QString &id)
+    {
+        if (m_inOrder.isValid() && m_inOrder.next() && m_inOrder.text(0) == id) return m_inOrder.text(1);
+        SqlStatement byId(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE id = ? AND tenant_id = ?;")
+                                    .arg(linesColumn().columnName(), QLatin1String(tableNameOf<FinancialDocument>)));
+        byId.bind(1, id);
+        byId.bind(2, m_tenant);
+        return byId.next() ? byId.text(0) : QString();
+    }
+
+    // The lines of `doc` from their stored text, as the documents' reader
+    // opens them (a sealed text that cannot be opened reads as no lines);
+    // on any thread.
+    static void open(const VaultCore &vault, FinancialDocument &doc, const QString &stored)
+    {
+        const auto &column = linesColumn();
+        if (!column.isSealed) {
+            detail::takeColumnText(stored, doc.line_items);
+            return;
+        }
+        const QString context = QString::fromLatin1(column.ownContext ? column.ownContext
+                                                                      : sealContextOf<FinancialDocument>) +
+                                doc.id;
+        detail::takeColumnText(vault.decryptField(stored, context), doc.line_items);
+    }
+
+private:
+    sqlite3 *m_db;
+    QString m_tenant;
+    SqlStatement m_inOrder;
+};
+
 // `"key":value` as the compact writer puts a member of an object.
 QByteArray memberText(const QString &key, const QJsonValue &value)
 {
@@ -829,10 +881,14 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
         members.emplace_back(key, [&deflater, &root, key] { return deflater.write(memberText(key, root.value(key))); });
     const auto table = [&](const TableForm &form, auto &list) {
         members.emplace_back(QLatin1String(form.key), [&deflater, &form, &list] {
+            QByteArray row;
             bool ok = deflater.write(memberText(QLatin1String(form.key), QJsonArray()).chopped(1));
             for (std::size_t i = 0; ok && i < list.size(); ++i)
-                ok = (i == 0 || deflater.write(",", 1)) &&
-                     deflater.write(QJsonDocument(rowToJson(list[i], form)).toJson(QJsonDocument::Compact));
+            {
+                row.resize(0);
+                rowtext::appendRecord(row, list[i], form.dropped, form.renamed);
+                ok = (i == 0 || deflater.write(",", 1)) && deflater.write(row);
+            }
             list = {}; // written: its memory goes back before the next table
             return ok && deflater.write("]", 1);
         });
@@ -869,6 +925,8 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
         constexpr std::size_t kBatchesAhead = 3;
         std::deque<std::future<QByteArray>> texts;
         std::vector<FinancialDocument> batch;
+        std::vector<QString> batchLines;
+        StoredLines storedLines(reader->handle(), tenant);
         bool first = true;
         const auto writeOldest = [&] {
             const QByteArray text = texts.front().get();
@@ -877,27 +935,37 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
             first = false;
         };
         const auto send = [&] {
-            texts.push_back(std::async(std::launch::async, [rows = std::move(batch)] {
+            texts.push_back(std::async(std::launch::async,
+                                       [&vault, taken = std::move(batch), takenLines = std::move(batchLines)]() mutable {
+                // Held here, so the rows are let go of on this thread too.
+                std::vector<FinancialDocument> rows = std::move(taken);
+                const std::vector<QString> lines = std::move(takenLines);
                 QByteArray text;
-                for (const FinancialDocument &doc : rows) {
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    StoredLines::open(vault, rows[i], lines[i]);
                     if (!text.isEmpty()) text.append(',');
-                    text.append(QJsonDocument(rowToJson(doc, kDocuments)).toJson(QJsonDocument::Compact));
+                    rowtext::appendRecord(text, rows[i], kDocuments.dropped, kDocuments.renamed);
                 }
                 return text;
             }));
             batch = {};
             batch.reserve(kBatch);
+            batchLines = {};
+            batchLines.reserve(kBatch);
             while (ok && texts.size() > kBatchesAhead)
                 writeOldest();
         };
         qsizetype count = 0;
+        // Without their lines: those come by storedLines, still sealed.
+        constexpr bool kWithLines = false;
         vault.forEachDocument(*reader, tenant, [&](FinancialDocument &&doc) {
+            batchLines.push_back(storedLines.take(doc.id));
             batch.push_back(std::move(doc));
             if (batch.size() == kBatch) send();
             ++count;
             stopped = count % 5000 == 0 && !goesOn(goOn, stage);
             return ok && !stopped;
-        });
+        }, kWithLines);
         if (ok && !stopped && !batch.empty()) send();
         while (!texts.empty())
             writeOldest();
