@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -351,6 +352,30 @@ private slots:
         backup::rowtext::appendRecord(made, line);
         made += ']';
         QCOMPARE(made, QJsonDocument(QJsonArray{object, DocumentLineItem::toJson(line)}).toJson(QJsonDocument::Compact));
+    }
+
+    void fractionsAreWrittenAsTheCompactWriterWritesThem()
+    {
+        // Amounts, rates and shares of every size, and doubles of any bits.
+        QRandomGenerator random(20261230);
+        QList<double> numbers{0.0001, 0.00012345, 1e-5, 0.1, 2.675, 4503599627370495.5, -1e-300, 123456789.125};
+        for (int i = 0; i < 20000; ++i) {
+            numbers << double(random.bounded(quint64(100000000000000))) / 100.0
+                    << std::pow(10.0, random.bounded(28.0) - 12.0) / 3.0;
+            const quint64 bits = random.generate64();
+            double any = 0;
+            std::memcpy(&any, &bits, sizeof any);
+            numbers << any;
+        }
+        QByteArray made = "[";
+        QJsonArray array;
+        for (const double d : std::as_const(numbers)) {
+            if (made.size() > 1) made += ',';
+            backup::rowtext::appendNumber(made, d);
+            array.append(d);
+        }
+        made += ']';
+        QCOMPARE(made, QJsonDocument(array).toJson(QJsonDocument::Compact));
     }
 
     void everyDocumentRowIsTheRecordsOwnJson_data() { textsAndNumbers(false); }

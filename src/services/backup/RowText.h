@@ -51,22 +51,29 @@ inline void appendByWriter(QByteArray &out, const QJsonValue &value)
     out.append(text.constData() + 1, text.size() - 2);
 }
 
-inline void appendNumber(QByteArray &out, double d)
-{
-    if (!std::isfinite(d)) {
-        out.append("null", 4);
-    } else if (std::trunc(d) == d && std::fabs(d) <= kExactWhole) {
-        out.append(QByteArray::number(qint64(d)));
-    } else {
-        out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
-    }
-}
-
 inline void appendInteger(QByteArray &out, qint64 v)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     out.append(digits, qsizetype(end - digits));
+}
+
+inline void appendNumber(QByteArray &out, double d)
+{
+    if (!std::isfinite(d)) {
+        out.append("null", 4);
+    } else if (std::trunc(d) == d && std::fabs(d) <= kExactWhole) {
+        appendInteger(out, qint64(d));
+    } else if (std::fabs(d) < kExactWhole) {
+        // A fraction: the shortest digits that read back the same, in the
+        // shorter of the plain and the exponent forms (plain on a tie), as
+        // the writer puts them.
+        char digits[40];
+        const auto end = std::to_chars(digits, digits + sizeof digits, d).ptr;
+        out.append(digits, qsizetype(end - digits));
+    } else {
+        out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+    }
 }
 
 inline void appendString(QByteArray &out, const QString &s)

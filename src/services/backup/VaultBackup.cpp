@@ -941,6 +941,7 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
                 std::vector<FinancialDocument> rows = std::move(taken);
                 const std::vector<QString> lines = std::move(takenLines);
                 QByteArray text;
+                text.reserve(qsizetype(rows.size()) * 2048); // about a document with its lines, a little over
                 for (std::size_t i = 0; i < rows.size(); ++i) {
                     StoredLines::open(vault, rows[i], lines[i]);
                     if (!text.isEmpty()) text.append(',');
