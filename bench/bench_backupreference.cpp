@@ -55,6 +55,16 @@ namespace {
 ReferenceShop *g_shop = nullptr;
 const QString kPassphrase = QStringLiteral("bench backup passphrase");
 
+// The CPU time of every thread of the process so far, in seconds: the
+// export's work is spread over threads beside the one that times it.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double peakRssMb()
 {
     rusage usage{};
@@ -97,12 +107,14 @@ void BM_ExportReference(benchmark::State &state)
 {
     qint64 bytes = 0;
     AnonymousPeak heap;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         QByteArray out;
         QString error;
         if (!backup::exportBackup(*g_shop->vault, kPassphrase, &out, &error)) state.SkipWithError(qPrintable(error));
         bytes = out.size();
     }
+    state.counters["process_cpu_s"] = (processCpuSeconds() - cpuBefore) / double(state.iterations());
     state.counters["file_MB"] = double(bytes) / 1e6;
     state.counters["peak_rss_MB"] = peakRssMb();
     state.counters["peak_anon_MB"] = heap.stop();
