@@ -7,6 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 
@@ -43,11 +45,35 @@ struct ScopedSecret {
 // of a context, a key copy and a wipe for every value. It keeps its own copy
 // of the key to tell when the vault's key is another one; both are cleansed
 // when the key is wiped and when the thread ends.
+//
+// Its nonces come from the system's random generator in batches: one draw of
+// a few dozen nonces costs what one draw of a single nonce does. A nonce is
+// handed out once and wiped from the batch; a batch drawn before a fork is
+// never used after it, so parent and child never share one.
 struct ThreadSealer {
+    static constexpr int kNoncesPerDraw = 64;
     CipherContext enc;
     CipherContext dec;
     std::array<unsigned char, 32> key{};
     bool keyed = false;
+    std::array<unsigned char, kGcmIvBytes * kNoncesPerDraw> nonces{};
+    int noncesLeft = 0;
+    pid_t noncesDrawnBy = 0;
+
+    bool takeNonce(unsigned char *iv)
+    {
+        const pid_t self = getpid();
+        if (noncesLeft == 0 || noncesDrawnBy != self) {
+            noncesLeft = 0;
+            if (RAND_bytes(nonces.data(), int(nonces.size())) != 1) return false;
+            noncesLeft = kNoncesPerDraw;
+            noncesDrawnBy = self;
+        }
+        unsigned char *next = nonces.data() + std::size_t(--noncesLeft) * kGcmIvBytes;
+        std::memcpy(iv, next, kGcmIvBytes);
+        OPENSSL_cleanse(next, kGcmIvBytes);
+        return true;
+    }
 
     ~ThreadSealer() { forget(); }
 
@@ -91,7 +117,7 @@ bool sealWithThreadSealer(const VaultKeyBlock &block, const QByteArray &plaintex
     EVP_CIPHER_CTX *ctx = t_sealer.enc.get();
     out->resize(kGcmIvBytes + plaintext.size() + kGcmTagBytes);
     auto *iv = reinterpret_cast<unsigned char *>(out->data());
-    if (RAND_bytes(iv, kGcmIvBytes) != 1) return false;
+    if (!t_sealer.takeNonce(iv)) return false;
     if (EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1) return false;
     int len = 0;
     if (!aad.isEmpty() && EVP_EncryptUpdate(ctx, nullptr, &len, bytesOf(aad), int(aad.size())) != 1)
