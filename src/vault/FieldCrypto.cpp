@@ -7,8 +7,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -40,6 +42,22 @@ struct ScopedSecret {
     }
 };
 
+std::atomic<quint64> g_forks{0};
+
+void countFork()
+{
+    g_forks.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Tells this process from a child forked off it (and that child from its own
+// children) without a system call per field: forks are counted as they happen.
+// Where they cannot be counted, the process id tells instead.
+quint64 processEpoch()
+{
+    static const bool counted = pthread_atfork(nullptr, nullptr, countFork) == 0;
+    return counted ? g_forks.load(std::memory_order_relaxed) : (quint64(1) << 63) | quint64(getpid());
+}
+
 // The field sealer of one thread: an AES-256-GCM context for each direction,
 // keyed once with the vault key and given only a fresh IV per field, instead
 // of a context, a key copy and a wipe for every value. It keeps its own copy
@@ -58,16 +76,16 @@ struct ThreadSealer {
     bool keyed = false;
     std::array<unsigned char, kGcmIvBytes * kNoncesPerDraw> nonces{};
     int noncesLeft = 0;
-    pid_t noncesDrawnBy = 0;
+    quint64 noncesDrawnIn = 0;
 
     bool takeNonce(unsigned char *iv)
     {
-        const pid_t self = getpid();
-        if (noncesLeft == 0 || noncesDrawnBy != self) {
+        const quint64 self = processEpoch();
+        if (noncesLeft == 0 || noncesDrawnIn != self) {
             noncesLeft = 0;
             if (RAND_bytes(nonces.data(), int(nonces.size())) != 1) return false;
             noncesLeft = kNoncesPerDraw;
-            noncesDrawnBy = self;
+            noncesDrawnIn = self;
         }
         unsigned char *next = nonces.data() + std::size_t(--noncesLeft) * kGcmIvBytes;
         std::memcpy(iv, next, kGcmIvBytes);
