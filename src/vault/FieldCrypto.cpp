@@ -7,6 +7,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -38,16 +42,56 @@ struct ScopedSecret {
     }
 };
 
+std::atomic<quint64> g_forks{0};
+
+void countFork()
+{
+    g_forks.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Tells this process from a child forked off it (and that child from its own
+// children) without a system call per field: forks are counted as they happen.
+// Where they cannot be counted, the process id tells instead.
+quint64 processEpoch()
+{
+    static const bool counted = pthread_atfork(nullptr, nullptr, countFork) == 0;
+    return counted ? g_forks.load(std::memory_order_relaxed) : (quint64(1) << 63) | quint64(getpid());
+}
+
 // The field sealer of one thread: an AES-256-GCM context for each direction,
 // keyed once with the vault key and given only a fresh IV per field, instead
 // of a context, a key copy and a wipe for every value. It keeps its own copy
 // of the key to tell when the vault's key is another one; both are cleansed
 // when the key is wiped and when the thread ends.
+//
+// Its nonces come from the system's random generator in batches: one draw of
+// a few dozen nonces costs what one draw of a single nonce does. A nonce is
+// handed out once and wiped from the batch; a batch drawn before a fork is
+// never used after it, so parent and child never share one.
 struct ThreadSealer {
+    static constexpr int kNoncesPerDraw = 64;
     CipherContext enc;
     CipherContext dec;
     std::array<unsigned char, 32> key{};
     bool keyed = false;
+    std::array<unsigned char, kGcmIvBytes * kNoncesPerDraw> nonces{};
+    int noncesLeft = 0;
+    quint64 noncesDrawnIn = 0;
+
+    bool takeNonce(unsigned char *iv)
+    {
+        const quint64 self = processEpoch();
+        if (noncesLeft == 0 || noncesDrawnIn != self) {
+            noncesLeft = 0;
+            if (RAND_bytes(nonces.data(), int(nonces.size())) != 1) return false;
+            noncesLeft = kNoncesPerDraw;
+            noncesDrawnIn = self;
+        }
+        unsigned char *next = nonces.data() + std::size_t(--noncesLeft) * kGcmIvBytes;
+        std::memcpy(iv, next, kGcmIvBytes);
+        OPENSSL_cleanse(next, kGcmIvBytes);
+        return true;
+    }
 
     ~ThreadSealer() { forget(); }
 
@@ -91,7 +135,7 @@ bool sealWithThreadSealer(const VaultKeyBlock &block, const QByteArray &plaintex
     EVP_CIPHER_CTX *ctx = t_sealer.enc.get();
     out->resize(kGcmIvBytes + plaintext.size() + kGcmTagBytes);
     auto *iv = reinterpret_cast<unsigned char *>(out->data());
-    if (RAND_bytes(iv, kGcmIvBytes) != 1) return false;
+    if (!t_sealer.takeNonce(iv)) return false;
     if (EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1) return false;
     int len = 0;
     if (!aad.isEmpty() && EVP_EncryptUpdate(ctx, nullptr, &len, bytesOf(aad), int(aad.size())) != 1)

@@ -3,6 +3,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/Products.h"
+#include "vault/WriteScope.h"
 #include "records/Parties.h"
 
 #include <QJsonDocument>
@@ -65,6 +66,7 @@ private slots:
     void findByPhoneThenName_data();
     void findByPhoneThenName();
     void listFollowsEveryWriter();
+    void byIdTierFollowsEveryWriter();
     void saveRefusesAnotherTenantsId();
     void closedVault();
 };
@@ -326,6 +328,67 @@ void TestCustomers::listFollowsEveryWriter()
     QVERIFY(fresh->listCustomers(kTenant).empty());
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     QCOMPARE(fresh->listCustomers(kTenant).size(), std::size_t(1));
+}
+
+void TestCustomers::byIdTierFollowsEveryWriter()
+{
+    FreshVault<ExposedVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    Customer c = customer(QStringLiteral("Kamau Hardware"), QStringLiteral("0711000999"), QStringLiteral("trade"));
+    QVERIFY(fresh->saveCustomer(c, false));
+    const QString tiersKey = QStringLiteral("customer_price_tiers_") + kTenant;
+    const auto tierById = [&] {
+        Customer found;
+        return fresh->findCustomerById(kTenant, c.id, &found) ? found.price_tier + QLatin1Char('/') +
+                                                                      QString::number(found.discount_pct)
+                                                                : QStringLiteral("missing");
+    };
+    QCOMPARE(tierById(), QStringLiteral("trade/0"));
+    QCOMPARE(tierById(), QStringLiteral("trade/0"));
+
+    // The settings written directly, not through the customer's save.
+    QVERIFY(fresh->writeSecureValue(tiersKey,
+                                    QStringLiteral("{\"%1\":{\"price_tier\":\"vip\",\"discount_pct\":3}}").arg(c.id)));
+    QCOMPARE(tierById(), QStringLiteral("vip/3"));
+
+    // Inside a write: the scope's own tier is what the read sees, and once
+    // the scope rolls back the stored one is seen again.
+    {
+        WriteScope scope(*fresh);
+        QVERIFY(scope.began());
+        QCOMPARE(tierById(), QStringLiteral("vip/3"));
+        QVERIFY(scope.writeSetting(tiersKey,
+                                   QStringLiteral("{\"%1\":{\"price_tier\":\"distributor\",\"discount_pct\":0}}")
+                                       .arg(c.id)));
+        QCOMPARE(tierById(), QStringLiteral("distributor/0"));
+    }
+    QCOMPARE(tierById(), QStringLiteral("vip/3"));
+    // Committed in a scope, it is seen after the commit.
+    {
+        WriteScope scope(*fresh);
+        QVERIFY(scope.began());
+        QVERIFY(scope.writeSetting(tiersKey,
+                                   QStringLiteral("{\"%1\":{\"price_tier\":\"distributor\",\"discount_pct\":0}}")
+                                       .arg(c.id)));
+        QVERIFY(scope.commit());
+    }
+    QCOMPARE(tierById(), QStringLiteral("distributor/0"));
+
+    // Another connection removing the tier map: the customer reads as stored
+    // in its row, with no tier entry over it.
+    {
+        RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+        QVERIFY(raw.exec(QStringLiteral("DELETE FROM secure_kv WHERE k = '%1';").arg(tiersKey)));
+    }
+    QCOMPARE(tierById(), QStringLiteral("retail/0"));
+
+    // Reopened, the vault reads the file again.
+    QVERIFY(fresh->saveCustomer(c, false));
+    QCOMPARE(tierById(), QStringLiteral("trade/0"));
+    fresh->close();
+    QCOMPARE(tierById(), QStringLiteral("missing"));
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QCOMPARE(tierById(), QStringLiteral("trade/0"));
 }
 
 void TestCustomers::saveRefusesAnotherTenantsId()

@@ -2,13 +2,25 @@
 // passphrase envelope.
 #include "vault/FieldCrypto.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <openssl/rand.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
 using namespace solvanta;
 
 namespace {
+
+// The nonce (the first 12 bytes of the sealed blob) of a sealed field text.
+QByteArray nonceOf(const QString &sealed)
+{
+    return QByteArray::fromBase64(sealed.mid(5).toLatin1()).left(12);
+}
 
 void loadRandomKey(VaultKeyBlock &block)
 {
@@ -41,6 +53,8 @@ private slots:
     void passphraseEnvelopeRoundTrip();
     void sha256HexIsLowerCase();
     void alternatingKeysEachOpenOnlyTheirOwn();
+    void noncesNeverRepeat();
+    void forkedChildNeverReusesTheParentsNonces();
 };
 
 void TestFieldCrypto::sameTextTwiceGivesTwoFieldTexts()
@@ -252,6 +266,72 @@ void TestFieldCrypto::alternatingKeysEachOpenOnlyTheirOwn()
     QCOMPARE(decryptField(a, again, ctx), QStringLiteral("gamma"));
     QCOMPARE(decryptField(a, sealedByA[0], ctx, &ok), QString());
     QVERIFY(!ok);
+}
+
+void TestFieldCrypto::noncesNeverRepeat()
+{
+    // Many batches of nonces on this thread and on two others, under one key:
+    // every sealed value has a nonce of its own and opens to its text.
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    const QByteArray ctx("doc:7");
+    constexpr int kPerThread = 1000;
+    std::vector<QStringList> sealed(3);
+    const auto seal = [&](QStringList *out, int thread) {
+        for (int i = 0; i < kPerThread; ++i)
+            *out << encryptField(block, QStringLiteral("line %1/%2").arg(thread).arg(i), ctx);
+    };
+    std::thread first(seal, &sealed[1], 1), second(seal, &sealed[2], 2);
+    seal(&sealed[0], 0);
+    first.join();
+    second.join();
+    QSet<QByteArray> nonces;
+    for (int t = 0; t < 3; ++t) {
+        QCOMPARE(sealed[std::size_t(t)].size(), kPerThread);
+        for (int i = 0; i < kPerThread; ++i) {
+            const QString &text = sealed[std::size_t(t)][i];
+            QVERIFY2(!nonces.contains(nonceOf(text)), "a nonce was used twice");
+            nonces.insert(nonceOf(text));
+            QCOMPARE(decryptField(block, text, ctx), QStringLiteral("line %1/%2").arg(t).arg(i));
+        }
+    }
+}
+
+void TestFieldCrypto::forkedChildNeverReusesTheParentsNonces()
+{
+    // The parent has drawn a batch and used one nonce of it; a child forked
+    // now must not seal with the rest of that batch, nor may the parent after.
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    const QByteArray ctx("cust:9");
+    QVERIFY(!encryptField(block, QStringLiteral("before"), ctx).isEmpty());
+    int pipeFds[2];
+    QCOMPARE(pipe(pipeFds), 0);
+    constexpr int kEach = 8;
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        for (int i = 0; i < kEach; ++i) {
+            const QByteArray nonce = nonceOf(encryptField(block, QStringLiteral("child"), ctx));
+            if (nonce.size() != 12 || write(pipeFds[1], nonce.constData(), 12) != 12) _exit(1);
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    QSet<QByteArray> parentNonces;
+    for (int i = 0; i < kEach; ++i) parentNonces.insert(nonceOf(encryptField(block, QStringLiteral("parent"), ctx)));
+    QByteArray fromChild;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) fromChild.append(buffer, int(n));
+    close(pipeFds[0]);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(fromChild.size(), kEach * 12);
+    QCOMPARE(parentNonces.size(), kEach);
+    for (int i = 0; i < kEach; ++i)
+        QVERIFY2(!parentNonces.contains(fromChild.mid(i * 12, 12)), "parent and child sealed with one nonce");
 }
 
 QTEST_GUILESS_MAIN(TestFieldCrypto)

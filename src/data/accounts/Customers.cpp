@@ -89,13 +89,11 @@ const Customers::CustomerCache &Customers::customerCache(const QString &tenantId
     const std::vector<Customer> &rows = m_tables.customers.rows(tenantId, &rowsStamp);
     const TableStamp tiersStamp = m_tables.versions.tableStamp("secure_kv");
     if (c.tenantId == tenantId && rowsStamp == c.rowsStamp && tiersStamp == c.tiersStamp) return c;
-    // An unreadable tier map lists everyone at retail (saves refuse it).
-    const StoredCollection tiers = m_store.readCollectionMap(kTierPrefix, tenantId, kTierLabel);
     c.tenantId = tenantId;
     c.rowsStamp = rowsStamp;
     c.tiersStamp = tiersStamp;
     c.withTiers = rows;
-    applyTierMap(c.withTiers, tiers.map);
+    applyTierMap(c.withTiers, tierMap(tenantId));
     c.byPhoneKey.clear();
     c.byName.clear();
     for (int i = 0; i < int(c.withTiers.size()); ++i) {
@@ -130,10 +128,35 @@ bool Customers::findCustomerByPhoneOrName(const QString &tenantId, const QString
     return true;
 }
 
+QJsonObject Customers::tierMap(const QString &tenantId)
+{
+    QMutexLocker lock(&m_core.mutex());
+    KeptTiers &kept = m_keptTiers;
+    const TableStamp committed = m_tables.versions.tableStamp("secure_kv");
+    if (committed.valid) {
+        if (kept.tenantId != tenantId || !(committed == kept.stamp)) {
+            // An unreadable tier map lists everyone at retail (saves refuse it).
+            kept.map = m_store.readCollectionMap(kTierPrefix, tenantId, kTierLabel).map;
+            kept.tenantId = tenantId;
+            kept.stamp = committed;
+        }
+        return kept.map;
+    }
+    // Inside a write scope the kept map serves while no setting was written
+    // in the scope and no other connection committed since it was read;
+    // otherwise the map is read as the scope sees it and kept nowhere, since
+    // the scope may still roll back.
+    const TableStamp inScope = m_tables.versions.scopeStamp("secure_kv");
+    if (kept.tenantId == tenantId && kept.stamp.valid && inScope.valid &&
+        inScope.generation == kept.stamp.generation && inScope.dataVersion == kept.stamp.dataVersion &&
+        inScope.changes == kept.stamp.changes)
+        return kept.map;
+    return m_store.readCollectionMap(kTierPrefix, tenantId, kTierLabel).map;
+}
+
 void Customers::applyTier(const QString &tenantId, Customer &customer)
 {
-    const StoredCollection tiers = m_store.readCollectionMap(kTierPrefix, tenantId, kTierLabel);
-    const QJsonObject entry = tiers.map.value(customer.id).toObject();
+    const QJsonObject entry = tierMap(tenantId).value(customer.id).toObject();
     if (entry.value(QLatin1String("price_tier")).isString())
         customer.price_tier = entry.value(QLatin1String("price_tier")).toString();
     if (entry.value(QLatin1String("discount_pct")).isDouble())

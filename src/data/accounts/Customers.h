@@ -4,7 +4,8 @@
 //
 // Lists and lookups serve from a cache of decrypted rows that is rebuilt only
 // when a customers row changed (whoever changed it); the tier map is re-read
-// only when the settings store changed.
+// only when the settings store changed, and serves the reads of one customer by
+// id as well.
 #pragma once
 
 #include "data/ports/CustomerPort.h"
@@ -75,6 +76,17 @@ private:
     };
     const CustomerCache &customerCache(const QString &tenantId);
     CustomerCache m_customerCache;
+
+    // The tier map as stored, read and parsed once per change of the
+    // settings (a write here, by any writer on this connection or by another
+    // connection) rather than on every read of a customer.
+    struct KeptTiers {
+        QString tenantId;
+        TableStamp stamp;
+        QJsonObject map;
+    };
+    QJsonObject tierMap(const QString &tenantId);
+    KeptTiers m_keptTiers;
 
 private:
     VaultCore &m_core;
