@@ -959,6 +959,52 @@ private slots:
         }
     }
 
+    // A product list long enough to be read in pieces, after a short one:
+    // the long one is mapped to records while the short one's are, and the
+    // two give the records and messages of their rows mapped as tables one
+    // after the other. A code met again 30,000 rows after its first and a
+    // price that is no number far in are refused by row, after the short
+    // list's own refused row.
+    void productSheetInPiecesMapsAsOneTable()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("piecesproducts.xlsx"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList readErrors;
+        const auto sheets = readXlsxSheets(f.readAll(), QStringLiteral("piecesproducts.xlsx"), readErrors);
+        QVERIFY2(readErrors.isEmpty(), qPrintable(readErrors.join(QLatin1Char('\n'))));
+        compareSheets(sheets, m_expected.value(QStringLiteral("piecesproducts")).toArray());
+        if (QTest::currentTestFailed()) return;
+        AccountingImportBundle want;
+        for (const auto &[title, rows] : sheets)
+            importSpreadsheetRows(rows, title + QStringLiteral(" piecesproducts.xlsx"), kCurrency,
+                                  QStringLiteral("1010"), want, QStringLiteral("Microsoft Excel (.XLSX)"));
+        const QString wantErrors = want.errors.join(QLatin1Char('\n'));
+        QVERIFY2(wantErrors.startsWith(QStringLiteral("Counter piecesproducts.xlsx, row 9: the SKU \"W-000003\"")) &&
+                     wantErrors.contains(QStringLiteral("Pieces piecesproducts.xlsx, row 30001: the SKU \"W-000005\" "
+                                                        "is already on row 5")) &&
+                     wantErrors.contains(QStringLiteral("Pieces piecesproducts.xlsx, row 35001:")),
+                 qPrintable(wantErrors));
+        for (int reading = 0; reading < 3; ++reading) {
+            const AccountingImportBundle got = parseAccountingImportFiles({path}, kCurrency, QStringLiteral("1010"));
+            QCOMPARE(got.errors, want.errors);
+            QCOMPARE(got.sourceKinds, want.sourceKinds);
+            QCOMPARE(got.itemColumns.size(), want.itemColumns.size());
+            for (std::size_t i = 0; i < want.itemColumns.size(); ++i) {
+                QCOMPARE(got.itemColumns[i].header, want.itemColumns[i].header);
+                QCOMPARE(got.itemColumns[i].field, want.itemColumns[i].field);
+            }
+            QCOMPARE(got.items.size(), want.items.size());
+            for (std::size_t i = 0; i < want.items.size(); ++i) {
+                InventoryItem a = got.items[i];
+                const InventoryItem b = want.items[i];
+                a.id = b.id;
+                if (!(a == b) || got.items.carried(i) != want.items.carried(i))
+                    QFAIL(qPrintable(QStringLiteral("item %1 (%2) differs").arg(i).arg(b.name)));
+            }
+        }
+    }
+
     void workbookToRecords()
     {
         const AccountingImportBundle b =
