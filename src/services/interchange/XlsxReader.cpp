@@ -28,6 +28,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -1304,9 +1305,10 @@ void feedBatch(const ScannedBatch &batch, const ImportTextPool &shared, const Im
     }
 }
 
-// How a sheet of products is mapped to records on a thread of its own while
+// How a sheet of products is mapped to records on a thread of its own, while
+// the records of the rows mapped before are appended to the bundle and while
 // the sheets before it are still being mapped: its records depend on its own
-// rows alone, so they are appended whole at its turn.
+// rows alone, so they are appended in order, a few thousand at a time.
 struct AheadMapping {
     QString currency, bankAccountCode, sourceKind;
 };
@@ -1341,16 +1343,31 @@ struct SheetScan {
     }
     ~SheetScan()
     {
-        if (scanner.joinable()) feedTo({}, nullptr);
+        if (scanner.joinable()) feedTo({}, {}, nullptr);
     }
 
     // Hands every row to `feed` (none when empty) in order, then the
     // messages to `errors`; false when the part was refused, whose rows must
-    // be dropped. A sheet mapped ahead hands over no rows: its records are
-    // in `mapped`.
-    bool feedTo(const ImportRowFeed &feed, QStringList *errors)
+    // be dropped. A sheet mapped ahead hands over no rows but its records,
+    // in order, to `records`.
+    bool feedTo(const ImportRowFeed &feed, const std::function<void(const AccountingImportBundle &)> &records,
+                QStringList *errors)
     {
-        if (mapper.joinable()) mapper.join();
+        if (mapper.joinable()) {
+            std::unique_lock lock(m_chunksLock);
+            m_chunkReady.wait(lock, [this] { return m_kind != Kind::Telling; });
+            while (m_kind == Kind::Records) {
+                m_chunkReady.wait(lock, [this] { return !m_chunks.empty() || m_mapped; });
+                if (m_chunks.empty()) break;
+                const std::unique_ptr<AccountingImportBundle> chunk = std::move(m_chunks.front());
+                m_chunks.pop_front();
+                lock.unlock();
+                if (records) records(*chunk);
+                lock.lock();
+            }
+            lock.unlock();
+            mapper.join();
+        }
         if (feed)
             for (const ScannedBatch &batch : early) feedBatch(batch, sharedTexts, feed);
         early.clear();
@@ -1375,7 +1392,8 @@ struct SheetScan {
     }
 
     // The sheet's first rows tell whether it holds products; if so its rows
-    // are mapped here as they come, else kept for the sheet's turn.
+    // are mapped here as they come, their records handed on a few thousand
+    // at a time, else they are kept for the sheet's turn.
     void mapAhead(const AheadMapping &how)
     {
         const QString sheetLabel = title + QLatin1Char(' ') + label;
@@ -1387,16 +1405,41 @@ struct SheetScan {
             });
             early.push_back(std::move(batch));
         }
-        if (!importRowsAreProducts(head, sheetLabel)) return;
-        auto own = std::make_unique<AccountingImportBundle>();
+        const bool products = importRowsAreProducts(head, sheetLabel);
+        {
+            const std::lock_guard lock(m_chunksLock);
+            m_kind = products ? Kind::Records : Kind::Rows;
+        }
+        m_chunkReady.notify_all();
+        if (!products) return;
+        // The mapping keeps its hold on `own`; what it holds so far goes on.
+        AccountingImportBundle own;
+        auto handOn = [&] {
+            auto chunk = std::make_unique<AccountingImportBundle>(std::move(own));
+            own = AccountingImportBundle();
+            {
+                const std::lock_guard lock(m_chunksLock);
+                m_chunks.push_back(std::move(chunk));
+            }
+            m_chunkReady.notify_all();
+        };
+        constexpr std::size_t kChunkRecords = 4096;
         importSpreadsheetRowStream(
             [&](const ImportRowFeed &feed) {
                 for (const ScannedBatch &held : early) feedBatch(held, sharedTexts, feed);
                 early.clear();
-                while (rows.take(&batch)) feedBatch(batch, sharedTexts, feed);
+                while (rows.take(&batch)) {
+                    feedBatch(batch, sharedTexts, feed);
+                    if (own.items.size() + std::size_t(own.errors.size()) >= kChunkRecords) handOn();
+                }
             },
-            sheetLabel, how.currency, how.bankAccountCode, *own, how.sourceKind);
-        mapped = std::move(own);
+            sheetLabel, how.currency, how.bankAccountCode, own, how.sourceKind);
+        handOn();
+        {
+            const std::lock_guard lock(m_chunksLock);
+            m_mapped = true;
+        }
+        m_chunkReady.notify_all();
     }
 
     QString title;
@@ -1410,19 +1453,28 @@ struct SheetScan {
     bool read = false;
     bool fed = false;
     std::vector<ScannedBatch> early; // rows taken to tell the sheet's kind, not mapped ahead
-    std::unique_ptr<AccountingImportBundle> mapped;
+    // What the mapping thread told of the sheet, and the records it mapped
+    // not yet taken.
+    enum class Kind { Telling, Rows, Records };
+    std::mutex m_chunksLock;
+    std::condition_variable m_chunkReady;
+    Kind m_kind = Kind::Telling;
+    std::deque<std::unique_ptr<AccountingImportBundle>> m_chunks;
+    bool m_mapped = false;
     std::thread scanner;
     std::thread mapper;
 };
 
 // Opens the package, reads its shared strings, sheet names and styles, then
-// hands each sheet in order to `sheet(title, readRows, mapped)`; readRows(feed)
-// streams the sheet's rows to feed and is false when the package refused the
-// part, whose rows must then be dropped. With `mapping`, a sheet of products
-// is mapped ahead instead: readRows then streams none, and `mapped` holds its
-// records once readRows came back. False when the bytes are no package.
-using SheetTurn = std::function<void(const QString &, const std::function<bool(const ImportRowFeed &)> &,
-                                     const std::unique_ptr<AccountingImportBundle> &)>;
+// hands each sheet in order to `sheet(title, readRows)`; readRows(feed,
+// records) streams the sheet's rows to feed and is false when the package
+// refused the part, whose rows must then be dropped. With `mapping`, a sheet
+// of products is mapped on threads of its own instead: readRows then streams
+// no rows, but the records they map to, in order, to `records`. False when
+// the bytes are no package.
+using SheetRecords = std::function<void(const AccountingImportBundle &)>;
+using SheetTurn =
+    std::function<void(const QString &, const std::function<bool(const ImportRowFeed &, const SheetRecords &)> &)>;
 bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList &errors,
                   const AheadMapping *mapping, const SheetTurn &sheet)
 {
@@ -1478,9 +1530,7 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
                                 : fileName + QLatin1Char(' ') +
                                       path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
             scans.push_back(std::make_unique<SheetScan>(bytes, fileName, path, std::move(title), shared, dateStyles,
-                                                        rowsRead, inflated, piecesAhead,
-                                                        // Mapped ahead only while another sheet's turn lasts.
-                                                        launched > p ? mapping : nullptr));
+                                                        rowsRead, inflated, piecesAhead, mapping));
             ++launched;
         }
         SheetScan &scan = *scans.front();
@@ -1488,14 +1538,11 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
         // before it where the parts are read one after another.
         scan.rowsBefore.store(rowsRead, std::memory_order_relaxed);
         bool consumed = false;
-        sheet(
-            scan.title,
-            [&](const ImportRowFeed &feed) {
-                consumed = true;
-                return scan.feedTo(feed, &errors);
-            },
-            scan.mapped);
-        if (!consumed) scan.feedTo({}, &errors);
+        sheet(scan.title, [&](const ImportRowFeed &feed, const SheetRecords &records) {
+            consumed = true;
+            return scan.feedTo(feed, records, &errors);
+        });
+        if (!consumed) scan.feedTo({}, {}, &errors);
         rowsRead += scan.rowsRead;
         inflated = scan.inflated;
         scans.pop_front();
@@ -1533,7 +1580,7 @@ struct BundleMark {
     std::size_t accounts, customers, vendors, items, documents, bills, journals, itemColumns;
 };
 
-// A product sheet's records, mapped apart, after the bundle's.
+// Records of a product sheet, mapped apart, after the bundle's.
 void appendProducts(AccountingImportBundle &bundle, const AccountingImportBundle &sheet)
 {
     for (const QString &kind : sheet.sourceKinds) bundle.addSourceKind(kind);
@@ -1555,9 +1602,9 @@ QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const
                                                   bool *opened)
 {
     QList<QPair<QString, ImportTable>> sheetsOut;
-    const bool isPackage = forEachSheet(bytes, fileName, errors, nullptr, [&](const QString &title, const auto &readRows, const auto &) {
+    const bool isPackage = forEachSheet(bytes, fileName, errors, nullptr, [&](const QString &title, const auto &readRows) {
         ImportTable rows;
-        if (readRows([&rows](const QStringList &row, int) { rows.append(row); }) && !rows.isEmpty())
+        if (readRows([&rows](const QStringList &row, int) { rows.append(row); }, {}) && !rows.isEmpty())
             sheetsOut.append({title, std::move(rows)});
     });
     if (opened) *opened = isPackage;
@@ -1575,14 +1622,14 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
     const std::size_t itemsBefore = bundle.items.size();
     const ImportTextPool::Mark texts = bundle.items.texts().mark();
     const AheadMapping mapping{currency, bankAccountCode, QStringLiteral("Microsoft Excel (.XLSX)")};
-    const bool isPackage = forEachSheet(bytes, fileName, packageErrors, &mapping, [&](const QString &title, const auto &readRows, const auto &mapped) {
+    const bool isPackage = forEachSheet(bytes, fileName, packageErrors, &mapping, [&](const QString &title, const auto &readRows) {
         const BundleMark mark(bundle);
         bool read = true;
-        importSpreadsheetRowStream([&](const ImportRowFeed &feed) { read = readRows(feed); },
+        const auto records = [&bundle](const AccountingImportBundle &mapped) { appendProducts(bundle, mapped); };
+        importSpreadsheetRowStream([&](const ImportRowFeed &feed) { read = readRows(feed, records); },
                                    title + QLatin1Char(' ') + fileName, currency, bankAccountCode, bundle,
                                    mapping.sourceKind);
         if (!read) mark.rollBack(bundle);
-        else if (mapped) appendProducts(bundle, *mapped);
     });
     // A workbook that added no product leaves none of its texts behind.
     if (bundle.items.size() <= itemsBefore) bundle.items.texts().rollBack(texts);
