@@ -1169,6 +1169,53 @@ private slots:
         QCOMPARE(sheets.first().second.last(), QStringList{QStringLiteral("800000")});
     }
 
+    // The same for product lists, whose records are mapped and appended while
+    // their rows are still read: the sheet found past the limit far into its
+    // rows leaves none of its records behind, nor does any sheet after it.
+    void rowLimitDropsTheProductsOfTheSheetPastIt()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rowlimitproducts.xlsx"));
+        QProcess write;
+        write.start(python(),
+                    {QStringLiteral("-c"),
+                     QStringLiteral(
+                         "import sys, zipfile\n"
+                         "def sheet(rows, bad):\n"
+                         "    yield '<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>'\n"
+                         "    yield '<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item Name</t></is></c>"
+                         "<c r=\"B1\" t=\"inlineStr\"><is><t>SKU</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>"
+                         "Sales Price</t></is></c></row>'\n"
+                         "    for r in range(2, rows + 1):\n"
+                         "        price = '<f>1+1</f>' if r in bad else '<v>%d</v>' % (r % 700)\n"
+                         "        yield ('<row r=\"%d\"><c r=\"A%d\" t=\"inlineStr\"><is><t>P%d</t></is></c><c r=\"B%d\" "
+                         "t=\"inlineStr\"><is><t>S%d</t></is></c><c r=\"C%d\">%s</c></row>' % (r, r, r, r, r, r, price))\n"
+                         "    yield '</sheetData></worksheet>'\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
+                         "spreadsheetml/2006/main\"><sheets><sheet name=\"One\"/><sheet name=\"Two\"/>"
+                         "<sheet name=\"Three\"/></sheets></workbook>')\n"
+                         "    for n, rows, bad in ((1, 800000, {11}), (2, 300000, {1001, 290001}), (3, 3, set())):\n"
+                         "        with z.open('xl/worksheets/sheet%d.xml' % n, 'w') as out:\n"
+                         "            for part in sheet(rows, bad): out.write(part.encode())\n"),
+                     path});
+        QVERIFY(write.waitForFinished(300000));
+        QVERIFY2(write.exitCode() == 0, write.readAllStandardError().constData());
+        const AccountingImportBundle b = parseAccountingImportFiles({path}, kCurrency, QStringLiteral("1010"));
+        const QString formula = QStringLiteral(
+            "%1 rowlimitproducts.xlsx, row %2: the cell holds a formula without a stored value, in column C; the row "
+            "was not imported.");
+        const QString refused = QStringLiteral("rowlimitproducts.xlsx: the part xl/worksheets/sheet%1.xml takes the "
+                                               "workbook past 1,048,576 rows, more than a worksheet can have; it was "
+                                               "not read.");
+        QCOMPARE(b.errors, (QStringList{formula.arg(QStringLiteral("One")).arg(11),
+                                        formula.arg(QStringLiteral("Two")).arg(1001), refused.arg(2), refused.arg(3)}));
+        QCOMPARE(b.items.size(), std::size_t(799998));
+        QCOMPARE(b.items[0].name, QStringLiteral("P2"));
+        QCOMPARE(b.items[799997].name, QStringLiteral("P800000"));
+        QCOMPARE(b.items[799997].unit_price, double(800000 % 700));
+        QCOMPARE(b.itemColumns.size(), std::size_t(3));
+    }
+
     void filesThatCannotBeRead()
     {
         const QString tooBig = m_dir.filePath(QStringLiteral("huge.csv"));

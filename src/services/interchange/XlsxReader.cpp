@@ -1507,7 +1507,8 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
     std::sort(sheets.begin(), sheets.end(), sheetPathLess);
     // Sheets are scanned a few at a time, each on a thread of its own with a
     // reader of its own over the same bytes, while the rows of the sheet
-    // whose turn it is are mapped here. Side by side only where no part can
+    // whose turn it is are mapped here (or, for products, their records
+    // appended here). Side by side only where no part can
     // take the reading past its whole limit: otherwise one after another, so
     // that limit counts the parts in order as before.
     const std::size_t ahead =
