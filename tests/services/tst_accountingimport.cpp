@@ -52,6 +52,47 @@ QString python()
                                                              : QStringLiteral("python3");
 }
 
+// A workbook of three sheets of 800,000, 300,000 and a few rows, with
+// formulas without a stored value in rows 11 (the first sheet), 1001 and
+// 290001 (the second): a column of numbers, or (`products`) a product list
+// whose price is that column.
+bool writeRowLimitWorkbook(const QString &path, bool products)
+{
+    QProcess write;
+    write.start(python(),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "import sys, zipfile\n"
+                     "products = sys.argv[2] == '1'\n"
+                     "def sheet(rows, bad):\n"
+                     "    yield '<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>'\n"
+                     "    if products:\n"
+                     "        yield ('<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item Name</t></is></c><c r=\"B1\" '\n"
+                     "               't=\"inlineStr\"><is><t>SKU</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Sales Price'\n"
+                     "               '</t></is></c></row>')\n"
+                     "    for r in range(2 if products else 1, rows + 1):\n"
+                     "        value = '<f>1+1</f>' if r in bad else '<v>%d</v>' % (r % 700 if products else r)\n"
+                     "        if products:\n"
+                     "            yield ('<row r=\"%d\"><c r=\"A%d\" t=\"inlineStr\"><is><t>P%d</t></is></c><c r=\"B%d\" '\n"
+                     "                   't=\"inlineStr\"><is><t>S%d</t></is></c><c r=\"C%d\">%s</c></row>' % (r, r, r, r, r, r, value))\n"
+                     "        else:\n"
+                     "            yield '<row r=\"%d\"><c r=\"A%d\">%s</c></row>' % (r, r, value)\n"
+                     "    yield '</sheetData></worksheet>'\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                     "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
+                     "spreadsheetml/2006/main\"><sheets><sheet name=\"One\"/><sheet name=\"Two\"/>"
+                     "<sheet name=\"Three\"/></sheets></workbook>')\n"
+                     "    for n, rows, bad in ((1, 800000, {11}), (2, 300000, {1001, 290001}), (3, 3 if products else 2, set())):\n"
+                     "        with z.open('xl/worksheets/sheet%d.xml' % n, 'w') as out:\n"
+                     "            for part in sheet(rows, bad): out.write(part.encode())\n"),
+                 path, QString::number(int(products))});
+    if (!write.waitForFinished(300000) || write.exitCode() != 0) {
+        qWarning("%s", write.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
 QStringList trimmedRow(QStringList row)
 {
     while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
@@ -1131,27 +1172,7 @@ private slots:
     void rowLimitCountsTheSheetsBefore()
     {
         const QString path = m_dir.filePath(QStringLiteral("rowlimit.xlsx"));
-        QProcess write;
-        write.start(python(),
-                    {QStringLiteral("-c"),
-                     QStringLiteral(
-                         "import sys, zipfile\n"
-                         "def sheet(rows, bad):\n"
-                         "    yield '<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>'\n"
-                         "    for r in range(1, rows + 1):\n"
-                         "        cell = '<f>1+1</f>' if r in bad else '<v>%d</v>' % r\n"
-                         "        yield '<row r=\"%d\"><c r=\"A%d\">%s</c></row>' % (r, r, cell)\n"
-                         "    yield '</sheetData></worksheet>'\n"
-                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                         "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
-                         "spreadsheetml/2006/main\"><sheets><sheet name=\"One\"/><sheet name=\"Two\"/>"
-                         "<sheet name=\"Three\"/></sheets></workbook>')\n"
-                         "    for n, rows, bad in ((1, 800000, {11}), (2, 300000, {1001, 290001}), (3, 2, set())):\n"
-                         "        with z.open('xl/worksheets/sheet%d.xml' % n, 'w') as out:\n"
-                         "            for part in sheet(rows, bad): out.write(part.encode())\n"),
-                     path});
-        QVERIFY(write.waitForFinished(300000));
-        QVERIFY2(write.exitCode() == 0, write.readAllStandardError().constData());
+        QVERIFY(writeRowLimitWorkbook(path, false));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QStringList errors;
@@ -1175,31 +1196,7 @@ private slots:
     void rowLimitDropsTheProductsOfTheSheetPastIt()
     {
         const QString path = m_dir.filePath(QStringLiteral("rowlimitproducts.xlsx"));
-        QProcess write;
-        write.start(python(),
-                    {QStringLiteral("-c"),
-                     QStringLiteral(
-                         "import sys, zipfile\n"
-                         "def sheet(rows, bad):\n"
-                         "    yield '<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>'\n"
-                         "    yield '<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item Name</t></is></c>"
-                         "<c r=\"B1\" t=\"inlineStr\"><is><t>SKU</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>"
-                         "Sales Price</t></is></c></row>'\n"
-                         "    for r in range(2, rows + 1):\n"
-                         "        price = '<f>1+1</f>' if r in bad else '<v>%d</v>' % (r % 700)\n"
-                         "        yield ('<row r=\"%d\"><c r=\"A%d\" t=\"inlineStr\"><is><t>P%d</t></is></c><c r=\"B%d\" "
-                         "t=\"inlineStr\"><is><t>S%d</t></is></c><c r=\"C%d\">%s</c></row>' % (r, r, r, r, r, r, price))\n"
-                         "    yield '</sheetData></worksheet>'\n"
-                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                         "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
-                         "spreadsheetml/2006/main\"><sheets><sheet name=\"One\"/><sheet name=\"Two\"/>"
-                         "<sheet name=\"Three\"/></sheets></workbook>')\n"
-                         "    for n, rows, bad in ((1, 800000, {11}), (2, 300000, {1001, 290001}), (3, 3, set())):\n"
-                         "        with z.open('xl/worksheets/sheet%d.xml' % n, 'w') as out:\n"
-                         "            for part in sheet(rows, bad): out.write(part.encode())\n"),
-                     path});
-        QVERIFY(write.waitForFinished(300000));
-        QVERIFY2(write.exitCode() == 0, write.readAllStandardError().constData());
+        QVERIFY(writeRowLimitWorkbook(path, true));
         const AccountingImportBundle b = parseAccountingImportFiles({path}, kCurrency, QStringLiteral("1010"));
         const QString formula = QStringLiteral(
             "%1 rowlimitproducts.xlsx, row %2: the cell holds a formula without a stored value, in column C; the row "
