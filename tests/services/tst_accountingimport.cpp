@@ -52,6 +52,47 @@ QString python()
                                                              : QStringLiteral("python3");
 }
 
+// A workbook of three sheets of 800,000, 300,000 and a few rows, with
+// formulas without a stored value in rows 11 (the first sheet), 1001 and
+// 290001 (the second): a column of numbers, or (`products`) a product list
+// whose price is that column.
+bool writeRowLimitWorkbook(const QString &path, bool products)
+{
+    QProcess write;
+    write.start(python(),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "import sys, zipfile\n"
+                     "products = sys.argv[2] == '1'\n"
+                     "def sheet(rows, bad):\n"
+                     "    yield '<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>'\n"
+                     "    if products:\n"
+                     "        yield ('<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item Name</t></is></c><c r=\"B1\" '\n"
+                     "               't=\"inlineStr\"><is><t>SKU</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Sales Price'\n"
+                     "               '</t></is></c></row>')\n"
+                     "    for r in range(2 if products else 1, rows + 1):\n"
+                     "        value = '<f>1+1</f>' if r in bad else '<v>%d</v>' % (r % 700 if products else r)\n"
+                     "        if products:\n"
+                     "            yield ('<row r=\"%d\"><c r=\"A%d\" t=\"inlineStr\"><is><t>P%d</t></is></c><c r=\"B%d\" '\n"
+                     "                   't=\"inlineStr\"><is><t>S%d</t></is></c><c r=\"C%d\">%s</c></row>' % (r, r, r, r, r, r, value))\n"
+                     "        else:\n"
+                     "            yield '<row r=\"%d\"><c r=\"A%d\">%s</c></row>' % (r, r, value)\n"
+                     "    yield '</sheetData></worksheet>'\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                     "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
+                     "spreadsheetml/2006/main\"><sheets><sheet name=\"One\"/><sheet name=\"Two\"/>"
+                     "<sheet name=\"Three\"/></sheets></workbook>')\n"
+                     "    for n, rows, bad in ((1, 800000, {11}), (2, 300000, {1001, 290001}), (3, 3 if products else 2, set())):\n"
+                     "        with z.open('xl/worksheets/sheet%d.xml' % n, 'w') as out:\n"
+                     "            for part in sheet(rows, bad): out.write(part.encode())\n"),
+                 path, QString::number(int(products))});
+    if (!write.waitForFinished(300000) || write.exitCode() != 0) {
+        qWarning("%s", write.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
 QStringList trimmedRow(QStringList row)
 {
     while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
@@ -959,6 +1000,52 @@ private slots:
         }
     }
 
+    // A product list long enough to be read in pieces, after a short one:
+    // the long one is mapped to records while the short one's are, and the
+    // two give the records and messages of their rows mapped as tables one
+    // after the other. A code met again 30,000 rows after its first and a
+    // price that is no number far in are refused by row, after the short
+    // list's own refused row.
+    void productSheetInPiecesMapsAsOneTable()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("piecesproducts.xlsx"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList readErrors;
+        const auto sheets = readXlsxSheets(f.readAll(), QStringLiteral("piecesproducts.xlsx"), readErrors);
+        QVERIFY2(readErrors.isEmpty(), qPrintable(readErrors.join(QLatin1Char('\n'))));
+        compareSheets(sheets, m_expected.value(QStringLiteral("piecesproducts")).toArray());
+        if (QTest::currentTestFailed()) return;
+        AccountingImportBundle want;
+        for (const auto &[title, rows] : sheets)
+            importSpreadsheetRows(rows, title + QStringLiteral(" piecesproducts.xlsx"), kCurrency,
+                                  QStringLiteral("1010"), want, QStringLiteral("Microsoft Excel (.XLSX)"));
+        const QString wantErrors = want.errors.join(QLatin1Char('\n'));
+        QVERIFY2(wantErrors.startsWith(QStringLiteral("Counter piecesproducts.xlsx, row 9: the SKU \"W-000003\"")) &&
+                     wantErrors.contains(QStringLiteral("Pieces piecesproducts.xlsx, row 30001: the SKU \"W-000005\" "
+                                                        "is already on row 5")) &&
+                     wantErrors.contains(QStringLiteral("Pieces piecesproducts.xlsx, row 35001:")),
+                 qPrintable(wantErrors));
+        for (int reading = 0; reading < 3; ++reading) {
+            const AccountingImportBundle got = parseAccountingImportFiles({path}, kCurrency, QStringLiteral("1010"));
+            QCOMPARE(got.errors, want.errors);
+            QCOMPARE(got.sourceKinds, want.sourceKinds);
+            QCOMPARE(got.itemColumns.size(), want.itemColumns.size());
+            for (std::size_t i = 0; i < want.itemColumns.size(); ++i) {
+                QCOMPARE(got.itemColumns[i].header, want.itemColumns[i].header);
+                QCOMPARE(got.itemColumns[i].field, want.itemColumns[i].field);
+            }
+            QCOMPARE(got.items.size(), want.items.size());
+            for (std::size_t i = 0; i < want.items.size(); ++i) {
+                InventoryItem a = got.items[i];
+                const InventoryItem b = want.items[i];
+                a.id = b.id;
+                if (!(a == b) || got.items.carried(i) != want.items.carried(i))
+                    QFAIL(qPrintable(QStringLiteral("item %1 (%2) differs").arg(i).arg(b.name)));
+            }
+        }
+    }
+
     void workbookToRecords()
     {
         const AccountingImportBundle b =
@@ -1085,27 +1172,7 @@ private slots:
     void rowLimitCountsTheSheetsBefore()
     {
         const QString path = m_dir.filePath(QStringLiteral("rowlimit.xlsx"));
-        QProcess write;
-        write.start(python(),
-                    {QStringLiteral("-c"),
-                     QStringLiteral(
-                         "import sys, zipfile\n"
-                         "def sheet(rows, bad):\n"
-                         "    yield '<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>'\n"
-                         "    for r in range(1, rows + 1):\n"
-                         "        cell = '<f>1+1</f>' if r in bad else '<v>%d</v>' % r\n"
-                         "        yield '<row r=\"%d\"><c r=\"A%d\">%s</c></row>' % (r, r, cell)\n"
-                         "    yield '</sheetData></worksheet>'\n"
-                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                         "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
-                         "spreadsheetml/2006/main\"><sheets><sheet name=\"One\"/><sheet name=\"Two\"/>"
-                         "<sheet name=\"Three\"/></sheets></workbook>')\n"
-                         "    for n, rows, bad in ((1, 800000, {11}), (2, 300000, {1001, 290001}), (3, 2, set())):\n"
-                         "        with z.open('xl/worksheets/sheet%d.xml' % n, 'w') as out:\n"
-                         "            for part in sheet(rows, bad): out.write(part.encode())\n"),
-                     path});
-        QVERIFY(write.waitForFinished(300000));
-        QVERIFY2(write.exitCode() == 0, write.readAllStandardError().constData());
+        QVERIFY(writeRowLimitWorkbook(path, false));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QStringList errors;
@@ -1121,6 +1188,29 @@ private slots:
         QCOMPARE(sheets.first().first, QStringLiteral("One"));
         QCOMPARE(sheets.first().second.size(), 799999);
         QCOMPARE(sheets.first().second.last(), QStringList{QStringLiteral("800000")});
+    }
+
+    // The same for product lists, whose records are mapped and appended while
+    // their rows are still read: the sheet found past the limit far into its
+    // rows leaves none of its records behind, nor does any sheet after it.
+    void rowLimitDropsTheProductsOfTheSheetPastIt()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rowlimitproducts.xlsx"));
+        QVERIFY(writeRowLimitWorkbook(path, true));
+        const AccountingImportBundle b = parseAccountingImportFiles({path}, kCurrency, QStringLiteral("1010"));
+        const QString formula = QStringLiteral(
+            "%1 rowlimitproducts.xlsx, row %2: the cell holds a formula without a stored value, in column C; the row "
+            "was not imported.");
+        const QString refused = QStringLiteral("rowlimitproducts.xlsx: the part xl/worksheets/sheet%1.xml takes the "
+                                               "workbook past 1,048,576 rows, more than a worksheet can have; it was "
+                                               "not read.");
+        QCOMPARE(b.errors, (QStringList{formula.arg(QStringLiteral("One")).arg(11),
+                                        formula.arg(QStringLiteral("Two")).arg(1001), refused.arg(2), refused.arg(3)}));
+        QCOMPARE(b.items.size(), std::size_t(799998));
+        QCOMPARE(b.items[0].name, QStringLiteral("P2"));
+        QCOMPARE(b.items[799997].name, QStringLiteral("P800000"));
+        QCOMPARE(b.items[799997].unit_price, double(800000 % 700));
+        QCOMPARE(b.itemColumns.size(), std::size_t(3));
     }
 
     void filesThatCannotBeRead()

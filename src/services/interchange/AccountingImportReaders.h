@@ -62,6 +62,12 @@ void importSpreadsheetRowStream(const std::function<void(const ImportRowFeed &)>
                                 const QString &sourceLabel, const QString &currency,
                                 const QString &bankAccountCode, AccountingImportBundle &bundle,
                                 const QString &sourceKind);
+// How many of a table's first rows its header row is looked for among.
+inline constexpr int kImportHeaderSearchRows = 15;
+// Whether a table whose first rows (up to 15, as a reader met them) are
+// `head` is mapped as a product list: its records then depend on nothing
+// but its own rows, so it may be mapped apart and appended whole.
+bool importRowsAreProducts(const ImportTable &head, const QString &sourceLabel);
 // The same splitter handing each row to `feed` as it ends, so a large file is
 // never held as a table of cells.
 void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &feed, bool *unterminated = nullptr);

@@ -306,6 +306,55 @@ int findImportColumn(const QStringList &header, std::initializer_list<const char
 
 namespace {
 
+constexpr int kHeaderSearchRows = kImportHeaderSearchRows;
+
+// What a table's first rows tell: which is its header row, and what kind of
+// list it is (by its headers, else by its label).
+struct TableShape {
+    int headerAt = 0;
+    TableKind kind = TableKind::Customers;
+};
+
+TableShape tableShape(const ImportTable &head, const QString &sourceLabel)
+{
+    TableShape shape;
+    // The header row: the best of the first 15 by keywords and filled cells,
+    // so a report title and blank lines above it are passed over.
+    int bestScore = -1;
+    for (int r = 0; r < std::min<int>(kHeaderSearchRows, head.size()); ++r) {
+        int score = 0;
+        int filled = 0;
+        for (const QString &c : head.at(r)) {
+            if (c.isEmpty()) continue;
+            ++filled;
+            ++score;
+            if (containsAnyWord(c.toLower(), kHeaderKeywords)) score += 2;
+        }
+        if (filled < 2) continue;
+        if (score > bestScore) {
+            bestScore = score;
+            shape.headerAt = r;
+        }
+    }
+    const QStringList &h = head.at(shape.headerAt);
+    const QString label = sourceLabel.toLower();
+    auto found = [&](Synonyms s) { return findImportColumn(h, s) >= 0; };
+    if (found(detect::transactionType)) {
+        shape.kind = TableKind::Transactions;
+    } else if (found(detect::statementMoney) ||
+               (found({"debit"}) && found({"credit"}) && found(detect::statementDate))) {
+        shape.kind = TableKind::Statement;
+    } else if (found(detect::products) || containsAnyWord(label, {"product", "item", "inventory", "stock"})) {
+        shape.kind = TableKind::Products;
+    } else if ((found(detect::accountName) && found(detect::accountAttribute)) ||
+               containsAnyWord(label, {"account", "coa", "chart"})) {
+        shape.kind = TableKind::Accounts;
+    } else if (found(detect::suppliers) || containsAnyWord(label, {"vendor", "supplier"})) {
+        shape.kind = TableKind::Suppliers;
+    }
+    return shape;
+}
+
 // Maps one table's rows as they come: the first 15 are held until the header
 // row and the kind of list are decided, every later row is mapped at once, so
 // a reader that streams rows need not keep the table.
@@ -341,49 +390,14 @@ public:
     }
 
 private:
-    static constexpr int kHeaderSearchRows = 15;
-
     void decide()
     {
         m_decided = true;
-        // The header row: the best of the first 15 by keywords and filled cells,
-        // so a report title and blank lines above it are passed over.
-        int headerAt = 0;
-        int bestScore = -1;
-        for (int r = 0; r < std::min<int>(15, m_head.size()); ++r) {
-            int score = 0;
-            int filled = 0;
-            for (const QString &c : m_head.at(r)) {
-                if (c.isEmpty()) continue;
-                ++filled;
-                ++score;
-                if (containsAnyWord(c.toLower(), kHeaderKeywords)) score += 2;
-            }
-            if (filled < 2) continue;
-            if (score > bestScore) {
-                bestScore = score;
-                headerAt = r;
-            }
-        }
+        const TableShape shape = tableShape(m_head, sourceLabel);
+        const int headerAt = shape.headerAt;
+        kind = shape.kind;
         m_header = m_head.at(headerAt);
         const QStringList &h = m_header;
-        const QString label = sourceLabel.toLower();
-        auto found = [&](Synonyms s) { return findImportColumn(h, s) >= 0; };
-
-        kind = TableKind::Customers;
-        if (found(detect::transactionType)) {
-            kind = TableKind::Transactions;
-        } else if (found(detect::statementMoney) ||
-                   (found({"debit"}) && found({"credit"}) && found(detect::statementDate))) {
-            kind = TableKind::Statement;
-        } else if (found(detect::products) || containsAnyWord(label, {"product", "item", "inventory", "stock"})) {
-            kind = TableKind::Products;
-        } else if ((found(detect::accountName) && found(detect::accountAttribute)) ||
-                   containsAnyWord(label, {"account", "coa", "chart"})) {
-            kind = TableKind::Accounts;
-        } else if (found(detect::suppliers) || containsAnyWord(label, {"vendor", "supplier"})) {
-            kind = TableKind::Suppliers;
-        }
         bundle.addSourceKind(sourceKind);
 
         bank = bankAccountCode.isEmpty() ? QStringLiteral("1010") : bankAccountCode;
@@ -863,6 +877,11 @@ void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const
     int number = 0;
     for (QStringList &row : table) mapper.add(std::exchange(row, QStringList()), ++number);
     mapper.finish();
+}
+
+bool importRowsAreProducts(const ImportTable &head, const QString &sourceLabel)
+{
+    return head.size() >= 2 && tableShape(head, sourceLabel).kind == TableKind::Products;
 }
 
 void importSpreadsheetRowStream(const std::function<void(const ImportRowFeed &)> &produce,

@@ -28,6 +28,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -451,8 +452,8 @@ std::string_view unescapedXstring(std::string_view text, std::string &scratch)
     return scratch;
 }
 
-// The shared strings, read once into the pool: every cell that points at one
-// reads it from there.
+// The shared strings, read once into a pool of their own: every cell that
+// points at one reads it from there, on whichever thread takes the cell.
 class SharedStringsHandler : public XmlEvents {
 public:
     explicit SharedStringsHandler(ImportTextPool &pool) : m_pool(pool) {}
@@ -600,8 +601,10 @@ bool wholeNumber(std::string_view text, qlonglong *out)
 }
 
 // The shared strings as far as they could be read: a cell pointing past them
-// is told why its text is missing.
+// is told why its text is missing. Only read once the sheets start, so every
+// sheet reads them side by side.
 struct SharedStrings {
+    ImportTextPool pool;
     std::vector<ImportTextPool::Ref> strings;
     bool present = false; // the package has the part
     bool damaged = false; // the part could not be read to its end
@@ -609,10 +612,8 @@ struct SharedStrings {
 
 // Rows as a sheet's scanner leaves them, a batch at a time: every cell's
 // text one after another in one buffer, so a batch costs a few allocations
-// however many cells it holds. A shared-string cell carries its pool
-// reference instead of a text: the scanner runs on a thread of its own and
-// never touches the pool, into which the mapping of the rows read before
-// goes on storing.
+// however many cells it holds. A shared-string cell carries its reference
+// in the shared strings' pool instead of a text, read where the row is taken.
 struct ScannedBatch {
     enum class Cell : std::uint8_t { Null, Text, Shared };
     struct CellAt {
@@ -1278,15 +1279,50 @@ private:
     std::unique_ptr<XmlPartParser> m_parse;
 };
 
+// Hands every row of the batch with a text to `feed`, in order.
+void feedBatch(const ScannedBatch &batch, const ImportTextPool &shared, const ImportRowFeed &feed)
+{
+    QStringList cells;
+    std::uint32_t cell = 0;
+    std::uint32_t textAt = 0;
+    for (const ScannedBatch::Row &row : batch.rows) {
+        cells.clear();
+        cells.reserve(qsizetype(row.cellsEnd - cell));
+        bool filled = false;
+        for (; cell < row.cellsEnd; ++cell) {
+            const ScannedBatch::CellAt &at = batch.cells[cell];
+            QString text;
+            if (at.kind == ScannedBatch::Cell::Text) {
+                text = QString::fromUtf8(batch.text.data() + textAt, qsizetype(at.end - textAt));
+                textAt = at.end;
+            } else if (at.kind == ScannedBatch::Cell::Shared) {
+                text = shared.text(at.shared);
+            }
+            filled = filled || !text.isEmpty();
+            cells.append(std::move(text));
+        }
+        if (filled) feed(cells, row.number);
+    }
+}
+
+// How a sheet of products is mapped to records on a thread of its own, while
+// the records of the rows mapped before are appended to the bundle and while
+// the sheets before it are still being mapped: its records depend on its own
+// rows alone, so they are appended in order, a few thousand at a time.
+struct AheadMapping {
+    QString currency, bankAccountCode, sourceKind;
+};
+
 // One sheet's reading: its part inflated and scanned on a thread of its own,
 // the rows handed to whoever maps them, the messages kept until the sheet's
-// turn, when how many rows the workbook held before it is known.
+// turn, when how many rows the workbook held before it is known. A sheet of
+// products is mapped on a thread of its own besides, when told how.
 struct SheetScan {
     SheetScan(const QByteArray &bytes, const QString &fileName, const QString &path, QString sheetTitle,
               const SharedStrings &shared, const std::vector<bool> &dateStyles, qint64 rowsKnownBefore,
-              qint64 inflatedBefore, std::size_t piecesAhead)
+              qint64 inflatedBefore, std::size_t piecesAhead, const AheadMapping *mapping)
         : title(std::move(sheetTitle)), rowsBefore(rowsKnownBefore), inflated(inflatedBefore), partName(path),
-          label(fileName)
+          label(fileName), sharedTexts(shared.pool)
     {
         scanner = std::thread([this, &bytes, fileName, path, &shared, &dateStyles, piecesAhead] {
             Package package(bytes, fileName, messages.part);
@@ -1298,42 +1334,46 @@ struct SheetScan {
             inflated = package.inflated();
             rows.close();
         });
+        if (!mapping) return;
+        try {
+            mapper = std::thread([this, how = *mapping] { mapAhead(how); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the rows are mapped at the sheet's turn.
+        }
     }
     ~SheetScan()
     {
-        if (scanner.joinable()) feedTo({}, nullptr, nullptr);
+        if (scanner.joinable()) feedTo({}, {}, nullptr);
     }
 
     // Hands every row to `feed` (none when empty) in order, then the
     // messages to `errors`; false when the part was refused, whose rows must
-    // be dropped. Only this thread reads the pool.
-    bool feedTo(const ImportRowFeed &feed, const ImportTextPool *pool, QStringList *errors)
+    // be dropped. A sheet mapped ahead hands over no rows but its records,
+    // in order, to `records`.
+    bool feedTo(const ImportRowFeed &feed, const std::function<void(const AccountingImportBundle &)> &records,
+                QStringList *errors)
     {
-        ScannedBatch batch;
-        QStringList cells;
-        while (rows.take(&batch)) {
-            if (!feed) continue;
-            std::uint32_t cell = 0;
-            std::uint32_t textAt = 0;
-            for (const ScannedBatch::Row &row : batch.rows) {
-                cells.clear();
-                cells.reserve(qsizetype(row.cellsEnd - cell));
-                bool filled = false;
-                for (; cell < row.cellsEnd; ++cell) {
-                    const ScannedBatch::CellAt &at = batch.cells[cell];
-                    QString text;
-                    if (at.kind == ScannedBatch::Cell::Text) {
-                        text = QString::fromUtf8(batch.text.data() + textAt, qsizetype(at.end - textAt));
-                        textAt = at.end;
-                    } else if (at.kind == ScannedBatch::Cell::Shared) {
-                        text = pool->text(at.shared);
-                    }
-                    filled = filled || !text.isEmpty();
-                    cells.append(std::move(text));
-                }
-                if (filled) feed(cells, row.number);
+        if (mapper.joinable()) {
+            std::unique_lock lock(m_chunksLock);
+            m_chunkReady.wait(lock, [this] { return m_kind != Kind::Telling; });
+            while (m_kind == Kind::Records) {
+                m_chunkReady.wait(lock, [this] { return !m_chunks.empty() || m_mapped; });
+                if (m_chunks.empty()) break;
+                const std::unique_ptr<AccountingImportBundle> chunk = std::move(m_chunks.front());
+                m_chunks.pop_front();
+                lock.unlock();
+                if (records) records(*chunk);
+                lock.lock();
             }
+            lock.unlock();
+            mapper.join();
         }
+        if (feed)
+            for (const ScannedBatch &batch : early) feedBatch(batch, sharedTexts, feed);
+        early.clear();
+        ScannedBatch batch;
+        while (rows.take(&batch))
+            if (feed) feedBatch(batch, sharedTexts, feed);
         scanner.join();
         // Where the workbook held more rows before this sheet than its
         // scanner could know, the sheet is refused as it would have been
@@ -1351,24 +1391,92 @@ struct SheetScan {
         return read && !pastLimit;
     }
 
+    // The sheet's first rows tell whether it holds products; if so its rows
+    // are mapped here as they come, their records handed on a few thousand
+    // at a time, else they are kept for the sheet's turn.
+    void mapAhead(const AheadMapping &how)
+    {
+        const QString sheetLabel = title + QLatin1Char(' ') + label;
+        ImportTable head;
+        ScannedBatch batch;
+        while (head.size() < kImportHeaderSearchRows && rows.take(&batch)) {
+            feedBatch(batch, sharedTexts, [&head](const QStringList &row, int) {
+                if (head.size() < kImportHeaderSearchRows) head.append(row);
+            });
+            early.push_back(std::move(batch));
+        }
+        const bool products = importRowsAreProducts(head, sheetLabel);
+        {
+            const std::lock_guard lock(m_chunksLock);
+            m_kind = products ? Kind::Records : Kind::Rows;
+        }
+        m_chunkReady.notify_all();
+        if (!products) return;
+        // The mapping keeps its hold on `own`; what it holds so far goes on.
+        AccountingImportBundle own;
+        auto handOn = [&] {
+            auto chunk = std::make_unique<AccountingImportBundle>(std::move(own));
+            own = AccountingImportBundle();
+            {
+                const std::lock_guard lock(m_chunksLock);
+                m_chunks.push_back(std::move(chunk));
+            }
+            m_chunkReady.notify_all();
+        };
+        constexpr std::size_t kChunkRecords = 4096;
+        importSpreadsheetRowStream(
+            [&](const ImportRowFeed &feed) {
+                for (const ScannedBatch &held : early) feedBatch(held, sharedTexts, feed);
+                early.clear();
+                while (rows.take(&batch)) {
+                    feedBatch(batch, sharedTexts, feed);
+                    if (own.items.size() + std::size_t(own.errors.size()) >= kChunkRecords) handOn();
+                }
+            },
+            sheetLabel, how.currency, how.bankAccountCode, own, how.sourceKind);
+        handOn();
+        {
+            const std::lock_guard lock(m_chunksLock);
+            m_mapped = true;
+        }
+        m_chunkReady.notify_all();
+    }
+
     QString title;
     RowsBefore rowsBefore;
     qint64 inflated;
     ScannedRows rows;
     SheetMessages messages;
     QString partName, label;
+    const ImportTextPool &sharedTexts;
     qint64 rowsRead = 0;
     bool read = false;
     bool fed = false;
+    std::vector<ScannedBatch> early; // rows taken to tell the sheet's kind, not mapped ahead
+    // What the mapping thread told of the sheet, and the records it mapped
+    // not yet taken.
+    enum class Kind { Telling, Rows, Records };
+    std::mutex m_chunksLock;
+    std::condition_variable m_chunkReady;
+    Kind m_kind = Kind::Telling;
+    std::deque<std::unique_ptr<AccountingImportBundle>> m_chunks;
+    bool m_mapped = false;
     std::thread scanner;
+    std::thread mapper;
 };
 
 // Opens the package, reads its shared strings, sheet names and styles, then
-// hands each sheet in order to `sheet(title, readRows)`; readRows(feed)
-// streams the sheet's rows to feed and is false when the package refused the
-// part, whose rows must then be dropped. False when the bytes are no package.
-bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList &errors, ImportTextPool &pool,
-                  const std::function<void(const QString &, const std::function<bool(const ImportRowFeed &)> &)> &sheet)
+// hands each sheet in order to `sheet(title, readRows)`; readRows(feed,
+// records) streams the sheet's rows to feed and is false when the package
+// refused the part, whose rows must then be dropped. With `mapping`, a sheet
+// of products is mapped on threads of its own instead: readRows then streams
+// no rows, but the records they map to, in order, to `records`. False when
+// the bytes are no package.
+using SheetRecords = std::function<void(const AccountingImportBundle &)>;
+using SheetTurn =
+    std::function<void(const QString &, const std::function<bool(const ImportRowFeed &, const SheetRecords &)> &)>;
+bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                  const AheadMapping *mapping, const SheetTurn &sheet)
 {
     Package package(bytes, fileName, errors);
     if (package.refused()) return true; // a package, refused with its reason
@@ -1378,9 +1486,10 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
     const QString sharedPart = package.find(QStringLiteral("xl/sharedStrings.xml"));
     if (!sharedPart.isEmpty()) {
         shared.present = true;
-        SharedStringsHandler handler(pool);
+        SharedStringsHandler handler(shared.pool);
         const qsizetype errorsBefore = errors.size();
         if (readXmlPart(package, sharedPart, fileName, errors, handler)) shared.strings = std::move(handler.strings);
+        else shared.pool = ImportTextPool();
         shared.damaged = errors.size() > errorsBefore;
     }
     QStringList sheetNames;
@@ -1398,7 +1507,8 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
     std::sort(sheets.begin(), sheets.end(), sheetPathLess);
     // Sheets are scanned a few at a time, each on a thread of its own with a
     // reader of its own over the same bytes, while the rows of the sheet
-    // whose turn it is are mapped here. Side by side only where no part can
+    // whose turn it is are mapped here (or, for products, their records
+    // appended here). Side by side only where no part can
     // take the reading past its whole limit: otherwise one after another, so
     // that limit counts the parts in order as before.
     const std::size_t ahead =
@@ -1421,7 +1531,7 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
                                 : fileName + QLatin1Char(' ') +
                                       path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
             scans.push_back(std::make_unique<SheetScan>(bytes, fileName, path, std::move(title), shared, dateStyles,
-                                                        rowsRead, inflated, piecesAhead));
+                                                        rowsRead, inflated, piecesAhead, mapping));
             ++launched;
         }
         SheetScan &scan = *scans.front();
@@ -1429,11 +1539,11 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
         // before it where the parts are read one after another.
         scan.rowsBefore.store(rowsRead, std::memory_order_relaxed);
         bool consumed = false;
-        sheet(scan.title, [&](const ImportRowFeed &feed) {
+        sheet(scan.title, [&](const ImportRowFeed &feed, const SheetRecords &records) {
             consumed = true;
-            return scan.feedTo(feed, &pool, &errors);
+            return scan.feedTo(feed, records, &errors);
         });
-        if (!consumed) scan.feedTo({}, &pool, &errors);
+        if (!consumed) scan.feedTo({}, {}, &errors);
         rowsRead += scan.rowsRead;
         inflated = scan.inflated;
         scans.pop_front();
@@ -1471,16 +1581,31 @@ struct BundleMark {
     std::size_t accounts, customers, vendors, items, documents, bills, journals, itemColumns;
 };
 
+// Records of a product sheet, mapped apart, after the bundle's.
+void appendProducts(AccountingImportBundle &bundle, const AccountingImportBundle &sheet)
+{
+    for (const QString &kind : sheet.sourceKinds) bundle.addSourceKind(kind);
+    bundle.errors.append(sheet.errors);
+    bundle.itemColumns.insert(bundle.itemColumns.end(), sheet.itemColumns.begin(), sheet.itemColumns.end());
+    bundle.items.reserve(bundle.items.size() + sheet.items.size());
+    for (std::size_t i = 0; i < sheet.items.size(); ++i) {
+        // Mapped items carry no id: the one the sheet's list made up goes,
+        // and the bundle's list makes up its own.
+        InventoryItem item = sheet.items[i];
+        item.id = QString();
+        bundle.items.push_back(item, sheet.items.carried(i));
+    }
+}
+
 } // namespace
 
 QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
                                                   bool *opened)
 {
     QList<QPair<QString, ImportTable>> sheetsOut;
-    ImportTextPool pool;
-    const bool isPackage = forEachSheet(bytes, fileName, errors, pool, [&](const QString &title, const auto &readRows) {
+    const bool isPackage = forEachSheet(bytes, fileName, errors, nullptr, [&](const QString &title, const auto &readRows) {
         ImportTable rows;
-        if (readRows([&rows](const QStringList &row, int) { rows.append(row); }) && !rows.isEmpty())
+        if (readRows([&rows](const QStringList &row, int) { rows.append(row); }, {}) && !rows.isEmpty())
             sheetsOut.append({title, std::move(rows)});
     });
     if (opened) *opened = isPackage;
@@ -1495,16 +1620,16 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
     // ahead of the rows' own messages, as it is read before any row counts.
     const qsizetype packageErrorsAt = bundle.errors.size();
     QStringList packageErrors;
-    // The shared strings go where the products keep their texts, so a
-    // product's name and code are stored once for the sheet and the list.
     const std::size_t itemsBefore = bundle.items.size();
     const ImportTextPool::Mark texts = bundle.items.texts().mark();
-    const bool isPackage = forEachSheet(bytes, fileName, packageErrors, bundle.items.texts(), [&](const QString &title, const auto &readRows) {
+    const AheadMapping mapping{currency, bankAccountCode, QStringLiteral("Microsoft Excel (.XLSX)")};
+    const bool isPackage = forEachSheet(bytes, fileName, packageErrors, &mapping, [&](const QString &title, const auto &readRows) {
         const BundleMark mark(bundle);
         bool read = true;
-        importSpreadsheetRowStream([&](const ImportRowFeed &feed) { read = readRows(feed); },
+        const auto records = [&bundle](const AccountingImportBundle &mapped) { appendProducts(bundle, mapped); };
+        importSpreadsheetRowStream([&](const ImportRowFeed &feed) { read = readRows(feed, records); },
                                    title + QLatin1Char(' ') + fileName, currency, bankAccountCode, bundle,
-                                   QStringLiteral("Microsoft Excel (.XLSX)"));
+                                   mapping.sourceKind);
         if (!read) mark.rollBack(bundle);
     });
     // A workbook that added no product leaves none of its texts behind.

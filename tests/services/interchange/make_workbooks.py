@@ -284,6 +284,10 @@ template.active.title = 'Pieces'
 template.active.append(['x'])
 template.save(folder + '/piecestemplate.xlsx')
 piece_parts = read_parts(folder + '/piecestemplate.xlsx')
+template.worksheets[0].title = 'Counter'
+template.create_sheet('Pieces')
+template.save(folder + '/piecestemplate2.xlsx')
+two_piece_parts = read_parts(folder + '/piecestemplate2.xlsx')
 piece_strings = ['Shelf %d ½ kg — №' % k for k in range(50)]
 
 
@@ -301,7 +305,15 @@ def piece_rows(count):
     return rows
 
 
+def numbers_of(rows):
+    numbers = []
+    for number, cells in rows:
+        numbers.append(number if number else numbers[-1] + 1)
+    return numbers
+
+
 def piece_xml(rows, comment_after=None, broken=None, formula=None):
+    rows_numbers = numbers_of(rows)
     breaks = ['\n', '\r\n', '\r', '']
     out = ['<?xml version="1.0" encoding="UTF-8"?>\n<worksheet xmlns="http://schemas.openxmlformats.org/'
            'spreadsheetml/2006/main">\r\n<sheetData>']
@@ -342,16 +354,21 @@ def prefix_cell(xml, ref, prefix, declare):
     return xml
 
 
-def piece_book(name, prefixed=None, unbound=None, **damage):
-    parts = dict(piece_parts)
+def piece_book(name, prefixed=None, unbound=None, rows=None, before=None, **damage):
+    """The long sheet alone, or after a short sheet of the rows `before`."""
+    parts = dict(two_piece_parts if before else piece_parts)
     parts['xl/worksheets/sheet1.xml'] = b''
     shared_strings(parts, 'xl/worksheets/sheet1.xml', None)  # names the shared strings in the package
-    xml = piece_xml(piece_list, **damage)
+    xml = piece_xml(rows or piece_list, **damage)
     if prefixed:
         xml = prefix_cell(xml, prefixed, 'x', True)
     if unbound:
         xml = prefix_cell(xml, unbound, 'y', False)
-    parts['xl/worksheets/sheet1.xml'] = xml.encode()
+    if before:
+        parts['xl/worksheets/sheet1.xml'] = piece_xml(before).encode()
+        parts['xl/worksheets/sheet2.xml'] = xml.encode()
+    else:
+        parts['xl/worksheets/sheet1.xml'] = xml.encode()
     parts['xl/sharedStrings.xml'] = (
         '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
         ' count="%d" uniqueCount="%d">%s</sst>' % (len(piece_strings), len(piece_strings),
@@ -380,15 +397,36 @@ def piece_expected(below=None, without=None):
 
 
 piece_list = piece_rows(40000)
-rows_numbers = []
-for number, cells in piece_list:
-    rows_numbers.append(number if number else rows_numbers[-1] + 1)
+rows_numbers = numbers_of(piece_list)
 pieces_path, _ = piece_book('pieces')
 piecescomment_path, _ = piece_book('piecescomment', comment_after=15000)
 _, broken_xml = piece_book('piecesdamaged', broken=30001)
 piece_book('piecesformula', formula=33333)
 piecesprefixed_path, _ = piece_book('piecesprefixed', prefixed='B30001')
 _, unbound_xml = piece_book('piecesunbound', unbound='B30001')
+
+
+def product_piece_rows():
+    """The same rows as a product list with every row filled and numbered, so
+    a row's place in the table is its number; row 30001 gives the code of row
+    5 again and row 35001 a price that is no number."""
+    rows = []
+    for _, cells in piece_rows(40000):
+        if not cells:
+            continue
+        number = len(rows) + 1
+        if number == 30001:
+            cells = [(c, k, 'W-000005' if c == 'B' else t) for c, k, t in cells]
+        if number == 35001:
+            cells = [(c, 'inlineStr', 'twelve') if c == 'C' else (c, k, t) for c, k, t in cells]
+        rows.append((number, cells))
+    return rows
+
+
+# It follows a short product list of its own, itself with a code met again.
+counter_rows = [(n, cells if n != 9 else [(c, k, 'W-000003' if c == 'B' else t) for c, k, t in cells])
+                for n, cells in product_piece_rows()[:20]]
+piecesproducts_path, _ = piece_book('piecesproducts', rows=product_piece_rows(), before=counter_rows)
 
 
 def expat_fault(sheet):
@@ -419,6 +457,7 @@ json.dump({'longrow': read_back(wide_inline), 'longrowshared': read_back(wide_sh
            'piecesprefixed': piece_expected(), 'piecesunbound': piece_expected(below=30001),
            'piecesunbound.errors': ['piecesunbound: the part xl/worksheets/sheet1.xml is damaged at line %d (%s); '
                                     'what came before was read.' % (unbound_line, unbound_text)],
+           'piecesproducts': read_back(piecesproducts_path),
            'piecesformula': piece_expected(without=33333),
            'piecesformula.errors': ['Pieces piecesformula, row 33333: the cell holds a formula without a stored '
                                     'value, in column C; the row was not imported.']},
