@@ -26,6 +26,7 @@
 #include "vault/IssuedNumbers.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
+#include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
@@ -430,6 +431,12 @@ public:
         return true;
     }
 
+    // Fails the restore with the message; always false.
+    bool fail(const QString &message)
+    {
+        m_outcome.error = message;
+        return false;
+    }
     int count() const { return m_count; }
     int kept() const { return m_kept; }
     // The products of the file, whether written, kept or left alone.
@@ -572,15 +579,25 @@ bool restoreTables(Restorer &r, const BackupContent &root)
     // Every product is written before the first document: each one's cost
     // is read once for all the lines that sell it. Each document goes in
     // as the file holds it, in the restore's scope, moving no stock: the
-    // restored products already count what the invoices took.
+    // restored products already count what the invoices took. The running
+    // totals are set aside meanwhile and made again from the business's
+    // documents once they are all in, rather than moved by each one.
     const auto restoreDocuments = [&] {
+        if (root.shape(QLatin1String(kDocuments.key)).kind == BackupContent::Kind::Absent) return true;
         const ProductCostsReadOnce costs(v);
         DocumentRestore documents(v);
         WriteScope &scope = r.scope();
+        QString reason;
+        if (!suspendRunningTotals(scope.connection(), &reason))
+            return r.fail(QStringLiteral("The documents' totals could not be set aside, so nothing was restored."));
         return r.rows<FinancialDocument>(
-            root, kDocuments,
-            [&](FinancialDocument &doc, QString *why) { return documents.write(scope, doc, kQueueForCloud, why); },
-            keepDocument);
+                   root, kDocuments,
+                   [&](FinancialDocument &doc, QString *why) {
+                       return documents.write(scope, doc, kQueueForCloud, why);
+                   },
+                   keepDocument) &&
+               (rebuildRunningTotals(scope.connection(), r.tenant(), &reason) ||
+                r.fail(QStringLiteral("The documents' totals could not be made again, so nothing was restored.")));
     };
 
     return r.rows<InventoryCategory>(root, kCategories,
