@@ -10,10 +10,7 @@
 
 #include <QString>
 
-#include <cstddef>
 #include <memory>
-#include <optional>
-#include <unordered_set>
 
 namespace solvanta {
 
@@ -31,19 +28,12 @@ public:
     // Upserts the document by its id. Needs Full Access on documents, as
     // saving one does (checked once: a restore is one operator's act).
     // False with the reason in *error; the caller's scope then rolls back.
-    // A document of an id the vault has never held goes in by a plain
-    // insert: there is no row to update and no payment reference to clear.
     bool write(WriteScope &scope, const FinancialDocument &doc, bool enqueue, QString *error);
 
 private:
     VaultDatabase &m_vault;
     std::unique_ptr<DocumentsTable> m_table;
     int m_allowed = -1; // not checked yet
-    // Hashes of the ids the vault held as the restore began (its documents
-    // and the payment references filed under a document id) and of the ids
-    // written since, read once. A hash shared by two ids only sends a new
-    // document the upsert's way, which is always right.
-    std::optional<std::unordered_set<std::size_t>> m_held;
     QString m_refusal;
 };
 
