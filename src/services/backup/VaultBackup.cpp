@@ -339,6 +339,65 @@ QString backupMoment(const BackupContent &root)
     return at.isValid() ? at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
 }
 
+// The page cache of the connection a restore writes through, made larger
+// for the restore's one transaction and put back as it was after it. A
+// shop's restore writes hundreds of megabytes of pages in one transaction;
+// with the connection's small cache, the index pages a row needs have often
+// been spilled to the log and are read back from it. The bound keeps what a
+// restore holds in memory within a few hundred megabytes.
+constexpr int kRestoreCacheKiB = 64 * 1024;
+
+class RestorePageCache {
+public:
+    explicit RestorePageCache(sqlite3 *db) : m_db(db)
+    {
+        SqlStatement q(m_db, "PRAGMA cache_size;");
+        if (!q.isValid() || q.step() != SQLITE_ROW) return;
+        m_before = q.integer(0);
+        const QByteArray larger = "PRAGMA cache_size = -" + QByteArray::number(kRestoreCacheKiB) + ";";
+        m_set = sqlite3_exec(m_db, larger.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~RestorePageCache()
+    {
+        if (!m_set) return;
+        resize(m_before);
+        sqlite3_db_release_memory(m_db);
+    }
+    RestorePageCache(const RestorePageCache &) = delete;
+    RestorePageCache &operator=(const RestorePageCache &) = delete;
+
+    // The connection's own cache for as long as it lives, within the
+    // restore's transaction: a pass over every document sorts them all,
+    // and the sorter holds as many of them in memory as the page cache may.
+    class Narrowed {
+    public:
+        explicit Narrowed(RestorePageCache *cache) : m_cache(cache && cache->m_set ? cache : nullptr)
+        {
+            if (m_cache) m_cache->resize(m_cache->m_before);
+        }
+        ~Narrowed()
+        {
+            if (m_cache) m_cache->resize(-kRestoreCacheKiB);
+        }
+        Narrowed(const Narrowed &) = delete;
+        Narrowed &operator=(const Narrowed &) = delete;
+
+    private:
+        RestorePageCache *m_cache;
+    };
+
+private:
+    void resize(int size)
+    {
+        const QByteArray pragma = "PRAGMA cache_size = " + QByteArray::number(size) + ";";
+        sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, nullptr);
+    }
+
+    sqlite3 *m_db;
+    int m_before = 0;
+    bool m_set = false;
+};
+
 class Restorer {
 public:
     Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome,
@@ -546,7 +605,7 @@ std::function<bool(T &, QString *)> reasonSave(bool (VaultDatabase::*save)(const
     return [&vault, save](T &row, QString *why) { return (vault.*save)(row, kQueueForCloud, why); };
 }
 
-bool restoreTables(Restorer &r, const BackupContent &root)
+bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cache)
 {
     VaultDatabase &v = r.vault();
     const auto keepProduct = [&r](InventoryItem &item, const QJsonObject &) {
@@ -590,14 +649,14 @@ bool restoreTables(Restorer &r, const BackupContent &root)
         QString reason;
         if (!suspendRunningTotals(scope.connection(), &reason))
             return r.fail(QStringLiteral("The documents' totals could not be set aside, so nothing was restored."));
-        return r.rows<FinancialDocument>(
-                   root, kDocuments,
-                   [&](FinancialDocument &doc, QString *why) {
-                       return documents.write(scope, doc, kQueueForCloud, why);
-                   },
-                   keepDocument) &&
-               (rebuildRunningTotals(scope.connection(), r.tenant(), &reason) ||
-                r.fail(QStringLiteral("The documents' totals could not be made again, so nothing was restored.")));
+        if (!r.rows<FinancialDocument>(
+                root, kDocuments,
+                [&](FinancialDocument &doc, QString *why) { return documents.write(scope, doc, kQueueForCloud, why); },
+                keepDocument))
+            return false;
+        const RestorePageCache::Narrowed narrowed(cache);
+        return rebuildRunningTotals(scope.connection(), r.tenant(), &reason) ||
+               r.fail(QStringLiteral("The documents' totals could not be made again, so nothing was restored."));
     };
 
     return r.rows<InventoryCategory>(root, kCategories,
@@ -1022,40 +1081,6 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened)
 
 namespace {
 
-// The page cache of the connection a restore writes through, made larger
-// for the restore's one transaction and put back as it was after it. A
-// shop's restore writes hundreds of megabytes of pages in one transaction;
-// with the connection's small cache, the index pages a row needs have often
-// been spilled to the log and are read back from it. The bound keeps what a
-// restore holds in memory within a few hundred megabytes.
-constexpr int kRestoreCacheKiB = 64 * 1024;
-
-class RestorePageCache {
-public:
-    explicit RestorePageCache(sqlite3 *db) : m_db(db)
-    {
-        SqlStatement q(m_db, "PRAGMA cache_size;");
-        if (!q.isValid() || q.step() != SQLITE_ROW) return;
-        m_before = q.integer(0);
-        const QByteArray larger = "PRAGMA cache_size = -" + QByteArray::number(kRestoreCacheKiB) + ";";
-        m_set = sqlite3_exec(m_db, larger.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~RestorePageCache()
-    {
-        if (!m_set) return;
-        const QByteArray back = "PRAGMA cache_size = " + QByteArray::number(m_before) + ";";
-        sqlite3_exec(m_db, back.constData(), nullptr, nullptr, nullptr);
-        sqlite3_db_release_memory(m_db);
-    }
-    RestorePageCache(const RestorePageCache &) = delete;
-    RestorePageCache &operator=(const RestorePageCache &) = delete;
-
-private:
-    sqlite3 *m_db;
-    int m_before = 0;
-    bool m_set = false;
-};
-
 RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
 {
     RestoreOutcome outcome;
@@ -1100,7 +1125,7 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
         return outcome;
     }
     Restorer restorer(vault, scope, tenant, outcome, std::move(changed));
-    if (!restoreTables(restorer, root)) return outcome;
+    if (!restoreTables(restorer, root, cache ? &*cache : nullptr)) return outcome;
 
     // Serial units with every field: a sold unit comes back sold, with its
     // sale and warranty, so a return or a warranty claim still finds it.
