@@ -193,6 +193,15 @@ QStringList totalsRows(VaultDatabase &vault, const char *table, const QString &t
     return rows;
 }
 
+// Every running total of one business, table by table.
+QStringList everyTotal(VaultDatabase &vault, const QString &tenant)
+{
+    QStringList all;
+    for (const char *table : kTotals)
+        all << QLatin1String(table) + QLatin1Char(':') << totalsRows(vault, table, tenant);
+    return all;
+}
+
 // The vault file's triggers, each as made.
 QStringList triggers(VaultDatabase &vault)
 {
@@ -244,6 +253,18 @@ class TestRestoreStream : public QObject {
         edit(documents);
         root.insert(QStringLiteral("documents"), documents);
         return backup::sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), QString(), vault);
+    }
+
+    // The document sealed for `vault`; when `refused`, with a last document
+    // the vault refuses.
+    QByteArray lastRowRefused(VaultDatabase &vault, bool refused)
+    {
+        return edited(vault, [&](QJsonArray &documents) {
+            if (!refused) return;
+            QJsonObject doc = documents.at(kDocuments - 1).toObject();
+            doc.insert(QStringLiteral("grand_total"), -5);
+            documents.replace(kDocuments - 1, doc);
+        });
     }
 
 private slots:
@@ -457,23 +478,14 @@ private slots:
                         &error));
         const QString rowsBefore = everything(*target);
         const QStringList triggersBefore = triggers(*target);
-        QStringList totalsBefore;
-        for (const char *table : kTotals)
-            totalsBefore << totalsRows(*target, table, tenant);
+        const QStringList totalsBefore = everyTotal(*target, tenant);
         const QStringList othersBefore = totalsRows(*target, "document_totals", QStringLiteral("another-shop"));
-        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
-            if (!refused) return;
-            QJsonObject doc = documents.at(kDocuments - 1).toObject();
-            doc.insert(QStringLiteral("grand_total"), -5);
-            documents.replace(kDocuments - 1, doc);
-        });
+        const QByteArray bytes = lastRowRefused(*target, refused);
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QCOMPARE(outcome.restored < 0, refused);
         QCOMPARE(triggers(*target), triggersBefore);
         QCOMPARE(totalsRows(*target, "document_totals", QStringLiteral("another-shop")), othersBefore);
-        QStringList totalsAfter;
-        for (const char *table : kTotals)
-            totalsAfter << totalsRows(*target, table, tenant);
+        const QStringList totalsAfter = everyTotal(*target, tenant);
         if (refused) {
             QCOMPARE(everything(*target), rowsBefore);
             QCOMPARE(totalsAfter, totalsBefore);
@@ -562,12 +574,7 @@ private slots:
         };
         const int before = cacheSize();
         QVERIFY(before != 0);
-        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
-            if (!refused) return;
-            QJsonObject doc = documents.at(kDocuments - 1).toObject();
-            doc.insert(QStringLiteral("grand_total"), -5);
-            documents.replace(kDocuments - 1, doc);
-        });
+        const QByteArray bytes = lastRowRefused(*target, refused);
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QCOMPARE(outcome.restored < 0, refused);
         QCOMPARE(cacheSize(), before);
