@@ -32,9 +32,9 @@ RunningTotalsTable documentTotalsTable();      // VaultSchema.cpp
 RunningTotalsTable taxedTakingsTotalsTable();  // TaxedTakingsTotals.cpp
 RunningTotalsTable takingsQuartersTable();     // TakingsQuarters.cpp
 
-// Drops the documents' triggers of every running total; the caller writes
-// documents of `tenantId` only, then calls rebuildRunningTotals in the same
-// transaction.
+// Drops the documents' triggers of every running total. The caller then
+// writes the documents of one business (and of none) only, and calls
+// rebuildRunningTotals for it in the same transaction.
 bool suspendRunningTotals(sqlite3 *db, QString *error);
 
 // Empties the totals of `tenantId` (and of no business), fills them from the
