@@ -1,6 +1,7 @@
 #include "vault/TakingsQuarters.h"
 
 #include "vault/BookSalesSql.h"
+#include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
 
 #include <sqlite3.h>
@@ -62,11 +63,16 @@ constexpr const char *kFormerQuarters[] = {
     "DROP TABLE IF EXISTS takings_quarters;",
 };
 
-constexpr char kQuarterBackfill[] =
-    "INSERT INTO sales_quarters(tenant_id, quarter, doc_count, sales_total) SELECT "
-    "documents.tenant_id, " SOLVANTA_QUARTER_KEY("documents") ", COUNT(*), "
-    "SUM(" SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART("documents")) ") "
-    "FROM documents WHERE " SOLVANTA_QUARTER_KEPT("documents") " GROUP BY 1, 2;";
+#define SOLVANTA_QUARTER_FILL(which)                                                                          \
+    "INSERT INTO sales_quarters(tenant_id, quarter, doc_count, sales_total) SELECT "                          \
+    "documents.tenant_id, " SOLVANTA_QUARTER_KEY("documents") ", COUNT(*), "                                   \
+    "SUM(" SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART("documents")) ") "                                  \
+    "FROM documents WHERE " SOLVANTA_QUARTER_KEPT("documents") which " GROUP BY 1, 2;"
+constexpr char kQuarterBackfill[] = SOLVANTA_QUARTER_FILL("");
+// The quarters of one business (and of none) made again, once its own are emptied.
+constexpr char kQuarterRefill[] = SOLVANTA_QUARTER_FILL(" AND documents.tenant_id IN (?1, '')");
+
+#undef SOLVANTA_QUARTER_FILL
 
 #undef SOLVANTA_QUARTER_TAKING
 #undef SOLVANTA_QUARTER_KEPT
@@ -83,6 +89,11 @@ int quarterOf(const QString &plainStamp)
 }
 
 } // namespace
+
+RunningTotalsTable takingsQuartersTable()
+{
+    return {"sales_quarters", kQuarterTriggers, kQuarterRefill};
+}
 
 bool ensureTakingsQuarters(sqlite3 *db, QString *error)
 {

@@ -1,5 +1,6 @@
 #include "vault/TaxedTakingsTotals.h"
 
+#include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
 
 #include <sqlite3.h>
@@ -60,12 +61,17 @@ constexpr const char *kTaxedTotals[] = {
 // Run only while the table holds no row: a vault with taxed documents then
 // fills it once, and one without any reads nothing but the empty part of the
 // covering index of taxed documents (whose condition this is, word for word).
-constexpr char kTaxedTotalsBackfill[] =
-    "INSERT INTO taxed_document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "
-    "grand_total, tax_total, subtotal) SELECT " SOLVANTA_TAXED_KEY("documents") ", COUNT(*), "
-    "SUM(" SOLVANTA_TAXED_MILLS("documents.grand_total") "), SUM(" SOLVANTA_TAXED_MILLS("documents.tax_total") "), "
-    "SUM(" SOLVANTA_TAXED_MILLS("documents.subtotal") ") FROM documents WHERE tax_total > 0.0001 "
-    "AND NOT EXISTS (SELECT 1 FROM taxed_document_totals) GROUP BY 1, 2, 3, 4, 5;";
+#define SOLVANTA_TAXED_FILL(which)                                                                            \
+    "INSERT INTO taxed_document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "     \
+    "grand_total, tax_total, subtotal) SELECT " SOLVANTA_TAXED_KEY("documents") ", COUNT(*), "                 \
+    "SUM(" SOLVANTA_TAXED_MILLS("documents.grand_total") "), SUM(" SOLVANTA_TAXED_MILLS("documents.tax_total") "), " \
+    "SUM(" SOLVANTA_TAXED_MILLS("documents.subtotal") ") FROM documents WHERE tax_total > 0.0001 "             \
+    "AND " which " GROUP BY 1, 2, 3, 4, 5;"
+constexpr char kTaxedTotalsBackfill[] = SOLVANTA_TAXED_FILL("NOT EXISTS (SELECT 1 FROM taxed_document_totals)");
+// The totals of one business (and of none) made again, once its own are emptied.
+constexpr char kTaxedTotalsRefill[] = SOLVANTA_TAXED_FILL("documents.tenant_id IN (?1, '')");
+
+#undef SOLVANTA_TAXED_FILL
 
 #undef SOLVANTA_TAXED_KEY
 #undef SOLVANTA_TAXED_MATCH
@@ -75,6 +81,11 @@ constexpr char kTaxedTotalsBackfill[] =
 #undef SOLVANTA_TAXED_COLUMNS
 
 } // namespace
+
+RunningTotalsTable taxedTakingsTotalsTable()
+{
+    return {"taxed_document_totals", kTaxedTotals, kTaxedTotalsRefill};
+}
 
 bool ensureTaxedTakingsTotals(sqlite3 *db, QString *error)
 {

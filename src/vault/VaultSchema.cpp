@@ -2,6 +2,7 @@
 // script; files made by older builds are brought up to it by the column
 // additions, which fail harmlessly where the column already exists.
 #include "vault/IndexedConditions.h"
+#include "vault/RunningTotals.h"
 #include "vault/TakingsQuarters.h"
 #include "vault/TaxedTakingsTotals.h"
 #include "vault/VaultCore.h"
@@ -594,15 +595,22 @@ constexpr const char *kDocumentTotals[] = {
     "BEGIN " SOLVANTA_TOTALS_TAKE("OLD") " " SOLVANTA_TOTALS_ADD("NEW") " END;",
 };
 
+// The totals of the documents `which` picks (a condition over "d").
+#define SOLVANTA_TOTALS_FILL(which)                                                                           \
+    "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, grand_total, " \
+    "tax_total, paid_part, owed_part, cost_part, deposit_part) SELECT " SOLVANTA_TOTALS_KEY("d") ", COUNT(*), "   \
+    "SUM(" SOLVANTA_THOUSANDTHS("d.grand_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.tax_total") "), "              \
+    "SUM(" SOLVANTA_PAID_PART("d") "), SUM(" SOLVANTA_OWED_PART("d") "), "                                       \
+    "SUM(" SOLVANTA_THOUSANDTHS("d.cost_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.deposit_part") ") "             \
+    "FROM documents d WHERE " which " GROUP BY 1, 2, 3, 4, 5;"
+
 // The back-fill of a new (empty) totals table from the documents; run only
 // when the table holds no row, so a start with totals in place reads nothing.
-constexpr const char *kDocumentTotalsBackfill =
-    "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, grand_total, "
-    "tax_total, paid_part, owed_part, cost_part, deposit_part) SELECT " SOLVANTA_TOTALS_KEY("d") ", COUNT(*), "
-    "SUM(" SOLVANTA_THOUSANDTHS("d.grand_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.tax_total") "), "
-    "SUM(" SOLVANTA_PAID_PART("d") "), SUM(" SOLVANTA_OWED_PART("d") "), "
-    "SUM(" SOLVANTA_THOUSANDTHS("d.cost_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.deposit_part") ") FROM documents d "
-    "WHERE NOT EXISTS (SELECT 1 FROM document_totals) GROUP BY 1, 2, 3, 4, 5;";
+constexpr const char *kDocumentTotalsBackfill = SOLVANTA_TOTALS_FILL("NOT EXISTS (SELECT 1 FROM document_totals)");
+// The totals of one business (and of none) made again, once its own are emptied.
+constexpr const char *kDocumentTotalsRefill = SOLVANTA_TOTALS_FILL("d.tenant_id IN (?1, '')");
+
+#undef SOLVANTA_TOTALS_FILL
 
 #undef SOLVANTA_TOTALS_KEY
 #undef SOLVANTA_TOTALS_MATCH
@@ -614,6 +622,11 @@ constexpr const char *kDocumentTotalsBackfill =
 #undef SOLVANTA_TOTALS_TAKE
 
 } // namespace
+
+RunningTotalsTable documentTotalsTable()
+{
+    return {"document_totals", kDocumentTotals, kDocumentTotalsRefill};
+}
 
 bool VaultCore::ensureSchema(QString *error)
 {

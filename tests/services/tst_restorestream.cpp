@@ -173,6 +173,68 @@ void seedBystander(VaultDatabase &vault)
     QVERIFY(vault.saveInventoryItem(item, false));
 }
 
+// The running totals the documents keep beside them.
+const char *const kTotals[] = {"document_totals", "taxed_document_totals", "sales_quarters"};
+
+// A totals table's rows of one business, every column but the business's.
+QStringList totalsRows(VaultDatabase &vault, const char *table, const QString &tenant)
+{
+    SqlStatement q(vault.connection(),
+                   QStringLiteral("SELECT * FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
+    q.bind(1, tenant);
+    QStringList rows;
+    while (q.next()) {
+        QStringList columns;
+        for (int c = 1; c < sqlite3_column_count(q.handle()); ++c)
+            columns << q.text(c);
+        rows << columns.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+// Every running total of one business, table by table.
+QStringList everyTotal(VaultDatabase &vault, const QString &tenant)
+{
+    QStringList all;
+    for (const char *table : kTotals)
+        all << QLatin1String(table) + QLatin1Char(':') << totalsRows(vault, table, tenant);
+    return all;
+}
+
+// The vault file's triggers, each as made.
+QStringList triggers(VaultDatabase &vault)
+{
+    SqlStatement q(vault.connection(), "SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'trigger' ORDER BY 1;");
+    QStringList all;
+    while (q.next())
+        all << q.text(0);
+    return all;
+}
+
+// A sale as the till writes one, taxed and stamped in the program's own form.
+FinancialDocument laterSale(const QString &tenant)
+{
+    FinancialDocument doc;
+    doc.id = QStringLiteral("doc-after");
+    doc.tenant_id = tenant;
+    doc.doc_type = QStringLiteral("receipt");
+    doc.status = QStringLiteral("paid");
+    doc.doc_number = QStringLiteral("D-90000");
+    doc.created_at = QStringLiteral("2027-01-02T10:20:00Z");
+    DocumentLineItem line;
+    line.item_id = QStringLiteral("item-1");
+    line.name = QStringLiteral("Product 1");
+    line.qty = 2;
+    line.unit_price = 101;
+    line.tax_rate = 16;
+    doc.line_items.append(line);
+    doc.subtotal = 202;
+    doc.tax_total = 32.32;
+    doc.grand_total = 234.32;
+    return doc;
+}
+
 } // namespace
 
 class TestRestoreStream : public QObject {
@@ -191,6 +253,18 @@ class TestRestoreStream : public QObject {
         edit(documents);
         root.insert(QStringLiteral("documents"), documents);
         return backup::sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), QString(), vault);
+    }
+
+    // The document sealed for `vault`; when `refused`, with a last document
+    // the vault refuses.
+    QByteArray lastRowRefused(VaultDatabase &vault, bool refused)
+    {
+        return edited(vault, [&](QJsonArray &documents) {
+            if (!refused) return;
+            QJsonObject doc = documents.at(kDocuments - 1).toObject();
+            doc.insert(QStringLiteral("grand_total"), -5);
+            documents.replace(kDocuments - 1, doc);
+        });
     }
 
 private slots:
@@ -335,6 +409,151 @@ private slots:
         QCOMPARE(everything(*streamed), everything(*parsed));
     }
 
+    void theRunningTotalsComeBackAsTheDocumentsKeptThem_data()
+    {
+        QTest::addColumn<QString>("table");
+        for (const char *table : kTotals)
+            QTest::newRow(table) << QString::fromLatin1(table);
+    }
+
+    void theRunningTotalsComeBackAsTheDocumentsKeptThem()
+    {
+        // The source's totals were moved by each document as it was saved;
+        // the restore's are made from its documents at once: the same rows.
+        QFETCH(QString, table);
+        const QByteArray name = table.toLatin1();
+        const QStringList theirs = totalsRows(**m_source, name.constData(), (*m_source)->currentTenantId());
+        QVERIFY(!theirs.isEmpty());
+        QCOMPARE(totalsRows(**m_restored, name.constData(), (*m_restored)->currentTenantId()), theirs);
+        QCOMPARE(triggers(**m_restored), triggers(**m_source));
+    }
+
+    void aSaleAfterARestoreMovesEveryRunningTotal()
+    {
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*target, backup::sealDocument(m_json, QString(), *target), QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        const QString tenant = (*target).currentTenantId();
+        const auto counted = [&](const char *table) {
+            SqlStatement q((*target).connection(),
+                           QStringLiteral("SELECT SUM(doc_count) FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
+            q.bind(1, tenant);
+            return q.step() == SQLITE_ROW ? q.int64(0) : -1;
+        };
+        std::vector<qint64> before;
+        for (const char *table : kTotals)
+            before.push_back(counted(table));
+        QString error;
+        QVERIFY2((*target).saveDocument(laterSale(tenant), false, &error), qPrintable(error));
+        for (std::size_t t = 0; t < std::size(kTotals); ++t)
+            QCOMPARE(counted(kTotals[t]), before[t] + 1);
+    }
+
+    void aRefusedRestoreLeavesTheTotalsAndTheirTriggers_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused on the last row") << true;
+        QTest::newRow("restored whole") << false;
+    }
+
+    void aRefusedRestoreLeavesTheTotalsAndTheirTriggers()
+    {
+        // A vault with documents of its own, and the totals of another
+        // business beside them: a refused restore leaves all of it as it
+        // was; one that goes in leaves the other business's totals and the
+        // triggers as they were.
+        QFETCH(bool, refused);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        seedBystander(*target);
+        const QString tenant = (*target).currentTenantId();
+        FinancialDocument own = laterSale(tenant);
+        QString error;
+        QVERIFY2((*target).saveDocument(own, false, &error), qPrintable(error));
+        QVERIFY(execSql((*target).connection(),
+                        "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, "
+                        "doc_count, grand_total) VALUES('another-shop', 'receipt', 'paid', '', 0, 3, 9000);",
+                        &error));
+        const QString rowsBefore = everything(*target);
+        const QStringList triggersBefore = triggers(*target);
+        const QStringList totalsBefore = everyTotal(*target, tenant);
+        const QStringList othersBefore = totalsRows(*target, "document_totals", QStringLiteral("another-shop"));
+        const QByteArray bytes = lastRowRefused(*target, refused);
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
+        QCOMPARE(outcome.restored < 0, refused);
+        QCOMPARE(triggers(*target), triggersBefore);
+        QCOMPARE(totalsRows(*target, "document_totals", QStringLiteral("another-shop")), othersBefore);
+        const QStringList totalsAfter = everyTotal(*target, tenant);
+        if (refused) {
+            QCOMPARE(everything(*target), rowsBefore);
+            QCOMPARE(totalsAfter, totalsBefore);
+        } else {
+            QVERIFY(totalsAfter != totalsBefore);
+        }
+    }
+
+    void aDocumentComesBackAsTheBackupLastHoldsIt_data()
+    {
+        QTest::addColumn<bool>("twiceInTheFile");
+        QTest::newRow("twice in the file") << true;
+        QTest::newRow("an older copy in the vault") << false;
+    }
+
+    void aDocumentComesBackAsTheBackupLastHoldsIt()
+    {
+        // The backup's copy replaces what was there before it, whether the
+        // file itself held an earlier copy or the vault did: its notes, and
+        // its payment reference in place of the earlier one.
+        QFETCH(bool, twiceInTheFile);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const QString tenant = (*target).currentTenantId();
+        const QString id = QStringLiteral("doc-5");
+        const auto withReference = [](QJsonObject doc, const QString &notes, const QString &reference) {
+            doc.insert(QStringLiteral("notes"), notes);
+            doc.insert(QStringLiteral("metadata_json"),
+                       QStringLiteral("{\"payment_reference\":\"%1\"}").arg(reference));
+            return doc;
+        };
+        QJsonObject original;
+        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
+            qsizetype at = 0;
+            while (at < documents.size() && documents.at(at).toObject().value(QStringLiteral("id")).toString() != id)
+                ++at;
+            QVERIFY(at < documents.size());
+            original = documents.at(at).toObject();
+            if (twiceInTheFile) {
+                documents.replace(at, withReference(original, QStringLiteral("first copy"), QStringLiteral("REF-OLD")));
+                documents.append(withReference(original, QStringLiteral("last copy"), QStringLiteral("REF-NEW")));
+            } else {
+                documents.replace(at, withReference(original, QStringLiteral("last copy"), QStringLiteral("REF-NEW")));
+            }
+        });
+        if (!twiceInTheFile) {
+            FinancialDocument held = FinancialDocument::fromJson(
+                withReference(original, QStringLiteral("first copy"), QStringLiteral("REF-OLD")));
+            held.metadata = QStringLiteral("{\"payment_reference\":\"REF-OLD\"}");
+            held.tenant_id = tenant;
+            held.line_items.clear();
+            QString error;
+            QVERIFY2((*target).saveDocument(held, false, &error), qPrintable(error));
+            // Written before the backup, so the backup's copy is the newer.
+            QVERIFY(execSql((*target).connection(),
+                            "UPDATE documents SET updated_at = '2000-01-01T00:00:00.000Z' WHERE id = 'doc-5';", &error));
+        }
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        FinancialDocument found;
+        QVERIFY((*target).findDocument(tenant, id, &found));
+        QCOMPARE(found.notes, QStringLiteral("last copy"));
+        FinancialDocument byReference;
+        QVERIFY((*target).findDocumentByPaymentReference(tenant, QStringLiteral("REF-NEW"), &byReference));
+        QCOMPARE(byReference.id, id);
+        QVERIFY(!(*target).findDocumentByPaymentReference(tenant, QStringLiteral("REF-OLD"), &byReference));
+    }
+
     void theConnectionKeepsItsOwnPageCacheAfterARestore_data()
     {
         QTest::addColumn<bool>("refused");
@@ -355,12 +574,7 @@ private slots:
         };
         const int before = cacheSize();
         QVERIFY(before != 0);
-        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
-            if (!refused) return;
-            QJsonObject doc = documents.at(kDocuments - 1).toObject();
-            doc.insert(QStringLiteral("grand_total"), -5);
-            documents.replace(kDocuments - 1, doc);
-        });
+        const QByteArray bytes = lastRowRefused(*target, refused);
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QCOMPARE(outcome.restored < 0, refused);
         QCOMPARE(cacheSize(), before);

@@ -28,6 +28,7 @@
 #include "vault/IssuedNumbers.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
+#include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
@@ -322,6 +323,65 @@ QString backupMoment(const BackupContent &root)
     return at.isValid() ? at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
 }
 
+// The page cache of the connection a restore writes through, made larger
+// for the restore's one transaction and put back as it was after it. A
+// shop's restore writes hundreds of megabytes of pages in one transaction;
+// with the connection's small cache, the index pages a row needs have often
+// been spilled to the log and are read back from it. The bound keeps what a
+// restore holds in memory within a few hundred megabytes.
+constexpr int kRestoreCacheKiB = 64 * 1024;
+
+class RestorePageCache {
+public:
+    explicit RestorePageCache(sqlite3 *db) : m_db(db)
+    {
+        SqlStatement q(m_db, "PRAGMA cache_size;");
+        if (!q.isValid() || q.step() != SQLITE_ROW) return;
+        m_before = q.integer(0);
+        const QByteArray larger = "PRAGMA cache_size = -" + QByteArray::number(kRestoreCacheKiB) + ";";
+        m_set = sqlite3_exec(m_db, larger.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~RestorePageCache()
+    {
+        if (!m_set) return;
+        resize(m_before);
+        sqlite3_db_release_memory(m_db);
+    }
+    RestorePageCache(const RestorePageCache &) = delete;
+    RestorePageCache &operator=(const RestorePageCache &) = delete;
+
+    // The connection's own cache for as long as it lives, within the
+    // restore's transaction: a pass over every document sorts them all,
+    // and the sorter holds as many of them in memory as the page cache may.
+    class Narrowed {
+    public:
+        explicit Narrowed(RestorePageCache *cache) : m_cache(cache && cache->m_set ? cache : nullptr)
+        {
+            if (m_cache) m_cache->resize(m_cache->m_before);
+        }
+        ~Narrowed()
+        {
+            if (m_cache) m_cache->resize(-kRestoreCacheKiB);
+        }
+        Narrowed(const Narrowed &) = delete;
+        Narrowed &operator=(const Narrowed &) = delete;
+
+    private:
+        RestorePageCache *m_cache;
+    };
+
+private:
+    void resize(int size)
+    {
+        const QByteArray pragma = "PRAGMA cache_size = " + QByteArray::number(size) + ";";
+        sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, nullptr);
+    }
+
+    sqlite3 *m_db;
+    int m_before = 0;
+    bool m_set = false;
+};
+
 class Restorer {
 public:
     Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome,
@@ -414,6 +474,12 @@ public:
         return true;
     }
 
+    // Fails the restore with the message; always false.
+    bool fail(const QString &message)
+    {
+        m_outcome.error = message;
+        return false;
+    }
     int count() const { return m_count; }
     int kept() const { return m_kept; }
     // The products of the file, whether written, kept or left alone.
@@ -523,7 +589,7 @@ std::function<bool(T &, QString *)> reasonSave(bool (VaultDatabase::*save)(const
     return [&vault, save](T &row, QString *why) { return (vault.*save)(row, kQueueForCloud, why); };
 }
 
-bool restoreTables(Restorer &r, const BackupContent &root)
+bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cache)
 {
     VaultDatabase &v = r.vault();
     const auto keepProduct = [&r](InventoryItem &item, const QJsonObject &) {
@@ -556,15 +622,25 @@ bool restoreTables(Restorer &r, const BackupContent &root)
     // Every product is written before the first document: each one's cost
     // is read once for all the lines that sell it. Each document goes in
     // as the file holds it, in the restore's scope, moving no stock: the
-    // restored products already count what the invoices took.
+    // restored products already count what the invoices took. The running
+    // totals are set aside meanwhile and made again from the business's
+    // documents once they are all in, rather than moved by each one.
     const auto restoreDocuments = [&] {
+        if (root.shape(QLatin1String(kDocuments.key)).kind == BackupContent::Kind::Absent) return true;
         const ProductCostsReadOnce costs(v);
         DocumentRestore documents(v);
         WriteScope &scope = r.scope();
-        return r.rows<FinancialDocument>(
-            root, kDocuments,
-            [&](FinancialDocument &doc, QString *why) { return documents.write(scope, doc, kQueueForCloud, why); },
-            keepDocument);
+        QString reason;
+        if (!suspendRunningTotals(scope.connection(), &reason))
+            return r.fail(QStringLiteral("The documents' totals could not be set aside, so nothing was restored."));
+        if (!r.rows<FinancialDocument>(
+                root, kDocuments,
+                [&](FinancialDocument &doc, QString *why) { return documents.write(scope, doc, kQueueForCloud, why); },
+                keepDocument))
+            return false;
+        const RestorePageCache::Narrowed narrowed(cache);
+        return rebuildRunningTotals(scope.connection(), r.tenant(), &reason) ||
+               r.fail(QStringLiteral("The documents' totals could not be made again, so nothing was restored."));
     };
 
     return r.rows<InventoryCategory>(root, kCategories,
@@ -1074,40 +1150,6 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened)
 
 namespace {
 
-// The page cache of the connection a restore writes through, made larger
-// for the restore's one transaction and put back as it was after it. A
-// shop's restore writes hundreds of megabytes of pages in one transaction;
-// with the connection's small cache, the index pages a row needs have often
-// been spilled to the log and are read back from it. The bound keeps what a
-// restore holds in memory within a few hundred megabytes.
-constexpr int kRestoreCacheKiB = 64 * 1024;
-
-class RestorePageCache {
-public:
-    explicit RestorePageCache(sqlite3 *db) : m_db(db)
-    {
-        SqlStatement q(m_db, "PRAGMA cache_size;");
-        if (!q.isValid() || q.step() != SQLITE_ROW) return;
-        m_before = q.integer(0);
-        const QByteArray larger = "PRAGMA cache_size = -" + QByteArray::number(kRestoreCacheKiB) + ";";
-        m_set = sqlite3_exec(m_db, larger.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~RestorePageCache()
-    {
-        if (!m_set) return;
-        const QByteArray back = "PRAGMA cache_size = " + QByteArray::number(m_before) + ";";
-        sqlite3_exec(m_db, back.constData(), nullptr, nullptr, nullptr);
-        sqlite3_db_release_memory(m_db);
-    }
-    RestorePageCache(const RestorePageCache &) = delete;
-    RestorePageCache &operator=(const RestorePageCache &) = delete;
-
-private:
-    sqlite3 *m_db;
-    int m_before = 0;
-    bool m_set = false;
-};
-
 RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
 {
     RestoreOutcome outcome;
@@ -1152,7 +1194,7 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
         return outcome;
     }
     Restorer restorer(vault, scope, tenant, outcome, std::move(changed));
-    if (!restoreTables(restorer, root)) return outcome;
+    if (!restoreTables(restorer, root, cache ? &*cache : nullptr)) return outcome;
 
     // Serial units with every field: a sold unit comes back sold, with its
     // sale and warranty, so a return or a warranty claim still finds it.
