@@ -1,45 +1,32 @@
 // Customer accounts: the statement and balance due, debt payments and credit
 // notes.
+#include "AccountSumsReads.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
-#include "vault/StatementObserver.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/StatementLine.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
+#include "vault/StatementObserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCoreApplication>
 #include <QTest>
-#include <QThread>
-
-#include <atomic>
 
 using namespace solvanta;
+using solvanta::test::countAccountSumsReads;
 using solvanta::test::FreshVault;
+using solvanta::test::g_sumsReadElsewhere;
+using solvanta::test::g_sumsReadHere;
 using solvanta::test::RawVaultFile;
 
 namespace {
 
 const QString kTenant = QString::fromLatin1(kDefaultTenantId);
-
-// The grouped reads of every holder's account, by the thread they run on.
-std::atomic_int g_sumsReadHere{0};
-std::atomic_int g_sumsReadElsewhere{0};
-
-void countSumsReads(const char *sql)
-{
-    if (!QByteArray(sql).contains("GROUP BY customer_id, account_phone_key, account_name_key")) return;
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
-        ++g_sumsReadHere;
-    else
-        ++g_sumsReadElsewhere;
-}
 
 enum class Meanwhile { Nothing, Invoiced, Paid, ChangedElsewhere, OtherBusiness };
 
@@ -536,7 +523,7 @@ void TestCustomerAccounts::balancesReadAhead()
     QFETCH(double, owedByPhone);
     QFETCH(bool, readHere);
     // Only connections opened after the observer is set are traced.
-    setStatementObserverForTests(countSumsReads);
+    setStatementObserverForTests(countAccountSumsReads);
     m_fresh->recreate();
     QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
     const Customer a = customer(QStringLiteral("a"), QStringLiteral("John Kamau"), 0, QString());
@@ -588,7 +575,7 @@ void TestCustomerAccounts::balancesReadAhead()
     // a second list reads nothing.
     g_sumsReadHere = 0;
     g_sumsReadElsewhere = 0;
-    setStatementObserverForTests(countSumsReads);
+    setStatementObserverForTests(countAccountSumsReads);
     vault()->readCatalogueAhead(kTenant);
     QCOMPARE(vault()->customerBalancesDue(kTenant, customers), owed);
     setStatementObserverForTests({});
