@@ -803,13 +803,13 @@ public:
     std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly);
     std::vector<InventoryItem> listLowStockItems(const QString &tenantId);
     std::shared_ptr<const CatalogueSnapshot> catalogueSnapshot(const QString &tenantId);
-    // Starts reading the business's catalogue on a worker thread, through a
-    // read connection of its own, so that the first page to show it finds it
-    // read: catalogueSnapshot() takes that reading (waiting for it if it is
-    // still under way) when no product changed since it began, and reads
-    // afresh otherwise. False, and nothing started, when the kept catalogue
-    // is current, a reading is under way or a write is open. `whenRead` is
-    // called on the worker once the reading has ended.
+    // Starts reading the business's catalogue (and, beside it, the grouped
+    // figures of its customers' balances) on worker threads with read
+    // connections of their own, so the first pages to show them find them read:
+    // catalogueSnapshot() and customerBalancesDue() take those when nothing they
+    // read changed since, and read afresh otherwise. False, and the catalogue not
+    // started, when the kept catalogue is current, a reading is under way or a
+    // write is open. `whenRead` is called once the catalogue's reading has ended.
     bool readCatalogueAhead(const QString &tenantId, std::function<void()> whenRead = {});
     QHash<QString, QString> itemBinLocations(const QString &tenantId);
     static ScaleBarcode parseScaleBarcode(const QString &text);

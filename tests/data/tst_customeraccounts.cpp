@@ -1,5 +1,6 @@
 // Customer accounts: the statement and balance due, debt payments and credit
 // notes.
+#include "AccountSumsReads.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
@@ -10,18 +11,24 @@
 #include "records/StatementLine.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
+#include "vault/StatementObserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 using namespace solvanta;
+using solvanta::test::countAccountSumsReads;
 using solvanta::test::FreshVault;
+using solvanta::test::g_sumsReadElsewhere;
+using solvanta::test::g_sumsReadHere;
 using solvanta::test::RawVaultFile;
 
 namespace {
 
 const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+enum class Meanwhile { Nothing, Invoiced, Paid, ChangedElsewhere, OtherBusiness };
 
 struct DocSpec {
     QString type;
@@ -40,6 +47,7 @@ struct DocSpec {
 
 Q_DECLARE_METATYPE(DocSpec)
 Q_DECLARE_METATYPE(QList<DocSpec>)
+Q_DECLARE_METATYPE(Meanwhile)
 
 class TestCustomerAccounts : public QObject {
     Q_OBJECT
@@ -57,6 +65,8 @@ private slots:
     void creditNoteOffsetCountsOnce();
     void balanceFollowsChanges();
     void balanceAfterRolledBackWrite();
+    void balancesReadAhead_data();
+    void balancesReadAhead();
     void balanceAfterDeletionHere();
     void creditLimitCheck_data();
     void creditLimitCheck();
@@ -487,6 +497,89 @@ void TestCustomerAccounts::balanceAfterRolledBackWrite()
     QVERIFY(!vault()->recordDebtPayment(kTenant, c, QStringLiteral("Cash"), {}, 400, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(vault()->customerBalanceDue(kTenant, c), 800.0);
+}
+
+void TestCustomerAccounts::balancesReadAhead_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<double>("owedByA");
+    QTest::addColumn<double>("owedByPhone");
+    QTest::addColumn<bool>("readHere");
+    QTest::newRow("nothing changed: taken") << Meanwhile::Nothing << 1000.0 << 250.0 << false;
+    QTest::newRow("an invoice saved since") << Meanwhile::Invoiced << 1400.0 << 250.0 << true;
+    QTest::newRow("a payment since") << Meanwhile::Paid << 400.0 << 250.0 << true;
+    QTest::newRow("changed by another connection") << Meanwhile::ChangedElsewhere << 1000.0 << 0.0 << true;
+    QTest::newRow("read for another business") << Meanwhile::OtherBusiness << 1000.0 << 250.0 << true;
+}
+
+// The grouped figures behind every customer's balance read on a worker while
+// the window comes up: the first list of balances takes them when no document
+// changed since the reading began, and reads afresh when one did; either way
+// each balance is the one the customer's own statement closes on.
+void TestCustomerAccounts::balancesReadAhead()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(double, owedByA);
+    QFETCH(double, owedByPhone);
+    QFETCH(bool, readHere);
+    // Only connections opened after the observer is set are traced.
+    setStatementObserverForTests(countAccountSumsReads);
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    const Customer a = customer(QStringLiteral("a"), QStringLiteral("John Kamau"), 0, QString());
+    const Customer p = customer(QStringLiteral("p"), QStringLiteral("Achieng"), 0, QStringLiteral("0722000111"));
+    DocSpec ofA{QStringLiteral("invoice"), QStringLiteral("sent"), 1000};
+    ofA.customerId = a.id;
+    const QString invoiceOfA = doc(ofA);
+    DocSpec byPhone{QStringLiteral("invoice"), QStringLiteral("partial"), 400, 150};
+    byPhone.name = QStringLiteral("Someone Else");
+    byPhone.phone = QStringLiteral("0722 000 111");
+    doc(byPhone);
+    g_sumsReadHere = 0;
+    g_sumsReadElsewhere = 0;
+
+    vault()->readCatalogueAhead(meanwhile == Meanwhile::OtherBusiness ? QStringLiteral("another-business") : kTenant);
+    switch (meanwhile) {
+    case Meanwhile::Nothing:
+    case Meanwhile::OtherBusiness:
+        break;
+    case Meanwhile::Invoiced: {
+        DocSpec more{QStringLiteral("invoice"), QStringLiteral("sent"), 400};
+        more.customerId = a.id;
+        doc(more);
+        break;
+    }
+    case Meanwhile::Paid:
+        QVERIFY(vault()->applyDocumentPayment(kTenant, invoiceOfA, QStringLiteral("Cash"), {}, 600));
+        break;
+    case Meanwhile::ChangedElsewhere: {
+        RawVaultFile raw(dbPath());
+        QVERIFY(raw.exec("DELETE FROM documents WHERE customer_id = '';"));
+        break;
+    }
+    }
+
+    const std::vector<Customer> customers = vault()->listCustomers(kTenant);
+    const std::vector<double> owed = vault()->customerBalancesDue(kTenant, customers);
+    setStatementObserverForTests({});
+    QCOMPARE(owed.size(), customers.size());
+    QVERIFY2(g_sumsReadElsewhere > 0, "the figures were not read on a worker");
+    QCOMPARE(g_sumsReadHere > 0, readHere);
+    for (std::size_t i = 0; i < customers.size(); ++i) {
+        QCOMPARE(owed[i], customers[i].id == a.id ? owedByA : owedByPhone);
+        double closing = -1;
+        vault()->buildCustomerStatement(kTenant, customers[i], nullptr, nullptr, &closing);
+        QCOMPARE(closing, owed[i]);
+    }
+    // The kept figures are current now: there is nothing to read ahead, and
+    // a second list reads nothing.
+    g_sumsReadHere = 0;
+    g_sumsReadElsewhere = 0;
+    setStatementObserverForTests(countAccountSumsReads);
+    vault()->readCatalogueAhead(kTenant);
+    QCOMPARE(vault()->customerBalancesDue(kTenant, customers), owed);
+    setStatementObserverForTests({});
+    QCOMPARE(g_sumsReadHere.load() + g_sumsReadElsewhere.load(), 0);
 }
 
 void TestCustomerAccounts::debtPaymentSpreads_data()

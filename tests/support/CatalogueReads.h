@@ -4,11 +4,7 @@
 // (only connections opened after it are observed).
 #pragma once
 
-#include <QByteArray>
-#include <QCoreApplication>
-#include <QThread>
-
-#include <atomic>
+#include "ReadsByThread.h"
 
 namespace solvanta::test {
 
@@ -17,11 +13,8 @@ inline std::atomic_int g_catalogueReadsElsewhere{0}; // on any other
 
 inline void countCatalogueReads(const char *sql)
 {
-    if (!QByteArray(sql).contains("FROM inventory_items WHERE tenant_id = ? ORDER BY name")) return;
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
-        ++g_catalogueReadsHere;
-    else
-        ++g_catalogueReadsElsewhere;
+    countByThread(sql, "FROM inventory_items WHERE tenant_id = ? ORDER BY name", g_catalogueReadsHere,
+                  g_catalogueReadsElsewhere);
 }
 
 } // namespace solvanta::test

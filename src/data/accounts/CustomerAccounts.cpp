@@ -22,7 +22,7 @@ CustomerAccounts::CustomerAccounts(const DataContext &ctx, ChartPort &chartPort,
                                    TillRegisters &tillRegisters)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort),
       m_customerPort(customerPort), m_journalPort(journalPort), m_paymentPort(paymentPort),
-      m_stockPort(stockPort), m_tillRegisters(tillRegisters)
+      m_stockPort(stockPort), m_tillRegisters(tillRegisters), m_ahead(ctx.core)
 {
 }
 
@@ -179,10 +179,19 @@ CustomerAccounts::AccountTotals &CustomerAccounts::accountTotals(const QString &
     if (t.tenantId == tenantId && stamp == t.stamp) return t;
     t.tenantId = tenantId;
     t.stamp = stamp;
-    t.byId.clear();
-    t.byKeys.clear();
-    t.keysByPhone.clear();
-    t.keysByName.clear();
+    if (const std::shared_ptr<SumsAhead> read = m_ahead.take(tenantId, stamp)) {
+        static_cast<AccountSums &>(t) = std::move(read->sums);
+        t.phoneDigests.insert(read->phoneDigests);
+        t.nameDigests.insert(read->nameDigests);
+    } else {
+        static_cast<AccountSums &>(t) = readSums(tenantId);
+    }
+    return t;
+}
+
+CustomerAccounts::AccountSums CustomerAccounts::readSums(const QString &tenantId)
+{
+    AccountSums t;
     // One grouped read of the tenant's documents: the net by customer id, and
     // by the phone and name keys of documents naming no customer id.
     for (const DocumentsTable::AccountGroup &g : m_tables.documents.accountGroups(tenantId)) {
@@ -199,6 +208,40 @@ CustomerAccounts::AccountTotals &CustomerAccounts::accountTotals(const QString &
         t.byKeys[keys] += e.debit - e.credit;
     }
     return t;
+}
+
+bool CustomerAccounts::readBalancesAhead(const QString &tenantId, std::function<void()> whenRead)
+{
+    QMutexLocker lock(&m_core.mutex());
+    if (tenantId.isEmpty() || m_ahead.underWay()) return false;
+    const TableStamp stamp = m_tables.versions.tableStamp("documents");
+    if (m_totals.tenantId == tenantId && stamp == m_totals.stamp) return false;
+    return m_ahead.start(
+        tenantId, stamp,
+        [this](const QString &tenant, const std::atomic_bool &stop) { return readSumsAhead(tenant, stop); },
+        std::move(whenRead));
+}
+
+std::shared_ptr<CustomerAccounts::SumsAhead> CustomerAccounts::readSumsAhead(const QString &tenantId,
+                                                                           const std::atomic_bool &stop)
+{
+    auto read = std::make_shared<SumsAhead>();
+    read->sums = readSums(tenantId);
+    // The digests are what a list of balances spends most on: each customer's
+    // phone and name as stored, so a list of them finds every one made. An
+    // empty one (no key to match, or the vault locked meanwhile) is left to
+    // be made on the spot.
+    const auto keep = [](QHash<QString, QString> &digests, const QString &text, const QString &digest) {
+        if (!digest.isEmpty()) digests.insert(text, digest);
+    };
+    for (const Customer &c : m_tables.customers.readAll(tenantId)) {
+        if (stop.load(std::memory_order_relaxed)) return nullptr;
+        if (!read->phoneDigests.contains(c.phone))
+            keep(read->phoneDigests, c.phone, m_tables.documents.accountPhoneKey(c.phone));
+        if (!read->nameDigests.contains(c.name))
+            keep(read->nameDigests, c.name, m_tables.documents.accountNameKey(c.name));
+    }
+    return read;
 }
 
 std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantId,

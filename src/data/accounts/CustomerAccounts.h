@@ -23,9 +23,11 @@
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
 #include "data/tables/DocumentsTable.h"
+#include "data/tables/ReadAhead.h"
 #include "data/tables/TableVersions.h"
 #include "records/StatementLine.h"
 
+#include <functional>
 #include <vector>
 
 namespace solvanta {
@@ -53,6 +55,14 @@ public:
     // debt, phone and name are read from these records), in their order, from
     // one grouped read of the tenant's documents rather than one per customer.
     std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
+    // Starts the grouped read behind customerBalancesDue() on a worker thread
+    // with a read connection of its own, so that the first list of balances
+    // finds it read: that list takes it (waiting for it if it is still under
+    // way) when no document changed since it began, and reads afresh
+    // otherwise. False, and nothing started, when the kept figures are
+    // current, a reading is under way or a write is open. `whenRead` is called
+    // on the worker once the reading has ended.
+    bool readBalancesAhead(const QString &tenantId, std::function<void()> whenRead = {});
     // What the customers of a list of balances owe together, counting only
     // balances above 0.009 (a smaller one is settled); their number in
     // *owingCount.
@@ -85,15 +95,27 @@ private:
     // the documents table, so a list of every customer's balance reads the
     // documents again only when one moved; the holder digests of phones and
     // names are kept while the vault stays open.
-    struct AccountTotals {
-        QString tenantId;
-        TableStamp stamp;
+    struct AccountSums {
         QHash<QString, double> byId;
         QHash<QPair<QString, QString>, double> byKeys;
         QHash<QString, QList<QPair<QString, QString>>> keysByPhone, keysByName;
+    };
+    struct AccountTotals : AccountSums {
+        QString tenantId;
+        TableStamp stamp;
         quint64 digestGeneration = 0;
         QHash<QString, QString> phoneDigests, nameDigests;
     };
+    // The sums of the tenant's documents as its connection sees them (the
+    // vault's, or a worker's own).
+    AccountSums readSums(const QString &tenantId);
+    // What a worker reads ahead: the sums, and the holder digests of the
+    // phones and names the business's customers have.
+    struct SumsAhead {
+        AccountSums sums;
+        QHash<QString, QString> phoneDigests, nameDigests;
+    };
+    std::shared_ptr<SumsAhead> readSumsAhead(const QString &tenantId, const std::atomic_bool &stop);
     AccountTotals &accountTotals(const QString &tenantId);
     AccountTotals m_totals;
 
@@ -106,6 +128,7 @@ private:
     PaymentPort &m_paymentPort;
     StockPort &m_stockPort;
     TillRegisters &m_tillRegisters;
+    ReadAhead<SumsAhead> m_ahead; // under the vault lock
 };
 
 } // namespace solvanta

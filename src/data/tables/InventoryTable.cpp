@@ -1,7 +1,7 @@
 #include "data/tables/InventoryTable.h"
 
 #include "data/tables/JsonText.h"
-#include "vault/BusinessScope.h"
+#include "data/tables/ReadAhead.h"
 #include "vault/ReadFaults.h"
 
 #include <QJsonDocument>
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <thread>
 
 namespace solvanta {
 
@@ -145,24 +144,13 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
 
 } // namespace
 
-// A reading of the catalogue ahead of its first use, on a thread of its own.
-struct InventoryTable::Ahead {
-    QString tenantId;
-    TableStamp stamp; // the table's, taken before the reader began
-    quint64 signIn = 0; // the signed-in business's generation then
-    std::atomic_bool stop{false};
-    std::shared_ptr<CatalogueSnapshot> read; // the worker's, once joined; null when it failed
-    std::thread thread;
-
-    ~Ahead()
-    {
-        stop = true;
-        if (thread.joinable()) thread.join();
-    }
+// The catalogue read ahead of its first use.
+struct InventoryTable::Ahead : ReadAhead<CatalogueSnapshot> {
+    using ReadAhead::ReadAhead;
 };
 
 InventoryTable::InventoryTable(VaultCore &core, TableVersions &versions)
-    : RecordTable(core), m_versions(versions)
+    : RecordTable(core), m_versions(versions), m_ahead(std::make_unique<Ahead>(core))
 {
 }
 
@@ -1001,46 +989,22 @@ void InventoryTable::rebuildSnapshot(const QString &tenantId, const TableStamp &
 bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> whenRead)
 {
     QMutexLocker lock(&mutex());
-    if (!connection() || ReadConnection::onThisThread(core()) || m_ahead) return false;
+    if (!connection() || ReadConnection::onThisThread(core()) || m_ahead->underWay()) return false;
     const TableStamp stamp = m_versions.tableStamp("inventory_items");
-    if (!stamp.valid || (m_snapshot && m_snapshot->tenantId == tenantId && stamp == m_stamp)) return false;
-    // Begun after the stamp was taken: a product written from here on, here
-    // or by another connection, changes the stamp, and the reading is not taken.
-    auto reader = std::make_unique<ReadConnection>(core());
-    if (!reader->isOpen() || !reader->begin()) return false;
-    auto ahead = std::make_unique<Ahead>();
-    ahead->tenantId = tenantId;
-    ahead->stamp = stamp;
-    ahead->signIn = businessscope::signInGeneration(core());
-    Ahead *a = ahead.get();
-    // The worker touches nothing of this owner's but its reads (no row of
-    // the table is sealed, so the vault's key is not needed either).
-    a->thread = std::thread([this, a, reader = std::move(reader), whenRead = std::move(whenRead)]() mutable {
-        {
-            ReadConnection::OnThisThread readingThere(*reader);
-            const quint64 failedBefore = failedSqlStepsOnThisThread();
-            a->read = readSnapshot(a->tenantId, &a->stop);
-            // A step that failed left the list short: never a part for the whole.
-            if (failedSqlStepsOnThisThread() != failedBefore) a->read.reset();
-        }
-        reader.reset();
-        if (whenRead) whenRead();
-    });
-    m_ahead = std::move(ahead);
-    return true;
+    if (m_snapshot && m_snapshot->tenantId == tenantId && stamp == m_stamp) return false;
+    // No row of the table is sealed, so the worker needs no key either.
+    return m_ahead->start(
+        tenantId, stamp,
+        [this](const QString &tenant, const std::atomic_bool &stop) { return readSnapshot(tenant, &stop); },
+        std::move(whenRead));
 }
 
 bool InventoryTable::adoptAhead(const QString &tenantId, const TableStamp &stamp)
 {
-    if (!m_ahead) return false;
-    const std::unique_ptr<Ahead> ahead = std::move(m_ahead);
-    if (ahead->thread.joinable()) ahead->thread.join();
-    // A sign-in meanwhile may have hidden the business's rows from part of the reading.
-    if (!ahead->read || ahead->tenantId != tenantId || !(ahead->stamp == stamp) ||
-        ahead->signIn != businessscope::signInGeneration(core()))
-        return false;
+    std::shared_ptr<CatalogueSnapshot> read = m_ahead->take(tenantId, stamp);
+    if (!read) return false;
     dropSnapshot();
-    m_snapshot = std::move(ahead->read);
+    m_snapshot = std::move(read);
     m_stamp = stamp;
     return true;
 }

@@ -150,14 +150,13 @@ QWidget *CustomersPage::buildCampaignComposer()
 
 void CustomersPage::updateCampaignSmsCounter()
 {
-    if (!m_vault || !m_vault->isOpen() || !m_campaignMessage || !m_campaignCounter) return;
+    if (!m_vault || !m_vault->isOpen() || !m_campaignMessage || !m_campaignCounter || !m_directory) return;
     const QString channel = m_campaignChannel->currentData().toString();
-    const QString tenant = tenantId();
-    const std::vector<Customer> customers = m_vault->listCustomers(tenant);
-    const std::size_t reached =
-        selectPromotionTargets(customers, m_vault->customerBalancesDue(tenant, customers), channel,
-                               m_campaignAudience->currentData().toString())
-            .size();
+    // The customers and balances the directory shows: read once per refresh,
+    // not again on every keystroke of the message.
+    const std::size_t reached = selectPromotionTargets(m_directory->customers(), m_directory->balances(), channel,
+                                                       m_campaignAudience->currentData().toString())
+                                    .size();
     const int length = int(m_campaignMessage->toPlainText().size());
     if (channel == QLatin1String("sms")) {
         const int units = smsUnitsFor(m_campaignMessage->toPlainText());
