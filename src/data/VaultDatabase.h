@@ -803,14 +803,16 @@ public:
     std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly);
     std::vector<InventoryItem> listLowStockItems(const QString &tenantId);
     std::shared_ptr<const CatalogueSnapshot> catalogueSnapshot(const QString &tenantId);
-    // Starts reading the business's catalogue (and, beside it, the grouped
-    // figures of its customers' balances) on worker threads with read
-    // connections of their own, so the first pages to show them find them read:
-    // catalogueSnapshot() and customerBalancesDue() take those when nothing they
-    // read changed since, and read afresh otherwise. False, and the catalogue not
-    // started, when the kept catalogue is current, a reading is under way or a
-    // write is open. `whenRead` is called once the catalogue's reading has ended.
+    // Starts reading the business's catalogue on a worker thread with a read
+    // connection of its own, so the first page to show it finds it read:
+    // catalogueSnapshot() takes it when nothing it read changed since, and reads
+    // afresh otherwise. False, and nothing started, when the kept catalogue is
+    // current, a reading is under way or a write is open. `whenRead` is called
+    // once the reading has ended.
     bool readCatalogueAhead(const QString &tenantId, std::function<void()> whenRead = {});
+    // The same for the grouped figures of the business's customers' balances,
+    // which customerBalancesDue() takes while the documents are as they were read.
+    bool readBalancesAhead(const QString &tenantId);
     QHash<QString, QString> itemBinLocations(const QString &tenantId);
     static ScaleBarcode parseScaleBarcode(const QString &text);
     std::vector<InventoryItem> searchInventoryItems(const QString &tenantId, const QString &text,

@@ -538,7 +538,7 @@ void TestCustomerAccounts::balancesReadAhead()
     g_sumsReadHere = 0;
     g_sumsReadElsewhere = 0;
 
-    vault()->readCatalogueAhead(meanwhile == Meanwhile::OtherBusiness ? QStringLiteral("another-business") : kTenant);
+    vault()->readBalancesAhead(meanwhile == Meanwhile::OtherBusiness ? QStringLiteral("another-business") : kTenant);
     switch (meanwhile) {
     case Meanwhile::Nothing:
     case Meanwhile::OtherBusiness:
@@ -576,7 +576,7 @@ void TestCustomerAccounts::balancesReadAhead()
     g_sumsReadHere = 0;
     g_sumsReadElsewhere = 0;
     setStatementObserverForTests(countAccountSumsReads);
-    vault()->readCatalogueAhead(kTenant);
+    vault()->readBalancesAhead(kTenant);
     QCOMPARE(vault()->customerBalancesDue(kTenant, customers), owed);
     setStatementObserverForTests({});
     QCOMPARE(g_sumsReadHere.load() + g_sumsReadElsewhere.load(), 0);

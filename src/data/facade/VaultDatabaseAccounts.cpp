@@ -37,6 +37,11 @@ std::vector<double> VaultDatabase::customerBalancesDue(const QString &tenantId,
     return m_domains->customerAccounts.customerBalancesDue(tenantId, customers);
 }
 
+bool VaultDatabase::readBalancesAhead(const QString &tenantId)
+{
+    return m_domains->customerAccounts.readBalancesAhead(tenantId);
+}
+
 double VaultDatabase::totalOwed(const std::vector<double> &balances, int *owingCount)
 {
     return CustomerAccounts::totalOwed(balances, owingCount);

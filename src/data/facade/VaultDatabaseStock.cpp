@@ -23,7 +23,6 @@ std::shared_ptr<const CatalogueSnapshot> VaultDatabase::catalogueSnapshot(const 
 
 bool VaultDatabase::readCatalogueAhead(const QString &tenantId, std::function<void()> whenRead)
 {
-    m_domains->customerAccounts.readBalancesAhead(tenantId);
     return m_domains->tables.inventory.readAhead(tenantId, std::move(whenRead));
 }
 

@@ -243,11 +243,15 @@ void MainWindow::showEvent(QShowEvent *event)
     fitIntoScreen();
     if (!m_placedOnScreen) {
         QTimer::singleShot(250, this, &MainWindow::fitIntoScreen);
-        // The catalogue is read on a worker while the window is up, so the
-        // first switch to the till or the stock finds it read.
+        // The catalogue and the customers' balances are read on workers while
+        // the window is up, so the first switch to the till, the stock or the
+        // customers finds them read.
         QTimer::singleShot(0, this, [this]() {
-            const bool shown = hasPage(QStringLiteral("pos")) || hasPage(QStringLiteral("inventory"));
-            if (shown && m_vault && m_vault->isOpen()) m_vault->readCatalogueAhead(m_vault->currentTenantId());
+            if (!m_vault || !m_vault->isOpen()) return;
+            const QString tenantId = m_vault->currentTenantId();
+            if (hasPage(QStringLiteral("pos")) || hasPage(QStringLiteral("inventory")))
+                m_vault->readCatalogueAhead(tenantId);
+            if (hasPage(QStringLiteral("customers"))) m_vault->readBalancesAhead(tenantId);
         });
     }
     m_placedOnScreen = true;
