@@ -45,7 +45,8 @@ constexpr char kProfilePrefix[] = "industry_profile_sector_";
 constexpr char kActivePrefix[] = "active_hub_modules_";
 constexpr char kPinnedPrefix[] = "pinned_industry_packs_";
 constexpr int kCompactCards = 36;
-constexpr int kFirstFill = 16; // cards filled before a rebuild returns: a screenful at four columns
+constexpr int kFillStep = 16;   // cards filled a turn once the grid has been drawn
+constexpr int kCardPitch = 110; // a little less than a card's least height and the grid's spacing
 
 QString escapeMnemonic(QString text)
 {
@@ -1043,7 +1044,7 @@ void IndustryHubPage::rebuildModuleGrid()
     m_fill.matches.reserve(size_t(shown));
     for (int i = 0; i < shown; ++i)
         m_fill.matches.push_back(int(matches[size_t(i)] - m_modules.data()));
-    fillCards(0, std::min(shown, kFirstFill));
+    fillCards(0, std::min(shown, cardsInView()));
 }
 
 void IndustryHubPage::fillCards(int from, int to)
@@ -1067,17 +1068,26 @@ void IndustryHubPage::fillCards(int from, int to)
         card->show(m, m_fill.pinned.contains(m.key), m_fill.active.contains(m.key), m_fill.canManage);
         m_cards[size_t(i)] = card;
     }
-    placeCards(to);
+    // Marked filled before the grid is laid out: its view resized meanwhile asks for nothing more.
+    const bool waitingForPaint = m_fill.afterPaint;
     m_fill.filled = to;
     m_fill.afterPaint = false;
+    placeCards(to);
     if (to >= m_fill.shown) return;
-    // The first screenful is painted before the cards below it are made:
+    // The cards in view are painted before the cards below them are made:
     // the rest follows once the grid has been drawn, a screenful a turn.
-    if (from == 0) {
+    if (from == 0 || waitingForPaint) {
         m_fill.afterPaint = true;
         return;
     }
     fillLater();
+}
+
+int IndustryHubPage::cardsInView() const
+{
+    // The rows the grid's view shows, one partly, and a row below them.
+    const int height = m_gridScroll ? m_gridScroll->viewport()->height() : this->height();
+    return m_columns * (std::max(height, 0) / kCardPitch + 2);
 }
 
 void IndustryHubPage::fillLater()
@@ -1085,7 +1095,7 @@ void IndustryHubPage::fillLater()
     const quint64 generation = m_fill.generation;
     QTimer::singleShot(0, this, [this, generation]() {
         if (generation == m_fill.generation && m_fill.filled < m_fill.shown)
-            fillCards(m_fill.filled, std::min(m_fill.shown, m_fill.filled + kFirstFill));
+            fillCards(m_fill.filled, std::min(m_fill.shown, m_fill.filled + kFillStep));
     });
 }
 
@@ -1219,8 +1229,13 @@ bool IndustryHubPage::eventFilter(QObject *watched, QEvent *event)
         fillLater();
     }
     if (event->type() == QEvent::Resize && m_gridScroll && watched == m_gridScroll->viewport() &&
-        m_layout && !m_layout->owed() && columnsForWidth() != m_columns)
-        rebuildModuleGrid();
+        m_layout && !m_layout->owed()) {
+        if (columnsForWidth() != m_columns)
+            rebuildModuleGrid();
+        else if (m_fill.afterPaint && m_fill.filled < std::min(m_fill.shown, cardsInView()))
+            // The view grew before its first paint: what it shows now is made for it.
+            fillCards(m_fill.filled, std::min(m_fill.shown, cardsInView()));
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -104,6 +104,8 @@ private:
     // The rest of the last rebuild's cards: on a later turn, or now.
     void fillLater();
     void fillRemainingCards();
+    // How many cards the grid's view shows at the column count, with a row to spare.
+    int cardsInView() const;
     // What the chips, pins and cards were laid out from.
     QString layoutStamp() const;
     void placeCards(int shown);
