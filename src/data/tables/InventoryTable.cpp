@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -990,6 +991,40 @@ std::shared_ptr<CatalogueSnapshot> InventoryTable::readSnapshot(const QString &t
     return next;
 }
 
+namespace {
+
+// From this many products the reading ahead reads two halves at once.
+constexpr qint64 kHalvesFrom = 2000;
+
+// The rows of one half of the list, in name order, with their search texts.
+struct Half {
+    std::vector<InventoryItem> rows;
+    std::vector<QString> searchText;
+    bool whole = false; // read to its end, no step failed
+};
+
+// The list as one reading gives it, from the half below the split name and
+// the half from it on (each row of that name is in the upper half, in the
+// order the table gives them).
+std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, Half lower, Half upper)
+{
+    if (!lower.whole || !upper.whole) return nullptr;
+    auto next = std::make_shared<CatalogueSnapshot>();
+    next->tenantId = tenantId;
+    next->rows = std::move(lower.rows);
+    next->rows.reserve(next->rows.size() + upper.rows.size());
+    std::move(upper.rows.begin(), upper.rows.end(), std::back_inserter(next->rows));
+    next->searchText = std::move(lower.searchText);
+    next->searchText.reserve(next->rows.size());
+    std::move(upper.searchText.begin(), upper.searchText.end(), std::back_inserter(next->searchText));
+    for (std::size_t i = 0; i < next->rows.size(); ++i)
+        next->byId.insert(next->rows[i].id, i);
+    indexBarcodes(*next);
+    return next;
+}
+
+} // namespace
+
 void InventoryTable::rebuildSnapshot(const QString &tenantId, const TableStamp &stamp)
 {
     if (adoptAhead(tenantId, stamp)) return;
@@ -1008,6 +1043,10 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
     // or by another connection, changes the stamp, and the reading is not taken.
     auto reader = std::make_unique<ReadConnection>(core());
     if (!reader->isOpen() || !reader->begin()) return false;
+    // A second reader for the upper half of a large list, begun after the
+    // stamp as well; without it the list is read whole by the first.
+    auto second = std::make_unique<ReadConnection>(core());
+    if (!second->isOpen() || !second->begin()) second.reset();
     auto ahead = std::make_unique<Ahead>();
     ahead->tenantId = tenantId;
     ahead->stamp = stamp;
@@ -1015,14 +1054,57 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
     Ahead *a = ahead.get();
     // The worker touches nothing of this owner's but its reads (no row of
     // the table is sealed, so the vault's key is not needed either).
-    a->thread = std::thread([this, a, reader = std::move(reader), whenRead = std::move(whenRead)]() mutable {
+    a->thread = std::thread([this, a, reader = std::move(reader), second = std::move(second),
+                             whenRead = std::move(whenRead)]() mutable {
         {
             ReadConnection::OnThisThread readingThere(*reader);
             const quint64 failedBefore = failedSqlStepsOnThisThread();
-            a->read = readSnapshot(a->tenantId, &a->stop);
+            // A large list is read in two halves at once, the upper one on `second`.
+            QString split;
+            bool halves = false;
+            if (second) {
+                SqlStatement count(connection(), "SELECT count(*) FROM inventory_items WHERE tenant_id = ?;");
+                count.bind(1, a->tenantId);
+                const qint64 rows = count.next() ? count.int64(0) : 0;
+                if (rows >= kHalvesFrom) {
+                    SqlStatement at(connection(), "SELECT name FROM inventory_items WHERE tenant_id = ? "
+                                                  "ORDER BY name ASC LIMIT 1 OFFSET ?;");
+                    at.bind(1, a->tenantId).bind(2, rows / 2);
+                    halves = at.next();
+                    if (halves) split = at.text(0);
+                }
+            }
+            if (halves) {
+                const auto readHalf = [this, a, &split](bool below) {
+                    Half half;
+                    const quint64 failedBefore = failedSqlStepsOnThisThread();
+                    SqlStatement q(connection(),
+                                   selectSql() + (below ? QStringLiteral("WHERE tenant_id = ? AND name < ? ORDER BY name ASC;")
+                                                        : QStringLiteral("WHERE tenant_id = ? AND name >= ? ORDER BY name ASC;")));
+                    q.bind(1, a->tenantId).bind(2, split);
+                    while (q.next()) {
+                        if (a->stop.load(std::memory_order_relaxed)) return half;
+                        half.rows.push_back(readItem(q));
+                        half.searchText.push_back(searchTextOf(half.rows.back()));
+                    }
+                    half.whole = failedSqlStepsOnThisThread() == failedBefore;
+                    return half;
+                };
+                Half upper;
+                std::thread other([&]() {
+                    ReadConnection::OnThisThread readingThere(*second);
+                    upper = readHalf(false);
+                });
+                Half lower = readHalf(true);
+                other.join();
+                a->read = joinHalves(a->tenantId, std::move(lower), std::move(upper));
+            } else {
+                a->read = readSnapshot(a->tenantId, &a->stop);
+            }
             // A step that failed left the list short: never a part for the whole.
             if (failedSqlStepsOnThisThread() != failedBefore) a->read.reset();
         }
+        second.reset();
         reader.reset();
         if (whenRead) whenRead();
     });
