@@ -76,6 +76,7 @@ private slots:
     void readAheadIsTakenWhileNoProductChanged_data();
     void readAheadIsTakenWhileNoProductChanged();
     void readAheadIsNotTakenAcrossAReopen();
+    void aLargeListReadAheadKeepsTheTablesOrder();
     void search_data();
     void search();
     void barcode_data();
@@ -329,6 +330,67 @@ void TestCatalogueReads::readAheadIsNotTakenAcrossAReopen()
     }
     QVERIFY(v().readCatalogueAhead(kTenant, {}));
     m_fresh->recreate();
+}
+
+// A list large enough to be read ahead in two halves at once is taken as one
+// reading would give it: in name order, products of one name (many of them
+// where the halves meet) in the order they were added, each found by id, by
+// its search text and by barcode.
+void TestCatalogueReads::aLargeListReadAheadKeepsTheTablesOrder()
+{
+    // Names out of order; a block of one name across the middle, pairs of one name elsewhere.
+    struct Added {
+        QString id, name;
+    };
+    std::vector<Added> added;
+    QStringList values;
+    for (int i = 0; i < 2400; ++i) {
+        const int key = (i * 7919) % 2400;
+        const QString name = key >= 1100 && key < 1400 ? QStringLiteral("Maize Meal 2kg")
+                                                       : QStringLiteral("Item %1").arg(key / 2, 4, 10, QLatin1Char('0'));
+        const QString id = QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0'));
+        added.push_back({id, name});
+        values << QStringLiteral("('%1', '%2', '%3', 'SKU-%1', '7%4', '2026-01-01T00:00:00.000Z')")
+                      .arg(id, kTenant, name)
+                      .arg(i, 12, 10, QLatin1Char('0'));
+    }
+    {
+        SqliteProbe probe(v().databasePath());
+        QString error;
+        QVERIFY2(probe.exec(QStringLiteral("INSERT INTO inventory_items (id, tenant_id, name, sku, barcode, updated_at) "
+                                           "VALUES ") +
+                                values.join(u',') + u';',
+                            &error),
+                 qPrintable(error));
+    }
+    // What the table gives: name order (UTF-8 bytes), one name in the order added; the three of init() too.
+    for (const auto &[id, name] : {std::pair{"bread", "Brown Bread"}, std::pair{"shirt", "Cotton Shirt"},
+                                   std::pair{"soda", "Soda 500ml"}})
+        added.insert(added.begin(), {QString::fromLatin1(id), QString::fromLatin1(name)});
+    std::stable_sort(added.begin(), added.end(),
+                     [](const Added &a, const Added &b) { return a.name.toUtf8() < b.name.toUtf8(); });
+
+    g_catalogueReadsHere = 0;
+    QSemaphore ended;
+    QVERIFY(v().readCatalogueAhead(kTenant, [&ended]() { ended.release(); }));
+    QVERIFY(ended.tryAcquire(1, 60000));
+    const auto snap = v().catalogueSnapshot(kTenant);
+    QCOMPARE(g_catalogueReadsHere.load(), 0); // the reading was taken
+    QStringList ids, expected;
+    for (const InventoryItem &row : snap->rows)
+        ids << row.id;
+    for (const Added &a : added)
+        expected << a.id;
+    QCOMPARE(ids, expected);
+    QCOMPARE(snap->searchText.size(), snap->rows.size());
+    QCOMPARE(std::size_t(snap->byId.size()), snap->rows.size());
+    for (const QString &id : {QStringLiteral("p0000"), QStringLiteral("p1234"), QStringLiteral("p2399"),
+                              QStringLiteral("soda")}) {
+        const InventoryItem *row = rowOf(*snap, id);
+        QVERIFY2(row, qPrintable(id));
+        QCOMPARE(snap->searchText[snap->byId.value(id)], (row->name + u'\n' + row->sku + u'\n' + row->barcode).toLower());
+        if (!row->barcode.isEmpty()) QCOMPARE(snap->rows[snap->byBarcode.value(row->barcode).row].id, id);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueReads)

@@ -147,6 +147,7 @@ private slots:
     void pinningAndBadges();
     void laidOutWholeFromTheFirstPaint_data();
     void laidOutWholeFromTheFirstPaint();
+    void cardsPastTheFirstScreenful();
     void quickLauncher();
     void launchPath();
     void screenshots();
@@ -660,6 +661,85 @@ void TestIndustryHub::laidOutWholeFromTheFirstPaint()
     QTest::mouseClick(unpinned, Qt::LeftButton);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     QVERIFY(starsHaveTheirHeight());
+}
+
+// The first screenful of cards is made for the first paint and the rest once
+// the grid has been drawn. A card made then pins its module as any other, and
+// the pinned badge opens the desk; a search reaches a module whose card was
+// never made, and Enter opens it.
+void TestIndustryHub::cardsPastTheFirstScreenful()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TestDesks desks;
+    IndustryHubPage hub(fresh.get(), desks.lookup());
+    hub.resize(1000, 800);
+    hub.show();
+    // Looked at without the page's own accessors, which make every card first.
+    auto *grid = hub.findChild<QWidget *>(QStringLiteral("HubGrid"));
+    QVERIFY(grid);
+    const auto titleOf = [](QFrame *card) {
+        for (QLabel *l : card->findChildren<QLabel *>())
+            if (l->objectName() == QLatin1String("HubTitle")) return l->text();
+        return QString();
+    };
+    const auto madeTitles = [&] {
+        QStringList titles;
+        for (QFrame *card : grid->findChildren<QFrame *>(QStringLiteral("Card")))
+            if (card->isVisibleTo(grid)) titles.append(titleOf(card));
+        return titles;
+    };
+    const QStringList first = madeTitles();
+    QVERIFY(!first.isEmpty());
+    QVERIFY2(first.size() < 36, qPrintable(QString::number(first.size())));
+
+    // A module far down the list, whose card is not made in the compact view.
+    const IndustryModule far = hub.modules().back();
+    QVERIFY(!madeTitles().contains(far.title));
+
+    QVERIFY(QTest::qWaitForWindowExposed(&hub));
+    QStringList all = madeTitles();
+    for (int i = 0; i < 50 && all.size() < 36; ++i) {
+        QCoreApplication::processEvents();
+        all = madeTitles();
+    }
+    QCOMPARE(all.size(), 36);
+    QCOMPARE(shownTitles(hub), all);
+    QVERIFY(!all.contains(far.title));
+
+    // A card made after the first paint: its star pins the module, whose badge opens it.
+    QFrame *late = nullptr;
+    for (QFrame *card : grid->findChildren<QFrame *>(QStringLiteral("Card")))
+        if (!late && card->isVisibleTo(grid) && !first.contains(titleOf(card))) late = card;
+    QVERIFY(late);
+    const QString lateTitle = titleOf(late);
+    QString lateKey;
+    for (const IndustryModule &m : hub.modules())
+        if (m.title == lateTitle) lateKey = m.key;
+    QVERIFY(!lateKey.isEmpty());
+    QPushButton *star = late->findChild<QPushButton *>(QStringLiteral("HubStar"));
+    QVERIFY(star);
+    QCOMPARE(star->text(), QStringLiteral("☆"));
+    QTest::mouseClick(star, Qt::LeftButton);
+    QCOMPARE(hub.pinnedModuleKeys().front(), lateKey);
+    QPushButton *badge = nullptr;
+    QCoreApplication::processEvents();
+    for (QPushButton *b : hub.pinnedStrip()->findChildren<QPushButton *>())
+        if (!badge && b->isVisibleTo(hub.pinnedStrip()) && b->toolTip().startsWith(lateTitle + u'\n')) badge = b;
+    QVERIFY(badge);
+    QTest::mouseClick(badge, Qt::LeftButton);
+    QCOMPARE(desks.opened, QStringList{lateKey});
+
+    // The far module by its code: found, its card made, and Enter opens it.
+    hub.searchBox()->setText(far.code);
+    QVERIFY2(shownTitles(hub).contains(far.title), qPrintable(shownTitles(hub).join(u'|')));
+    hub.searchBox()->setText(far.title);
+    QTest::keyClick(hub.searchBox(), Qt::Key_Return);
+    QString firstHolding; // Enter opens the first module holding the whole phrase
+    for (const IndustryModule &m : hub.modules())
+        if (firstHolding.isEmpty() && m.searchText.toLower().contains(far.title.toLower())) firstHolding = m.key;
+    QCOMPARE(firstHolding, far.key);
+    QCOMPARE(desks.opened, (QStringList{lateKey, far.key}));
 }
 
 void TestIndustryHub::quickLauncher()

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <iterator>
 #include <memory>
+#include <thread>
 
 namespace solvanta {
 
@@ -978,6 +980,40 @@ std::shared_ptr<CatalogueSnapshot> InventoryTable::readSnapshot(const QString &t
     return next;
 }
 
+namespace {
+
+// From this many products the reading ahead reads two halves at once.
+constexpr qint64 kHalvesFrom = 2000;
+
+// The rows of one half of the list, in name order, with their search texts.
+struct Half {
+    std::vector<InventoryItem> rows;
+    std::vector<QString> searchText;
+    bool whole = false; // read to its end, no step failed
+};
+
+// The list as one reading gives it, from the half below the split name and
+// the half from it on (each row of that name is in the upper half, in the
+// order the table gives them).
+std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, Half lower, Half upper)
+{
+    if (!lower.whole || !upper.whole) return nullptr;
+    auto next = std::make_shared<CatalogueSnapshot>();
+    next->tenantId = tenantId;
+    next->rows = std::move(lower.rows);
+    next->rows.reserve(next->rows.size() + upper.rows.size());
+    std::move(upper.rows.begin(), upper.rows.end(), std::back_inserter(next->rows));
+    next->searchText = std::move(lower.searchText);
+    next->searchText.reserve(next->rows.size());
+    std::move(upper.searchText.begin(), upper.searchText.end(), std::back_inserter(next->searchText));
+    for (std::size_t i = 0; i < next->rows.size(); ++i)
+        next->byId.insert(next->rows[i].id, i);
+    indexBarcodes(*next);
+    return next;
+}
+
+} // namespace
+
 void InventoryTable::rebuildSnapshot(const QString &tenantId, const TableStamp &stamp)
 {
     if (adoptAhead(tenantId, stamp)) return;
@@ -992,10 +1028,56 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
     if (!connection() || ReadConnection::onThisThread(core()) || m_ahead->underWay()) return false;
     const TableStamp stamp = m_versions.tableStamp("inventory_items");
     if (m_snapshot && m_snapshot->tenantId == tenantId && stamp == m_stamp) return false;
+    // A second reader for the upper half of a large list, begun after the
+    // stamp as the worker's own is: a product written from here on changes
+    // the stamp, and the reading is not taken. Without it the list is read
+    // whole by the worker's reader.
+    auto second = std::make_shared<ReadConnection>(core());
+    if (!second->isOpen() || !second->begin()) second.reset();
     // No row of the table is sealed, so the worker needs no key either.
     return m_ahead->start(
         tenantId, stamp,
-        [this](const QString &tenant, const std::atomic_bool &stop) { return readSnapshot(tenant, &stop); },
+        [this, second](const QString &tenant, const std::atomic_bool &stop) -> std::shared_ptr<CatalogueSnapshot> {
+            // A large list is read in two halves at once, the upper one on `second`.
+            QString split;
+            bool halves = false;
+            if (second) {
+                SqlStatement count(connection(), "SELECT count(*) FROM inventory_items WHERE tenant_id = ?;");
+                count.bind(1, tenant);
+                const qint64 rows = count.next() ? count.int64(0) : 0;
+                if (rows >= kHalvesFrom) {
+                    SqlStatement at(connection(), "SELECT name FROM inventory_items WHERE tenant_id = ? "
+                                                  "ORDER BY name ASC LIMIT 1 OFFSET ?;");
+                    at.bind(1, tenant).bind(2, rows / 2);
+                    halves = at.next();
+                    if (halves) split = at.text(0);
+                }
+            }
+            if (!halves) return readSnapshot(tenant, &stop);
+            const auto readHalf = [this, &tenant, &stop, &split](bool below) {
+                Half half;
+                const quint64 failedBefore = failedSqlStepsOnThisThread();
+                SqlStatement q(connection(),
+                               selectSql() + (below ? QStringLiteral("WHERE tenant_id = ? AND name < ? ORDER BY name ASC;")
+                                                    : QStringLiteral("WHERE tenant_id = ? AND name >= ? ORDER BY name ASC;")));
+                q.bind(1, tenant).bind(2, split);
+                while (q.next()) {
+                    if (stop.load(std::memory_order_relaxed)) return half;
+                    half.rows.push_back(readItem(q));
+                    half.searchText.push_back(searchTextOf(half.rows.back()));
+                }
+                half.whole = failedSqlStepsOnThisThread() == failedBefore;
+                return half;
+            };
+            Half upper;
+            std::thread other([&]() {
+                ReadConnection::OnThisThread readingThere(*second);
+                upper = readHalf(false);
+            });
+            Half lower = readHalf(true);
+            other.join();
+            return joinHalves(tenant, std::move(lower), std::move(upper));
+        },
         std::move(whenRead));
 }
 

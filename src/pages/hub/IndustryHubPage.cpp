@@ -45,7 +45,8 @@ constexpr char kProfilePrefix[] = "industry_profile_sector_";
 constexpr char kActivePrefix[] = "active_hub_modules_";
 constexpr char kPinnedPrefix[] = "pinned_industry_packs_";
 constexpr int kCompactCards = 36;
-constexpr int kFirstFill = 16; // cards filled before a rebuild returns: a screenful at four columns
+constexpr int kFillStep = 16;   // cards filled a turn once the grid has been drawn
+constexpr int kCardPitch = 110; // a little less than a card's least height and the grid's spacing
 
 QString escapeMnemonic(QString text)
 {
@@ -571,7 +572,10 @@ QPushButton *IndustryHubPage::showAllButton() const
 
 QWidget *IndustryHubPage::gridContainer() const
 {
-    return laidOut().m_gridContainer;
+    // Whoever looks into the grid finds every card the last rebuild shows.
+    laidOut();
+    const_cast<IndustryHubPage *>(this)->fillRemainingCards();
+    return m_gridContainer;
 }
 
 int IndustryHubPage::gridColumnCount() const
@@ -743,11 +747,31 @@ void IndustryHubPage::refresh()
 {
     registerAllModules();
     retitle();
+    // The chips, pins and cards are laid out again only when something they
+    // show moved: the page is refreshed as it is made, shown and once every
+    // page is there, and each lay-out rebuilt the pins and every card.
+    if (!m_layout->owed() && layoutStamp() == m_laidOutStamp) return;
+    // Cards still owed from the last rebuild are of a list that may be no more.
+    m_fill.restart();
     m_layout->owe();
+}
+
+QString IndustryHubPage::layoutStamp() const
+{
+    QString stamp;
+    for (const IndustryModule &m : m_modules)
+        stamp.append(m.key).append(QLatin1Char('\x1f'));
+    const QLatin1Char part('\x1e');
+    stamp.append(part).append(storedSectorProfile()).append(part);
+    stamp.append(pinnedModuleKeys().join(QLatin1Char('\x1f'))).append(part);
+    stamp.append(activeModuleKeys().join(QLatin1Char('\x1f'))).append(part);
+    stamp.append(QLatin1Char(canManageModules() ? 'm' : '-')).append(QLatin1Char(isDarkTheme() ? 'd' : 'l'));
+    return stamp;
 }
 
 void IndustryHubPage::layOutModules()
 {
+    m_laidOutStamp = layoutStamp();
     const QString profile = storedSectorProfile();
     {
         const QSignalBlocker quiet(m_sectorCombo);
@@ -978,7 +1002,7 @@ void IndustryHubPage::rebuildModuleGrid()
         m_status->setText(
             QStringLiteral("0 matching industry modules — try another keyword or select All Sectors."));
         m_showAll->hide();
-        ++m_fill.generation;
+        m_fill.restart();
         placeCards(0);
         m_grid->addWidget(m_empty, 0, 0, 1, 3);
         m_empty->show();
@@ -1012,9 +1036,15 @@ void IndustryHubPage::rebuildModuleGrid()
     }
     // The first screenful is filled at once; the rest follows in the next
     // turns of the event loop, so a keystroke answers before 200 cards are.
-    m_fill = {++m_fill.generation, {}, pinned, active, canManage, shown};
-    m_fill.matches.assign(matches.begin(), matches.begin() + shown);
-    fillCards(0, std::min(shown, kFirstFill));
+    m_fill.restart();
+    m_fill.pinned = pinned;
+    m_fill.active = active;
+    m_fill.canManage = canManage;
+    m_fill.shown = shown;
+    m_fill.matches.reserve(size_t(shown));
+    for (int i = 0; i < shown; ++i)
+        m_fill.matches.push_back(int(matches[size_t(i)] - m_modules.data()));
+    fillCards(0, std::min(shown, cardsInView()));
 }
 
 void IndustryHubPage::fillCards(int from, int to)
@@ -1026,7 +1056,7 @@ void IndustryHubPage::fillCards(int from, int to)
     if (from == 0) m_cards.clear();
     m_cards.resize(size_t(to));
     for (int i = from; i < to; ++i) {
-        const IndustryModule &m = *m_fill.matches[size_t(i)];
+        const IndustryModule &m = m_modules[size_t(m_fill.matches[size_t(i)])];
         HubCard *&card = m_cardFor[m.key];
         if (!card) {
             card = new HubCard(m_gridContainer);
@@ -1038,12 +1068,40 @@ void IndustryHubPage::fillCards(int from, int to)
         card->show(m, m_fill.pinned.contains(m.key), m_fill.active.contains(m.key), m_fill.canManage);
         m_cards[size_t(i)] = card;
     }
+    // Marked filled before the grid is laid out: its view resized meanwhile asks for nothing more.
+    const bool waitingForPaint = m_fill.afterPaint;
+    m_fill.filled = to;
+    m_fill.afterPaint = false;
     placeCards(to);
     if (to >= m_fill.shown) return;
+    // The cards in view are painted before the cards below them are made:
+    // the rest follows once the grid has been drawn, a screenful a turn.
+    if (from == 0 || waitingForPaint) {
+        m_fill.afterPaint = true;
+        return;
+    }
+    fillLater();
+}
+
+int IndustryHubPage::cardsInView() const
+{
+    // The rows the grid's view shows, one partly, and a row below them.
+    const int height = m_gridScroll ? m_gridScroll->viewport()->height() : this->height();
+    return m_columns * (std::max(height, 0) / kCardPitch + 2);
+}
+
+void IndustryHubPage::fillLater()
+{
     const quint64 generation = m_fill.generation;
-    QTimer::singleShot(0, this, [this, generation, to]() {
-        if (generation == m_fill.generation) fillCards(to, std::min(m_fill.shown, to + kFirstFill));
+    QTimer::singleShot(0, this, [this, generation]() {
+        if (generation == m_fill.generation && m_fill.filled < m_fill.shown)
+            fillCards(m_fill.filled, std::min(m_fill.shown, m_fill.filled + kFillStep));
     });
+}
+
+void IndustryHubPage::fillRemainingCards()
+{
+    if (m_fill.filled < m_fill.shown) fillCards(m_fill.filled, m_fill.shown);
 }
 
 void IndustryHubPage::placeCards(int shown)
@@ -1166,9 +1224,18 @@ void IndustryHubPage::resizeEvent(QResizeEvent *event)
 
 bool IndustryHubPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && m_fill.afterPaint && m_gridScroll && watched == m_gridScroll->viewport()) {
+        m_fill.afterPaint = false;
+        fillLater();
+    }
     if (event->type() == QEvent::Resize && m_gridScroll && watched == m_gridScroll->viewport() &&
-        m_layout && !m_layout->owed() && columnsForWidth() != m_columns)
-        rebuildModuleGrid();
+        m_layout && !m_layout->owed()) {
+        if (columnsForWidth() != m_columns)
+            rebuildModuleGrid();
+        else if (m_fill.afterPaint && m_fill.filled < std::min(m_fill.shown, cardsInView()))
+            // The view grew before its first paint: what it shows now is made for it.
+            fillCards(m_fill.filled, std::min(m_fill.shown, cardsInView()));
+    }
     return QWidget::eventFilter(watched, event);
 }
 

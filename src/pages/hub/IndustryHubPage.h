@@ -101,6 +101,13 @@ private:
     void rebuildPinnedStrip();
     void rebuildModuleGrid();
     void fillCards(int from, int to);
+    // The rest of the last rebuild's cards: on a later turn, or now.
+    void fillLater();
+    void fillRemainingCards();
+    // How many cards the grid's view shows at the column count, with a row to spare.
+    int cardsInView() const;
+    // What the chips, pins and cards were laid out from.
+    QString layoutStamp() const;
     void placeCards(int shown);
     int columnsForWidth() const;
     int level(const QString &key) const;
@@ -139,11 +146,21 @@ private:
     // What the cards of the last rebuild show, filled a screenful at a time.
     struct Fill {
         quint64 generation = 0;
-        std::vector<const IndustryModule *> matches;
+        std::vector<int> matches; // places in m_modules, which a refresh lists again in the same order
         QSet<QString> pinned, active;
         bool canManage = false;
         int shown = 0;
+        int filled = 0;          // the cards filled so far
+        bool afterPaint = false; // the rest waits for the grid's first paint
+        // Empty, under a new generation: fills still queued find nothing to do.
+        void restart()
+        {
+            const quint64 next = generation + 1;
+            *this = Fill();
+            generation = next;
+        }
     } m_fill;
+    QString m_laidOutStamp;
 };
 
 } // namespace solvanta

@@ -179,9 +179,12 @@ PageEntry inventoryPage()
 IndustryHubPage::LauncherLookup hubLaunchers(MainWindow *window)
 {
     QPointer<MainWindow> host(window);
-    return [host](const QString &moduleKey) -> std::function<void()> {
+    // The desks are the same for the whole run: listed once, not once for
+    // every module the hub looks up.
+    auto desks = std::make_shared<const std::vector<DeskEntry>>(businessDesks());
+    return [host, desks](const QString &moduleKey) -> std::function<void()> {
         if (!host) return {};
-        for (const DeskEntry &desk : businessDesks()) {
+        for (const DeskEntry &desk : *desks) {
             if (desk.moduleKey != moduleKey || !desk.open || !host->page(desk.pageKey)) continue;
             const QString pageKey = desk.pageKey;
             const auto open = desk.open;
