@@ -55,15 +55,18 @@ private slots:
         QTest::addColumn<bool>("businessEditable");
         QTest::addColumn<bool>("securityEditable");
         QTest::addColumn<bool>("saveEnabled");
+        // Whether the security section can be reached: a role that sees no
+        // segment is left on the last one, where dark mode is open to all.
+        QTest::addColumn<bool>("securityReached");
         const QStringList all = {"Business", "Modules", "Hardware", "Payments & SMS",
                                  "KRA & Tax", "Staff IDs", "Security"};
-        QTest::addRow("owner") << "owner" << all << true << true << true << true;
+        QTest::addRow("owner") << "owner" << all << true << true << true << true << true;
         QTest::addRow("manager") << "manager" << QStringList{"Hardware", "Staff IDs", "Security"} << true << false
-                                 << true << true;
+                                 << true << true << true;
         QTest::addRow("hr admin: one section, no bar")
-            << "hr_admin" << QStringList{"Staff IDs"} << false << false << false << true;
-        QTest::addRow("cashier sees nothing") << "cashier" << QStringList{} << false << false << false << false;
-        QTest::addRow("auditor") << "auditor" << QStringList{} << false << false << false << false;
+            << "hr_admin" << QStringList{"Staff IDs"} << false << false << false << true << false;
+        QTest::addRow("cashier sees nothing") << "cashier" << QStringList{} << false << false << false << false << true;
+        QTest::addRow("auditor") << "auditor" << QStringList{} << false << false << false << false << true;
     }
     void sectionsFollowTheRole()
     {
@@ -76,10 +79,17 @@ private slots:
         QCOMPARE(f.visibleSegments(), segments);
         QTEST(f.page->segmentBar()->isVisible(), "barShown");
         QTEST(!f.formField("Business Name:")->isReadOnly(), "businessEditable");
-        QTEST(f.byText<QPushButton>("  Set Screen Lock PIN...")->isEnabled(), "securityEditable");
         QTEST(f.page->saveButton()->isEnabled(), "saveEnabled");
-        // Dark mode is open to everyone who reaches the page.
-        QVERIFY(f.byText<ModernToggle>("Dark Mode")->isEnabled());
+        // A section the role cannot reach cannot be opened; reached, it shows
+        // the role's right, and dark mode is open to everyone who reaches it.
+        QFETCH(bool, securityReached);
+        QCOMPARE(f.openSection(SettingsPage::SecuritySection), securityReached);
+        if (securityReached) {
+            QTEST(f.byText<QPushButton>("  Set Screen Lock PIN...")->isEnabled(), "securityEditable");
+            QVERIFY(f.byText<ModernToggle>("Dark Mode")->isEnabled());
+        } else {
+            QVERIFY(!f.byText<QPushButton>("  Set Screen Lock PIN..."));
+        }
         if (!segments.isEmpty())
             QCOMPARE(f.page->sectionStack()->currentIndex(), f.page->segmentBar()->currentIndex());
     }
@@ -94,6 +104,7 @@ private slots:
         QVERIFY(f.formField("Business Name:")->isReadOnly());
         QVERIFY(f.formField("Thank-You Message:")->isReadOnly());
         QVERIFY(!f.formControl<QComboBox>("Default Currency:")->isEnabled());
+        QVERIFY(f.openSection(SettingsPage::SecuritySection));
         QVERIFY(!f.formControl<QSpinBox>("Lock After:")->isEnabled());
         QVERIFY(!f.page->saveButton()->isEnabled());
     }
@@ -165,6 +176,7 @@ private slots:
         QLineEdit *thanks = f.formField("Thank-You Message:");
         thanks->clear();
         QTest::keyClicks(thanks, QStringLiteral(" Karibu tena! "));
+        QVERIFY(f.openSection(SettingsPage::SecuritySection));
         QTest::mouseClick(f.byText<ModernToggle>("Lock screen automatically when idle"), Qt::LeftButton);
         auto *minutes = f.formControl<QSpinBox>("Lock After:");
         minutes->selectAll();
@@ -234,6 +246,7 @@ private slots:
         QVERIFY(f.open());
         const TenantProfile before = f.vault()->loadTenantProfile();
         f.formField("Business Name:")->setText(QStringLiteral("Half Saved Ltd"));
+        QVERIFY(f.openSection(SettingsPage::SecuritySection));
         auto *minutes = f.formControl<QSpinBox>("Lock After:");
         minutes->setValue(42);
         QSignalSpy changed(f.vault(), &VaultDatabase::dataChanged);
@@ -304,6 +317,7 @@ private slots:
         QVERIFY(f.opened);
         QVERIFY(f.vault()->writeSecureValue(QStringLiteral("lock_minutes"), stored));
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::SecuritySection));
         QTEST(f.formControl<QSpinBox>("Lock After:")->value(), "shown");
     }
 
@@ -383,6 +397,7 @@ private slots:
         QVERIFY(f.opened);
         QVERIFY(f.vault()->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("TRUE")));
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::SecuritySection));
         QVERIFY(!f.byText<ModernToggle>("Dark Mode")->isChecked());
     }
 

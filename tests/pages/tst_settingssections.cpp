@@ -143,6 +143,12 @@ private slots:
         else
             f.becomeBuiltInRole(role);
         QVERIFY(f.open());
+        // A role that cannot open the section cannot reach its switches.
+        if (!f.openSection(SettingsPage::ModulesSection)) {
+            QVERIFY(!enabled);
+            QVERIFY(!moduleSwitch(f.page.get(), QStringLiteral("retail_shop")));
+            return;
+        }
         QCOMPARE(moduleSwitch(f.page.get(), QStringLiteral("retail_shop"))->isEnabled(), enabled);
         QCOMPARE(f.page->findChild<ModernToggle *>(QStringLiteral("enterpriseVerticals"))->isEnabled(), enabled);
     }
@@ -182,6 +188,7 @@ private slots:
         Fixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::ModulesSection));
         auto *verticals = f.page->findChild<ModernToggle *>(QStringLiteral("enterpriseVerticals"));
         QSignalSpy changed(f.page.get(), &SettingsPage::businessModulesChanged);
         QTest::mouseClick(verticals, Qt::LeftButton);
@@ -232,6 +239,7 @@ private slots:
         Fixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::ModulesSection));
         // The right goes while the page still shows the switch enabled.
         {
             const QSignalBlocker quiet(f.vault());
@@ -252,6 +260,7 @@ private slots:
         Fixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::ModulesSection));
         QSignalSpy changed(f.page.get(), &SettingsPage::businessModulesChanged);
         ModernToggle *retail = moduleSwitch(f.page.get(), QStringLiteral("retail_shop"));
         vfs.arm(FaultVfs::Write, 1, SQLITE_FULL);
@@ -392,6 +401,7 @@ private slots:
         QVERIFY(hardware.manager.saveConfig(config));
         f.hardware = &hardware.manager;
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::HardwareSection));
         QCOMPARE(f.formControl<QComboBox>("Counter Receipt Printer:")->currentText(),
                  QStringLiteral("(not detected) usb:///dev/usb/lp7"));
         QCOMPARE(f.formControl<QComboBox>("Kitchen / Order Printer:")->currentText(),
@@ -453,6 +463,7 @@ private slots:
         f.hardware = &hardware.manager;
         f.becomeRole(QStringLiteral("viewer"), withLevels({{"settings.hardware", 1}}));
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::HardwareSection));
         QVERIFY(!f.byText<QPushButton>(button)->isEnabled());
         QVERIFY(!f.formControl<QComboBox>("Counter Receipt Printer:")->isEnabled());
         // A page whose right went away without the change reaching it yet.
@@ -483,6 +494,7 @@ private slots:
         QVERIFY(f.open());
         const QString nameBefore = f.vault()->loadTenantProfile().name;
         f.formField("Business Name:")->setText(QStringLiteral("Half Saved Ltd"));
+        QVERIFY(f.openSection(SettingsPage::HardwareSection));
         chooseData(f.formControl<QComboBox>("POS Money Box Connection:"), QStringLiteral("disabled"));
         QSignalSpy changed(f.vault(), &VaultDatabase::dataChanged);
         for (int n = 1;; ++n) {
@@ -575,6 +587,7 @@ private slots:
         Fixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::StaffIdsSection));
         QLineEdit *prefixField = f.formField("ID Prefix:");
         prefixField->clear();
         QTest::keyClicks(prefixField, prefix);
@@ -595,6 +608,7 @@ private slots:
         Fixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::StaffIdsSection));
         chooseData(f.formControl<QComboBox>("Numbering Format:"), QStringLiteral("custom_pattern"));
         QLineEdit *pattern = f.formField("Custom Pattern Template:");
         QVERIFY(pattern->isEnabled());
@@ -611,9 +625,9 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
-    // A section behind the one shown is laid into its scroll area when first
-    // chosen: saved before that it keeps what was stored, and once shown it
-    // shows that and fills its area.
+    // A section behind the one shown is built and laid into its scroll area
+    // when first chosen: saved before that it keeps what was stored, and once
+    // shown it shows that and fills its area.
     void aSectionChosenLaterShowsWhatWasStored()
     {
         Fixture f;
@@ -623,24 +637,24 @@ private slots:
         config.start_number = 70;
         QVERIFY(saveEmployeeNumberConfig(f.vault(), config));
         QVERIFY(f.open());
-        QLineEdit *prefixField = f.formField("ID Prefix:");
-        QVERIFY(prefixField);
-        QVERIFY(!prefixField->isVisible());
-        QCOMPARE(prefixField->text(), QStringLiteral("STF"));
+        QVERIFY(!f.formField("ID Prefix:")); // not built before it is chosen
 
         f.save();
         QVERIFY2(f.page->lastSaveSucceeded(), qPrintable(f.page->lastSaveMessage()));
         QCOMPARE(loadEmployeeNumberConfig(f.vault()).prefix, QStringLiteral("STF"));
         QCOMPARE(loadEmployeeNumberConfig(f.vault()).start_number, 70);
 
-        f.page->showStaffIdsSection();
-        QTRY_VERIFY(prefixField->isVisible());
+        QVERIFY(f.openSection(SettingsPage::StaffIdsSection));
+        QLineEdit *prefixField = f.formField("ID Prefix:");
+        QVERIFY(prefixField);
+        QVERIFY(prefixField->isVisible());
         QCOMPARE(prefixField->text(), QStringLiteral("STF"));
         QCOMPARE(f.formControl<QSpinBox>("Starting Number:")->value(), 70);
         QScrollArea *area = nullptr;
         for (QWidget *w = prefixField; w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea *>(w);
         QVERIFY(area);
         QVERIFY(area->widget() && area->widget()->isAncestorOf(prefixField));
+        QCoreApplication::processEvents(); // the turn that paints the section first
         QCOMPARE(area->widget()->width(), area->viewport()->width());
         QVERIFY(!prefixField->visibleRegion().isEmpty());
     }
@@ -654,6 +668,7 @@ private slots:
         QVERIFY(saveEmployeeNumberConfig(f.vault(), config));
         f.becomeRole(QStringLiteral("viewer"), withLevels({{"settings.numbering", 1}}));
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::StaffIdsSection));
         QCOMPARE(f.formControl<QComboBox>("Numbering Format:")->currentData().toString(),
                  QStringLiteral("custom_pattern"));
         QVERIFY(!f.formField("Custom Pattern Template:")->isEnabled());

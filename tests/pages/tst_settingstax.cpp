@@ -77,7 +77,7 @@ private slots:
         TaxFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
-        f.page->showTaxSection();
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
         typeInto(f.formField("Seller KRA / Tax PIN:"), typed);
         QCOMPARE(f.preview().value(QStringLiteral("sellerTaxPin")).toString(), sent);
         QVERIFY(f.setting("fiscal_device_config").isEmpty()); // typing stores nothing
@@ -100,6 +100,7 @@ private slots:
         TaxFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
         f.choose("Line-Item Detail:", detail);
         const QJsonArray items = f.preview().value(QStringLiteral("items")).toArray();
         QCOMPARE(items.size(), 1);
@@ -126,6 +127,7 @@ private slots:
         TaxFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
         QLineEdit *endpoint = f.formField("Device Endpoint / Port:");
         typeInto(endpoint, QStringLiteral("http://127.0.0.1:9999/typed"));
         f.choose("Fiscal / ETR Model:", QStringLiteral("zw_zimra_fdms"));
@@ -143,7 +145,7 @@ private slots:
         f.manager.setDiscoveryProbes({{middleware.serverPort(), QStringLiteral("kra_etr_tremol"),
                                        QStringLiteral("Tremol ZFPLab KRA ETR Server"), address}});
         QVERIFY(f.open());
-        f.page->showTaxSection();
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
         QSignalSpy done(&f.manager, &FiscalDeviceManager::discoveryFinished);
         QTest::mouseClick(f.byText<QPushButton>("  Discover ETRs"), Qt::LeftButton);
         QVERIFY(done.wait(10000));
@@ -167,6 +169,7 @@ private slots:
         TaxFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
         QTest::mouseClick(f.byText<ModernToggle>("Enable Fiscal / KRA ETR Tax Signing"), Qt::LeftButton);
         f.choose("Operating Mode:", QStringLiteral("production"));
         typeInto(f.formField("Seller KRA / Tax PIN:"), QStringLiteral(" p051234567x "));
@@ -191,6 +194,7 @@ private slots:
         TaxFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
         typeInto(f.formField("Seller KRA / Tax PIN:"), QStringLiteral("P000000001A"));
         f.formField("Business Name:")->setText(QStringLiteral("Half Saved Ltd"));
         for (int n = 1;; ++n) {
@@ -216,6 +220,7 @@ private slots:
         setPermissionLevel(map, QStringLiteral("settings.fiscal"), 1, false);
         f.becomeRole(QStringLiteral("viewer"), map);
         QVERIFY(f.open());
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
         QVERIFY(f.formField("Seller KRA / Tax PIN:")->isReadOnly());
         QVERIFY(!f.byText<ModernToggle>("Enable Fiscal / KRA ETR Tax Signing")->isEnabled());
         QVERIFY(!f.byText<QPushButton>("  Discover ETRs")->isEnabled());
@@ -239,7 +244,7 @@ private slots:
         TaxFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
-        f.page->showTaxSection();
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
         QVERIFY(saveSectionShots(f.page.get(), QStringLiteral("tax"), dark, rtl));
     }
 };

@@ -201,7 +201,7 @@ QWidget *SettingsPage::buildHardwareSection()
 
     if (m_hardware)
         connect(m_hardware, &HardwareManager::discoveryFinished, this, &SettingsPage::onHardwareDiscoveryFinished);
-    return wrapInSettingsScroll(content, m_stack);
+    return wrapInSettingsScroll(content, m_sectionHost);
 }
 
 void SettingsPage::refreshHardwareList()
@@ -276,9 +276,15 @@ QString SettingsPage::shownDrawerAddress() const
 bool SettingsPage::writeHardwareSection(WriteScope &, QString *error)
 {
     PosHardwareConfig config = m_hardware->loadConfig();
+    config.receipt_paper_width = m_paperSize->currentData().toString();
+    // The roles are stored as shown; unbuilt, they stay as stored.
+    if (!sectionBuilt(HardwareSection)) {
+        if (m_hardware->saveConfig(config)) return true;
+        if (error) *error = QStringLiteral("the device roles could not be stored.");
+        return false;
+    }
     const QString receipt = m_receiptPrinter->currentData().toString();
     config.receipt_printer_uri = receipt.isEmpty() ? QStringLiteral("auto") : receipt;
-    config.receipt_paper_width = m_paperSize->currentData().toString();
     config.auto_print_pos_receipt = m_autoPrint->isChecked();
     config.auto_cut_receipt = m_autoCut->isChecked();
     config.invoice_printer_uri = m_invoicePrinter->currentData().toString();

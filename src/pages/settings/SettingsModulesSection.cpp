@@ -155,7 +155,7 @@ QWidget *SettingsPage::buildModulesSection()
     layout->addWidget(verticals);
     layout->addStretch(1);
 
-    return wrapInSettingsScroll(content, m_stack);
+    return wrapInSettingsScroll(content, m_sectionHost);
 }
 
 void SettingsPage::filterModuleCards(const QString &text)

@@ -90,21 +90,45 @@ void SettingsPage::buildPage()
     m_stack = new SmoothStackedWidget(this);
     connect(m_segmentBar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
     m_stack->addWidget(buildBusinessSection());
-    m_stack->addWidget(buildModulesSection());
-    m_stack->addWidget(buildHardwareSection());
-    m_stack->addWidget(buildPaymentsSection());
-    m_stack->addWidget(buildTaxSection());
-    m_stack->addWidget(buildStaffIdsSection());
-    m_stack->addWidget(buildSecuritySection());
+    m_sectionBuilt[BusinessSection] = true;
+    // The others wait in empty holders: a section is built as its holder is
+    // first shown, before its first paint, and reads the vault then.
+    for (int section = BusinessSection + 1; section < SectionCount; ++section) {
+        auto *holder = new QWidget(m_stack);
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_sectionBuild[section] = new WhenShown(holder, [this, section] { buildSection(section); });
+        m_stack->addWidget(holder);
+    }
     root->addWidget(m_stack, 1);
 
     buildFooter(root);
 
-    refreshHardwareList();
-    refreshFiscalPreview();
-    updateEmpNumberPreview();
     updateModulesSegmentBadge();
     applyPermissions();
+}
+
+void SettingsPage::buildSection(int section)
+{
+    if (section <= BusinessSection || section >= SectionCount || m_sectionBuilt[section]) return;
+    auto *holder = static_cast<QWidget *>(m_sectionBuild[section]->parent());
+    m_sectionHost = holder;
+    QWidget *content = section == ModulesSection    ? buildModulesSection()
+                       : section == HardwareSection ? buildHardwareSection()
+                       : section == PaymentsSection ? buildPaymentsSection()
+                       : section == TaxSection      ? buildTaxSection()
+                       : section == StaffIdsSection ? buildStaffIdsSection()
+                                                    : buildSecuritySection();
+    m_sectionHost = nullptr;
+    holder->layout()->addWidget(content);
+    m_sectionBuilt[section] = true;
+
+    // What the page would have shown had the section been built with it.
+    if (section == ModulesSection) updateModulesSegmentBadge();
+    if (section == HardwareSection) refreshHardwareList();
+    if (section == TaxSection) refreshFiscalPreview();
+    if (section == StaffIdsSection) updateEmpNumberPreview();
+    if (m_vault && m_vault->isOpen()) applySectionPermissions(section, m_vault->currentPermissions());
 }
 
 const SettingsPage &SettingsPage::built() const
@@ -277,78 +301,111 @@ void SettingsPage::applyPermissions()
         m_segmentBar->setSegmentVisible(i, permissionLevel(map, sectionPermissionKey(i)) >= 1);
     m_segmentBar->setVisible(m_segmentBar->visibleSegmentCount() > 1);
     m_stack->setCurrentIndex(m_segmentBar->currentIndex());
-
-    const bool business = permissionLevel(map, QStringLiteral("settings.business")) == 2;
-    for (QLineEdit *edit : {m_businessName, m_phone, m_email, m_thankYou}) edit->setReadOnly(!business);
-    const bool addressFixed = !m_vaultHoldsBusiness || !m_addressAcceptable || m_vaultHoldsBusiness();
-    m_cloudServer->setReadOnly(!business || addressFixed);
-    m_currency->setEnabled(business);
-    m_paperSize->setEnabled(business && m_hardware);
-    m_hideFooter->setEnabled(business);
-    // The packs change every operator's menus: module management is needed too.
-    const bool modules = business && permissionLevel(map, QStringLiteral("modules.manage")) == 2;
-    for (ModernToggle *toggle : std::as_const(m_moduleSwitches)) toggle->setEnabled(modules);
-    m_verticals->setEnabled(modules);
-
-    const bool hardware = permissionLevel(map, QStringLiteral("settings.hardware")) == 2;
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             m_receiptPrinter, m_invoicePrinter, m_kitchenPrinter, m_scannerMode, m_drawerMode, m_drawerPort,
-             m_autoPrint, m_autoCut, m_openOnCash})
-        control->setEnabled(hardware);
-    for (QPushButton *button : {m_autoDetect, m_addNetworkDevice, m_openMoneyBox})
-        button->setEnabled(hardware && m_hardware);
-    m_testReceipt->setEnabled(hardware);
-
-    const bool integrations = permissionLevel(map, QStringLiteral("settings.integrations")) == 2;
-    for (ModernToggle *toggle : m_tenders) toggle->setEnabled(integrations);
-    for (QWidget *control : std::initializer_list<QWidget *>{m_stkProvider, m_darajaEnvironment, m_darajaType})
-        control->setEnabled(integrations);
-    if (!m_mpesaVerifying) {
-        m_verifyMpesa->setEnabled(integrations && m_gateway);
-        m_liveTestMpesa->setEnabled(integrations && m_gateway);
-    }
-    for (QLineEdit *edit : {m_manualHint, m_paystackPublic, m_paystackSecret, m_darajaShortcode, m_darajaKey,
-                            m_darajaSecret, m_darajaPasskey, m_darajaCallback, m_smsUsername, m_smsSender, m_smsApiKey,
-                            m_waPhoneId, m_waToken, m_mailName, m_mailFrom, m_mailKey})
-        edit->setReadOnly(!integrations);
-    for (QPushButton *button : {m_smsBalance, m_smsTest, m_waTest, m_mailTest})
-        button->setEnabled(integrations && m_gateway);
-    m_qbMode->setEnabled(integrations);
-    m_qbAutoExport->setEnabled(integrations);
-    m_qbBrowse->setEnabled(integrations);
-    for (QLineEdit *edit : {m_qbRealm, m_qbToken, m_qbFolder}) edit->setReadOnly(!integrations);
-    const int books = permissionLevel(map, QStringLiteral("accounting.quickbooks"));
-    m_qbImport->setEnabled(books == 2);
-    m_qbStudio->setEnabled(books == 2);
-    for (QPushButton *button : {m_qbExportXlsx, m_qbExportIif, m_qbExportCsvPack}) button->setEnabled(books >= 1);
-
-    const bool fiscal = permissionLevel(map, QStringLiteral("settings.fiscal")) == 2;
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             m_fiscalEnabled, m_fiscalModel, m_fiscalMode, m_fiscalTrigger, m_fiscalDetail, m_fiscalInvoices,
-             m_fiscalCreditNotes, m_fiscalReceipts, m_fiscalQuotations, m_fiscalShareBuyerPin, m_fiscalShareName,
-             m_fiscalShareContact, m_fiscalSharePayment, m_fiscalDiscovered})
-        control->setEnabled(fiscal);
-    m_fiscalDiscover->setEnabled(fiscal && m_fiscal);
-    for (QLineEdit *edit : {m_fiscalPin, m_fiscalBranch, m_fiscalSerial, m_fiscalKey, m_fiscalEndpoint})
-        edit->setReadOnly(!fiscal);
-
-    const bool numbering = permissionLevel(map, QStringLiteral("settings.numbering")) == 2;
-    for (QWidget *control : std::initializer_list<QWidget *>{m_numberFormat, m_numberSeparator, m_numberPadding,
-                                                             m_numberStart, m_numberManual})
-        control->setEnabled(numbering);
-    m_numberPrefix->setReadOnly(!numbering);
-    m_numberPattern->setReadOnly(!numbering);
-    updateEmpNumberPreview(); // the pattern field follows the right too
-
-    const bool security = permissionLevel(map, QStringLiteral("settings.security")) == 2;
-    m_autoLock->setEnabled(security);
-    m_lockMinutes->setEnabled(security);
-    m_setPin->setEnabled(security);
-    m_dangerZone->setVisible(signedInAsOwner());
+    for (int section = 0; section < SectionCount; ++section)
+        if (m_sectionBuilt[section]) applySectionPermissions(section, map);
 
     bool anyFull = false;
     for (const char *key : kGovernedKeys) anyFull = anyFull || permissionLevel(map, QString::fromLatin1(key)) == 2;
     m_saveButton->setEnabled(anyFull);
+}
+
+void SettingsPage::applySectionPermissions(int section, const PermissionMap &map)
+{
+    const bool business = permissionLevel(map, QStringLiteral("settings.business")) == 2;
+    switch (section) {
+    case BusinessSection: {
+        for (QLineEdit *edit : {m_businessName, m_phone, m_email, m_thankYou})
+            edit->setReadOnly(!business);
+        const bool addressFixed = !m_vaultHoldsBusiness || !m_addressAcceptable || m_vaultHoldsBusiness();
+        m_cloudServer->setReadOnly(!business || addressFixed);
+        m_currency->setEnabled(business);
+        m_paperSize->setEnabled(business && m_hardware);
+        m_hideFooter->setEnabled(business);
+        break;
+    }
+    case ModulesSection: {
+        // The packs change every operator's menus: module management is needed too.
+        const bool modules = business && permissionLevel(map, QStringLiteral("modules.manage")) == 2;
+        for (ModernToggle *toggle : std::as_const(m_moduleSwitches))
+            toggle->setEnabled(modules);
+        m_verticals->setEnabled(modules);
+        break;
+    }
+    case HardwareSection: {
+        const bool hardware = permissionLevel(map, QStringLiteral("settings.hardware")) == 2;
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 m_receiptPrinter, m_invoicePrinter, m_kitchenPrinter, m_scannerMode, m_drawerMode,
+                 m_drawerPort, m_autoPrint, m_autoCut, m_openOnCash})
+            control->setEnabled(hardware);
+        for (QPushButton *button : {m_autoDetect, m_addNetworkDevice, m_openMoneyBox})
+            button->setEnabled(hardware && m_hardware);
+        m_testReceipt->setEnabled(hardware);
+        break;
+    }
+    case PaymentsSection: {
+        const bool integrations = permissionLevel(map, QStringLiteral("settings.integrations")) == 2;
+        for (ModernToggle *toggle : m_tenders)
+            toggle->setEnabled(integrations);
+        for (QWidget *control :
+             std::initializer_list<QWidget *>{m_stkProvider, m_darajaEnvironment, m_darajaType})
+            control->setEnabled(integrations);
+        if (!m_mpesaVerifying) {
+            m_verifyMpesa->setEnabled(integrations && m_gateway);
+            m_liveTestMpesa->setEnabled(integrations && m_gateway);
+        }
+        for (QLineEdit *edit :
+             {m_manualHint, m_paystackPublic, m_paystackSecret, m_darajaShortcode, m_darajaKey,
+              m_darajaSecret, m_darajaPasskey, m_darajaCallback, m_smsUsername, m_smsSender, m_smsApiKey,
+              m_waPhoneId, m_waToken, m_mailName, m_mailFrom, m_mailKey})
+            edit->setReadOnly(!integrations);
+        for (QPushButton *button : {m_smsBalance, m_smsTest, m_waTest, m_mailTest})
+            button->setEnabled(integrations && m_gateway);
+        m_qbMode->setEnabled(integrations);
+        m_qbAutoExport->setEnabled(integrations);
+        m_qbBrowse->setEnabled(integrations);
+        for (QLineEdit *edit : {m_qbRealm, m_qbToken, m_qbFolder})
+            edit->setReadOnly(!integrations);
+        const int books = permissionLevel(map, QStringLiteral("accounting.quickbooks"));
+        m_qbImport->setEnabled(books == 2);
+        m_qbStudio->setEnabled(books == 2);
+        for (QPushButton *button : {m_qbExportXlsx, m_qbExportIif, m_qbExportCsvPack})
+            button->setEnabled(books >= 1);
+        break;
+    }
+    case TaxSection: {
+        const bool fiscal = permissionLevel(map, QStringLiteral("settings.fiscal")) == 2;
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 m_fiscalEnabled, m_fiscalModel, m_fiscalMode, m_fiscalTrigger, m_fiscalDetail,
+                 m_fiscalInvoices, m_fiscalCreditNotes, m_fiscalReceipts, m_fiscalQuotations,
+                 m_fiscalShareBuyerPin, m_fiscalShareName, m_fiscalShareContact, m_fiscalSharePayment,
+                 m_fiscalDiscovered})
+            control->setEnabled(fiscal);
+        m_fiscalDiscover->setEnabled(fiscal && m_fiscal);
+        for (QLineEdit *edit : {m_fiscalPin, m_fiscalBranch, m_fiscalSerial, m_fiscalKey, m_fiscalEndpoint})
+            edit->setReadOnly(!fiscal);
+        break;
+    }
+    case StaffIdsSection: {
+        const bool numbering = permissionLevel(map, QStringLiteral("settings.numbering")) == 2;
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 m_numberFormat, m_numberSeparator, m_numberPadding, m_numberStart, m_numberManual})
+            control->setEnabled(numbering);
+        m_numberPrefix->setReadOnly(!numbering);
+        m_numberPattern->setReadOnly(!numbering);
+        updateEmpNumberPreview(); // the pattern field follows the right too
+        break;
+    }
+    case SecuritySection: {
+        const bool security = permissionLevel(map, QStringLiteral("settings.security")) == 2;
+        m_autoLock->setEnabled(security);
+        m_lockMinutes->setEnabled(security);
+        m_setPin->setEnabled(security);
+        m_dangerZone->setVisible(signedInAsOwner());
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void SettingsPage::saveBusinessAndAppSettings()
@@ -374,6 +431,8 @@ void SettingsPage::saveBusinessAndAppSettings()
         return;
     }
     QStringList written;
+    // A section never built shows nothing the operator could have changed:
+    // its step is skipped and what is stored stays as it is.
     const auto step = [&](bool run, const QString &section, auto &&writer) {
         if (!run || !error.isEmpty()) return;
         QString why;
@@ -387,15 +446,18 @@ void SettingsPage::saveBusinessAndAppSettings()
     };
     step(business, QStringLiteral("Business"),
          [this](WriteScope &s, QString *why) { return writeBusinessSection(s, why); });
+    // The hardware step also stores the paper size the business section
+    // shows, so it runs with that section unbuilt too.
     step(hardware, QStringLiteral("Hardware"),
          [this](WriteScope &s, QString *why) { return writeHardwareSection(s, why); });
     bool stkPending = false;
-    step(payments, QStringLiteral("Payments & SMS"),
+    step(payments && m_sectionBuilt[PaymentsSection], QStringLiteral("Payments & SMS"),
          [this, &stkPending](WriteScope &s, QString *why) { return writePaymentsSection(s, why, &stkPending); });
-    step(fiscal, QStringLiteral("KRA & Tax"), [this](WriteScope &s, QString *why) { return writeTaxSection(s, why); });
-    step(numbering, QStringLiteral("Staff IDs"),
+    step(fiscal && m_sectionBuilt[TaxSection], QStringLiteral("KRA & Tax"),
+         [this](WriteScope &s, QString *why) { return writeTaxSection(s, why); });
+    step(numbering && m_sectionBuilt[StaffIdsSection], QStringLiteral("Staff IDs"),
          [this](WriteScope &s, QString *why) { return writeStaffIdsSection(s, why); });
-    step(security, QStringLiteral("Security"),
+    step(security && m_sectionBuilt[SecuritySection], QStringLiteral("Security"),
          [this](WriteScope &s, QString *why) { return writeSecuritySection(s, why); });
     if (!error.isEmpty()) {
         reportSave(false, QStringLiteral("Settings were not saved. %1 Nothing was changed.").arg(error));
@@ -409,8 +471,8 @@ void SettingsPage::saveBusinessAndAppSettings()
         return;
     }
     if (business) emit languageOrCountryChanged();
-    if (security) emit lockSettingsChanged();
-    if (payments) m_gateway->syncIntegrationsToCloud();
+    if (written.contains(QStringLiteral("Security"))) emit lockSettingsChanged();
+    if (written.contains(QStringLiteral("Payments & SMS"))) m_gateway->syncIntegrationsToCloud();
     updateEmpNumberPreview();
     refreshFiscalPreview();
     refreshMpesaVerificationBanner();
@@ -473,8 +535,9 @@ void SettingsPage::reloadFromVault()
     setDarkModeToggleSilently(m_vault->readSecureValue(QStringLiteral("dark_mode")) == QLatin1String("true"));
     syncModuleSwitches();
     updateModulesSegmentBadge();
-    reloadPaymentControls();
-    if (m_fiscal) {
+    // A section not built yet reads the vault when it is.
+    if (m_sectionBuilt[PaymentsSection]) reloadPaymentControls();
+    if (m_fiscal && m_sectionBuilt[TaxSection]) {
         const FiscalDeviceConfig fiscal = m_fiscal->loadConfig();
         m_fiscalEnabled->setChecked(fiscal.enabled);
         m_fiscalPin->setText(fiscal.taxpayer_pin);

@@ -146,6 +146,12 @@ private:
     void buildPage();
     // The page with its sections: built now if it has not been shown yet.
     const SettingsPage &built() const;
+    // The business section is built with the page; every other section when
+    // it is first shown, or when something needs its widgets at once.
+    bool sectionBuilt(int section) const { return m_sectionBuilt[section]; }
+    void buildSection(int section);
+    // What the operator's rights allow in one built section.
+    void applySectionPermissions(int section, const QMap<QString, int> &permissions);
     void buildHeader(QVBoxLayout *root);
     void buildFooter(QVBoxLayout *root);
     QWidget *buildBusinessSection();
@@ -247,6 +253,9 @@ private:
     std::function<bool(const QString &, QString *)> m_addressAcceptable;
 
     WhenShown *m_widgets = nullptr; // the sections, built when the page is first shown
+    WhenShown *m_sectionBuild[SectionCount] = {}; // each section behind the first, built when it is shown
+    bool m_sectionBuilt[SectionCount] = {};
+    QWidget *m_sectionHost = nullptr; // where the section being built goes
     SegmentedBar *m_segmentBar = nullptr;
     SmoothStackedWidget *m_stack = nullptr;
     QPushButton *m_saveButton = nullptr;

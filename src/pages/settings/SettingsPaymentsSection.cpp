@@ -275,7 +275,7 @@ QWidget *SettingsPage::buildPaymentsSection()
     });
     connect(m_liveTestMpesa, &QPushButton::clicked, this, &SettingsPage::onSendLiveTestStkClicked);
     onStkProviderChanged();
-    return wrapInSettingsScroll(content, m_stack);
+    return wrapInSettingsScroll(content, m_sectionHost);
 }
 
 PaystackConfig SettingsPage::paystackOnScreen() const

@@ -40,7 +40,7 @@ int storedLockMinutes(const QString &text)
 
 QWidget *SettingsPage::buildSecuritySection()
 {
-    auto *section = new QWidget(this);
+    auto *section = new QWidget;
     auto *outer = new QVBoxLayout(section);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *layout = nullptr;
@@ -80,7 +80,7 @@ QWidget *SettingsPage::buildSecuritySection()
     layout->addWidget(m_dangerZone);
     layout->addStretch(1);
     outer->addWidget(card);
-    return wrapInSettingsScroll(section, m_stack);
+    return wrapInSettingsScroll(section, m_sectionHost);
 }
 
 void SettingsPage::onDarkModeToggled(bool on)

@@ -27,7 +27,7 @@ namespace solvanta {
 
 QWidget *SettingsPage::buildStaffIdsSection()
 {
-    auto *section = new QWidget(this);
+    auto *section = new QWidget;
     auto *outer = new QVBoxLayout(section);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *card = new QFrame(section);
@@ -123,7 +123,7 @@ QWidget *SettingsPage::buildStaffIdsSection()
     connect(m_numberPadding, &QSpinBox::valueChanged, this, &SettingsPage::updateEmpNumberPreview);
     connect(m_numberStart, &QSpinBox::valueChanged, this, &SettingsPage::updateEmpNumberPreview);
     connect(m_numberPattern, &QLineEdit::textChanged, this, &SettingsPage::updateEmpNumberPreview);
-    return wrapInSettingsScroll(section, m_stack);
+    return wrapInSettingsScroll(section, m_sectionHost);
 }
 
 EmployeeNumberConfig SettingsPage::numberingOnScreen(bool forStoring) const

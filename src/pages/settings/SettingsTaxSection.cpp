@@ -205,7 +205,7 @@ QWidget *SettingsPage::buildTaxSection()
         connect(edit, &QLineEdit::textChanged, this, &SettingsPage::refreshFiscalPreview);
     for (ModernToggle *t : {m_fiscalShareBuyerPin, m_fiscalShareName, m_fiscalShareContact, m_fiscalSharePayment})
         connect(t, &ModernToggle::toggled, this, &SettingsPage::refreshFiscalPreview);
-    QScrollArea *scroll = wrapInSettingsScroll(content, m_stack);
+    QScrollArea *scroll = wrapInSettingsScroll(content, m_sectionHost);
     // The two cards keep their choices whole: beside each other where the
     // page is wide enough, one over the other where it is not.
     stackCardsWhenNarrow(scroll, row, device, privacy);
