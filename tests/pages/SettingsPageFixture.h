@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FreshVault.h"
+#include "SettingsSections.h"
 #include "ShotFolder.h"
 
 #include "data/VaultDatabase.h"
@@ -153,18 +154,7 @@ public:
     template <class T> T *formControl(const QString &label) const { return qobject_cast<T *>(fieldOf(label)); }
     QString setting(const char *key) { return vault()->readSecureValue(QString::fromLatin1(key)); }
     void save() { QTest::mouseClick(page->saveButton(), Qt::LeftButton); }
-    // Opens a section as a person would: a click on its segment (the one
-    // section an operator may see is shown without a bar). Its widgets are
-    // there from then on.
-    bool openSection(int section)
-    {
-        SegmentedBar *bar = page->segmentBar();
-        if (bar->currentIndex() != section) {
-            if (!bar->isVisible() || !bar->isSegmentVisible(section)) return false;
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->segmentBox(section).center().toPoint());
-        }
-        return page->sectionStack()->currentIndex() == section && page->sectionStack()->currentWidget()->isVisible();
-    }
+    bool openSection(int section) { return solvanta::test::openSettingsSection(page.get(), section); }
 
     FreshVault<VaultDatabase> fresh;
     bool opened = false;

@@ -249,6 +249,40 @@ private slots:
         }
     }
 
+    // The section is built when first chosen: a save before then leaves the
+    // stored tenders and keys as they were, and the section, chosen
+    // afterwards, shows them.
+    void storedPaymentsOutliveASaveThatNeverOpenedThem()
+    {
+        PosPaymentMethods methods = storedTenders();
+        methods.card = false;
+        methods.bank_transfer = false;
+        methods.mpesa_manual_hint = QStringLiteral("Till 555 111");
+        m_gateway->savePosPaymentMethods(methods);
+        PaystackConfig paystack = m_gateway->loadPaystackConfig();
+        paystack.public_key = QStringLiteral("pk_test_kept_apart");
+        m_gateway->savePaystackConfig(paystack);
+        m_f->api = m_api.get();
+        m_f->gateway = m_gateway.get();
+        QVERIFY(m_f->open());
+        typeInto(m_f->formField("Business Name:"), QStringLiteral("Kept Apart Ltd"));
+        m_f->save();
+        QVERIFY2(m_f->page->lastSaveSucceeded(), qPrintable(m_f->page->lastSaveMessage()));
+        QCOMPARE(m_f->vault()->loadTenantProfile().name, QStringLiteral("Kept Apart Ltd"));
+        const PosPaymentMethods after = storedTenders();
+        QVERIFY(!after.card);
+        QVERIFY(!after.bank_transfer);
+        QVERIFY(after.cash);
+        QCOMPARE(after.mpesa_manual_hint, QStringLiteral("Till 555 111"));
+        QCOMPARE(m_gateway->loadPaystackConfig().public_key, QStringLiteral("pk_test_kept_apart"));
+
+        QVERIFY(m_f->openSection(SettingsPage::PaymentsSection));
+        QVERIFY(!m_f->byText<ModernToggle>("Card (PDQ / Tap)")->isChecked());
+        QVERIFY(!m_f->byText<ModernToggle>("Bank Transfer")->isChecked());
+        QVERIFY(m_f->byText<ModernToggle>("Cash")->isChecked());
+        QCOMPARE(m_f->formField("Paystack Public Key:")->text(), QStringLiteral("pk_test_kept_apart"));
+    }
+
     void theLastTenderStaysOn()
     {
         PosPaymentMethods only;

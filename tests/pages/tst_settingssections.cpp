@@ -20,6 +20,7 @@
 #include "records/access/Permissions.h"
 #include "records/access/RoleTemplates.h"
 #include "services/cloud/ApiClient.h"
+#include "services/fiscal/FiscalDeviceManager.h"
 #include "services/hardware/HardwareManager.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
@@ -33,6 +34,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -93,6 +95,17 @@ struct QuietHardware {
     HardwareManager manager;
 };
 
+// The hardware and fiscal managers a page is given, over a fixture's vault.
+struct SectionManagers {
+    explicit SectionManagers(Fixture &f) : hardware(f.vault()), fiscal(f.vault(), nullptr, nullptr)
+    {
+        f.hardware = &hardware.manager;
+        f.fiscal = &fiscal;
+    }
+    QuietHardware hardware;
+    FiscalDeviceManager fiscal;
+};
+
 QStringList comboData(QComboBox *combo)
 {
     QStringList out;
@@ -107,6 +120,30 @@ void chooseData(QComboBox *combo, const QString &data)
     QVERIFY2(index >= 0, qPrintable(data));
     combo->setFocus();
     combo->setCurrentIndex(index);
+}
+
+// What every control of a section shows: its kind, name, whether it can be
+// used and seen, and its text or choice.
+QStringList sectionState(SettingsPage *page, int section)
+{
+    QStringList out;
+    for (QWidget *w : page->sectionStack()->widget(section)->findChildren<QWidget *>()) {
+        QString line = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() +
+                       (w->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off")) +
+                       (w->isVisibleTo(page) ? QStringLiteral(" shown ") : QStringLiteral(" hidden "));
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            line += (edit->isReadOnly() ? QStringLiteral("read-only ") : QString()) + edit->text();
+        else if (auto *label = qobject_cast<QLabel *>(w))
+            line += label->text();
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(w))
+            line += text->toPlainText();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            line += combo->currentText();
+        else if (auto *toggle = qobject_cast<ModernToggle *>(w))
+            line += toggle->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+        out << line;
+    }
+    return out;
 }
 
 } // namespace
@@ -657,6 +694,134 @@ private slots:
         QCoreApplication::processEvents(); // the turn that paints the section first
         QCOMPARE(area->widget()->width(), area->viewport()->width());
         QVERIFY(!prefixField->visibleRegion().isEmpty());
+    }
+
+    // Every section but the first is built when it is first chosen. A save
+    // before then stores what is on screen and leaves every value of the
+    // sections never opened as it was stored; chosen afterwards, they show it.
+    void anUnopenedSectionKeepsWhatIsStored_data()
+    {
+        QTest::addColumn<int>("opened");
+        QTest::addRow("none opened") << -1;
+        QTest::addRow("hardware opened") << int(SettingsPage::HardwareSection);
+        QTest::addRow("tax opened") << int(SettingsPage::TaxSection);
+        QTest::addRow("staff ids opened") << int(SettingsPage::StaffIdsSection);
+        QTest::addRow("security opened") << int(SettingsPage::SecuritySection);
+    }
+    void anUnopenedSectionKeepsWhatIsStored()
+    {
+        QFETCH(int, opened);
+        Fixture f;
+        QVERIFY(f.opened);
+        SectionManagers managers(f);
+        HardwareManager &hardware = managers.hardware.manager;
+        FiscalDeviceManager &fiscal = managers.fiscal;
+        // Stored values none of which an untouched form would hold.
+        PosHardwareConfig devices = hardware.loadConfig();
+        devices.cash_drawer_mode = QStringLiteral("disabled");
+        devices.scanner_mode = QStringLiteral("disabled");
+        devices.auto_cut_receipt = !devices.auto_cut_receipt;
+        QVERIFY(hardware.saveConfig(devices));
+        FiscalDeviceConfig tax = fiscal.loadConfig();
+        tax.enabled = true;
+        tax.taxpayer_pin = QStringLiteral("P051111111Z");
+        tax.environment = QStringLiteral("production");
+        tax.trigger_mode = QStringLiteral("auto_eligible");
+        QVERIFY(fiscal.saveConfig(tax));
+        EmployeeNumberConfig numbering;
+        numbering.prefix = QStringLiteral("STF");
+        numbering.start_number = 70;
+        QVERIFY(saveEmployeeNumberConfig(f.vault(), numbering));
+        QVERIFY(f.vault()->writeSecureValue(QStringLiteral("lock_enabled"), QStringLiteral("true")));
+        QVERIFY(f.vault()->writeSecureValue(QStringLiteral("lock_minutes"), QStringLiteral("42")));
+
+        QVERIFY(f.open());
+        if (opened >= 0) QVERIFY(f.openSection(opened));
+        QVERIFY(f.openSection(SettingsPage::BusinessSection));
+        typeInto(f.formField("Business Name:"), QStringLiteral("Kept Apart Ltd"));
+        f.save();
+        QVERIFY2(f.page->lastSaveSucceeded(), qPrintable(f.page->lastSaveMessage()));
+        QCOMPARE(f.vault()->loadTenantProfile().name, QStringLiteral("Kept Apart Ltd"));
+
+        const PosHardwareConfig devicesAfter = hardware.loadConfig();
+        QCOMPARE(devicesAfter.cash_drawer_mode, QStringLiteral("disabled"));
+        QCOMPARE(devicesAfter.scanner_mode, QStringLiteral("disabled"));
+        QCOMPARE(devicesAfter.auto_cut_receipt, devices.auto_cut_receipt);
+        const FiscalDeviceConfig taxAfter = fiscal.loadConfig();
+        QVERIFY(taxAfter.enabled);
+        QCOMPARE(taxAfter.taxpayer_pin, QStringLiteral("P051111111Z"));
+        QCOMPARE(taxAfter.environment, QStringLiteral("production"));
+        QCOMPARE(taxAfter.trigger_mode, QStringLiteral("auto_eligible"));
+        QCOMPARE(loadEmployeeNumberConfig(f.vault()).prefix, QStringLiteral("STF"));
+        QCOMPARE(loadEmployeeNumberConfig(f.vault()).start_number, 70);
+        QCOMPARE(f.setting("lock_enabled"), QStringLiteral("true"));
+        QCOMPARE(f.setting("lock_minutes"), QStringLiteral("42"));
+
+        QVERIFY(f.openSection(SettingsPage::HardwareSection));
+        QCOMPARE(f.formControl<QComboBox>("POS Money Box Connection:")->currentData().toString(),
+                 QStringLiteral("disabled"));
+        QCOMPARE(f.formControl<QComboBox>("QR & Barcode Scanner:")->currentData().toString(),
+                 QStringLiteral("disabled"));
+        QVERIFY(f.openSection(SettingsPage::TaxSection));
+        QCOMPARE(f.formField("Seller KRA / Tax PIN:")->text(), QStringLiteral("P051111111Z"));
+        QVERIFY(f.byText<ModernToggle>("Enable Fiscal / KRA ETR Tax Signing")->isChecked());
+        QVERIFY(f.openSection(SettingsPage::StaffIdsSection));
+        QCOMPARE(f.formField("ID Prefix:")->text(), QStringLiteral("STF"));
+        QCOMPARE(f.formControl<QSpinBox>("Starting Number:")->value(), 70);
+        QVERIFY(f.openSection(SettingsPage::SecuritySection));
+        QCOMPARE(f.formControl<QSpinBox>("Lock After:")->value(), 42);
+        QVERIFY(f.byText<ModernToggle>("Lock screen automatically when idle")->isChecked());
+    }
+
+    // Rights that change before a section is built hold when it is: the
+    // section then shows exactly what it shows on a page opened with those
+    // rights, previews included.
+    void aSectionBuiltLaterFollowsTheRightsOfThen_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("probe"); // a control the right shuts
+        QTest::addRow("modules") << int(SettingsPage::ModulesSection) << "modules.manage" << "module:retail_shop";
+        QTest::addRow("hardware") << int(SettingsPage::HardwareSection) << "settings.hardware"
+                                  << "Counter Receipt Printer:";
+        QTest::addRow("payments") << int(SettingsPage::PaymentsSection) << "settings.integrations"
+                                  << "Paystack Public Key:";
+        QTest::addRow("tax") << int(SettingsPage::TaxSection) << "settings.fiscal" << "Seller KRA / Tax PIN:";
+        QTest::addRow("staff ids") << int(SettingsPage::StaffIdsSection) << "settings.numbering" << "ID Prefix:";
+        QTest::addRow("security") << int(SettingsPage::SecuritySection) << "settings.security" << "Lock After:";
+    }
+    void aSectionBuiltLaterFollowsTheRightsOfThen()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, key);
+        QFETCH(QString, probe);
+        PermissionMap viewOnly = fullAccessPermissionMap();
+        setPermissionLevel(viewOnly, key, 1, false);
+
+        Fixture atOnce;
+        QVERIFY(atOnce.opened);
+        SectionManagers atOnceManagers(atOnce);
+        atOnce.becomeRole(QStringLiteral("viewer"), viewOnly);
+        QVERIFY(atOnce.open());
+        QVERIFY(atOnce.openSection(section));
+
+        Fixture later;
+        QVERIFY(later.opened);
+        SectionManagers laterManagers(later);
+        QVERIFY(later.open()); // as the owner
+        later.becomeRole(QStringLiteral("viewer"), viewOnly);
+        emit later.vault()->permissionsChanged();
+        QVERIFY(later.openSection(section));
+
+        QWidget *shut = probe.startsWith(QLatin1String("module:"))
+                            ? later.page->findChild<QWidget *>(probe)
+                            : later.fieldOf(probe);
+        QVERIFY(shut);
+        const auto *edit = qobject_cast<QLineEdit *>(shut);
+        QVERIFY(edit ? edit->isReadOnly() : !shut->isEnabled());
+        QTRY_COMPARE(sectionState(later.page.get(), section), sectionState(atOnce.page.get(), section));
+        later.page.reset();
+        atOnce.page.reset();
     }
 
     void numberingViewOnlyKeepsThePatternShut()

@@ -8,6 +8,7 @@
 #include "../services/PdfText.h"
 #include "ShotFolder.h"
 #include "FreshVault.h"
+#include "SettingsSections.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 
@@ -180,6 +181,8 @@ private slots:
         QCOMPARE(config.profile_key, QStringLiteral("kra_vscu"));
 
         // Settings › KRA & Tax shows it.
+        m_window->navigateTo(QStringLiteral("settings"));
+        QVERIFY(openSettingsSection(settings, SettingsPage::TaxSection));
         QLineEdit *pin = nullptr;
         for (QLineEdit *edit : settings->findChildren<QLineEdit *>())
             if (edit->placeholderText() == QLatin1String("e.g. P051234567X (Seller Tax / KRA PIN)")) pin = edit;

@@ -1,12 +1,15 @@
 // Settings in the main window: the Tools menu's shop reset runs the page's
 // reset against the stand-in on 127.0.0.1 and ends on the overview with the
 // shop emptied, and switching the industry verticals on or off in the page
-// shows or hides the Industry Hub in the sidebar at once.
+// shows or hides the Industry Hub in the sidebar at once. A section the
+// page has not shown yet keeps what is stored through a save, and the menu
+// that opens it shows that.
 #include "FreshVault.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 
 #include "data/VaultDatabase.h"
+#include "data/staff/EmployeeNumbering.h"
 #include "services/cloud/ApiClient.h"
 #include "pages/settings/SettingsPage.h"
 #include "records/Documents.h"
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <functional>
@@ -170,6 +174,33 @@ private slots:
         QCOMPARE(m_window->navItem(QStringLiteral("modules"))->isVisibleTo(m_window.get()), !before);
         QTest::mouseClick(verticals, Qt::LeftButton);
         QCOMPARE(m_window->navItem(QStringLiteral("modules"))->isVisibleTo(m_window.get()), before);
+    }
+
+    void aSectionTheMenuOpensShowsWhatASaveKept()
+    {
+        EmployeeNumberConfig numbering;
+        numbering.prefix = QStringLiteral("STF");
+        numbering.start_number = 70;
+        QVERIFY(saveEmployeeNumberConfig(vault(), numbering));
+        openWindow();
+        m_window->navigateTo(QStringLiteral("settings"));
+        QTest::mouseClick(settings()->saveButton(), Qt::LeftButton);
+        QVERIFY2(settings()->lastSaveSucceeded(), qPrintable(settings()->lastSaveMessage()));
+        QCOMPARE(loadEmployeeNumberConfig(vault()).prefix, QStringLiteral("STF"));
+        QCOMPARE(loadEmployeeNumberConfig(vault()).start_number, 70);
+
+        m_window->navigateTo(QStringLiteral("dashboard"));
+        QVERIFY(triggerAction(m_window.get(), QStringLiteral("Staff ID Numbering...")));
+        QTRY_COMPARE(m_window->currentPageKey(), QStringLiteral("settings"));
+        QCOMPARE(settings()->segmentBar()->currentIndex(), int(SettingsPage::StaffIdsSection));
+        bool prefixShown = false;
+        for (QLineEdit *edit : settings()->findChildren<QLineEdit *>())
+            prefixShown = prefixShown || (edit->text() == QLatin1String("STF") && edit->isVisibleTo(m_window.get()));
+        QVERIFY(prefixShown);
+        bool startShown = false;
+        for (QSpinBox *spin : settings()->findChildren<QSpinBox *>())
+            startShown = startShown || (spin->value() == 70 && spin->isVisibleTo(m_window.get()));
+        QVERIFY(startShown);
     }
 };
 
