@@ -391,6 +391,31 @@ private slots:
         QCOMPARE(f.setting("dark_mode"), QStringLiteral("false"));
     }
 
+    // The security section is built when first chosen: the theme the window
+    // set before then is what its switch shows, and nothing is written.
+    void aThemeSetBeforeTheSectionIsBuiltIsShownByIt_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("dark over nothing stored") << QString() << true;
+        QTest::addRow("light over a stored dark") << "true" << false;
+    }
+    void aThemeSetBeforeTheSectionIsBuiltIsShownByIt()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, dark);
+        Fixture f;
+        QVERIFY(f.opened);
+        if (!stored.isEmpty()) QVERIFY(f.vault()->writeSecureValue(QStringLiteral("dark_mode"), stored));
+        QVERIFY(f.open());
+        QSignalSpy theme(f.page.get(), &SettingsPage::themeChanged);
+        f.page->setDarkModeToggleSilently(dark);
+        QVERIFY(f.openSection(SettingsPage::SecuritySection));
+        QCOMPARE(f.byText<ModernToggle>("Dark Mode")->isChecked(), dark);
+        QCOMPARE(theme.count(), 0);
+        QCOMPARE(f.setting("dark_mode"), stored);
+    }
+
     void storedDarkModeInCapitalsReadsAsOff()
     {
         Fixture f;

@@ -392,6 +392,7 @@ private:
 
     // Security
     ModernToggle *m_darkMode = nullptr;
+    int m_darkModeFromWindow = -1; // what the window last set silently (1 dark, 0 light), -1 none
     ModernToggle *m_autoLock = nullptr;
     QSpinBox *m_lockMinutes = nullptr;
     QPushButton *m_setPin = nullptr;

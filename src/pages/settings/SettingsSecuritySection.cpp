@@ -56,7 +56,9 @@ QWidget *SettingsPage::buildSecuritySection()
     auto *form = new QFormLayout;
     form->setSpacing(12);
     m_darkMode = new ModernToggle(QStringLiteral("Dark Mode"), card);
-    m_darkMode->setChecked(stored("dark_mode", "false") == QLatin1String("true"));
+    // The theme the window last set, else the stored one.
+    m_darkMode->setChecked(m_darkModeFromWindow >= 0 ? m_darkModeFromWindow == 1
+                                                     : stored("dark_mode", "false") == QLatin1String("true"));
     connect(m_darkMode, &ModernToggle::toggled, this, &SettingsPage::onDarkModeToggled);
     m_autoLock = new ModernToggle(QStringLiteral("Lock screen automatically when idle"), card);
     m_autoLock->setChecked(stored("lock_enabled", "false") == QLatin1String("true"));
@@ -92,7 +94,8 @@ void SettingsPage::onDarkModeToggled(bool on)
 
 void SettingsPage::setDarkModeToggleSilently(bool dark)
 {
-    if (!m_darkMode) return; // the section reads the stored theme when it is built
+    m_darkModeFromWindow = dark ? 1 : 0;
+    if (!m_darkMode) return; // the section shows it when it is built
     const QSignalBlocker block(m_darkMode);
     m_darkMode->setChecked(dark);
 }
