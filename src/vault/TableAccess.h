@@ -104,6 +104,21 @@ protected:
         CachedStatement stmt = prepared(QLatin1String(kOutboxInsertSql));
         return writeOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation, payloadText);
     }
+    // The payload of an outbox row sealed as writeOutboxRow() seals it, on
+    // any thread, for queueSealedOutbox() to write.
+    QString sealOutboxPayload(const QString &entityId, const QString &localUuid, const QString &payloadText,
+                              bool *ok) const
+    {
+        return sealedOutboxPayload(m_core, entityId, localUuid, payloadText, ok);
+    }
+    bool queueSealedOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
+                           const QString &localUuid, const QString &operation, const QString &sealedPayload) const
+    {
+        if (!m_core.m_db) return false;
+        CachedStatement stmt = prepared(QLatin1String(kOutboxInsertSql));
+        return writeSealedOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation,
+                                    sealedPayload);
+    }
 
 public:
     // Seals an outbox payload under its row's key and writes the row with
@@ -113,10 +128,21 @@ public:
                                const QString &entityType, const QString &entityId, const QString &localUuid,
                                const QString &operation, const QString &payloadText)
     {
-        const QString keyId = localUuid.isEmpty() ? entityId : localUuid;
         bool sealed = false;
-        const QString stored = core.encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
-        if (!sealed) return false;
+        const QString stored = sealedOutboxPayload(core, entityId, localUuid, payloadText, &sealed);
+        return sealed &&
+               writeSealedOutboxRow(core, insert, tenantId, entityType, entityId, localUuid, operation, stored);
+    }
+    static QString sealedOutboxPayload(const VaultCore &core, const QString &entityId, const QString &localUuid,
+                                       const QString &payloadText, bool *ok)
+    {
+        return core.encryptField(payloadText, QStringLiteral("outbox:") + outboxKeyId(entityId, localUuid), ok);
+    }
+    static bool writeSealedOutboxRow(const VaultCore &core, SqlStatement &insert, const QString &tenantId,
+                                     const QString &entityType, const QString &entityId, const QString &localUuid,
+                                     const QString &operation, const QString &stored)
+    {
+        const QString keyId = outboxKeyId(entityId, localUuid);
         insert.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
         insert.bind(6, stored).bind(7, core.clock().nowIso());
         const bool written = insert.exec();
@@ -139,6 +165,12 @@ public:
     }
 
 private:
+    // The key an outbox row is sealed under and found by.
+    static QString outboxKeyId(const QString &entityId, const QString &localUuid)
+    {
+        return localUuid.isEmpty() ? entityId : localUuid;
+    }
+
     VaultCore &m_core;
 };
 

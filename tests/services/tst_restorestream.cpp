@@ -202,14 +202,33 @@ QStringList everyTotal(VaultDatabase &vault, const QString &tenant)
     return all;
 }
 
-// The vault file's triggers, each as made.
-QStringList triggers(VaultDatabase &vault)
+// What the vault file makes of one type ('trigger', 'index'), each as made;
+// with `table`, only what is made on that table.
+QStringList madeInFile(VaultDatabase &vault, const char *type, const char *table = "")
 {
-    SqlStatement q(vault.connection(), "SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'trigger' ORDER BY 1;");
+    SqlStatement q(vault.connection(), "SELECT name || ': ' || ifnull(sql, '') FROM sqlite_master WHERE type = ?1 "
+                                       "AND (?2 = '' OR tbl_name = ?2) ORDER BY 1;");
+    q.bind(1, QString::fromLatin1(type)).bind(2, QString::fromLatin1(table));
     QStringList all;
     while (q.next())
         all << q.text(0);
     return all;
+}
+
+// The vault file's triggers, each as made.
+QStringList triggers(VaultDatabase &vault)
+{
+    return madeInFile(vault, "trigger");
+}
+
+// SQLite's own check of the file: every index holds exactly its table's rows.
+QString integrity(VaultDatabase &vault)
+{
+    SqlStatement q(vault.connection(), "PRAGMA integrity_check;");
+    QStringList found;
+    while (q.next())
+        found << q.text(0);
+    return found.join(QLatin1Char('\n'));
 }
 
 // A sale as the till writes one, taxed and stamped in the program's own form.
@@ -235,6 +254,44 @@ FinancialDocument laterSale(const QString &tenant)
     return doc;
 }
 
+// A document as the vault stores it, without the moment it was written:
+// every column by name (the sealed ones opened), its payment references
+// and the newest outbox row queued for it (its payload opened).
+QStringList storedDocument(VaultDatabase &vault, const QString &id)
+{
+    QStringList stored;
+    SqlStatement row(vault.connection(), "SELECT * FROM documents WHERE id = ?;");
+    row.bind(1, id);
+    if (!row.next()) return stored;
+    for (int c = 0; c < sqlite3_column_count(row.handle()); ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(row.handle(), c));
+        if (name == QLatin1String("updated_at")) continue;
+        QString value = row.text(c);
+        if (name.endsWith(QLatin1String("_enc"))) {
+            bool opened = false;
+            value = vault.decryptField(value, QStringLiteral("doc:") + id, &opened);
+            if (!opened) value = QStringLiteral("(not opened)");
+        }
+        stored << name + QLatin1Char('=') + value;
+    }
+    SqlStatement refs(vault.connection(),
+                      "SELECT tenant_id, ref_digest FROM document_payment_refs WHERE doc_id = ? ORDER BY 2;");
+    refs.bind(1, id);
+    while (refs.next())
+        stored << QStringLiteral("reference=") + refs.text(0) + QLatin1Char('|') + refs.text(1);
+    SqlStatement outbox(vault.connection(), "SELECT tenant_id, entity_type, local_uuid, operation, payload_enc "
+                                            "FROM sync_outbox WHERE entity_id = ? ORDER BY rowid DESC LIMIT 1;");
+    outbox.bind(1, id);
+    if (outbox.next()) {
+        bool opened = false;
+        const QString payload = vault.decryptField(outbox.text(4), QStringLiteral("outbox:") + outbox.text(2), &opened);
+        stored << QStringLiteral("outbox=") + outbox.text(0) + QLatin1Char('|') + outbox.text(1) + QLatin1Char('|') +
+                      outbox.text(2) + QLatin1Char('|') + outbox.text(3) + QLatin1Char('|') +
+                      (opened ? payload : QStringLiteral("(not opened)"));
+    }
+    return stored;
+}
+
 } // namespace
 
 class TestRestoreStream : public QObject {
@@ -246,13 +303,17 @@ class TestRestoreStream : public QObject {
     backup::RestoreOutcome m_outcome;
 
     // The document sealed for `vault`, with its documents changed by `edit`.
-    QByteArray edited(VaultDatabase &vault, const std::function<void(QJsonArray &)> &edit)
+    // `text`, when given, then changes the document's text as written.
+    QByteArray edited(VaultDatabase &vault, const std::function<void(QJsonArray &)> &edit,
+                      const std::function<void(QByteArray &)> &text = {})
     {
         QJsonObject root = QJsonDocument::fromJson(m_json).object();
         QJsonArray documents = root.value(QStringLiteral("documents")).toArray();
         edit(documents);
         root.insert(QStringLiteral("documents"), documents);
-        return backup::sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), QString(), vault);
+        QByteArray written = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        if (text) text(written);
+        return backup::sealDocument(written, QString(), vault);
     }
 
     // The document sealed for `vault`; when `refused`, with a last document
@@ -265,6 +326,15 @@ class TestRestoreStream : public QObject {
             doc.insert(QStringLiteral("grand_total"), -5);
             documents.replace(kDocuments - 1, doc);
         });
+    }
+
+    // The cases of a restore that goes in whole and of one refused on its
+    // last row (lastRowRefused()).
+    static void wholeOrRefused()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("restored whole") << false;
+        QTest::newRow("refused on the last row") << true;
     }
 
 private slots:
@@ -356,6 +426,13 @@ private slots:
             QStringLiteral("The backup is damaged: row %1 of its \"documents\" is not a record. Nothing was restored.");
         QTest::newRow("not a record, late") << kDocuments - 10 << QStringLiteral("number")
                                             << damaged.arg(kDocuments - 10 + 1);
+        // A record whose text only reading it whole finds wrong (a number
+        // with two points), early, late and last.
+        QTest::newRow("not JSON inside a record, first") << 0 << QStringLiteral("two points") << damaged.arg(1);
+        QTest::newRow("not JSON inside a record, late")
+            << kDocuments - 10 << QStringLiteral("two points") << damaged.arg(kDocuments - 10 + 1);
+        QTest::newRow("not JSON inside a record, the very last")
+            << kDocuments - 1 << QStringLiteral("two points") << damaged.arg(kDocuments);
         QTest::newRow("refused by the vault, late")
             << kDocuments - 10 << QStringLiteral("negative") << QStringLiteral("could not be restored");
         QTest::newRow("refused by the vault, the very last") << kDocuments - 1 << QStringLiteral("negative")
@@ -371,15 +448,26 @@ private slots:
         QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
         seedBystander(*target);
         const QString before = everything(*target);
-        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
-            if (change == QLatin1String("number")) {
-                documents.replace(row, 7);
-                return;
-            }
-            QJsonObject doc = documents.at(row).toObject();
-            doc.insert(QStringLiteral("grand_total"), -5);
-            documents.replace(row, doc);
-        });
+        const QByteArray twoPoints = "\"grand_total\":\"two points\"";
+        const QByteArray bytes = edited(
+            *target,
+            [&](QJsonArray &documents) {
+                if (change == QLatin1String("number")) {
+                    documents.replace(row, 7);
+                    return;
+                }
+                QJsonObject doc = documents.at(row).toObject();
+                if (change == QLatin1String("two points"))
+                    doc.insert(QStringLiteral("grand_total"), change);
+                else
+                    doc.insert(QStringLiteral("grand_total"), -5);
+                documents.replace(row, doc);
+            },
+            [&](QByteArray &text) {
+                if (change != QLatin1String("two points")) return;
+                QCOMPARE(text.count(twoPoints), 1);
+                text.replace(twoPoints, "\"grand_total\":1.2.3");
+            });
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QCOMPARE(outcome.restored, -1);
         QVERIFY2(outcome.error.contains(message), qPrintable(outcome.error));
@@ -453,9 +541,7 @@ private slots:
 
     void aRefusedRestoreLeavesTheTotalsAndTheirTriggers_data()
     {
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("refused on the last row") << true;
-        QTest::newRow("restored whole") << false;
+        wholeOrRefused();
     }
 
     void aRefusedRestoreLeavesTheTotalsAndTheirTriggers()
@@ -492,6 +578,37 @@ private slots:
         } else {
             QVERIFY(totalsAfter != totalsBefore);
         }
+    }
+
+    void theDocumentsIndexesComeBackWhole_data()
+    {
+        wholeOrRefused();
+    }
+
+    void theDocumentsIndexesComeBackWhole()
+    {
+        // However the restore ends, the documents keep the indexes they had,
+        // each as it was made, and every index holds every row: the reads
+        // that go through them find the restored documents.
+        QFETCH(bool, refused);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const QString tenant = (*target).currentTenantId();
+        QString error;
+        QVERIFY2((*target).saveDocument(laterSale(tenant), false, &error), qPrintable(error));
+        const QStringList before = madeInFile(*target, "index", "documents");
+        QVERIFY(before.size() > 1);
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, lastRowRefused(*target, refused), QString());
+        QCOMPARE(outcome.restored < 0, refused);
+        QCOMPARE(madeInFile(*target, "index", "documents"), before);
+        QCOMPARE(integrity(*target), QStringLiteral("ok"));
+        // Read by number, by customer and newest first, each through its index.
+        FinancialDocument found;
+        QCOMPARE((*target).findDocumentByNumber(tenant, QStringLiteral("D-00008"), &found), !refused);
+        if (!refused) QCOMPARE(found.id, QStringLiteral("doc-7"));
+        QVERIFY((*target).findDocumentByNumber(tenant, QStringLiteral("D-90000"), &found));
+        const std::vector<FinancialDocument> all = (*target).listDocuments(tenant, QString());
+        QCOMPARE(qsizetype(all.size()), refused ? 1 : qsizetype(kDocuments) + 1);
     }
 
     void aDocumentComesBackAsTheBackupLastHoldsIt_data()
@@ -554,11 +671,72 @@ private slots:
         QVERIFY(!(*target).findDocumentByPaymentReference(tenant, QStringLiteral("REF-OLD"), &byReference));
     }
 
+    void aRestoredDocumentIsStoredAsItsSaveStoresIt_data()
+    {
+        QTest::addColumn<QString>("docType");
+        QTest::addColumn<bool>("costed"); // its lines carry what a unit cost
+        QTest::addColumn<QString>("metadata");
+        QTest::newRow("a sale paid by reference, costed as it is written")
+            << QStringLiteral("receipt") << false
+            << QStringLiteral("{\"customer_id\":\"cust-3\",\"payment_reference\":\"QK7H2M9XP1\"}");
+        QTest::newRow("split tenders, costs as the lines keep them")
+            << QStringLiteral("receipt") << true
+            << QStringLiteral("{\"split_tenders\":[{\"method\":\"mpesa\",\"amount\":100,\"reference\":\"RX1\"},"
+                              "{\"method\":\"cash\",\"amount\":134.32}],\"amount_paid\":234.32}");
+        QTest::newRow("paper that sells nothing") << QStringLiteral("quote") << false << QStringLiteral("{}");
+    }
+
+    void aRestoredDocumentIsStoredAsItsSaveStoresIt()
+    {
+        // A restore makes its documents ready away from the writing; what it
+        // stores of one is what the documents' own save stores of it: every
+        // column, the line costs, the holder's keys, the payment references
+        // and the outbox row.
+        QFETCH(QString, docType);
+        QFETCH(bool, costed);
+        QFETCH(QString, metadata);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const QString tenant = (*target).currentTenantId();
+        FinancialDocument doc = laterSale(tenant);
+        doc.id = QStringLiteral("doc-compared");
+        doc.doc_number = QStringLiteral("D-95000");
+        doc.doc_type = docType;
+        doc.customer_name = QStringLiteral("Customer 3");
+        doc.customer_phone = QStringLiteral("0700000003");
+        doc.notes = QStringLiteral("Handed over at the door");
+        doc.metadata = metadata;
+        DocumentLineItem variant;
+        variant.item_id = QStringLiteral("item-10");
+        variant.variant_id = QStringLiteral("v-10");
+        variant.name = QStringLiteral("Product 10 Large");
+        variant.qty = 1;
+        for (DocumentLineItem &line : doc.line_items)
+            if (costed) line.unit_cost = 55.25;
+        doc.line_items.append(variant);
+        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
+            QJsonObject object = FinancialDocument::toJson(doc);
+            object.remove(QStringLiteral("tenant_id"));
+            documents.append(object);
+        });
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        const QStringList restored = storedDocument(*target, doc.id);
+        QVERIFY(restored.contains(QStringLiteral("is_synced=0")));
+        QVERIFY(std::any_of(restored.begin(), restored.end(),
+                            [](const QString &c) { return c.startsWith(QLatin1String("outbox=")); }));
+        QString error;
+        QVERIFY(execSql((*target).connection(), "DELETE FROM document_payment_refs WHERE doc_id = 'doc-compared';",
+                        &error));
+        QVERIFY(execSql((*target).connection(), "DELETE FROM documents WHERE id = 'doc-compared';", &error));
+        QVERIFY(!storedDocument(*target, doc.id).contains(QStringLiteral("id=doc-compared")));
+        QVERIFY2((*target).saveDocument(doc, true, &error), qPrintable(error));
+        QCOMPARE(storedDocument(*target, doc.id), restored);
+    }
+
     void theConnectionKeepsItsOwnPageCacheAfterARestore_data()
     {
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("restored whole") << false;
-        QTest::newRow("refused on the last row") << true;
+        wholeOrRefused();
     }
 
     void theConnectionKeepsItsOwnPageCacheAfterARestore()

@@ -1,7 +1,6 @@
 #include "data/documents/DocumentRestore.h"
 
 #include "data/VaultDatabase.h"
-#include "data/tables/DocumentsTable.h"
 #include "vault/WriteScope.h"
 
 namespace solvanta {
@@ -13,7 +12,18 @@ DocumentRestore::DocumentRestore(VaultDatabase &vault)
 
 DocumentRestore::~DocumentRestore() = default;
 
-bool DocumentRestore::write(WriteScope &scope, const FinancialDocument &doc, bool enqueue, QString *error)
+bool DocumentRestore::readCosts(const QString &tenantId)
+{
+    return m_table->costProducts(tenantId, &m_costs);
+}
+
+DocumentRestore::Ready DocumentRestore::prepare(const FinancialDocument &doc, bool enqueue) const
+{
+    return m_table->prepare(doc, enqueue ? QStringLiteral("upsert") : QString(), DocumentsTable::Payload::Standard,
+                            &m_costs);
+}
+
+bool DocumentRestore::write(WriteScope &scope, const Ready &ready, QString *error)
 {
     if (m_allowed < 0) {
         m_allowed = m_vault.mayWriteDocuments(&m_refusal);
@@ -22,8 +32,7 @@ bool DocumentRestore::write(WriteScope &scope, const FinancialDocument &doc, boo
         if (error) *error = m_refusal;
         return false;
     }
-    return m_table->write(scope, doc, DocumentsTable::Write::Upsert, enqueue ? QStringLiteral("upsert") : QString(),
-                          error);
+    return m_table->writePrepared(scope, ready, DocumentsTable::Write::Upsert, error);
 }
 
 } // namespace solvanta

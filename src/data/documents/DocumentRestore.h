@@ -4,8 +4,13 @@
 // but nothing besides: the backup's products already count what its
 // invoices took off the shelf, and it carries its own suppliers, so a
 // restored document moves no stock and adds no supplier.
+//
+// Each document is made ready (parsed values, seals, digests, line costs,
+// outbox payload) on any thread, as many at once as the caller likes, and
+// written on the thread holding the scope, in the order it chooses.
 #pragma once
 
+#include "data/tables/DocumentsTable.h"
 #include "records/Documents.h"
 
 #include <QString>
@@ -14,25 +19,35 @@
 
 namespace solvanta {
 
-class DocumentsTable;
 class VaultDatabase;
 class WriteScope;
 
 class DocumentRestore {
 public:
+    using Ready = DocumentsTable::PreparedDocument;
+
     explicit DocumentRestore(VaultDatabase &vault);
     ~DocumentRestore();
     DocumentRestore(const DocumentRestore &) = delete;
     DocumentRestore &operator=(const DocumentRestore &) = delete;
 
-    // Upserts the document by its id. Needs Full Access on documents, as
+    // Reads, in the scope, what the lines of the business's documents are
+    // costed from: every product is written before the first document, and
+    // none changes while they are. Before the first prepare(); false when
+    // the products could not be read.
+    bool readCosts(const QString &tenantId);
+    // The document made ready to be upserted by its id, queued for the
+    // cloud when `enqueue`; on any thread, once readCosts() has run.
+    Ready prepare(const FinancialDocument &doc, bool enqueue) const;
+    // Writes a document made ready. Needs Full Access on documents, as
     // saving one does (checked once: a restore is one operator's act).
     // False with the reason in *error; the caller's scope then rolls back.
-    bool write(WriteScope &scope, const FinancialDocument &doc, bool enqueue, QString *error);
+    bool write(WriteScope &scope, const Ready &ready, QString *error);
 
 private:
     VaultDatabase &m_vault;
     std::unique_ptr<DocumentsTable> m_table;
+    DocumentsTable::ProductCosts m_costs;
     int m_allowed = -1; // not checked yet
     QString m_refusal;
 };

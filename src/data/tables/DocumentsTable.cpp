@@ -2,7 +2,6 @@
 #include "data/tables/DocumentFilter.h"
 
 #include "data/store/SequenceNumbers.h"
-#include "data/tables/ProductCostsReadOnce.h"
 #include "data/tables/JsonText.h"
 #include "records/BookRules.h"
 #include "records/Parties.h"
@@ -710,6 +709,25 @@ QStringList DocumentsTable::paymentReferences(const QJsonObject &meta)
 bool DocumentsTable::writeReferences(WriteScope &scope, const QString &tenantId, const QString &id,
                                      const QStringList &refs, bool replacing)
 {
+    bool made = false;
+    const QStringList digests = referenceDigests(refs, &made);
+    return made && writeReferenceDigests(scope, tenantId, id, digests, replacing);
+}
+
+QStringList DocumentsTable::referenceDigests(const QStringList &refs, bool *ok) const
+{
+    QStringList digests;
+    *ok = true;
+    for (const QString &ref : refs) {
+        digests.append(keyedDigest(QLatin1String(kReferencePurpose), ref));
+        if (digests.constLast().isEmpty()) *ok = false;
+    }
+    return digests;
+}
+
+bool DocumentsTable::writeReferenceDigests(WriteScope &scope, const QString &tenantId, const QString &id,
+                                           const QStringList &digests, bool replacing)
+{
     Q_UNUSED(scope); // written in it, through the vault's prepared statements
     if (replacing) {
         CachedStatement drop =
@@ -717,12 +735,10 @@ bool DocumentsTable::writeReferences(WriteScope &scope, const QString &tenantId,
         drop->bind(1, id);
         if (!drop->exec()) return false;
     }
-    if (refs.isEmpty()) return true;
+    if (digests.isEmpty()) return true;
     CachedStatement add = prepared(
         QStringLiteral("INSERT INTO document_payment_refs(tenant_id, ref_digest, doc_id) VALUES(?, ?, ?);"));
-    for (const QString &ref : refs) {
-        const QString digest = keyedDigest(QLatin1String(kReferencePurpose), ref);
-        if (digest.isEmpty()) return false;
+    for (const QString &digest : digests) {
         add->reset();
         add->bind(1, tenantId).bind(2, digest).bind(3, id);
         if (!add->exec()) return false;
@@ -779,41 +795,82 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
                                    const QString &outboxOperation, QString *error, const QJsonObject &payload,
                                    Payload shape)
 {
-    const auto fail = [error](const QString &message) {
-        if (error) *error = message;
+    // A payload of the caller's own is queued as it is given, after the row.
+    const PreparedDocument ready = prepare(doc, payload.isEmpty() ? outboxOperation : QString(), shape, nullptr);
+    if (!writePrepared(scope, ready, mode, error)) return false;
+    if (!outboxOperation.isEmpty() && !payload.isEmpty() &&
+        !scope.enqueueOutbox(ready.row.tenant_id, QStringLiteral("document"), ready.row.id, ready.row.local_uuid,
+                             outboxOperation, payload)) {
+        if (error) *error = QStringLiteral("The document could not be queued for sync.");
         return false;
+    }
+    return true;
+}
+
+DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument &doc,
+                                                         const QString &outboxOperation, Payload shape,
+                                                         const ProductCosts *costs) const
+{
+    PreparedDocument ready;
+    ready.outboxOperation = outboxOperation;
+    const auto fail = [&ready](const QString &message) {
+        ready.failure = message;
+        return ready;
     };
-    FinancialDocument row = doc;
+    FinancialDocument &row = ready.row;
+    row = doc;
     row.updated_at = clock().nowIso();
     if (row.created_at.isEmpty()) row.created_at = row.updated_at;
     if (row.local_uuid.isEmpty()) row.local_uuid = row.id;
 
     // The link and holder columns, and the cost of what the document sold,
     // go in with the row itself.
-    static const QStringList kExtra = linkColumns() + holderColumns() + QStringList{QStringLiteral("cost_total")};
-    static const QString kInsert = writeSql(false, kExtra);
-    static const QString kUpsert = writeSql(true, kExtra);
     const QJsonObject meta = metadataObject(row.metadata);
     double costTotal = 0;
-    if (!stampLineCosts(row, &costTotal))
+    if (!stampLineCosts(row, &costTotal, costs))
         return fail(QStringLiteral("The cost of the goods on the document could not be read."));
     QStringList holder;
     if (!holderValues(row.customer_name, row.customer_phone, &holder))
         return fail(QStringLiteral("The document could not be encrypted."));
+    if (const QString refusal = valueRefusalOf(row); !refusal.isEmpty())
+        return fail(QStringLiteral("The document could not be saved: %1").arg(refusal));
     // The line items are written out once: for the sealed column and for the
     // outbox payload.
     const MadeText lines{&row.line_items, lineItemsText(row.line_items)};
+    bool sealed = false;
+    ready.bound = sealedRowOf(row, &sealed, &lines);
+    if (!sealed) return fail(QStringLiteral("The document could not be encrypted."));
+    ready.extra = linkValues(meta) + holder + QStringList{QString::number(costTotal, 'g', 17)};
+    ready.referenceDigests = referenceDigests(paymentReferences(meta), &sealed);
+    if (!sealed) return fail(QStringLiteral("The document's payment references could not be saved."));
+    if (!outboxOperation.isEmpty()) {
+        ready.outboxSealed =
+            sealOutboxPayload(row.id, row.local_uuid, outboxPayloadText(row, lines.text, shape), &sealed);
+        if (!sealed) return fail(QStringLiteral("The document could not be queued for sync."));
+    }
+    return ready;
+}
+
+bool DocumentsTable::writePrepared(WriteScope &scope, const PreparedDocument &ready, Write mode, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (!ready.failure.isEmpty()) return fail(ready.failure);
+    static const QStringList kExtra = linkColumns() + holderColumns() + QStringList{QStringLiteral("cost_total")};
+    static const QString kInsert = writeSql(false, kExtra);
+    static const QString kUpsert = writeSql(true, kExtra);
+    const FinancialDocument &row = ready.row;
     QString message;
-    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row,
-                     linkValues(meta) + holder + QStringList{QString::number(costTotal, 'g', 17)}, &message,
-                     &lines)) {
+    switch (writeBound(scope, mode == Write::InsertOnly ? kInsert : kUpsert, ready.bound, ready.extra, &message)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
         return fail(QStringLiteral("The document could not be encrypted."));
     case UpsertResult::Constraint:
         return fail(
-            QStringLiteral("Document number %1 is already used by another document.").arg(doc.doc_number));
+            QStringLiteral("Document number %1 is already used by another document.").arg(row.doc_number));
     case UpsertResult::Refused:
     case UpsertResult::Invalid:
         return fail(QStringLiteral("The document could not be saved: %1").arg(message));
@@ -822,14 +879,11 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
         // another business owns is never overwritten.
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
     }
-    if (!writeReferences(scope, row.tenant_id, row.id, paymentReferences(meta), mode == Write::Upsert))
+    if (!writeReferenceDigests(scope, row.tenant_id, row.id, ready.referenceDigests, mode == Write::Upsert))
         return fail(QStringLiteral("The document's payment references could not be saved."));
-    if (!outboxOperation.isEmpty() &&
-        !(payload.isEmpty()
-              ? queueOutboxText(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
-                                outboxOperation, outboxPayloadText(row, lines.text, shape))
-              : scope.enqueueOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
-                                    outboxOperation, payload)))
+    if (!ready.outboxOperation.isEmpty() &&
+        !queueSealedOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
+                           ready.outboxOperation, ready.outboxSealed))
         return fail(QStringLiteral("The document could not be queued for sync."));
     return true;
 }
@@ -845,17 +899,35 @@ bool DocumentsTable::productCosting(const QString &tenantId, const QString &item
     const int rc = product->step();
     if (rc == SQLITE_DONE) return true;
     if (rc != SQLITE_ROW) return false;
-    InventoryItem item;
-    item.cost_price = product->real(0);
-    item.track_inventory = product->integer(1) != 0;
-    if (!QJsonDocument::fromJson(product->text(2).toUtf8()).array().isEmpty()) item.bom.append(BomComponent());
-    for (const QJsonValue &v : QJsonDocument::fromJson(product->text(3).toUtf8()).array())
-        item.variants.append(ProductVariant::fromJson(v.toObject()));
-    *out = std::move(item);
+    *out = costingAt(*product, 0);
     return true;
 }
 
-bool DocumentsTable::stampLineCosts(FinancialDocument &doc, double *costTotal) const
+InventoryItem DocumentsTable::costingAt(const SqlStatement &q, int first)
+{
+    InventoryItem item;
+    item.cost_price = q.real(first);
+    item.track_inventory = q.integer(first + 1) != 0;
+    if (!QJsonDocument::fromJson(q.text(first + 2).toUtf8()).array().isEmpty()) item.bom.append(BomComponent());
+    for (const QJsonValue &v : QJsonDocument::fromJson(q.text(first + 3).toUtf8()).array())
+        item.variants.append(ProductVariant::fromJson(v.toObject()));
+    return item;
+}
+
+bool DocumentsTable::costProducts(const QString &tenantId, ProductCosts *out) const
+{
+    out->clear();
+    SqlStatement q(connection(), "SELECT id, cost_price, track_inventory, bom_json, variants_json "
+                                 "FROM inventory_items WHERE tenant_id = ?;");
+    if (!q.isValid()) return false;
+    q.bind(1, tenantId);
+    int step = SQLITE_ROW;
+    while ((step = q.step()) == SQLITE_ROW)
+        out->insert(q.text(0), costingAt(q, 1));
+    return step == SQLITE_DONE;
+}
+
+bool DocumentsTable::stampLineCosts(FinancialDocument &doc, double *costTotal, const ProductCosts *costs) const
 {
     *costTotal = 0;
     // Paper that sells nothing keeps its lines as they are. Every other
@@ -865,15 +937,15 @@ bool DocumentsTable::stampLineCosts(FinancialDocument &doc, double *costTotal) c
     for (DocumentLineItem &line : doc.line_items) {
         if (line.item_id.isEmpty()) continue;
         if (!(line.unit_cost > 0)) {
-            ProductCostsReadOnce *once = ProductCostsReadOnce::onThisThread(core());
-            const std::optional<InventoryItem> *known = once ? once->find(doc.tenant_id, line.item_id) : nullptr;
-            std::optional<InventoryItem> product;
-            if (!known) {
-                if (!productCosting(doc.tenant_id, line.item_id, &product)) return false;
-                if (once) once->keep(doc.tenant_id, line.item_id, product);
-                known = &product;
+            std::optional<InventoryItem> read;
+            const InventoryItem *product = nullptr;
+            if (!costs) {
+                if (!productCosting(doc.tenant_id, line.item_id, &read)) return false;
+                if (read) product = &*read;
+            } else if (const auto known = costs->constFind(line.item_id); known != costs->constEnd()) {
+                product = &*known;
             }
-            if (*known) line.unit_cost = soldUnitCost(**known, line.variant_id);
+            if (product) line.unit_cost = soldUnitCost(*product, line.variant_id);
         }
         *costTotal += soldLineCost(line, nullptr);
     }

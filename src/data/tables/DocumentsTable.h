@@ -163,6 +163,36 @@ public:
     // The same, with the outbox row's payload of the given shape.
     bool write(WriteScope &scope, const FinancialDocument &doc, Write mode, const QString &outboxOperation,
                QString *error, Payload shape);
+    // A document made ready to be written, on any thread, with everything
+    // but its place in the vault: the row as stored (stamps and line
+    // costs), its columns as they bind (sealed ones sealed), the link,
+    // holder and cost columns, the digests of its payment references and,
+    // when it is queued, its outbox payload sealed. write() is one of these
+    // made and written at once.
+    struct PreparedDocument {
+        FinancialDocument row;
+        BoundRow bound;
+        QStringList extra;
+        QStringList referenceDigests;
+        QString outboxOperation;
+        QString outboxSealed;
+        QString failure; // why it cannot be written; empty when it can
+    };
+    // What the product lines of documents are costed from when they are made
+    // ready away from the vault's connection: every product of one business
+    // as the scope sees it, read once (costProducts()). For a writer that
+    // changes no product's cost, recipe or variants while it writes them.
+    using ProductCosts = QHash<QString, InventoryItem>;
+    bool costProducts(const QString &tenantId, ProductCosts *out) const;
+    // Makes the document ready to be written, costing its lines from `costs`
+    // (or, when null, from the vault: then only on the thread holding the
+    // scope). With `outboxOperation`, the row is queued with the payload of
+    // `shape`. Never fails: a document that cannot be written says why in
+    // its failure.
+    PreparedDocument prepare(const FinancialDocument &doc, const QString &outboxOperation, Payload shape,
+                             const ProductCosts *costs) const;
+    // Writes a prepared document, its payment references and outbox row.
+    bool writePrepared(WriteScope &scope, const PreparedDocument &ready, Write mode, QString *error);
     // Replaces the metadata of a stored document (and keeps its references).
     bool writeMetadata(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata,
                        bool markSynced);
@@ -183,11 +213,14 @@ private:
     // Gives every product line of a document that sells or returns goods the
     // unit cost it leaves stock at (kept once recorded), and sums the lines'
     // costs; false when a product could not be read.
-    bool stampLineCosts(FinancialDocument &doc, double *costTotal) const;
+    bool stampLineCosts(FinancialDocument &doc, double *costTotal, const ProductCosts *costs) const;
     // What the costing of a sold line reads of a product (its cost, stock
     // keeping, recipe and variants); *out empty when no such product is
     // stored; false when it could not be read.
     bool productCosting(const QString &tenantId, const QString &itemId, std::optional<InventoryItem> *out) const;
+    // The costing of the product at the statement's row, its columns from
+    // `first` on (cost price, stock keeping, recipe, variants).
+    static InventoryItem costingAt(const SqlStatement &q, int first);
     // Keeps the cost of goods of documents written before lines kept their
     // cost; once per vault.
     void ensureCosts();
@@ -199,6 +232,12 @@ private:
     bool holderValues(const QString &name, const QString &phone, QStringList *values) const;
     bool writeReferences(WriteScope &scope, const QString &tenantId, const QString &id,
                          const QStringList &refs, bool replacing);
+    // The keyed digests the references are kept under; false in *ok when
+    // one could not be made.
+    QStringList referenceDigests(const QStringList &refs, bool *ok) const;
+    // The same with the references' digests made already.
+    bool writeReferenceDigests(WriteScope &scope, const QString &tenantId, const QString &id,
+                               const QStringList &digests, bool replacing);
     static QJsonObject metadataObject(const QString &metadata);
     // The payment references a document's metadata names, trimmed and upper-cased.
     static QStringList paymentReferences(const QJsonObject &meta);

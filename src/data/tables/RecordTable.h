@@ -195,9 +195,8 @@ public:
         return ok;
     }
 
-    // A row's columns as they bind, made ahead of the writing on any thread
-    // (for a table without sealed columns: sealing stays with the vault), so
-    // the writer only binds them: the texts as UTF-8 one after another in
+    // A row's columns as they bind, made ahead of the writing on any thread,
+    // so the writer only binds them: the texts as UTF-8 one after another in
     // one buffer, the numbers and flags as they are.
     struct BoundRow {
         struct Value {
@@ -219,7 +218,23 @@ public:
         static_assert(!hasSealedColumns(), "a sealed column is sealed by the writer, not ahead of it");
         BoundRow bound;
         int index = 0;
-        std::apply([&](const auto &...c) { (boundColumn(bound, index++, c, row), ...); }, tableColumnsOf<T>);
+        bool ok = true;
+        std::apply([&](const auto &...c) { (boundColumn(bound, index++, c, row, nullptr, ok), ...); },
+                   tableColumnsOf<T>);
+        return bound;
+    }
+    // The same with the sealed columns sealed under the vault's key, on any
+    // thread (the key is read under the vault's key lock); false in *ok when
+    // a value could not be sealed. `made` as for bindRow().
+    BoundRow sealedRowOf(const T &row, bool *ok, const MadeText *made = nullptr) const
+    {
+        BoundRow bound;
+        const Sealing sealing{this, keyOf(row), sealContext(keyOf(row)), made};
+        bool sealedOk = true;
+        int index = 0;
+        std::apply([&](const auto &...c) { (boundColumn(bound, index++, c, row, &sealing, sealedOk), ...); },
+                   tableColumnsOf<T>);
+        *ok = sealedOk;
         return bound;
     }
     // Binds a bound row from parameter `first` on; the bytes stay the
@@ -317,8 +332,18 @@ public:
             if (sqliteMessage) *sqliteMessage = refusal;
             return UpsertResult::Invalid;
         }
+        bool sealed = false;
+        const BoundRow bound = sealedRowOf(row, &sealed, made);
+        if (!sealed) return UpsertResult::NotSealed;
+        return writeBound(scope, sql, bound, extraValues, sqliteMessage);
+    }
+    // The same with the row's columns made already (sealedRowOf(), after
+    // valueRefusalOf() found nothing): only binds and steps.
+    UpsertResult writeBound(WriteScope &scope, const QString &sql, const BoundRow &bound,
+                            const QStringList &extraValues, QString *sqliteMessage = nullptr) const
+    {
         CachedStatement stmt = prepared(sql);
-        if (!bindRow(*stmt, row, 1, made)) return UpsertResult::NotSealed;
+        bindBound(*stmt, bound, 1);
         for (int i = 0; i < extraValues.size(); ++i)
             stmt->bind(columnCount() + 1 + i, extraValues.at(i));
         if (stmt->step() != SQLITE_DONE) {
@@ -401,7 +426,17 @@ private:
         }
     }
 
-    template <class C> static void boundColumn(BoundRow &bound, int index, const C &c, const T &row)
+    // What sealing a row's columns needs: the owner that seals, the row's
+    // key and context, a member's text already made.
+    struct Sealing {
+        const RecordTable *owner;
+        QString key;
+        QString context;
+        const MadeText *made;
+    };
+
+    template <class C>
+    static void boundColumn(BoundRow &bound, int index, const C &c, const T &row, const Sealing *sealing, bool &ok)
     {
         using M = typename C::Member;
         using Value = typename BoundRow::Value;
@@ -413,6 +448,18 @@ private:
             bound.texts += s.toUtf8();
             out.size = int(bound.texts.size()) - out.offset;
         };
+        if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
+                      detail::RecordListTraits<M>::value) {
+            if (c.isSealed && sealing) {
+                bool sealedOk = true;
+                const MadeText *made = sealing->made;
+                const bool isMade = made && made->member == static_cast<const void *>(&v);
+                text(sealing->owner->seal(isMade ? made->text : detail::columnValueText(v),
+                                          columnContext(c, sealing->key, sealing->context), &sealedOk));
+                ok = ok && sealedOk;
+                return;
+            }
+        }
         if constexpr (std::is_same_v<M, QString>) {
             text(v);
         } else if constexpr (std::is_same_v<M, double>) {

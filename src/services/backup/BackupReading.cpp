@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include <array>
 #include <atomic>
+#include <deque>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -22,8 +24,10 @@ constexpr qsizetype kInflatePiece = 256 * 1024;
 constexpr int kDeepestNesting = 200;
 // Rows parsed beside the restore's writing, handed over this many at a time
 // with at most this many batches waiting.
-constexpr std::size_t kRowsPerBatch = 256;
-constexpr std::size_t kBatchesWaiting = 4;
+constexpr std::size_t kRowsPerBatch = 64;
+constexpr std::size_t kBatchesWaiting = 2;
+// How many threads parse and prepare the rows at once.
+constexpr std::size_t kPreparers = 2;
 
 QString damagedRow(qsizetype index, const QString &key)
 {
@@ -378,8 +382,7 @@ QJsonValue OpenedBackup::value(const QString &key) const
     return QJsonDocument::fromJson('[' + *it + ']').array().at(0);
 }
 
-bool OpenedBackup::rows(const QString &key, const std::function<bool(const QJsonObject &)> &each,
-                        QString *error) const
+bool OpenedBackup::rows(const QString &key, const TakeRow &each, QString *error, const PrepareRow &prepare) const
 {
     const auto kept = m_members.constFind(key);
     if (kept != m_members.constEnd()) {
@@ -395,32 +398,49 @@ bool OpenedBackup::rows(const QString &key, const std::function<bool(const QJson
                 damaged = true;
                 return false;
             }
-            return each(row.object());
+            const QJsonObject object = row.object();
+            const std::unique_ptr<RowWork> made = prepare ? prepare(object) : nullptr;
+            return each(object, made.get());
         });
         if (damaged && error) *error = damagedRow(index, key);
         return read;
     }
     if (key != m_streamedKey || !m_streamed) return true;
 
-    // The documents: inflated, found and parsed on a thread beside this one,
-    // which writes them as they come, a batch at a time.
+    // The documents: inflated and found on one thread, parsed and prepared
+    // on a few beside it, and written by this one as they come, in the
+    // file's order: batch n goes through preparer n mod kPreparers.
+    struct Texts {
+        std::vector<QByteArray> rows;
+        qsizetype firstIndex = 0; // the 1-based index of its first row in the table
+        QString error;            // the reading stopped here
+    };
     struct Batch {
         std::vector<QJsonObject> rows;
+        std::vector<std::unique_ptr<RowWork>> made;
         QString error;
     };
-    BoundedHandOff<Batch> handOff(kBatchesWaiting);
+    std::deque<BoundedHandOff<Texts>> toPrepare;
+    std::deque<BoundedHandOff<Batch>> prepared;
+    for (std::size_t n = 0; n < kPreparers; ++n) {
+        toPrepare.emplace_back(kBatchesWaiting);
+        prepared.emplace_back(kBatchesWaiting);
+    }
     std::atomic_bool stop{false};
     std::thread reader([&] {
         InflateFeed feed(m_plain);
         JsonScanner scan(feed);
-        Batch batch;
-        batch.rows.reserve(kRowsPerBatch);
+        Texts batch;
+        std::size_t sent = 0;
+        qsizetype index = 0;
         const auto send = [&] {
-            handOff.put(std::move(batch));
-            batch = Batch();
+            toPrepare[sent++ % kPreparers].put(std::move(batch));
+            batch = Texts();
+            batch.firstIndex = index + 1;
             batch.rows.reserve(kRowsPerBatch);
         };
-        qsizetype index = 0;
+        batch.firstIndex = 1;
+        batch.rows.reserve(kRowsPerBatch);
         bool found = false;
         bool read = scan.take('{');
         while (read && !found) {
@@ -439,12 +459,7 @@ bool OpenedBackup::rows(const QString &key, const std::function<bool(const QJson
                         true,
                         [&](const QByteArray &text, char) {
                             ++index;
-                            const QJsonDocument row = QJsonDocument::fromJson(text);
-                            if (!row.isObject()) {
-                                batch.error = damagedRow(index, key);
-                                return false;
-                            }
-                            batch.rows.push_back(row.object());
+                            batch.rows.push_back(text);
                             if (batch.rows.size() == kRowsPerBatch) send();
                             return !stop.load();
                         },
@@ -461,17 +476,41 @@ bool OpenedBackup::rows(const QString &key, const std::function<bool(const QJson
             read = next == ',' || next == '}';
             if (next == '}') break; // no such member: no rows
         }
-        if (!read && batch.error.isEmpty() && !stop.load())
+        if (!read && !stop.load())
             batch.error = feed.failure().isEmpty() ? damagedRow(index + 1, key) : feed.failure();
         if (!batch.rows.empty() || !batch.error.isEmpty()) send();
-        handOff.close();
+        for (BoundedHandOff<Texts> &handOff : toPrepare)
+            handOff.close();
     });
+    const auto preparer = [&](std::size_t n) {
+        Texts texts;
+        while (toPrepare[n].take(&texts)) {
+            Batch batch;
+            batch.rows.reserve(texts.rows.size());
+            batch.made.reserve(texts.rows.size());
+            for (std::size_t i = 0; i < texts.rows.size() && !stop.load(); ++i) {
+                const QJsonDocument row = QJsonDocument::fromJson(texts.rows[i]);
+                if (!row.isObject()) {
+                    batch.error = damagedRow(texts.firstIndex + qsizetype(i), key);
+                    break;
+                }
+                batch.rows.push_back(row.object());
+                batch.made.push_back(prepare ? prepare(batch.rows.back()) : nullptr);
+            }
+            if (batch.error.isEmpty()) batch.error = texts.error;
+            prepared[n].put(std::move(batch));
+        }
+        prepared[n].close();
+    };
+    std::array<std::thread, kPreparers> preparers;
+    for (std::size_t n = 0; n < kPreparers; ++n)
+        preparers[n] = std::thread(preparer, n);
     bool ok = true;
     Batch batch;
-    while (handOff.take(&batch)) {
-        if (!ok) continue; // taken still, so the reader never waits on a stopped restore
-        for (const QJsonObject &row : batch.rows) {
-            if (!each(row)) {
+    for (std::size_t taken = 0; prepared[taken % kPreparers].take(&batch); ++taken) {
+        if (!ok) continue; // taken still, so no thread waits on a stopped restore
+        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+            if (!each(batch.rows[i], batch.made[i].get())) {
                 ok = false;
                 break;
             }
@@ -483,6 +522,8 @@ bool OpenedBackup::rows(const QString &key, const std::function<bool(const QJson
         if (!ok) stop = true;
     }
     reader.join();
+    for (std::thread &t : preparers)
+        t.join();
     return ok;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include <zlib.h>
 
@@ -110,6 +111,15 @@ private:
 // A member's key as text (the raw text of its string, escapes read).
 QString memberKey(const QByteArray &raw);
 
+// What is made of a row beside the writing, on the threads that read the
+// rows, and handed to the writer with it.
+class RowWork {
+public:
+    virtual ~RowWork() = default;
+};
+using PrepareRow = std::function<std::unique_ptr<RowWork>(const QJsonObject &row)>;
+using TakeRow = std::function<bool(const QJsonObject &row, RowWork *made)>;
+
 // A backup opened for a restore. Its document stays compressed as it was
 // sealed; on opening, the text is read through once (its form checked, every
 // member but the documents kept as text), and the documents, most of a shop,
@@ -120,9 +130,12 @@ public:
     // when the document has none. Not for "documents".
     QJsonValue value(const QString &key) const;
     bool has(const QString &key) const { return m_members.contains(key) || (key == m_streamedKey && m_streamed); }
-    // Each row of an array member in file order. False with *error when a
-    // row cannot be read, or `each` said stop (error then left empty).
-    bool rows(const QString &key, const std::function<bool(const QJsonObject &row)> &each, QString *error) const;
+    // Each row of an array member in file order, with what `prepare` made
+    // of it (null without one). False with *error when a row cannot be
+    // read, or `each` said stop (error then left empty). The documents'
+    // rows are parsed and prepared on threads beside the caller's, several
+    // at once: `prepare` must then be safe to run on any thread.
+    bool rows(const QString &key, const TakeRow &each, QString *error, const PrepareRow &prepare = {}) const;
     // What is known of the members' form: kind 'a' array, 's' string, 'o'
     // other; for arrays the 1-based index of the first row that is not an
     // object (0 when every one is).

@@ -19,7 +19,6 @@
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
 #include "data/tables/DocumentsTable.h"
-#include "data/tables/ProductCostsReadOnce.h"
 #include "services/BoundedHandOff.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
@@ -131,8 +130,13 @@ public:
     virtual QJsonValue value(const QString &key) const = 0;
     // Each row of a table in the file's order; false with *error when a row
     // cannot be read, or when `each` said stop (then *error is left empty).
-    virtual bool rows(const QString &key, const std::function<bool(const QJsonObject &)> &each,
-                      QString *error) const = 0;
+    bool rows(const QString &key, const std::function<bool(const QJsonObject &)> &each, QString *error) const
+    {
+        return preparedRows(key, [&each](const QJsonObject &row, RowWork *) { return each(row); }, error, {});
+    }
+    // The same with what `prepare` made of each row (OpenedBackup::rows()).
+    virtual bool preparedRows(const QString &key, const TakeRow &each, QString *error,
+                              const PrepareRow &prepare) const = 0;
     virtual Shape shape(const QString &key) const = 0;
 };
 
@@ -140,10 +144,13 @@ class ParsedContent : public BackupContent {
 public:
     explicit ParsedContent(const QJsonObject &root) : m_root(root) {}
     QJsonValue value(const QString &key) const override { return m_root.value(key); }
-    bool rows(const QString &key, const std::function<bool(const QJsonObject &)> &each, QString *) const override
+    bool preparedRows(const QString &key, const TakeRow &each, QString *, const PrepareRow &prepare) const override
     {
-        for (const QJsonValue &row : m_root.value(key).toArray())
-            if (!each(row.toObject())) return false;
+        for (const QJsonValue &value : m_root.value(key).toArray()) {
+            const QJsonObject row = value.toObject();
+            const std::unique_ptr<RowWork> made = prepare ? prepare(row) : nullptr;
+            if (!each(row, made.get())) return false;
+        }
         return true;
     }
     Shape shape(const QString &key) const override
@@ -168,10 +175,10 @@ class StreamedContent : public BackupContent {
 public:
     explicit StreamedContent(const OpenedBackup &opened) : m_opened(opened) {}
     QJsonValue value(const QString &key) const override { return m_opened.value(key); }
-    bool rows(const QString &key, const std::function<bool(const QJsonObject &)> &each,
-              QString *error) const override
+    bool preparedRows(const QString &key, const TakeRow &each, QString *error,
+                      const PrepareRow &prepare) const override
     {
-        return m_opened.rows(key, each, error);
+        return m_opened.rows(key, each, error, prepare);
     }
     Shape shape(const QString &key) const override
     {
@@ -397,15 +404,47 @@ public:
     bool rows(const BackupContent &content, const TableForm &form, const std::function<bool(T &, QString *)> &save,
               const std::function<bool(T &, const QJsonObject &)> &adjust = {})
     {
+        return readyRows<Ready<T>>(
+            content, form, [&](const QJsonObject &object) { return readyRecord<T>(object, form, adjust); },
+            [&save](Ready<T> &ready, QString *why) { return save(ready.row, why); });
+    }
+
+    // A row of the file as the restore reads it: its record, unless the
+    // table's own rule leaves it out.
+    struct ReadyRow : RowWork {
+        bool taken = true;
+    };
+    template <class T> struct Ready : ReadyRow {
+        T row;
+    };
+    template <class T>
+    std::unique_ptr<Ready<T>> readyRecord(const QJsonObject &object, const TableForm &form,
+                                          const std::function<bool(T &, const QJsonObject &)> &adjust) const
+    {
+        auto ready = std::make_unique<Ready<T>>();
+        T &row = ready->row;
+        row = T::fromJson(withRecordKeys(object, form));
+        if constexpr (requires { row.tenant_id; }) row.tenant_id = m_tenant;
+        ready->taken = !adjust || adjust(row, object);
+        return ready;
+    }
+
+    // The same with each row made ready by `make` (on the threads that read
+    // the rows, for a table read beside the writing) and handed to `save`.
+    template <class R>
+    bool readyRows(const BackupContent &content, const TableForm &form,
+                   const std::function<std::unique_ptr<R>(const QJsonObject &)> &make,
+                   const std::function<bool(R &, QString *)> &save)
+    {
         if (content.shape(QLatin1String(form.key)).kind == BackupContent::Kind::Absent) return true;
         const QSet<QString> others = heldByOthers(form);
         if (!m_outcome.error.isEmpty()) return false;
         const QSet<QString> changedHere = m_changed.value(QLatin1String(form.key));
         QString unread;
-        const bool whole = content.rows(QLatin1String(form.key), [&](const QJsonObject &object) {
-            T row = T::fromJson(withRecordKeys(object, form));
-            if constexpr (requires { row.tenant_id; }) row.tenant_id = m_tenant;
-            if (adjust && !adjust(row, object)) return true;
+        const auto prepare = [&make](const QJsonObject &object) -> std::unique_ptr<RowWork> { return make(object); };
+        const bool whole = content.preparedRows(QLatin1String(form.key), [&](const QJsonObject &object, RowWork *made) {
+            R &ready = static_cast<R &>(*made);
+            if (!ready.taken) return true;
             const QString id = object.value(QLatin1String("id")).toString();
             if (!id.isEmpty() && others.contains(id)) {
                 m_outcome.leftAlone.append(
@@ -419,7 +458,7 @@ public:
                 return true;
             }
             QString why;
-            if (!save(row, &why)) {
+            if (!save(ready, &why)) {
                 m_outcome.error = QStringLiteral("The %1 \"%2\" could not be restored%3")
                                       .arg(QLatin1String(form.label), rowName(object),
                                            why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
@@ -427,7 +466,7 @@ public:
             }
             ++m_count;
             return true;
-        }, &unread);
+        }, &unread, prepare);
         if (!whole && m_outcome.error.isEmpty()) m_outcome.error = unread;
         return whole;
     }
@@ -625,18 +664,32 @@ bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cac
     // restored products already count what the invoices took. The running
     // totals are set aside meanwhile and made again from the business's
     // documents once they are all in, rather than moved by each one.
+    // Each document is made ready (its seals, digests, line costs and
+    // outbox payload) on the threads that read the file, and only written
+    // here.
+    struct ReadyDocument : Restorer::ReadyRow {
+        DocumentRestore::Ready document;
+    };
     const auto restoreDocuments = [&] {
         if (root.shape(QLatin1String(kDocuments.key)).kind == BackupContent::Kind::Absent) return true;
-        const ProductCostsReadOnce costs(v);
         DocumentRestore documents(v);
         WriteScope &scope = r.scope();
+        if (!documents.readCosts(r.tenant()))
+            return r.fail(QStringLiteral("The products' costs could not be read, so nothing was restored."));
         QString reason;
         if (!suspendRunningTotals(scope.connection(), &reason))
             return r.fail(QStringLiteral("The documents' totals could not be set aside, so nothing was restored."));
-        if (!r.rows<FinancialDocument>(
+        const std::function<bool(FinancialDocument &, const QJsonObject &)> adjust = keepDocument;
+        if (!r.readyRows<ReadyDocument>(
                 root, kDocuments,
-                [&](FinancialDocument &doc, QString *why) { return documents.write(scope, doc, kQueueForCloud, why); },
-                keepDocument))
+                [&](const QJsonObject &object) {
+                    auto ready = std::make_unique<ReadyDocument>();
+                    const auto record = r.readyRecord<FinancialDocument>(object, kDocuments, adjust);
+                    ready->taken = record->taken;
+                    if (ready->taken) ready->document = documents.prepare(record->row, kQueueForCloud);
+                    return ready;
+                },
+                [&](ReadyDocument &ready, QString *why) { return documents.write(scope, ready.document, why); }))
             return false;
         const RestorePageCache::Narrowed narrowed(cache);
         return rebuildRunningTotals(scope.connection(), r.tenant(), &reason) ||
