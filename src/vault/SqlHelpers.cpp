@@ -30,8 +30,14 @@ StatementObserver &statementObserver()
 
 int onStatementTraced(unsigned, void *, void *, void *sql)
 {
-    const QMutexLocker lock(&observerMutex());
-    if (statementObserver()) statementObserver()(static_cast<const char *>(sql));
+    // Called outside the lock: an observer that holds its thread up holds up
+    // no other thread's statements.
+    StatementObserver observer;
+    {
+        const QMutexLocker lock(&observerMutex());
+        observer = statementObserver();
+    }
+    if (observer) observer(static_cast<const char *>(sql));
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // For tests that count what is read: while an observer is set, each statement
 // run on a connection opened after it was set is handed to it (its SQL text)
 // as the statement starts, on the thread that runs it. An empty observer ends
-// it; connections opened without one are never traced.
+// it; connections opened without one are never traced. An observer that holds
+// its thread up holds up no other thread's statements.
 #pragma once
 
 #include <functional>

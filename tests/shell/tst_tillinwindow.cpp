@@ -2,8 +2,10 @@
 // the keyboard in its search field, a scanner burst anywhere in the window
 // lands in its cart, Ctrl+K opens the quick launcher from its text fields,
 // and locking the screen writes the cart draft at once. The catalogue is
-// read on a worker while the window is up; the first switch to the till
-// shows that reading, or the products as they are when one changed since.
+// read on a worker from the moment the window is built; the first switch to
+// the till shows that reading, or the products as they are when one changed
+// (or another business signed in) since, and a scan as the till first shows
+// waits for a reading still under way rather than missing its product.
 #include "CatalogueReads.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
@@ -20,12 +22,15 @@
 
 #include <QDir>
 #include <QFrame>
+#include <QSemaphore>
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+
+#include <thread>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -47,15 +52,33 @@ protected:
 };
 
 enum class Meanwhile { Nothing, RenamedHere, RenamedElsewhere };
+enum class BeforeShown { Nothing, AddedHere, AddedElsewhere, OtherBusiness };
+
+// While set, a whole catalogue reading on a worker waits at its start until
+// the semaphore is released.
+std::atomic_bool g_holdWorkerReads{false};
+QSemaphore g_workerReadsGo;
+std::atomic_int g_workerReadsHeld{0};
+
+void countAndHoldCatalogueReads(const char *sql)
+{
+    const int before = g_catalogueReadsElsewhere;
+    countCatalogueReads(sql);
+    if (g_holdWorkerReads && g_catalogueReadsElsewhere != before) {
+        ++g_workerReadsHeld;
+        g_workerReadsGo.acquire();
+    }
+}
 
 // The one product of the till's catalogue, under `name`.
-InventoryItem bread(const QString &tenantId, const QString &name)
+InventoryItem bread(const QString &tenantId, const QString &name, const QString &id = QStringLiteral("p-bread"),
+                    const QString &barcode = QStringLiteral("6001234500017"))
 {
     InventoryItem item;
-    item.id = QStringLiteral("p-bread");
+    item.id = id;
     item.tenant_id = tenantId;
     item.name = name;
-    item.barcode = QStringLiteral("6001234500017");
+    item.barcode = barcode;
     item.unit_price = 60;
     return item;
 }
@@ -76,6 +99,7 @@ QStringList listedNames(QTableView *table)
 } // namespace
 
 Q_DECLARE_METATYPE(Meanwhile)
+Q_DECLARE_METATYPE(BeforeShown)
 
 class TestTillInWindow : public QObject {
     Q_OBJECT
@@ -91,29 +115,46 @@ class TestTillInWindow : public QObject {
         return nullptr;
     }
 
-private slots:
-    void initTestCase() { setStatementObserverForTests(countCatalogueReads); }
-    void cleanupTestCase() { setStatementObserverForTests({}); }
-    void init()
+    // A new vault with one product, Bread, and no reading of it yet.
+    void openVault()
     {
-        g_catalogueReadsHere = 0;
-        g_catalogueReadsElsewhere = 0;
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         QVERIFY(m_fresh->get()->saveInventoryItem(bread(m_fresh->get()->currentTenantId(), QStringLiteral("Bread")),
                                                   false));
+    }
+    // The window as `main` builds it, not yet shown.
+    void buildWindow()
+    {
         ShellSetup setup = defaultShellSetup();
         setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
         m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
         m_window->services()->hardware()->setKeyClock([this]() { return m_now; });
+    }
+    void showWindow()
+    {
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
+
+private slots:
+    void initTestCase() { setStatementObserverForTests(countAndHoldCatalogueReads); }
+    void cleanupTestCase() { setStatementObserverForTests({}); }
+    void init()
+    {
+        g_catalogueReadsHere = 0;
+        g_catalogueReadsElsewhere = 0;
+        openVault();
+        buildWindow();
+        showWindow();
+    }
     void cleanup()
     {
+        g_holdWorkerReads = false;
+        g_workerReadsGo.release(g_workerReadsHeld.exchange(0));
         m_window.reset();
         m_fresh.reset();
     }
@@ -157,6 +198,119 @@ private slots:
         QCOMPARE(listedNames(table), QStringList{listed});
         // Untouched since it was read: taken as read, not read again here.
         if (meanwhile == Meanwhile::Nothing) QCOMPARE(g_catalogueReadsHere.load(), 0);
+    }
+
+    // The reading starts while the window is being built, before it is
+    // shown; what changes between that reading and the till's first showing
+    // is on the till when it shows.
+    void readAheadFromTheWindowsBuild_data()
+    {
+        QTest::addColumn<BeforeShown>("meanwhile");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("codes"); // the listed products' barcodes
+        QTest::addRow("nothing changed") << BeforeShown::Nothing << QStringList{"Bread"}
+                                         << QStringList{"6001234500017"};
+        QTest::addRow("a product added at this computer")
+            << BeforeShown::AddedHere << QStringList{"Bread", "Brown Bread"}
+            << QStringList{"6001234500017", "6001234500024"};
+        QTest::addRow("a product added by another connection")
+            << BeforeShown::AddedElsewhere << QStringList{"Bread", "Seeded Bread"}
+            << QStringList{"6001234500017", "6001234500031"};
+        QTest::addRow("another business signed in")
+            << BeforeShown::OtherBusiness << QStringList{"Bread Rolls"} << QStringList{"6001234500048"};
+    }
+    void readAheadFromTheWindowsBuild()
+    {
+        QFETCH(BeforeShown, meanwhile);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, codes);
+        m_window.reset();
+        openVault();
+        VaultDatabase *vault = m_fresh->get();
+        g_catalogueReadsHere = 0;
+        g_catalogueReadsElsewhere = 0;
+        buildWindow();
+        QVERIFY(!m_window->isVisible());
+        QTRY_VERIFY2(g_catalogueReadsElsewhere > 0, "the catalogue was not read on a worker before the window showed");
+        QCOMPARE(g_catalogueReadsHere.load(), 0);
+        switch (meanwhile) {
+        case BeforeShown::Nothing:
+            break;
+        case BeforeShown::AddedHere:
+            QVERIFY(vault->saveInventoryItem(bread(vault->currentTenantId(), QStringLiteral("Brown Bread"),
+                                                   QStringLiteral("p-brown"), QStringLiteral("6001234500024")),
+                                             false));
+            break;
+        case BeforeShown::AddedElsewhere: {
+            // A copy of Bread under its own id, name and code.
+            SqliteProbe probe(vault->databasePath());
+            QString error;
+            QVERIFY2(probe.exec("CREATE TEMP TABLE seeded AS SELECT * FROM inventory_items WHERE id = 'p-bread';"
+                                "UPDATE seeded SET id = 'p-seeded', name = 'Seeded Bread', barcode = '6001234500031';"
+                                "INSERT INTO inventory_items SELECT * FROM seeded;",
+                                &error),
+                     qPrintable(error));
+            break;
+        }
+        case BeforeShown::OtherBusiness: {
+            TenantProfile other = vault->loadTenantProfile();
+            other.id = QStringLiteral("t-bakery-two");
+            other.name = QStringLiteral("Second Bakery");
+            vault->saveTenantProfile(other);
+            QCOMPARE(vault->currentTenantId(), other.id);
+            QVERIFY(vault->saveInventoryItem(bread(other.id, QStringLiteral("Bread Rolls"), QStringLiteral("p-rolls"),
+                                                   QStringLiteral("6001234500048")),
+                                             false));
+            break;
+        }
+        }
+        showWindow();
+        m_window->navigateTo(QStringLiteral("pos"));
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("pos"));
+        auto *table = till()->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
+        QVERIFY(table);
+        QCOMPARE(listedNames(table), listed);
+        if (meanwhile == BeforeShown::Nothing) QCOMPARE(g_catalogueReadsHere.load(), 0);
+        // Each listed product is found by its code as the cashier scans it,
+        // and a product of the business no longer signed in is not.
+        for (const QString &code : codes)
+            QVERIFY2(till()->handleScannedCode(code), qPrintable(code));
+        QCOMPARE(int(till()->cartLines().size()), listed.size());
+        for (int i = 0; i < listed.size(); ++i)
+            QCOMPARE(till()->cartLines()[std::size_t(i)].item.name, listed[i]);
+        if (meanwhile == BeforeShown::OtherBusiness)
+            QVERIFY(!till()->handleScannedCode(QStringLiteral("6001234500017")));
+    }
+
+    // The till shown and scanned at once while the reading ahead is still
+    // under way: the scan waits for that reading and finds its product, the
+    // catalogue is read once, on the worker.
+    void scanAtOnceWaitsForTheReadingUnderWay()
+    {
+        m_window.reset();
+        openVault();
+        g_catalogueReadsHere = 0;
+        g_catalogueReadsElsewhere = 0;
+        g_holdWorkerReads = true;
+        buildWindow();
+        QTRY_COMPARE(g_workerReadsHeld.load(), 1);
+        g_holdWorkerReads = false;
+        std::atomic_bool switching{false};
+        std::thread release([&switching]() {
+            while (!switching) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            g_workerReadsGo.release(g_workerReadsHeld.exchange(0));
+        });
+        switching = true;
+        showWindow();
+        m_window->navigateTo(QStringLiteral("pos"));
+        const bool scanned = till()->handleScannedCode(QStringLiteral("6001234500017"));
+        release.join();
+        QVERIFY(scanned);
+        QCOMPARE(till()->cartLines().size(), std::size_t(1));
+        QCOMPARE(till()->cartLines()[0].item.name, QStringLiteral("Bread"));
+        QCOMPARE(g_catalogueReadsHere.load(), 0);
+        QCOMPARE(g_catalogueReadsElsewhere.load(), 1);
     }
 
     void scannerBurstReachesTheCart()

@@ -114,7 +114,7 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
         m_snapshot = std::move(snapshot);
         // The code index names rows, not copies: it holds while no code moved
         // (a sale changes stock, not codes).
-        if (codesMoved) rebuildIndex();
+        if (codesMoved) m_indexed = false;
         const std::vector<int> before = m_visible;
         applyFilter(false);
         // Tell the view row by row; listed rows only.
@@ -132,7 +132,7 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
         m_rows.push_back(Row{&item, at, variantTextOf(item), bins.value(item.id)});
     }
     m_icons.clear();
-    rebuildIndex();
+    m_indexed = false;
     m_visible = catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
     endResetModel();
     return -1;
@@ -141,6 +141,7 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
 InventoryItem CatalogueModel::saleCopy(const InventoryItem &product) const
 {
     InventoryItem copy = product;
+    ensureIndex();
     const auto row = m_byId.constFind(product.id);
     if (row != m_byId.constEnd()) copy.bin_location = m_rows[std::size_t(*row)].bin;
     for (qsizetype v = 0; v < copy.variants.size(); ++v) {
@@ -154,8 +155,14 @@ InventoryItem CatalogueModel::saleCopy(const InventoryItem &product) const
     return copy;
 }
 
-void CatalogueModel::rebuildIndex()
+void CatalogueModel::ensureIndex() const
 {
+    if (!m_indexed) rebuildIndex();
+}
+
+void CatalogueModel::rebuildIndex() const
+{
+    m_indexed = true;
     m_byId.clear();
     m_byCode.clear();
     m_byId.reserve(qsizetype(m_rows.size()));
@@ -194,6 +201,7 @@ bool CatalogueModel::sameCodes(const InventoryItem &a, const InventoryItem &b)
 CatalogueModel::CodeHit CatalogueModel::findCode(const QString &code) const
 {
     if (code.isEmpty()) return {};
+    ensureIndex();
     const auto it = m_byCode.constFind(code.toLower());
     if (it == m_byCode.constEnd()) return {};
     const InventoryItem *item = m_rows[std::size_t(it->row)].item;
@@ -267,6 +275,7 @@ const InventoryItem *CatalogueModel::productAt(int row) const
 
 const InventoryItem *CatalogueModel::productById(const QString &id) const
 {
+    ensureIndex();
     const auto it = m_byId.constFind(id);
     return it == m_byId.constEnd() ? nullptr : m_rows[std::size_t(*it)].item;
 }

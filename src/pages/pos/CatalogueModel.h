@@ -7,6 +7,9 @@
 //
 // Reloading after a sale keeps the rows and tells the view about the rows
 // whose product changed; only a catalogue whose order changed is rebuilt.
+// The lookups by id and by code are built when first asked for, or by
+// `ensureIndex` once the page has drawn the rows, so a new catalogue is on
+// screen without waiting for them.
 #pragma once
 
 #include "records/CatalogueRecords.h"
@@ -70,6 +73,10 @@ public:
     // equals the code ignoring letter case (variants of a product before the
     // product, products in catalogue order).
     CodeHit findCode(const QString &code) const;
+    // Builds the lookups by id and by code now, if the last change left them
+    // to build (anything that looks a product up builds them first).
+    void ensureIndex() const;
+    bool indexed() const { return m_indexed; }
     int productCount() const { return int(m_rows.size()); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -90,7 +97,7 @@ private:
         QString variantText; // the variants' lower-cased fields, separated so no match spans two
         QString bin;
     };
-    void rebuildIndex();
+    void rebuildIndex() const;
     static QString variantTextOf(const InventoryItem &item);
     static bool sameProduct(const InventoryItem &a, const InventoryItem &b);
     bool accepts(const Row &row) const;
@@ -106,8 +113,9 @@ private:
         int variant = -1; // -1: the product's own code
     };
     static bool sameCodes(const InventoryItem &a, const InventoryItem &b);
-    QHash<QString, int> m_byId; // row by product id (first)
-    QHash<QString, CodeRef> m_byCode;
+    mutable QHash<QString, int> m_byId; // row by product id (first)
+    mutable QHash<QString, CodeRef> m_byCode;
+    mutable bool m_indexed = true; // the two lookups are of m_rows as they are
     QString m_search;
     QString m_categoryId;
     QHash<QString, bool> m_acceptedCategories; // the filter and its direct children

@@ -316,6 +316,17 @@ void PosPage::showEvent(QShowEvent *event)
     if (m_stale) refresh();
 }
 
+bool PosPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the rows are drawn, the catalogue's lookups are built in the next
+    // turn: a new catalogue shows without waiting for them, and a scan or an
+    // add before then builds them itself.
+    if (event->type() == QEvent::Paint && m_catalogTable && watched == m_catalogTable->viewport() &&
+        !m_catalogue->indexed())
+        QTimer::singleShot(0, m_catalogue, [model = m_catalogue]() { model->ensureIndex(); });
+    return QWidget::eventFilter(watched, event);
+}
+
 void PosPage::hideEvent(QHideEvent *event)
 {
     flushCartDraft();
@@ -395,6 +406,7 @@ void PosPage::buildCatalogueCard(QFrame *card)
     m_addDelegate = new AddButtonDelegate(m_catalogTable);
     m_catalogTable->setItemDelegateForColumn(CatalogueModel::ActionColumn, m_addDelegate);
     m_catalogTable->setMouseTracking(true);
+    m_catalogTable->viewport()->installEventFilter(this);
     auto *empty =
         new EmptyStateWidget(0xF468, QStringLiteral("#4F46E5"), QStringLiteral("No products found"),
                              QStringLiteral("Clear your search filter or add products in Products & "

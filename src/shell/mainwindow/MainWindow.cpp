@@ -72,6 +72,16 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     : QMainWindow(parent), m_vault(vault), m_api(api), m_setup(std::move(setup))
 {
     if (m_vault) m_vault->ensureBuiltInRoles(m_vault->currentTenantId());
+    // The catalogue is read on workers while the pages are built and the
+    // window comes up, so the first switch to the till or the stock finds it
+    // read. (The window asks again once shown, in case this reading could not
+    // start or has been taken and overtaken meanwhile.)
+    const auto built = [this](const char *key) {
+        return std::any_of(m_setup.pages.cbegin(), m_setup.pages.cend(),
+                           [key](const PageEntry &e) { return e.key == QLatin1String(key) && e.create; });
+    };
+    if (m_vault && m_vault->isOpen() && (built("pos") || built("inventory")))
+        m_vault->readCatalogueAhead(m_vault->currentTenantId());
     installSmartNumericInputFilter(qApp);
     installWheelFocusGuard(qApp);
     installHeadingRoomGuard(qApp);
