@@ -5,6 +5,7 @@
 // afresh when something did.
 #include "BooksReads.h"
 #include "FreshVault.h"
+#include "ProgramWindow.h"
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
@@ -105,12 +106,7 @@ private slots:
         vault()->close();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         forgetBooksReads();
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
-        m_window->show();
+        m_window = programWindow(vault());
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup()
