@@ -322,6 +322,9 @@ void StaffPage::buildPage()
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(20, 16, 20, 16);
     m_stack = new SmoothStackedWidget(card);
+    // The segments take the card's room: laying out the one shown measures
+    // none of the others.
+    m_stack->setHeightFollowsPages(false);
     cardLayout->addWidget(m_stack);
     root->addWidget(card, 1);
     connect(m_bar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
