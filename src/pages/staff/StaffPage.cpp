@@ -344,6 +344,10 @@ void StaffPage::buildPage()
         return empty;
     };
 
+    const auto addMember = [this] {
+        if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
+    };
+
     // 0: directory
     QPushButton *quotas = makeButton(QStringLiteral("  Sales Quotas && Bonus"), 0xF201, QStringLiteral("#7C3AED"), 13);
     quotas->setToolTip(QStringLiteral("Set monthly sales revenue targets per staff member, track % Quota Achieved, "
@@ -368,9 +372,7 @@ void StaffPage::buildPage()
                    "Add your cashiers, managers, and staff with passport photos, roles, departments, and "
                    "verifiable ID cards.",
                    "Add First Team Member");
-    connect(noMembers, &EmptyStateWidget::actionClicked, this, [this] {
-        if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
-    });
+    connect(noMembers, &EmptyStateWidget::actionClicked, this, addMember);
 
     // 1: cards, each row opening the card studio for one of the three kinds
     QPushButton *jobIds = makeButton(QStringLiteral("  Batch Export Team Job IDs (A4 PDF)"), 0xF2C2,
@@ -396,9 +398,7 @@ void StaffPage::buildPage()
                    "Once you add a team member, you can print their Job ID Card, Expo Lanyard Pass, and Business "
                    "Card here.",
                    "Add Team Member");
-    connect(noCards, &EmptyStateWidget::actionClicked, this, [this] {
-        if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
-    });
+    connect(noCards, &EmptyStateWidget::actionClicked, this, addMember);
 
     // 2: shifts
     QPushButton *cashCount = makeButton(QStringLiteral("  Shift Cash-Count Sheet (CSH-CNT)"), 0xF51E,
