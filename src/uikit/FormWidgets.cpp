@@ -169,8 +169,19 @@ void EmptyStateWidget::resizeEvent(QResizeEvent *event)
 }
 
 TableViewStack::TableViewStack(QTableView *table, EmptyStateWidget *emptyState, QWidget *parent)
-    : QStackedWidget(parent), m_table(table), m_empty(emptyState)
+    : QStackedWidget(parent)
 {
+    setPages(table, emptyState);
+}
+
+TableViewStack::TableViewStack(QWidget *parent) : QStackedWidget(parent) {}
+
+void TableViewStack::setPages(QTableView *table, EmptyStateWidget *emptyState)
+{
+    if (m_table || m_empty)
+        return; // its pages are given once
+    m_table = table;
+    m_empty = emptyState;
     if (m_table)
         addWidget(m_table);
     if (m_empty)

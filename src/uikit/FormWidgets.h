@@ -71,6 +71,10 @@ class TableViewStack : public QStackedWidget {
     Q_OBJECT
 public:
     TableViewStack(QTableView *table, EmptyStateWidget *emptyState, QWidget *parent = nullptr);
+    // Built before its pages, which are then made under it and handed to
+    // setPages: a styled widget moved in from another parent is styled again.
+    explicit TableViewStack(QWidget *parent);
+    void setPages(QTableView *table, EmptyStateWidget *emptyState);
     void refreshEmptyState();
 
 private:

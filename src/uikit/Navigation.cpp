@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <cmath>
+#include <vector>
 
 namespace solvanta {
 
@@ -476,6 +477,56 @@ void SegmentedBar::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------- SmoothStackedWidget
 
+namespace {
+
+// A page's fade draws the page through QWidget::render, and render first
+// sends the pending move and resize events of the page's whole window,
+// recursively, widgets not shown included: the first fade would lay out
+// every page built and never shown. Those events are owed to a widget only
+// when it is shown (its show sends them), so while the fade draws, widgets
+// not shown keep theirs, held aside and given back as they were.
+class PageFadeEffect : public QGraphicsOpacityEffect {
+public:
+    using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        struct Held {
+            QWidget *widget;
+            bool move;
+            bool resize;
+        };
+        std::vector<Held> held;
+        const auto holdUnder = [&held](auto &self, QWidget *parent, bool hidden) -> void {
+            for (QObject *child : parent->children()) {
+                auto *w = qobject_cast<QWidget *>(child);
+                if (!w) continue;
+                const bool notShown = hidden || w->isHidden();
+                if (notShown) {
+                    const bool move = w->testAttribute(Qt::WA_PendingMoveEvent);
+                    const bool resize = w->testAttribute(Qt::WA_PendingResizeEvent);
+                    if (move || resize) {
+                        held.push_back({w, move, resize});
+                        w->setAttribute(Qt::WA_PendingMoveEvent, false);
+                        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+                    }
+                }
+                self(self, w, notShown);
+            }
+        };
+        if (auto *page = qobject_cast<QWidget *>(parent()))
+            holdUnder(holdUnder, page->window(), false);
+        QGraphicsOpacityEffect::draw(painter);
+        for (const Held &h : held) {
+            if (h.move) h.widget->setAttribute(Qt::WA_PendingMoveEvent, true);
+            if (h.resize) h.widget->setAttribute(Qt::WA_PendingResizeEvent, true);
+        }
+    }
+};
+
+} // namespace
+
 SmoothStackedWidget::SmoothStackedWidget(QWidget *parent) : QStackedWidget(parent) {}
 
 void SmoothStackedWidget::fadeToIndex(int index)
@@ -496,7 +547,7 @@ void SmoothStackedWidget::fadeToIndex(int index)
     if (!page)
         return;
     m_fading = true;
-    auto *effect = new QGraphicsOpacityEffect(page);
+    auto *effect = new PageFadeEffect(page);
     effect->setOpacity(0.32);
     page->setGraphicsEffect(effect);
     auto *animation = new QPropertyAnimation(effect, "opacity", page);

@@ -18,6 +18,8 @@
 #include "uikit/Navigation.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +68,20 @@ void workWithout(VaultDatabase &vault, const QString &key)
     QCOMPARE(permissionLevel(vault.currentPermissions(), key), int(Locked));
 }
 
+// Notes the size the last resize event brought each widget.
+class ResizeLog : public QObject {
+public:
+    QHash<QObject *, QSize> lastSize;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            lastSize.insert(watched, static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
@@ -103,6 +119,8 @@ private slots:
     void hiddenPageShowsWhatChangedMeanwhile_data();
     void hiddenPageShowsWhatChangedMeanwhile();
     void windowActionBeforeFirstShowReachesThePage();
+    void pageShownAfterAnotherFadeKnowsItsSize_data();
+    void pageShownAfterAnotherFadeKnowsItsSize();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -212,6 +230,54 @@ void TestLazyPagesInWindow::windowActionBeforeFirstShowReachesThePage()
     QTRY_VERIFY(settings->isVisible());
     QCOMPARE(settings->segmentBar()->currentIndex(), int(SettingsPage::TaxSection));
     QTRY_COMPARE(settings->sectionStack()->currentIndex(), int(SettingsPage::TaxSection));
+}
+
+void TestLazyPagesInWindow::pageShownAfterAnotherFadeKnowsItsSize_data()
+{
+    QTest::addColumn<QString>("pageKey");
+    QTest::newRow("team") << QStringLiteral("staff");
+    QTest::newRow("reports") << QStringLiteral("reports");
+    QTest::newRow("stock") << QStringLiteral("inventory");
+    QTest::newRow("settings") << QStringLiteral("settings");
+}
+
+// Another page fades in first, its frames drawn while this page has never
+// been shown; when this page is shown, every widget it shows has been told
+// the size it has (the layouts that follow a resize, such as the form grids
+// and the tables' columns, depend on that).
+void TestLazyPagesInWindow::pageShownAfterAnotherFadeKnowsItsSize()
+{
+    QFETCH(QString, pageKey);
+    QWidget *page = m_window->page(pageKey);
+    QVERIFY(page);
+    QVERIFY(!page->isVisible());
+    ResizeLog log;
+    qApp->installEventFilter(&log);
+
+    m_window->navigateTo(QStringLiteral("customers"));
+    auto *stack = m_window->findChild<SmoothStackedWidget *>();
+    QVERIFY(stack);
+    QVERIFY(stack->isFading());
+    m_window->repaint(); // a frame of the fade
+    QTRY_VERIFY(!stack->isFading());
+
+    m_window->navigateTo(pageKey);
+    QTRY_VERIFY(page->isVisible());
+    QTRY_VERIFY(!stack->isFading());
+    m_window->repaint();
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&log);
+
+    int shown = 0;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow()) continue;
+        ++shown;
+        QVERIFY2(log.lastSize.contains(w), qPrintable(QStringLiteral("%1 (%2) was never told its size")
+                                                          .arg(QString::fromLatin1(w->metaObject()->className()),
+                                                               w->objectName())));
+        QCOMPARE(log.lastSize.value(w), w->size());
+    }
+    QVERIFY(shown > 10);
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)

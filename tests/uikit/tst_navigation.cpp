@@ -1,9 +1,14 @@
+#include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
 
 #include <QGraphicsEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 
 using namespace solvanta;
 
@@ -55,6 +60,63 @@ std::pair<int, int> whiteSpan(const QImage &image)
 std::pair<int, int> pureWhiteSpan(const QImage &image)
 {
     return spanOf(image, 255);
+}
+
+// Notes the size each resize event brings it.
+class ResizeNote : public QWidget {
+public:
+    using QWidget::QWidget;
+    QList<QSize> sizes;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        sizes << event->size();
+        QWidget::resizeEvent(event);
+    }
+};
+
+// Counts the times it is painted.
+class PaintNote : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+QWidget *filledPage(const QColor &colour)
+{
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, colour);
+    page->setPalette(palette);
+    return page;
+}
+
+// A window of one page stack, its background in `colour`.
+struct StackWindow {
+    QWidget window;
+    SmoothStackedWidget *stack = nullptr;
+    explicit StackWindow(const QColor &colour)
+    {
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, colour);
+        window.setPalette(palette);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(10, 10, 10, 10);
+        stack = new SmoothStackedWidget(&window);
+        layout->addWidget(stack);
+        window.resize(780, 420);
+    }
+};
+
+QPropertyAnimation *pageFade(QWidget *page)
+{
+    return page->findChild<QPropertyAnimation *>(QStringLiteral("PageFadeIn"));
 }
 
 } // namespace
@@ -336,6 +398,113 @@ private slots:
         anim->setCurrentTime(140);
         QVERIFY(!stack.isFading());
         QVERIFY(!a->graphicsEffect());
+    }
+
+    // A page never shown keeps the resize its widgets are owed while another
+    // page fades in: the fade lays out only what it draws, and the page's own
+    // show then brings its widgets the size their layout depends on.
+    void fadeLeavesHiddenPagesTheirResize()
+    {
+        StackWindow w(QColor(QStringLiteral("#F1F5F9")));
+        auto *first = new QWidget;
+        auto *fading = new QWidget;
+        auto *painted = new PaintNote(fading);
+        painted->setGeometry(0, 0, 200, 100);
+        auto *later = new QWidget;
+        auto *laterLayout = new QVBoxLayout(later);
+        auto *grid = new ResponsiveFormGrid(160, 4, later);
+        for (const char *label : {"Name", "Phone", "Email", "Town"})
+            grid->addField(QString::fromLatin1(label), new QLineEdit);
+        laterLayout->addWidget(grid);
+        auto *note = new ResizeNote(later);
+        note->setMinimumHeight(40);
+        laterLayout->addWidget(note);
+        w.stack->addWidget(first);
+        w.stack->addWidget(fading);
+        w.stack->addWidget(later);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+
+        // Laid out while hidden: its widgets' resize events wait for its show.
+        later->setGeometry(w.stack->rect());
+        later->layout()->activate();
+        const QSize noteSize = note->size();
+        QVERIFY(noteSize.width() > 700);
+        QVERIFY(note->sizes.isEmpty());
+        QCOMPARE(grid->columnCount(), 1);
+
+        w.stack->fadeToIndex(1);
+        QVERIFY(fading->graphicsEffect());
+        QVERIFY(pageFade(fading));
+        pageFade(fading)->pause();
+        pageFade(fading)->setCurrentTime(40);
+        const int paintsBefore = painted->paints;
+        w.window.repaint(); // a frame of the fade, drawn through its effect
+        QVERIFY(painted->paints > paintsBefore);
+        QVERIFY(fading->graphicsEffect());
+        QVERIFY2(note->sizes.isEmpty(), "the fade sent a hidden page's resize");
+        QCOMPARE(grid->columnCount(), 1);
+        pageFade(fading)->setCurrentTime(140);
+        QVERIFY(!w.stack->isFading());
+
+        w.stack->fadeToIndex(2);
+        w.window.repaint();
+        QCoreApplication::processEvents();
+        QVERIFY(!note->sizes.isEmpty());
+        QCOMPARE(note->sizes.last(), note->size());
+        QCOMPARE(note->size(), noteSize);
+        QCOMPARE(grid->columnCount(), 4);
+    }
+
+    // What is on screen while a page fades in: the page over what is behind
+    // it at the fade's opacity, from 0.32 to whole in 140 ms, easing out
+    // (a cubic), and the page alone once it has run.
+    void fadeFrames_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::newRow("start") << 0;
+        QTest::newRow("a quarter") << 35;
+        QTest::newRow("half") << 70;
+        QTest::newRow("three quarters") << 105;
+        QTest::newRow("near the end") << 130;
+        QTest::newRow("end") << 140;
+    }
+
+    void fadeFrames()
+    {
+        QFETCH(int, ms);
+        const QColor behind(QStringLiteral("#F8FAFC"));
+        const QColor fromColour(QStringLiteral("#0F766E"));
+        const QColor toColour(QStringLiteral("#7C3AED"));
+        StackWindow w(behind);
+        auto *from = filledPage(fromColour);
+        auto *to = filledPage(toColour);
+        w.stack->addWidget(from);
+        w.stack->addWidget(to);
+        w.stack->addWidget(new QLabel(QStringLiteral("never shown")));
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+
+        w.stack->fadeToIndex(1);
+        QPropertyAnimation *fade = pageFade(to);
+        QVERIFY(fade);
+        fade->pause();
+        fade->setCurrentTime(ms);
+        const double x = ms / 140.0;
+        const double opacity = 0.32 + 0.68 * (1.0 - std::pow(1.0 - x, 3));
+        QCOMPARE(w.stack->isFading(), ms < 140);
+        QCOMPARE(bool(to->graphicsEffect()), ms < 140);
+
+        const QImage frame = w.window.grab().toImage();
+        const QPoint centre = w.stack->geometry().center();
+        const QColor seen = frame.pixelColor(centre);
+        const auto blend = [&](int page, int back) { return opacity * page + (1.0 - opacity) * back; };
+        const QString where = QStringLiteral("seen %1 at %2 ms").arg(seen.name()).arg(ms);
+        QVERIFY2(std::abs(seen.red() - blend(toColour.red(), behind.red())) <= 2.5, qPrintable(where));
+        QVERIFY2(std::abs(seen.green() - blend(toColour.green(), behind.green())) <= 2.5, qPrintable(where));
+        QVERIFY2(std::abs(seen.blue() - blend(toColour.blue(), behind.blue())) <= 2.5, qPrintable(where));
+        // Outside the stack the window is untouched by the fade.
+        QCOMPARE(frame.pixelColor(3, 3), behind);
     }
 };
 

@@ -760,6 +760,33 @@ private slots:
         QCOMPARE(stack.currentIndex(), 0);
     }
 
+    // A stack built before its pages: the table and empty state made under
+    // it stay where they were made, in the same order as when handed in.
+    void tableViewStackBuiltBeforeItsPages()
+    {
+        QWidget host;
+        auto *stack = new TableViewStack(&host);
+        auto *table = new QTableWidget(0, 1, stack);
+        auto *empty = new EmptyStateWidget(0xF49E, QStringLiteral("#2563EB"), QStringLiteral("t"), QStringLiteral("m"),
+                                           QString(), stack);
+        stack->setPages(table, empty);
+        QCOMPARE(table->parentWidget(), stack);
+        QCOMPARE(empty->parentWidget(), stack);
+        QCOMPARE(stack->widget(0), table);
+        QCOMPARE(stack->widget(1), empty);
+        QCOMPARE(stack->currentWidget(), empty);
+        table->setRowCount(1);
+        stack->refreshEmptyState();
+        QCOMPARE(stack->currentWidget(), table);
+
+        // Its pages are given once: a second pair is not taken.
+        auto *other = new QTableWidget(0, 1, stack);
+        stack->setPages(other, empty);
+        QCOMPARE(stack->indexOf(other), -1);
+        stack->refreshEmptyState();
+        QCOMPARE(stack->currentWidget(), table);
+    }
+
     void formGridColumns_data()
     {
         QTest::addColumn<int>("width");

@@ -322,6 +322,9 @@ void StaffPage::buildPage()
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(20, 16, 20, 16);
     m_stack = new SmoothStackedWidget(card);
+    // The segments take the card's room: laying out the one shown measures
+    // none of the others.
+    m_stack->setHeightFollowsPages(false);
     cardLayout->addWidget(m_stack);
     root->addWidget(card, 1);
     connect(m_bar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
@@ -330,10 +333,19 @@ void StaffPage::buildPage()
         if (m_bar->currentIndex() == Roles) fillMatrix();
     });
 
-    const auto emptyState = [this](int glyph, const char *accent, const char *title, const char *message,
-                                   const char *action) {
-        return new EmptyStateWidget(glyph, QString::fromLatin1(accent), QString::fromUtf8(title),
-                                    QString::fromUtf8(message), QString::fromUtf8(action), this);
+    // A segment's empty state, made under the segment's table stack (built
+    // before it) and handed to it beside the table.
+    const auto emptyState = [this](Segment segment, int glyph, const char *accent, const char *title,
+                                   const char *message, const char *action) {
+        auto *empty = new EmptyStateWidget(glyph, QString::fromLatin1(accent), QString::fromUtf8(title),
+                                           QString::fromUtf8(message), QString::fromUtf8(action),
+                                           m_viewStacks[segment]);
+        m_viewStacks[segment]->setPages(m_tables[segment], empty);
+        return empty;
+    };
+
+    const auto addMember = [this] {
+        if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
     };
 
     // 0: directory
@@ -346,14 +358,6 @@ void StaffPage::buildPage()
     claims->setToolTip(QStringLiteral("Submit & reimburse staff fuel, field transport, airtime & per-diem claims "
                                       "(CLM-XXXX) with automatic Accounting Expense & Cash Drawer posting"));
     connect(claims, &QPushButton::clicked, this, &StaffPage::openStaffExpenseClaimsDialog);
-    EmptyStateWidget *noMembers =
-        emptyState(0xF234, "#8B5CF6", "No team members yet",
-                   "Add your cashiers, managers, and staff with passport photos, roles, departments, and "
-                   "verifiable ID cards.",
-                   "Add First Team Member");
-    connect(noMembers, &EmptyStateWidget::actionClicked, this, [this] {
-        if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
-    });
     m_stack->addWidget(buildDataSegment(Directory,
                                         QStringLiteral("Active staff directory, ID credentials & field expense "
                                                        "reimbursements"),
@@ -362,17 +366,15 @@ void StaffPage::buildPage()
                                          QStringLiteral("Role & Title"), QStringLiteral("Department"),
                                          QStringLiteral("Monthly Salary"), QStringLiteral("Status"),
                                          QStringLiteral("Actions")},
-                                        kDirectoryRowHeight, noMembers));
+                                        kDirectoryRowHeight));
+    EmptyStateWidget *noMembers =
+        emptyState(Directory, 0xF234, "#8B5CF6", "No team members yet",
+                   "Add your cashiers, managers, and staff with passport photos, roles, departments, and "
+                   "verifiable ID cards.",
+                   "Add First Team Member");
+    connect(noMembers, &EmptyStateWidget::actionClicked, this, addMember);
 
     // 1: cards, each row opening the card studio for one of the three kinds
-    EmptyStateWidget *noCards =
-        emptyState(0xF2C2, "#EC4899", "Add a team member to issue credentials",
-                   "Once you add a team member, you can print their Job ID Card, Expo Lanyard Pass, and Business "
-                   "Card here.",
-                   "Add Team Member");
-    connect(noCards, &EmptyStateWidget::actionClicked, this, [this] {
-        if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
-    });
     QPushButton *jobIds = makeButton(QStringLiteral("  Batch Export Team Job IDs (A4 PDF)"), 0xF2C2,
                                      QStringLiteral("#4F46E5"), 14);
     connect(jobIds, &QPushButton::clicked, this, [this] { exportTeamPrintSheet(StaffIdCard); });
@@ -390,7 +392,13 @@ void StaffPage::buildPage()
                                         {QStringLiteral("Team Member"), QStringLiteral("Staff ID"),
                                          QStringLiteral("Card Serial & Rev"), QStringLiteral("Valid Until"),
                                          QStringLiteral("Photo"), QStringLiteral("Design & Print Cards")},
-                                        52, noCards));
+                                        52));
+    EmptyStateWidget *noCards =
+        emptyState(Cards, 0xF2C2, "#EC4899", "Add a team member to issue credentials",
+                   "Once you add a team member, you can print their Job ID Card, Expo Lanyard Pass, and Business "
+                   "Card here.",
+                   "Add Team Member");
+    connect(noCards, &EmptyStateWidget::actionClicked, this, addMember);
 
     // 2: shifts
     QPushButton *cashCount = makeButton(QStringLiteral("  Shift Cash-Count Sheet (CSH-CNT)"), 0xF51E,
@@ -401,17 +409,17 @@ void StaffPage::buildPage()
     QPushButton *clockIn = makeButton(QStringLiteral("  Clock In Team Member"), 0xF017, QStringLiteral("#FFFFFF"), 14,
                                       QStringLiteral("AccentBtn"));
     connect(clockIn, &QPushButton::clicked, this, &StaffPage::onClockInClicked);
-    EmptyStateWidget *noShifts = emptyState(0xF274, "#10B981", "No shifts recorded yet",
-                                            "Clock in team members as they arrive to keep an accurate daily "
-                                            "attendance log.",
-                                            "Clock In Team Member");
-    connect(noShifts, &EmptyStateWidget::actionClicked, this, &StaffPage::onClockInClicked);
     m_stack->addWidget(buildDataSegment(Shifts, QStringLiteral("Track daily staff check-in and check-out times"),
                                         "Muted", {cashCount, clockIn},
                                         {QStringLiteral("Team Member"), QStringLiteral("Clocked In"),
                                          QStringLiteral("Clocked Out"), QStringLiteral("Shift Status"),
                                          QStringLiteral("Action")},
-                                        48, noShifts));
+                                        48));
+    EmptyStateWidget *noShifts = emptyState(Shifts, 0xF274, "#10B981", "No shifts recorded yet",
+                                            "Clock in team members as they arrive to keep an accurate daily "
+                                            "attendance log.",
+                                            "Clock In Team Member");
+    connect(noShifts, &EmptyStateWidget::actionClicked, this, &StaffPage::onClockInClicked);
 
     // 3: tasks
     QPushButton *welfare = makeButton(QStringLiteral("  Welfare && Chama Shares (CHM)"), 0xF51E,
@@ -422,17 +430,17 @@ void StaffPage::buildPage()
     QPushButton *assign = makeButton(QStringLiteral("  Assign Task"), 0xF067, QStringLiteral("#FFFFFF"), 14,
                                      QStringLiteral("PrimaryBtn"));
     connect(assign, &QPushButton::clicked, this, &StaffPage::openAssignTaskDialog);
-    EmptyStateWidget *noTasks = emptyState(0xF0AE, "#F59E0B", "No tasks assigned yet",
-                                           "Keep operations organized by assigning tasks to specific team members.",
-                                           "Assign First Task");
-    connect(noTasks, &EmptyStateWidget::actionClicked, this, &StaffPage::openAssignTaskDialog);
     m_stack->addWidget(buildDataSegment(Tasks,
                                         QStringLiteral("Assign daily checklists, restocking duties, and follow-ups"),
                                         "Muted", {welfare, assign},
                                         {QStringLiteral("Task"), QStringLiteral("Assigned To"),
                                          QStringLiteral("Priority"), QStringLiteral("Status"),
                                          QStringLiteral("Action")},
-                                        48, noTasks));
+                                        48));
+    EmptyStateWidget *noTasks = emptyState(Tasks, 0xF0AE, "#F59E0B", "No tasks assigned yet",
+                                           "Keep operations organized by assigning tasks to specific team members.",
+                                           "Assign First Task");
+    connect(noTasks, &EmptyStateWidget::actionClicked, this, &StaffPage::openAssignTaskDialog);
 
     // 4: payroll
     QPushButton *remit = makeButton(QStringLiteral("  Statutory Remittance && P9 Cards (PAY-REM)"), 0xF19C,
@@ -443,11 +451,6 @@ void StaffPage::buildPage()
     QPushButton *pay = makeButton(QStringLiteral("  Record Salary Payment"), 0xF51E, QStringLiteral("#FFFFFF"), 14,
                                   QStringLiteral("AccentBtn"));
     connect(pay, &QPushButton::clicked, this, &StaffPage::openSalaryPaymentDialog);
-    EmptyStateWidget *noPay = emptyState(0xF555, "#0EA5E9", "No payroll entries yet",
-                                         "Record monthly salary payments with allowances and deductions for your "
-                                         "team.",
-                                         "Record Salary Payment");
-    connect(noPay, &EmptyStateWidget::actionClicked, this, &StaffPage::openSalaryPaymentDialog);
     m_stack->addWidget(buildDataSegment(Payroll,
                                         QStringLiteral("Record monthly salaries, allowances, deductions, and net "
                                                        "payouts"),
@@ -456,14 +459,18 @@ void StaffPage::buildPage()
                                          QStringLiteral("Base Salary"), QStringLiteral("Allowances"),
                                          QStringLiteral("Deductions"), QStringLiteral("Net Pay"),
                                          QStringLiteral("Payslip")},
-                                        48, noPay));
+                                        48));
+    EmptyStateWidget *noPay = emptyState(Payroll, 0xF555, "#0EA5E9", "No payroll entries yet",
+                                         "Record monthly salary payments with allowances and deductions for your "
+                                         "team.",
+                                         "Record Salary Payment");
+    connect(noPay, &EmptyStateWidget::actionClicked, this, &StaffPage::openSalaryPaymentDialog);
 
     m_stack->addWidget(buildRolesSegment());
 }
 
 QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, const char *captionName,
-                                     const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight,
-                                     EmptyStateWidget *empty)
+                                     const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight)
 {
     auto *page = new QWidget(m_stack);
     auto *layout = new QVBoxLayout(page);
@@ -478,7 +485,10 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
         toolbar->addWidget(b);
     layout->addLayout(toolbar);
 
-    auto *view = new QTableView(page);
+    // The table is made under its stack: moved in after it is styled, it
+    // would be styled again. Its empty state follows (emptyState above).
+    auto *viewStack = new TableViewStack(page);
+    auto *view = new QTableView(viewStack);
     auto *model = new StaffCellModel(headers, view);
     view->setModel(model);
     styleDataTable(view, rowHeight);
@@ -539,8 +549,8 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     m_tables[segment] = view;
     m_models[segment] = model;
     m_buttonDelegates[segment] = buttonsDelegate;
-    m_viewStacks[segment] = new TableViewStack(view, empty, page);
-    layout->addWidget(m_viewStacks[segment], 1);
+    m_viewStacks[segment] = viewStack;
+    layout->addWidget(viewStack, 1);
     if (segment == Shifts) {
         m_loadMoreShifts = makeButton(QStringLiteral("Show Older Shifts"), 0xF078, QStringLiteral("#64748B"), 12,
                                       QStringLiteral("TableActionBtn"));

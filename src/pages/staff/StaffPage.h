@@ -118,8 +118,7 @@ protected:
 private:
     void buildPage();
     QWidget *buildDataSegment(Segment segment, const QString &caption, const char *captionName,
-                              const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight,
-                              EmptyStateWidget *empty);
+                              const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight);
     QWidget *buildRolesSegment();
     QPushButton *makeButton(const QString &text, int glyph, const QString &color, int size,
                             const QString &objectName = QString());

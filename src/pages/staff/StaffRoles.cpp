@@ -172,7 +172,9 @@ QWidget *StaffPage::buildRolesSegment()
     connect(m_saveRole, &QPushButton::clicked, this, &StaffPage::onSaveRolePermissionsClicked);
     connect(m_allViewOnly, &QPushButton::clicked, this, &StaffPage::onAllViewOnlyClicked);
     connect(m_unlockAll, &QPushButton::clicked, this, &StaffPage::onUnlockAllClicked);
-    return scrollWhenShort(page, this);
+    // Made under the segment stack, which takes it as it is: moved in from
+    // the page, the styled area would be styled again.
+    return scrollWhenShort(page, m_stack);
 }
 
 bool StaffPage::rolesEditable() const
