@@ -810,11 +810,8 @@ public:
     // current, a reading is under way or a write is open. `whenRead` is called
     // once the reading has ended.
     bool readCatalogueAhead(const QString &tenantId, std::function<void()> whenRead = {});
-    // The same for the balances the pages show first: the grouped figures of
-    // the customers' balances (customerBalancesDue() takes them while the
-    // documents are as they were read), the list of bills and every journal
-    // entry's lines (the accounting page's, each taken while its table is as
-    // it was read). True when any of them was started.
+    // The same for the grouped figures of the business's customers' balances,
+    // which customerBalancesDue() takes while the documents are as they were read.
     bool readBalancesAhead(const QString &tenantId);
     QHash<QString, QString> itemBinLocations(const QString &tenantId);
     static ScaleBarcode parseScaleBarcode(const QString &text);
