@@ -4,7 +4,6 @@
 // the refusal of a second ledger code or supplier name, deletion that travels,
 // and the journal read a page at a time.
 #include "FreshVault.h"
-#include "BooksReads.h"
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
@@ -15,7 +14,6 @@
 #include "records/Products.h"
 #include "records/StockModules.h"
 #include "records/access/Permissions.h"
-#include "vault/StatementObserver.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,12 +21,6 @@
 using namespace solvanta;
 using solvanta::test::FreshVault;
 using solvanta::test::SqliteProbe;
-using solvanta::test::countBooksReads;
-using solvanta::test::forgetBooksReads;
-using solvanta::test::g_billListsElsewhere;
-using solvanta::test::g_billListsHere;
-using solvanta::test::g_journalOpensElsewhere;
-using solvanta::test::g_journalOpensHere;
 
 namespace {
 
@@ -94,8 +86,6 @@ QString scalar(Vault &fresh, const QString &sql)
     return probe.value(sql);
 }
 
-enum class Meanwhile { Nothing, JournalHere, BillHere, PaidHere, ChangedElsewhere, OtherBusiness, SignedInAgain };
-
 PermissionMap viewOnlyAccounting()
 {
     PermissionMap map;
@@ -106,8 +96,6 @@ PermissionMap viewOnlyAccounting()
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Meanwhile)
 
 class TestAccountingBooks : public QObject {
     Q_OBJECT
@@ -130,8 +118,6 @@ private slots:
     void balancesFollowJournalEditsAndDeletes();
     void keptBillListFollowsEachChange();
     void keptListsFollowAnotherWriter();
-    void booksReadAhead_data();
-    void booksReadAhead();
 };
 
 // 5,800 paid 1,000 from the cash drawer and 4,800 from the bank: each part
@@ -659,134 +645,6 @@ void TestAccountingBooks::keptListsFollowAnotherWriter()
     QCOMPARE(bills.front().vendor_name, QStringLiteral("Unga Ltd"));
     QCOMPARE(bills.back().vendor_name, QStringLiteral("Bidco Kenya"));
     QCOMPARE(moved(before, balances(*fresh), "1010"), 700.0);
-}
-
-void TestAccountingBooks::booksReadAhead_data()
-{
-    QTest::addColumn<Meanwhile>("meanwhile");
-    QTest::addColumn<QStringList>("suppliers"); // of the bills listed, sorted
-    QTest::addColumn<double>("cash");           // 1000
-    QTest::addColumn<double>("bank");           // 1010
-    QTest::addColumn<double>("payables");       // 2000
-    QTest::addColumn<bool>("billsReadHere");
-    QTest::addColumn<bool>("journalReadHere");
-    const QStringList two{QStringLiteral("Bidco"), QStringLiteral("Kapa")};
-    QTest::newRow("nothing changed: both taken") << Meanwhile::Nothing << two << 5000.0 << 2000.0 << 6960.0 << false
-                                                 << false;
-    QTest::newRow("a journal entry posted since")
-        << Meanwhile::JournalHere << two << 5300.0 << 2000.0 << 6960.0 << false << true;
-    QTest::newRow("a bill saved since") << Meanwhile::BillHere
-                                        << QStringList{QStringLiteral("Bidco"), QStringLiteral("Kapa"),
-                                                       QStringLiteral("Unga Ltd")}
-                                        << 5000.0 << 2000.0 << 7424.0 << true << false;
-    QTest::newRow("a bill paid since") << Meanwhile::PaidHere << two << 4000.0 << 2000.0 << 5960.0 << true << false;
-    QTest::newRow("changed by another connection")
-        << Meanwhile::ChangedElsewhere << QStringList{QStringLiteral("Bidco"), QStringLiteral("Kapa Oil")} << 5000.0
-        << 0.0 << 6960.0 << true << true;
-    QTest::newRow("read for another business")
-        << Meanwhile::OtherBusiness << two << 5000.0 << 2000.0 << 6960.0 << true << true;
-    QTest::newRow("another sign-in since")
-        << Meanwhile::SignedInAgain << two << 5000.0 << 2000.0 << 6960.0 << true << true;
-}
-
-// The bills and the journal's lines read on workers as the program comes up:
-// the page's first list and balances take them when their table is as it was
-// read, for the same business in the same sign-in, and read afresh otherwise;
-// either way they are what the books hold now, and they follow the writes
-// made after.
-void TestAccountingBooks::booksReadAhead()
-{
-    QFETCH(Meanwhile, meanwhile);
-    QFETCH(QStringList, suppliers);
-    QFETCH(double, cash);
-    QFETCH(double, bank);
-    QFETCH(double, payables);
-    QFETCH(bool, billsReadHere);
-    QFETCH(bool, journalReadHere);
-    // Only connections opened after the observer is set are traced.
-    setStatementObserverForTests(countBooksReads);
-    Vault fresh;
-    QVERIFY(openVault(fresh));
-    const QString tenant = fresh->currentTenantId();
-    const ExpenseBill bidco = makeBill(QStringLiteral("Bidco"), 5000, 800);
-    const ExpenseBill kapa = makeBill(QStringLiteral("Kapa"), 1000, 160);
-    QVERIFY(fresh->saveExpenseBill(bidco, false));
-    QVERIFY(fresh->saveExpenseBill(kapa, false));
-    JournalEntry intoBank = capitalEntry("1010", 2000);
-    intoBank.id = VaultCore::newUuid();
-    QVERIFY(fresh->postJournalEntry(capitalEntry("1000", 5000), false));
-    QVERIFY(fresh->postJournalEntry(intoBank, false));
-    // As the program starts: nothing of the books kept yet.
-    fresh->close();
-    QVERIFY(fresh.open().isEmpty());
-    fresh->setFixedNow(kDecember);
-    forgetBooksReads();
-
-    fresh->readBalancesAhead(meanwhile == Meanwhile::OtherBusiness ? QStringLiteral("another-business") : tenant);
-    QString error;
-    switch (meanwhile) {
-    case Meanwhile::Nothing:
-    case Meanwhile::OtherBusiness:
-        break;
-    case Meanwhile::JournalHere:
-        QVERIFY(fresh->postJournalEntry(capitalEntry("1000", 300), false));
-        break;
-    case Meanwhile::BillHere:
-        QVERIFY(fresh->saveExpenseBill(makeBill(QStringLiteral("Unga Ltd"), 400, 64), false));
-        break;
-    case Meanwhile::PaidHere:
-        QVERIFY2(fresh->applyBillPayment(tenant, bidco.id, QStringLiteral("Cash"), QStringLiteral("1000"), 1000,
-                                         &error),
-                 qPrintable(error));
-        break;
-    case Meanwhile::ChangedElsewhere: {
-        SqliteProbe other(fresh->databasePath());
-        QVERIFY(other.exec(QStringLiteral("UPDATE expenses_bills SET vendor_name = 'Kapa Oil' WHERE id = '%1';")
-                               .arg(kapa.id)));
-        QVERIFY(other.exec(QStringLiteral("DELETE FROM journal_entries WHERE id = '%1';").arg(intoBank.id)));
-        break;
-    }
-    case Meanwhile::SignedInAgain: {
-        const TenantProfile mine = fresh->loadTenantProfile();
-        TenantProfile another;
-        another.id = QStringLiteral("another-business");
-        another.name = QStringLiteral("Another shop");
-        fresh->saveTenantProfile(another);
-        QCOMPARE(fresh->currentTenantId(), another.id);
-        fresh->saveTenantProfile(mine);
-        QCOMPARE(fresh->currentTenantId(), tenant);
-        break;
-    }
-    }
-
-    const auto listed = [&] {
-        QStringList names;
-        for (const ExpenseBill &b : fresh->listExpenseBills(tenant, QString()))
-            names << b.vendor_name;
-        names.sort();
-        return names;
-    };
-    QCOMPARE(listed(), suppliers);
-    const QHash<QString, double> now = balances(*fresh);
-    QCOMPARE(now.value(QStringLiteral("1000")), cash);
-    QCOMPARE(now.value(QStringLiteral("1010")), bank);
-    QCOMPARE(now.value(QStringLiteral("2000")), payables);
-    QVERIFY2(g_billListsElsewhere > 0, "the bills were not read on a worker");
-    QVERIFY2(g_journalOpensElsewhere > 0, "the journal was not opened on a worker");
-    QCOMPARE(g_billListsHere > 0, billsReadHere);
-    QCOMPARE(g_journalOpensHere > 0, journalReadHere);
-
-    // What was taken is kept current by the writes that follow, as a list
-    // read here would be.
-    QVERIFY(fresh->saveExpenseBill(makeBill(QStringLiteral("Brookside"), 100, 16), false));
-    QVERIFY(fresh->postJournalEntry(capitalEntry("1010", 250), false));
-    setStatementObserverForTests({});
-    suppliers << QStringLiteral("Brookside");
-    suppliers.sort();
-    QCOMPARE(listed(), suppliers);
-    const QHash<QString, double> after = balances(*fresh);
-    QCOMPARE(after.value(QStringLiteral("1010")), bank + 250);
-    QCOMPARE(after.value(QStringLiteral("2000")), payables + 116);
 }
 
 QTEST_GUILESS_MAIN(TestAccountingBooks)

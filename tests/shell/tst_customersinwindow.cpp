@@ -4,7 +4,6 @@
 // no document changed since and read afresh when one did.
 #include "AccountSumsReads.h"
 #include "FreshVault.h"
-#include "ProgramWindow.h"
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
@@ -97,7 +96,13 @@ private slots:
         saveInvoice(QString(), QStringLiteral("+254 733 444 555"), 350);
         g_sumsReadHere = 0;
         g_sumsReadElsewhere = 0;
-        m_window = programWindow(vault());
+        // As the program builds it.
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup()

@@ -27,7 +27,6 @@
 #include "data/store/DataContext.h"
 #include "data/tables/ChangedRows.h"
 #include "data/tables/JournalsTable.h"
-#include "data/tables/ReadAhead.h"
 #include "data/tables/TableVersions.h"
 #include "records/BookRules.h"
 #include "records/BusinessFigures.h"
@@ -71,13 +70,6 @@ public:
     // the books carry as opening equity.
     std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId, double *closingDifference = nullptr,
                                                       double *openingStock = nullptr);
-    // Starts opening every journal entry of the business on a worker with a
-    // read connection of its own, so that the first balances find the
-    // journal's lines read: they take them when no entry was written since
-    // the reading began, and read afresh otherwise. False, and nothing
-    // started, when the kept lines are current, a reading is under way or a
-    // write is open.
-    bool readJournalAhead(const QString &tenantId);
 
     // The account that receives or pays money for a payment method: the
     // code `ledgerCodeForPaymentMethod` gives it when the chart has that
@@ -118,13 +110,6 @@ private:
         QHash<QString, JournalsTable::OpenedLines> opened;
     };
     JournalCache m_journalCache;
-    // Every entry opened on a worker ahead of the first balances (see
-    // readJournalAhead()).
-    struct JournalAhead {
-        std::vector<JournalLine> lines;
-        QSet<QString> numbers;
-        QHash<QString, JournalsTable::OpenedLines> opened;
-    };
     // The last balances computed, with the change stamps of every table they
     // were computed from; equal stamps give the same balances.
     struct BalancesCache {
@@ -193,7 +178,6 @@ private:
     // The journal entries this connection wrote since m_journalCache was last
     // brought up to date: only those are opened again.
     ChangedRows m_journalWritten;
-    ReadAhead<JournalAhead> m_journalAhead; // under the vault lock
 };
 
 } // namespace solvanta

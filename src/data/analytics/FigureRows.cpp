@@ -87,32 +87,12 @@ bool BusinessFigures::keepJournalCurrent(const QString &tenantId)
         m_journalWritten.restart();
         m_journalCache.tenantId = tenantId;
         m_journalCache.numbers.clear();
-        // Entries opened ahead at this very stamp are the entries as stored now.
-        if (const std::shared_ptr<JournalAhead> read = m_journalAhead.take(tenantId, stamp)) {
-            m_journalCache.lines = std::move(read->lines);
-            m_journalCache.numbers = std::move(read->numbers);
-            m_journalCache.opened = std::move(read->opened);
-        } else {
-            m_journalCache.lines =
-                m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
-        }
+        m_journalCache.lines =
+            m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
     }
     m_journalCache.tenantId = tenantId;
     m_journalCache.stamp = stamp;
     return true;
-}
-
-bool BusinessFigures::readJournalAhead(const QString &tenantId)
-{
-    QMutexLocker lock(&m_core.mutex());
-    if (tenantId.isEmpty() || m_journalAhead.underWay()) return false;
-    const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
-    if (m_journalCache.tenantId == tenantId && stamp == m_journalCache.stamp) return false;
-    return m_journalAhead.start(tenantId, stamp, [this](const QString &tenant, const std::atomic_bool &) {
-        auto read = std::make_shared<JournalAhead>();
-        read->lines = m_tables.journals.allLinesReusing(tenant, read->opened, &read->numbers);
-        return read;
-    });
 }
 
 } // namespace solvanta

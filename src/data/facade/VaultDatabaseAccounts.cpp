@@ -39,15 +39,7 @@ std::vector<double> VaultDatabase::customerBalancesDue(const QString &tenantId,
 
 bool VaultDatabase::readBalancesAhead(const QString &tenantId)
 {
-    // The balances the pages show first: what each customer owes, and the
-    // books' own (the accounting page's list of bills and every journal
-    // entry's lines, which its account balances open). Each on a worker of
-    // its own, with a read connection of its own; each is taken only while
-    // its table is as it was read.
-    const bool customers = m_domains->customerAccounts.readBalancesAhead(tenantId);
-    const bool bills = m_domains->expenseBills.readBillsAhead(tenantId);
-    const bool journal = m_domains->businessFigures.readJournalAhead(tenantId);
-    return customers || bills || journal;
+    return m_domains->customerAccounts.readBalancesAhead(tenantId);
 }
 
 double VaultDatabase::totalOwed(const std::vector<double> &balances, int *owingCount)

@@ -18,7 +18,7 @@ namespace solvanta {
 
 ExpenseBills::ExpenseBills(const DataContext &ctx, JournalPort &journalPort)
     : m_core(ctx.core), m_tables(ctx.tables), m_journalPort(journalPort), m_payments(ctx.core),
-      m_written(ctx.core, "expenses_bills", "solvanta_written_bills"), m_ahead(ctx.core)
+      m_written(ctx.core, "expenses_bills", "solvanta_written_bills")
 {
 }
 
@@ -48,28 +48,13 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
                             m_cache.stamp.dataVersion == stamp.dataVersion;
     if (!sameWriter || !updateKeptList(tenantId)) {
         // The log starts with the read, under the same lock: no write can
-        // come between them. A list read ahead at this very stamp saw the
-        // table as this read would.
+        // come between them.
         m_written.restart();
-        if (const std::shared_ptr<std::vector<ExpenseBill>> read = m_ahead.take(tenantId, stamp))
-            m_cache.rows = std::move(*read);
-        else
-            m_cache.rows = m_tables.expenseBills.list(tenantId, QString());
+        m_cache.rows = m_tables.expenseBills.list(tenantId, QString());
     }
     m_cache.tenantId = tenantId;
     m_cache.stamp = stamp;
     return m_cache.rows;
-}
-
-bool ExpenseBills::readBillsAhead(const QString &tenantId)
-{
-    QMutexLocker lock(&m_core.mutex());
-    if (tenantId.isEmpty() || m_ahead.underWay()) return false;
-    const TableStamp stamp = m_tables.versions.tableStamp("expenses_bills");
-    if (m_cache.tenantId == tenantId && stamp == m_cache.stamp) return false;
-    return m_ahead.start(tenantId, stamp, [this](const QString &tenant, const std::atomic_bool &) {
-        return std::make_shared<std::vector<ExpenseBill>>(m_tables.expenseBills.list(tenant, QString()));
-    });
 }
 
 bool ExpenseBills::updateKeptList(const QString &tenantId)

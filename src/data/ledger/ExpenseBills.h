@@ -8,7 +8,6 @@
 #include "data/store/DataContext.h"
 #include "data/tables/BillPaymentsTable.h"
 #include "data/tables/ChangedRows.h"
-#include "data/tables/ReadAhead.h"
 #include "data/tables/TableVersions.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
@@ -26,12 +25,6 @@ public:
     // An empty or blank record type lists both kinds; newest expense_date
     // first, then the most recently saved.
     std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType) override;
-    // Starts reading the business's whole list (both kinds) on a worker with
-    // a read connection of its own; the next whole list takes it when no bill
-    // was written since the reading began, and reads afresh otherwise. False,
-    // and nothing started, when the kept list is current, a reading is under
-    // way or a write is open.
-    bool readBillsAhead(const QString &tenantId);
     // Fills the defaults (tenant, id, reference, dates, currency, a "paid"
     // record's amount paid, updated_at) and upserts the row, with its outbox
     // row when asked, in one transaction. A reference the tenant already used
@@ -80,7 +73,6 @@ private:
     bool updateKeptList(const QString &tenantId);
     ListCache m_cache;
     ChangedRows m_written;
-    ReadAhead<std::vector<ExpenseBill>> m_ahead; // under the vault lock
 };
 
 } // namespace solvanta

@@ -261,8 +261,7 @@ void MainWindow::showEvent(QShowEvent *event)
             const QString tenantId = m_vault->currentTenantId();
             if (hasPage(QStringLiteral("pos")) || hasPage(QStringLiteral("inventory")))
                 m_vault->readCatalogueAhead(tenantId);
-            if (hasPage(QStringLiteral("customers")) || hasPage(QStringLiteral("accounting")))
-                m_vault->readBalancesAhead(tenantId);
+            if (hasPage(QStringLiteral("customers"))) m_vault->readBalancesAhead(tenantId);
         });
     }
     m_placedOnScreen = true;
