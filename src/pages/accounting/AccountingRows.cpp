@@ -98,9 +98,8 @@ AccountingRow expenseBillRow(const ExpenseBill &b, int source, bool canEdit)
     row.source = source;
     row.kind = b.record_type;
     row.status = b.status;
-    row.search = (b.ref_number + QLatin1Char(' ') + b.vendor_name + QLatin1Char(' ') + b.expense_account_name +
-                  QLatin1Char(' ') + b.notes)
-                     .toLower();
+    row.search = b.ref_number + QLatin1Char(' ') + b.vendor_name + QLatin1Char(' ') + b.expense_account_name +
+                 QLatin1Char(' ') + b.notes;
     const bool owing = b.status != QLatin1String("void") && billBalanceDue(b) > 0.005;
     if (canEdit) {
         if (owing) row.actions << AccountingPage::PayBillAction;
@@ -140,9 +139,8 @@ AccountingRow supplierRow(const Vendor &v, int source, bool canBill, bool canEdi
 {
     AccountingRow row;
     row.source = source;
-    row.search = (v.name + QLatin1Char(' ') + v.contact_person + QLatin1Char(' ') + v.phone + QLatin1Char(' ') +
-                  v.email + QLatin1Char(' ') + v.tax_id)
-                     .toLower();
+    row.search = v.name + QLatin1Char(' ') + v.contact_person + QLatin1Char(' ') + v.phone + QLatin1Char(' ') +
+                 v.email + QLatin1Char(' ') + v.tax_id;
     row.actions << AccountingPage::StatementAction;
     if (canBill) row.actions << AccountingPage::NewBillAction;
     if (canEdit) row.actions << AccountingPage::EditSupplierAction;
@@ -168,7 +166,7 @@ AccountingRow chartRow(const LedgerAccount &a, int source, const QString &curren
 {
     AccountingRow row;
     row.source = source;
-    row.search = (a.code + QLatin1Char(' ') + a.name).toLower();
+    row.search = a.code + QLatin1Char(' ') + a.name;
     row.cells = {text(a.code, true), text(a.name), accountTypePill(a.account_type), text(a.sub_type),
                  amount(accountingMoney(currency, a.opening_balance), false),
                  amount(accountingMoney(currency, a.balance), true)};
@@ -182,7 +180,7 @@ AccountingRow journalRow(const JournalEntry &e, int source, const QString &curre
     QStringList parts;
     for (const JournalLine &l : e.lines)
         parts << QStringLiteral("%1 (%2)").arg(l.account_code, l.debit > 0 ? QStringLiteral("Dr") : QStringLiteral("Cr"));
-    row.search = (e.entry_number + QLatin1Char(' ') + e.memo).toLower();
+    row.search = e.entry_number + QLatin1Char(' ') + e.memo;
     row.cells = {text(e.entry_number, true),
                  text(e.entry_date),
                  text(e.memo),

@@ -125,7 +125,7 @@ void AccountingTableModel::applyFilter()
         const AccountingRow &r = m_rows[std::size_t(i)];
         if (!m_kind.isEmpty() && r.kind != m_kind) continue;
         if (!m_status.isEmpty() && r.status != m_status) continue;
-        if (!m_search.isEmpty() && !r.search.contains(m_search)) continue;
+        if (!m_search.isEmpty() && !r.search.contains(m_search, Qt::CaseInsensitive)) continue;
         m_shown.push_back(i);
     }
 }

@@ -1,5 +1,5 @@
 // The tables of the accounting page: each row's cells are made once, when
-// its records are read, with a lower-cased search text and the keys its
+// its records are read, with the text a search looks in and the keys its
 // filters compare; a keystroke or a filter change only picks the rows that
 // pass, from memory. Pills and row buttons are painted by the delegates.
 #pragma once
@@ -27,7 +27,7 @@ struct AccountingCell {
 
 struct AccountingRow {
     std::vector<AccountingCell> cells;
-    QString search;  // lower-cased text a search looks in
+    QString search;  // the text a search looks in, as stored (matched ignoring case)
     QString kind;    // the first filter's key
     QString status;  // the second filter's key
     QVariantList actions; // the row buttons, by action id
@@ -60,8 +60,8 @@ public:
     // and the column) when shown, so a long list formats only what is seen.
     using CellMaker = std::function<AccountingCell(int source, int column)>;
     void setCellMaker(CellMaker maker) { m_maker = std::move(maker); }
-    // Rows whose search text holds `search` (already lower-cased and trimmed)
-    // and whose keys equal the given ones (an empty key passes all).
+    // Rows whose search text holds `search` (trimmed), ignoring case, and
+    // whose keys equal the given ones (an empty key passes all).
     void setFilter(const QString &search, const QString &kind = {}, const QString &status = {});
 
     // The rows made without cells show what the maker gives now (the
