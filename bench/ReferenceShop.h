@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -199,13 +201,41 @@ inline void generate(BenchVault &v, const QString &tenant)
 // a shop made by an older generator is made again.
 inline constexpr char kReferenceShopMarker[] = "/complete-3";
 
+// The folder of the cached reference shop (one per document count).
+inline QString referenceShopFolder()
+{
+    const int documents = referenceDocumentCount();
+    return QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop") +
+           (documents == kDefaultDocuments ? QString() : QStringLiteral("-%1").arg(documents));
+}
+
+// The shop's lists the cases draw on, read from its open vault; then waits
+// for the full check the open started in the background.
+inline void readShopSamples(ReferenceShop &shop)
+{
+    const int documents = referenceDocumentCount();
+    for (const InventoryItem &item : shop.vault->listInventoryItems(shop.tenant, true)) {
+        if (item.variants.isEmpty() && item.bom.isEmpty() && !item.track_serials && shop.products.size() < 500)
+            shop.products.push_back(item);
+    }
+    for (int i = 0; i < kCustomers; i += 97) {
+        Customer c;
+        c.id = customerId(i);
+        c.phone = customerPhone(i);
+        shop.customers.push_back(c);
+    }
+    // Every seventh document is an invoice; this one is among the newest.
+    shop.sampleInvoiceId = QStringLiteral("doc-%1").arg((documents - 4000) / 7 * 7, 6, 10, QLatin1Char('0'));
+    // The cases measure a program past its first seconds: the full check the
+    // open started in the background has finished.
+    shop.vault->waitForBackgroundCheck();
+}
+
 // Opens the cached reference shop, generating it first when there is none.
 inline ReferenceShop openReferenceShop()
 {
     ReferenceShop shop;
-    const int documents = referenceDocumentCount();
-    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop")
-                           + (documents == kDefaultDocuments ? QString() : QStringLiteral("-%1").arg(documents));
+    const QString folder = referenceShopFolder();
     const QString marker = folder + QLatin1String(kReferenceShopMarker);
     const bool cached = QFile::exists(marker);
     if (!cached) QDir(folder).removeRecursively();
@@ -235,21 +265,63 @@ inline ReferenceShop openReferenceShop()
         QFile f(marker);
         f.open(QIODevice::WriteOnly);
     }
-    for (const InventoryItem &item : shop.vault->listInventoryItems(shop.tenant, true)) {
-        if (item.variants.isEmpty() && item.bom.isEmpty() && !item.track_serials && shop.products.size() < 500)
-            shop.products.push_back(item);
+    readShopSamples(shop);
+    return shop;
+}
+
+// The folder of a bench's own copy of the reference shop, for a bench that
+// adds records of its own the other benches must not see: the reference
+// shop's folder with `suffix` ("-books"). The copy is made (the reference
+// shop generated first when there is none) when there is none yet, or when
+// the reference shop was made again after it: its marker file `copyMarker`
+// is written once the caller has added its records (markCopyComplete), and
+// a reference shop's marker newer than it makes the copy again. Nothing
+// holds the reference shop open while it is copied.
+inline QString referenceShopCopy(const QString &suffix, const char *copyMarker)
+{
+    const QString source = referenceShopFolder();
+    const QString folder = source + suffix;
+    {
+        // Makes (or checks) the reference shop, then lets go of it.
+        ReferenceShop plain = openReferenceShop();
+        plain.vault->close();
     }
-    for (int i = 0; i < kCustomers; i += 97) {
-        Customer c;
-        c.id = customerId(i);
-        c.phone = customerPhone(i);
-        shop.customers.push_back(c);
+    const QFileInfo sourceMarker(source + QLatin1String(kReferenceShopMarker));
+    const QFileInfo marker(folder + QLatin1String(copyMarker));
+    if (marker.exists() && marker.lastModified() >= sourceMarker.lastModified()) return folder;
+    std::fprintf(stderr, "Copying the reference shop to %s (once)...\n", qPrintable(folder));
+    QDir(folder).removeRecursively();
+    std::error_code failed;
+    std::filesystem::copy(source.toStdString(), folder.toStdString(), std::filesystem::copy_options::recursive,
+                          failed);
+    if (failed) {
+        std::fprintf(stderr, "cannot copy the reference shop: %s\n", failed.message().c_str());
+        QDir(folder).removeRecursively();
+        std::exit(1);
     }
-    // Every seventh document is an invoice; this one is among the newest.
-    shop.sampleInvoiceId = QStringLiteral("doc-%1").arg((documents - 4000) / 7 * 7, 6, 10, QLatin1Char('0'));
-    // The cases measure a program past its first seconds: the full check the
-    // open started in the background has finished.
-    shop.vault->waitForBackgroundCheck();
+    // The copy carries the reference shop's marker, not its own yet.
+    return folder;
+}
+
+// Says the copy in `folder` holds everything its bench adds.
+inline void markCopyComplete(const QString &folder, const char *copyMarker)
+{
+    QFile f(folder + QLatin1String(copyMarker));
+    f.open(QIODevice::WriteOnly);
+}
+
+// Opens a shop already made in `folder` (a copy of the reference shop).
+inline ReferenceShop openShopAt(const QString &folder)
+{
+    ReferenceShop shop;
+    shop.vault = std::make_unique<BenchVault>();
+    QString error;
+    if (!shop.vault->open(folder, &error)) {
+        std::fprintf(stderr, "cannot open the shop in %s: %s\n", qPrintable(folder), qPrintable(error));
+        std::exit(1);
+    }
+    shop.tenant = shop.vault->currentTenantId();
+    readShopSamples(shop);
     return shop;
 }
 

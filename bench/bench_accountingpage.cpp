@@ -3,26 +3,36 @@
 // offscreen with its real widgets: opening the page, a keystroke in the
 // expenses search to the table repainted, the refresh after a bill is
 // recorded (balances recomputed), after a journal is posted, and when nothing
-// moved, and a journal page read.
+// moved, and a journal page read; and the first switch to the page in the
+// main window over those books. The books are kept in a copy of the
+// reference shop of their own, so the other benchmarks measure the shop as
+// generated.
 #include "BenchPageKit.h"
+#include "GuiTurnProbe.h"
 #include "ReferenceShop.h"
+#include "ShellBenchKit.h"
 #include "records/Accounting.h"
 #include "records/Parties.h"
 
 #include "pages/accounting/AccountingPage.h"
 #include "pages/accounting/AccountingTableModel.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/Glyphs.h"
+#include "uikit/Theme.h"
 #include "vault/WriteScope.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -35,7 +45,30 @@ constexpr int kJournals = 20000;
 constexpr char kBooksMarker[] = "/accounting-books-1";
 
 ReferenceShop *g_shop = nullptr;
-AccountingPage *g_page = nullptr;
+QString g_booksFolder;
+NoQuestions g_questions;
+std::unique_ptr<AccountingPage> g_page;
+
+// Turns the event loop until the page has read all its first show reads.
+void waitUntilComplete(AccountingPage &page)
+{
+    QApplication::processEvents();
+    while (!page.isComplete())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The page the cases after the first switch share, shown over the shop.
+AccountingPage *sharedPage()
+{
+    if (!g_page) {
+        g_page = std::make_unique<AccountingPage>(g_shop->vault.get());
+        g_page->setQuestions(&g_questions);
+        g_page->resize(1440, 900);
+        g_page->show();
+        waitUntilComplete(*g_page);
+    }
+    return g_page.get();
+}
 
 
 QString supplierName(int i)
@@ -79,13 +112,12 @@ ExpenseBill bill(int i, const QDate &date)
     return b;
 }
 
-// Adds the year's books to the cached shop once, in one transaction (each
-// save nests in it).
-void addBooks(ReferenceShop &shop)
+// Adds the year's books to the shop's copy once, in one transaction (each
+// save nests in it), with the session a start of the window finds.
+void addBooks(ReferenceShop &shop, const QString &folder)
 {
-    const QString marker = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop") + QLatin1String(kBooksMarker);
-    if (QFile::exists(marker)) return;
-    std::fprintf(stderr, "Adding the accounting books to the reference shop (once)...\n");
+    if (QFile::exists(folder + QLatin1String(kBooksMarker))) return;
+    std::fprintf(stderr, "Adding the accounting books to the shop's copy (once)...\n");
     BenchVault &v = *shop.vault;
     v.ensureDefaultChartOfAccounts(shop.tenant);
     const QDate today = v.today();
@@ -103,17 +135,21 @@ void addBooks(ReferenceShop &shop)
     for (int i = 0; i < kJournals; ++i)
         if (!v.postJournalEntry(journal(i, today.addDays(-(i % 365))), false)) std::exit(1);
     if (!scope.commit()) std::exit(1);
-    QFile f(marker);
-    f.open(QIODevice::WriteOnly);
+    storeSession(v);
+    markCopyComplete(folder, kBooksMarker);
 }
 
 
+// A second page opened beside the shared one (the vault's reads warm).
 void BM_AccountingPageOpen(benchmark::State &state)
 {
+    sharedPage();
     for (auto _ : state) {
         AccountingPage page(g_shop->vault.get());
         page.resize(1440, 900);
         page.show();
+        // Everything its first show reads, to the table painted complete.
+        waitUntilComplete(page);
         page.expensesTable()->viewport()->repaint();
         benchmark::DoNotOptimize(page.expensesModel()->rowCount());
     }
@@ -121,8 +157,9 @@ void BM_AccountingPageOpen(benchmark::State &state)
 
 void BM_AccountingSearchKeystroke(benchmark::State &state)
 {
-    auto *field = g_page->findChild<QLineEdit *>(QStringLiteral("ExpenseSearch"));
-    QWidget *view = g_page->expensesTable()->viewport();
+    AccountingPage *page = sharedPage();
+    auto *field = page->findChild<QLineEdit *>(QStringLiteral("ExpenseSearch"));
+    QWidget *view = page->expensesTable()->viewport();
     const QString word = QStringLiteral("supplier 123");
     field->clear();
     field->setFocus();
@@ -144,6 +181,7 @@ void BM_AccountingSearchKeystroke(benchmark::State &state)
 // the balances are read again; the journal is not.
 void BM_AccountingRefreshAfterBill(benchmark::State &state)
 {
+    AccountingPage *page = sharedPage();
     int seed = kBills;
     for (auto _ : state) {
         state.PauseTiming();
@@ -154,14 +192,15 @@ void BM_AccountingRefreshAfterBill(benchmark::State &state)
             break;
         }
         state.ResumeTiming();
-        g_page->refresh();
-        g_page->expensesTable()->viewport()->repaint();
+        page->refresh();
+        page->expensesTable()->viewport()->repaint();
     }
 }
 
 // A journal is posted: the journal's newest page and the balances.
 void BM_AccountingRefreshAfterJournal(benchmark::State &state)
 {
+    AccountingPage *page = sharedPage();
     int seed = kJournals;
     for (auto _ : state) {
         state.PauseTiming();
@@ -171,16 +210,17 @@ void BM_AccountingRefreshAfterJournal(benchmark::State &state)
             break;
         }
         state.ResumeTiming();
-        g_page->refresh();
+        page->refresh();
     }
 }
 
 // A change elsewhere (a customer saved): no table of the page moved.
 void BM_AccountingRefreshNothingMoved(benchmark::State &state)
 {
-    g_page->refresh();
+    AccountingPage *page = sharedPage();
+    page->refresh();
     for (auto _ : state)
-        g_page->refresh();
+        page->refresh();
 }
 
 void BM_AccountingJournalPage(benchmark::State &state)
@@ -196,6 +236,43 @@ void BM_AccountingBalances(benchmark::State &state)
         benchmark::DoNotOptimize(g_shop->vault->computeAccountBalances(g_shop->tenant).size());
 }
 
+// The first switch to the page in the main window just built over the
+// books, a second and a half after the window was painted: the window's
+// share and the page's first show, painted.
+void BM_AccountingFirstSwitchInWindow(benchmark::State &state)
+{
+    // The window opens the books itself: the shared vault lets go of them
+    // meanwhile (a folder is open in one vault at a time).
+    g_page.reset();
+    g_shop->vault->close();
+    // After the timed switch, untimed: how long the page took to read the
+    // rest, and the longest the window went without turning its loop
+    // meanwhile (the longest later turn).
+    double completeMs = 0, longestTurnMs = 0;
+    const auto follow = [&](MainWindow &window) {
+        auto *page = window.findChild<AccountingPage *>();
+        if (!page) return;
+        GuiTurnProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.start();
+        while (!page->isComplete())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        completeMs = std::max(completeMs, double(clock.nsecsElapsed()) / 1e6);
+        longestTurnMs = std::max(longestTurnMs, probe.stop());
+    };
+    for (auto _ : state)
+        if (!timeFirstSwitch(state, g_booksFolder, QStringLiteral("accounting"), 1500, follow)) break;
+    state.counters["then_complete_ms"] = completeMs;
+    state.counters["longest_later_turn_ms"] = longestTurnMs;
+    if (!g_shop->vault->open(g_booksFolder)) {
+        std::fprintf(stderr, "cannot reopen the books\n");
+        std::exit(1);
+    }
+    g_shop->vault->waitForBackgroundCheck();
+}
+
+BENCHMARK(BM_AccountingFirstSwitchInWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AccountingPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AccountingSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccountingRefreshAfterBill)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -215,24 +292,18 @@ int main(int argc, char **argv)
     args.push_back(offscreen);
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
+    registerBundledFonts();
+    applyTheme(&app, false);
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
-    addBooks(shop);
+    g_booksFolder = referenceShopCopy(QStringLiteral("-books"), kBooksMarker);
+    ReferenceShop shop = openShopAt(g_booksFolder);
+    addBooks(shop, g_booksFolder);
     g_shop = &shop;
     const QString runStart = shop.vault->clock().nowIso();
-    NoQuestions questions;
+    benchmark::RunSpecifiedBenchmarks();
+    g_page.reset();
     {
-        AccountingPage page(shop.vault.get());
-        page.setQuestions(&questions);
-        page.resize(1440, 900);
-        page.show();
-        QApplication::processEvents();
-        g_page = &page;
-        benchmark::RunSpecifiedBenchmarks();
-        g_page = nullptr;
-    }
-    {
-        // Keep the cached shop at its scale for the next run.
+        // Keep the books' copy at its scale for the next run.
         QMutexLocker lock(&shop.vault->mutex());
         for (const char *sql : {"DELETE FROM expenses_bills WHERE tenant_id = ? AND updated_at >= ?;",
                                 "DELETE FROM journal_entries WHERE tenant_id = ? AND created_at >= ?;"}) {

@@ -6,6 +6,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "ReferenceShop.h"
+#include "ShellBenchKit.h"
 
 #include "shell/SessionLoop.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -50,61 +51,6 @@ void resetPeakResident()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-// Shows the window and lets it paint once.
-void showAndPaint(QWidget &window)
-{
-    window.show();
-    QCoreApplication::processEvents();
-    window.repaint();
-}
-
-// The pages that are built, and a light page under every other key, so
-// navigation covers the real till and measures the shell's share elsewhere.
-ShellSetup benchSetup()
-{
-    ShellSetup setup = defaultShellSetup();
-    setup.startupChecks = false;
-    setup.backgroundStart = false; // no update check: benchmarks stay on this computer
-    setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-    const char *const groups[] = {kGroupDailySales, kGroupDailySales, kGroupDailySales, kGroupDailySales,
-                                  kGroupDailySales, kGroupManagement, kGroupManagement, kGroupManagement,
-                                  kGroupManagement, kGroupManagement, kGroupWorkspace,  kGroupWorkspace,
-                                  kGroupWorkspace};
-    int i = 0;
-    for (const QString &key : shellPageOrder()) {
-        const char *group = groups[i++];
-        const bool built = std::any_of(setup.pages.cbegin(), setup.pages.cend(),
-                                       [&key](const PageEntry &e) { return e.key == key; });
-        if (built) continue;
-        PageEntry entry;
-        entry.key = key;
-        entry.title = key;
-        entry.group = QLatin1String(group);
-        entry.glyph = 0xF200;
-        entry.create = [](const ShellContext &, QWidget *parent) -> QWidget * {
-            auto *page = new QFrame(parent);
-            auto *layout = new QVBoxLayout(page);
-            layout->addWidget(new QLabel(QStringLiteral("Page"), page));
-            return page;
-        };
-        setup.pages.push_back(entry);
-    }
-    return setup;
-}
-
-void storeSession(VaultDatabase &vault)
-{
-    UserProfile owner = vault.loadUserProfile();
-    owner.id = QStringLiteral("bench-owner");
-    owner.tenant_id = vault.currentTenantId();
-    owner.name = QStringLiteral("Bench Owner");
-    owner.role = QStringLiteral("owner");
-    owner.permissions = QStringList{QStringLiteral("*")};
-    vault.saveUserProfile(owner);
-    vault.setAuthToken(QStringLiteral("local-owner-session-bench-owner"));
-    vault.writeSecureValue(QStringLiteral("first_launch_wizard_completed"), QStringLiteral("true"));
 }
 
 // From opening the workspace to the window shown: the vault open (its quick
@@ -260,59 +206,13 @@ void BM_MainWindow_SwitchPage(benchmark::State &state)
     }
 }
 
-// Turns the event loop for `ms` milliseconds: the window up and answering
-// while the operator reaches for the page (its work on workers goes on).
-void windowUpFor(int ms)
-{
-    QElapsedTimer up;
-    up.start();
-    while (up.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// The first switch to page `key` in a window just built over a vault just
-// opened, `upForMs` after the window was painted: what the page reads and
-// lays out when it is first shown. False (with the reason in `state`) when
-// it could not be measured.
-bool timeFirstSwitch(benchmark::State &state, const QString &key, int upForMs)
-{
-    state.PauseTiming();
-    BenchVault vault;
-    if (!vault.open(kFolder)) {
-        state.SkipWithError("cannot open the reference shop");
-        return false;
-    }
-    {
-        MainWindow window(&vault, nullptr, benchSetup());
-        showAndPaint(window);
-        if (window.currentPageKey() == key) {
-            state.SkipWithError("the window opened on this page");
-            return false;
-        }
-        windowUpFor(upForMs);
-        state.ResumeTiming();
-        window.navigateTo(key);
-        QCoreApplication::processEvents();
-        window.repaint();
-        state.PauseTiming();
-        if (window.currentPageKey() != key) {
-            state.SkipWithError("the page did not change");
-            return false;
-        }
-        window.close();
-    }
-    vault.close();
-    state.ResumeTiming();
-    return true;
-}
-
 // The first switch to the till, at once after the window is painted (the
 // catalogue's reading ahead still under way: the till waits for it) and a
 // second and a half later (read by then).
 void BM_MainWindow_FirstSwitchToTill(benchmark::State &state)
 {
     for (auto _ : state)
-        if (!timeFirstSwitch(state, QStringLiteral("pos"), int(state.range(0)))) break;
+        if (!timeFirstSwitch(state, kFolder, QStringLiteral("pos"), int(state.range(0)))) break;
 }
 
 // The first switch to each page of the registry but the one the window
@@ -322,7 +222,7 @@ void BM_MainWindow_FirstSwitchToPage(benchmark::State &state)
     const QString key = shellPageOrder().value(int(state.range(0)));
     state.SetLabel(key.toStdString());
     for (auto _ : state)
-        if (!timeFirstSwitch(state, key, 1500)) break;
+        if (!timeFirstSwitch(state, kFolder, key, 1500)) break;
 }
 
 // A committed sale and the like: the title, shift button, logo, language and

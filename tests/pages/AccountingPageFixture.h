@@ -57,6 +57,17 @@ public:
         m_page->resize(1500, 940);
         m_page->show();
         if (!QTest::qWaitForWindowExposed(m_page.get())) return nullptr;
+        // The first show reads the bills and the balances in the turns after it.
+        if (!QTest::qWaitFor([this] { return m_page->isComplete(); })) return nullptr;
+        return m_page.get();
+    }
+    // Shows the page and returns at once, its first show's later turns to come.
+    AccountingPage *showPage()
+    {
+        m_page = std::make_unique<AccountingPage>(vault());
+        m_page->setQuestions(&questions);
+        m_page->resize(1500, 940);
+        m_page->show();
         return m_page.get();
     }
     void closePage() { m_page.reset(); }
@@ -71,18 +82,19 @@ public:
         return true;
     }
     // Every cell of every table, in the order shown, and the four figures.
-    QStringList shownBooks() const
+    QStringList shownBooks() const { return booksOf(m_page.get()); }
+    static QStringList booksOf(const AccountingPage *page)
     {
         QStringList texts;
-        for (AccountingTableModel *model : {m_page->expensesModel(), m_page->suppliersModel(), m_page->chartModel(),
-                                            m_page->journalModel(), m_page->reconciliationModel()}) {
+        for (AccountingTableModel *model : {page->expensesModel(), page->suppliersModel(), page->chartModel(),
+                                            page->journalModel(), page->reconciliationModel()}) {
             texts << QStringLiteral("-- table");
             for (int r = 0; r < model->rowCount(); ++r)
                 for (int c = 0; c < model->columnCount(); ++c)
                     texts << model->index(r, c).data().toString();
         }
         for (const char *card : {"MonthlyExpensesCard", "UnpaidBillsCard", "LiquidCashCard", "InputVatCard"})
-            texts << kpi(card);
+            texts << kpiOf(page, card);
         return texts;
     }
 
@@ -131,9 +143,10 @@ public:
         clickRowButton(m_page->suppliersTable(), m_page->supplierButtons(), rowOf(m_page->suppliersModel(), name), 6,
                        action);
     }
-    QString kpi(const char *cardName) const
+    QString kpi(const char *cardName) const { return kpiOf(m_page.get(), cardName); }
+    static QString kpiOf(const AccountingPage *page, const char *cardName)
     {
-        QWidget *card = m_page->findChild<QWidget *>(QString::fromLatin1(cardName));
+        QWidget *card = page->findChild<QWidget *>(QString::fromLatin1(cardName));
         if (!card) return QStringLiteral("<no card>");
         QStringList texts;
         for (QLabel *l : card->findChildren<QLabel *>()) texts << l->text();

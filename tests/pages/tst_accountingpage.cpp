@@ -105,6 +105,8 @@ private slots:
     void columnsFitTheirWidestCell();
     void refreshAgreesWithAFreshRead_data();
     void refreshAgreesWithAFreshRead();
+    void firstShowPaintsThenCompletes_data();
+    void firstShowPaintsThenCompletes();
     void migrationStudioEntries_data();
     void migrationStudioEntries();
     void importFromTheStudioRefreshesAndPushes_data();
@@ -1042,6 +1044,88 @@ void TestAccountingPage::refreshAgreesWithAFreshRead()
         QVERIFY(f.openPage());
         QCOMPARE(refreshed, f.shownBooks());
     }
+}
+
+void TestAccountingPage::firstShowPaintsThenCompletes_data()
+{
+    // What happens between the first paint and the bills and balances
+    // coming in; once they are in, the page shows what a page shows that read
+    // everything at once (with the same search typed).
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("search typed") << QStringLiteral("search");
+    QTest::newRow("bill saved") << QStringLiteral("bill");
+    QTest::newRow("hidden and shown again") << QStringLiteral("hidden");
+}
+
+void TestAccountingPage::firstShowPaintsThenCompletes()
+{
+    QFETCH(QString, meanwhile);
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    VaultDatabase *v = f.vault();
+    v->ensureDefaultChartOfAccounts(kTillTenant);
+    Vendor supplier;
+    supplier.name = QStringLiteral("Bidco Ltd");
+    supplier.opening_balance = 1500;
+    QVERIFY(v->saveSupplier(supplier));
+    ExpenseBill power = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 900, "unpaid", 0);
+    power.notes = QStringLiteral("Token meter 0421");
+    power.vendor_name = supplier.name;
+    QVERIFY(v->saveExpenseBill(power, false));
+    QVERIFY(v->saveExpenseBill(paidBill(QStringLiteral("EXP-202612-0002"), QStringLiteral("1000"), 25000, "paid", 25000),
+                               false));
+    JournalEntry opening;
+    opening.entry_date = QStringLiteral("2026-12-01");
+    opening.memo = QStringLiteral("Owner's capital");
+    JournalLine dr, cr;
+    dr.account_code = QStringLiteral("1010");
+    dr.debit = 100000;
+    cr.account_code = QStringLiteral("3000");
+    cr.credit = 100000;
+    opening.lines = {dr, cr};
+    QVERIFY(v->postJournalEntry(opening, false));
+
+    AccountingPage *page = f.showPage();
+    // Painted first with the suppliers and the journal; the bills and the
+    // figures follow.
+    QVERIFY(!page->isComplete());
+    QVERIFY(page->suppliersModel()->rowCount() >= 1);
+    QCOMPARE(page->suppliersModel()->rowCount(), int(v->listVendors(kTillTenant).size()));
+    QCOMPARE(page->journalModel()->rowCount(), 1);
+    QCOMPARE(page->expensesModel()->rowCount(), 0);
+    QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("…")));
+    QVERIFY(!f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES")));
+
+    auto *search = f.find<QLineEdit>(QStringLiteral("ExpenseSearch"));
+    if (meanwhile == QLatin1String("search")) {
+        QTest::keyClicks(search, QStringLiteral("meter"));
+    } else if (meanwhile == QLatin1String("bill")) {
+        ExpenseBill rent = paidBill(QStringLiteral("BILL-202612-0003"), QStringLiteral("1020"), 1200, "unpaid", 0);
+        rent.expense_date = QStringLiteral("2026-12-14");
+        QVERIFY(v->saveExpenseBill(rent, false));
+        // A change reads everything at once.
+        QVERIFY(page->isComplete());
+    } else if (meanwhile == QLatin1String("hidden")) {
+        page->hide();
+        QTest::qWait(200);
+        QCOMPARE(page->expensesModel()->rowCount(), 0);
+        page->show();
+    }
+    QVERIFY(QTest::qWaitFor([page] { return page->isComplete(); }));
+    QCOMPARE(page->expensesModel()->rowCount(),
+             meanwhile == QLatin1String("search") ? 1 : meanwhile == QLatin1String("bill") ? 3 : 2);
+
+    // The same vault read at once by another page.
+    AccountingPage whole(v);
+    whole.setQuestions(&f.questions);
+    whole.findChild<QLineEdit *>(QStringLiteral("ExpenseSearch"))->setText(search->text());
+    whole.refresh();
+    QVERIFY(whole.isComplete());
+    const QStringList books = AccountingPageFixture::booksOf(page);
+    QCOMPARE(books, AccountingPageFixture::booksOf(&whole));
+    QVERIFY(books.contains(QStringLiteral("BILL-202612-0001")));
+    QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES")));
 }
 
 void TestAccountingPage::migrationStudioEntries_data()

@@ -891,10 +891,78 @@ void AccountingPage::onDataChanged()
 void AccountingPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_stale) refresh();
+    if (!m_stale) return;
+    if (!m_everRead)
+        beginFirstShow();
+    else
+        refresh();
+}
+
+void AccountingPage::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_waitingForPaint) return;
+    m_waitingForPaint = false;
+    scheduleNextPart();
+}
+
+void AccountingPage::beginFirstShow()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    // The bills and the balances read every record of a busy year: they
+    // come in the turns after the page is painted, so the page answers at
+    // once. The cards say they are being worked out meanwhile.
+    m_pendingParts = BillsPart | BalancesPart;
+    for (QLabel *value : {m_monthlyExpensesLabel, m_unpaidBillsLabel, m_liquidCashLabel, m_inputVatLabel})
+        value->setText(QStringLiteral("…"));
+    refreshParts(SuppliersPart | JournalPart);
+    m_waitingForPaint = true;
+    // A page that is not painted (covered, or its window not exposed yet)
+    // goes on all the same.
+    QTimer::singleShot(100, this, [this] {
+        if (!m_waitingForPaint) return;
+        m_waitingForPaint = false;
+        scheduleNextPart();
+    });
+}
+
+void AccountingPage::scheduleNextPart()
+{
+    if (m_pendingParts == 0 || m_partQueued) return;
+    m_partQueued = true;
+    // Queued behind what the event loop holds now: the paint and any input
+    // come before the next part.
+    QTimer::singleShot(0, this, [this] {
+        m_partQueued = false;
+        readNextPart();
+    });
+}
+
+void AccountingPage::readNextPart()
+{
+    if (m_pendingParts == 0) return;
+    if (!isVisible() || !m_vault || !m_vault->isOpen()) {
+        // Hidden meanwhile: the rest is read when it is shown again.
+        m_pendingParts = 0;
+        m_stale = true;
+        return;
+    }
+    // The bills first: their table is the first tab.
+    const int part = (m_pendingParts & BillsPart) ? int(BillsPart) : int(BalancesPart);
+    m_pendingParts &= ~part;
+    refreshParts(part);
+    scheduleNextPart();
 }
 
 void AccountingPage::refresh()
+{
+    // Whatever the first show had still to read is read now, with the rest.
+    m_pendingParts = 0;
+    m_waitingForPaint = false;
+    refreshParts(AllParts);
+}
+
+void AccountingPage::refreshParts(int parts)
 {
     if (!m_vault || !m_vault->isOpen()) return;
     m_stale = false;
@@ -906,37 +974,53 @@ void AccountingPage::refresh()
     // A new currency or new rights change every row's text or buttons.
     const bool redo = money != m_currency;
     const bool rights = expenses != m_expensesLevel || vendors != m_vendorsLevel;
+    // Rows already made under the old ones are all made again.
+    if (m_everRead && (redo || rights)) {
+        parts = AllParts;
+        m_pendingParts = 0;
+        m_waitingForPaint = false;
+    }
+    m_everRead = true;
     m_currency = money;
     m_expensesLevel = expenses;
     m_vendorsLevel = vendors;
 
     bool reconciliation = false;
-    const QString bills = m_vault->accountingSourcesStamp(0);
-    const bool billsMoved = redo || rights || bills.isEmpty() || bills != m_billsStamp;
-    if (billsMoved) {
-        m_billsStamp = bills;
-        reloadBills(redo || rights);
-        reconciliation = true;
+    bool billsMoved = false;
+    if (parts & BillsPart) {
+        const QString bills = m_vault->accountingSourcesStamp(0);
+        billsMoved = redo || rights || bills.isEmpty() || bills != m_billsStamp;
+        if (billsMoved) {
+            m_billsStamp = bills;
+            reloadBills(redo || rights);
+            reconciliation = true;
+        }
     }
     // The suppliers are read again when they moved; a bill moves only what
     // they owe.
-    const QString suppliers = m_vault->accountingSourcesStamp(1);
-    if (redo || rights || suppliers.isEmpty() || suppliers != m_suppliersStamp) {
-        m_suppliersStamp = suppliers;
-        reloadSuppliers();
-    } else if (billsMoved) {
-        reloadPayables();
+    if (parts & SuppliersPart) {
+        const QString suppliers = m_vault->accountingSourcesStamp(1);
+        if (redo || rights || suppliers.isEmpty() || suppliers != m_suppliersStamp) {
+            m_suppliersStamp = suppliers;
+            reloadSuppliers();
+        } else if (billsMoved) {
+            reloadPayables();
+        }
     }
-    const QString journal = m_vault->accountingSourcesStamp(2);
-    if (redo || journal.isEmpty() || journal != m_journalStamp) {
-        m_journalStamp = journal;
-        reloadJournal();
+    if (parts & JournalPart) {
+        const QString journal = m_vault->accountingSourcesStamp(2);
+        if (redo || journal.isEmpty() || journal != m_journalStamp) {
+            m_journalStamp = journal;
+            reloadJournal();
+        }
     }
-    const QString balances = m_vault->accountingSourcesStamp(3);
-    if (redo || balances.isEmpty() || balances != m_balancesStamp) {
-        m_balancesStamp = balances;
-        reloadBalances();
-        reconciliation = true;
+    if (parts & BalancesPart) {
+        const QString balances = m_vault->accountingSourcesStamp(3);
+        if (redo || balances.isEmpty() || balances != m_balancesStamp) {
+            m_balancesStamp = balances;
+            reloadBalances();
+            reconciliation = true;
+        }
     }
     if (reconciliation) refreshReconciliationView();
 }

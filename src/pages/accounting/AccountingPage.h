@@ -5,7 +5,9 @@
 //
 // Every table is a view over rows made once per read; a keystroke filters
 // them in memory, and a vault change reloads only the tables whose source
-// tables moved (a hidden page waits until it is shown).
+// tables moved (a hidden page waits until it is shown). The first show
+// paints the suppliers and the journal's newest page at once and reads the
+// bills and the balances in the turns after it, one each.
 #pragma once
 
 #include "records/Accounting.h"
@@ -73,6 +75,10 @@ public:
     SegmentedBar *tabs() const { return m_tabs; }
     const std::vector<ExpenseBill> &bills() const { return m_bills; }
     const std::vector<Vendor> &suppliers() const { return m_suppliers; }
+    // False from the first show until its later turns have read the bills
+    // and the balances (then the page shows all it read), or until it is
+    // hidden before them (then they are read when it is shown again).
+    bool isComplete() const { return m_pendingParts == 0; }
 
     // Dialog builders.
     void openExpenseBillDialog(const ExpenseBill *existing = nullptr, const QString &prefillVendorName = QString(),
@@ -118,6 +124,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -129,6 +136,15 @@ private:
     QWidget *buildReconciliationTab();
     void onDataChanged();
     void showTab(int index);
+
+    // What a refresh reads (of the tables that moved).
+    enum Part { BillsPart = 1, SuppliersPart = 2, JournalPart = 4, BalancesPart = 8, AllParts = 15 };
+    void refreshParts(int parts);
+    // The first show: the quick parts now, the rest in the turns after the
+    // first paint (each its own turn); a refresh meanwhile reads all at once.
+    void beginFirstShow();
+    void scheduleNextPart();
+    void readNextPart();
 
     // `whole`: every row made again (the rights or the currency changed).
     void reloadBills(bool whole);
@@ -165,6 +181,12 @@ private:
     std::function<void()> m_pushAfterImport;
     bool m_stale = false;
     QString m_currency;
+    // The parts the first show has still to read, and whether the next
+    // waits for the page's first paint, or is already queued.
+    int m_pendingParts = 0;
+    bool m_waitingForPaint = false;
+    bool m_partQueued = false;
+    bool m_everRead = false;
 
     // What the tables were made from, and the stamps they were read under.
     std::vector<ExpenseBill> m_bills;
