@@ -1087,13 +1087,10 @@ void TestAccountingPage::firstShowPaintsThenCompletes()
     QVERIFY(v->postJournalEntry(opening, false));
 
     AccountingPage *page = f.showPage();
-    // Painted first with the suppliers and the journal; the bills and the
-    // figures follow.
+    // Painted first; the tables and the figures follow.
     QVERIFY(!page->isComplete());
-    QVERIFY(page->suppliersModel()->rowCount() >= 1);
-    QCOMPARE(page->suppliersModel()->rowCount(), int(v->listVendors(kTillTenant).size()));
-    QCOMPARE(page->journalModel()->rowCount(), 1);
     QCOMPARE(page->expensesModel()->rowCount(), 0);
+    QCOMPARE(page->suppliersModel()->rowCount(), 0);
     QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("…")));
     QVERIFY(!f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES")));
 
@@ -1125,6 +1122,8 @@ void TestAccountingPage::firstShowPaintsThenCompletes()
     const QStringList books = AccountingPageFixture::booksOf(page);
     QCOMPARE(books, AccountingPageFixture::booksOf(&whole));
     QVERIFY(books.contains(QStringLiteral("BILL-202612-0001")));
+    QVERIFY(books.contains(QStringLiteral("Bidco Ltd")));
+    QVERIFY(books.contains(QStringLiteral("Owner's capital")));
     QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES")));
 }
 

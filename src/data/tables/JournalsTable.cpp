@@ -1,6 +1,7 @@
 #include "data/tables/JournalsTable.h"
 
 #include "data/store/SequenceNumbers.h"
+#include "data/tables/TableReads.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,6 +59,11 @@ std::vector<JournalLine> JournalsTable::allLinesReusing(const QString &tenantId,
     }
     SqlStatement q(connection(), "SELECT id, entry_number, lines_enc FROM journal_entries WHERE tenant_id = ?1;");
     q.bind(1, tenantId);
+    // The rows first; the entries not kept are then opened and parsed on a
+    // few threads at once (a busy year's journal holds tens of thousands).
+    std::vector<QString> ids;
+    std::vector<OpenedLines> entries;
+    std::vector<int> toOpen;
     while (q.next()) {
         const QString id = q.text(0);
         if (entryNumbers) entryNumbers->insert(q.text(1));
@@ -69,12 +75,26 @@ std::vector<JournalLine> JournalsTable::allLinesReusing(const QString &tenantId,
         } else {
             entry.sealed = sealed;
             entry.number = q.text(1);
-            const QJsonDocument doc = QJsonDocument::fromJson(open(sealed, sealContext(id)).toUtf8());
+            toOpen.push_back(int(entries.size()));
+        }
+        ids.push_back(id);
+        entries.push_back(std::move(entry));
+    }
+    TableReads(core()).inParallel(int(toOpen.size()), [&](const TableReads::ParallelOpener &opener, int begin,
+                                                          int end) {
+        for (int k = begin; k < end; ++k) {
+            const std::size_t at = std::size_t(toOpen[std::size_t(k)]);
+            OpenedLines &entry = entries[at];
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(opener.openSealed(entry.sealed, sealContext(ids[at])).toUtf8());
             for (const QJsonValue &v : doc.array())
                 entry.lines.push_back(JournalLine::fromJson(v.toObject()));
         }
-        lines.insert(lines.end(), entry.lines.begin(), entry.lines.end());
-        kept.insert(id, std::move(entry));
+    });
+    kept.reserve(int(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        lines.insert(lines.end(), entries[i].lines.begin(), entries[i].lines.end());
+        kept.insert(ids[i], std::move(entries[i]));
     }
     opened = std::move(kept);
     return lines;

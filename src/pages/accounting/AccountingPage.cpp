@@ -910,12 +910,14 @@ void AccountingPage::beginFirstShow()
 {
     if (!m_vault || !m_vault->isOpen()) return;
     // The bills and the balances read every record of a busy year: they
-    // come in the turns after the page is painted, so the page answers at
-    // once. The cards say they are being worked out meanwhile.
-    m_pendingParts = BillsPart | BalancesPart;
+    // come in the turns after the page is painted, with the suppliers and
+    // the journal (on tabs not shown yet), so the page answers at once. The
+    // cards say they are being worked out meanwhile.
+    m_pendingParts = AllParts;
     for (QLabel *value : {m_monthlyExpensesLabel, m_unpaidBillsLabel, m_liquidCashLabel, m_inputVatLabel})
         value->setText(QStringLiteral("…"));
-    refreshParts(SuppliersPart | JournalPart);
+    // The currency and the rights the rows are made under.
+    refreshParts(0);
     m_waitingForPaint = true;
     // A page that is not painted (covered, or its window not exposed yet)
     // goes on all the same.
@@ -947,8 +949,11 @@ void AccountingPage::readNextPart()
         m_stale = true;
         return;
     }
-    // The bills first: their table is the first tab.
-    const int part = (m_pendingParts & BillsPart) ? int(BillsPart) : int(BalancesPart);
+    // The bills first (their table is the first tab), then the suppliers
+    // and the journal together (each a short read), then the balances.
+    const int part = (m_pendingParts & BillsPart)                        ? int(BillsPart)
+                     : (m_pendingParts & (SuppliersPart | JournalPart)) ? m_pendingParts & (SuppliersPart | JournalPart)
+                                                                        : int(BalancesPart);
     m_pendingParts &= ~part;
     refreshParts(part);
     scheduleNextPart();

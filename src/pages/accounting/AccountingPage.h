@@ -6,8 +6,8 @@
 // Every table is a view over rows made once per read; a keystroke filters
 // them in memory, and a vault change reloads only the tables whose source
 // tables moved (a hidden page waits until it is shown). The first show
-// paints the suppliers and the journal's newest page at once and reads the
-// bills and the balances in the turns after it, one each.
+// paints at once and reads in the turns after it: the bills, then the
+// suppliers with the journal's newest page, then the balances.
 #pragma once
 
 #include "records/Accounting.h"
@@ -75,9 +75,10 @@ public:
     SegmentedBar *tabs() const { return m_tabs; }
     const std::vector<ExpenseBill> &bills() const { return m_bills; }
     const std::vector<Vendor> &suppliers() const { return m_suppliers; }
-    // False from the first show until its later turns have read the bills
-    // and the balances (then the page shows all it read), or until it is
-    // hidden before them (then they are read when it is shown again).
+    // False from the first show until its later turns have read the bills,
+    // the suppliers, the journal and the balances (then the page shows all
+    // it read), or until it is hidden before them (then they are read when
+    // it is shown again).
     bool isComplete() const { return m_pendingParts == 0; }
 
     // Dialog builders.
@@ -140,7 +141,7 @@ private:
     // What a refresh reads (of the tables that moved).
     enum Part { BillsPart = 1, SuppliersPart = 2, JournalPart = 4, BalancesPart = 8, AllParts = 15 };
     void refreshParts(int parts);
-    // The first show: the quick parts now, the rest in the turns after the
+    // The first show: nothing read now, the parts in the turns after the
     // first paint (each its own turn); a refresh meanwhile reads all at once.
     void beginFirstShow();
     void scheduleNextPart();
