@@ -13,6 +13,7 @@
 #include "records/SalesSideModules.h"
 #include "records/StatementLine.h"
 #include "records/StockModules.h"
+#include "vault/WriteScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,6 +111,7 @@ private slots:
     void postingCodeForPaymentMethod();
     void emptyTenantGivesNoAccounts();
     void settledAccountReadsZero();
+    void longJournalPostsEveryLine();
     void offsetsPostOnce_data();
     void offsetsPostOnce();
     void runningTotalsFollowEveryWrite();
@@ -512,6 +514,51 @@ void TestAccountBalances::settledAccountReadsZero()
         QCOMPARE(QLocale(QLocale::English).toString(a.balance, 'f', 2), QStringLiteral("0.00"));
     }
     QVERIFY(seen);
+}
+
+// A journal long enough to be opened on several threads: every entry's
+// lines post once, after an entry is added (the rest kept from the last
+// read) and when read from nothing.
+void TestAccountBalances::longJournalPostsEveryLine()
+{
+    const QString t = tenant();
+    const auto journal = [&](double amount) {
+        JournalEntry e;
+        e.tenant_id = t;
+        e.entry_date = QStringLiteral("2026-12-01");
+        JournalLine dr;
+        dr.account_code = QStringLiteral("6600");
+        dr.debit = amount;
+        JournalLine cr;
+        cr.account_code = QStringLiteral("1000");
+        cr.credit = amount;
+        e.lines = {dr, cr};
+        return vault()->postJournalEntry(e, false);
+    };
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : vault()->computeAccountBalances(t))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return -1.0;
+    };
+    constexpr int kEntries = 1500;
+    {
+        WriteScope scope(*vault());
+        QVERIFY(scope.began());
+        for (int i = 1; i <= kEntries; ++i)
+            QVERIFY(journal(i));
+        QVERIFY(scope.commit());
+    }
+    const double sum = double(kEntries) * (kEntries + 1) / 2;
+    QCOMPARE(balance("6600"), sum);
+    QCOMPARE(balance("1000"), -sum);
+    QVERIFY(journal(0.5));
+    QCOMPARE(balance("6600"), sum + 0.5);
+    QCOMPARE(balance("1000"), -sum - 0.5);
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(kNow);
+    QCOMPARE(balance("6600"), sum + 0.5);
+    QCOMPARE(balance("1000"), -sum - 0.5);
 }
 
 void TestAccountBalances::emptyTenantGivesNoAccounts()
