@@ -5,6 +5,7 @@
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -528,6 +529,14 @@ protected:
 } // namespace
 
 SmoothStackedWidget::SmoothStackedWidget(QWidget *parent) : QStackedWidget(parent) {}
+
+QSize SmoothStackedWidget::sizeHint() const
+{
+    QLayout *pages = layout();
+    if (m_hintAsksPageHeights || !pages) return QStackedWidget::sizeHint();
+    const QMargins margins = contentsMargins();
+    return pages->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
 
 void SmoothStackedWidget::fadeToIndex(int index)
 {

@@ -114,6 +114,12 @@ public:
     // laying out the page shown does not measure every page behind it.
     void setHeightFollowsPages(bool follows) { m_heightFollowsPages = follows; }
     bool hasHeightForWidth() const override { return m_heightFollowsPages && QStackedWidget::hasHeightForWidth(); }
+    // A stack whose size hint only needs its pages' own hints (the window's
+    // page area, which takes whatever room is left) sets this false: its
+    // layout would otherwise ask every page for its height at the stack's
+    // width each time the hint is taken again, after every switch.
+    void setHintAsksPageHeights(bool asks) { m_hintAsksPageHeights = asks; }
+    QSize sizeHint() const override;
 
 public slots:
     void fadeToIndex(int index);
@@ -121,6 +127,7 @@ public slots:
 private:
     bool m_fading = false;
     bool m_heightFollowsPages = true;
+    bool m_hintAsksPageHeights = true;
 };
 
 } // namespace solvanta

@@ -187,6 +187,23 @@ private slots:
         for (QLabel *l : owedCard->findChildren<QLabel *>())
             shown = shown || l->text() == QStringLiteral("KES 750.00");
         QVERIFY(shown);
+
+        // A customer saved while nothing is searched is found by the next
+        // search, and one renamed during a search is matched by the new name.
+        Customer added = f.addCustomer(QStringLiteral("c4"), QStringLiteral("Baraka Motors"),
+                                       QStringLiteral("0733 444 555"));
+        QCOMPARE(f.directory()->rowCount(), 4);
+        QTest::keyClicks(search, QStringLiteral("BARAKA"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Baraka Motors")});
+        added.name = QStringLiteral("Baraka Auto Spares");
+        QVERIFY(f.vault()->saveCustomer(added, false));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Baraka Auto Spares")});
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("motors"));
+        QCOMPARE(f.directory()->rowCount(), 0);
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("spares"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Baraka Auto Spares")});
     }
 
     void builtInRoles_data()

@@ -132,6 +132,50 @@ private slots:
         QCOMPARE(stack->currentIndex() == 1, listed.isEmpty());
     }
 
+    // A product edited while the list is searched, or before a search, is
+    // matched by what it has now: its batch and its variants' codes.
+    void searchFollowsAnEditedProduct_data()
+    {
+        QTest::addColumn<bool>("searchingWhileEdited");
+        QTest::addRow("edited during a search") << true;
+        QTest::addRow("edited before a search") << false;
+    }
+    void searchFollowsAnEditedProduct()
+    {
+        QFETCH(bool, searchingWhileEdited);
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        seedFilterShop(f);
+        QVERIFY(f.openPage());
+        auto *search = f.find<QLineEdit>(QStringLiteral("InventorySearch"));
+        if (searchingWhileEdited) {
+            QTest::keyClicks(search, QStringLiteral("lot"));
+            QCOMPARE(f.listedNames(), QStringList{QStringLiteral("Milk 500ml")});
+        }
+        InventoryItem milk = f.stored(QStringLiteral("p-milk"));
+        milk.batch_number = QStringLiteral("LOT91");
+        QVERIFY(f.save(milk));
+        InventoryItem shirt = f.stored(QStringLiteral("p-shirt"));
+        QVERIFY(!shirt.variants.isEmpty());
+        shirt.variants[0].sku = QStringLiteral("TEE-S");
+        shirt.batch_number = QStringLiteral("LOT12");
+        QVERIFY(f.save(shirt));
+        if (searchingWhileEdited)
+            QCOMPARE(f.listedNames(), (QStringList{QStringLiteral("Milk 500ml"), QStringLiteral("Shirt")}));
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("lot77"));
+        QCOMPARE(f.listedNames(), QStringList{});
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("LOT91"));
+        QCOMPARE(f.listedNames(), QStringList{QStringLiteral("Milk 500ml")});
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("tee-s"));
+        QCOMPARE(f.listedNames(), QStringList{QStringLiteral("Shirt")});
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("shirt-s"));
+        QCOMPARE(f.listedNames(), QStringList{});
+    }
+
     void rowTexts()
     {
         InventoryPageFixture f;

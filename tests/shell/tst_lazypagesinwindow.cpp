@@ -121,6 +121,8 @@ private slots:
     void windowActionBeforeFirstShowReachesThePage();
     void pageShownAfterAnotherFadeKnowsItsSize_data();
     void pageShownAfterAnotherFadeKnowsItsSize();
+    void everyPageFillsTheRoomBelowTheTopBar_data();
+    void everyPageFillsTheRoomBelowTheTopBar();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -278,6 +280,49 @@ void TestLazyPagesInWindow::pageShownAfterAnotherFadeKnowsItsSize()
         QCOMPARE(log.lastSize.value(w), w->size());
     }
     QVERIFY(shown > 10);
+}
+
+void TestLazyPagesInWindow::everyPageFillsTheRoomBelowTheTopBar_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::newRow("desktop") << QSize(1360, 860);
+    QTest::newRow("smallest window") << QSize(1060, 680);
+}
+
+// Whatever each page would ask for its content, the page shown takes the
+// whole room between the top bar and the window's bottom, and no more.
+void TestLazyPagesInWindow::everyPageFillsTheRoomBelowTheTopBar()
+{
+    QFETCH(QSize, windowSize);
+    m_window->resize(windowSize);
+    auto *stack = m_window->findChild<SmoothStackedWidget *>(QStringLiteral("PageStack"));
+    auto *topBar = m_window->findChild<QWidget *>(QStringLiteral("TopBar"));
+    QVERIFY(stack);
+    QVERIFY(topBar);
+    QWidget *content = stack->parentWidget();
+    int pages = 0;
+    for (const QString &key : shellPageOrder()) {
+        QWidget *page = m_window->page(key);
+        SidebarNavItem *entry = m_window->navItem(key);
+        if (!page || !entry || !entry->isVisibleTo(m_window.get())) continue;
+        m_window->navigateTo(key);
+        QCOMPARE(m_window->currentPageKey(), key);
+        QTRY_VERIFY(!stack->isFading());
+        QCoreApplication::processEvents();
+        const QString where = key + QStringLiteral(": stack %1,%2 %3x%4 in %5x%6")
+                                        .arg(stack->x())
+                                        .arg(stack->y())
+                                        .arg(stack->width())
+                                        .arg(stack->height())
+                                        .arg(content->width())
+                                        .arg(content->height());
+        QVERIFY2(stack->geometry().top() == topBar->geometry().bottom() + 1, qPrintable(where));
+        QVERIFY2(stack->geometry().bottom() == content->height() - 1, qPrintable(where));
+        QVERIFY2(stack->width() == content->width(), qPrintable(where));
+        QCOMPARE(page->geometry(), stack->contentsRect());
+        ++pages;
+    }
+    QVERIFY(pages > 10);
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)

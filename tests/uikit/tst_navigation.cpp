@@ -8,6 +8,7 @@
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace solvanta;
@@ -112,6 +113,28 @@ struct StackWindow {
         layout->addWidget(stack);
         window.resize(780, 420);
     }
+};
+
+// A page whose height depends on its width; counts the times it is asked.
+class HeightForWidthPage : public QWidget {
+public:
+    HeightForWidthPage(const QSize &hint, int area) : m_hint(hint), m_area(area)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    mutable int asked = 0;
+    QSize sizeHint() const override { return m_hint; }
+    int heightForWidth(int width) const override
+    {
+        ++asked;
+        return m_area / std::max(width, 1);
+    }
+
+private:
+    QSize m_hint;
+    int m_area;
 };
 
 QPropertyAnimation *pageFade(QWidget *page)
@@ -454,6 +477,46 @@ private slots:
         QCOMPARE(note->sizes.last(), note->size());
         QCOMPARE(note->size(), noteSize);
         QCOMPARE(grid->columnCount(), 4);
+    }
+
+    // A stack's size hint asks each page for its height at the stack's width,
+    // unless told not to: then it is the largest of the pages' own hints and
+    // no page is asked, whether or not the stack follows its pages' heights.
+    void stackSizeHint_data()
+    {
+        QTest::addColumn<bool>("follows");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QSize>("hint");
+        QTest::addColumn<bool>("pagesAsked");
+        // The pages' hints are 300x80 and 500x60; at 500 wide their heights are 120 and 40.
+        QTest::newRow("follows its pages") << true << true << QSize(500, 120) << true;
+        QTest::newRow("takes the room given") << false << true << QSize(500, 120) << true;
+        QTest::newRow("takes the room given, hint from the pages' hints") << false << false << QSize(500, 80)
+                                                                          << false;
+    }
+
+    void stackSizeHint()
+    {
+        QFETCH(bool, follows);
+        QFETCH(bool, asks);
+        QFETCH(QSize, hint);
+        QFETCH(bool, pagesAsked);
+        SmoothStackedWidget stack;
+        stack.setHeightFollowsPages(follows);
+        stack.setHintAsksPageHeights(asks);
+        auto *shown = new HeightForWidthPage(QSize(300, 80), 60000);
+        auto *hidden = new HeightForWidthPage(QSize(500, 60), 20000);
+        stack.addWidget(shown);
+        stack.addWidget(hidden);
+        QCOMPARE(stack.hasHeightForWidth(), follows);
+        QCOMPARE(stack.sizeHint(), hint);
+        QCOMPARE(shown->asked > 0, pagesAsked);
+        QCOMPARE(hidden->asked > 0, pagesAsked);
+        // Switching pages asks for the hint again: still no page asked.
+        shown->asked = hidden->asked = 0;
+        stack.setCurrentIndex(1);
+        QCOMPARE(stack.sizeHint(), hint);
+        QCOMPARE(hidden->asked > 0, pagesAsked);
     }
 
     // What is on screen while a page fades in: the page over what is behind

@@ -44,15 +44,22 @@ bool CustomerDirectoryModel::setCustomers(std::vector<Customer> customers, std::
     m_balances = std::move(balances);
     m_currency = currency;
     m_search.clear();
-    m_search.reserve(m_customers.size());
-    for (const Customer &c : m_customers)
-        m_search.push_back(
-            (c.name + QChar(0x1F) + c.phone + QChar(0x1F) + c.email + QChar(0x1F) + c.tax_id).toLower());
+    indexSearchTexts();
     m_visible.clear();
     for (int i = 0; i < int(m_customers.size()); ++i)
         if (accepts(i)) m_visible.push_back(i);
     endResetModel();
     return true;
+}
+
+void CustomerDirectoryModel::indexSearchTexts()
+{
+    if (m_query.isEmpty() || m_search.size() == m_customers.size()) return;
+    m_search.clear();
+    m_search.reserve(m_customers.size());
+    for (const Customer &c : m_customers)
+        m_search.push_back(
+            (c.name + QChar(0x1F) + c.phone + QChar(0x1F) + c.email + QChar(0x1F) + c.tax_id).toLower());
 }
 
 void CustomerDirectoryModel::setCanMessage(bool canMessage)
@@ -91,6 +98,7 @@ bool CustomerDirectoryModel::accepts(int at) const
 
 void CustomerDirectoryModel::applyFilter()
 {
+    indexSearchTexts();
     beginResetModel();
     m_visible.clear();
     for (int i = 0; i < int(m_customers.size()); ++i)

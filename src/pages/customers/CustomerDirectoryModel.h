@@ -57,11 +57,14 @@ public:
 
 private:
     void applyFilter();
+    // The search texts are made when a search first needs them, not each
+    // time the list is read: most reads of the directory search nothing.
+    void indexSearchTexts();
     bool accepts(int at) const;
 
     std::vector<Customer> m_customers;
     std::vector<double> m_balances;
-    std::vector<QString> m_search; // lower-cased name, phone, e-mail and PIN, by customer
+    std::vector<QString> m_search; // lower-cased name, phone, e-mail and PIN, by customer (empty until searched)
     std::vector<int> m_visible;
     QString m_currency = QStringLiteral("KES");
     QString m_query;

@@ -99,15 +99,28 @@ bool InventoryModel::categoriesDiffer(const std::vector<InventoryCategory> &cate
 void InventoryModel::fillRow(Row &row) const
 {
     const InventoryItem &item = *row.item;
-    row.ownText = item.batch_number.toLower() + kFieldSeparator + categoryLabel(item.category_id).toLower();
+    row.ownText.clear();
     row.variantText.clear();
-    for (const ProductVariant &v : item.variants) {
-        for (const QString *field : {&v.name, &v.sku, &v.barcode}) {
-            row.variantText += field->toLower();
-            row.variantText += kFieldSeparator;
-        }
-    }
+    row.searchable = false;
     row.expiryDays = item.hasValidExpiry() ? item.daysUntilExpiry(m_today) : kNoExpiry;
+}
+
+void InventoryModel::makeSearchable()
+{
+    if (m_search.isEmpty()) return;
+    for (Row &row : m_rows) {
+        if (row.searchable) continue;
+        const InventoryItem &item = *row.item;
+        row.ownText = item.batch_number.toLower() + kFieldSeparator + categoryLabel(item.category_id).toLower();
+        row.variantText.clear();
+        for (const ProductVariant &v : item.variants) {
+            for (const QString *field : {&v.name, &v.sku, &v.barcode}) {
+                row.variantText += field->toLower();
+                row.variantText += kFieldSeparator;
+            }
+        }
+        row.searchable = true;
+    }
 }
 
 int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapshot,
@@ -168,6 +181,7 @@ int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
         m_rows.push_back(std::move(row));
     }
     m_icons.clear();
+    makeSearchable();
     m_visible = catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
     endResetModel();
     return -1;
@@ -213,6 +227,7 @@ bool InventoryModel::accepts(const Row &row) const
 
 void InventoryModel::applyFilter()
 {
+    makeSearchable();
     std::vector<int> next =
         catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
     if (next == m_visible) return;

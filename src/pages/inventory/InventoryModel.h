@@ -81,10 +81,14 @@ private:
         std::size_t at = 0;
         QString ownText;    // lowered batch and category label
         QString variantText; // lowered variant names, SKUs and barcodes
+        bool searchable = false; // the two texts above are made
         QString bin;
         int expiryDays = 999999; // 999999: no valid expiry date
     };
     void fillRow(Row &row) const;
+    // The rows' search texts are made when a search first needs them, not
+    // each time the catalogue is read: most reads of the list search nothing.
+    void makeSearchable();
     bool accepts(const Row &row) const;
     void applyFilter();
     QString categoryLabel(const QString &categoryId) const;

@@ -122,6 +122,7 @@ void MainWindow::buildFrame()
     m_stack = new SmoothStackedWidget(content);
     m_stack->setObjectName(QStringLiteral("PageStack"));
     m_stack->setHeightFollowsPages(false);
+    m_stack->setHintAsksPageHeights(false);
     contentLayout->addWidget(m_stack, 1);
 
     root->addWidget(sidebar, 0);
