@@ -161,7 +161,7 @@ void BM_StaffPageOpen(benchmark::State &state)
         page.resize(1440, 900);
         page.show();
         page.table(StaffPage::Directory)->viewport()->repaint();
-        benchmark::DoNotOptimize(page.model(StaffPage::Shifts)->rowCount());
+        benchmark::DoNotOptimize(page.model(StaffPage::Directory)->rowCount());
     }
 }
 

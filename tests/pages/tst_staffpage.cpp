@@ -102,6 +102,8 @@ private slots:
     void remittanceStudioShowsTheDueItPosts();
     void teamPrintSheet_data();
     void teamPrintSheet();
+    void segmentShownLaterFollowsTheRights_data();
+    void segmentShownLaterFollowsTheRights();
 };
 
 void TestStaffPage::directoryAndFigures()
@@ -773,6 +775,119 @@ void TestStaffPage::teamPrintSheet()
         const CredentialVerification v = verifyCredential(m.card_serial, f.vault());
         QVERIFY2(m.status != QLatin1String("active") || v.verdict == Verified, qPrintable(v.headline));
     }
+}
+
+// A segment first shown after the operator's rights changed (the page
+// showing the directory meanwhile) shows its records and the buttons those
+// rights allow, and follows the rights when they change again.
+void TestStaffPage::segmentShownLaterFollowsTheRights_data()
+{
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("firstCell"); // empty: the roles editor
+
+    QTest::newRow("shifts, full access") << int(StaffPage::Shifts) << QStringLiteral("staff.attendance")
+                                         << int(FullAccess) << QStringLiteral("  Clock In Team Member") << true
+                                         << QStringLiteral("Amina Otieno");
+    QTest::newRow("shifts, view only") << int(StaffPage::Shifts) << QStringLiteral("staff.attendance") << int(ViewOnly)
+                                       << QStringLiteral("  Shift Cash-Count Sheet (CSH-CNT)") << false
+                                       << QStringLiteral("Amina Otieno");
+    QTest::newRow("tasks, view only") << int(StaffPage::Tasks) << QStringLiteral("staff.tasks") << int(ViewOnly)
+                                      << QStringLiteral("  Assign Task") << false
+                                      << QStringLiteral("Restock the shelves");
+    QTest::newRow("tasks, view only reads the welfare book")
+        << int(StaffPage::Tasks) << QStringLiteral("staff.tasks") << int(ViewOnly)
+        << QStringLiteral("  Welfare && Chama Shares (CHM)") << true << QStringLiteral("Restock the shelves");
+    QTest::newRow("payroll, view only") << int(StaffPage::Payroll) << QStringLiteral("staff.payroll") << int(ViewOnly)
+                                        << QStringLiteral("  Record Salary Payment") << false
+                                        << QStringLiteral("2026-02");
+    QTest::newRow("roles, view only") << int(StaffPage::Roles) << QStringLiteral("staff.roles") << int(ViewOnly)
+                                      << QStringLiteral(" + New Role") << false << QString();
+}
+
+void TestStaffPage::segmentShownLaterFollowsTheRights()
+{
+    QFETCH(int, segment);
+    QFETCH(QString, key);
+    QFETCH(int, level);
+    QFETCH(QString, button);
+    QFETCH(bool, enabled);
+    QFETCH(QString, firstCell);
+
+    StaffPageFixture f;
+    QVERIFY(f.opened);
+    const StaffMember amina = teamMember(QStringLiteral("m-1"), QStringLiteral("Amina Otieno"));
+    QVERIFY(f.save(amina));
+    AttendanceRecord shift;
+    shift.id = QStringLiteral("a-1");
+    shift.tenant_id = kTillTenant;
+    shift.staff_member_id = amina.id;
+    shift.staff_name = amina.name;
+    shift.check_in = QStringLiteral("2026-03-10T07:00:00Z");
+    QVERIFY(f.vault()->saveAttendance(shift, false));
+    StaffTask task;
+    task.id = QStringLiteral("t-1");
+    task.tenant_id = kTillTenant;
+    task.staff_member_id = amina.id;
+    task.staff_name = amina.name;
+    task.title = QStringLiteral("Restock the shelves");
+    task.due_date = QStringLiteral("2026-03-11T09:00:00Z");
+    QVERIFY(f.vault()->saveStaffTask(task, false));
+    PayrollPayment pay;
+    pay.id = QStringLiteral("p-1");
+    pay.tenant_id = kTillTenant;
+    pay.staff_member_id = amina.id;
+    pay.staff_name = amina.name;
+    pay.pay_period = QStringLiteral("2026-02");
+    pay.net_pay = 30000;
+    QVERIFY(f.vault()->savePayrollPayment(pay, false));
+
+    QVERIFY(f.openPage());
+    SegmentedBar *bar = f.page()->segmentBar();
+    QCOMPARE(bar->currentIndex(), int(StaffPage::Directory));
+    // The owner previews a role that holds every right but this one's level.
+    PermissionMap map = uniformPermissionMap(FullAccess);
+    setPermissionLevel(map, key, level, true);
+    StaffRole role;
+    role.id = QStringLiteral("r-preview");
+    role.tenant_id = kTillTenant;
+    role.name = QStringLiteral("Preview");
+    role.permissions_json = permissionMapToJson(map);
+    QVERIFY(f.vault()->saveRole(role, false));
+    f.vault()->setActiveRoleOverride(role.id);
+    QCOMPARE(permissionLevel(f.vault()->currentPermissions(), key), level);
+
+    bar->setCurrentIndex(segment);
+    QPushButton *b = buttonIn(f.page(), button);
+    QVERIFY(b);
+    QTRY_VERIFY(b->isVisible());
+    QCOMPARE(b->isEnabled(), enabled);
+    const auto rowButtonEnabled = [&f, segment] {
+        return f.page()->model(StaffPage::Segment(segment))->cell(0, 4).buttons.value(0).toMap().value(
+            QStringLiteral("enabled")).toBool();
+    };
+    if (firstCell.isEmpty()) {
+        // The roles editor lists the roles, the preview among them.
+        QListWidget *roles = f.page()->roleList();
+        QVERIFY(roles->isVisible());
+        QVERIFY(!roles->findItems(role.name, Qt::MatchExactly).isEmpty());
+        QVERIFY(!f.page()->matrix()->editable());
+    } else {
+        QCOMPARE(f.page()->model(StaffPage::Segment(segment))->rowCount(), 1);
+        QCOMPARE(f.cell(StaffPage::Segment(segment), 0, 0), firstCell);
+        QVERIFY(f.page()->table(StaffPage::Segment(segment))->isVisible());
+        // The open shift's Clock Out and the open task's Mark Done follow the rights too.
+        if (segment == StaffPage::Shifts || segment == StaffPage::Tasks)
+            QCOMPARE(rowButtonEnabled(), level == FullAccess);
+    }
+
+    // Back to the owner's own rights: the segment, built by now, follows them.
+    f.vault()->setActiveRoleOverride(QString());
+    QVERIFY(b->isEnabled());
+    if (segment == StaffPage::Shifts || segment == StaffPage::Tasks) QVERIFY(rowButtonEnabled());
 }
 
 #include "tst_staffpage.moc"

@@ -8,7 +8,9 @@
 #include "pages/hub/IndustryHubPage.h"
 #include "pages/hub/IndustryModules.h"
 #include "pages/settings/SettingsPage.h"
+#include "pages/staff/StaffDelegates.h"
 #include "pages/staff/StaffPage.h"
+#include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
 #include "records/access/Permissions.h"
 #include "records/access/RoleTemplates.h"
@@ -123,6 +125,7 @@ private slots:
     void pageShownAfterAnotherFadeKnowsItsSize();
     void everyPageFillsTheRoomBelowTheTopBar_data();
     void everyPageFillsTheRoomBelowTheTopBar();
+    void teamSegmentShownLaterShowsItsRowsAndActs();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -323,6 +326,71 @@ void TestLazyPagesInWindow::everyPageFillsTheRoomBelowTheTopBar()
         ++pages;
     }
     QVERIFY(pages > 10);
+}
+
+// The team page's segments behind the first are built when first shown: one
+// shown in the window tells each of its widgets its size, shows its rows, and
+// a row's button acts on its record.
+void TestLazyPagesInWindow::teamSegmentShownLaterShowsItsRowsAndActs()
+{
+    StaffTask task;
+    task.id = QStringLiteral("t-restock");
+    task.tenant_id = vault()->currentTenantId();
+    task.staff_name = QStringLiteral("Wanjiru Kamau");
+    task.title = QStringLiteral("Restock the shelves");
+    task.due_date = QStringLiteral("2026-03-11T09:00:00Z");
+    QVERIFY(vault()->saveStaffTask(task, false));
+    auto *staff = qobject_cast<StaffPage *>(m_window->page(QStringLiteral("staff")));
+    QVERIFY(staff);
+    m_window->navigateTo(QStringLiteral("staff"));
+    QTRY_VERIFY(staff->isVisible());
+    auto *windowStack = m_window->findChild<SmoothStackedWidget *>();
+    QVERIFY(windowStack);
+    QTRY_VERIFY(!windowStack->isFading());
+    QCOMPARE(staff->segmentBar()->currentIndex(), int(StaffPage::Directory));
+    QCOMPARE(staff->kpiValue(2)->text(), QStringLiteral("1"));
+
+    ResizeLog log;
+    qApp->installEventFilter(&log);
+    staff->segmentBar()->setCurrentIndex(StaffPage::Tasks);
+    m_window->repaint();
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&log);
+    QTableView *view = staff->table(StaffPage::Tasks);
+    QVERIFY(view->isVisible());
+    QVERIFY(showsText(staff, QStringLiteral("Restock the shelves")));
+    // The segment: the table's ancestor that sits in the page's segment stack.
+    QWidget *segment = view;
+    while (segment->parentWidget() && !qobject_cast<SmoothStackedWidget *>(segment->parentWidget()))
+        segment = segment->parentWidget();
+    QVERIFY(segment->parentWidget());
+    int shown = 0;
+    for (QWidget *w : segment->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow()) continue;
+        ++shown;
+        QVERIFY2(log.lastSize.contains(w), qPrintable(QStringLiteral("%1 (%2) was never told its size")
+                                                          .arg(QString::fromLatin1(w->metaObject()->className()),
+                                                               w->objectName())));
+        // A view's viewport is told the size its scroll bars leave it.
+        QVERIFY2(log.lastSize.value(w) == w->size(),
+                 qPrintable(QStringLiteral("%1 (%2 in %3) was last told another size")
+                                .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                     QString::fromLatin1(w->parentWidget()->metaObject()->className()))));
+    }
+    QVERIFY(shown > 5);
+    QPushButton *assign = nullptr;
+    for (QPushButton *b : segment->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("  Assign Task")) assign = b;
+    QVERIFY(assign && assign->isVisible() && assign->isEnabled());
+
+    // The open task's Mark Done completes it.
+    const QModelIndex done = view->model()->index(0, 4);
+    const QRect rect = staff->buttons(StaffPage::Tasks)->buttonRect(view->visualRect(done), done, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    const std::vector<StaffTask> tasks = vault()->listStaffTasks(vault()->currentTenantId());
+    QCOMPARE(int(tasks.size()), 1);
+    QCOMPARE(tasks.front().status, QStringLiteral("completed"));
+    QCOMPARE(staff->kpiValue(2)->text(), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)

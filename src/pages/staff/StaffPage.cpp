@@ -19,7 +19,10 @@
 #include "uikit/SharedWidgets.h"
 
 #include <QHash>
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,6 +37,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -186,6 +190,20 @@ StaffPage::StaffPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent), m
         buildPage();
         reloadRoles(QString());
         applyPermissions();
+        // The segments behind the one shown are built a moment later, one at
+        // a time, while the operator looks at the page.
+        m_laterSegments->start();
+    });
+    m_laterSegments = new QTimer(this);
+    m_laterSegments->setSingleShot(true);
+    m_laterSegments->setInterval(kLaterSegmentMs);
+    connect(m_laterSegments, &QTimer::timeout, this, [this] {
+        for (WhenShown *segment : m_segmentWidgets)
+            if (segment && segment->owed()) {
+                segment->settle();
+                m_laterSegments->start();
+                return;
+            }
     });
     if (m_vault) {
         connect(m_vault, &VaultDatabase::dataChanged, this, &StaffPage::refresh);
@@ -197,6 +215,13 @@ StaffPage::StaffPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent), m
 const StaffPage &StaffPage::built() const
 {
     m_widgets->settle();
+    return *this;
+}
+
+const StaffPage &StaffPage::segmentBuilt(int segment) const
+{
+    built();
+    m_segmentWidgets[segment]->settle();
     return *this;
 }
 
@@ -244,7 +269,9 @@ QWidget *StaffPage::kpiCard(int card) const
 
 QPushButton *StaffPage::findButton(const QString &text) const
 {
-    for (QPushButton *b : built().findChildren<QPushButton *>())
+    for (int s = 0; s < SegmentCount; ++s)
+        segmentBuilt(s);
+    for (QPushButton *b : findChildren<QPushButton *>())
         if (b->text() == text) return b;
     return nullptr;
 }
@@ -327,20 +354,62 @@ void StaffPage::buildPage()
     m_stack->setHeightFollowsPages(false);
     cardLayout->addWidget(m_stack);
     root->addWidget(card, 1);
-    connect(m_bar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
-    connect(m_bar, &SegmentedBar::currentChanged, this, [this] {
+    // A segment is built and filled before the stack shows it: its widgets
+    // then appear with their rows, each told its size as it is shown.
+    connect(m_bar, &SegmentedBar::currentChanged, this, [this](int index) {
+        m_firstShown = index >= 0 && index < SegmentCount && m_segmentWidgets[index]->owed() ? index : -1;
+        if (m_firstShown >= 0) m_segmentWidgets[index]->settle();
         if (m_everFilled) fillShownSegment();
-        if (m_bar->currentIndex() == Roles) fillMatrix();
+        if (index == Roles) fillMatrix();
     });
+    connect(m_bar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
+    connect(m_bar, &SegmentedBar::currentChanged, this, [this](int index) {
+        if (index == m_firstShown) tellViewsTheirSize(index);
+        m_firstShown = -1;
+    });
+
+    // The segments' holders: each segment is built when it is first shown, or
+    // when something needs its widgets at once.
+    for (int s = 0; s < SegmentCount; ++s) {
+        auto *holder = new QWidget(m_stack);
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_segmentHolders[s] = holder;
+        m_stack->addWidget(holder);
+        m_segmentWidgets[s] = new WhenShown(holder, [this, s] { buildSegment(s); });
+    }
+    // The segment the page opens on is built with the page.
+    if (m_bar->currentIndex() >= 0 && m_bar->currentIndex() < SegmentCount) m_segmentWidgets[m_bar->currentIndex()]->settle();
+}
+
+void StaffPage::tellViewsTheirSize(int segment)
+{
+    // A view first shown with more columns than room learns at that show that
+    // it needs a scroll bar, and the smaller size that leaves its viewport (and
+    // its header's) is never sent to them: they are told it again here.
+    QWidget *holder = m_segmentHolders[segment];
+    if (!holder->isVisible()) return;
+    for (QAbstractScrollArea *area : holder->findChildren<QAbstractScrollArea *>()) {
+        QWidget *viewport = area->viewport();
+        if (!viewport || !viewport->isVisible()) continue;
+        QResizeEvent resized(viewport->size(), viewport->size());
+        QCoreApplication::sendEvent(viewport, &resized);
+    }
+}
+
+void StaffPage::buildSegment(int segment)
+{
+    QLayout *holder = m_segmentHolders[segment]->layout();
 
     // A segment's empty state, made under the segment's table stack (built
     // before it) and handed to it beside the table.
-    const auto emptyState = [this](Segment segment, int glyph, const char *accent, const char *title,
+    const auto emptyState = [this](Segment shown, int glyph, const char *accent, const char *title,
                                    const char *message, const char *action) {
         auto *empty = new EmptyStateWidget(glyph, QString::fromLatin1(accent), QString::fromUtf8(title),
                                            QString::fromUtf8(message), QString::fromUtf8(action),
-                                           m_viewStacks[segment]);
-        m_viewStacks[segment]->setPages(m_tables[segment], empty);
+                                           m_viewStacks[shown]);
+        m_viewStacks[shown]->setPages(m_tables[shown], empty);
         return empty;
     };
 
@@ -348,131 +417,143 @@ void StaffPage::buildPage()
         if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
     };
 
-    // 0: directory
-    QPushButton *quotas = makeButton(QStringLiteral("  Sales Quotas && Bonus"), 0xF201, QStringLiteral("#7C3AED"), 13);
-    quotas->setToolTip(QStringLiteral("Set monthly sales revenue targets per staff member, track % Quota Achieved, "
-                                      "and compute above-quota Bonus Commission Accelerator"));
-    connect(quotas, &QPushButton::clicked, this, &StaffPage::openSalesQuotasDialog);
-    QPushButton *claims = makeButton(QStringLiteral("  Staff Expense Claims && Petty Imprest (CLM)"), 0xF543,
-                                     QStringLiteral("#059669"), 13);
-    claims->setToolTip(QStringLiteral("Submit & reimburse staff fuel, field transport, airtime & per-diem claims "
-                                      "(CLM-XXXX) with automatic Accounting Expense & Cash Drawer posting"));
-    connect(claims, &QPushButton::clicked, this, &StaffPage::openStaffExpenseClaimsDialog);
-    m_stack->addWidget(buildDataSegment(Directory,
-                                        QStringLiteral("Active staff directory, ID credentials & field expense "
-                                                       "reimbursements"),
-                                        "Caption", {quotas, claims},
-                                        {QStringLiteral("Staff ID"), QStringLiteral("Team Member"),
-                                         QStringLiteral("Role & Title"), QStringLiteral("Department"),
-                                         QStringLiteral("Monthly Salary"), QStringLiteral("Status"),
-                                         QStringLiteral("Actions")},
-                                        kDirectoryRowHeight));
-    EmptyStateWidget *noMembers =
-        emptyState(Directory, 0xF234, "#8B5CF6", "No team members yet",
-                   "Add your cashiers, managers, and staff with passport photos, roles, departments, and "
-                   "verifiable ID cards.",
-                   "Add First Team Member");
-    connect(noMembers, &EmptyStateWidget::actionClicked, this, addMember);
-
-    // 1: cards, each row opening the card studio for one of the three kinds
-    QPushButton *jobIds = makeButton(QStringLiteral("  Batch Export Team Job IDs (A4 PDF)"), 0xF2C2,
-                                     QStringLiteral("#4F46E5"), 14);
-    connect(jobIds, &QPushButton::clicked, this, [this] { exportTeamPrintSheet(StaffIdCard); });
-    QPushButton *businessCards = makeButton(QStringLiteral("  Batch Export Business Cards (A4 PDF)"), 0xF2BB,
-                                            QStringLiteral("#D97706"), 14);
-    connect(businessCards, &QPushButton::clicked, this, [this] { exportTeamPrintSheet(BusinessCard); });
-    QPushButton *verifyCard = makeButton(QStringLiteral("  Verify Scanned Card"), 0xF029, QStringLiteral("#FFFFFF"), 14,
-                                         QStringLiteral("AccentBtn"));
-    connect(verifyCard, &QPushButton::clicked, this, &StaffPage::openCredentialVerifier);
-    m_stack->addWidget(buildDataSegment(Cards,
-                                        QStringLiteral("Generate tamper-proof Staff Job IDs, Event/Expo Lanyard "
-                                                       "Badges, and Executive Business Cards with HMAC-SHA256 QR "
-                                                       "codes"),
-                                        "Muted", {jobIds, businessCards, verifyCard},
-                                        {QStringLiteral("Team Member"), QStringLiteral("Staff ID"),
-                                         QStringLiteral("Card Serial & Rev"), QStringLiteral("Valid Until"),
-                                         QStringLiteral("Photo"), QStringLiteral("Design & Print Cards")},
-                                        52));
-    EmptyStateWidget *noCards =
-        emptyState(Cards, 0xF2C2, "#EC4899", "Add a team member to issue credentials",
-                   "Once you add a team member, you can print their Job ID Card, Expo Lanyard Pass, and Business "
-                   "Card here.",
-                   "Add Team Member");
-    connect(noCards, &EmptyStateWidget::actionClicked, this, addMember);
-
-    // 2: shifts
-    QPushButton *cashCount = makeButton(QStringLiteral("  Shift Cash-Count Sheet (CSH-CNT)"), 0xF51E,
-                                        QStringLiteral("#059669"), 13);
-    cashCount->setToolTip(QStringLiteral("Physical notes & coins denomination count at shift handover vs system "
-                                         "expected drawer cash (CSH-CNT-XXXX)"));
-    connect(cashCount, &QPushButton::clicked, this, &StaffPage::openShiftCashCountDialog);
-    QPushButton *clockIn = makeButton(QStringLiteral("  Clock In Team Member"), 0xF017, QStringLiteral("#FFFFFF"), 14,
+    switch (segment) {
+    case Directory: {
+        QPushButton *quotas = makeButton(QStringLiteral("  Sales Quotas && Bonus"), 0xF201, QStringLiteral("#7C3AED"), 13);
+        quotas->setToolTip(QStringLiteral("Set monthly sales revenue targets per staff member, track % Quota Achieved, "
+                                          "and compute above-quota Bonus Commission Accelerator"));
+        connect(quotas, &QPushButton::clicked, this, &StaffPage::openSalesQuotasDialog);
+        QPushButton *claims = makeButton(QStringLiteral("  Staff Expense Claims && Petty Imprest (CLM)"), 0xF543,
+                                         QStringLiteral("#059669"), 13);
+        claims->setToolTip(QStringLiteral("Submit & reimburse staff fuel, field transport, airtime & per-diem claims "
+                                          "(CLM-XXXX) with automatic Accounting Expense & Cash Drawer posting"));
+        connect(claims, &QPushButton::clicked, this, &StaffPage::openStaffExpenseClaimsDialog);
+        holder->addWidget(buildDataSegment(Directory,
+                                            QStringLiteral("Active staff directory, ID credentials & field expense "
+                                                           "reimbursements"),
+                                            "Caption", {quotas, claims},
+                                            {QStringLiteral("Staff ID"), QStringLiteral("Team Member"),
+                                             QStringLiteral("Role & Title"), QStringLiteral("Department"),
+                                             QStringLiteral("Monthly Salary"), QStringLiteral("Status"),
+                                             QStringLiteral("Actions")},
+                                            kDirectoryRowHeight));
+        EmptyStateWidget *noMembers =
+            emptyState(Directory, 0xF234, "#8B5CF6", "No team members yet",
+                       "Add your cashiers, managers, and staff with passport photos, roles, departments, and "
+                       "verifiable ID cards.",
+                       "Add First Team Member");
+        connect(noMembers, &EmptyStateWidget::actionClicked, this, addMember);
+        break;
+    }
+    case Cards: {
+        // Each row opens the card studio for one of the three kinds.
+        QPushButton *jobIds = makeButton(QStringLiteral("  Batch Export Team Job IDs (A4 PDF)"), 0xF2C2,
+                                         QStringLiteral("#4F46E5"), 14);
+        connect(jobIds, &QPushButton::clicked, this, [this] { exportTeamPrintSheet(StaffIdCard); });
+        QPushButton *businessCards = makeButton(QStringLiteral("  Batch Export Business Cards (A4 PDF)"), 0xF2BB,
+                                                QStringLiteral("#D97706"), 14);
+        connect(businessCards, &QPushButton::clicked, this, [this] { exportTeamPrintSheet(BusinessCard); });
+        QPushButton *verifyCard = makeButton(QStringLiteral("  Verify Scanned Card"), 0xF029, QStringLiteral("#FFFFFF"), 14,
+                                             QStringLiteral("AccentBtn"));
+        connect(verifyCard, &QPushButton::clicked, this, &StaffPage::openCredentialVerifier);
+        holder->addWidget(buildDataSegment(Cards,
+                                            QStringLiteral("Generate tamper-proof Staff Job IDs, Event/Expo Lanyard "
+                                                           "Badges, and Executive Business Cards with HMAC-SHA256 QR "
+                                                           "codes"),
+                                            "Muted", {jobIds, businessCards, verifyCard},
+                                            {QStringLiteral("Team Member"), QStringLiteral("Staff ID"),
+                                             QStringLiteral("Card Serial & Rev"), QStringLiteral("Valid Until"),
+                                             QStringLiteral("Photo"), QStringLiteral("Design & Print Cards")},
+                                            52));
+        EmptyStateWidget *noCards =
+            emptyState(Cards, 0xF2C2, "#EC4899", "Add a team member to issue credentials",
+                       "Once you add a team member, you can print their Job ID Card, Expo Lanyard Pass, and Business "
+                       "Card here.",
+                       "Add Team Member");
+        connect(noCards, &EmptyStateWidget::actionClicked, this, addMember);
+        break;
+    }
+    case Shifts: {
+        QPushButton *cashCount = makeButton(QStringLiteral("  Shift Cash-Count Sheet (CSH-CNT)"), 0xF51E,
+                                            QStringLiteral("#059669"), 13);
+        cashCount->setToolTip(QStringLiteral("Physical notes & coins denomination count at shift handover vs system "
+                                             "expected drawer cash (CSH-CNT-XXXX)"));
+        connect(cashCount, &QPushButton::clicked, this, &StaffPage::openShiftCashCountDialog);
+        QPushButton *clockIn = makeButton(QStringLiteral("  Clock In Team Member"), 0xF017, QStringLiteral("#FFFFFF"), 14,
+                                          QStringLiteral("AccentBtn"));
+        connect(clockIn, &QPushButton::clicked, this, &StaffPage::onClockInClicked);
+        holder->addWidget(buildDataSegment(Shifts, QStringLiteral("Track daily staff check-in and check-out times"),
+                                            "Muted", {cashCount, clockIn},
+                                            {QStringLiteral("Team Member"), QStringLiteral("Clocked In"),
+                                             QStringLiteral("Clocked Out"), QStringLiteral("Shift Status"),
+                                             QStringLiteral("Action")},
+                                            48));
+        EmptyStateWidget *noShifts = emptyState(Shifts, 0xF274, "#10B981", "No shifts recorded yet",
+                                                "Clock in team members as they arrive to keep an accurate daily "
+                                                "attendance log.",
+                                                "Clock In Team Member");
+        connect(noShifts, &EmptyStateWidget::actionClicked, this, &StaffPage::onClockInClicked);
+        break;
+    }
+    case Tasks: {
+        QPushButton *welfare = makeButton(QStringLiteral("  Welfare && Chama Shares (CHM)"), 0xF51E,
+                                          QStringLiteral("#7C3AED"), 13);
+        welfare->setToolTip(QStringLiteral("Staff Welfare, Merchant SACCO / Chama Monthly Shares & Revolving "
+                                           "Table-Banking Advances (CHM-SAV)"));
+        connect(welfare, &QPushButton::clicked, this, &StaffPage::openChamaPassbookDialog);
+        QPushButton *assign = makeButton(QStringLiteral("  Assign Task"), 0xF067, QStringLiteral("#FFFFFF"), 14,
+                                         QStringLiteral("PrimaryBtn"));
+        connect(assign, &QPushButton::clicked, this, &StaffPage::openAssignTaskDialog);
+        holder->addWidget(buildDataSegment(Tasks,
+                                            QStringLiteral("Assign daily checklists, restocking duties, and follow-ups"),
+                                            "Muted", {welfare, assign},
+                                            {QStringLiteral("Task"), QStringLiteral("Assigned To"),
+                                             QStringLiteral("Priority"), QStringLiteral("Status"),
+                                             QStringLiteral("Action")},
+                                            48));
+        EmptyStateWidget *noTasks = emptyState(Tasks, 0xF0AE, "#F59E0B", "No tasks assigned yet",
+                                               "Keep operations organized by assigning tasks to specific team members.",
+                                               "Assign First Task");
+        connect(noTasks, &EmptyStateWidget::actionClicked, this, &StaffPage::openAssignTaskDialog);
+        break;
+    }
+    case Payroll: {
+        QPushButton *remit = makeButton(QStringLiteral("  Statutory Remittance && P9 Cards (PAY-REM)"), 0xF19C,
+                                        QStringLiteral("#0D9488"), 13);
+        remit->setToolTip(QStringLiteral("Consolidate monthly PAYE, NSSF, SHIF & Housing Levy remittances "
+                                         "(PAY-REM-XXXX) and export Annual Employee P9 Tax Deduction Cards"));
+        connect(remit, &QPushButton::clicked, this, &StaffPage::openStatutoryRemittanceDialog);
+        QPushButton *pay = makeButton(QStringLiteral("  Record Salary Payment"), 0xF51E, QStringLiteral("#FFFFFF"), 14,
                                       QStringLiteral("AccentBtn"));
-    connect(clockIn, &QPushButton::clicked, this, &StaffPage::onClockInClicked);
-    m_stack->addWidget(buildDataSegment(Shifts, QStringLiteral("Track daily staff check-in and check-out times"),
-                                        "Muted", {cashCount, clockIn},
-                                        {QStringLiteral("Team Member"), QStringLiteral("Clocked In"),
-                                         QStringLiteral("Clocked Out"), QStringLiteral("Shift Status"),
-                                         QStringLiteral("Action")},
-                                        48));
-    EmptyStateWidget *noShifts = emptyState(Shifts, 0xF274, "#10B981", "No shifts recorded yet",
-                                            "Clock in team members as they arrive to keep an accurate daily "
-                                            "attendance log.",
-                                            "Clock In Team Member");
-    connect(noShifts, &EmptyStateWidget::actionClicked, this, &StaffPage::onClockInClicked);
-
-    // 3: tasks
-    QPushButton *welfare = makeButton(QStringLiteral("  Welfare && Chama Shares (CHM)"), 0xF51E,
-                                      QStringLiteral("#7C3AED"), 13);
-    welfare->setToolTip(QStringLiteral("Staff Welfare, Merchant SACCO / Chama Monthly Shares & Revolving "
-                                       "Table-Banking Advances (CHM-SAV)"));
-    connect(welfare, &QPushButton::clicked, this, &StaffPage::openChamaPassbookDialog);
-    QPushButton *assign = makeButton(QStringLiteral("  Assign Task"), 0xF067, QStringLiteral("#FFFFFF"), 14,
-                                     QStringLiteral("PrimaryBtn"));
-    connect(assign, &QPushButton::clicked, this, &StaffPage::openAssignTaskDialog);
-    m_stack->addWidget(buildDataSegment(Tasks,
-                                        QStringLiteral("Assign daily checklists, restocking duties, and follow-ups"),
-                                        "Muted", {welfare, assign},
-                                        {QStringLiteral("Task"), QStringLiteral("Assigned To"),
-                                         QStringLiteral("Priority"), QStringLiteral("Status"),
-                                         QStringLiteral("Action")},
-                                        48));
-    EmptyStateWidget *noTasks = emptyState(Tasks, 0xF0AE, "#F59E0B", "No tasks assigned yet",
-                                           "Keep operations organized by assigning tasks to specific team members.",
-                                           "Assign First Task");
-    connect(noTasks, &EmptyStateWidget::actionClicked, this, &StaffPage::openAssignTaskDialog);
-
-    // 4: payroll
-    QPushButton *remit = makeButton(QStringLiteral("  Statutory Remittance && P9 Cards (PAY-REM)"), 0xF19C,
-                                    QStringLiteral("#0D9488"), 13);
-    remit->setToolTip(QStringLiteral("Consolidate monthly PAYE, NSSF, SHIF & Housing Levy remittances "
-                                     "(PAY-REM-XXXX) and export Annual Employee P9 Tax Deduction Cards"));
-    connect(remit, &QPushButton::clicked, this, &StaffPage::openStatutoryRemittanceDialog);
-    QPushButton *pay = makeButton(QStringLiteral("  Record Salary Payment"), 0xF51E, QStringLiteral("#FFFFFF"), 14,
-                                  QStringLiteral("AccentBtn"));
-    connect(pay, &QPushButton::clicked, this, &StaffPage::openSalaryPaymentDialog);
-    m_stack->addWidget(buildDataSegment(Payroll,
-                                        QStringLiteral("Record monthly salaries, allowances, deductions, and net "
-                                                       "payouts"),
-                                        "Muted", {remit, pay},
-                                        {QStringLiteral("Month"), QStringLiteral("Team Member"),
-                                         QStringLiteral("Base Salary"), QStringLiteral("Allowances"),
-                                         QStringLiteral("Deductions"), QStringLiteral("Net Pay"),
-                                         QStringLiteral("Payslip")},
-                                        48));
-    EmptyStateWidget *noPay = emptyState(Payroll, 0xF555, "#0EA5E9", "No payroll entries yet",
-                                         "Record monthly salary payments with allowances and deductions for your "
-                                         "team.",
-                                         "Record Salary Payment");
-    connect(noPay, &EmptyStateWidget::actionClicked, this, &StaffPage::openSalaryPaymentDialog);
-
-    m_stack->addWidget(buildRolesSegment());
+        connect(pay, &QPushButton::clicked, this, &StaffPage::openSalaryPaymentDialog);
+        holder->addWidget(buildDataSegment(Payroll,
+                                            QStringLiteral("Record monthly salaries, allowances, deductions, and net "
+                                                           "payouts"),
+                                            "Muted", {remit, pay},
+                                            {QStringLiteral("Month"), QStringLiteral("Team Member"),
+                                             QStringLiteral("Base Salary"), QStringLiteral("Allowances"),
+                                             QStringLiteral("Deductions"), QStringLiteral("Net Pay"),
+                                             QStringLiteral("Payslip")},
+                                            48));
+        EmptyStateWidget *noPay = emptyState(Payroll, 0xF555, "#0EA5E9", "No payroll entries yet",
+                                             "Record monthly salary payments with allowances and deductions for your "
+                                             "team.",
+                                             "Record Salary Payment");
+        connect(noPay, &EmptyStateWidget::actionClicked, this, &StaffPage::openSalaryPaymentDialog);
+        break;
+    }
+    default:
+        holder->addWidget(buildRolesSegment());
+        reloadRoles(QString());
+        break;
+    }
+    applySegmentRights(segment, m_rights);
 }
 
 QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, const char *captionName,
                                      const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight)
 {
-    auto *page = new QWidget(m_stack);
+    auto *page = new QWidget(m_segmentHolders[segment]);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(segment == Directory ? 10 : 12);
@@ -575,11 +656,25 @@ void StaffPage::refresh()
         m_stale = true;
         return;
     }
-    built();
+    // A page shown for the first time is built now; the build reads the
+    // rights and refreshes.
+    if (m_widgets->owed()) {
+        built();
+        return;
+    }
+    refreshWith(m_vault->currentPermissions());
+}
+
+void StaffPage::refreshWith(const PermissionMap &rights)
+{
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     m_stale = false;
+    m_rights = rights;
     ++m_refreshCount;
     const StaffBoardStamps now = m_vault->staffBoardStamps();
-    const PermissionMap rights = m_vault->currentPermissions();
     QString levels;
     for (const SegmentLook &s : kSegments)
         levels += QString::number(permissionLevel(rights, QString::fromLatin1(s.key)));
@@ -601,7 +696,9 @@ void StaffPage::fillShownSegment()
 {
     // Only the segment in view is filled; the others wait until they are shown.
     const int shown = m_bar->currentIndex();
-    if (shown < 0 || shown >= Roles || !m_dirty[shown]) return;
+    if (shown < 0 || shown >= SegmentCount) return;
+    m_segmentWidgets[shown]->settle();
+    if (shown == Roles || !m_dirty[shown]) return;
     switch (shown) {
     case Directory:
     case Cards:
@@ -627,11 +724,11 @@ void StaffPage::fillShownSegment()
 void StaffPage::fillMembers(int segment)
 {
     m_members = m_vault->listStaffMembers(tenantId());
-    const bool canEdit = level(QStringLiteral("staff.directory")) == FullAccess;
+    const bool canEdit = shownLevel(QStringLiteral("staff.directory")) == FullAccess;
     // View Only opens the studio too: it previews and verifies, and makes
     // nothing without Full Access.
     StaffCell cardButtons;
-    const bool seesCards = level(QStringLiteral("staff.cards")) > Locked;
+    const bool seesCards = shownLevel(QStringLiteral("staff.cards")) > Locked;
     cardButtons.buttons = {rowButton(QStringLiteral(" Job ID"), 0xF2C2, QStringLiteral("#4F46E5"), seesCards),
                            rowButton(QStringLiteral(" Expo Pass"), 0xF2C1, QStringLiteral("#059669"), seesCards),
                            rowButton(QStringLiteral(" Business Card"), 0xF2BB, QStringLiteral("#D97706"), seesCards)};
@@ -687,7 +784,7 @@ void StaffPage::fillMembers(int segment)
 void StaffPage::fillShifts()
 {
     m_shifts = m_vault->listRecentAttendances(tenantId(), m_shiftLimit, 0);
-    const bool canWrite = level(QStringLiteral("staff.attendance")) == FullAccess;
+    const bool canWrite = shownLevel(QStringLiteral("staff.attendance")) == FullAccess;
     std::vector<std::vector<StaffCell>> rows;
     rows.reserve(m_shifts.size());
     for (const AttendanceRecord &a : m_shifts) {
@@ -704,6 +801,12 @@ void StaffPage::fillShifts()
     }
     m_models[Shifts]->setRows(std::move(rows));
     m_viewStacks[Shifts]->refreshEmptyState();
+    showOlderShiftsButton();
+}
+
+void StaffPage::showOlderShiftsButton()
+{
+    if (m_loadMoreShifts) m_loadMoreShifts->setVisible(int(m_shifts.size()) < m_attendances);
 }
 
 void StaffPage::loadMoreShifts()
@@ -716,7 +819,7 @@ void StaffPage::loadMoreShifts()
 void StaffPage::fillTasks()
 {
     m_tasks = m_vault->listStaffTasks(tenantId());
-    const bool canWrite = level(QStringLiteral("staff.tasks")) == FullAccess;
+    const bool canWrite = shownLevel(QStringLiteral("staff.tasks")) == FullAccess;
     std::vector<std::vector<StaffCell>> rows;
     rows.reserve(m_tasks.size());
     for (const StaffTask &t : m_tasks) {
@@ -765,7 +868,8 @@ void StaffPage::fillCounts()
     m_bar->setSegmentBadge(Tasks, c.openTasks ? QString::number(c.openTasks) : QString());
     m_bar->setSegmentBadge(Payroll, c.payrollPayments ? QString::number(c.payrollPayments) : QString());
     m_bar->setSegmentBadge(Roles, QString::number(c.roles));
-    if (m_loadMoreShifts) m_loadMoreShifts->setVisible(int(m_shifts.size()) < c.attendances);
+    m_attendances = c.attendances;
+    showOlderShiftsButton();
 }
 
 void StaffPage::applyPermissions()
@@ -773,13 +877,13 @@ void StaffPage::applyPermissions()
     // Rights that change before the widgets are built are read by the build.
     if (!m_vault || !m_vault->isOpen() || m_widgets->owed()) return;
     const PermissionMap map = m_vault->currentPermissions();
+    m_rights = map;
     int lv[SegmentCount];
     for (int s = 0; s < SegmentCount; ++s) {
         lv[s] = permissionLevel(map, QString::fromLatin1(kSegments[s].key));
         m_bar->setSegmentVisible(s, lv[s] > Locked);
     }
-    const int directory = lv[Directory], attendance = lv[Shifts], tasks = lv[Tasks], payroll = lv[Payroll],
-              roles = lv[Roles];
+    const int directory = lv[Directory], attendance = lv[Shifts], tasks = lv[Tasks], payroll = lv[Payroll];
     m_kpiCards[0]->setVisible(directory > Locked);
     m_kpiCards[1]->setVisible(attendance > Locked);
     m_kpiCards[2]->setVisible(tasks > Locked);
@@ -789,25 +893,9 @@ void StaffPage::applyPermissions()
     m_headerButtons[1]->setVisible(payroll > Locked);
     m_verifyQrButton->setVisible(lv[Cards] > Locked);
     m_headerButtons[1]->setEnabled(payroll == FullAccess);
-    const auto enable = [this](const char *text, bool on) {
-        if (QPushButton *b = findButton(QString::fromUtf8(text))) b->setEnabled(on);
-    };
-    // Quotas and claims move money: they follow payroll rights.
-    enable("  Sales Quotas && Bonus", payroll == FullAccess);
-    enable("  Staff Expense Claims && Petty Imprest (CLM)", payroll == FullAccess);
-    enable("  Clock In Team Member", attendance == FullAccess);
-    enable("  Shift Cash-Count Sheet (CSH-CNT)", attendance == FullAccess);
-    enable("  Assign Task", tasks == FullAccess);
-    enable("  Welfare && Chama Shares (CHM)", tasks > Locked);
-    enable("  Record Salary Payment", payroll == FullAccess);
-    enable("  Statutory Remittance && P9 Cards (PAY-REM)", payroll == FullAccess);
-    m_tables[Directory]->setColumnHidden(4, payroll == Locked);
-    m_tables[Directory]->setColumnHidden(6, directory < FullAccess && lv[Cards] == Locked);
-    m_newRole->setEnabled(roles == FullAccess);
-    m_copyRole->setEnabled(roles == FullAccess);
-    m_previewBox->setEnabled(roles == FullAccess);
-    m_deleteRole->setEnabled(rolesEditable());
-    m_saveRole->setEnabled(rolesEditable());
+    // A segment not built yet reads the rights when it is built.
+    for (int s = 0; s < SegmentCount; ++s)
+        if (!m_segmentWidgets[s]->owed()) applySegmentRights(s, map);
     m_bar->setVisible(m_bar->visibleSegmentCount() > 1);
     if (!m_bar->isSegmentVisible(m_bar->currentIndex())) {
         for (int s = 0; s < SegmentCount; ++s)
@@ -816,9 +904,55 @@ void StaffPage::applyPermissions()
                 break;
             }
     }
-    m_stack->setCurrentIndex(m_bar->currentIndex());
-    renderPermissionMatrix();
-    refresh();
+    const int shown = m_bar->currentIndex();
+    const bool first = shown >= 0 && shown < SegmentCount && m_segmentWidgets[shown]->owed();
+    if (first) m_segmentWidgets[shown]->settle();
+    m_stack->setCurrentIndex(shown);
+    refreshWith(map);
+    if (first) tellViewsTheirSize(shown);
+}
+
+void StaffPage::applySegmentRights(int segment, const PermissionMap &map)
+{
+    const auto lv = [&map](Segment s) { return permissionLevel(map, QString::fromLatin1(kSegments[s].key)); };
+    const auto enable = [this, segment](const char *text, bool on) {
+        const QString caption = QString::fromUtf8(text);
+        for (QPushButton *b : m_segmentHolders[segment]->findChildren<QPushButton *>())
+            if (b->text() == caption) b->setEnabled(on);
+    };
+    switch (segment) {
+    case Directory: {
+        // Quotas and claims move money: they follow payroll rights.
+        const int payroll = lv(Payroll);
+        enable("  Sales Quotas && Bonus", payroll == FullAccess);
+        enable("  Staff Expense Claims && Petty Imprest (CLM)", payroll == FullAccess);
+        m_tables[Directory]->setColumnHidden(4, payroll == Locked);
+        m_tables[Directory]->setColumnHidden(6, lv(Directory) < FullAccess && lv(Cards) == Locked);
+        break;
+    }
+    case Shifts:
+        enable("  Clock In Team Member", lv(Shifts) == FullAccess);
+        enable("  Shift Cash-Count Sheet (CSH-CNT)", lv(Shifts) == FullAccess);
+        break;
+    case Tasks:
+        enable("  Assign Task", lv(Tasks) == FullAccess);
+        enable("  Welfare && Chama Shares (CHM)", lv(Tasks) > Locked);
+        break;
+    case Payroll:
+        enable("  Record Salary Payment", lv(Payroll) == FullAccess);
+        enable("  Statutory Remittance && P9 Cards (PAY-REM)", lv(Payroll) == FullAccess);
+        break;
+    case Roles:
+        m_newRole->setEnabled(lv(Roles) == FullAccess);
+        m_copyRole->setEnabled(lv(Roles) == FullAccess);
+        m_previewBox->setEnabled(lv(Roles) == FullAccess);
+        m_deleteRole->setEnabled(rolesEditable());
+        m_saveRole->setEnabled(rolesEditable());
+        renderPermissionMatrix();
+        break;
+    default:
+        break;
+    }
 }
 
 void StaffPage::openCredentialStudio(const StaffMember &member, int kind)
@@ -892,7 +1026,7 @@ void StaffPage::onRowButton(Segment segment, const QModelIndex &index, int butto
         if (row < m_members.size()) {
             const StaffMember copy = m_members[row];
             // With card rights the row starts with " ID & Cards", then " Edit".
-            if (button == 0 && level(QStringLiteral("staff.cards")) > Locked)
+            if (button == 0 && shownLevel(QStringLiteral("staff.cards")) > Locked)
                 openCredentialStudio(copy, StaffIdCard);
             else
                 openTeamMemberDialog(&copy);

@@ -21,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace solvanta {
 
@@ -86,23 +87,28 @@ public:
     void previewAsRole(int index);
 
     // --- for the tests and the bench ---
+    // A segment's widgets are built when it is first shown; asking for them
+    // builds them now.
     SegmentedBar *segmentBar() const { return built().m_bar; }
-    QTableView *table(Segment segment) const { return built().m_tables[segment]; }
-    StaffCellModel *model(Segment segment) const { return built().m_models[segment]; }
-    StaffRowButtonsDelegate *buttons(Segment segment) const { return built().m_buttonDelegates[segment]; }
-    PermissionMatrixModel *matrix() const { return built().m_matrix; }
-    QTableView *matrixView() const { return built().m_matrixView; }
+    QTableView *table(Segment segment) const { return segmentBuilt(segment).m_tables[segment]; }
+    StaffCellModel *model(Segment segment) const { return segmentBuilt(segment).m_models[segment]; }
+    StaffRowButtonsDelegate *buttons(Segment segment) const
+    {
+        return segmentBuilt(segment).m_buttonDelegates[segment];
+    }
+    PermissionMatrixModel *matrix() const { return segmentBuilt(Roles).m_matrix; }
+    QTableView *matrixView() const { return segmentBuilt(Roles).m_matrixView; }
     QLabel *kpiValue(int card) const { return built().m_kpiValues[card]; }
     QWidget *kpiCard(int card) const;
-    QComboBox *previewBox() const { return built().m_previewBox; }
-    QListWidget *roleList() const { return built().m_roleList; }
-    QLineEdit *roleNameEdit() const { return built().m_roleName; }
+    QComboBox *previewBox() const { return segmentBuilt(Roles).m_previewBox; }
+    QListWidget *roleList() const { return segmentBuilt(Roles).m_roleList; }
+    QLineEdit *roleNameEdit() const { return segmentBuilt(Roles).m_roleName; }
     QPushButton *headerButton(int which) const { return built().m_headerButtons[which]; }
     QPushButton *verifyQrButton() const { return built().m_verifyQrButton; }
     QPushButton *findButton(const QString &text) const;
     const std::vector<AttendanceRecord> &shifts() const { return m_shifts; }
     const std::vector<StaffMember> &members() const { return m_members; }
-    const StaffRole &selectedRole() const { return m_selectedRole; }
+    const StaffRole &selectedRole() const { return segmentBuilt(Roles).m_selectedRole; }
     int refreshCount() const { return m_refreshCount; }
 
 signals:
@@ -117,17 +123,27 @@ protected:
 
 private:
     void buildPage();
+    // One segment's widgets, in its holder under the segment stack.
+    void buildSegment(int segment);
+    // Sends the tables of a segment just shown for the first time their size.
+    void tellViewsTheirSize(int segment);
+    // What the operator's rights enable and show in a built segment.
+    void applySegmentRights(int segment, const PermissionMap &map);
     QWidget *buildDataSegment(Segment segment, const QString &caption, const char *captionName,
                               const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight);
     QWidget *buildRolesSegment();
     QPushButton *makeButton(const QString &text, int glyph, const QString &color, int size,
                             const QString &objectName = QString());
+    // The refresh over rights just read.
+    void refreshWith(const PermissionMap &rights);
     void fillShownSegment();
     void fillMembers(int segment); // Directory or Cards
     void fillShifts();
     void fillTasks();
     void fillPayroll();
     void fillCounts();
+    // "Show Older Shifts" while the table holds fewer shifts than were counted.
+    void showOlderShiftsButton();
     void renderPermissionMatrix();
     // Shows the selected role's rights in the matrix once it is owed them,
     // the matrix joining its view the first time.
@@ -136,6 +152,9 @@ private:
     void onRowButton(Segment segment, const QModelIndex &index, int button);
     // The operator's level of a key now, as the page's gates read it.
     int level(const QString &key) const;
+    // The level of a key in the rights the page shows (read when it last
+    // refreshed or its rights changed): what its rows and buttons offer.
+    int shownLevel(const QString &key) const { return permissionLevel(m_rights, key); }
     // True when the operator holds Full Access on `key` now; otherwise the
     // warning toast is shown. Every writing action asks this when it runs.
     bool mayWrite(const QString &key);
@@ -145,6 +164,8 @@ private:
     bool rolesEditable() const;
     // The page with its widgets: built now if it has not been shown yet.
     const StaffPage &built() const;
+    // The page with the segment's widgets: built now if it has not been shown yet.
+    const StaffPage &segmentBuilt(int segment) const;
 
     VaultDatabase *m_vault = nullptr;
     FlowQuestions *m_questions = nullptr;
@@ -157,6 +178,13 @@ private:
     QPushButton *m_verifyQrButton = nullptr; // "  Verify QR"
     SegmentedBar *m_bar = nullptr;
     SmoothStackedWidget *m_stack = nullptr;
+    // Each segment's place in the stack, and its widgets, built when it is first shown.
+    QWidget *m_segmentHolders[SegmentCount] = {};
+    WhenShown *m_segmentWidgets[SegmentCount] = {};
+    int m_firstShown = -1; // the segment being shown for the first time
+    // Builds the next segment not built yet, after the page was first shown.
+    QTimer *m_laterSegments = nullptr;
+    static constexpr int kLaterSegmentMs = 300;
     QTableView *m_tables[SegmentCount] = {};
     StaffCellModel *m_models[SegmentCount] = {};
     StaffRowButtonsDelegate *m_buttonDelegates[SegmentCount] = {};
@@ -169,6 +197,7 @@ private:
     std::vector<StaffTask> m_tasks;
     std::vector<PayrollPayment> m_payroll;
     int m_shiftLimit = kShiftPage;
+    int m_attendances = 0; // every shift, as last counted
 
     // The roles editor.
     std::vector<StaffRole> m_roles;
@@ -194,6 +223,7 @@ private:
     bool m_dirty[SegmentCount] = {};
     bool m_stale = false;
     QString m_permissionsShown;
+    PermissionMap m_rights; // the rights the page shows
     int m_refreshCount = 0;
 };
 

@@ -64,7 +64,7 @@ void fitPermissionColumns(QTableView *view)
 
 QWidget *StaffPage::buildRolesSegment()
 {
-    auto *page = new QWidget(m_stack);
+    auto *page = new QWidget(m_segmentHolders[Roles]);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -172,9 +172,9 @@ QWidget *StaffPage::buildRolesSegment()
     connect(m_saveRole, &QPushButton::clicked, this, &StaffPage::onSaveRolePermissionsClicked);
     connect(m_allViewOnly, &QPushButton::clicked, this, &StaffPage::onAllViewOnlyClicked);
     connect(m_unlockAll, &QPushButton::clicked, this, &StaffPage::onUnlockAllClicked);
-    // Made under the segment stack, which takes it as it is: moved in from
+    // Made under the segment's holder, which takes it as it is: moved in from
     // the page, the styled area would be styled again.
-    return scrollWhenShort(page, m_stack);
+    return scrollWhenShort(page, m_segmentHolders[Roles]);
 }
 
 bool StaffPage::rolesEditable() const
@@ -185,8 +185,8 @@ bool StaffPage::rolesEditable() const
 
 void StaffPage::reloadRoles(const QString &selectId)
 {
-    // The build reads the roles itself.
-    if (!m_vault || !m_vault->isOpen() || m_widgets->owed()) return;
+    // The roles segment's build reads the roles itself.
+    if (!m_vault || !m_vault->isOpen() || m_widgets->owed() || m_segmentWidgets[Roles]->owed()) return;
     const QString tenant = tenantId();
     m_vault->ensureBuiltInRoles(tenant);
     m_roles = m_vault->listRoles(tenant);
@@ -243,6 +243,7 @@ void StaffPage::attachMatrix()
 
 void StaffPage::fillMatrix()
 {
+    segmentBuilt(Roles);
     if (!m_matrixView->model()) attachMatrix();
     if (!m_matrixOwed) return;
     m_matrixOwed = false;
