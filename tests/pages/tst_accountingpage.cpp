@@ -74,6 +74,21 @@ ExpenseBill paidBill(const QString &ref, const QString &account, double amount, 
     return b;
 }
 
+// The owner's opening capital paid into the bank account.
+JournalEntry ownersCapital(double amount)
+{
+    JournalEntry opening;
+    opening.entry_date = QStringLiteral("2026-12-01");
+    opening.memo = QStringLiteral("Owner's capital");
+    JournalLine dr, cr;
+    dr.account_code = QStringLiteral("1010");
+    dr.debit = amount;
+    cr.account_code = QStringLiteral("3000");
+    cr.credit = amount;
+    opening.lines = {dr, cr};
+    return opening;
+}
+
 } // namespace
 
 class TestAccountingPage : public QObject {
@@ -998,16 +1013,7 @@ void TestAccountingPage::refreshAgreesWithAFreshRead()
     QVERIFY(v->saveExpenseBill(open, false));
     QVERIFY(v->saveExpenseBill(
         paidBill(QStringLiteral("EXP-RENT"), QStringLiteral("1000"), 25000, QStringLiteral("paid"), 25000), false));
-    JournalEntry opening;
-    opening.entry_date = QStringLiteral("2026-12-01");
-    opening.memo = QStringLiteral("Owner's capital");
-    JournalLine dr, cr;
-    dr.account_code = QStringLiteral("1010");
-    dr.debit = 100000;
-    cr.account_code = QStringLiteral("3000");
-    cr.credit = 100000;
-    opening.lines = {dr, cr};
-    QVERIFY(v->postJournalEntry(opening, false));
+    QVERIFY(v->postJournalEntry(ownersCapital(100000), false));
     QVERIFY(f.openPage());
 
     int made = 0;
@@ -1075,16 +1081,7 @@ void TestAccountingPage::firstShowPaintsThenCompletes()
     QVERIFY(v->saveExpenseBill(power, false));
     QVERIFY(v->saveExpenseBill(paidBill(QStringLiteral("EXP-202612-0002"), QStringLiteral("1000"), 25000, "paid", 25000),
                                false));
-    JournalEntry opening;
-    opening.entry_date = QStringLiteral("2026-12-01");
-    opening.memo = QStringLiteral("Owner's capital");
-    JournalLine dr, cr;
-    dr.account_code = QStringLiteral("1010");
-    dr.debit = 100000;
-    cr.account_code = QStringLiteral("3000");
-    cr.credit = 100000;
-    opening.lines = {dr, cr};
-    QVERIFY(v->postJournalEntry(opening, false));
+    QVERIFY(v->postJournalEntry(ownersCapital(100000), false));
 
     AccountingPage *page = f.showPage();
     // Painted first; the tables and the figures follow.
