@@ -334,9 +334,10 @@ QString backupMoment(const BackupContent &root)
 // for the restore's one transaction and put back as it was after it. A
 // shop's restore writes hundreds of megabytes of pages in one transaction;
 // with the connection's small cache, the index pages a row needs have often
-// been spilled to the log and are read back from it. The bound keeps what a
-// restore holds in memory within a few hundred megabytes.
-constexpr int kRestoreCacheKiB = 64 * 1024;
+// been spilled to the log and are read back from it. Sixteen megabytes hold
+// the pages the rows keep coming back to; a shop's restore took no less time
+// with four times as much, which only raised what it holds in memory.
+constexpr int kRestoreCacheKiB = 16 * 1024;
 
 class RestorePageCache {
 public:
