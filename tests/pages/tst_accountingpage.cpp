@@ -99,6 +99,8 @@ private slots:
     void billPaidFromTwoAccounts();
     void newExpenseStartsBlank();
     void searchFiltersInMemory();
+    void searchMatchesIgnoringCase_data();
+    void searchMatchesIgnoringCase();
     void reconciliationMarksOnlyWhatItShows();
     void duplicateCodeAndSupplierRefused();
     void deleteAsksAndQueues();
@@ -279,6 +281,61 @@ void TestAccountingPage::searchFiltersInMemory()
     f.find<QComboBox>(QStringLiteral("StatusFilter"))->setCurrentIndex(0);
     QTest::keyClicks(search, QStringLiteral("5000"));
     QCOMPARE(bills->rowCount(), 0);
+}
+
+// A search matches whatever the case of the text typed and of the text
+// stored, accented letters included, and follows a record changed after an
+// earlier search.
+void TestAccountingPage::searchMatchesIgnoringCase_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("matches");
+    QTest::addRow("capitals typed") << QStringLiteral("Bidco Ltd") << QStringLiteral("BIDCO") << true;
+    QTest::addRow("accented capitals typed") << QStringLiteral("Ölmühle Kisumu") << QStringLiteral("ÖLMÜHLE") << true;
+    QTest::addRow("accented capitals stored") << QStringLiteral("ÖLMÜHLE") << QStringLiteral("ölmühle") << true;
+    QTest::addRow("sharp s is not two letters") << QStringLiteral("Straße Traders") << QStringLiteral("STRASSE")
+                                                << false;
+    QTest::addRow("longer than the name") << QStringLiteral("Bidco") << QStringLiteral("bidcoo") << false;
+}
+
+void TestAccountingPage::searchMatchesIgnoringCase()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, matches);
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    ExpenseBill bill = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 900, "unpaid", 0);
+    bill.vendor_name = stored;
+    ExpenseBill other = paidBill(QStringLiteral("BILL-202612-0002"), QStringLiteral("1010"), 500, "unpaid", 0);
+    QVERIFY(f.vault()->saveExpenseBill(bill, false));
+    QVERIFY(f.vault()->saveExpenseBill(other, false));
+    QVERIFY(f.openPage());
+    AccountingTableModel *bills = f.page()->expensesModel();
+    QLineEdit *search = f.find<QLineEdit>(QStringLiteral("ExpenseSearch"));
+    // Each letter as a key carrying it, as a keyboard with that letter types it.
+    const auto type = [search](const QString &text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    type(typed);
+    QCOMPARE(search->text(), typed);
+    QCOMPARE(bills->rowCount(), matches ? 1 : 0);
+    if (matches) QCOMPARE(bills->index(0, 0).data().toString(), bill.ref_number);
+    search->clear();
+    QCOMPARE(bills->rowCount(), 2);
+
+    // Changed after that search: the new name is what is searched.
+    bill = f.storedBill(bill.ref_number);
+    bill.vendor_name = QStringLiteral("Zawadi ") + stored;
+    QVERIFY(f.vault()->saveExpenseBill(bill, false));
+    QTest::keyClicks(search, QStringLiteral("ZAWADI"));
+    QCOMPARE(bills->rowCount(), 1);
+    QCOMPARE(bills->index(0, 0).data().toString(), bill.ref_number);
+    search->clear();
+    type(typed);
+    QCOMPARE(bills->rowCount(), matches ? 1 : 0);
 }
 
 void TestAccountingPage::reconciliationMarksOnlyWhatItShows()

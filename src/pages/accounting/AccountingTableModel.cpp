@@ -121,11 +121,17 @@ void AccountingTableModel::applyFilter()
 {
     m_shown.clear();
     m_shown.reserve(m_rows.size());
+    // Folded once on each side, the texts compare exactly as they would
+    // ignoring case, without folding every row's text again each keystroke.
+    const QString needle = m_search.toCaseFolded();
     for (int i = 0; i < int(m_rows.size()); ++i) {
-        const AccountingRow &r = m_rows[std::size_t(i)];
+        AccountingRow &r = m_rows[std::size_t(i)];
         if (!m_kind.isEmpty() && r.kind != m_kind) continue;
         if (!m_status.isEmpty() && r.status != m_status) continue;
-        if (!m_search.isEmpty() && !r.search.contains(m_search, Qt::CaseInsensitive)) continue;
+        if (!needle.isEmpty()) {
+            if (r.folded.isNull() && !r.search.isEmpty()) r.folded = r.search.toCaseFolded();
+            if (!r.folded.contains(needle)) continue;
+        }
         m_shown.push_back(i);
     }
 }

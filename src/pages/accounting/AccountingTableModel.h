@@ -28,6 +28,9 @@ struct AccountingCell {
 struct AccountingRow {
     std::vector<AccountingCell> cells;
     QString search;  // the text a search looks in, as stored (matched ignoring case)
+    // The search text case-folded, made when a search first looks in the
+    // row (a list is mostly read without one) and kept with the row.
+    QString folded;
     QString kind;    // the first filter's key
     QString status;  // the second filter's key
     QVariantList actions; // the row buttons, by action id
