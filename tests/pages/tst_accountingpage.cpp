@@ -74,6 +74,15 @@ ExpenseBill paidBill(const QString &ref, const QString &account, double amount, 
     return b;
 }
 
+// A supplier the business already owed when its books began.
+Vendor supplierOwedAtOpening()
+{
+    Vendor supplier;
+    supplier.name = QStringLiteral("Bidco Ltd");
+    supplier.opening_balance = 1500;
+    return supplier;
+}
+
 // The owner's opening capital paid into the bank account.
 JournalEntry ownersCapital(double amount)
 {
@@ -1059,9 +1068,7 @@ void TestAccountingPage::refreshAgreesWithAFreshRead()
     QVERIFY(f.opened);
     VaultDatabase *v = f.vault();
     v->ensureDefaultChartOfAccounts(kTillTenant);
-    Vendor supplier;
-    supplier.name = QStringLiteral("Bidco Ltd");
-    supplier.opening_balance = 1500;
+    Vendor supplier = supplierOwedAtOpening();
     QVERIFY(v->saveSupplier(supplier));
     ExpenseBill open = paidBill(QStringLiteral("BILL-OPEN"), QStringLiteral("1010"), 4000, QStringLiteral("unpaid"), 0);
     open.vendor_name = supplier.name;
@@ -1128,9 +1135,7 @@ void TestAccountingPage::firstShowPaintsThenCompletes()
     QVERIFY(f.opened);
     VaultDatabase *v = f.vault();
     v->ensureDefaultChartOfAccounts(kTillTenant);
-    Vendor supplier;
-    supplier.name = QStringLiteral("Bidco Ltd");
-    supplier.opening_balance = 1500;
+    Vendor supplier = supplierOwedAtOpening();
     QVERIFY(v->saveSupplier(supplier));
     ExpenseBill power = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 900, "unpaid", 0);
     power.notes = QStringLiteral("Token meter 0421");
