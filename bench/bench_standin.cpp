@@ -98,6 +98,10 @@ template <class R, class Start> bool await(Start start, R *out)
     return done;
 }
 
+// How the stand-in, as Paystack, refuses a charge whose reference it already
+// holds (the gateway adds the HTTP status).
+constexpr char kRepeatedReference[] = "Duplicate Transaction Reference";
+
 MpesaChargeResult promptOnce(const QString &phone)
 {
     MpesaChargeResult result;
@@ -119,14 +123,25 @@ void BM_GatewayPrompt(benchmark::State &state)
     }
     g_peer->gateway->setMpesaStkProvider(QLatin1String(kProviders[state.range(0)]));
     state.SetLabel(kProviders[state.range(0)]);
+    // A Paystack reference is the second it is made in and six random
+    // characters: at the bench's thousands of prompts a second, two of them
+    // now and then share both, and the second is refused as a repeat. Such a
+    // prompt is sent again (as a cashier would), both attempts timed, and
+    // counted; any other refusal fails the bench.
+    int repeated = 0;
     for (auto _ : state) {
         // A phone that never settles keeps the stand-in's payment table small of work.
-        const MpesaChargeResult sent = promptOnce(QStringLiteral("0712341111"));
+        MpesaChargeResult sent = promptOnce(QStringLiteral("0712341111"));
+        for (int again = 0; !sent.success && again < 3 && sent.message.startsWith(QLatin1String(kRepeatedReference)); ++again) {
+            ++repeated;
+            sent = promptOnce(QStringLiteral("0712341111"));
+        }
         if (!sent.success) {
             state.SkipWithError(qPrintable(QStringLiteral("prompt failed: ") + sent.message));
             break;
         }
     }
+    state.counters["repeated_references"] = repeated;
 }
 
 // One status check of an open prompt.

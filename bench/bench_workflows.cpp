@@ -55,11 +55,23 @@ void BM_GatedJobOnFamilyOf5000(benchmark::State &state)
 
 void BM_LabReleaseOnFamilyOf5000(benchmark::State &state)
 {
-    const QString id = g_vault->loadDiagnosticLabSpecimens(kTenant).at(kFamilySize / 2).id;
+    // A report is released once: each iteration releases the next one not
+    // released yet, from the middle of the family on (a run of the bench
+    // releases far fewer than half of them).
+    std::vector<QString> ids;
+    for (const DiagnosticLabSpecimen &specimen : g_vault->loadDiagnosticLabSpecimens(kTenant))
+        if (specimen.status != QLatin1String("released_signed")) ids.push_back(specimen.id);
+    std::size_t next = ids.size() / 2;
     for (auto _ : state) {
+        if (next >= ids.size()) {
+            state.SkipWithError("every report of the family is released");
+            break;
+        }
         QString error;
-        if (!g_vault->releaseDiagnosticLabReport(kTenant, id, 5.4, QStringLiteral("Dr. Otieno"), &error))
+        if (!g_vault->releaseDiagnosticLabReport(kTenant, ids[next++], 5.4, QStringLiteral("Dr. Otieno"), &error)) {
             state.SkipWithError(qPrintable(error));
+            break;
+        }
     }
 }
 
