@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,8 +27,10 @@ inline double anonymousResidentMb()
 
 class AnonymousPeak {
 public:
+    // The heap that earlier work left free is handed back first, so the peak
+    // is what this work took, whatever ran before it in the process.
     AnonymousPeak()
-        : m_sampler([this] {
+        : m_trimmed(malloc_trim(0)), m_sampler([this] {
               while (!m_stop) {
                   m_peak = std::max(m_peak.load(), anonymousResidentMb());
                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -43,6 +47,7 @@ public:
     }
 
 private:
+    int m_trimmed = 0;
     std::atomic_bool m_stop{false};
     std::atomic<double> m_peak{0};
     std::thread m_sampler;

@@ -65,11 +65,23 @@ double processCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The most the process held resident since resetPeakRss(): each benchmark
+// starts its own peak, so a restore after the floor export does not report
+// the export's (the heap the export left free handed back first).
+void resetPeakRss()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 double peakRssMb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // The tables that hold nearly all of the shop, with their sealed columns'
@@ -106,6 +118,7 @@ QJsonArray bareRows(BenchVault &vault, sqlite3 *db, const FloorTable &t, const Q
 void BM_ExportReference(benchmark::State &state)
 {
     qint64 bytes = 0;
+    resetPeakRss();
     AnonymousPeak heap;
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
@@ -123,6 +136,7 @@ void BM_ExportReference(benchmark::State &state)
 void BM_ExportFloorReference(benchmark::State &state)
 {
     BenchVault &vault = *g_shop->vault;
+    resetPeakRss();
     AnonymousPeak heap;
     for (auto _ : state) {
         sqlite3 *db = nullptr;
@@ -154,6 +168,7 @@ QByteArray referenceBackup()
 void BM_RestoreReference(benchmark::State &state)
 {
     const QByteArray file = referenceBackup();
+    resetPeakRss();
     AnonymousPeak heap;
     for (auto _ : state) {
         state.PauseTiming();
@@ -209,6 +224,7 @@ void BM_RestoreFloorReference(benchmark::State &state)
     const QByteArray file = encryptWithPassphrase(
         qCompress(QJsonDocument(source).toJson(QJsonDocument::Compact), 9), kPassphrase, QByteArray("SDBKP01"));
     source = QJsonObject();
+    resetPeakRss();
     AnonymousPeak heap;
     for (auto _ : state) {
         state.PauseTiming();
@@ -300,6 +316,7 @@ void BM_SaleDuringExportReference(benchmark::State &state)
 {
     SaleRun during, alone;
     int seed = 0;
+    resetPeakRss();
     AnonymousPeak heap;
     // A till has rung sales before the export starts: one first, not
     // counted, so the first one measured does not prepare the statements.
