@@ -386,6 +386,15 @@ public:
     // ---- ledger ----
     // AccountingBooks
     AccountingFigures accountingFigures(const QString &tenantId);
+    // Starts reading the business's bills and the lines of its journal on
+    // worker threads, each with a read connection of its own, so that the
+    // accounting page's first list of bills and first balances find them
+    // read: each reading is taken while nothing it read moved since, and the
+    // rows are read afresh otherwise. False, and nothing started, when
+    // neither was started (both kept already, a reading under way or a write
+    // open). `whenRead` is called on a worker once every reading started has
+    // ended.
+    bool readBooksAhead(const QString &tenantId, std::function<void()> whenRead = {});
     std::vector<double> supplierPayables(const QString &tenantId, const std::vector<Vendor> &suppliers);
     bool addLedgerAccount(LedgerAccount &account, QString *error = nullptr);
     bool saveSupplier(Vendor &supplier, QString *error = nullptr);

@@ -4,6 +4,7 @@
 // or lock, the journal posted by hand, and the statement PDF read back.
 #include "AccountingPageFixture.h"
 #include "PdfHeadings.h"
+#include "ReadsByThread.h"
 #include "ScreenFitCheck.h"
 #include "ShotFolder.h"
 #include "SqliteProbe.h"
@@ -13,15 +14,19 @@
 #include "uikit/SaveFileChooser.h"
 #include "uikit/TableFit.h"
 #include "uikit/Theme.h"
+#include "vault/StatementObserver.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -1121,16 +1126,37 @@ void TestAccountingPage::firstShowPaintsThenCompletes_data()
     // What happens between the first paint and the bills and balances
     // coming in; once they are in, the page shows what a page shows that read
     // everything at once (with the same search typed).
+    // `onWorkers`: the whole list of bills and the whole journal were read
+    // on workers only, never on the window's thread.
     QTest::addColumn<QString>("meanwhile");
-    QTest::newRow("nothing") << QString();
-    QTest::newRow("search typed") << QStringLiteral("search");
-    QTest::newRow("bill saved") << QStringLiteral("bill");
-    QTest::newRow("hidden and shown again") << QStringLiteral("hidden");
+    QTest::addColumn<bool>("onWorkers");
+    QTest::newRow("nothing") << QString() << true;
+    QTest::newRow("search typed") << QStringLiteral("search") << true;
+    QTest::newRow("bill saved") << QStringLiteral("bill") << false;
+    QTest::newRow("bill saved while the books are read") << QStringLiteral("bill while read") << false;
+    QTest::newRow("hidden and shown again") << QStringLiteral("hidden") << false;
 }
+
+namespace {
+
+std::atomic_int g_booksReadHere{0}, g_booksReadElsewhere{0};
+
+void countBooksReads(const char *sql)
+{
+    for (const char *whole : {"WHERE tenant_id = ? ORDER BY expense_date DESC, updated_at DESC, id;",
+                              "SELECT id, entry_number, lines_enc FROM journal_entries WHERE tenant_id = ?1;"})
+        countByThread(sql, whole, g_booksReadHere, g_booksReadElsewhere);
+}
+
+} // namespace
 
 void TestAccountingPage::firstShowPaintsThenCompletes()
 {
     QFETCH(QString, meanwhile);
+    QFETCH(bool, onWorkers);
+    // Only connections opened from here on are watched.
+    setStatementObserverForTests(countBooksReads);
+    const auto unwatch = qScopeGuard([] { setStatementObserverForTests({}); });
     AccountingPageFixture f;
     QVERIFY(f.opened);
     VaultDatabase *v = f.vault();
@@ -1145,6 +1171,8 @@ void TestAccountingPage::firstShowPaintsThenCompletes()
                                false));
     QVERIFY(v->postJournalEntry(ownersCapital(100000), false));
 
+    g_booksReadHere = 0;
+    g_booksReadElsewhere = 0;
     AccountingPage *page = f.showPage();
     // Painted first; the tables and the figures follow.
     QVERIFY(!page->isComplete());
@@ -1167,10 +1195,23 @@ void TestAccountingPage::firstShowPaintsThenCompletes()
         QTest::qWait(200);
         QCOMPARE(page->expensesModel()->rowCount(), 0);
         page->show();
+    } else if (meanwhile == QLatin1String("bill while read")) {
+        // The suppliers come in the turn that starts the readings; the
+        // bill may come before or after they end.
+        QVERIFY(QTest::qWaitFor([page] { return page->suppliersModel()->rowCount() > 0; }));
+        ExpenseBill rent = paidBill(QStringLiteral("BILL-202612-0003"), QStringLiteral("1020"), 1200, "unpaid", 0);
+        rent.expense_date = QStringLiteral("2026-12-14");
+        QVERIFY(v->saveExpenseBill(rent, false));
+        QVERIFY(page->isComplete());
+        QVERIFY(g_booksReadElsewhere > 0);
     }
     QVERIFY(QTest::qWaitFor([page] { return page->isComplete(); }));
     QCOMPARE(page->expensesModel()->rowCount(),
-             meanwhile == QLatin1String("search") ? 1 : meanwhile == QLatin1String("bill") ? 3 : 2);
+             meanwhile == QLatin1String("search") ? 1 : meanwhile.startsWith(QLatin1String("bill")) ? 3 : 2);
+    if (onWorkers) {
+        QVERIFY(g_booksReadElsewhere > 0);
+        QCOMPARE(g_booksReadHere.load(), 0);
+    }
 
     // The same vault read at once by another page.
     AccountingPage whole(v);

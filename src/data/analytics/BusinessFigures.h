@@ -27,6 +27,7 @@
 #include "data/store/DataContext.h"
 #include "data/tables/ChangedRows.h"
 #include "data/tables/JournalsTable.h"
+#include "data/tables/ReadAhead.h"
 #include "data/tables/TableVersions.h"
 #include "records/BookRules.h"
 #include "records/BusinessFigures.h"
@@ -36,6 +37,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace solvanta {
@@ -83,6 +85,15 @@ public:
     // their stored date.
     std::vector<BudgetVarianceLine> computeBudgetVariance(const QString &tenantId, const QString &month);
 
+    // Starts reading and opening the lines of the business's whole journal on
+    // a worker thread with a read connection of its own, so that the first
+    // balances find them read; they are taken while no entry moved since,
+    // and read afresh otherwise. False, and nothing started, when a journal
+    // is kept for the business (it is brought up to date on the spot), a
+    // reading is under way or a write is open. `whenRead` is called on the
+    // worker once the reading has ended.
+    bool readJournalAhead(const QString &tenantId, std::function<void()> whenRead = {});
+
 protected:
     // The figure columns of the tenant's documents that match `where` (SQL
     // over the documents table, placeholders from ?2 on, bound in order from
@@ -110,6 +121,13 @@ private:
         QHash<QString, JournalsTable::OpenedLines> opened;
     };
     JournalCache m_journalCache;
+    // A journal read ahead: what the full read below gives.
+    struct JournalAhead {
+        std::vector<JournalLine> lines;
+        QSet<QString> numbers;
+        QHash<QString, JournalsTable::OpenedLines> opened;
+    };
+    ReadAhead<JournalAhead> m_journalAhead; // under the vault lock
     // The last balances computed, with the change stamps of every table they
     // were computed from; equal stamps give the same balances.
     struct BalancesCache {

@@ -55,6 +55,22 @@ std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenant
     return m_journalCache.lines;
 }
 
+bool BusinessFigures::readJournalAhead(const QString &tenantId, std::function<void()> whenRead)
+{
+    QMutexLocker lock(&m_core.mutex());
+    if (tenantId.isEmpty() || m_journalAhead.underWay()) return false;
+    if (m_journalCache.tenantId == tenantId && m_journalCache.stamp.valid) return false;
+    const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
+    return m_journalAhead.start(
+        tenantId, stamp,
+        [this](const QString &tenant, const std::atomic_bool &) {
+            auto read = std::make_shared<JournalAhead>();
+            read->lines = m_tables.journals.allLinesReusing(tenant, read->opened, &read->numbers);
+            return read;
+        },
+        std::move(whenRead));
+}
+
 bool BusinessFigures::keepJournalCurrent(const QString &tenantId)
 {
     QMutexLocker lock(&m_core.mutex());
@@ -83,12 +99,20 @@ bool BusinessFigures::keepJournalCurrent(const QString &tenantId)
         }
     } else {
         if (m_journalCache.tenantId != tenantId) m_journalCache.opened.clear();
-        // The log starts with the read, under the same lock.
+        // The log starts with the read, under the same lock. A journal read
+        // ahead is taken only while the table's stamp is the one its reading
+        // began at: no entry was written between that reading and the log.
         m_journalWritten.restart();
         m_journalCache.tenantId = tenantId;
         m_journalCache.numbers.clear();
-        m_journalCache.lines =
-            m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
+        if (const std::shared_ptr<JournalAhead> ahead = m_journalAhead.take(tenantId, stamp)) {
+            m_journalCache.lines = std::move(ahead->lines);
+            m_journalCache.numbers = std::move(ahead->numbers);
+            m_journalCache.opened = std::move(ahead->opened);
+        } else {
+            m_journalCache.lines =
+                m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
+        }
     }
     m_journalCache.tenantId = tenantId;
     m_journalCache.stamp = stamp;

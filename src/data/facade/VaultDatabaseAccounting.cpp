@@ -6,6 +6,9 @@
 #include "data/ledger/AccountingBooks.h"
 #include "vault/WriteScope.h"
 
+#include <atomic>
+#include <memory>
+
 namespace solvanta {
 
 namespace {
@@ -20,6 +23,29 @@ AccountingBooks books(DataDomains &d)
 AccountingFigures VaultDatabase::accountingFigures(const QString &tenantId)
 {
     return books(*m_domains).accountingFigures(tenantId);
+}
+
+bool VaultDatabase::readBooksAhead(const QString &tenantId, std::function<void()> whenRead)
+{
+    // One count for each reading under way and one for the starting here,
+    // so `whenRead` comes once, after the last of them.
+    auto left = std::make_shared<std::atomic_int>(1);
+    const auto ended = [left, whenRead = std::move(whenRead)] {
+        if (left->fetch_sub(1) == 1 && whenRead) whenRead();
+    };
+    bool started = false;
+    const auto begin = [&](auto &&start) {
+        left->fetch_add(1);
+        if (start()) {
+            started = true;
+            return;
+        }
+        left->fetch_sub(1);
+    };
+    begin([&] { return m_domains->expenseBills.readListAhead(tenantId, ended); });
+    begin([&] { return m_domains->businessFigures.readJournalAhead(tenantId, ended); });
+    if (started) ended();
+    return started;
 }
 
 std::vector<double> VaultDatabase::supplierPayables(const QString &tenantId, const std::vector<Vendor> &suppliers)

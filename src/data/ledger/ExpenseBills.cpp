@@ -18,7 +18,7 @@ namespace solvanta {
 
 ExpenseBills::ExpenseBills(const DataContext &ctx, JournalPort &journalPort)
     : m_core(ctx.core), m_tables(ctx.tables), m_journalPort(journalPort), m_payments(ctx.core),
-      m_written(ctx.core, "expenses_bills", "solvanta_written_bills")
+      m_written(ctx.core, "expenses_bills", "solvanta_written_bills"), m_ahead(ctx.core)
 {
 }
 
@@ -48,13 +48,30 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
                             m_cache.stamp.dataVersion == stamp.dataVersion;
     if (!sameWriter || !updateKeptList(tenantId)) {
         // The log starts with the read, under the same lock: no write can
-        // come between them.
+        // come between them. A list read ahead is taken only while the
+        // table's stamp is the one its reading began at, so no bill was
+        // written between that reading and this log either.
         m_written.restart();
-        m_cache.rows = m_tables.expenseBills.list(tenantId, QString());
+        std::shared_ptr<std::vector<ExpenseBill>> ahead = m_ahead.take(tenantId, stamp);
+        m_cache.rows = ahead ? std::move(*ahead) : m_tables.expenseBills.list(tenantId, QString());
     }
     m_cache.tenantId = tenantId;
     m_cache.stamp = stamp;
     return m_cache.rows;
+}
+
+bool ExpenseBills::readListAhead(const QString &tenantId, std::function<void()> whenRead)
+{
+    QMutexLocker lock(&m_core.mutex());
+    if (tenantId.isEmpty() || m_ahead.underWay()) return false;
+    if (m_cache.tenantId == tenantId && m_cache.stamp.valid) return false;
+    const TableStamp stamp = m_tables.versions.tableStamp("expenses_bills");
+    return m_ahead.start(
+        tenantId, stamp,
+        [this](const QString &tenant, const std::atomic_bool &) {
+            return std::make_shared<std::vector<ExpenseBill>>(m_tables.expenseBills.list(tenant, QString()));
+        },
+        std::move(whenRead));
 }
 
 bool ExpenseBills::updateKeptList(const QString &tenantId)

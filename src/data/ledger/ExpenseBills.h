@@ -8,6 +8,7 @@
 #include "data/store/DataContext.h"
 #include "data/tables/BillPaymentsTable.h"
 #include "data/tables/ChangedRows.h"
+#include "data/tables/ReadAhead.h"
 #include "data/tables/TableVersions.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace solvanta {
@@ -25,6 +27,13 @@ public:
     // An empty or blank record type lists both kinds; newest expense_date
     // first, then the most recently saved.
     std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType) override;
+    // Starts reading the business's whole list on a worker thread with a read
+    // connection of its own; listExpenseBills() takes it when no bill moved
+    // since, and reads afresh otherwise. False, and nothing started, when a
+    // list is kept for the business (it is brought up to date on the spot),
+    // a reading is under way or a write is open. `whenRead` is called on the
+    // worker once the reading has ended.
+    bool readListAhead(const QString &tenantId, std::function<void()> whenRead = {});
     // Fills the defaults (tenant, id, reference, dates, currency, a "paid"
     // record's amount paid, updated_at) and upserts the row, with its outbox
     // row when asked, in one transaction. A reference the tenant already used
@@ -73,6 +82,7 @@ private:
     bool updateKeptList(const QString &tenantId);
     ListCache m_cache;
     ChangedRows m_written;
+    ReadAhead<std::vector<ExpenseBill>> m_ahead; // under the vault lock
 };
 
 } // namespace solvanta

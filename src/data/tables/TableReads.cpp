@@ -1,10 +1,12 @@
 #include "data/tables/TableReads.h"
 
 #include "vault/FieldCrypto.h"
+#include "vault/MasterKeyLock.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,9 @@ void TableReads::inParallel(int count, const std::function<void(const ParallelOp
 {
     if (count <= 0) return;
     QMutexLocker lock(&mutex());
+    // On a worker reading through a connection of its own the vault lock is
+    // not held: the key is then kept in place by its own lock.
+    std::shared_lock key(masterKeyLock());
     const ParallelOpener opener(sealingKey());
     const int parts = partsFor(count);
     std::vector<std::thread> workers = startParts(count, parts, 1, work, opener);

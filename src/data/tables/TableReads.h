@@ -46,8 +46,9 @@ public:
     // For a reading that opens the sealed fields of most of a large table:
     // runs `work(opener, begin, end)` over parts of [0, count) on a few
     // threads at once (the calling one among them) and returns when all are
-    // done. The calling thread holds the vault lock throughout; `work` must
-    // touch nothing of the vault but the opener.
+    // done. The calling thread holds the vault lock (or its read
+    // connection's) throughout, and the key's lock shared; `work` must touch
+    // nothing of the vault but the opener.
     void inParallel(int count, const std::function<void(const ParallelOpener &, int, int)> &work) const;
     // The same with `work` on the few threads alone while the calling
     // thread runs `meanwhile` (the next rows of the reading, say); returns

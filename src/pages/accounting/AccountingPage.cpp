@@ -18,6 +18,7 @@
 #include "uikit/TableFit.h"
 #include "uikit/Theme.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -918,6 +920,7 @@ void AccountingPage::beginFirstShow()
         value->setText(QStringLiteral("…"));
     // The currency and the rights the rows are made under.
     refreshParts(0);
+    m_readBooksAhead = true;
     m_waitingForPaint = true;
     // A page that is not painted (covered, or its window not exposed yet)
     // goes on all the same.
@@ -928,13 +931,15 @@ void AccountingPage::beginFirstShow()
     });
 }
 
-void AccountingPage::scheduleNextPart()
+void AccountingPage::scheduleNextPart(bool afterPart)
 {
     if (m_pendingParts == 0 || m_partQueued) return;
     m_partQueued = true;
     // Queued behind what the event loop holds now: the paint and any input
-    // come before the next part.
-    QTimer::singleShot(0, this, [this] {
+    // come before the next part. After a part, the next waits for the timers
+    // already due as well, so that two parts never run back to back in one
+    // turn of the loop.
+    QTimer::singleShot(afterPart ? 1 : 0, this, [this] {
         m_partQueued = false;
         readNextPart();
     });
@@ -949,21 +954,52 @@ void AccountingPage::readNextPart()
         m_stale = true;
         return;
     }
+    // The bills and the journal's lines are read and opened on workers
+    // while the page reads the rest; their parts come once the readings end
+    // (told on the window's thread, while the page still is). Started after
+    // the first paint: the switch to the page does not wait for the start.
+    if (m_readBooksAhead) {
+        m_readBooksAhead = false;
+        QPointer<AccountingPage> page(this);
+        m_awaitingBooks = m_vault->readBooksAhead(tenantId(), [page] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [page] {
+                    if (page) page->booksReadAhead();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     // The bills first (their table is the first tab), then the suppliers
     // and the journal together (each a short read), then the balances.
-    const int part = (m_pendingParts & BillsPart)                        ? int(BillsPart)
-                     : (m_pendingParts & (SuppliersPart | JournalPart)) ? m_pendingParts & (SuppliersPart | JournalPart)
-                                                                        : int(BalancesPart);
+    // While the bills and the journal are still being read ahead, only the
+    // suppliers and the journal's newest page can come.
+    const int ready = m_awaitingBooks ? int(SuppliersPart | JournalPart) : int(AllParts);
+    const int pending = m_pendingParts & ready;
+    if (pending == 0) return; // the end of the readings schedules the rest
+    const int part = (pending & BillsPart)                        ? int(BillsPart)
+                     : (pending & (SuppliersPart | JournalPart)) ? pending & (SuppliersPart | JournalPart)
+                                                                 : int(BalancesPart);
     m_pendingParts &= ~part;
     refreshParts(part);
-    scheduleNextPart();
+    scheduleNextPart(true);
+}
+
+void AccountingPage::booksReadAhead()
+{
+    m_awaitingBooks = false;
+    // Still waiting for the first paint: the paint schedules the parts.
+    if (!m_waitingForPaint) scheduleNextPart();
 }
 
 void AccountingPage::refresh()
 {
-    // Whatever the first show had still to read is read now, with the rest.
+    // Whatever the first show had still to read is read now, with the rest
+    // (a reading ahead still under way is waited for where it is taken).
     m_pendingParts = 0;
     m_waitingForPaint = false;
+    m_readBooksAhead = false;
+    m_awaitingBooks = false;
     refreshParts(AllParts);
 }
 

@@ -143,9 +143,12 @@ private:
     void refreshParts(int parts);
     // The first show: nothing read now, the parts in the turns after the
     // first paint (each its own turn); a refresh meanwhile reads all at once.
+    // The bills and the journal are read on workers meanwhile: their parts
+    // wait for those readings to end.
     void beginFirstShow();
-    void scheduleNextPart();
+    void scheduleNextPart(bool afterPart = false);
     void readNextPart();
+    void booksReadAhead();
 
     // `whole`: every row made again (the rights or the currency changed).
     void reloadBills(bool whole);
@@ -187,6 +190,8 @@ private:
     int m_pendingParts = 0;
     bool m_waitingForPaint = false;
     bool m_partQueued = false;
+    bool m_readBooksAhead = false; // the bills and journal to be read on workers, at the first part
+    bool m_awaitingBooks = false;  // those readings under way
     bool m_everRead = false;
 
     // What the tables were made from, and the stamps they were read under.
