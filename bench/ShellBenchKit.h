@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace solvanta::bench {
 
@@ -99,7 +100,10 @@ inline bool timeFirstSwitch(benchmark::State &state, const QString &folder, cons
                             const std::function<void(MainWindow &)> &afterSwitch = {})
 {
     state.PauseTiming();
-    BenchVault vault;
+    // The vault goes before the timing resumes: closing and freeing a shop's
+    // books is not part of the switch.
+    auto owned = std::make_unique<BenchVault>();
+    BenchVault &vault = *owned;
     if (!vault.open(folder)) {
         state.SkipWithError("cannot open the shop");
         return false;
@@ -125,6 +129,7 @@ inline bool timeFirstSwitch(benchmark::State &state, const QString &folder, cons
         window.close();
     }
     vault.close();
+    owned.reset();
     state.ResumeTiming();
     return true;
 }
