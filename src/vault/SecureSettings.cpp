@@ -117,33 +117,51 @@ QString VaultCore::readSecureValue(const QString &key, const QString &defaultVal
 
 QString VaultCore::readCachedSecureValue(const QString &key, const QString &defaultValue)
 {
+    return readCachedSecureValues({key}, {defaultValue}).value(0, defaultValue);
+}
+
+QStringList VaultCore::readCachedSecureValues(const QStringList &keys, const QStringList &defaultValues)
+{
     QMutexLocker lock(&m_mutex);
-    if (!m_db) return defaultValue;
-    // Read inside an open transaction the value may still roll back: not kept.
+    QStringList values;
+    values.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) values.append(defaultValues.value(i));
+    if (!m_db) return values;
+    // Read inside an open transaction a value may still roll back: not kept.
     const bool keep = sqlite3_get_autocommit(m_db) != 0;
     if (keep) {
-        // Another connection's commit may have changed any row.
+        // Another connection's commit may have changed any row; one look at
+        // the file's version serves every key read together.
         CachedStatement version(preparedStatement(QStringLiteral("PRAGMA data_version;")));
         const qint64 dataVersion = version->next() ? version->int64(0) : -1;
         if (dataVersion < 0 || dataVersion != m_cachedSettingsVersion) {
             m_cachedSettings.clear();
             m_cachedSettingsVersion = dataVersion;
         }
-        const auto it = m_cachedSettings.constFind(key);
-        if (it != m_cachedSettings.constEnd()) return it->has_value() ? **it : defaultValue;
     }
-    CachedStatement stmt(preparedStatement(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;")));
-    stmt->bind(1, key);
-    const int rc = stmt->step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return defaultValue; // a failed read is not kept
-    std::optional<QString> value;
-    if (rc == SQLITE_ROW) {
-        bool ok = false;
-        const QString text = decryptField(stmt->text(0), kvContext(key), &ok);
-        if (ok) value = text;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
+        if (keep) {
+            const auto it = m_cachedSettings.constFind(key);
+            if (it != m_cachedSettings.constEnd()) {
+                if (it->has_value()) values[i] = **it;
+                continue;
+            }
+        }
+        CachedStatement stmt(preparedStatement(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;")));
+        stmt->bind(1, key);
+        const int rc = stmt->step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) continue; // a failed read is not kept
+        std::optional<QString> value;
+        if (rc == SQLITE_ROW) {
+            bool ok = false;
+            const QString text = decryptField(stmt->text(0), kvContext(key), &ok);
+            if (ok) value = text;
+        }
+        if (keep && m_cachedSettingsVersion >= 0) m_cachedSettings.insert(key, value);
+        if (value) values[i] = *value;
     }
-    if (keep && m_cachedSettingsVersion >= 0) m_cachedSettings.insert(key, value);
-    return value.value_or(defaultValue);
+    return values;
 }
 
 bool VaultCore::tryReadSecureValue(const QString &key, QString *value, const QString &defaultValue)

@@ -10,6 +10,8 @@ namespace solvanta {
 
 class VaultCore;
 
-QString sessionMark(VaultCore &core);
+// With `alongValue`, the setting `alongKey` is read in the same look at the
+// settings and handed back there.
+QString sessionMark(VaultCore &core, const QString &alongKey = QString(), QString *alongValue = nullptr);
 
 } // namespace solvanta

@@ -8,8 +8,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTime>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace solvanta {
 
@@ -33,7 +37,7 @@ public:
         return m_source ? m_source().toUTC() : QDateTime::currentDateTimeUtc();
     }
     // Local calendar date, the date of "yyyy-MM-dd" fields.
-    QDate today() const { return currentUtc().toLocalTime().date(); }
+    QDate today() const { return localDateAt(currentUtc().toMSecsSinceEpoch()); }
     QString todayIso() const { return today().toString(QStringLiteral("yyyy-MM-dd")); }
     // UTC ISO 8601 with milliseconds, the form of every row stamp.
     QString nowIso() const
@@ -72,7 +76,50 @@ public:
         bool m_owner = false;
     };
 
+    // The local date of the moment `utcMsecs`. Asked many times an
+    // operation, so the day last worked out is kept on this thread: while a
+    // moment falls inside it, between two midnights at one offset from UTC,
+    // it is that day's. A day that changes its offset is worked out every
+    // time; what is kept is worked out again when the TZ variable changes,
+    // and within a minute, so a change of the machine's time zone is followed.
+    static QDate localDateAt(qint64 utcMsecs)
+    {
+        LocalDay &d = localDay();
+        const auto now = std::chrono::steady_clock::now();
+        const char *tz = std::getenv("TZ");
+        const bool sameZone = tz ? d.hadZone && d.zone == tz : !d.hadZone;
+        if (d.kept && sameZone && utcMsecs >= d.start && utcMsecs < d.end &&
+            now - d.workedOutAt < std::chrono::minutes(1))
+            return d.date;
+        d.hadZone = tz != nullptr;
+        d.zone = tz ? tz : "";
+        const QDate date = QDateTime::fromMSecsSinceEpoch(utcMsecs, Qt::LocalTime).date();
+        const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
+        const QDateTime end(date.addDays(1), QTime(0, 0), Qt::LocalTime);
+        d.date = date;
+        d.start = start.toMSecsSinceEpoch();
+        d.end = end.toMSecsSinceEpoch();
+        d.workedOutAt = now;
+        d.kept =
+            start.isValid() && end.isValid() && d.start <= utcMsecs && utcMsecs < d.end &&
+            start.offsetFromUtc() == QDateTime::fromMSecsSinceEpoch(d.end - 1, Qt::LocalTime).offsetFromUtc();
+        return date;
+    }
+
 private:
+    struct LocalDay {
+        bool kept = false;
+        QDate date;
+        qint64 start = 0, end = 0; // UTC milliseconds: the day's first, and the next day's
+        std::chrono::steady_clock::time_point workedOutAt;
+        bool hadZone = false;
+        std::string zone; // the TZ variable it was worked out under
+    };
+    static LocalDay &localDay()
+    {
+        static thread_local LocalDay d;
+        return d;
+    }
     struct Held {
         const VaultClock *clock = nullptr;
         QDateTime utc;

@@ -254,6 +254,9 @@ public:
     // decrypted once and kept until this connection writes or deletes the key,
     // a transaction rolls back, another connection commits, or the vault closes.
     QString readCachedSecureValue(const QString &key, const QString &defaultValue = QString());
+    // The same for several keys read together (a key missing or unreadable
+    // gives its default, or empty text): the file's version is looked at once.
+    QStringList readCachedSecureValues(const QStringList &keys, const QStringList &defaultValues = {});
     bool writeSecureValue(const QString &key, const QString &value);
     bool deleteSecureValue(const QString &key);
     // The keys of the settings store that end with `suffix` (compared

@@ -4,6 +4,7 @@
 #include "SqliteProbe.h"
 
 #include "vault/VaultCore.h"
+#include "vault/WriteScope.h"
 
 #include <QMutexLocker>
 #include <QTest>
@@ -42,6 +43,8 @@ private slots:
     void failedWriteKeepsPreviousValue();
     void sealingNeverWaitsForTheVaultLock_data();
     void sealingNeverWaitsForTheVaultLock();
+    void cachedReadsFollowEveryChange_data();
+    void cachedReadsFollowEveryChange();
 };
 
 void TestSecureSettings::roundTrip_data()
@@ -214,6 +217,68 @@ void TestSecureSettings::sealingNeverWaitsForTheVaultLock()
         QVERIFY(done.first.startsWith(QLatin1String("ENC1:")));
         QCOMPARE(vault.decryptField(done.first, context), text);
     }
+}
+
+// Settings read together through the cache (one look at the file's version
+// for all of them) follow every change of any one of them, wherever it was
+// made, and never keep what a scope rolled back.
+void TestSecureSettings::cachedReadsFollowEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected"); // the changed setting's value read afterwards
+    QTest::addRow("written here") << "write"
+                                  << "B2";
+    QTest::addRow("deleted here") << "delete"
+                                  << "-";
+    QTest::addRow("written by another connection") << "other write"
+                                                   << "B2";
+    QTest::addRow("deleted by another connection") << "other delete"
+                                                   << "-";
+    QTest::addRow("written in a scope rolled back") << "rolled back"
+                                                    << "B1";
+}
+
+void TestSecureSettings::cachedReadsFollowEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    const QString a = QStringLiteral("receipt_footer"), b = QStringLiteral("lock_minutes"),
+                  missing = QStringLiteral("never_written");
+    QVERIFY(fresh->writeSecureValue(a, QStringLiteral("A1")));
+    QVERIFY(fresh->writeSecureValue(b, QStringLiteral("B1")));
+    const QStringList keys{a, b, missing},
+        defaults{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("none")};
+    // Read twice: the second answer comes from what the first one kept.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(fresh->readCachedSecureValues(keys, defaults),
+                 (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("none")}));
+
+    SqliteProbe probe(fresh->databasePath());
+    if (change == QLatin1String("write")) {
+        QVERIFY(fresh->writeSecureValue(b, QStringLiteral("B2")));
+    } else if (change == QLatin1String("delete")) {
+        QVERIFY(fresh->deleteSecureValue(b));
+    } else if (change == QLatin1String("other write")) {
+        // A value stored as plain text reads as it is.
+        QVERIFY(probe.exec(QStringLiteral("UPDATE secure_kv SET v_enc = 'B2' WHERE k = 'lock_minutes';")));
+    } else if (change == QLatin1String("other delete")) {
+        QVERIFY(probe.exec(QStringLiteral("DELETE FROM secure_kv WHERE k = 'lock_minutes';")));
+    } else {
+        WriteScope scope(*fresh);
+        QVERIFY(scope.began());
+        QVERIFY(scope.writeSetting(b, QStringLiteral("B2")));
+        // The scope sees its own write, and nothing of it is kept.
+        QCOMPARE(fresh->readCachedSecureValues(keys, defaults).value(1), QStringLiteral("B2"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(fresh->readCachedSecureValues(keys, defaults),
+                 (QStringList{QStringLiteral("A1"), expected, QStringLiteral("none")}));
+        QCOMPARE(fresh->readCachedSecureValue(b, QStringLiteral("-")), expected);
+    }
+    // A key asked without a default of its own reads as empty text.
+    QCOMPARE(fresh->readCachedSecureValues({missing, a}), (QStringList{QString(), QStringLiteral("A1")}));
 }
 
 QTEST_GUILESS_MAIN(TestSecureSettings)

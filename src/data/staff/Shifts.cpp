@@ -105,8 +105,7 @@ const Attendance::OperatorShift &Attendance::operatorShift()
     // One state of the file for the marks and the answer worked out from them.
     QMutexLocker lock(&m_core.mutex());
     OperatorShift now;
-    now.session = sessionMark(m_core);
-    now.activeId = m_core.readCachedSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    now.session = sessionMark(m_core, QLatin1String(kActiveShiftAttendanceKey), &now.activeId);
     now.day = m_core.today();
     const std::vector<TableStamp> stamps = m_versions.tableStamps({"staff_members", "attendances"});
     now.staff = stamps[0];
