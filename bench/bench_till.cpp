@@ -13,7 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -25,6 +27,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -502,12 +505,35 @@ BENCHMARK(BM_CustomerInvoiceBalance)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExpectedDrawerCash)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindCustomerByPhoneOrName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NextDocumentNumber)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostTillSale_Cash5Lines)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostTillSale_CreditFloor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareSqliteTransaction)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareSqliteTransaction_VaultSettings)->Unit(benchmark::kMicrosecond);
+// The sales, their floors and the bare transactions are compared by their
+// medians over repetitions run in a random order (main() asks for it): in the
+// order written, the first of them after the shop opened paid for the file's
+// first writes and the ratios moved by a tenth or more with the order alone.
+constexpr int kComparedRepetitions = 9;
+BENCHMARK(BM_PostTillSale_Cash5Lines)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kComparedRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PostTillSale_CreditKnownCustomer)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kComparedRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PostTillSale_Floor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kComparedRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PostTillSale_CreditFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kComparedRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareSqliteTransaction)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kComparedRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareSqliteTransaction_VaultSettings)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kComparedRepetitions)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CatalogueListAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -523,7 +549,8 @@ public:
             // Repeated cases are compared by their medians.
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (r.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string name = r.run_name.str();
+            // By the function alone: a repeated case is named with its repetitions.
+            const std::string name = r.run_name.function_name;
             if (!median && medianOf.count(name)) continue;
             if (median) medianOf.insert(name);
             times[name] = r.GetAdjustedRealTime();
@@ -549,7 +576,16 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Repetitions run interleaved at random unless the caller says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin() + 1, args.end(), [](const char *a) {
+            return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+        }))
+        args.push_back(interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     ReferenceShop shop = openReferenceShop();
     g_shop = &shop;
     // Warm the customer lookup the till keeps, as a running till has it.

@@ -50,10 +50,10 @@ namespace solvanta {
 BusinessFigures::BusinessFigures(const DataContext &ctx, Catalogue &catalogue,
                                  ChartOfAccounts &chartOfAccounts, DocumentPayments &documentPayments,
                                  Payroll &payroll, TillRegisters &tillRegisters)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_catalogue(catalogue),
-      m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments), m_payroll(payroll),
-      m_tillRegisters(tillRegisters), m_journalWritten(ctx.core, "journal_entries", "solvanta_written_journals"),
-      m_journalAhead(ctx.core)
+    : m_journalAhead(ctx.core), m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections),
+      m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments),
+      m_payroll(payroll), m_tillRegisters(tillRegisters),
+      m_journalWritten(ctx.core, "journal_entries", "solvanta_written_journals")
 {
 }
 
