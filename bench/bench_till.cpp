@@ -510,30 +510,16 @@ BENCHMARK(BM_NextDocumentNumber)->Unit(benchmark::kMicrosecond);
 // order written, the first of them after the shop opened paid for the file's
 // first writes and the ratios moved by a tenth or more with the order alone.
 constexpr int kComparedRepetitions = 9;
-BENCHMARK(BM_PostTillSale_Cash5Lines)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kComparedRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_PostTillSale_CreditKnownCustomer)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kComparedRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_PostTillSale_Floor)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kComparedRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_PostTillSale_CreditFloor)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kComparedRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareSqliteTransaction)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kComparedRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareSqliteTransaction_VaultSettings)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kComparedRepetitions)
-    ->ReportAggregatesOnly(true);
+void compared(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond)->Repetitions(kComparedRepetitions)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_PostTillSale_Cash5Lines)->Apply(compared);
+BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Apply(compared);
+BENCHMARK(BM_PostTillSale_Floor)->Apply(compared);
+BENCHMARK(BM_PostTillSale_CreditFloor)->Apply(compared);
+BENCHMARK(BM_BareSqliteTransaction)->Apply(compared);
+BENCHMARK(BM_BareSqliteTransaction_VaultSettings)->Apply(compared);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CatalogueListAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 
