@@ -4,31 +4,102 @@
 
 #include <QMutexLocker>
 
+// The row counts come from SQLite's pre-update hook, which this system's
+// SQLite is built with; its header declares the hook only when asked to.
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#endif
 #include <sqlite3.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace solvanta {
 
-bool TableVersions::installCounter(const char *table)
-{
-    sqlite3 *db = connection();
-    const QString t = QString::fromLatin1(table);
-    QString sql =
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS solvanta_table_versions("
-                       "name TEXT PRIMARY KEY, changes INTEGER NOT NULL, deletes INTEGER NOT NULL DEFAULT 0);"
-                       "INSERT OR IGNORE INTO temp.solvanta_table_versions(name, changes) VALUES('%1', 0);")
-            .arg(t);
-    for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
-        const bool del = qstrcmp(event, "DELETE") == 0;
-        sql += QStringLiteral(
-                   "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_tv_%1_%2 AFTER %2 ON main.%1 BEGIN "
-                   "UPDATE solvanta_table_versions SET changes = changes + 1%3 WHERE name = '%1'; END;")
-                   .arg(t, QString::fromLatin1(event),
-                        del ? QStringLiteral(", deletes = deletes + 1") : QString());
+namespace {
+
+// The row changes one connection made to the tables of its main database,
+// counted by SQLite's pre-update hook: every row inserted, updated or
+// deleted, by a statement or by a trigger, a row that REPLACE or a cascade
+// removes and the rows of a DELETE without WHERE included (the hook turns
+// SQLite's truncation off). A change is counted as it is made: a write later
+// rolled back stays counted, so its stamp moves and a cache kept under the
+// earlier one is read again, never kept past a change.
+struct TableCount {
+    qint64 changes = 0;
+    qint64 deletes = 0;
+};
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+struct RowCounts {
+    // Set afresh each time counting starts on a connection: no stamp of one
+    // count equals a stamp of another.
+    quint64 epoch = 0;
+    std::unordered_map<std::string, TableCount, NameHash, std::equal_to<>> tables;
+
+    TableCount of(const char *table) const
+    {
+        const auto it = tables.find(std::string_view(table));
+        return it == tables.end() ? TableCount{} : it->second;
     }
-    return execSql(db, sql.toUtf8().constData());
+};
+
+void countRowChange(void *counts, sqlite3 *, int op, const char *database, const char *table, sqlite3_int64,
+                    sqlite3_int64)
+{
+    if (std::strcmp(database, "main") != 0) return;
+    auto &tables = static_cast<RowCounts *>(counts)->tables;
+    auto it = tables.find(std::string_view(table));
+    if (it == tables.end()) it = tables.emplace(table, TableCount{}).first;
+    ++it->second.changes;
+    if (op == SQLITE_DELETE) ++it->second.deletes;
 }
 
-namespace {
+// The counts of every connection asked for a stamp, by connection. A closed
+// connection's entry is taken over by the next connection opened at its
+// address, which finds no hook of its own and starts counting again.
+std::mutex g_countsMutex;
+std::unordered_map<sqlite3 *, std::unique_ptr<RowCounts>> g_counts;
+quint64 g_epochs = 0;
+
+// The counts of `db`, with the connection's own lock held for as long as
+// they are read (the hook runs under it). `fresh`: counting began just now.
+class CountsOf {
+public:
+    explicit CountsOf(sqlite3 *db) : m_lock(sqlite3_db_mutex(db))
+    {
+        sqlite3_mutex_enter(m_lock);
+        std::lock_guard guard(g_countsMutex);
+        std::unique_ptr<RowCounts> &slot = g_counts[db];
+        if (!slot) slot = std::make_unique<RowCounts>();
+        m_counts = slot.get();
+        if (sqlite3_preupdate_hook(db, &countRowChange, m_counts) != m_counts) {
+            m_counts->tables.clear();
+            m_counts->epoch = ++g_epochs;
+            m_fresh = true;
+        }
+    }
+    ~CountsOf() { sqlite3_mutex_leave(m_lock); }
+    CountsOf(const CountsOf &) = delete;
+    CountsOf &operator=(const CountsOf &) = delete;
+
+    const RowCounts &operator*() const { return *m_counts; }
+    const RowCounts *operator->() const { return m_counts; }
+    bool fresh() const { return m_fresh; }
+
+private:
+    sqlite3_mutex *m_lock;
+    RowCounts *m_counts = nullptr;
+    bool m_fresh = false;
+};
 
 // A stamp also changes with the signed-in business, so no cache serves the
 // rows it read for one business after another has signed in.
@@ -39,47 +110,17 @@ quint64 withSignIn(const VaultCore &core, quint64 generation)
 
 } // namespace
 
+bool TableVersions::readDataVersion(qint64 *version)
+{
+    CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
+    if (!dv->next()) return false;
+    *version = dv->int64(0);
+    return true;
+}
+
 TableStamp TableVersions::tableStamp(const char *table)
 {
-    QMutexLocker lock(&mutex());
-    TableStamp stamp;
-    sqlite3 *db = connection();
-    if (!db || !sqlite3_get_autocommit(db)) return stamp;
-    if (db != m_trackedDb) {
-        m_trackedDb = db;
-        ++m_generation;
-    }
-    // Asked on every sale and every page refresh: both statements are prepared once.
-    auto readChanges = [&](qint64 *changes) {
-        CachedStatement q =
-            prepared(QStringLiteral("SELECT changes, deletes FROM temp.solvanta_table_versions WHERE name = ?;"));
-        q->bind(1, QString::fromLatin1(table));
-        if (!q->next()) return false;
-        *changes = q->int64(0);
-        stamp.deletes = q->int64(1);
-        return true;
-    };
-    if (!readChanges(&stamp.changes)) {
-        // A new connection (or a reopened vault at the same address) has no
-        // counters yet: they start again, so every earlier stamp must stop
-        // matching. A table counted for the first time on a connection that
-        // counts others already changes none of their counts, and their
-        // stamps (and the caches kept under them) stay good.
-        const bool countersExist = [&] {
-            CachedStatement q = prepared(QStringLiteral(
-                "SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = 'solvanta_table_versions';"));
-            return q->next();
-        }();
-        if (!installCounter(table)) return stamp;
-        if (!countersExist) ++m_generation;
-        if (!readChanges(&stamp.changes)) return stamp;
-    }
-    CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
-    if (!dv->next()) return stamp;
-    stamp.dataVersion = dv->int64(0);
-    stamp.generation = withSignIn(core(), m_generation);
-    stamp.valid = true;
-    return stamp;
+    return tableStamps({table}).front();
 }
 
 TableStamp TableVersions::scopeStamp(const char *table)
@@ -87,19 +128,21 @@ TableStamp TableVersions::scopeStamp(const char *table)
     QMutexLocker lock(&mutex());
     TableStamp stamp;
     sqlite3 *db = connection();
-    // The counters are never installed here: inside a transaction a new
-    // counter would start from the scope's rows, not from a committed count.
-    if (!db || db != m_trackedDb) return stamp;
-    CachedStatement q =
-        prepared(QStringLiteral("SELECT changes, deletes FROM temp.solvanta_table_versions WHERE name = ?;"));
-    q->bind(1, QString::fromLatin1(table));
-    if (!q->next()) return stamp;
-    stamp.changes = q->int64(0);
-    stamp.deletes = q->int64(1);
-    CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
-    if (!dv->next()) return stamp;
-    stamp.dataVersion = dv->int64(0);
-    stamp.generation = withSignIn(core(), m_generation);
+    if (!db) return stamp;
+    TableCount count;
+    quint64 epoch = 0;
+    {
+        const CountsOf counts(db);
+        // Counting that begins inside the scope counts from the scope's own
+        // rows, not from a committed count: nothing to compare yet.
+        if (counts.fresh()) return stamp;
+        count = counts->of(table);
+        epoch = counts->epoch;
+    }
+    if (!readDataVersion(&stamp.dataVersion)) return stamp;
+    stamp.changes = count.changes;
+    stamp.deletes = count.deletes;
+    stamp.generation = withSignIn(core(), epoch);
     stamp.valid = true;
     return stamp;
 }
@@ -110,42 +153,25 @@ std::vector<TableStamp> TableVersions::tableStamps(std::initializer_list<const c
     std::vector<TableStamp> stamps(tables.size());
     sqlite3 *db = connection();
     if (!db || !sqlite3_get_autocommit(db)) return stamps;
-    // Installing a counter starts a new generation, so the stamps are read
-    // again once every counter is in place: all of them then match a later read.
-    const auto oneByOne = [&] {
-        for (const char *table : tables) tableStamp(table);
-        std::size_t i = 0;
-        for (const char *table : tables) stamps[i++] = tableStamp(table);
-        return stamps;
-    };
-    // A new connection, or a table not counted on it yet: the counters are
-    // (re)installed the usual way.
-    if (db != m_trackedDb) return oneByOne();
+    quint64 epoch = 0;
     {
-        CachedStatement q =
-            prepared(QStringLiteral("SELECT name, changes, deletes FROM temp.solvanta_table_versions;"));
-        while (q->next()) {
-            const char *name = reinterpret_cast<const char *>(sqlite3_column_text(q->handle(), 0));
-            std::size_t i = 0;
-            for (const char *table : tables) {
-                if (name && qstrcmp(name, table) == 0) {
-                    stamps[i].changes = q->int64(1);
-                    stamps[i].deletes = q->int64(2);
-                    stamps[i].valid = true;
-                }
-                ++i;
-            }
+        const CountsOf counts(db);
+        epoch = counts->epoch;
+        std::size_t i = 0;
+        for (const char *table : tables) {
+            const TableCount count = counts->of(table);
+            stamps[i].changes = count.changes;
+            stamps[i].deletes = count.deletes;
+            ++i;
         }
     }
-    for (const TableStamp &s : stamps)
-        if (!s.valid) return oneByOne();
-    CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
-    const bool read = dv->next();
+    qint64 version = 0;
+    if (!readDataVersion(&version)) return std::vector<TableStamp>(tables.size());
+    const quint64 generation = withSignIn(core(), epoch);
     for (TableStamp &s : stamps) {
-        s.valid = read;
-        if (!read) continue;
-        s.dataVersion = dv->int64(0);
-        s.generation = withSignIn(core(), m_generation);
+        s.dataVersion = version;
+        s.generation = generation;
+        s.valid = true;
     }
     return stamps;
 }

@@ -1,9 +1,10 @@
 // Change stamps for caches of decrypted rows. A stamp of a table changes
 // whenever any statement on this connection inserts, updates or deletes one
-// of its rows (temporary triggers count them), whenever another connection
-// commits to the file, and whenever the vault is reopened. A cache built under
-// one stamp is valid exactly while the table's stamp is unchanged, whoever
-// wrote the rows (sale postings, imports, resets, deletes).
+// of its rows (SQLite's pre-update hook counts them, a write later rolled
+// back included), whenever another connection commits to the file, and
+// whenever the vault is reopened. A cache built under one stamp is valid
+// exactly while the table's stamp is unchanged, whoever wrote the rows (sale
+// postings, imports, resets, deletes).
 #pragma once
 
 #include "vault/TableAccess.h"
@@ -14,7 +15,7 @@
 namespace solvanta {
 
 struct TableStamp {
-    quint64 generation = 0; // bumped when the counters had to be (re)installed
+    quint64 generation = 0; // new each time counting starts on a connection
     qint64 dataVersion = 0; // SQLite's data_version: commits by other connections
     qint64 changes = 0;     // row changes of the table on this connection
     qint64 deletes = 0;     // of which deletions (counted in `changes` too)
@@ -42,21 +43,18 @@ public:
     // held. Inside an open transaction the stamp is invalid, so nothing read
     // there (and perhaps rolled back later) is ever cached.
     TableStamp tableStamp(const char *table);
-    // The stamps of several tables at once (one read of the counters and one
-    // of data_version instead of two reads per table), each equal to what
-    // tableStamp() gives for it.
+    // The stamps of several tables at once (one read of data_version for
+    // all of them), each equal to what tableStamp() gives for it.
     std::vector<TableStamp> tableStamps(std::initializer_list<const char *> tables);
-    // The counters as the open write scope sees them (its own row changes
-    // counted, rolled back with it), valid only where tableStamp() would have
-    // counted the same table before. Never a stamp to cache a read under: an
-    // owner compares it with its committed stamp to tell whether its own
-    // writes are all that changed the table inside the scope.
+    // The counts as the open write scope sees them (its own row changes
+    // counted), valid only where the connection was counted before the
+    // scope. Never a stamp to cache a read under: an owner compares it with
+    // its committed stamp to tell whether its own writes are all that
+    // changed the table inside the scope.
     TableStamp scopeStamp(const char *table);
 
 private:
-    bool installCounter(const char *table);
-    sqlite3 *m_trackedDb = nullptr;
-    quint64 m_generation = 0;
+    bool readDataVersion(qint64 *version);
 };
 
 } // namespace solvanta
