@@ -165,7 +165,7 @@ public:
 private:
     static void noted(void *self, int, const char *database, const char *table, sqlite3_int64)
     {
-        // The connection's own counters (in "temp") are not rows of the vault.
+        // The connection's temporary tables (the logs some readers keep) are not the vault's rows.
         if (qstrcmp(database, "main") == 0) ++static_cast<RowsWritten *>(self)->perTable[table];
     }
     sqlite3 *m_db;
