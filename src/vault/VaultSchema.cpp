@@ -453,11 +453,6 @@ constexpr const char *kColumnAdditions[] = {
 // index (duplicates made before it existed) still opens; the index is simply
 // missing there.
 constexpr const char *kLaterIndexes[] = {
-    // A phone's operation ids an earlier build filed among the terminals'
-    // (a phone's has no sequence number) move to the phones' own table.
-    "INSERT OR IGNORE INTO lan_phone_operation_ids(tenant_id, op_id, seq, seen_at) "
-    "SELECT tenant_id, op_id, seq, seen_at FROM lan_operation_ids WHERE seq = 0;",
-    "DELETE FROM lan_operation_ids WHERE seq = 0;",
     // The documents whose money came in more than one tender, with the legs
     // the books post and the method their running totals count them under
     // (it replaces an older index of the split sales without the method).
@@ -628,6 +623,26 @@ RunningTotalsTable documentTotalsTable()
     return {"document_totals", kDocumentTotals, kDocumentTotalsRefill};
 }
 
+namespace {
+
+// A phone's operation ids an earlier build filed among the terminals' (a
+// phone's has no sequence number) move to the phones' own table. Looked for
+// first: the open of a vault that has none to move writes nothing, so its
+// start never waits for the check of the file (a commit does).
+void movePhoneOperationIds(sqlite3 *db)
+{
+    {
+        SqlStatement filed(db, "SELECT EXISTS (SELECT 1 FROM lan_operation_ids WHERE seq = 0);");
+        if (filed.step() != SQLITE_ROW || filed.int64(0) == 0) return;
+    }
+    // Taken from the terminals' only once they are in the phones' table.
+    if (execSql(db, "INSERT OR IGNORE INTO lan_phone_operation_ids(tenant_id, op_id, seq, seen_at) "
+                    "SELECT tenant_id, op_id, seq, seen_at FROM lan_operation_ids WHERE seq = 0;"))
+        execSql(db, "DELETE FROM lan_operation_ids WHERE seq = 0;");
+}
+
+} // namespace
+
 bool VaultCore::ensureSchema(QString *error)
 {
     QMutexLocker lock(&m_mutex);
@@ -637,6 +652,7 @@ bool VaultCore::ensureSchema(QString *error)
     }
     if (!execSql(m_db, kSchemaScript, error)) return false;
     for (const char *addition : kColumnAdditions) execSql(m_db, addition);
+    movePhoneOperationIds(m_db);
     for (const char *index : kLaterIndexes) execSql(m_db, index);
     {
         // Totals an older build kept lack the cost of goods and the deposits:

@@ -65,6 +65,34 @@ public:
         SqlStatement q(connection(), QStringLiteral("PRAGMA %1;").arg(QLatin1String(name)));
         return q.next() ? q.text(0) : QStringLiteral("<none>");
     }
+    bool exec(const char *sql)
+    {
+        QMutexLocker lock(&mutex());
+        return execSql(connection(), sql);
+    }
+    // The schema ensured again, as every open of the vault ensures it, while
+    // another connection holds the file's write lock: the number of times
+    // the vault then waited for the lock to write (each wait given up at
+    // once), and whether the schema was ensured.
+    int writesTriedEnsuringSchema(bool *ensured)
+    {
+        SqliteProbe other(databasePath());
+        if (!other.isOpen() || !other.exec(QStringLiteral("BEGIN IMMEDIATE;"))) return -1;
+        QMutexLocker lock(&mutex());
+        const QString timeout = pragma("busy_timeout");
+        int waits = 0;
+        sqlite3_busy_handler(
+            connection(),
+            [](void *count, int) {
+                ++*static_cast<int *>(count);
+                return 0;
+            },
+            &waits);
+        *ensured = ensureSchema();
+        execSql(connection(), QStringLiteral("PRAGMA busy_timeout = %1;").arg(timeout).toUtf8().constData());
+        other.exec(QStringLiteral("ROLLBACK;"));
+        return waits;
+    }
 };
 
 class TestVaultLifecycle : public QObject {
@@ -75,6 +103,8 @@ private slots:
     void schemaHasEveryTableAndIndex();
     void olderFileGainsMissingColumns();
     void openingTwiceChangesNothing();
+    void reopeningWritesOnlyWhatIsOwed_data();
+    void reopeningWritesOnlyWhatIsOwed();
     void snapshotsRotateThroughThreeSlots();
     void fourOpensLeaveThreeSlots();
     void unchangedVaultKeepsItsNewestSnapshot_data();
@@ -202,6 +232,43 @@ void TestVaultLifecycle::openingTwiceChangesNothing()
     QCOMPARE(error, QStringLiteral("untouched"));
     QVERIFY(!QFileInfo::exists(snapshot(fresh, 2)));
     QCOMPARE(hexDigest(snapshot(fresh, 1)), digest);
+}
+
+void TestVaultLifecycle::reopeningWritesOnlyWhatIsOwed_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("nothing owed") << QByteArray() << false;
+    QTest::newRow("terminals' ids") << QByteArray("INSERT INTO lan_operation_ids(tenant_id, op_id, seq, seen_at) "
+                                                  "VALUES('acme', 'till-op', 4, '2026-12-01T08:00:00Z');")
+                                    << false;
+    // An earlier build filed a phone's id (no sequence number) among the terminals'.
+    QTest::newRow("a phone's id to move")
+        << QByteArray("INSERT INTO lan_operation_ids(tenant_id, op_id, seq, seen_at) "
+                      "VALUES('acme', 'phone-op', 0, '2026-12-01T08:00:00Z');")
+        << true;
+}
+
+void TestVaultLifecycle::reopeningWritesOnlyWhatIsOwed()
+{
+    // An open that has nothing to bring up to date writes nothing: a write
+    // at the open would wait for the check of the file, which runs beside
+    // the start, and hold the start back for as long as the check reads.
+    QFETCH(QByteArray, before);
+    QFETCH(bool, writes);
+    FreshVault<ConnectionVault> fresh;
+    QCOMPARE(fresh.open(), QString());
+    if (!before.isEmpty()) QVERIFY(fresh->exec(before.constData()));
+    bool ensured = false;
+    const int tried = fresh->writesTriedEnsuringSchema(&ensured);
+    QVERIFY(ensured);
+    QCOMPARE(tried > 0, writes);
+    // What was owed is written once the file is free.
+    QVERIFY(fresh->ensureSchema());
+    QVERIFY(fresh->pragma("busy_timeout").toInt() > 0); // the vault's own wait for the lock is back
+    bool again = false;
+    QCOMPARE(fresh->writesTriedEnsuringSchema(&again), 0);
+    QVERIFY(again);
 }
 
 void TestVaultLifecycle::snapshotsRotateThroughThreeSlots()
