@@ -8,6 +8,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "ReferenceShop.h"
+#include "vault/GatheredLogWrites.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
 
@@ -39,13 +40,15 @@ ReferenceShop *g_shop = nullptr;
 // How the bare transaction's database is set up unlike the vault's.
 constexpr char kBareDiffers[] =
     "secure_delete OFF (vault ON), wal_autocheckpoint 1000 (vault 256), foreign_keys OFF (vault ON), "
+    "SQLite's own file layer (vault: a commit's log writes gathered into one), "
     "no triggers (vault: running totals, number marks, business checks)";
-// The same transaction on a database set up as the vault is: what is left
-// between it and the floor is the vault's own rows and triggers.
+// The same transaction on a database set up as the vault is, and written
+// through the vault's file layer: what is left between it and the floor is
+// the vault's own rows and triggers.
 constexpr char kVaultSettings[] =
     "PRAGMA secure_delete = ON; PRAGMA wal_autocheckpoint = 256; PRAGMA foreign_keys = ON;";
 constexpr char kBareWithSettingsDiffers[] =
-    "the vault's pragmas; no triggers (vault: running totals, number marks, business checks), "
+    "the vault's pragmas and file layer; no triggers (vault: running totals, number marks, business checks), "
     "so none of the four running-total rows they write per sale";
 
 std::vector<CartLine> fiveLines(int seed)
@@ -323,8 +326,10 @@ void BM_PostTillSale_CreditFloor(benchmark::State &state)
 // from the vault's (kBareDiffers): secure_delete OFF (the vault overwrites
 // freed content), SQLite's automatic checkpoint at 1000 pages (the vault's at
 // 256, so its commits copy the log into the file four times as often),
-// foreign keys OFF, and none of the vault's triggers. With the vault's
-// settings (kVaultSettings) only the triggers and the rows they write differ.
+// foreign keys OFF, SQLite's own file layer (the vault's gathers what a
+// commit writes to the log into one write), and none of the vault's
+// triggers. With the vault's settings (kVaultSettings) and file layer only
+// the triggers and the rows they write differ.
 void bareTransaction(benchmark::State &state, bool withVaultSettings)
 {
     const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/bare-transaction") +
@@ -333,7 +338,8 @@ void bareTransaction(benchmark::State &state, bool withVaultSettings)
     QDir().mkpath(folder);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(folder + QStringLiteral("/bare.db")).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        withVaultSettings ? gatheredLogWritesVfs() : nullptr) != SQLITE_OK) {
         state.SkipWithError("cannot open the bare database");
         sqlite3_close_v2(db);
         return;

@@ -1,6 +1,7 @@
 // Opening, configuring, recovering and closing the vault file.
 #include "vault/BusinessScope.h"
 #include "vault/ConnectionPragmas.h"
+#include "vault/GatheredLogWrites.h"
 #include "vault/WriteConnection.h"
 #include "vault/VaultCore.h"
 #include "vault/IssuedNumbers.h"
@@ -181,7 +182,7 @@ bool VaultCore::openConnection(sqlite3 **db) const
     *db = nullptr;
     const int rc =
         sqlite3_open_v2(m_databasePath.toUtf8().constData(), db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, gatheredLogWritesVfs());
     if (rc != SQLITE_OK || !*db) {
         if (*db) sqlite3_close_v2(*db);
         *db = nullptr;

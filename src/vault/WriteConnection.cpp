@@ -2,6 +2,7 @@
 
 #include "vault/BusinessScope.h"
 #include "vault/ConnectionPragmas.h"
+#include "vault/GatheredLogWrites.h"
 #include "vault/StatementObserver.h"
 #include "vault/VaultCore.h"
 
@@ -34,7 +35,7 @@ WriteConnection::WriteConnection(VaultCore &core) : ReadConnection(core, true), 
     sqlite3 *&db = handleSlot();
     // No mutex of SQLite's own: one thread uses the connection at a time.
     const int rc = sqlite3_open_v2(core.databasePath().toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, gatheredLogWritesVfs());
     const auto failed = [&] {
         errorSlot() = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         if (db) sqlite3_close_v2(db);

@@ -278,9 +278,12 @@ private slots:
         QTest::addColumn<QList<int>>("whole"); // of everyTableCounts()
         const QJsonObject onlyProducts{{QStringLiteral("inventory_items"), products(400)}};
         QTest::newRow("first write") << 1 << onlyProducts << QList<int>{400, 0, 0, 0};
-        QTest::newRow("a later write") << 3 << onlyProducts << QList<int>{400, 0, 0, 0};
+        // A commit reaches the log in a few large writes: 1,500 products take
+        // three, every table of 400 rows four.
+        QTest::newRow("a later write") << 2 << QJsonObject{{QStringLiteral("inventory_items"), products(1500)}}
+                                       << QList<int>{1500, 0, 0, 0};
         QTest::newRow("every table, first write") << 1 << everyTable(400) << QList<int>{400, 400, 400, 400};
-        QTest::newRow("every table, mid-page") << 12 << everyTable(400) << QList<int>{400, 400, 400, 400};
+        QTest::newRow("every table, mid-page") << 3 << everyTable(400) << QList<int>{400, 400, 400, 400};
     }
     void failedWriteLeavesNothing()
     {

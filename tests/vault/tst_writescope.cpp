@@ -9,6 +9,7 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
+#include "vault/GatheredLogWrites.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteConnection.h"
 
@@ -53,6 +54,7 @@ private slots:
     void commitRefusedBySqliteLeavesNothing();
     void workerConnectionWritesApart_data();
     void workerConnectionWritesApart();
+    void everyWritingConnectionGathersItsLog();
 
 private:
     FreshVault<CountingVault> *m_fresh = nullptr;
@@ -333,6 +335,24 @@ void TestWriteScope::workerConnectionWritesApart()
     QTest::qWait(50);
     QCOMPARE(v().dataChanges, commits ? 2 : 1);
     QCOMPARE(v().summaries, commits ? QStringList{QStringLiteral("Worker saved")} : QStringList());
+}
+
+// The vault's own connection and a worker's writing connection open the file
+// through the layer that gathers a commit's log writes into one.
+void TestWriteScope::everyWritingConnectionGathersItsLog()
+{
+    const auto vfsOf = [](sqlite3 *db) {
+        sqlite3_vfs *vfs = nullptr;
+        if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs)
+            return QByteArray();
+        return QByteArray(vfs->zName);
+    };
+    const QByteArray gathering(gatheredLogWritesVfs());
+    QVERIFY(!gathering.isEmpty());
+    QCOMPARE(vfsOf(v().connection()), gathering);
+    WriteConnection writer(v());
+    QVERIFY(writer.isOpen());
+    QCOMPARE(vfsOf(writer.handle()), gathering);
 }
 
 QTEST_GUILESS_MAIN(TestWriteScope)

@@ -1,0 +1,316 @@
+#include "vault/GatheredLogWrites.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+// SQLite writes each page of a commit to the write-ahead log as two writes,
+// the frame's 24-byte header and then the page, so a sale of thirty pages
+// cost sixty system calls before the log's sync. The log file opened through
+// this layer gathers consecutive writes in memory and writes them at once:
+//
+// - when the page of a commit frame (a frame whose header carries the
+//   database's size) has been gathered, so a commit is in the file, or its
+//   failure reported, before SQLite publishes it to other connections;
+// - before anything else is asked of the file (a read, its size, a sync, a
+//   truncation, a control, closing it), so SQLite never sees the file
+//   without its own writes;
+// - before a write that does not follow on, so writes reach the file in the
+//   order they were made;
+// - when a megabyte has been gathered.
+//
+// Frames that are not a commit's are seen by no other connection until a
+// commit frame follows them, and that flushes them too. A connection that
+// syncs at every commit (as the vault's do) has its commit flushed by the
+// sync as well, before SQLite publishes it. The database file and every
+// other file are the platform's own, untouched.
+
+namespace solvanta {
+namespace {
+
+constexpr char kVfsName[] = "solvanta-gathered-log";
+constexpr sqlite3_int64 kLogHeaderBytes = 32;
+constexpr int kFrameHeaderBytes = 24;
+constexpr std::size_t kMostGathered = std::size_t(1) << 20;
+// The platform's write takes at most 128 KiB at a time (it keeps 17 bits of
+// the length): what is gathered goes in pieces below that.
+constexpr std::size_t kMostPerWrite = 0x1f000;
+
+struct LogFile {
+    sqlite3_file base; // first: SQLite sees this
+    sqlite3_file *real = nullptr;
+    std::vector<char> pending;
+    sqlite3_int64 pendingAt = 0;
+    sqlite3_int64 commitPageAt = -1; // where a commit frame's page is to be written
+};
+
+constexpr std::size_t realOffset()
+{
+    constexpr std::size_t align = alignof(std::max_align_t);
+    return (sizeof(LogFile) + align - 1) / align * align;
+}
+
+LogFile *logOf(sqlite3_file *file)
+{
+    return reinterpret_cast<LogFile *>(file);
+}
+
+int flush(LogFile *f)
+{
+    if (f->pending.empty()) return SQLITE_OK;
+    int rc = SQLITE_OK;
+    for (std::size_t done = 0; done < f->pending.size() && rc == SQLITE_OK; done += kMostPerWrite) {
+        const std::size_t n = std::min(kMostPerWrite, f->pending.size() - done);
+        rc = f->real->pMethods->xWrite(f->real, f->pending.data() + done, int(n),
+                                       f->pendingAt + sqlite3_int64(done));
+    }
+    f->pending.clear();
+    if (f->pending.capacity() > kMostGathered * 2) f->pending.shrink_to_fit();
+    return rc;
+}
+
+int logClose(sqlite3_file *file)
+{
+    LogFile *f = logOf(file);
+    const int flushed = flush(f);
+    const int closed = f->real->pMethods->xClose(f->real);
+    f->~LogFile();
+    return flushed != SQLITE_OK ? flushed : closed;
+}
+
+int logRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+{
+    LogFile *f = logOf(file);
+    const int rc = flush(f);
+    if (rc != SQLITE_OK) return rc;
+    return f->real->pMethods->xRead(f->real, buffer, amount, offset);
+}
+
+int logWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    LogFile *f = logOf(file);
+    if (!f->pending.empty() && offset != f->pendingAt + sqlite3_int64(f->pending.size())) {
+        const int rc = flush(f);
+        if (rc != SQLITE_OK) return rc;
+    }
+    if (std::size_t(amount) >= kMostGathered) {
+        const int rc = flush(f);
+        if (rc != SQLITE_OK) return rc;
+        return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
+    }
+    const char *bytes = static_cast<const char *>(buffer);
+    try {
+        if (f->pending.empty()) {
+            f->pendingAt = offset;
+            if (f->pending.capacity() == 0) f->pending.reserve(256 * 1024);
+        }
+        f->pending.insert(f->pending.end(), bytes, bytes + amount);
+    } catch (const std::bad_alloc &) {
+        // No memory to gather in: this write goes straight to the file.
+        const int rc = flush(f);
+        if (rc != SQLITE_OK) return rc;
+        return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
+    }
+    if (offset == f->commitPageAt) {
+        f->commitPageAt = -1;
+        return flush(f);
+    }
+    if (amount == kFrameHeaderBytes && offset >= kLogHeaderBytes) {
+        // A frame header: bytes 4 to 7 hold the database's size in pages
+        // after the commit this frame ends, zero in every other frame.
+        const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+        const bool commitFrame = (b[4] | b[5] | b[6] | b[7]) != 0;
+        f->commitPageAt = commitFrame ? offset + kFrameHeaderBytes : -1;
+    }
+    if (f->pending.size() >= kMostGathered) return flush(f);
+    return SQLITE_OK;
+}
+
+int logTruncate(sqlite3_file *file, sqlite3_int64 size)
+{
+    LogFile *f = logOf(file);
+    const int rc = flush(f);
+    if (rc != SQLITE_OK) return rc;
+    return f->real->pMethods->xTruncate(f->real, size);
+}
+
+int logSync(sqlite3_file *file, int flags)
+{
+    LogFile *f = logOf(file);
+    const int rc = flush(f);
+    if (rc != SQLITE_OK) return rc;
+    return f->real->pMethods->xSync(f->real, flags);
+}
+
+int logFileSize(sqlite3_file *file, sqlite3_int64 *size)
+{
+    LogFile *f = logOf(file);
+    const int rc = flush(f);
+    if (rc != SQLITE_OK) return rc;
+    return f->real->pMethods->xFileSize(f->real, size);
+}
+
+int logLock(sqlite3_file *file, int level)
+{
+    return logOf(file)->real->pMethods->xLock(logOf(file)->real, level);
+}
+
+int logUnlock(sqlite3_file *file, int level)
+{
+    return logOf(file)->real->pMethods->xUnlock(logOf(file)->real, level);
+}
+
+int logCheckReservedLock(sqlite3_file *file, int *out)
+{
+    return logOf(file)->real->pMethods->xCheckReservedLock(logOf(file)->real, out);
+}
+
+int logFileControl(sqlite3_file *file, int op, void *arg)
+{
+    LogFile *f = logOf(file);
+    const int rc = flush(f);
+    if (rc != SQLITE_OK) return rc;
+    return f->real->pMethods->xFileControl(f->real, op, arg);
+}
+
+int logSectorSize(sqlite3_file *file)
+{
+    return logOf(file)->real->pMethods->xSectorSize(logOf(file)->real);
+}
+
+int logDeviceCharacteristics(sqlite3_file *file)
+{
+    return logOf(file)->real->pMethods->xDeviceCharacteristics(logOf(file)->real);
+}
+
+int logShmMap(sqlite3_file *file, int region, int size, int extend, void volatile **out)
+{
+    return logOf(file)->real->pMethods->xShmMap(logOf(file)->real, region, size, extend, out);
+}
+
+int logShmLock(sqlite3_file *file, int offset, int n, int flags)
+{
+    return logOf(file)->real->pMethods->xShmLock(logOf(file)->real, offset, n, flags);
+}
+
+void logShmBarrier(sqlite3_file *file)
+{
+    logOf(file)->real->pMethods->xShmBarrier(logOf(file)->real);
+}
+
+int logShmUnmap(sqlite3_file *file, int deleteFlag)
+{
+    return logOf(file)->real->pMethods->xShmUnmap(logOf(file)->real, deleteFlag);
+}
+
+int logFetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **out)
+{
+    LogFile *f = logOf(file);
+    const int rc = flush(f);
+    if (rc != SQLITE_OK) return rc;
+    return f->real->pMethods->xFetch(f->real, offset, amount, out);
+}
+
+int logUnfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
+{
+    return logOf(file)->real->pMethods->xUnfetch(logOf(file)->real, offset, page);
+}
+
+const sqlite3_io_methods &logMethods()
+{
+    static const sqlite3_io_methods methods = [] {
+        sqlite3_io_methods m{};
+        m.iVersion = 3;
+        m.xClose = &logClose;
+        m.xRead = &logRead;
+        m.xWrite = &logWrite;
+        m.xTruncate = &logTruncate;
+        m.xSync = &logSync;
+        m.xFileSize = &logFileSize;
+        m.xLock = &logLock;
+        m.xUnlock = &logUnlock;
+        m.xCheckReservedLock = &logCheckReservedLock;
+        m.xFileControl = &logFileControl;
+        m.xSectorSize = &logSectorSize;
+        m.xDeviceCharacteristics = &logDeviceCharacteristics;
+        m.xShmMap = &logShmMap;
+        m.xShmLock = &logShmLock;
+        m.xShmBarrier = &logShmBarrier;
+        m.xShmUnmap = &logShmUnmap;
+        m.xFetch = &logFetch;
+        m.xUnfetch = &logUnfetch;
+        return m;
+    }();
+    return methods;
+}
+
+// One layer for each file layer SQLite has had as its default when a
+// connection was opened through us (the platform's, or one a test put in
+// front of it), so the layer always stands on the current default.
+struct Layer {
+    sqlite3_vfs vfs; // first: SQLite hands this back to openFile
+    sqlite3_vfs *under = nullptr;
+    std::string name;
+};
+
+int openFile(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+{
+    sqlite3_vfs *under = reinterpret_cast<Layer *>(vfs)->under;
+    // Only the log is gathered; every other file is the layer underneath's,
+    // in its own structure (ours is larger than it needs).
+    if (!(flags & SQLITE_OPEN_WAL)) return under->xOpen(under, name, file, flags, outFlags);
+    LogFile *f = new (file) LogFile;
+    f->base.pMethods = nullptr;
+    f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(file) + realOffset());
+    f->real->pMethods = nullptr;
+    const int rc = under->xOpen(under, name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK || !f->real->pMethods || f->real->pMethods->iVersion < 3) {
+        if (f->real->pMethods) f->real->pMethods->xClose(f->real);
+        f->~LogFile();
+        file->pMethods = nullptr;
+        return rc != SQLITE_OK ? rc : SQLITE_CANTOPEN;
+    }
+    f->base.pMethods = &logMethods();
+    return SQLITE_OK;
+}
+
+const char *layerOver(sqlite3_vfs *under)
+{
+    static std::mutex lock;
+    static std::vector<Layer *> layers; // registered with SQLite, so never freed
+    std::lock_guard<std::mutex> guard(lock);
+    for (const Layer *layer : layers)
+        if (layer->under == under) return layer->name.c_str();
+    auto *layer = new Layer;
+    layer->under = under;
+    layer->name =
+        layers.empty() ? std::string(kVfsName) : kVfsName + ("-" + std::to_string(layers.size() + 1));
+    // Everything but the opening is the layer underneath's, with its own data.
+    layer->vfs = *under;
+    layer->vfs.zName = layer->name.c_str();
+    layer->vfs.pNext = nullptr;
+    layer->vfs.szOsFile = int(realOffset()) + under->szOsFile;
+    layer->vfs.xOpen = &openFile;
+    if (sqlite3_vfs_register(&layer->vfs, 0) != SQLITE_OK) {
+        delete layer;
+        return nullptr;
+    }
+    layers.push_back(layer);
+    return layer->name.c_str();
+}
+
+} // namespace
+
+const char *gatheredLogWritesVfs()
+{
+    sqlite3_vfs *under = sqlite3_vfs_find(nullptr);
+    if (!under || under->iVersion < 1) return nullptr;
+    return layerOver(under);
+}
+
+} // namespace solvanta

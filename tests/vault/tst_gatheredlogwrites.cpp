@@ -1,0 +1,230 @@
+// The file layer the vault writes its log through, which gathers a commit's
+// writes into one: every commit is in the file, for every other connection
+// and for the next start, by the time the commit returns; a write the system
+// refuses fails the commit; and transactions of every size, the ones that
+// spill pages to the log before their commit included, come back whole.
+#include "vault/GatheredLogWrites.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace solvanta;
+
+namespace {
+
+struct Db {
+    sqlite3 *db = nullptr;
+    Db(const QString &path, const char *vfs, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, vfs) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+    }
+    ~Db() { sqlite3_close_v2(db); }
+    int exec(const QByteArray &sql) const
+    {
+        return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    qint64 value(const char *sql) const
+    {
+        sqlite3_stmt *s = nullptr;
+        qint64 v = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            v = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return v;
+    }
+    QByteArray text(const char *sql) const
+    {
+        sqlite3_stmt *s = nullptr;
+        QByteArray v;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            v = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return v;
+    }
+};
+
+// One commit of `rows` rows of `bytes` random bytes each, tagged with its number.
+QByteArray commitOf(int number, int rows, int bytes)
+{
+    return "BEGIN; INSERT INTO t(commit_no, body) SELECT " + QByteArray::number(number) + ", randomblob(" +
+           QByteArray::number(bytes) + ") FROM generate_rows LIMIT " + QByteArray::number(rows) + "; COMMIT;";
+}
+
+// The table and a row source for commitOf.
+constexpr char kSchema[] =
+    "CREATE TABLE t(id INTEGER PRIMARY KEY, commit_no INTEGER NOT NULL, body BLOB NOT NULL);"
+    "CREATE INDEX t_body ON t(body);"
+    "CREATE VIEW generate_rows AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i "
+    "FROM n;";
+
+} // namespace
+
+class TestGatheredLogWrites : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(gatheredLogWritesVfs() != nullptr); }
+
+    void everyCommitIsSeenByTheNextReader_data()
+    {
+        QTest::addColumn<QByteArray>("synchronous");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("cachePages");
+        // A sale's size; over the 128 KiB the platform writes at a time; a
+        // transaction that spills pages to the log well before its commit,
+        // more than a megabyte of them.
+        for (const QByteArray &sync : {QByteArray("FULL"), QByteArray("NORMAL"), QByteArray("OFF")}) {
+            QTest::addRow("%s, one small row", sync.constData()) << sync << 1 << 300 << 2000;
+            QTest::addRow("%s, 300 KB", sync.constData()) << sync << 60 << 5000 << 2000;
+            QTest::addRow("%s, 3 MB spilled", sync.constData()) << sync << 600 << 5000 << 20;
+        }
+    }
+
+    void everyCommitIsSeenByTheNextReader()
+    {
+        QFETCH(QByteArray, synchronous);
+        QFETCH(int, rows);
+        QFETCH(int, bytes);
+        QFETCH(int, cachePages);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.db"));
+        Db writer(path, gatheredLogWritesVfs());
+        QVERIFY(writer.db);
+        QCOMPARE(
+            writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 256; PRAGMA synchronous = " +
+                        synchronous + "; PRAGMA cache_size = " + QByteArray::number(cachePages) + ";"),
+            SQLITE_OK);
+        QCOMPARE(writer.exec(kSchema), SQLITE_OK);
+        Db reader(path, nullptr, SQLITE_OPEN_READONLY);
+        QVERIFY(reader.db);
+        for (int c = 1; c <= 12; ++c) {
+            QCOMPARE(writer.exec(commitOf(c, rows, bytes)), SQLITE_OK);
+            // Another connection, through the platform's own file layer.
+            QCOMPARE(reader.value("SELECT count(*) FROM t;"), qint64(c) * rows);
+            QCOMPARE(reader.value("SELECT max(commit_no) FROM t;"), qint64(c));
+            QCOMPARE(reader.value("SELECT sum(length(body)) FROM t;"), qint64(c) * rows * bytes);
+        }
+        // The writer reads its own log back (the spilled pages among it).
+        QCOMPARE(
+            writer.value("SELECT count(*) FROM t WHERE length(body) = " + QByteArray::number(bytes) + ";"),
+            qint64(12) * rows);
+        QCOMPARE(reader.text("PRAGMA integrity_check;"), QByteArray("ok"));
+    }
+
+    void committedRowsOutliveTheWriter_data()
+    {
+        QTest::addColumn<QByteArray>("synchronous");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cachePages");
+        // NORMAL syncs nothing at a commit: only the commit's own write puts it in the file.
+        for (const QByteArray &sync : {QByteArray("FULL"), QByteArray("NORMAL")}) {
+            QTest::addRow("%s, a sale's size", sync.constData()) << sync << 1 << 2000;
+            QTest::addRow("%s, 300 KB", sync.constData()) << sync << 60 << 2000;
+            QTest::addRow("%s, 3 MB spilled", sync.constData()) << sync << 600 << 20;
+        }
+    }
+
+    // A writer that dies after its commits, without closing anything: each
+    // commit is in the log for the next open, whole, with nothing after it.
+    void committedRowsOutliveTheWriter()
+    {
+        QFETCH(QByteArray, synchronous);
+        QFETCH(int, rows);
+        QFETCH(int, cachePages);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.db"));
+        {
+            Db setup(path, nullptr);
+            QCOMPARE(setup.exec(QByteArray("PRAGMA journal_mode = WAL;") + kSchema), SQLITE_OK);
+        }
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            Db writer(path, gatheredLogWritesVfs());
+            if (!writer.db) ::_exit(2);
+            writer.exec("PRAGMA synchronous = " + synchronous +
+                        "; PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = " +
+                        QByteArray::number(cachePages) + ";");
+            for (int c = 1; c <= 5; ++c)
+                if (writer.exec(commitOf(c, rows, 5000)) != SQLITE_OK) ::_exit(3);
+            // A transaction begun and never committed: none of it may show.
+            writer.exec("BEGIN;");
+            writer.exec(
+                "INSERT INTO t(commit_no, body) SELECT 99, randomblob(5000) FROM generate_rows LIMIT " +
+                QByteArray::number(rows) + ";");
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        Db after(path, nullptr);
+        QVERIFY(after.db);
+        QCOMPARE(after.value("SELECT count(*) FROM t;"), qint64(5) * rows);
+        QCOMPARE(after.value("SELECT max(commit_no) FROM t;"), qint64(5));
+        QCOMPARE(after.text("PRAGMA integrity_check;"), QByteArray("ok"));
+    }
+
+    void aRefusedWriteFailsTheCommit_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cachePages");
+        // Refused at the commit itself; refused while the transaction spills.
+        QTest::newRow("600 KB at the commit") << 120 << 2000;
+        QTest::newRow("3 MB spilled") << 600 << 20;
+    }
+
+    // The system refuses to grow the log past a limit: the commit that needs
+    // it fails, and what was committed before is all there is.
+    void aRefusedWriteFailsTheCommit()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cachePages);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.db"));
+        {
+            Db setup(path, nullptr);
+            QCOMPARE(setup.exec(QByteArray("PRAGMA journal_mode = WAL;") + kSchema), SQLITE_OK);
+        }
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{256 * 1024, 256 * 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+            Db writer(path, gatheredLogWritesVfs());
+            if (!writer.db) ::_exit(3);
+            writer.exec("PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = " +
+                        QByteArray::number(cachePages) + ";");
+            if (writer.exec(commitOf(1, 1, 300)) != SQLITE_OK) ::_exit(4);
+            if (writer.exec(commitOf(2, rows, 5000)) == SQLITE_OK) ::_exit(5); // had to fail
+            writer.exec("ROLLBACK;");
+            // The connection goes on with what was committed.
+            if (writer.value("SELECT count(*) FROM t;") != 1) ::_exit(6);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        Db after(path, nullptr);
+        QVERIFY(after.db);
+        QCOMPARE(after.value("SELECT count(*) FROM t;"), qint64(1));
+        QCOMPARE(after.text("PRAGMA integrity_check;"), QByteArray("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGatheredLogWrites)
+#include "tst_gatheredlogwrites.moc"
