@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,28 @@ constexpr char kSchema[] =
     "CREATE INDEX t_body ON t(body);"
     "CREATE VIEW generate_rows AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i "
     "FROM n;";
+
+// A log-mode database with the table, made through SQLite's own file layer.
+QString newDatabase(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("log.db"));
+    Db setup(path, nullptr);
+    if (!setup.db || setup.exec(QByteArray("PRAGMA journal_mode = WAL;") + kSchema) != SQLITE_OK)
+        return QString();
+    return path;
+}
+
+// Runs `writer` in a child process that ends at once when it returns, with
+// nothing run on the way out; its exit code, or -1 when it did not exit.
+int inAChildThatDies(const std::function<int()> &writer)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) ::_exit(writer());
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 } // namespace
 
@@ -144,32 +167,25 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, cachePages);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("log.db"));
-        {
-            Db setup(path, nullptr);
-            QCOMPARE(setup.exec(QByteArray("PRAGMA journal_mode = WAL;") + kSchema), SQLITE_OK);
-        }
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            Db writer(path, gatheredLogWritesVfs());
-            if (!writer.db) ::_exit(2);
+        const QString path = newDatabase(dir);
+        QVERIFY(!path.isEmpty());
+        const int exit = inAChildThatDies([&] {
+            // Never closed: the child ends as a process that dies does.
+            Db &writer = *new Db(path, gatheredLogWritesVfs());
+            if (!writer.db) return 2;
             writer.exec("PRAGMA synchronous = " + synchronous +
                         "; PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = " +
                         QByteArray::number(cachePages) + ";");
             for (int c = 1; c <= 5; ++c)
-                if (writer.exec(commitOf(c, rows, 5000)) != SQLITE_OK) ::_exit(3);
+                if (writer.exec(commitOf(c, rows, 5000)) != SQLITE_OK) return 3;
             // A transaction begun and never committed: none of it may show.
             writer.exec("BEGIN;");
             writer.exec(
                 "INSERT INTO t(commit_no, body) SELECT 99, randomblob(5000) FROM generate_rows LIMIT " +
                 QByteArray::number(rows) + ";");
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+            return 0;
+        });
+        QCOMPARE(exit, 0);
         Db after(path, nullptr);
         QVERIFY(after.db);
         QCOMPARE(after.value("SELECT count(*) FROM t;"), qint64(5) * rows);
@@ -193,32 +209,25 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, cachePages);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("log.db"));
-        {
-            Db setup(path, nullptr);
-            QCOMPARE(setup.exec(QByteArray("PRAGMA journal_mode = WAL;") + kSchema), SQLITE_OK);
-        }
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
+        const QString path = newDatabase(dir);
+        QVERIFY(!path.isEmpty());
+        const int exit = inAChildThatDies([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{256 * 1024, 256 * 1024};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-            Db writer(path, gatheredLogWritesVfs());
-            if (!writer.db) ::_exit(3);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+            // Never closed: the child ends as a process that dies does.
+            Db &writer = *new Db(path, gatheredLogWritesVfs());
+            if (!writer.db) return 3;
             writer.exec("PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = " +
                         QByteArray::number(cachePages) + ";");
-            if (writer.exec(commitOf(1, 1, 300)) != SQLITE_OK) ::_exit(4);
-            if (writer.exec(commitOf(2, rows, 5000)) == SQLITE_OK) ::_exit(5); // had to fail
+            if (writer.exec(commitOf(1, 1, 300)) != SQLITE_OK) return 4;
+            if (writer.exec(commitOf(2, rows, 5000)) == SQLITE_OK) return 5; // had to fail
             writer.exec("ROLLBACK;");
             // The connection goes on with what was committed.
-            if (writer.value("SELECT count(*) FROM t;") != 1) ::_exit(6);
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+            if (writer.value("SELECT count(*) FROM t;") != 1) return 6;
+            return 0;
+        });
+        QCOMPARE(exit, 0);
         Db after(path, nullptr);
         QVERIFY(after.db);
         QCOMPARE(after.value("SELECT count(*) FROM t;"), qint64(1));
