@@ -60,6 +60,11 @@ LogFile *logOf(sqlite3_file *file)
     return reinterpret_cast<LogFile *>(file);
 }
 
+sqlite3_file *realOf(sqlite3_file *file)
+{
+    return logOf(file)->real;
+}
+
 int flush(LogFile *f)
 {
     if (f->pending.empty()) return SQLITE_OK;
@@ -74,6 +79,21 @@ int flush(LogFile *f)
     return rc;
 }
 
+// What is gathered goes to the file first; then the call itself, on the file.
+template <typename Call> int flushedThen(sqlite3_file *file, Call call)
+{
+    LogFile *f = logOf(file);
+    const int rc = flush(f);
+    return rc != SQLITE_OK ? rc : call(f->real);
+}
+
+// A write that is not gathered: after what is, straight to the file.
+int writeThrough(LogFile *f, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    const int rc = flush(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xWrite(f->real, buffer, amount, offset);
+}
+
 int logClose(sqlite3_file *file)
 {
     LogFile *f = logOf(file);
@@ -85,10 +105,8 @@ int logClose(sqlite3_file *file)
 
 int logRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
 {
-    LogFile *f = logOf(file);
-    const int rc = flush(f);
-    if (rc != SQLITE_OK) return rc;
-    return f->real->pMethods->xRead(f->real, buffer, amount, offset);
+    return flushedThen(
+        file, [&](sqlite3_file *real) { return real->pMethods->xRead(real, buffer, amount, offset); });
 }
 
 int logWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
@@ -98,11 +116,7 @@ int logWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 o
         const int rc = flush(f);
         if (rc != SQLITE_OK) return rc;
     }
-    if (std::size_t(amount) >= kMostGathered) {
-        const int rc = flush(f);
-        if (rc != SQLITE_OK) return rc;
-        return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
-    }
+    if (std::size_t(amount) >= kMostGathered) return writeThrough(f, buffer, amount, offset);
     const char *bytes = static_cast<const char *>(buffer);
     try {
         if (f->pending.empty()) {
@@ -111,10 +125,7 @@ int logWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 o
         }
         f->pending.insert(f->pending.end(), bytes, bytes + amount);
     } catch (const std::bad_alloc &) {
-        // No memory to gather in: this write goes straight to the file.
-        const int rc = flush(f);
-        if (rc != SQLITE_OK) return rc;
-        return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
+        return writeThrough(f, buffer, amount, offset); // no memory to gather in
     }
     if (offset == f->commitPageAt) {
         f->commitPageAt = -1;
@@ -133,92 +144,78 @@ int logWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 o
 
 int logTruncate(sqlite3_file *file, sqlite3_int64 size)
 {
-    LogFile *f = logOf(file);
-    const int rc = flush(f);
-    if (rc != SQLITE_OK) return rc;
-    return f->real->pMethods->xTruncate(f->real, size);
+    return flushedThen(file, [&](sqlite3_file *real) { return real->pMethods->xTruncate(real, size); });
 }
 
 int logSync(sqlite3_file *file, int flags)
 {
-    LogFile *f = logOf(file);
-    const int rc = flush(f);
-    if (rc != SQLITE_OK) return rc;
-    return f->real->pMethods->xSync(f->real, flags);
+    return flushedThen(file, [&](sqlite3_file *real) { return real->pMethods->xSync(real, flags); });
 }
 
 int logFileSize(sqlite3_file *file, sqlite3_int64 *size)
 {
-    LogFile *f = logOf(file);
-    const int rc = flush(f);
-    if (rc != SQLITE_OK) return rc;
-    return f->real->pMethods->xFileSize(f->real, size);
+    return flushedThen(file, [&](sqlite3_file *real) { return real->pMethods->xFileSize(real, size); });
 }
 
 int logLock(sqlite3_file *file, int level)
 {
-    return logOf(file)->real->pMethods->xLock(logOf(file)->real, level);
+    return realOf(file)->pMethods->xLock(realOf(file), level);
 }
 
 int logUnlock(sqlite3_file *file, int level)
 {
-    return logOf(file)->real->pMethods->xUnlock(logOf(file)->real, level);
+    return realOf(file)->pMethods->xUnlock(realOf(file), level);
 }
 
 int logCheckReservedLock(sqlite3_file *file, int *out)
 {
-    return logOf(file)->real->pMethods->xCheckReservedLock(logOf(file)->real, out);
+    return realOf(file)->pMethods->xCheckReservedLock(realOf(file), out);
 }
 
 int logFileControl(sqlite3_file *file, int op, void *arg)
 {
-    LogFile *f = logOf(file);
-    const int rc = flush(f);
-    if (rc != SQLITE_OK) return rc;
-    return f->real->pMethods->xFileControl(f->real, op, arg);
+    return flushedThen(file, [&](sqlite3_file *real) { return real->pMethods->xFileControl(real, op, arg); });
 }
 
 int logSectorSize(sqlite3_file *file)
 {
-    return logOf(file)->real->pMethods->xSectorSize(logOf(file)->real);
+    return realOf(file)->pMethods->xSectorSize(realOf(file));
 }
 
 int logDeviceCharacteristics(sqlite3_file *file)
 {
-    return logOf(file)->real->pMethods->xDeviceCharacteristics(logOf(file)->real);
+    return realOf(file)->pMethods->xDeviceCharacteristics(realOf(file));
 }
 
 int logShmMap(sqlite3_file *file, int region, int size, int extend, void volatile **out)
 {
-    return logOf(file)->real->pMethods->xShmMap(logOf(file)->real, region, size, extend, out);
+    return realOf(file)->pMethods->xShmMap(realOf(file), region, size, extend, out);
 }
 
 int logShmLock(sqlite3_file *file, int offset, int n, int flags)
 {
-    return logOf(file)->real->pMethods->xShmLock(logOf(file)->real, offset, n, flags);
+    return realOf(file)->pMethods->xShmLock(realOf(file), offset, n, flags);
 }
 
 void logShmBarrier(sqlite3_file *file)
 {
-    logOf(file)->real->pMethods->xShmBarrier(logOf(file)->real);
+    realOf(file)->pMethods->xShmBarrier(realOf(file));
 }
 
 int logShmUnmap(sqlite3_file *file, int deleteFlag)
 {
-    return logOf(file)->real->pMethods->xShmUnmap(logOf(file)->real, deleteFlag);
+    return realOf(file)->pMethods->xShmUnmap(realOf(file), deleteFlag);
 }
 
 int logFetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **out)
 {
-    LogFile *f = logOf(file);
-    const int rc = flush(f);
-    if (rc != SQLITE_OK) return rc;
-    return f->real->pMethods->xFetch(f->real, offset, amount, out);
+    return flushedThen(file,
+                       [&](sqlite3_file *real) { return real->pMethods->xFetch(real, offset, amount, out); });
 }
 
 int logUnfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
 {
-    return logOf(file)->real->pMethods->xUnfetch(logOf(file)->real, offset, page);
+    return realOf(file)->pMethods->xUnfetch(realOf(file), offset, page);
 }
 
 const sqlite3_io_methods &logMethods()
