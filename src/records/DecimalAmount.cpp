@@ -81,6 +81,18 @@ DecimalAmount DecimalAmount::fromDouble(double value)
 {
     if (!std::isfinite(value)) return invalid();
     if (value == 0) return DecimalAmount(0, 0);
+    // A whole number below 2^53 (a quantity, a tax rate, most prices): its
+    // shortest text is its own digits, so the value is those, trailing
+    // zeros taken into the exponent as the text's reading leaves them.
+    if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) {
+        long long units = static_cast<long long>(value);
+        int exponent = 0;
+        while (units % 10 == 0) {
+            units /= 10;
+            ++exponent;
+        }
+        return DecimalAmount(units, exponent);
+    }
     char buf[64];
     // The shortest text that reads back as `value`, in scientific form.
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);

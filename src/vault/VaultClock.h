@@ -44,7 +44,51 @@ public:
     {
         const Held &h = held();
         if (h.clock == this) return h.iso;
-        return currentUtc().toString(Qt::ISODateWithMs);
+        return isoUtc(currentUtc());
+    }
+    // A UTC moment as Qt::ISODateWithMs writes it ("2026-03-01T09:05:07.042Z"),
+    // worked out from its milliseconds: a sale stamps every row with one, and
+    // Qt's own writer took several microseconds of each sale.
+    static QString isoUtc(const QDateTime &utc)
+    {
+        const qint64 ms = utc.isValid() ? utc.toMSecsSinceEpoch() : 0;
+        // 0001-01-01 to 9999-12-31; outside it (and for an invalid moment) Qt's own.
+        constexpr qint64 kFirst = -62135596800000LL, kEnd = 253402300800000LL;
+        if (!utc.isValid() || utc.timeSpec() != Qt::UTC || ms < kFirst || ms >= kEnd)
+            return utc.toString(Qt::ISODateWithMs);
+        constexpr qint64 kDayMs = 86400000;
+        const qint64 days = ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
+        const qint64 inDay = ms - days * kDayMs;
+        // The civil date of a day count (days since 1970-01-01, proleptic Gregorian).
+        const qint64 z = days + 719468;
+        const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+        const qint64 doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const qint64 mp = (5 * doy + 2) / 153;
+        const int day = int(doy - (153 * mp + 2) / 5 + 1);
+        const int month = int(mp < 10 ? mp + 3 : mp - 9);
+        const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+        char text[24];
+        const auto put = [&text](int at, int value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char('0' + value % 10);
+        };
+        put(0, year, 4);
+        text[4] = '-';
+        put(5, month, 2);
+        text[7] = '-';
+        put(8, day, 2);
+        text[10] = 'T';
+        put(11, int(inDay / 3600000), 2);
+        text[13] = ':';
+        put(14, int(inDay / 60000 % 60), 2);
+        text[16] = ':';
+        put(17, int(inDay / 1000 % 60), 2);
+        text[19] = '.';
+        put(20, int(inDay % 1000), 3);
+        text[23] = 'Z';
+        return QString::fromLatin1(text, 24);
     }
 
     // One moment for everything one operation writes: while a Hold lives,
@@ -58,7 +102,7 @@ public:
             Held &h = held();
             if (h.clock) return; // an operation inside another keeps its moment
             h.utc = clock.currentUtc();
-            h.iso = h.utc.toString(Qt::ISODateWithMs);
+            h.iso = isoUtc(h.utc);
             h.clock = &clock;
             m_owner = true;
         }

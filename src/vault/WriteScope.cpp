@@ -175,6 +175,19 @@ void WriteScope::afterCommit(std::function<void()> action)
     if (m_began && !m_done) m_afterCommit.push_back(std::move(action));
 }
 
+void WriteScope::beforeCommit(std::function<void()> action)
+{
+    if (m_began && !m_done) m_beforeCommit.push_back(std::move(action));
+}
+
+void WriteScope::runBeforeCommit()
+{
+    const std::vector<std::function<void()>> actions = std::move(m_beforeCommit);
+    m_beforeCommit.clear();
+    for (const auto &action : actions)
+        action();
+}
+
 bool WriteScope::commit(QString *error, const QString &failureText)
 {
     const auto refuse = [&] {
@@ -189,6 +202,9 @@ bool WriteScope::commit(QString *error, const QString &failureText)
         m_parent->m_dataChanged = m_parent->m_dataChanged || m_dataChanged;
         m_parent->m_permissionsChanged = m_parent->m_permissionsChanged || m_permissionsChanged;
         if (!m_summary.isEmpty() && m_parent->m_summary.isEmpty()) m_parent->m_summary = m_summary;
+        for (auto &action : m_beforeCommit)
+            m_parent->m_beforeCommit.push_back(std::move(action));
+        m_beforeCommit.clear();
         for (auto &action : m_afterCommit)
             m_parent->m_afterCommit.push_back(std::move(action));
         m_afterCommit.clear();
@@ -198,7 +214,9 @@ bool WriteScope::commit(QString *error, const QString &failureText)
         return true;
     }
     if (m_writer) return commitOnWriter() || refuse();
-    if (!IssuedNumberHook::recordPendingMarks(m_core) || !run(m_db, "COMMIT;")) return refuse();
+    if (!IssuedNumberHook::recordPendingMarks(m_core)) return refuse();
+    runBeforeCommit();
+    if (!run(m_db, "COMMIT;")) return refuse();
     m_done = true;
     m_core.m_openScope = nullptr;
     businessscope::scopeEnded(m_core, true);
@@ -218,6 +236,7 @@ bool WriteScope::commit(QString *error, const QString &failureText)
 
 bool WriteScope::commitOnWriter()
 {
+    runBeforeCommit();
     if (!run(m_db, "COMMIT;")) return false;
     m_done = true;
     openScope() = nullptr;

@@ -69,6 +69,11 @@ public:
     // before the notifications): how a cache keeps in step with rows written
     // here. Dropped when the scope rolls back.
     void afterCommit(std::function<void()> action);
+    // Runs once, inside the outermost scope's transaction, just before it
+    // commits: what a cache notes of the file as this scope leaves it (its
+    // reads there take no lock of their own). It must write nothing. Dropped
+    // when the scope rolls back.
+    void beforeCommit(std::function<void()> action);
 
     // Commits (or releases the savepoint). False when the scope failed or
     // SQLite refused; then *error (when given) receives `failureText` and
@@ -101,6 +106,7 @@ private:
     WriteScope *&openScope();
     void releaseTurn();
     bool commitOnWriter();
+    void runBeforeCommit();
 
     VaultCore &m_core;
     WriteConnection *m_writer = nullptr; // a worker's writing connection, or null: the vault's own
@@ -117,6 +123,7 @@ private:
     bool m_dataChanged = false;
     bool m_permissionsChanged = false;
     QString m_summary;
+    std::vector<std::function<void()>> m_beforeCommit;
     std::vector<std::function<void()>> m_afterCommit;
 };
 

@@ -55,6 +55,20 @@ QStringList namesOf(const std::vector<InventoryItem> &items)
     return names;
 }
 
+// A cash sale of `qty` of one product, as the till posts it.
+bool sellCash(VaultDatabase &v, const InventoryItem &item, double qty, FinancialDocument *posted = nullptr)
+{
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.payment_method = QStringLiteral("Cash");
+    CartLine line;
+    line.item = item;
+    line.qty = qty;
+    const bool ok = v.postTillSale(sale, {line});
+    if (posted) *posted = sale;
+    return ok;
+}
+
 enum class Meanwhile { Nothing, Renamed, Added, Sold, ChangedElsewhere, OtherBusiness };
 
 } // namespace
@@ -73,6 +87,8 @@ private slots:
     void writesUpdateTheSnapshotRowByRow();
     void rolledBackWriteLeavesTheSnapshot();
     void anotherConnectionsChangeIsReadAfresh();
+    void aSaleKeepsTheCopyInStepUnlessAnotherWroteFirst_data();
+    void aSaleKeepsTheCopyInStepUnlessAnotherWroteFirst();
     void readAheadIsTakenWhileNoProductChanged_data();
     void readAheadIsTakenWhileNoProductChanged();
     void readAheadIsNotTakenAcrossAReopen();
@@ -153,15 +169,12 @@ void TestCatalogueReads::rolledBackWriteLeavesTheSnapshot()
 {
     const auto before = v().catalogueSnapshot(kTenant);
     FinancialDocument first;
-    first.tenant_id = kTenant;
-    first.payment_method = QStringLiteral("Cash");
-    CartLine soda;
-    soda.item = *rowOf(*before, "soda");
-    soda.qty = 1;
-    QVERIFY(v().postTillSale(first, {soda}));
+    QVERIFY(sellCash(v(), *rowOf(*before, "soda"), 1, &first));
     // The same id again: the document insert fails after the stock moved.
     FinancialDocument again = first;
     again.doc_number.clear();
+    CartLine soda;
+    soda.item = *rowOf(*before, "soda");
     soda.qty = 5;
     QVERIFY(!v().postTillSale(again, {soda}));
     QCOMPARE(rowOf(*v().catalogueSnapshot(kTenant), "soda")->stock_qty, 23.0);
@@ -175,6 +188,39 @@ void TestCatalogueReads::anotherConnectionsChangeIsReadAfresh()
         QVERIFY(probe.exec("UPDATE inventory_items SET stock_qty = 99 WHERE id = 'bread';"));
     }
     QCOMPARE(rowOf(*v().catalogueSnapshot(kTenant), "bread")->stock_qty, 99.0);
+}
+
+void TestCatalogueReads::aSaleKeepsTheCopyInStepUnlessAnotherWroteFirst_data()
+{
+    QTest::addColumn<bool>("changedElsewhere");
+    QTest::addColumn<double>("breadStock");
+    QTest::addRow("only the sale wrote") << false << 10.0;
+    QTest::addRow("another connection wrote before the sale") << true << 99.0;
+}
+
+// A sale brings the kept copy in step by itself, without reading the
+// catalogue again, only when its rows are all that changed since the copy
+// was taken: a change another connection committed before the sale began
+// makes the next read a fresh one, which shows both.
+void TestCatalogueReads::aSaleKeepsTheCopyInStepUnlessAnotherWroteFirst()
+{
+    QFETCH(bool, changedElsewhere);
+    QFETCH(double, breadStock);
+    const auto before = v().catalogueSnapshot(kTenant);
+    if (changedElsewhere) {
+        SqliteProbe probe(v().databasePath());
+        QVERIFY(probe.exec("UPDATE inventory_items SET stock_qty = 99 WHERE id = 'bread';"));
+    }
+    QVERIFY(sellCash(v(), *rowOf(*before, "soda"), 3));
+    g_catalogueReadsHere = 0;
+    const auto after = v().catalogueSnapshot(kTenant);
+    QCOMPARE(g_catalogueReadsHere > 0, changedElsewhere);
+    QCOMPARE(rowOf(*after, "soda")->stock_qty, 21.0);
+    QCOMPARE(rowOf(*after, "bread")->stock_qty, breadStock);
+    // Read again, the copy is the same.
+    g_catalogueReadsHere = 0;
+    QCOMPARE(v().catalogueSnapshot(kTenant), after);
+    QCOMPARE(g_catalogueReadsHere.load(), 0);
 }
 
 void TestCatalogueReads::search_data()
@@ -278,16 +324,9 @@ void TestCatalogueReads::readAheadIsTakenWhileNoProductChanged()
     case Meanwhile::Added:
         QVERIFY(v().saveInventoryItem(product("flour", "Maize Flour 2kg", "MF-2", "6001000000059", 5), false));
         break;
-    case Meanwhile::Sold: {
-        FinancialDocument sale;
-        sale.tenant_id = kTenant;
-        sale.payment_method = QStringLiteral("Cash");
-        CartLine soda;
-        soda.item = product("soda", "Soda 500ml", "SD-500", "6001000000035", 24);
-        soda.qty = 4;
-        QVERIFY(v().postTillSale(sale, {soda}));
+    case Meanwhile::Sold:
+        QVERIFY(sellCash(v(), product("soda", "Soda 500ml", "SD-500", "6001000000035", 24), 4));
         break;
-    }
     case Meanwhile::ChangedElsewhere: {
         SqliteProbe probe(v().databasePath());
         QVERIFY(probe.exec("UPDATE inventory_items SET name = 'Wholemeal Bread' WHERE id = 'bread';"));

@@ -21,6 +21,8 @@ private slots:
     void rounding();
     void decimals_data();
     void decimals();
+    void wholeDoubles_data();
+    void wholeDoubles();
 };
 
 void TestLineFigures::figures_data()
@@ -177,6 +179,36 @@ void TestLineFigures::decimals()
     QCOMPARE(r.toDouble(), result.toDouble());
     // A double enters as the shortest decimal that reads back as it.
     QCOMPARE(DecimalAmount::fromDouble(result.toDouble()).toDouble(), result.toDouble());
+}
+
+// A whole double enters as the decimal its own text reads as, down to
+// the form its digits are kept in (what a sum with a fraction shows).
+void TestLineFigures::wholeDoubles_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("one") << 1.0 << "1";
+    QTest::addRow("a tax rate") << 16.0 << "16";
+    QTest::addRow("a round price") << 2500.0 << "2500";
+    QTest::addRow("a return") << -3.0 << "-3";
+    QTest::addRow("a trillion") << 1e12 << "1000000000000";
+    QTest::addRow("the largest below 2^53") << 9007199254740991.0 << "9007199254740991";
+    QTest::addRow("2^53, past the quick path") << 9007199254740992.0 << "9007199254740992";
+    QTest::addRow("1e20, far past it") << 1e20 << "100000000000000000000";
+}
+
+void TestLineFigures::wholeDoubles()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    const DecimalAmount d = DecimalAmount::fromDouble(value);
+    QCOMPARE(d.toText(), text);
+    QCOMPARE(d.toDouble(), value);
+    const DecimalAmount read = DecimalAmount::fromText(text);
+    const DecimalAmount bit = DecimalAmount::fromText(QStringLiteral("0.001"));
+    QCOMPARE((d + bit).toText(), (read + bit).toText());
+    QCOMPARE((d * bit).toText(), (read * bit).toText());
+    QCOMPARE(d.rounded(-2).toText(), read.rounded(-2).toText());
 }
 
 QTEST_GUILESS_MAIN(TestLineFigures)

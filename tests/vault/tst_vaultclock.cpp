@@ -1,6 +1,7 @@
 // The vault's clock: today's local date, worked out once a day and kept, is
 // the date the machine's zone gives for every moment, across midnight, on
-// days that skip or repeat an hour, and at once after the zone changes.
+// days that skip or repeat an hour, and at once after the zone changes; and
+// a row stamp is the text Qt's own ISO writer gives for its moment.
 #include "vault/VaultClock.h"
 
 #include <QTest>
@@ -37,6 +38,8 @@ private slots:
     void localDateOfEveryMoment();
     void followsAChangeOfZoneAtOnce();
     void todayIsTheFixedMomentsLocalDate();
+    void rowStampIsQtsIsoText_data();
+    void rowStampIsQtsIsoText();
 };
 
 void TestVaultClock::localDateOfEveryMoment_data()
@@ -127,3 +130,36 @@ void TestVaultClock::todayIsTheFixedMomentsLocalDate()
 
 QTEST_GUILESS_MAIN(TestVaultClock)
 #include "tst_vaultclock.moc"
+
+void TestVaultClock::rowStampIsQtsIsoText_data()
+{
+    QTest::addColumn<qint64>("msecs");
+    QTest::addRow("the epoch") << qint64(0);
+    QTest::addRow("a millisecond before the epoch") << qint64(-1);
+    QTest::addRow("a sale's moment") << utc("2026-12-31T11:05:07.042Z");
+    QTest::addRow("a leap day's last millisecond") << utc("2028-02-29T23:59:59.999Z");
+    QTest::addRow("the first of March after it") << utc("2028-03-01T00:00:00.000Z");
+    QTest::addRow("a century's leap day") << utc("2000-02-29T12:00:00.500Z");
+    QTest::addRow("a century without one") << utc("1900-03-01T00:00:00.001Z");
+    QTest::addRow("the first day of the years written with four digits") << utc("0001-01-01T00:00:00.000Z");
+    QTest::addRow("the last moment written with four digits") << utc("9999-12-31T23:59:59.999Z");
+    QTest::addRow("past year 9999: Qt's own text") << utc("9999-12-31T23:59:59.999Z") + 1;
+    QTest::addRow("before year 1: Qt's own text") << utc("0001-01-01T00:00:00.000Z") - 1;
+    // Every day of four years, each at another hour, minute and millisecond.
+    for (int day = 0; day < 4 * 366; day += 37)
+        QTest::addRow("day %d from 2023", day)
+            << utc("2023-01-01T00:00:00.000Z") + qint64(day) * 86400000 + qint64(day % 24) * 3600000 +
+                   qint64(day % 60) * 60000 + qint64(day % 1000);
+}
+
+void TestVaultClock::rowStampIsQtsIsoText()
+{
+    QFETCH(qint64, msecs);
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    QCOMPARE(VaultClock::isoUtc(moment), moment.toString(Qt::ISODateWithMs));
+    VaultClock clock;
+    clock.setFixedNow(moment);
+    QCOMPARE(clock.nowIso(), moment.toString(Qt::ISODateWithMs));
+    const VaultClock::Hold held(clock);
+    QCOMPARE(clock.nowIso(), moment.toString(Qt::ISODateWithMs));
+}

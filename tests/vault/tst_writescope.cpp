@@ -10,6 +10,7 @@
 #include "SqliteProbe.h"
 
 #include "vault/GatheredLogWrites.h"
+#include "vault/SqlHelpers.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteConnection.h"
 
@@ -46,6 +47,8 @@ private slots:
     void nestedScopeIsASavepoint_data();
     void nestedScopeIsASavepoint();
     void notificationsOnceAfterOutermostCommit();
+    void actionsAroundTheOutermostCommit_data();
+    void actionsAroundTheOutermostCommit();
     void rolledBackScopeSendsNothing();
     void failedCoreRowFailsTheWholeScope_data();
     void failedCoreRowFailsTheWholeScope();
@@ -138,6 +141,55 @@ void TestWriteScope::notificationsOnceAfterOutermostCommit()
     QCOMPARE(v().dataChanges, 1);
     QCOMPARE(v().permissionChanges, 1);
     QCOMPARE(v().summaries, QStringList{QStringLiteral("Outer saved")});
+}
+
+void TestWriteScope::actionsAroundTheOutermostCommit_data()
+{
+    QTest::addColumn<bool>("innerCommits");
+    QTest::addColumn<bool>("outerCommits");
+    QTest::addColumn<QStringList>("ran");
+    // Each "before" names whether its transaction was still open and how
+    // many rows the scope's connection saw in it.
+    QTest::addRow("both commit") << true << true
+                                 << QStringList{"before outer: open, 2 rows", "before inner: open, 2 rows",
+                                                "after outer", "after inner"};
+    QTest::addRow("inner dropped") << false << true
+                                   << QStringList{"before outer: open, 1 rows", "after outer"};
+    QTest::addRow("outer dropped") << true << false << QStringList{};
+}
+
+void TestWriteScope::actionsAroundTheOutermostCommit()
+{
+    QFETCH(bool, innerCommits);
+    QFETCH(bool, outerCommits);
+    QFETCH(QStringList, ran);
+    QStringList log;
+    const auto before = [&log](WriteScope &scope, const char *name) {
+        sqlite3 *db = scope.connection();
+        scope.beforeCommit([&log, db, name] {
+            SqlStatement count(db, "SELECT COUNT(*) FROM t;");
+            const int rows = count.next() ? count.integer(0) : -1;
+            log << QStringLiteral("before %1: %2, %3 rows")
+                       .arg(QLatin1String(name), sqlite3_get_autocommit(db) ? QStringLiteral("closed")
+                                                                            : QStringLiteral("open"))
+                       .arg(rows);
+        });
+        scope.afterCommit([&log, name] { log << QStringLiteral("after %1").arg(QLatin1String(name)); });
+    };
+    {
+        WriteScope outer(v());
+        QVERIFY(insert(outer, "outer"));
+        before(outer, "outer");
+        {
+            WriteScope inner(v());
+            QVERIFY(insert(inner, "inner"));
+            before(inner, "inner");
+            if (innerCommits) QVERIFY(inner.commit());
+        }
+        QVERIFY(log.isEmpty()); // nothing runs before the outermost commit
+        if (outerCommits) QVERIFY(outer.commit());
+    }
+    QCOMPARE(log, ran);
 }
 
 void TestWriteScope::rolledBackScopeSendsNothing()

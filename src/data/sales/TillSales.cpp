@@ -142,10 +142,22 @@ TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
     t.loyaltyAmt = metaNumber(t.meta, "loyalty_discount_amt");
     t.amountPaid = std::max(metaNumber(t.meta, "amount_paid"), 0.0);
     t.promoAmt = metaNumber(t.meta, "promo_discount_amt");
-    bool numeric = false;
-    t.spendPerPoint = m_core.readCachedSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
-                          .toDouble(&numeric);
-    if (!numeric || !std::isfinite(t.spendPerPoint)) t.spendPerPoint = 0;
+    // Read on every sale and changed seldom: its text is parsed again only
+    // when it differs from the one parsed last on this thread.
+    struct Parsed {
+        QString text;
+        double value = 0;
+        bool parsed = false;
+    };
+    thread_local Parsed last;
+    const QString text =
+        m_core.readCachedSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"));
+    if (!last.parsed || text != last.text) {
+        bool numeric = false;
+        const double value = text.toDouble(&numeric);
+        last = Parsed{text, numeric && std::isfinite(value) ? value : 0, true};
+    }
+    t.spendPerPoint = last.value;
     return t;
 }
 

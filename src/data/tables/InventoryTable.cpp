@@ -673,6 +673,7 @@ std::shared_ptr<InventoryTable::PendingRows> InventoryTable::pendingBatch(WriteS
     if (!batch) {
         batch = std::make_shared<PendingRows>();
         m_pending = batch;
+        scope.beforeCommit([this, batch] { batch->atCommit = m_versions.scopeStamp("inventory_items"); });
         scope.afterCommit([this, batch] { applyPending(*batch); });
     }
     // A savepoint rolled back takes its rows with it but leaves the batch of
@@ -729,7 +730,7 @@ void InventoryTable::applyPending(PendingRows &batch)
     if (!m_snapshot) return;
     // Only when this owner's rows are all that changed since the snapshot was
     // taken; anything else (another connection, another writer) reads afresh.
-    const TableStamp now = m_versions.tableStamp("inventory_items");
+    const TableStamp &now = batch.atCommit;
     if (!batch.nothingRolledBack() || !m_stamp.valid || !now.valid || now.generation != m_stamp.generation ||
         now.dataVersion != m_stamp.dataVersion || now.changes != m_stamp.changes + batch.rowChanges) {
         dropSnapshot();

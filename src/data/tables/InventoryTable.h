@@ -178,6 +178,9 @@ private:
         // rows (a sync pull) finds a row's earlier change at once.
         QHash<QString, std::size_t> placeOf;
         qint64 rowChanges = 0;
+        // The table's stamp as the scope leaves it, taken inside its
+        // transaction just before the commit (which changes neither).
+        TableStamp atCommit;
         // One per write made in a nested scope, alive while that scope has
         // not rolled back (its commit hands the token on to the scope around it).
         std::vector<std::weak_ptr<const char>> nested;

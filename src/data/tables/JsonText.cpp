@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace solvanta::JsonText {
@@ -24,11 +25,10 @@ void appendEscapedUnit(QByteArray &out, char16_t u)
 
 } // namespace
 
-void appendString(QByteArray &out, const QString &text)
+// The rest of a string from `src`, with every escape and multi-byte form,
+// and its closing quote.
+static void appendStringRest(QByteArray &out, const char16_t *src, const char16_t *const end)
 {
-    out += '"';
-    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *const end = src + text.size();
     while (src != end) {
         const char16_t u = *src++;
         if (u < 0x80) {
@@ -70,15 +70,47 @@ void appendString(QByteArray &out, const QString &text)
     out += '"';
 }
 
+void appendString(QByteArray &out, const QString &text)
+{
+    // Most of a shop's text is plain ASCII: written a byte per unit into room
+    // made for all of it, until the first unit that needs more.
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = src + text.size();
+    char *p = grow(out, text.size() + 2);
+    *p++ = '"';
+    while (src != end && *src >= 0x20 && *src < 0x80 && *src != '"' && *src != '\\')
+        *p++ = char(*src++);
+    if (src == end) {
+        *p = '"';
+        return;
+    }
+    out.resize(p - out.constData());
+    appendStringRest(out, src, end);
+}
+
+void appendInteger(QByteArray &out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    put(out, digits, qsizetype(end - digits));
+}
+
 void appendNumber(QByteArray &out, double value)
 {
-    constexpr double kExactInteger = 9007199254740992.0; // 2^53
-    if (!std::isfinite(value))
-        out += "null";
-    else if (std::trunc(value) == value && std::fabs(value) <= kExactInteger)
-        out += QByteArray::number(qint64(value));
-    else
-        out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!std::isfinite(value)) {
+        put(out, "null", 4);
+    } else if (std::trunc(value) == value && std::fabs(value) <= kExactWhole) {
+        appendInteger(out, qint64(value));
+    } else if (std::fabs(value) < kExactWhole) {
+        // A fraction: the shortest digits that read back the same, in the
+        // shorter of the plain and the exponent forms (plain on a tie), as
+        // the writer puts them.
+        char digits[40];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        put(out, digits, qsizetype(end - digits));
+    } else {
+        out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+    }
 }
 
 } // namespace solvanta::JsonText

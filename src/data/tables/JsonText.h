@@ -8,13 +8,34 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+
 namespace solvanta::JsonText {
 
 // A string with QJsonDocument's escapes (a lone surrogate as \uXXXX).
 void appendString(QByteArray &out, const QString &text);
+// The largest whole number a double holds exactly; up to it the compact
+// writer puts a whole double as an integer.
+inline constexpr double kExactWhole = 9007199254740992.0;
+
 // A number as QJsonValue keeps it: a whole number within ±2^53 as an integer,
 // another in its shortest form, one that is not finite as null.
 void appendNumber(QByteArray &out, double value);
+void appendInteger(QByteArray &out, qint64 value);
+
+// Room for `n` more bytes at the end of `out`, where the caller writes them:
+// QByteArray's own appends each go through its general insert, and a sale
+// writes some thousand pieces of JSON.
+inline char *grow(QByteArray &out, qsizetype n)
+{
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
+}
+inline void put(QByteArray &out, const char *bytes, qsizetype n)
+{
+    std::memcpy(grow(out, n), bytes, std::size_t(n));
+}
 
 // One key and its value at a time, a comma before all but the first.
 struct ObjectWriter {
@@ -23,11 +44,15 @@ struct ObjectWriter {
 
     void key(const char *name)
     {
-        if (!first) out += ',';
+        const qsizetype n = qsizetype(std::strlen(name));
+        char *p = grow(out, n + (first ? 3 : 4));
+        if (!first) *p++ = ',';
         first = false;
-        out += '"';
-        out += name;
-        out += "\":";
+        *p++ = '"';
+        std::memcpy(p, name, std::size_t(n));
+        p += n;
+        *p++ = '"';
+        *p = ':';
     }
     void text(const char *name, const QString &value)
     {
@@ -42,12 +67,15 @@ struct ObjectWriter {
     void flag(const char *name, bool value)
     {
         key(name);
-        out += value ? "true" : "false";
+        if (value)
+            put(out, "true", 4);
+        else
+            put(out, "false", 5);
     }
     void null(const char *name)
     {
         key(name);
-        out += "null";
+        put(out, "null", 4);
     }
 };
 

@@ -9,6 +9,7 @@
 // is written by QJsonDocument itself, so the text stays the writer's.
 #pragma once
 
+#include "data/tables/JsonText.h"
 #include "records/RecordFields.h"
 
 #include <QByteArray>
@@ -21,7 +22,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <cmath>
 #include <initializer_list>
@@ -40,40 +40,15 @@ struct KeyRename {
 
 namespace rowtext {
 
-// The largest whole number a double holds exactly; up to it the compact
-// writer puts a whole double as an integer.
-inline constexpr double kExactWhole = 9007199254740992.0;
+using JsonText::appendInteger;
+using JsonText::appendNumber;
+using JsonText::kExactWhole;
 
 // One value as the compact writer puts it, through the writer itself.
 inline void appendByWriter(QByteArray &out, const QJsonValue &value)
 {
     const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     out.append(text.constData() + 1, text.size() - 2);
-}
-
-inline void appendInteger(QByteArray &out, qint64 v)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    out.append(digits, qsizetype(end - digits));
-}
-
-inline void appendNumber(QByteArray &out, double d)
-{
-    if (!std::isfinite(d)) {
-        out.append("null", 4);
-    } else if (std::trunc(d) == d && std::fabs(d) <= kExactWhole) {
-        appendInteger(out, qint64(d));
-    } else if (std::fabs(d) < kExactWhole) {
-        // A fraction: the shortest digits that read back the same, in the
-        // shorter of the plain and the exponent forms (plain on a tie), as
-        // the writer puts them.
-        char digits[40];
-        const auto end = std::to_chars(digits, digits + sizeof digits, d).ptr;
-        out.append(digits, qsizetype(end - digits));
-    } else {
-        out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
-    }
 }
 
 inline void appendString(QByteArray &out, const QString &s)
