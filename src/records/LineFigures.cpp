@@ -2,11 +2,28 @@
 
 #include "records/DecimalAmount.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace solvanta {
 
-LineDecimals lineDecimals(double qty, double unitPrice, double discountPercent, double taxRatePercent)
+namespace {
+
+// The last few lines worked out on this thread. A sale works each of its
+// lines out three times (its checks, its pricing, its document) from the same
+// four figures; a line's figures depend on those alone.
+struct KeptLine {
+    double in[4];
+    LineDecimals out;
+};
+constexpr int kLinesKept = 8;
+thread_local std::array<KeptLine, kLinesKept> t_keptLines;
+thread_local int t_linesKept = 0;
+thread_local int t_nextKept = 0;
+
+LineDecimals workedOut(double qty, double unitPrice, double discountPercent, double taxRatePercent)
 {
     LineDecimals e;
     e.gross = DecimalAmount::fromDouble(qty) * DecimalAmount::fromDouble(unitPrice);
@@ -15,6 +32,22 @@ LineDecimals lineDecimals(double qty, double unitPrice, double discountPercent, 
     e.tax = e.net * DecimalAmount::fromDouble(taxRatePercent).shifted(2);
     e.total = e.net + e.tax;
     return e;
+}
+
+} // namespace
+
+LineDecimals lineDecimals(double qty, double unitPrice, double discountPercent, double taxRatePercent)
+{
+    // Compared bit for bit: -0 and every NaN are figures of their own.
+    const double in[4] = {qty, unitPrice, discountPercent, taxRatePercent};
+    for (int i = 0; i < t_linesKept; ++i)
+        if (std::memcmp(t_keptLines[std::size_t(i)].in, in, sizeof in) == 0) return t_keptLines[std::size_t(i)].out;
+    KeptLine &slot = t_keptLines[std::size_t(t_nextKept)];
+    std::memcpy(slot.in, in, sizeof in);
+    slot.out = workedOut(qty, unitPrice, discountPercent, taxRatePercent);
+    t_nextKept = (t_nextKept + 1) % kLinesKept;
+    t_linesKept = std::min(t_linesKept + 1, kLinesKept);
+    return slot.out;
 }
 
 LineFigures lineFigures(double qty, double unitPrice, double discountPercent, double taxRatePercent)

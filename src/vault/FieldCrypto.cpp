@@ -3,8 +3,10 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <pthread.h>
@@ -22,6 +24,17 @@ struct CipherContextDeleter {
     void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+struct MacContextDeleter {
+    void operator()(EVP_MAC_CTX *ctx) const { EVP_MAC_CTX_free(ctx); }
+};
+using MacContext = std::unique_ptr<EVP_MAC_CTX, MacContextDeleter>;
+
+// OpenSSL's HMAC, looked up once for the process.
+EVP_MAC *hmacAlgorithm()
+{
+    static EVP_MAC *const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return mac;
+}
 
 const auto *bytesOf(const QByteArray &a)
 {
@@ -60,7 +73,8 @@ quint64 processEpoch()
 
 // The field sealer of one thread: an AES-256-GCM context for each direction,
 // keyed once with the vault key and given only a fresh IV per field, instead
-// of a context, a key copy and a wipe for every value. It keeps its own copy
+// of a context, a key copy and a wipe for every value; and, made when first
+// asked, an HMAC-SHA256 context keyed with it for the keyed digests. It keeps its own copy
 // of the key to tell when the vault's key is another one; both are cleansed
 // when the key is wiped and when the thread ends.
 //
@@ -72,6 +86,7 @@ struct ThreadSealer {
     static constexpr int kNoncesPerDraw = 64;
     CipherContext enc;
     CipherContext dec;
+    MacContext mac;
     std::array<unsigned char, 32> key{};
     bool keyed = false;
     std::array<unsigned char, kGcmIvBytes * kNoncesPerDraw> nonces{};
@@ -99,6 +114,7 @@ struct ThreadSealer {
     {
         if (enc) EVP_CIPHER_CTX_reset(enc.get());
         if (dec) EVP_CIPHER_CTX_reset(dec.get());
+        mac.reset();
         OPENSSL_cleanse(key.data(), key.size());
         keyed = false;
     }
@@ -121,6 +137,23 @@ struct ThreadSealer {
         }
         key = block.key;
         keyed = true;
+        return true;
+    }
+
+    bool macReady(const VaultKeyBlock &block)
+    {
+        if (!ready(block)) return false;
+        if (mac) return true;
+        EVP_MAC *algorithm = hmacAlgorithm();
+        if (!algorithm) return false;
+        mac.reset(EVP_MAC_CTX_new(algorithm));
+        OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
+            OSSL_PARAM_construct_end()};
+        if (!mac || EVP_MAC_init(mac.get(), block.key.data(), block.key.size(), params) != 1) {
+            mac.reset();
+            return false;
+        }
         return true;
     }
 };
@@ -192,6 +225,30 @@ void VaultKeyBlock::wipe()
     OPENSSL_cleanse(key.data(), key.size());
     loaded = false;
     keyFileBytes.clear();
+}
+
+QString keyedDigestHex(const VaultKeyBlock &block, const QByteArray &message)
+{
+    if (!block.loaded || !t_sealer.macReady(block)) return QString();
+    // The context keeps the key's inner and outer pads: each digest starts
+    // again from them.
+    EVP_MAC_CTX *ctx = t_sealer.mac.get();
+    unsigned char digest[32];
+    std::size_t length = 0;
+    if (EVP_MAC_init(ctx, nullptr, 0, nullptr) != 1 ||
+        EVP_MAC_update(ctx, bytesOf(message), std::size_t(message.size())) != 1 ||
+        EVP_MAC_final(ctx, digest, &length, sizeof digest) != 1 || length != sizeof digest) {
+        t_sealer.mac.reset();
+        return QString();
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    char text[2 * sizeof digest];
+    for (std::size_t i = 0; i < sizeof digest; ++i) {
+        text[2 * i] = kHex[digest[i] >> 4];
+        text[2 * i + 1] = kHex[digest[i] & 0xf];
+    }
+    OPENSSL_cleanse(digest, sizeof digest);
+    return QString::fromLatin1(text, int(sizeof text));
 }
 
 QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, const QByteArray &aad)

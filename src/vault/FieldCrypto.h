@@ -53,6 +53,10 @@ QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8,
 QByteArray decryptFieldBytes(const VaultKeyBlock &block, const QByteArray &stored, const QByteArray &context,
                              bool *ok = nullptr);
 
+// HMAC-SHA256 of `message` under the vault key, as 64 lowercase hex digits;
+// empty with no key loaded or when the digest could not be made.
+QString keyedDigestHex(const VaultKeyBlock &block, const QByteArray &message);
+
 QByteArray encryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &plaintext,
                                const QByteArray &aad);
 QByteArray decryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &sealed, const QByteArray &aad,

@@ -49,14 +49,10 @@ QString VaultCore::decryptField(const QString &stored, const QString &context, b
 QString VaultCore::keyedDigest(const QString &purpose, const QString &value) const
 {
     std::shared_lock keyHold(masterKeyLock());
-    if (!m_key.loaded) return QString();
-    QByteArray key(reinterpret_cast<const char *>(m_key.key.data()), int(m_key.key.size()));
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
-    OPENSSL_cleanse(key.data(), size_t(key.size()));
-    mac.addData(purpose.toUtf8());
-    mac.addData("\0", 1);
-    mac.addData(value.toUtf8());
-    return QString::fromLatin1(mac.result().toHex());
+    QByteArray message = purpose.toUtf8();
+    message.append('\0');
+    message.append(value.toUtf8());
+    return keyedDigestHex(m_key, message);
 }
 
 QString VaultCore::businessSeal(const QString &tenantId, const QString &purpose, const QString &value)

@@ -7,6 +7,9 @@
 
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 using namespace solvanta;
 
 class TestLineFigures : public QObject {
@@ -23,6 +26,7 @@ private slots:
     void decimals();
     void wholeDoubles_data();
     void wholeDoubles();
+    void aLinesFiguresDoNotDependOnTheLinesBefore();
 };
 
 void TestLineFigures::figures_data()
@@ -209,6 +213,35 @@ void TestLineFigures::wholeDoubles()
     QCOMPARE((d + bit).toText(), (read + bit).toText());
     QCOMPARE((d * bit).toText(), (read * bit).toText());
     QCOMPARE(d.rounded(-2).toText(), read.rounded(-2).toText());
+}
+
+// The figures of a line are its own whatever lines were worked out before
+// it on the thread: a dozen lines in turn, each twice (more than are kept),
+// give what each gives alone on a thread of its own.
+void TestLineFigures::aLinesFiguresDoNotDependOnTheLinesBefore()
+{
+    struct Line {
+        double qty, price, discount, rate;
+    };
+    std::vector<Line> lines;
+    for (int i = 0; i < 12; ++i)
+        lines.push_back({1.0 + i % 3, 99.99 + i, i % 2 ? 12.5 : 0.0, i % 4 ? 16.0 : 0.0});
+    lines.push_back({2, 10, -0.0, 16}); // -0: a figure of its own, the same sums
+    const auto text = [](const LineDecimals &e) {
+        return QStringList{e.gross.toText(), e.discount.toText(), e.net.toText(), e.tax.toText(), e.total.toText()};
+    };
+    std::vector<QStringList> alone;
+    for (const Line &l : lines) {
+        QStringList figures;
+        std::thread([&] { figures = text(lineDecimals(l.qty, l.price, l.discount, l.rate)); }).join();
+        alone.push_back(figures);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Line &l = lines[i];
+            QCOMPARE(text(lineDecimals(l.qty, l.price, l.discount, l.rate)), alone[i]);
+            QCOMPARE(text(lineDecimals(l.qty, l.price, l.discount, l.rate)), alone[i]);
+        }
 }
 
 QTEST_GUILESS_MAIN(TestLineFigures)

@@ -1,7 +1,8 @@
-// AES-256-GCM fields bound to their place, the PIN hash text and the
-// passphrase envelope.
+// AES-256-GCM fields bound to their place, the keyed digests, the PIN hash
+// text and the passphrase envelope.
 #include "vault/FieldCrypto.h"
 
+#include <QMessageAuthenticationCode>
 #include <QSet>
 #include <QTest>
 
@@ -53,6 +54,8 @@ private slots:
     void passphraseEnvelopeRoundTrip();
     void sha256HexIsLowerCase();
     void alternatingKeysEachOpenOnlyTheirOwn();
+    void keyedDigestIsHmacSha256_data();
+    void keyedDigestIsHmacSha256();
     void noncesNeverRepeat();
     void forkedChildNeverReusesTheParentsNonces();
 };
@@ -266,6 +269,44 @@ void TestFieldCrypto::alternatingKeysEachOpenOnlyTheirOwn()
     QCOMPARE(decryptField(a, again, ctx), QStringLiteral("gamma"));
     QCOMPARE(decryptField(a, sealedByA[0], ctx, &ok), QString());
     QVERIFY(!ok);
+}
+
+void TestFieldCrypto::keyedDigestIsHmacSha256_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addRow("nothing") << QByteArray();
+    QTest::addRow("a phone key") << QByteArray("account_phone\0" "254712345678", 26);
+    QTest::addRow("unicode") << QStringLiteral("name\u00e9 \u4e2d\U0001F600").toUtf8();
+    QTest::addRow("longer than a block") << QByteArray(200, 'x');
+    QTest::addRow("ten kilobytes") << QByteArray(10240, '\x7f');
+}
+
+// The keyed digest is HMAC-SHA256 under the vault key, as Qt's own code
+// makes it (the digests kept in a vault were made so), with two keys used
+// in turn and a key wiped and loaded again.
+void TestFieldCrypto::keyedDigestIsHmacSha256()
+{
+    QFETCH(QByteArray, message);
+    VaultKeyBlock a, b;
+    loadRandomKey(a);
+    loadRandomKey(b);
+    const auto expected = [&message](const VaultKeyBlock &block) {
+        const QByteArray key(reinterpret_cast<const char *>(block.key.data()), int(block.key.size()));
+        return QString::fromLatin1(
+            QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex());
+    };
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(keyedDigestHex(a, message), expected(a));
+        QCOMPARE(keyedDigestHex(b, message), expected(b));
+    }
+    QVERIFY(keyedDigestHex(a, message) != keyedDigestHex(b, message));
+    // Sealing with the other key in between leaves the digests as they are.
+    QVERIFY(!encryptField(b, QStringLiteral("x"), "doc:1").isEmpty());
+    QCOMPARE(keyedDigestHex(a, message), expected(a));
+    a.wipe();
+    QCOMPARE(keyedDigestHex(a, message), QString());
+    loadRandomKey(a);
+    QCOMPARE(keyedDigestHex(a, message), expected(a));
 }
 
 void TestFieldCrypto::noncesNeverRepeat()
