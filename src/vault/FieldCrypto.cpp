@@ -74,9 +74,9 @@ quint64 processEpoch()
 // The field sealer of one thread: an AES-256-GCM context for each direction,
 // keyed once with the vault key and given only a fresh IV per field, instead
 // of a context, a key copy and a wipe for every value; and, made when first
-// asked, an HMAC-SHA256 context keyed with it for the keyed digests. It keeps its own copy
-// of the key to tell when the vault's key is another one; both are cleansed
-// when the key is wiped and when the thread ends.
+// asked, an HMAC-SHA256 context keyed with it for the keyed digests. It keeps
+// its own copy of the key to tell when the vault's key is another one; both
+// are cleansed when the key is wiped and when the thread ends.
 //
 // Its nonces come from the system's random generator in batches: one draw of
 // a few dozen nonces costs what one draw of a single nonce does. A nonce is
@@ -241,14 +241,10 @@ QString keyedDigestHex(const VaultKeyBlock &block, const QByteArray &message)
         t_sealer.mac.reset();
         return QString();
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    char text[2 * sizeof digest];
-    for (std::size_t i = 0; i < sizeof digest; ++i) {
-        text[2 * i] = kHex[digest[i] >> 4];
-        text[2 * i + 1] = kHex[digest[i] & 0xf];
-    }
+    const QString hex = QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(digest), int(sizeof digest)).toHex());
     OPENSSL_cleanse(digest, sizeof digest);
-    return QString::fromLatin1(text, int(sizeof text));
+    return hex;
 }
 
 QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, const QByteArray &aad)
