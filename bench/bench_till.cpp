@@ -63,6 +63,13 @@ std::vector<CartLine> fiveLines(int seed)
     return cart;
 }
 
+// The customer a credit sale of this seed names: the sales go round the
+// shop's sample of customers.
+const Customer &creditedCustomer(int seed)
+{
+    return g_shop->customers[std::size_t(seed % int(g_shop->customers.size()))];
+}
+
 void BM_PostTillSale_Cash5Lines(benchmark::State &state)
 {
     int seed = 0;
@@ -78,7 +85,7 @@ void BM_PostTillSale_CreditKnownCustomer(benchmark::State &state)
 {
     int seed = 0;
     for (auto _ : state) {
-        const Customer &c = g_shop->customers[std::size_t(seed % int(g_shop->customers.size()))];
+        const Customer &c = creditedCustomer(seed);
         FinancialDocument doc;
         doc.tenant_id = g_shop->tenant;
         doc.payment_method = QStringLiteral("Credit");
@@ -98,7 +105,7 @@ struct SaleRows {
     std::vector<QString> sealedText;    // by column; the clear text of a sealed column
     struct Outbox {
         QString entityType, entityId, operation, payload;
-        bool ofDocument = false, ofItem = false;
+        bool ofDocument = false, ofItem = false, ofCustomer = false;
     };
     std::vector<Outbox> outbox;
     QString customerId; // a credit sale's customer, whose points it moved
@@ -135,7 +142,8 @@ bool readSaleRows(BenchVault &v, const FinancialDocument &posted, qint64 outboxB
         o.payload = v.decryptField(queued.text(4), QStringLiteral("outbox:") + queued.text(2));
         o.ofDocument = o.entityType == QLatin1String("document");
         o.ofItem = o.entityType == QLatin1String("inventory_item");
-        if (o.entityType == QLatin1String("customer")) out->customerId = o.entityId;
+        o.ofCustomer = o.entityType == QLatin1String("customer");
+        if (o.ofCustomer) out->customerId = o.entityId;
         out->outbox.push_back(std::move(o));
     }
     return !out->outbox.empty();
@@ -181,9 +189,10 @@ private:
 // the issued numbers, the business checks). Five stock updates by the
 // statement a sale uses, the document with every column a sale writes, the
 // outbox rows with payloads of the sale's own size sealed under their rows, the
-// cart draft dropped; on credit the customer's points too. The payloads' text
-// is made once before the loop, every statement prepared once: nothing is
-// read, looked up or built as JSON that a sale needs and this does not.
+// cart draft dropped; on credit the points of the customer that the sale of
+// the same seed credits (creditedCustomer()). The payloads' text is made once
+// before the loop, every statement prepared once: nothing is read, looked up
+// or built as JSON that a sale needs and this does not.
 void floorOfSale(benchmark::State &state, bool onCredit)
 {
     BenchVault &v = *g_shop->vault;
@@ -244,9 +253,12 @@ void floorOfSale(benchmark::State &state, bool onCredit)
             ok = ok && stock.next();
             stock.reset(); // a statement still stepping keeps the commit out
         }
+        // The customer the sale of this seed credits: the sales go round the
+        // shop's customers, so the floor reads and writes the same pages.
+        const QString customerId = onCredit ? creditedCustomer(seed).id : QString();
         if (onCredit) {
             points.reset();
-            points.bind(1, 5).bind(2, rows.customerId).bind(3, g_shop->tenant);
+            points.bind(1, 5).bind(2, customerId).bind(3, g_shop->tenant);
             ok = ok && points.next();
             points.reset();
         }
@@ -272,8 +284,10 @@ void floorOfSale(benchmark::State &state, bool onCredit)
         ok = ok && insert.exec();
         std::size_t line = 0;
         for (const SaleRows::Outbox &o : rows.outbox) {
-            const QString entity =
-                o.ofDocument ? id : o.ofItem && line < cart.size() ? cart[line++].item.id : o.entityId;
+            const QString entity = o.ofDocument                        ? id
+                                   : o.ofItem && line < cart.size() ? cart[line++].item.id
+                                   : o.ofCustomer                   ? customerId
+                                                                    : o.entityId;
             outbox.reset();
             outbox.bind(1, g_shop->tenant).bind(2, o.entityType).bind(3, entity).bind(4, entity);
             outbox.bind(5, o.operation).bind(6, v.encryptField(o.payload, QStringLiteral("outbox:") + entity));
