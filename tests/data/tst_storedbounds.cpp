@@ -119,19 +119,19 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addRow("line price -50") << "line price" << -50.0 << "Unit price cannot be negative.";
         QTest::addRow("line price 1e300") << "line price" << 1e300 << "Unit price is beyond 999,999,999,999.99.";
-        QTest::addRow("line tax 100.01 %") << "line tax" << 100.01 << "Tax rate must be between 0 and 100 %.";
-        QTest::addRow("line tax -1 %") << "line tax" << -1.0 << "Tax rate must be between 0 and 100 %.";
-        QTest::addRow("line discount 100.01 %")
+        QTest::newRow("line tax 100.01 %") << "line tax" << 100.01 << "Tax rate must be between 0 and 100 %.";
+        QTest::newRow("line tax -1 %") << "line tax" << -1.0 << "Tax rate must be between 0 and 100 %.";
+        QTest::newRow("line discount 100.01 %")
             << "line discount" << 100.01 << "Discount percent must be between 0 and 100 %.";
         QTest::addRow("line discount NaN") << "line discount" << kNaN << "Discount percent is not a finite number.";
         QTest::addRow("variant price -50") << "variant price" << -50.0 << "Unit price cannot be negative.";
         QTest::addRow("variant cost 1e300") << "variant cost" << 1e300 << "Cost price is beyond 999,999,999,999.99.";
         QTest::addRow("gift voucher 1e300") << "voucher" << 1e300 << "Value is beyond 999,999,999,999.99.";
         QTest::addRow("gift voucher -50") << "voucher" << -50.0 << "Value cannot be negative.";
-        QTest::addRow("percent code -5 %") << "voucher percent" << -5.0 << "Value cannot be negative.";
+        QTest::newRow("percent code -5 %") << "voucher percent" << -5.0 << "Value cannot be negative.";
         QTest::addRow("customer discount 1e300")
             << "customer discount" << 1e300 << "Discount is beyond 999,999,999,999.99.";
-        QTest::addRow("customer discount 100.01 %")
+        QTest::newRow("customer discount 100.01 %")
             << "customer discount" << 100.01 << "Discount must be between 0 and 100 %.";
         QTest::addRow("deposit total ten times the bound")
             << "deposit" << kValueBound << "Total deposit held is beyond 999,999,999,999.99.";
@@ -154,12 +154,12 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<double>("value");
-        QTest::addRow("line tax 100 %") << "line tax" << 100.0;
-        QTest::addRow("line discount 0 %") << "line discount" << 0.0;
+        QTest::newRow("line tax 100 %") << "line tax" << 100.0;
+        QTest::newRow("line discount 0 %") << "line discount" << 0.0;
         QTest::addRow("line price 0") << "line price" << 0.0;
         QTest::addRow("variant price at the bound") << "variant price" << kValueBound;
         QTest::addRow("gift voucher at the bound") << "voucher" << kValueBound;
-        QTest::addRow("customer discount 100 %") << "customer discount" << 100.0;
+        QTest::newRow("customer discount 100 %") << "customer discount" << 100.0;
         QTest::addRow("deposit a tenth of the bound") << "deposit" << 99999999999.99;
     }
     void edgeValuesKept()

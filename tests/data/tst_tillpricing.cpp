@@ -242,7 +242,7 @@ private slots:
         QTest::addRow("sugar, untaxed") << sugar << 160.0 << 250.0 << 1.563;
         CartLine taxed = line(100, 1);
         taxed.discount_percent = 50;
-        QTest::addRow("taxed at 16 %, line discount left out") << taxed << 116.0 << 58.0 << 0.5;
+        QTest::newRow("taxed at 16 %, line discount left out") << taxed << 116.0 << 58.0 << 0.5;
         CartLine free = line(0, 1);
         QTest::addRow("priced 0") << free << 0.0 << 100.0 << 0.0;
         CartLine bulk = line(100, 10);

@@ -125,7 +125,7 @@ void TestLineFigures::rounding_data()
     QTest::addRow("already whole") << 208.8 << "KES" << 208.8;
     // Large amounts keep their cents: no nudge grows with the amount.
     QTest::addRow("twenty million") << 20000000.0 << "KES" << 20000000.0;
-    QTest::addRow("12,345,678.90 plus 16 %") << 14320987.524 << "KES" << 14320987.52;
+    QTest::newRow("12,345,678.90 plus 16 %") << 14320987.524 << "KES" << 14320987.52;
     QTest::addRow("the bound") << 999999999999.99 << "KES" << 999999999999.99;
     QTest::addRow("half a cent below the bound") << 999999999999.985 << "KES" << 999999999999.99;
     QTest::addRow("just below half a cent, large") << 5000000.0049 << "KES" << 5000000.0;
@@ -153,7 +153,7 @@ void TestLineFigures::decimals_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("result");
     QTest::addRow("a tenth and a fifth") << "0.1" << "+" << "0.2" << "0.3";
-    QTest::addRow("16 % of 12,345,678.90") << "12345678.90" << "*" << "0.16" << "1975308.624";
+    QTest::newRow("16 % of 12,345,678.90") << "12345678.90" << "*" << "0.16" << "1975308.624";
     QTest::addRow("the bound less a cent") << "999999999999.99" << "-" << "0.01" << "999999999999.98";
     QTest::addRow("half a cent rounds away from zero") << "-2.345" << "round" << "2" << "-2.35";
     QTest::addRow("just under half a cent") << "5000000.00499999" << "round" << "2" << "5000000";

@@ -27,7 +27,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("extra"); // what the file holds beside a good customer, as JSON
         QTest::addColumn<QString>("error");
-        QTest::addRow("a tax rate of 1e6 %")
+        QTest::newRow("a tax rate of 1e6 %")
             << QByteArray("{\"inventory\":[{\"id\":\"p-1\",\"name\":\"Bread\",\"unit_price\":60,\"tax_rate\":1e6}]}")
             << "The product \"Bread\" could not be restored: Bread could not be saved: Tax rate must be between 0 "
                "and 100 %.";

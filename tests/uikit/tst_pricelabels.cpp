@@ -225,7 +225,7 @@ void TestPriceLabels::content_data()
                                                      << "6009876543210" << 0.63;
     InventoryItem zeroRate = ledBulb();
     zeroRate.tax_rate = 0;
-    QTest::addRow("taxable at 0 %") << ItemRow{zeroRate} << "" << false << "SOLVANTA DESK"
+    QTest::newRow("taxable at 0 %") << ItemRow{zeroRate} << "" << false << "SOLVANTA DESK"
                                     << "6009876543210"
                                     << "KES 850.00"
                                     << ""
