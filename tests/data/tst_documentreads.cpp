@@ -507,7 +507,15 @@ void TestDocumentReads::listScreensFilterInTheRead()
     QCOMPARE(int(want.size()), expected);
     QCOMPARE(readInScreens(v(), q, 2), want);
     QCOMPARE(readInScreens(v(), q, 4), want);
-    QCOMPARE(DocumentListPages(v()).count(kTenant, q), int(want.size()));
+    DocumentListPages pages(v());
+    QCOMPARE(pages.count(kTenant, q), int(want.size()));
+    // A document's place tells its row among those the filter takes.
+    for (int row = 0; row < int(want.size()); ++row) {
+        const std::vector<DocumentArchiveEntry> at = pages.page(kTenant, q, {}, 1, row);
+        QCOMPARE(at.size(), std::size_t(1));
+        QCOMPARE(at.front().id, want.at(row));
+        QCOMPARE(pages.count(kTenant, q, DocumentListKey::of(at.front())), row);
+    }
 }
 
 // Documents written while the list is read on stay out of the screens read

@@ -102,16 +102,18 @@ public:
         if (!connection() || limit <= 0) return out;
         const DocumentFilter f = documentFilter(tenantId, query);
         QString sql = QString::fromLatin1(kEntryColumns) + listIndexFor(query) + f.where;
-        if (!after.isNull()) sql += QStringLiteral(" AND (created_at < ? OR (created_at = ? AND id < ?))");
+        // The place is also said as a bound on the moment alone: with the
+        // moment as a parameter the planner takes no range from the OR, and
+        // the index would be walked from the newest document down to it.
+        if (!after.isNull())
+            sql += QStringLiteral(" AND created_at <= :at AND (created_at < :at OR (created_at = :at AND id < :id))");
         sql += QStringLiteral(" ORDER BY created_at DESC, id DESC LIMIT %1").arg(limit);
         if (after.isNull() && skip > 0) sql += QStringLiteral(" OFFSET %1").arg(skip);
         SqlStatement q(connection(), sql);
         int at = 1;
         for (const QString &value : f.values)
             q.bind(at++, value);
-        if (!after.isNull()) {
-            q.bind(at, after.createdAt).bind(at + 1, after.createdAt).bind(at + 2, after.id);
-        }
+        if (!after.isNull()) q.bind(at, after.createdAt).bind(at + 1, after.id);
         out.reserve(std::size_t(limit));
         readEntries(q, out);
         return out;
@@ -128,12 +130,15 @@ public:
                                      query.customerId.isEmpty() && query.sourceDocId.isEmpty() && !query.undated;
         QString sql = byKindAndStatus ? QStringLiteral("SELECT TOTAL(doc_count) FROM document_totals ") + f.where
                                       : QStringLiteral("SELECT COUNT(*) FROM documents") + listIndexFor(query) + f.where;
-        if (!before.isNull()) sql += QStringLiteral(" AND (created_at > ? OR (created_at = ? AND id > ?))");
+        // Bounded on the moment alone too, as page() is: the documents above
+        // the place are walked, not every one the business has.
+        if (!before.isNull())
+            sql += QStringLiteral(" AND created_at >= :at AND (created_at > :at OR (created_at = :at AND id > :id))");
         SqlStatement q(connection(), sql);
         int at = 1;
         for (const QString &value : f.values)
             q.bind(at++, value);
-        if (!before.isNull()) q.bind(at, before.createdAt).bind(at + 1, before.createdAt).bind(at + 2, before.id);
+        if (!before.isNull()) q.bind(at, before.createdAt).bind(at + 1, before.id);
         return q.next() ? int(q.integer(0)) : 0;
     }
 };
