@@ -1,6 +1,6 @@
 // The state the vault shares with its worker threads: the full integrity
-// check that follows the open, and the snapshot copied while the program is
-// idle. Internal to the vault core.
+// check that follows the open, the snapshot copied while the program is
+// idle and the fold of a large commit's log. Internal to the vault core.
 #pragma once
 
 #include "vault/VaultCore.h"
@@ -32,6 +32,7 @@ struct VaultCore::Background {
     bool mendedOnce = false;    // the thread that owns the vault only
     std::thread snapshot;
     std::atomic<bool> snapshotBusy{false};
+    std::thread logFold; // foldLogBesideTheTill()
     QDateTime lastCommit; // on the vault's clock, under the vault's mutex
     // The record of issued numbers (IssuedNumbers.cpp), under the vault's
     // mutex: the numbers known handed out whatever the database holds, and

@@ -180,6 +180,17 @@ public:
     void snapshotWhenIdle();
     // Waits for a snapshot snapshotWhenIdle() started.
     void waitForIdleSnapshot();
+    // Folds what the write-ahead log holds into the vault file by a passive
+    // checkpoint on a connection and thread of its own, which never holds up
+    // a writer; returns at once. For a commit that left hundreds of
+    // megabytes in the log (a restore), so that the till's next commit does
+    // not fold them with the sale waiting.
+    void foldLogBesideTheTill();
+    // Waits for a fold foldLogBesideTheTill() started.
+    void waitForLogFold();
+    // The same fold on the calling thread, on a connection of its own to the
+    // file at `databasePath`; a fold already under way elsewhere is let be.
+    static void foldLogOf(const QString &databasePath);
     VaultHealthReport healthReport();
     // A new newest snapshot: copied and hashed in one pass while a read
     // connection holds the file still, flushed, its digest written; the older

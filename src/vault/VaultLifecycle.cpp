@@ -764,8 +764,9 @@ SqlStatement &VaultCore::preparedStatement(const QString &sql)
 void VaultCore::close()
 {
     // A snapshot still being copied finishes first (it takes the lock to
-    // put itself in place).
+    // put itself in place), and so does a fold of the log.
     joinIdleSnapshot();
+    waitForLogFold();
     // A write of a worker's own connection lands whole before the vault
     // closes (a worker that never lets go does not keep it open).
     std::unique_lock<std::timed_mutex> writes(vaultWriteTurn(*this), std::defer_lock);

@@ -216,6 +216,7 @@ VaultHealthReport VaultCore::healthReport()
 bool VaultCore::createRecoverySnapshot(QString *snapshotPathOut)
 {
     joinIdleSnapshot();
+    waitForLogFold();
     QMutexLocker lock(&m_mutex);
     if (!m_db) return false;
     // Only a vault that passed the full check is copied.
@@ -693,6 +694,29 @@ void VaultCore::snapshotWhenIdle()
 void VaultCore::waitForIdleSnapshot()
 {
     joinIdleSnapshot();
+}
+
+void VaultCore::foldLogOf(const QString &databasePath)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK) // opens the log
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
+void VaultCore::foldLogBesideTheTill()
+{
+    waitForLogFold();
+    if (m_databasePath.isEmpty()) return;
+    if (!m_background) m_background = std::make_unique<Background>();
+    m_background->logFold = std::thread([path = m_databasePath] { foldLogOf(path); });
+}
+
+void VaultCore::waitForLogFold()
+{
+    if (m_background && m_background->logFold.joinable()) m_background->logFold.join();
 }
 
 void VaultCore::noteCommitForIdle()

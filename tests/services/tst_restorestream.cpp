@@ -13,6 +13,7 @@
 #include "services/backup/VaultBackup.h"
 #include "vault/SqlHelpers.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -756,6 +757,44 @@ private slots:
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QCOMPARE(outcome.restored < 0, refused);
         QCOMPARE(cacheSize(), before);
+    }
+
+    void theRestoresPagesReachTheVaultFileBesideTheTill_data()
+    {
+        wholeOrRefused();
+    }
+
+    void theRestoresPagesReachTheVaultFileBesideTheTill()
+    {
+        // The restore's commit leaves its pages in the write-ahead log for a
+        // fold on a thread of its own; once that is done they are in the
+        // vault file with no further commit, and the vault's connection folds
+        // its own commits again as it did before.
+        QFETCH(bool, refused);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        sqlite3 *db = (*target).connection();
+        const auto pragma = [db](const char *sql) {
+            SqlStatement q(db, sql);
+            return q.step() == SQLITE_ROW ? q.int64(0) : -1;
+        };
+        const qint64 autoFold = pragma("PRAGMA wal_autocheckpoint;");
+        QVERIFY(autoFold > 0);
+        const QByteArray bytes = lastRowRefused(*target, refused);
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
+        QCOMPARE(outcome.restored < 0, refused);
+        QCOMPARE(pragma("PRAGMA wal_autocheckpoint;"), autoFold);
+        if (refused) return; // nothing was committed to fold
+        (*target).waitForLogFold();
+        const qint64 pages = pragma("PRAGMA page_count;");
+        const qint64 pageSize = pragma("PRAGMA page_size;");
+        QVERIFY(pages > 0 && pageSize > 0);
+        const qint64 fileBytes = QFileInfo((*target).databasePath()).size();
+        QVERIFY2(fileBytes >= pages * pageSize,
+                 qPrintable(QStringLiteral("the vault file holds %1 bytes of %2 pages of %3")
+                                .arg(fileBytes)
+                                .arg(pages)
+                                .arg(pageSize)));
     }
 };
 

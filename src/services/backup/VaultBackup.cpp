@@ -390,6 +390,34 @@ private:
     bool m_set = false;
 };
 
+// A shop's restore leaves hundreds of megabytes of pages in the write-ahead
+// log, and its commit would fold them into the vault file there and then,
+// seconds more with the window held. While one of these lives, the
+// connection's commits leave the log as it is; once it goes, the connection
+// folds it at its commits as before. The restore's pages are folded beside
+// the till instead (VaultCore::foldLogBesideTheTill).
+class LogLeftForTheFold {
+public:
+    explicit LogLeftForTheFold(sqlite3 *db) : m_db(db)
+    {
+        SqlStatement q(m_db, "PRAGMA wal_autocheckpoint;");
+        if (!q.isValid() || q.step() != SQLITE_ROW) return;
+        m_before = q.integer(0);
+        m_set = m_before > 0 && sqlite3_wal_autocheckpoint(m_db, 0) == SQLITE_OK;
+    }
+    ~LogLeftForTheFold()
+    {
+        if (m_set) sqlite3_wal_autocheckpoint(m_db, m_before);
+    }
+    LogLeftForTheFold(const LogLeftForTheFold &) = delete;
+    LogLeftForTheFold &operator=(const LogLeftForTheFold &) = delete;
+
+private:
+    sqlite3 *m_db;
+    int m_before = 0;
+    bool m_set = false;
+};
+
 class Restorer {
 public:
     Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome,
@@ -852,23 +880,6 @@ private:
     std::thread m_thread;
 };
 
-// The sales rung up while an export read are all still in the write-ahead
-// log, which no checkpoint could pass while the export's snapshot was held:
-// the till's connection would copy them into the vault file at its next
-// commit, with the sale waiting. The export copies them on its own thread
-// instead, by a passive checkpoint, which never holds up a writer; if the
-// till's connection is at one already, this one is skipped. A checkpoint
-// that cannot run here is left to the till's connection, as before.
-void checkpointBesideTheTill(const QString &databasePath)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK &&
-        execSql(db, "PRAGMA schema_version;")) // opens the log
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    sqlite3_close_v2(db);
-}
-
 // How the documents table stores a document's line items.
 const Column<FinancialDocument, QList<DocumentLineItem>> &linesColumn()
 {
@@ -1106,10 +1117,14 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     bool written = deflater.write("{", 1);
     for (std::size_t m = 0; written && m < members.size(); ++m)
         written = (m == 0 || deflater.write(",", 1)) && members[m].second();
-    // Everything is read: the snapshot is let go of at once, and what the
-    // till wrote meanwhile is moved into the vault file here.
+    // Everything is read: the snapshot is let go of at once. The sales rung
+    // up while it was held are all still in the write-ahead log, which no
+    // checkpoint could pass meanwhile: the till's connection would fold them
+    // into the vault file at its next commit, with the sale waiting. They are
+    // folded here instead, on this thread; if the till's connection is at it
+    // already, this is skipped.
     reader.reset();
-    checkpointBesideTheTill(databasePath);
+    VaultCore::foldLogOf(databasePath);
     if (stopped) return failWith(error, QLatin1String(kCancelled));
     root = QJsonObject();
     QByteArray compressed;
@@ -1333,8 +1348,11 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
     scope.dataChanged();
     scope.permissionsChanged();
     scope.committed(QStringLiteral("Backup restored"));
+    const LogLeftForTheFold fold(scope.connection());
     if (!scope.commit(&outcome.error, QStringLiteral("The restore could not be saved; nothing was changed.")))
         return outcome;
+    // The fold starts before this connection folds at its commits again.
+    vault.foldLogBesideTheTill();
     // Rows came from elsewhere: numbering keeps its guard over every number
     // handed out before the restore, should the program end uncleanly.
     holdIssuedNumbers(vault);
