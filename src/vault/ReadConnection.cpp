@@ -109,10 +109,7 @@ bool ReadConnection::tryReadSecureValue(const QString &key, QString *value)
 
 SqlStatement &ReadConnection::preparedStatement(const QString &sql)
 {
-    std::shared_ptr<SqlStatement> &slot = m_prepared[sql];
-    if (!slot || !slot->isValid()) slot = std::make_shared<SqlStatement>(m_db, sql);
-    slot->reset();
-    return *slot;
+    return m_prepared.statement(m_db, sql);
 }
 
 ReadConnection::OnThisThread::OnThisThread(ReadConnection &connection) : m_previous(t_reading)

@@ -91,7 +91,7 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_began = false;
     QString m_error;
-    QHash<QString, std::shared_ptr<SqlStatement>> m_prepared;
+    PreparedStatements m_prepared;
     mutable QRecursiveMutex m_mutex;
 };
 

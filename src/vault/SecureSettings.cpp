@@ -295,7 +295,7 @@ bool VaultCore::upsertSecureValueBytes(const QString &key, const QByteArray &utf
         stored = encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
     }
     if (!sealed) return false;
-    CachedStatement stmt(preparedStatement(QLatin1String(kSecureValueUpsertSql)));
+    CachedStatement stmt(preparedStatement(secureValueUpsertSql()));
     stmt->bind(1, key).bindUtf8(2, stored).bind(3, m_clock.nowIso());
     if (!stmt->exec()) return false;
     if (sealedOut) *sealedOut = stored;
@@ -313,7 +313,7 @@ bool VaultCore::upsertSecureValueRow(const QString &key, const QString &value)
 {
     if (!m_db) return false;
     m_cachedSettings.remove(key);
-    if (!TableAccess::writeSecureValueRow(*this, preparedStatement(QLatin1String(kSecureValueUpsertSql)), key, value))
+    if (!TableAccess::writeSecureValueRow(*this, preparedStatement(secureValueUpsertSql()), key, value))
         return false;
     businessscope::settingWritten(*this, key);
     return true;

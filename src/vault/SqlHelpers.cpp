@@ -114,6 +114,28 @@ SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db)
 
 SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : SqlStatement(db, sql.toUtf8().constData()) {}
 
+SqlStatement &PreparedStatements::statement(sqlite3 *db, const QString &sql)
+{
+    const quintptr at = quintptr(sql.constData());
+    Recent &recent = m_recent[((at >> 1) ^ (at >> 7)) % m_recent.size()];
+    if (recent.statement && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size() &&
+        recent.statement->isValid()) {
+        recent.statement->reset();
+        return *recent.statement;
+    }
+    std::shared_ptr<SqlStatement> &slot = m_bySql[sql];
+    if (!slot || !slot->isValid()) slot = std::make_shared<SqlStatement>(db, sql);
+    recent = Recent{sql, slot};
+    slot->reset();
+    return *slot;
+}
+
+void PreparedStatements::clear()
+{
+    m_recent.fill(Recent());
+    m_bySql.clear();
+}
+
 SqlStatement::~SqlStatement()
 {
     businessscope::statementFinalized(m_stmt);

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+
+#include <array>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -67,6 +71,29 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The statements a connection keeps prepared, found by their SQL text. A
+// sale asks for the same few statements a score of times, each through one
+// constant text: a small table by the text's address finds those without
+// hashing and comparing hundreds of characters. An entry holds its text, so
+// no other text can take that address while it is there; text made with
+// QString::fromRawData must stay unchanged for as long as the connection.
+class PreparedStatements {
+public:
+    // The statement for `sql` on `db`, prepared on first use, reset and ready
+    // to bind. One that failed to prepare is tried again on the next call.
+    SqlStatement &statement(sqlite3 *db, const QString &sql);
+    // Finalizes every statement: before the connection closes.
+    void clear();
+
+private:
+    struct Recent {
+        QString sql;
+        std::shared_ptr<SqlStatement> statement;
+    };
+    QHash<QString, std::shared_ptr<SqlStatement>> m_bySql;
+    std::array<Recent, 64> m_recent;
 };
 
 } // namespace solvanta

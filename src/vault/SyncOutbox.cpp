@@ -25,7 +25,7 @@ bool VaultCore::insertOutboxRow(const QString &tenantId, const QString &entityTy
 {
     if (!m_db) return false;
     // Prepared once: every posting queues a row per product and per document.
-    return TableAccess::writeOutboxRow(*this, preparedStatement(QLatin1String(kOutboxInsertSql)), tenantId,
+    return TableAccess::writeOutboxRow(*this, preparedStatement(outboxInsertSql()), tenantId,
                                        entityType, entityId, localUuid, operation,
                                        QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
 }

@@ -36,6 +36,19 @@ inline constexpr char kSecureValueUpsertSql[] =
     "INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
     "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;";
 
+// The two as the statement caches take them: one text for the program's
+// life, found again by its address.
+inline const QString &outboxInsertSql()
+{
+    static const QString text = QString::fromLatin1(kOutboxInsertSql);
+    return text;
+}
+inline const QString &secureValueUpsertSql()
+{
+    static const QString text = QString::fromLatin1(kSecureValueUpsertSql);
+    return text;
+}
+
 class TableAccess {
 public:
     explicit TableAccess(VaultCore &core) : m_core(core) {}
@@ -101,7 +114,7 @@ protected:
                          const QString &localUuid, const QString &operation, const QString &payloadText) const
     {
         if (!m_core.m_db) return false;
-        CachedStatement stmt = prepared(QLatin1String(kOutboxInsertSql));
+        CachedStatement stmt = prepared(outboxInsertSql());
         return writeOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation, payloadText);
     }
     // The payload of an outbox row sealed as writeOutboxRow() seals it, on
@@ -115,7 +128,7 @@ protected:
                            const QString &localUuid, const QString &operation, const QString &sealedPayload) const
     {
         if (!m_core.m_db) return false;
-        CachedStatement stmt = prepared(QLatin1String(kOutboxInsertSql));
+        CachedStatement stmt = prepared(outboxInsertSql());
         return writeSealedOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation,
                                     sealedPayload);
     }

@@ -430,7 +430,7 @@ private:
     mutable QRecursiveMutex m_mutex;
     VaultClock m_clock;
     WriteScope *m_openScope = nullptr; // the innermost open scope, under the mutex
-    QHash<QString, std::shared_ptr<SqlStatement>> m_prepared;
+    PreparedStatements m_prepared;
     std::vector<std::pair<QString, QString>> m_sealedColumns;
 
     vaultfiles::FolderLock m_folderLock;

@@ -755,10 +755,7 @@ void VaultCore::addSealedColumns(const std::vector<std::pair<QString, QString>> 
 
 SqlStatement &VaultCore::preparedStatement(const QString &sql)
 {
-    std::shared_ptr<SqlStatement> &slot = m_prepared[sql];
-    if (!slot || !slot->isValid()) slot = std::make_shared<SqlStatement>(m_db, sql);
-    slot->reset();
-    return *slot;
+    return m_prepared.statement(m_db, sql);
 }
 
 void VaultCore::close()

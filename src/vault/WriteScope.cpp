@@ -267,7 +267,7 @@ bool WriteScope::enqueueOutbox(const QString &tenantId, const QString &entityTyp
 {
     if (!m_began || m_done) return false;
     if (m_writer) {
-        if (TableAccess::writeOutboxRow(m_core, m_writer->preparedStatement(QLatin1String(kOutboxInsertSql)),
+        if (TableAccess::writeOutboxRow(m_core, m_writer->preparedStatement(outboxInsertSql()),
                                         tenantId, entityType, entityId, localUuid, operation,
                                         QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))))
             return true;
@@ -283,7 +283,7 @@ bool WriteScope::writeSetting(const QString &key, const QString &value)
 {
     if (!m_began || m_done) return false;
     if (m_writer) {
-        if (TableAccess::writeSecureValueRow(m_core, m_writer->preparedStatement(QLatin1String(kSecureValueUpsertSql)),
+        if (TableAccess::writeSecureValueRow(m_core, m_writer->preparedStatement(secureValueUpsertSql()),
                                              key, value))
             return true;
         fail();

@@ -5,6 +5,7 @@
 #include "data/store/SequenceNumbers.h"
 #include "data/VaultDatabase.h"
 #include "data/tables/DocumentsTable.h"
+#include "data/tables/JsonText.h"
 #include "records/Documents.h"
 
 #include <QJsonArray>
@@ -12,6 +13,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
 
 Q_DECLARE_METATYPE(solvanta::DocumentLineItem)
 
@@ -67,6 +70,8 @@ private slots:
     void outboxPayloadMatchesTheRow();
     void lineItemsTextAsTheRecordWriter_data();
     void lineItemsTextAsTheRecordWriter();
+    void metadataTextAsTheDocumentWriter_data();
+    void metadataTextAsTheDocumentWriter();
     void saveWithoutOutboxStillSignals();
     void saveRefusesAnotherTenantsId();
     void metadataUpdate();
@@ -401,6 +406,54 @@ void TestDocuments::lineItemsTextAsTheRecordWriter()
     QCOMPARE(sent.size(), 2);
     for (int i = 0; i < 2; ++i)
         QCOMPARE(back.line_items[i], DocumentLineItem::fromJson(sent.at(i).toObject()));
+}
+
+void TestDocuments::metadataTextAsTheDocumentWriter_data()
+{
+    QTest::addColumn<QJsonObject>("metadata");
+    const QString mixed = QStringLiteral("q\"b\\ t\t n\n \u00e9 \u4e2d ") + QChar(0xd83d) + QChar(0xde00) +
+                          QChar(0xd83d) + QStringLiteral(" ") + QChar(0x01) + QChar(0x7f);
+    QTest::newRow("empty") << QJsonObject();
+    // Keys given out of order come out sorted, as the object keeps them.
+    QTest::newRow("a sale's") << QJsonObject{{"sale_shift_id", "s-1"},
+                                             {"amount_paid", 100},
+                                             {"customer_id", "c-7"},
+                                             {"points_earned", qint64(12)},
+                                             {"invoice_stock_taken", true},
+                                             {"cashier_name", mixed}};
+    QTest::newRow("nested") << QJsonObject{
+        {"split_tenders", QJsonArray{QJsonObject{{"method", "Cash"}, {"amount", 250.5}},
+                                     QJsonObject{{"method", "M-Pesa"}, {"reference", "QX12"}, {"amount", 0.1 + 0.2}}}},
+        {"empty_list", QJsonArray()},
+        {"empty_object", QJsonObject()},
+        {"none", QJsonValue::Null},
+        {"no", false},
+        {"deep", QJsonObject{{"z", QJsonArray{1, QJsonArray{2, QJsonArray{}}, "x"}}, {mixed, mixed}}}};
+    QTest::newRow("numbers") << QJsonObject{{"zero", 0},
+                                            {"negative zero", -0.0},
+                                            {"fraction", 0.333},
+                                            {"tiny", 1e-7},
+                                            {"smallest", 5e-324},
+                                            {"largest amount", 999999999999.99},
+                                            {"whole", 999999999999.0},
+                                            {"exact top", 9007199254740992.0},
+                                            {"exact bottom", -9007199254740992.0},
+                                            {"big fraction", 4503599627370495.5},
+                                            {"huge", 1e300},
+                                            {"negative", -12.75}};
+    // Past 2^53 the kept form of a whole number decides how it is written.
+    QTest::newRow("integers past doubles")
+        << QJsonObject{{"kept whole", qint64(9007199254740993)}, {"top", std::numeric_limits<qint64>::max()}};
+    QTest::newRow("doubles past integers") << QJsonObject{{"big", 1e20}, {"bigger", -4e18}, {"a", 1}};
+    QTest::newRow("not finite") << QJsonObject{{"inf", std::numeric_limits<double>::infinity()}};
+}
+
+void TestDocuments::metadataTextAsTheDocumentWriter()
+{
+    QFETCH(QJsonObject, metadata);
+    // The text a sale stores and the cloud reads: the document writer's, byte for byte.
+    const QString text = JsonText::compactText(metadata);
+    QCOMPARE(text, QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact)));
 }
 
 void TestDocuments::saveWithoutOutboxStillSignals()

@@ -50,6 +50,7 @@ private slots:
     void quantityForBudget();
     void emptyTextBindsAsEmptyNotNull();
     void nullColumnReadsEmpty();
+    void preparedStatementsFollowTheirText();
     void writeTransactionCommitsOrRollsBackWhole_data();
     void writeTransactionCommitsOrRollsBackWhole();
     void writeTransactionRefusesClosedVault();
@@ -101,6 +102,51 @@ void TestSqlHelpers::nullColumnReadsEmpty()
     QVERIFY(read.isNull(0));
     QCOMPARE(read.text(0), QString());
     QCOMPARE(read.text(1), QStringLiteral("Nyama Choma ✓"));
+}
+
+void TestSqlHelpers::preparedStatementsFollowTheirText()
+{
+    MemoryDb m;
+    QVERIFY(execSql(m.db, "CREATE TABLE t (v INTEGER);"));
+    PreparedStatements cache;
+    const auto sqlOf = [](const SqlStatement &s) { return QString::fromUtf8(sqlite3_sql(s.handle())); };
+
+    // A constant text: one statement, reset and ready to bind each time.
+    const QString constant = QStringLiteral("SELECT count(*) FROM t WHERE v = ?;");
+    SqlStatement &first = cache.statement(m.db, constant);
+    first.bind(1, 1);
+    QVERIFY(first.next());
+    SqlStatement &again = cache.statement(m.db, constant);
+    QCOMPARE(&again, &first);
+    QVERIFY(!sqlite3_stmt_busy(again.handle()));
+    // The same text made at run time, elsewhere, finds the same statement.
+    const QString made = QStringLiteral("SELECT count(*) FROM t WHERE v = ") + QLatin1Char('?') + QLatin1Char(';');
+    QCOMPARE(&cache.statement(m.db, made), &first);
+
+    // A text changed where it stands is another statement, also when the
+    // statement was first prepared from a text of its own.
+    QCOMPARE(sqlOf(cache.statement(m.db, QStringLiteral("SELECT 1 FROM t;"))), QStringLiteral("SELECT 1 FROM t;"));
+    QString edited = QStringLiteral("SELECT 1 FROM t;");
+    edited.detach();
+    QCOMPARE(sqlOf(cache.statement(m.db, edited)), edited);
+    edited[7] = QLatin1Char('2');
+    QCOMPARE(sqlOf(cache.statement(m.db, edited)), QStringLiteral("SELECT 2 FROM t;"));
+    // Texts made one after another, each freed before the next is made.
+    for (int i = 0; i < 300; ++i) {
+        const QString text = QStringLiteral("SELECT %1 + v FROM t;").arg(i);
+        QCOMPARE(sqlOf(cache.statement(m.db, text)), text);
+    }
+    QCOMPARE(sqlOf(cache.statement(m.db, constant)), constant);
+
+    // One that could not be prepared is tried again.
+    const QString later = QStringLiteral("SELECT v FROM later;");
+    QVERIFY(!cache.statement(m.db, later).isValid());
+    QVERIFY(execSql(m.db, "CREATE TABLE later (v INTEGER);"));
+    QCOMPARE(sqlOf(cache.statement(m.db, later)), later);
+
+    // Cleared, the connection holds no statement and can close.
+    cache.clear();
+    QCOMPARE(sqlite3_next_stmt(m.db, nullptr), nullptr);
 }
 
 void TestSqlHelpers::writeTransactionCommitsOrRollsBackWhole_data()

@@ -4,6 +4,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
+#include "data/tables/JsonText.h"
 #include "records/BookRules.h"
 
 #include <QJsonArray>
@@ -29,7 +30,7 @@ double metaNumber(const QJsonObject &o, const char *key)
 
 QString compact(const QJsonObject &o)
 {
-    return o.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return o.isEmpty() ? QString() : JsonText::compactText(o);
 }
 
 } // namespace
@@ -99,7 +100,7 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     if (credited && !creditLoyalty(scope, doc, terms, customer, readInScope, error)) return false;
     doc.metadata = compact(terms.meta);
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
-                                  error, DocumentsTable::Payload::Sale))
+                                  error, DocumentsTable::Payload::Sale, terms.meta))
         return false;
     scope.deleteSetting(QStringLiteral("pos_cart_draft"));
     scope.dataChanged();

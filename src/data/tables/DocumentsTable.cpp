@@ -791,12 +791,19 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     return writeDocument(scope, doc, mode, outboxOperation, error, QJsonObject(), shape);
 }
 
+bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Write mode,
+                           const QString &outboxOperation, QString *error, Payload shape, const QJsonObject &metadata)
+{
+    return writeDocument(scope, doc, mode, outboxOperation, error, QJsonObject(), shape, &metadata);
+}
+
 bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &doc, Write mode,
                                    const QString &outboxOperation, QString *error, const QJsonObject &payload,
-                                   Payload shape)
+                                   Payload shape, const QJsonObject *metadata)
 {
     // A payload of the caller's own is queued as it is given, after the row.
-    const PreparedDocument ready = prepare(doc, payload.isEmpty() ? outboxOperation : QString(), shape, nullptr);
+    const PreparedDocument ready =
+        prepare(doc, payload.isEmpty() ? outboxOperation : QString(), shape, nullptr, metadata);
     if (!writePrepared(scope, ready, mode, error)) return false;
     if (!outboxOperation.isEmpty() && !payload.isEmpty() &&
         !scope.enqueueOutbox(ready.row.tenant_id, QStringLiteral("document"), ready.row.id, ready.row.local_uuid,
@@ -809,7 +816,8 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
 
 DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument &doc,
                                                          const QString &outboxOperation, Payload shape,
-                                                         const ProductCosts *costs) const
+                                                         const ProductCosts *costs,
+                                                         const QJsonObject *metadata) const
 {
     PreparedDocument ready;
     ready.outboxOperation = outboxOperation;
@@ -825,7 +833,7 @@ DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument
 
     // The link and holder columns, and the cost of what the document sold,
     // go in with the row itself.
-    const QJsonObject meta = metadataObject(row.metadata);
+    const QJsonObject meta = metadata ? *metadata : metadataObject(row.metadata);
     double costTotal = 0;
     if (!stampLineCosts(row, &costTotal, costs))
         return fail(QStringLiteral("The cost of the goods on the document could not be read."));

@@ -163,6 +163,11 @@ public:
     // The same, with the outbox row's payload of the given shape.
     bool write(WriteScope &scope, const FinancialDocument &doc, Write mode, const QString &outboxOperation,
                QString *error, Payload shape);
+    // The same for a writer that has just written the document's metadata
+    // from `metadata`: its columns are read from that object, not parsed
+    // again from the text.
+    bool write(WriteScope &scope, const FinancialDocument &doc, Write mode, const QString &outboxOperation,
+               QString *error, Payload shape, const QJsonObject &metadata);
     // A document made ready to be written, on any thread, with everything
     // but its place in the vault: the row as stored (stamps and line
     // costs), its columns as they bind (sealed ones sealed), the link,
@@ -190,7 +195,7 @@ public:
     // `shape`. Never fails: a document that cannot be written says why in
     // its failure.
     PreparedDocument prepare(const FinancialDocument &doc, const QString &outboxOperation, Payload shape,
-                             const ProductCosts *costs) const;
+                             const ProductCosts *costs, const QJsonObject *metadata = nullptr) const;
     // Writes a prepared document, its payment references and outbox row.
     bool writePrepared(WriteScope &scope, const PreparedDocument &ready, Write mode, QString *error);
     // Replaces the metadata of a stored document (and keeps its references).
@@ -225,7 +230,8 @@ private:
     // cost; once per vault.
     void ensureCosts();
     bool writeDocument(WriteScope &scope, const FinancialDocument &doc, Write mode,
-                       const QString &outboxOperation, QString *error, const QJsonObject &payload, Payload shape);
+                       const QString &outboxOperation, QString *error, const QJsonObject &payload, Payload shape,
+                       const QJsonObject *metadata = nullptr);
     bool writeLinks(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata);
     // The holder columns of a document with this customer name and phone;
     // false when a key could not be made.

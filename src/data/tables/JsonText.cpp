@@ -1,5 +1,7 @@
 #include "data/tables/JsonText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 
 #include <charconv>
@@ -111,6 +113,72 @@ void appendNumber(QByteArray &out, double value)
     } else {
         out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
     }
+}
+
+namespace {
+
+bool appendValue(QByteArray &out, const QJsonValue &value);
+
+bool appendObject(QByteArray &out, const QJsonObject &object)
+{
+    out += '{';
+    bool first = true;
+    // An object's keys come in their sorted order, as the document writes them.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        appendString(out, it.key());
+        out += ':';
+        if (!appendValue(out, it.value())) return false;
+    }
+    out += '}';
+    return true;
+}
+
+bool appendValue(QByteArray &out, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: put(out, "null", 4); return true;
+    case QJsonValue::Bool:
+        if (value.toBool())
+            put(out, "true", 4);
+        else
+            put(out, "false", 5);
+        return true;
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        // Past 2^53 a whole number is kept either as an integer or as a
+        // double, and the two are written differently.
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) > kExactWhole) return false;
+        appendNumber(out, d);
+        return true;
+    }
+    case QJsonValue::String: appendString(out, value.toString()); return true;
+    case QJsonValue::Array: {
+        out += '[';
+        bool first = true;
+        for (const QJsonValue &v : value.toArray()) {
+            if (!first) out += ',';
+            first = false;
+            if (!appendValue(out, v)) return false;
+        }
+        out += ']';
+        return true;
+    }
+    case QJsonValue::Object: return appendObject(out, value.toObject());
+    case QJsonValue::Undefined: break;
+    }
+    return false;
+}
+
+} // namespace
+
+QString compactText(const QJsonObject &object)
+{
+    QByteArray out;
+    out.reserve(256);
+    if (!appendObject(out, object)) return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(out);
 }
 
 } // namespace solvanta::JsonText

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <cstring>
@@ -22,6 +23,12 @@ inline constexpr double kExactWhole = 9007199254740992.0;
 // another in its shortest form, one that is not finite as null.
 void appendNumber(QByteArray &out, double value);
 void appendInteger(QByteArray &out, qint64 value);
+
+// An object's compact text, byte for byte QJsonDocument(object).toJson(Compact)
+// as a string, without going through the document: a sale writes its
+// metadata out this way. A whole number past ±2^53, whose kept form the
+// object does not show, is left to QJsonDocument.
+QString compactText(const QJsonObject &object);
 
 // Room for `n` more bytes at the end of `out`, where the caller writes them:
 // QByteArray's own appends each go through its general insert, and a sale
