@@ -117,8 +117,6 @@ void appendNumber(QByteArray &out, double value)
 
 namespace {
 
-bool appendValue(QByteArray &out, const QJsonValue &value);
-
 bool appendObject(QByteArray &out, const QJsonObject &object)
 {
     out += '{';
@@ -134,6 +132,8 @@ bool appendObject(QByteArray &out, const QJsonObject &object)
     out += '}';
     return true;
 }
+
+} // namespace
 
 bool appendValue(QByteArray &out, const QJsonValue &value)
 {
@@ -170,8 +170,6 @@ bool appendValue(QByteArray &out, const QJsonValue &value)
     }
     return false;
 }
-
-} // namespace
 
 QString compactText(const QJsonObject &object)
 {

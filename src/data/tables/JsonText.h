@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <cstring>
@@ -24,10 +25,15 @@ inline constexpr double kExactWhole = 9007199254740992.0;
 void appendNumber(QByteArray &out, double value);
 void appendInteger(QByteArray &out, qint64 value);
 
+// One value as the compact writer puts it. False, with part of it written,
+// for a value whose text the writer alone knows: a whole number past ±2^53,
+// whose kept form (integer or double) the value does not show.
+bool appendValue(QByteArray &out, const QJsonValue &value);
+
 // An object's compact text, byte for byte QJsonDocument(object).toJson(Compact)
 // as a string, without going through the document: a sale writes its
-// metadata out this way. A whole number past ±2^53, whose kept form the
-// object does not show, is left to QJsonDocument.
+// metadata out this way. An object appendValue() cannot write is left to
+// QJsonDocument.
 QString compactText(const QJsonObject &object);
 
 // Room for `n` more bytes at the end of `out`, where the caller writes them:

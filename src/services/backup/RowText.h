@@ -80,26 +80,9 @@ inline void appendString(QByteArray &out, const QString &s)
 
 inline void appendValue(QByteArray &out, const QJsonValue &v)
 {
-    switch (v.type()) {
-    case QJsonValue::String:
-        appendString(out, v.toString());
-        return;
-    case QJsonValue::Bool:
-        out.append(v.toBool() ? "true" : "false");
-        return;
-    case QJsonValue::Null:
-        out.append("null", 4);
-        return;
-    case QJsonValue::Double:
-        // Past 2^53 a stored integer and a double are written apart.
-        if (std::fabs(v.toDouble()) <= kExactWhole) {
-            appendNumber(out, v.toDouble());
-            return;
-        }
-        break;
-    default:
-        break;
-    }
+    const qsizetype at = out.size();
+    if (JsonText::appendValue(out, v)) return;
+    out.truncate(at);
     appendByWriter(out, v);
 }
 
