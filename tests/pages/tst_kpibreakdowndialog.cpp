@@ -28,9 +28,16 @@ using namespace solvanta::test;
 
 namespace {
 
+// The moment the seeded shop stands at: midday of today, so that a sale made
+// minutes before it is today's whenever the test runs, just after midnight too.
+QDateTime seededNow()
+{
+    return QDateTime(QDate::currentDate(), QTime(12, 0));
+}
+
 QString stampMinutesAgo(int minutes)
 {
-    return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes).toString(Qt::ISODateWithMs);
+    return seededNow().toUTC().addSecs(-60 * minutes).toString(Qt::ISODateWithMs);
 }
 
 QString run(const QString &program, const QStringList &args, const QByteArray &input = {})
@@ -69,6 +76,7 @@ private slots:
 private:
     void seed(InventoryPageFixture &f)
     {
+        f.vault()->setFixedNow(seededNow());
         QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesAgo(5), 1160, 160, QStringLiteral("Amina, Otieno")), false));
         QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesAgo(4), 500, 0, QString(), QStringLiteral("M-Pesa")), false));
         QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "void", stampMinutesAgo(3), 900, 124), false));
