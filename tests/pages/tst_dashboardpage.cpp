@@ -29,9 +29,16 @@ std::vector<DailyRevenuePoint> week(const QList<double> &amounts)
     return points;
 }
 
+// The moment a shop of today's sales stands at: midday of today, so that a sale
+// made a minute before it is today's whenever the test runs, just after midnight too.
+QDateTime middayToday()
+{
+    return QDateTime(QDate::currentDate(), QTime(12, 0));
+}
+
 QString todayStamp()
 {
-    return QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODateWithMs);
+    return middayToday().toUTC().addSecs(-60).toString(Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -106,6 +113,7 @@ void TestDashboardPage::cardsShowTheFigures()
 {
     InventoryPageFixture f;
     QVERIFY(f.opened);
+    f.vault()->setFixedNow(middayToday());
     QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", todayStamp(), 1234.5), false));
     QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "void", todayStamp(), 999), false)); // voids are not sales
     QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "partial", todayStamp(), 500), false));
@@ -139,6 +147,7 @@ void TestDashboardPage::readsWhenFirstShown()
 {
     InventoryPageFixture f;
     QVERIFY(f.opened);
+    f.vault()->setFixedNow(middayToday());
     QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", todayStamp(), 80), false));
     // Made behind another page: nothing is read until it is shown.
     DashboardPage page(f.vault());
@@ -155,6 +164,7 @@ void TestDashboardPage::aChangeReadsTheFiguresAgain()
 {
     InventoryPageFixture f;
     QVERIFY(f.opened);
+    f.vault()->setFixedNow(middayToday());
     QTime at(9, 30);
     auto page = openPage(f);
     QVERIFY(page);
@@ -236,9 +246,10 @@ void TestDashboardPage::recentDocumentsOpenTheirPreview()
 {
     InventoryPageFixture f;
     QVERIFY(f.opened);
+    f.vault()->setFixedNow(middayToday());
     for (int i = 0; i < 10; ++i)
         QVERIFY(f.vault()->saveDocument(
-            saleDoc("receipt", "paid", QDateTime::currentDateTimeUtc().addSecs(-600 + i).toString(Qt::ISODateWithMs), 100 + i),
+            saleDoc("receipt", "paid", middayToday().toUTC().addSecs(-600 + i).toString(Qt::ISODateWithMs), 100 + i),
             false));
     FinancialDocument voided = saleDoc("invoice", "void", todayStamp(), 350, 0, QStringLiteral("Juma Hardware"));
     QVERIFY(f.vault()->saveDocument(voided, false));
