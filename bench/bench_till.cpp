@@ -190,42 +190,54 @@ private:
 // statement a sale uses, the document with every column a sale writes, the
 // outbox rows with payloads of the sale's own size sealed under their rows, the
 // cart draft dropped; on credit the points of the customer that the sale of
-// the same seed credits (creditedCustomer()). The payloads' text is made once
-// before the loop, every statement prepared once: nothing is read, looked up
-// or built as JSON that a sale needs and this does not.
+// the same seed credits (creditedCustomer()), and the document's columns as
+// that sale writes them for that customer: its link to the customer and the
+// keys of the customer's accounts, which place the row in the indexes by
+// customer. The rows are copied from one real sale for each customer the
+// credit sales go round (one sale for cash), their text made before the loop,
+// every statement prepared once: nothing is read, looked up or built as JSON
+// that a sale needs and this does not.
 void floorOfSale(benchmark::State &state, bool onCredit)
 {
     BenchVault &v = *g_shop->vault;
-    const Customer &customer = g_shop->customers.front();
-    qint64 outboxBefore = 0;
-    {
-        QMutexLocker lock(&v.mutex());
-        SqlStatement mark(v.connection(), "SELECT COALESCE(MAX(id), 0) FROM sync_outbox;");
-        if (mark.next()) outboxBefore = mark.int64(0);
-    }
-    FinancialDocument posted;
-    posted.tenant_id = g_shop->tenant;
-    posted.payment_method = onCredit ? QStringLiteral("Credit") : QStringLiteral("Cash");
-    if (onCredit) {
-        posted.customer_phone = customer.phone;
-        posted.metadata = QStringLiteral("{\"customer_id\":\"%1\",\"amount_paid\":100}").arg(customer.id);
-    }
+    const std::size_t shapes = onCredit ? g_shop->customers.size() : 1;
+    std::vector<std::unique_ptr<SaleRows>> rowsOf; // by seed, modulo their count
     RowsWritten saleRows(v.connection());
-    if (!v.postTillSale(posted, fiveLines(900))) {
-        state.SkipWithError("the sale to copy failed");
-        return;
+    for (std::size_t k = 0; k < shapes; ++k) {
+        qint64 outboxBefore = 0;
+        {
+            QMutexLocker lock(&v.mutex());
+            SqlStatement mark(v.connection(), "SELECT COALESCE(MAX(id), 0) FROM sync_outbox;");
+            if (mark.next()) outboxBefore = mark.int64(0);
+        }
+        const Customer &customer = creditedCustomer(int(k));
+        FinancialDocument posted;
+        posted.tenant_id = g_shop->tenant;
+        posted.payment_method = onCredit ? QStringLiteral("Credit") : QStringLiteral("Cash");
+        if (onCredit) {
+            posted.customer_phone = customer.phone;
+            posted.metadata = QStringLiteral("{\"customer_id\":\"%1\",\"amount_paid\":100}").arg(customer.id);
+        }
+        if (!v.postTillSale(posted, fiveLines(900 + int(k)))) {
+            state.SkipWithError("a sale to copy failed");
+            return;
+        }
+        // Every sale of the shape writes as many rows: the first one's are counted.
+        saleRows.stop();
+        QMutexLocker lock(&v.mutex());
+        auto rows = std::make_unique<SaleRows>();
+        if (!readSaleRows(v, posted, outboxBefore, rows.get()) || (onCredit && rows->customerId != customer.id)) {
+            state.SkipWithError("the sale's rows could not be read");
+            return;
+        }
+        rowsOf.push_back(std::move(rows));
     }
-    saleRows.stop();
     QMutexLocker lock(&v.mutex());
-    SaleRows rows;
-    if (!readSaleRows(v, posted, outboxBefore, &rows) || (onCredit && rows.customerId.isEmpty())) {
-        state.SkipWithError("the sale's rows could not be read");
-        return;
-    }
+    const std::vector<QByteArray> &columns = rowsOf.front()->columns;
     sqlite3 *db = v.connection();
     QByteArray names, marks;
-    for (std::size_t c = 0; c < rows.columns.size(); ++c) {
-        names += (c ? "," : "") + rows.columns[c];
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        names += (c ? "," : "") + columns[c];
         marks += c ? ",?" : "?";
     }
     SqlStatement insert(db, QString::fromUtf8("INSERT INTO documents(" + names + ") VALUES(" + marks + ");"));
@@ -243,6 +255,7 @@ void floorOfSale(benchmark::State &state, bool onCredit)
     // One sale's rows, written again: false (with SQLite's reason) when a write failed.
     const auto writeOnce = [&](int seed) {
         const std::vector<CartLine> cart = fiveLines(seed);
+        const SaleRows &rows = *rowsOf[std::size_t(seed) % shapes];
         WriteScope scope(v);
         const QString id = VaultCore::newUuid();
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
