@@ -10,6 +10,7 @@
 #include "records/KpiBreakdown.h"
 #include "records/BusinessFigures.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -34,6 +35,20 @@ inline FinancialDocument saleDoc(const QString &type, const QString &status, con
     d.payment_method = method;
     d.created_at = createdAt;
     return d;
+}
+
+// The moment a shop of today's sales stands at: midday of today, so that a
+// sale stamped minutes before it is today's whenever the test runs, just
+// after midnight too. A test pins the vault's clock to it.
+inline QDateTime middayToday()
+{
+    return QDateTime(QDate::currentDate(), QTime(12, 0));
+}
+
+// A stamp `minutes` before middayToday(), as a row stores it.
+inline QString stampMinutesBeforeMidday(int minutes)
+{
+    return middayToday().toUTC().addSecs(-60 * minutes).toString(Qt::ISODateWithMs);
 }
 
 // Runs `act` on the modal dialog that `trigger` opens, then lets it close.

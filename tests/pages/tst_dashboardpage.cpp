@@ -29,16 +29,9 @@ std::vector<DailyRevenuePoint> week(const QList<double> &amounts)
     return points;
 }
 
-// The moment a shop of today's sales stands at: midday of today, so that a sale
-// made a minute before it is today's whenever the test runs, just after midnight too.
-QDateTime middayToday()
-{
-    return QDateTime(QDate::currentDate(), QTime(12, 0));
-}
-
 QString todayStamp()
 {
-    return middayToday().toUTC().addSecs(-60).toString(Qt::ISODateWithMs);
+    return stampMinutesBeforeMidday(1);
 }
 
 } // namespace

@@ -28,18 +28,6 @@ using namespace solvanta::test;
 
 namespace {
 
-// The moment the seeded shop stands at: midday of today, so that a sale made
-// minutes before it is today's whenever the test runs, just after midnight too.
-QDateTime seededNow()
-{
-    return QDateTime(QDate::currentDate(), QTime(12, 0));
-}
-
-QString stampMinutesAgo(int minutes)
-{
-    return seededNow().toUTC().addSecs(-60 * minutes).toString(Qt::ISODateWithMs);
-}
-
 QString run(const QString &program, const QStringList &args, const QByteArray &input = {})
 {
     QProcess p;
@@ -76,16 +64,16 @@ private slots:
 private:
     void seed(InventoryPageFixture &f)
     {
-        f.vault()->setFixedNow(seededNow());
-        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesAgo(5), 1160, 160, QStringLiteral("Amina, Otieno")), false));
-        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesAgo(4), 500, 0, QString(), QStringLiteral("M-Pesa")), false));
-        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "void", stampMinutesAgo(3), 900, 124), false));
+        f.vault()->setFixedNow(middayToday());
+        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesBeforeMidday(5), 1160, 160, QStringLiteral("Amina, Otieno")), false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesBeforeMidday(4), 500, 0, QString(), QStringLiteral("M-Pesa")), false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "void", stampMinutesBeforeMidday(3), 900, 124), false));
         QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "paid", QStringLiteral("2024-01-10T08:00:00.000Z"), 2000, 275.86, QStringLiteral("Juma")), false));
-        FinancialDocument partial = saleDoc("invoice", "partial", stampMinutesAgo(2), 1000, 0, QStringLiteral("Wanjiru"));
+        FinancialDocument partial = saleDoc("invoice", "partial", stampMinutesBeforeMidday(2), 1000, 0, QStringLiteral("Wanjiru"));
         partial.metadata = QStringLiteral("{\"amount_paid\":400}");
         QVERIFY(f.vault()->saveDocument(partial, false));
-        QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "sent", stampMinutesAgo(1), 250, 0, QStringLiteral(" wanjiru ")), false));
-        QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "void", stampMinutesAgo(1), 777), false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "sent", stampMinutesBeforeMidday(1), 250, 0, QStringLiteral(" wanjiru ")), false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "void", stampMinutesBeforeMidday(1), 777), false));
         InventoryItem sugar = stockItem(QStringLiteral("p-1"), QStringLiteral("Sugar 1kg"), 100, 3);
         QVERIFY(f.save(sugar));
         InventoryItem salt = stockItem(QStringLiteral("p-2"), QStringLiteral("Salt 500g"), 40, -2);
