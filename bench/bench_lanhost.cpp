@@ -1,6 +1,6 @@
 // The LAN host's costs: the shop snapshot at the reference shop (rebuilt,
 // and kept while nothing changed), a cluster commit, ping throughput against
-// one-worker nginx serving the same JSON (wrk on loopback, side by side: with
+// one-worker nginx serving the same JSON (wrk on loopback, in turns: with
 // "Connection: close", with connections kept alive, and one client at a
 // time), and 1,000 connections holding half a head while another peer pings.
 // Everything stays on 127.0.0.0/8. A comparison that cannot be made (no wrk,
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -311,13 +312,37 @@ void BM_PingVersusNginx(benchmark::State &state)
         state.SkipWithError(message.c_str());
         return;
     }
-    double desk = 0, reference = 0, deskBad = 0, referenceBad = 0;
+    // The two servers take turns in short rounds, each round led by the one
+    // that followed in the round before, and each side's median round is
+    // compared: whatever else the machine does for a few seconds falls on
+    // both, instead of on whichever ran in that stretch.
+    constexpr int kRounds = 5;
+    constexpr int kRoundSeconds = 2;
+    std::vector<double> deskRates, referenceRates;
+    double deskBad = 0, referenceBad = 0;
     for (auto _ : state) {
-        desk = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()), 5, clients, close, true,
-                       &deskBad);
-        reference = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort), 5, clients, close, false,
-                            &referenceBad);
+        for (int round = 0; round < kRounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                double bad = 0;
+                if ((round + turn) % 2 == 0) {
+                    deskRates.push_back(wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()),
+                                                kRoundSeconds, clients, close, true, &bad));
+                    deskBad += bad;
+                } else {
+                    referenceRates.push_back(wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort),
+                                                     kRoundSeconds, clients, close, false, &bad));
+                    referenceBad += bad;
+                }
+            }
+        }
     }
+    // Any round wrk could not measure makes the whole comparison nothing.
+    const auto median = [](std::vector<double> rates) {
+        std::sort(rates.begin(), rates.end());
+        return rates.empty() || rates.front() <= 0 ? 0.0 : rates[rates.size() / 2];
+    };
+    const double desk = median(deskRates);
+    const double reference = median(referenceRates);
     nginx.terminate();
     nginx.waitForFinished(3000);
     if (desk <= 0 || reference <= 0) {
