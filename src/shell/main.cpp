@@ -15,6 +15,7 @@
 #include "uikit/WheelGuard.h"
 #include "uikit/TableFit.h"
 #include "uikit/Theme.h"
+#include "vault/ProcessHeap.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -61,6 +62,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    fixHeapThresholds();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     SolvantaApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
