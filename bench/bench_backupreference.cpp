@@ -39,6 +39,7 @@
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -306,6 +307,17 @@ SaleTimes timedSale(int seed, bool *ok)
     return s;
 }
 
+// Writes out whatever the machine still holds to write: a shop built or
+// copied for the cases before, a restored vault. The kernel writes such pages
+// back minutes later, whenever it comes to them, and a sale's flush that
+// meets them waits on the disk, export or none: with 2.3 GB left unwritten,
+// one sale during an export waited 52 ms; with writes going on throughout,
+// the sales with no export beside them waited as long as those during it.
+void settleTheDisk()
+{
+    ::sync();
+}
+
 // Sales on this thread while the export runs on a worker (as the backup page
 // runs it), one every 100 ms, far quicker than any till: the longest one is
 // the longest the GUI thread is held. Beside it, as many sales at the same
@@ -323,6 +335,7 @@ void BM_SaleDuringExportReference(benchmark::State &state)
     bool warmed = true;
     timedSale(seed++, &warmed);
     if (!warmed) state.SkipWithError("sale failed");
+    settleTheDisk();
     for (auto _ : state) {
         std::atomic_bool done{false};
         std::thread worker([&] {
@@ -368,6 +381,7 @@ void BM_SaleDuringRestoreReference(benchmark::State &state)
         state.PauseTiming();
         auto target = std::make_unique<test::FreshVault<VaultDatabase>>();
         if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
+        settleTheDisk();
         state.ResumeTiming();
         // A sale falls due every 100 ms on this thread; it is as late as the
         // moment it is done is past the moment it fell due.
