@@ -15,7 +15,8 @@
 //   same sales with no export running.
 // - The till during a restore on this thread: sales fall due every 100 ms
 //   while the restore runs; how late the latest one was done, past its due
-//   moment, and the GUI thread's longest turn.
+//   moment, and the GUI thread's longest turn; then the longest a sale takes
+//   while the restored pages are folded into the vault file beside the till.
 // Run each case alone (--benchmark_filter) to read its own peak memory.
 #include "AnonymousPeak.h"
 #include "FreshVault.h"
@@ -371,20 +372,28 @@ void BM_SaleDuringExportReference(benchmark::State &state)
     state.counters["sales_during"] = double(during.sales.size());
 }
 
+// Sales fall due every 100 ms on this thread while the restore runs on it:
+// the one due during the restore waits for it whole. Then the restored
+// pages are folded into the vault file beside the till, and sales go on at
+// the same pace until the fold is done, then as many with no fold: how much
+// longer the worst sale during the fold took than a usual one, as for the
+// export.
 void BM_SaleDuringRestoreReference(benchmark::State &state)
 {
     const QByteArray file = referenceBackup();
     double worstLateMs = 0;
     double longestTurnMs = 0;
+    double foldMs = 0;
     int sales = 0;
+    SaleRun folding, alone;
     for (auto _ : state) {
         state.PauseTiming();
         auto target = std::make_unique<test::FreshVault<VaultDatabase>>();
         if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
         settleTheDisk();
         state.ResumeTiming();
-        // A sale falls due every 100 ms on this thread; it is as late as the
-        // moment it is done is past the moment it fell due.
+        // A sale is as late as the moment it is done is past the moment it
+        // fell due.
         QElapsedTimer clock;
         clock.start();
         qint64 nextDueNs = 100'000'000;
@@ -404,22 +413,48 @@ void BM_SaleDuringRestoreReference(benchmark::State &state)
         till.start();
         GuiTurnProbe probe;
         probe.start();
+        std::atomic_bool foldDone{false};
+        std::thread foldWatch;
         QTimer::singleShot(0, [&] {
             const backup::RestoreOutcome outcome = backup::importBackup(**target, file, kPassphrase);
             if (outcome.restored < 0) state.SkipWithError(qPrintable(outcome.error));
             restoring = false;
             longestTurnMs = std::max(longestTurnMs, probe.stop());
+            const qint64 restoredAtNs = clock.nsecsElapsed();
+            foldWatch = std::thread([&, restoredAtNs] {
+                (*target)->waitForLogFold();
+                foldMs = double(clock.nsecsElapsed() - restoredAtNs) / 1e6;
+                foldDone = true;
+            });
         });
         // The restore, then the sale that fell due during it.
         while (restoring || till.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bool ok = true;
+        while (!foldDone && ok) {
+            folding.add(timedSale(seed++, &ok));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (foldWatch.joinable()) foldWatch.join();
         state.PauseTiming();
+        for (std::size_t i = alone.sales.size(); ok && i < folding.sales.size(); ++i) {
+            alone.add(timedSale(seed++, &ok));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ok) state.SkipWithError("sale failed");
         target.reset();
         state.ResumeTiming();
     }
     state.counters["worst_sale_late_ms"] = worstLateMs;
     state.counters["sales_during"] = sales;
     state.counters["longest_turn_ms"] = longestTurnMs;
+    state.counters["fold_ms"] = foldMs;
+    if (folding.sales.empty() || alone.sales.empty()) return;
+    const SaleTimes &worst = folding.worst();
+    state.counters["sales_while_folding"] = double(folding.sales.size());
+    state.counters["worst_late_while_folding_ms"] = worst.wallMs - alone.quantile(0.5);
+    state.counters["worst_asleep_while_folding_ms"] = worst.blockedMs();
+    state.counters["worst_alone_ms"] = alone.worst().wallMs;
 }
 
 BENCHMARK(BM_ExportReference)->Unit(benchmark::kMillisecond)->Iterations(2);

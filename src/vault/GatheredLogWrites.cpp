@@ -29,17 +29,31 @@
 // syncs at every commit (as the vault's do) has its commit flushed by the
 // sync as well, before SQLite publishes it. The database file and every
 // other file are the platform's own, untouched.
+//
+// A second layer is for the connection that folds a restore's log into the
+// vault file beside the till: there the database file is flushed after each
+// half megabyte the fold writes to it. Left to itself, the fold put hundreds
+// of megabytes into the system's cache, and a sale's flush of the log then
+// waited for them to reach the disk: after the reference shop's restore,
+// sales were up to half a second and a second late while the fold ran.
+// Flushed as it goes, the fold takes about a second longer (4.3 s, from
+// 3.5 s) and the sales meanwhile are at worst a few milliseconds late; a
+// flush each quarter megabyte was no better and slower still.
 
 namespace solvanta {
 namespace {
 
 constexpr char kVfsName[] = "solvanta-gathered-log";
+constexpr char kFoldVfsName[] = "solvanta-log-fold";
 constexpr sqlite3_int64 kLogHeaderBytes = 32;
 constexpr int kFrameHeaderBytes = 24;
 constexpr std::size_t kMostGathered = std::size_t(1) << 20;
 // The platform's write takes at most 128 KiB at a time (it keeps 17 bits of
 // the length): what is gathered goes in pieces below that.
 constexpr std::size_t kMostPerWrite = 0x1f000;
+// How much the fold writes to the database file between two flushes (see
+// above).
+constexpr sqlite3_int64 kFoldBytesPerFlush = sqlite3_int64(512) << 10;
 
 struct LogFile {
     sqlite3_file base; // first: SQLite sees this
@@ -47,6 +61,10 @@ struct LogFile {
     std::vector<char> pending;
     sqlite3_int64 pendingAt = 0;
     sqlite3_int64 commitPageAt = -1; // where a commit frame's page is to be written
+    // The fold's database file: written through, flushed after every
+    // kFoldBytesPerFlush; nothing is gathered.
+    bool flushedAsWritten = false;
+    sqlite3_int64 writtenSinceFlush = 0;
 };
 
 constexpr std::size_t realOffset()
@@ -109,9 +127,24 @@ int logRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
         file, [&](sqlite3_file *real) { return real->pMethods->xRead(real, buffer, amount, offset); });
 }
 
+// A write to the fold's database file, flushed with those before it once
+// they come to kFoldBytesPerFlush. Flushing more often than SQLite asks
+// never makes a file less safe.
+int foldWrite(LogFile *f, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    int rc = f->real->pMethods->xWrite(f->real, buffer, amount, offset);
+    f->writtenSinceFlush += amount;
+    if (rc == SQLITE_OK && f->writtenSinceFlush >= kFoldBytesPerFlush) {
+        f->writtenSinceFlush = 0;
+        rc = f->real->pMethods->xSync(f->real, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
+    }
+    return rc;
+}
+
 int logWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
 {
     LogFile *f = logOf(file);
+    if (f->flushedAsWritten) return foldWrite(f, buffer, amount, offset);
     if (!f->pending.empty() && offset != f->pendingAt + sqlite3_int64(f->pending.size())) {
         const int rc = flush(f);
         if (rc != SQLITE_OK) return rc;
@@ -252,16 +285,21 @@ const sqlite3_io_methods &logMethods()
 struct Layer {
     sqlite3_vfs vfs; // first: SQLite hands this back to openFile
     sqlite3_vfs *under = nullptr;
+    bool forTheFold = false;
     std::string name;
 };
 
 int openFile(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
 {
-    sqlite3_vfs *under = reinterpret_cast<Layer *>(vfs)->under;
-    // Only the log is gathered; every other file is the layer underneath's,
-    // in its own structure (ours is larger than it needs).
-    if (!(flags & SQLITE_OPEN_WAL)) return under->xOpen(under, name, file, flags, outFlags);
+    const Layer *layer = reinterpret_cast<Layer *>(vfs);
+    sqlite3_vfs *under = layer->under;
+    // Only the log is gathered (the database file, for the fold); every
+    // other file is the layer underneath's, in its own structure (ours is
+    // larger than it needs).
+    const int ours = layer->forTheFold ? SQLITE_OPEN_MAIN_DB : SQLITE_OPEN_WAL;
+    if (!(flags & ours)) return under->xOpen(under, name, file, flags, outFlags);
     LogFile *f = new (file) LogFile;
+    f->flushedAsWritten = layer->forTheFold;
     f->base.pMethods = nullptr;
     f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(file) + realOffset());
     f->real->pMethods = nullptr;
@@ -276,17 +314,20 @@ int openFile(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int fl
     return SQLITE_OK;
 }
 
-const char *layerOver(sqlite3_vfs *under)
+const char *layerOver(sqlite3_vfs *under, bool forTheFold)
 {
     static std::mutex lock;
     static std::vector<Layer *> layers; // registered with SQLite, so never freed
     std::lock_guard<std::mutex> guard(lock);
     for (const Layer *layer : layers)
-        if (layer->under == under) return layer->name.c_str();
+        if (layer->under == under && layer->forTheFold == forTheFold) return layer->name.c_str();
     auto *layer = new Layer;
     layer->under = under;
-    layer->name =
-        layers.empty() ? std::string(kVfsName) : kVfsName + ("-" + std::to_string(layers.size() + 1));
+    layer->forTheFold = forTheFold;
+    const std::string base = forTheFold ? std::string(kFoldVfsName) : std::string(kVfsName);
+    const auto sameKind = std::count_if(layers.begin(), layers.end(),
+                                        [&](const Layer *l) { return l->forTheFold == forTheFold; });
+    layer->name = sameKind == 0 ? base : base + "-" + std::to_string(sameKind + 1);
     // Everything but the opening is the layer underneath's, with its own data.
     layer->vfs = *under;
     layer->vfs.zName = layer->name.c_str();
@@ -307,7 +348,14 @@ const char *gatheredLogWritesVfs()
 {
     sqlite3_vfs *under = sqlite3_vfs_find(nullptr);
     if (!under || under->iVersion < 1) return nullptr;
-    return layerOver(under);
+    return layerOver(under, /*forTheFold=*/false);
+}
+
+const char *logFoldVfs()
+{
+    sqlite3_vfs *under = sqlite3_vfs_find(nullptr);
+    if (!under || under->iVersion < 1) return nullptr;
+    return layerOver(under, /*forTheFold=*/true);
 }
 
 } // namespace solvanta

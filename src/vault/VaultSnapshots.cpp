@@ -8,6 +8,7 @@
 // ".stamp" file records the database file's stamp at the moment of the copy;
 // while the stamp still fits (with the log folded in), the content is the
 // same and no new copy is made.
+#include "vault/GatheredLogWrites.h"
 #include "vault/IntegrityCheck.h"
 #include "vault/ReadConnection.h"
 #include "vault/VaultCore.h"
@@ -699,8 +700,11 @@ void VaultCore::waitForIdleSnapshot()
 void VaultCore::foldLogOf(const QString &databasePath)
 {
     sqlite3 *db = nullptr;
+    // Through the layer that flushes the vault file as the fold writes it:
+    // the till's sales flush the log meanwhile, and must not wait behind
+    // hundreds of megabytes of the fold's.
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK &&
+                        logFoldVfs()) == SQLITE_OK &&
         sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK) // opens the log
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_close_v2(db);

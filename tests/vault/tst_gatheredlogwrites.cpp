@@ -3,14 +3,20 @@
 // and for the next start, by the time the commit returns; a write the system
 // refuses fails the commit; and transactions of every size, the ones that
 // spill pages to the log before their commit included, come back whole.
+// The layer the vault's log is folded through beside the till flushes the
+// vault file as the fold writes it.
 #include "vault/GatheredLogWrites.h"
+#include "vault/VaultCore.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -90,6 +96,74 @@ int inAChildThatDies(const std::function<int()> &writer)
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+
+// A file layer put in front of the platform's as SQLite's default: for the
+// database files opened through it, how much is written, how often the file
+// is flushed, and the most written between two flushes.
+struct FlushCounts {
+    qint64 written = 0;
+    qint64 flushes = 0;
+    qint64 sinceFlush = 0;
+    qint64 mostBetweenFlushes = 0;
+};
+FlushCounts g_counts;
+sqlite3_vfs *g_platform = nullptr;
+const sqlite3_io_methods *g_platformFile = nullptr;
+sqlite3_io_methods g_countedFile;
+sqlite3_vfs g_counting;
+
+int countedWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    g_counts.written += amount;
+    g_counts.sinceFlush += amount;
+    g_counts.mostBetweenFlushes = std::max(g_counts.mostBetweenFlushes, g_counts.sinceFlush);
+    return g_platformFile->xWrite(file, buffer, amount, offset);
+}
+
+int countedSync(sqlite3_file *file, int flags)
+{
+    ++g_counts.flushes;
+    g_counts.sinceFlush = 0;
+    return g_platformFile->xSync(file, flags);
+}
+
+int countingOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+{
+    const int rc = g_platform->xOpen(g_platform, name, file, flags, outFlags);
+    if (rc != SQLITE_OK || !(flags & SQLITE_OPEN_MAIN_DB) || !file->pMethods) return rc;
+    if (!g_platformFile) {
+        g_platformFile = file->pMethods;
+        g_countedFile = *file->pMethods;
+        g_countedFile.xWrite = &countedWrite;
+        g_countedFile.xSync = &countedSync;
+    }
+    if (file->pMethods == g_platformFile) file->pMethods = &g_countedFile;
+    return rc;
+}
+
+// Makes the counting layer SQLite's default while it lives.
+class CountingDefault {
+public:
+    CountingDefault()
+    {
+        g_platform = sqlite3_vfs_find(nullptr);
+        g_counting = *g_platform;
+        g_counting.zName = "test-counting";
+        g_counting.pNext = nullptr;
+        g_counting.xOpen = &countingOpen;
+        m_set = sqlite3_vfs_register(&g_counting, 1) == SQLITE_OK;
+    }
+    ~CountingDefault()
+    {
+        if (!m_set) return;
+        sqlite3_vfs_register(g_platform, 1);
+        sqlite3_vfs_unregister(&g_counting);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    bool m_set = false;
+};
 
 } // namespace
 
@@ -231,6 +305,58 @@ private slots:
         Db after(path, nullptr);
         QVERIFY(after.db);
         QCOMPARE(after.value("SELECT count(*) FROM t;"), qint64(1));
+        QCOMPARE(after.text("PRAGMA integrity_check;"), QByteArray("ok"));
+    }
+
+    void theFoldFlushesTheFileAsItWrites_data()
+    {
+        QTest::addColumn<int>("rows");
+        // Less than one flush's worth; a restore's many megabytes, spilled
+        // to the log long before its commit.
+        QTest::newRow("one sale") << 1;
+        QTest::newRow("12 MB of rows") << 2400;
+    }
+
+    // The fold beside the till writes what the log holds into the vault
+    // file, whole, and flushes the file as it goes: a sale's flush of the
+    // log never waits behind more than a little of the fold's.
+    void theFoldFlushesTheFileAsItWrites()
+    {
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        const QString path = newDatabase(dir);
+        QVERIFY(!path.isEmpty());
+        // The writer stays open, so that nothing but the fold folds its log.
+        Db writer(path, gatheredLogWritesVfs());
+        QVERIFY(writer.db);
+        QCOMPARE(writer.exec("PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 20;"), SQLITE_OK);
+        QCOMPARE(writer.exec(commitOf(1, rows, 5000)), SQLITE_OK);
+        const qint64 before = QFileInfo(path).size();
+        {
+            const CountingDefault counting;
+            QVERIFY(counting.isSet());
+            g_counts = {};
+            VaultCore::foldLogOf(path);
+        }
+        // Everything reached the file, and the file was flushed.
+        QVERIFY(g_counts.written >= qint64(rows) * 5000);
+        QVERIFY(g_counts.flushes >= 1);
+        QCOMPARE(g_counts.sinceFlush, qint64(0));
+        // Never more than a megabyte between two flushes.
+        QVERIFY2(g_counts.mostBetweenFlushes <= (1 << 20),
+                 qPrintable(QStringLiteral("%1 bytes written between two flushes, %2 in all, %3 flushes")
+                                .arg(g_counts.mostBetweenFlushes)
+                                .arg(g_counts.written)
+                                .arg(g_counts.flushes)));
+        QVERIFY(QFileInfo(path).size() >= before + qint64(rows) * 5000);
+        // The file alone holds every row: a copy of it without the log.
+        QTemporaryDir copyDir;
+        const QString copy = copyDir.filePath(QStringLiteral("copy.db"));
+        QVERIFY(QFile::copy(path, copy));
+        Db after(copy, nullptr);
+        QVERIFY(after.db);
+        QCOMPARE(after.value("SELECT count(*) FROM t;"), qint64(rows));
+        QCOMPARE(after.value("SELECT sum(length(body)) FROM t;"), qint64(rows) * 5000);
         QCOMPARE(after.text("PRAGMA integrity_check;"), QByteArray("ok"));
     }
 };
