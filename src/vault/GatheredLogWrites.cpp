@@ -342,20 +342,24 @@ const char *layerOver(sqlite3_vfs *under, bool forTheFold)
     return layer->name.c_str();
 }
 
+// The layer of the kind asked for over SQLite's current default.
+const char *layerOverTheDefault(bool forTheFold)
+{
+    sqlite3_vfs *under = sqlite3_vfs_find(nullptr);
+    if (!under || under->iVersion < 1) return nullptr;
+    return layerOver(under, forTheFold);
+}
+
 } // namespace
 
 const char *gatheredLogWritesVfs()
 {
-    sqlite3_vfs *under = sqlite3_vfs_find(nullptr);
-    if (!under || under->iVersion < 1) return nullptr;
-    return layerOver(under, /*forTheFold=*/false);
+    return layerOverTheDefault(/*forTheFold=*/false);
 }
 
 const char *logFoldVfs()
 {
-    sqlite3_vfs *under = sqlite3_vfs_find(nullptr);
-    if (!under || under->iVersion < 1) return nullptr;
-    return layerOver(under, /*forTheFold=*/true);
+    return layerOverTheDefault(/*forTheFold=*/true);
 }
 
 } // namespace solvanta
