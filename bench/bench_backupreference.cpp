@@ -17,6 +17,9 @@
 //   while the restore runs; how late the latest one was done, past its due
 //   moment, and the GUI thread's longest turn; then the longest a sale takes
 //   while the restored pages are folded into the vault file beside the till.
+// - The till during the daily recovery snapshot, the vault file copied on a
+//   worker: the longest a sale takes meanwhile, against the same sales with no
+//   copy running.
 // Run each case alone (--benchmark_filter) to read its own peak memory.
 #include "AnonymousPeak.h"
 #include "FreshVault.h"
@@ -32,7 +35,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -457,12 +462,72 @@ void BM_SaleDuringRestoreReference(benchmark::State &state)
     state.counters["worst_alone_ms"] = alone.worst().wallMs;
 }
 
+// Sales on this thread, one every 100 ms, while the daily recovery snapshot
+// copies the vault file on a worker, as a program left idle takes it; then as
+// many with no snapshot: how much longer the worst sale during the copy took
+// than a usual one, as for the export.
+void BM_SaleDuringIdleSnapshotReference(benchmark::State &state)
+{
+    BenchVault &vault = *g_shop->vault;
+    const QString newest = QFileInfo(vault.databasePath()).absolutePath() +
+                           QStringLiteral("/snapshots/vault_snapshot_1.db");
+    SaleRun during, alone;
+    int seed = 0;
+    double copyMs = 0;
+    bool warmed = true;
+    timedSale(seed++, &warmed);
+    if (!warmed) state.SkipWithError("sale failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QDateTime before = QFileInfo(newest).lastModified();
+        settleTheDisk();
+        // Nothing committed for two days, and no snapshot taken since.
+        const QDateTime idle = QDateTime::currentDateTimeUtc().addDays(2);
+        vault.setClockSource([idle] { return idle; });
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        vault.snapshotWhenIdle();
+        vault.setClockSource({});
+        std::atomic_bool done{false};
+        std::thread watch([&] {
+            vault.waitForIdleSnapshot();
+            copyMs = double(clock.nsecsElapsed()) / 1e6;
+            done = true;
+        });
+        bool ok = true;
+        while (!done && ok) {
+            during.add(timedSale(seed++, &ok));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        watch.join();
+        state.PauseTiming();
+        if (QFileInfo(newest).lastModified() == before) state.SkipWithError("no snapshot was taken");
+        for (std::size_t i = alone.sales.size(); ok && i < during.sales.size(); ++i) {
+            alone.add(timedSale(seed++, &ok));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ok) state.SkipWithError("sale failed");
+        state.ResumeTiming();
+    }
+    if (during.sales.empty() || alone.sales.empty()) return;
+    const SaleTimes &worst = during.worst();
+    state.counters["snapshot_ms"] = copyMs;
+    state.counters["file_MB"] = double(QFileInfo(newest).size()) / 1e6;
+    state.counters["sales_during"] = double(during.sales.size());
+    state.counters["worst_sale_ms"] = worst.wallMs;
+    state.counters["worst_late_ms"] = worst.wallMs - alone.quantile(0.5);
+    state.counters["worst_asleep_ms"] = worst.blockedMs();
+    state.counters["worst_alone_ms"] = alone.worst().wallMs;
+}
+
 BENCHMARK(BM_ExportReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportFloorReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RestoreFloorReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaleDuringExportReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaleDuringRestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaleDuringIdleSnapshotReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

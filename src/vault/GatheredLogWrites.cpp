@@ -1,5 +1,7 @@
 #include "vault/GatheredLogWrites.h"
 
+#include "vault/VaultFiles.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -53,7 +55,7 @@ constexpr std::size_t kMostGathered = std::size_t(1) << 20;
 constexpr std::size_t kMostPerWrite = 0x1f000;
 // How much the fold writes to the database file between two flushes (see
 // above).
-constexpr sqlite3_int64 kFoldBytesPerFlush = sqlite3_int64(512) << 10;
+constexpr sqlite3_int64 kFoldBytesPerFlush = vaultfiles::kBytesBetweenFlushesBesideTheTill;
 
 struct LogFile {
     sqlite3_file base; // first: SQLite sees this

@@ -395,7 +395,10 @@ private:
     // Under the mutex: the log folded into the file and a read transaction
     // opened that keeps checkpoints out of the file until copyHeldFile ends it.
     sqlite3 *holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vaultfiles::FileStamp *stamp);
-    bool copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, QString *snapshotPathOut);
+    // `flush`: AsWritten for a copy made beside the till, AtEnd for one the
+    // window waits for.
+    bool copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, QString *snapshotPathOut,
+                      vaultfiles::CopyFlush flush);
     void joinIdleSnapshot();
     void loadLastSnapshotTime();
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace solvanta::vaultfiles {
@@ -109,30 +110,40 @@ bool copyToPrivateFile(const QString &from, const QString &to, QString *sha256He
 {
     const int in = ::open(local(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    const int out = ::open(local(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        closeKeepingErrno(in);
-        return false;
+    struct stat info {};
+    bool copied = ::fstat(in, &info) == 0;
+    if (copied) {
+        const auto readAt = [in](char *into, qint64 size, qint64 offset) {
+            while (size > 0) {
+                const ssize_t n = ::pread(in, into, size_t(size), off_t(offset));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return false;
+                into += n;
+                size -= n;
+                offset += n;
+            }
+            return true;
+        };
+        copied = copyToPrivateFile(readAt, qint64(info.st_size), to, sha256Hex, CopyFlush::AtEnd);
     }
+    closeKeepingErrno(in);
+    return copied;
+}
+
+bool copyToPrivateFile(const ReadAt &read, qint64 size, const QString &to, QString *sha256Hex, CopyFlush flush)
+{
+    const int out = ::open(local(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) return false;
     // The digest, when wanted, is taken of each chunk as it is copied.
     EVP_MD_CTX *ctx = sha256Hex ? EVP_MD_CTX_new() : nullptr;
     bool ok = !sha256Hex || (ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1);
-    std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
-    while (ok) {
-        const ssize_t n = ::read(in, buffer.get(), size_t(kChunkBytes));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (ctx && EVP_DigestUpdate(ctx, buffer.get(), size_t(n)) != 1) {
-            ok = false;
-            break;
-        }
-        if (!writeAll(out, buffer.get(), n)) {
-            ok = false;
-            break;
-        }
+    // A copy flushed as it goes is read and written a flush's worth at a time.
+    const qint64 chunk = flush == CopyFlush::AsWritten ? kBytesBetweenFlushesBesideTheTill : kChunkBytes;
+    std::unique_ptr<char[]> buffer(new char[size_t(chunk)]);
+    for (qint64 at = 0; ok && at < size; at += chunk) {
+        const qint64 n = std::min(chunk, size - at);
+        ok = read(buffer.get(), n, at) && (!ctx || EVP_DigestUpdate(ctx, buffer.get(), size_t(n)) == 1) &&
+             writeAll(out, buffer.get(), n) && (flush == CopyFlush::AtEnd || ::fdatasync(out) == 0);
     }
     ok = ok && ::fsync(out) == 0;
     const int saved = errno;
@@ -145,7 +156,6 @@ bool copyToPrivateFile(const QString &from, const QString &to, QString *sha256He
             *sha256Hex =
                 QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
     }
-    ::close(in);
     ::close(out);
     if (!ok) ::unlink(local(to).constData());
     errno = saved;

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace solvanta::vaultfiles {
 
 // Creates the folder with any missing parents; a folder this call creates is
@@ -22,10 +24,27 @@ bool createPrivateFile(const QString &path);
 // (unless the caller flushes it once after several such writes).
 bool writeFileAtomically(const QString &path, const QByteArray &content, bool flushFolder = true);
 
+// How much a write beside the till (a log fold, a snapshot's copy) puts on
+// the disk between two flushes. Left to flush once at its end, such a write
+// leaves hundreds of megabytes in the system's cache, and a sale's flush of
+// the log waits for them to reach the disk.
+constexpr qint64 kBytesBetweenFlushesBesideTheTill = qint64(512) << 10;
+
+// When a copy is flushed: once, at its end; or also after every
+// kBytesBetweenFlushesBesideTheTill it writes, for a copy made beside the till.
+enum class CopyFlush { AtEnd, AsWritten };
+
+// Reads `size` bytes at `offset` of a copy's source into `into`; false when
+// they cannot all be read.
+using ReadAt = std::function<bool(char *into, qint64 size, qint64 offset)>;
+
 // Copies `from` into the new private file `to` (which must not exist) and
 // flushes it to the disk. A failed copy leaves no `to` behind. With
 // `sha256Hex` the copy's digest is taken on the way, in the same pass.
 bool copyToPrivateFile(const QString &from, const QString &to, QString *sha256Hex = nullptr);
+// The same with the first `size` bytes that `read` gives as the source: a
+// file open elsewhere, read through the handle that holds it open.
+bool copyToPrivateFile(const ReadAt &read, qint64 size, const QString &to, QString *sha256Hex, CopyFlush flush);
 
 // Flushes a file's data, or a folder's entries, to the disk.
 bool syncFile(const QString &path);

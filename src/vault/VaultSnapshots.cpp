@@ -608,14 +608,28 @@ sqlite3 *VaultCore::holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vault
     return hold;
 }
 
-bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, QString *snapshotPathOut)
+bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, QString *snapshotPathOut,
+                             vaultfiles::CopyFlush flush)
 {
     const QString newest = snapshotPath(1);
     const QString tmpPath = newest + QStringLiteral(".tmp");
     removeDatabaseFiles(tmpPath);
-    // Copied and hashed in one pass, then flushed.
+    // Copied and hashed in one pass. Beside the till it is flushed as it is
+    // written, since each sale meanwhile flushes the log. The file is read
+    // through the handle SQLite holds it by: a descriptor of our own, closed,
+    // would take this process's locks on the file with it, and another
+    // process could then fold the log and remove it under the open vault.
     QString digest;
-    const bool copied = vaultfiles::copyToPrivateFile(m_databasePath, tmpPath, &digest);
+    sqlite3_file *file = nullptr;
+    sqlite3_int64 size = 0;
+    bool copied = sqlite3_file_control(hold, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+                  file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK;
+    if (copied) {
+        const auto readHeld = [file](char *into, qint64 n, qint64 offset) {
+            return file->pMethods->xRead(file, into, int(n), offset) == SQLITE_OK;
+        };
+        copied = vaultfiles::copyToPrivateFile(readHeld, size, tmpPath, &digest, flush);
+    }
     sqlite3_exec(hold, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close_v2(hold);
     if (!copied) {
@@ -659,7 +673,7 @@ bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
         if (snapshotPathOut) *snapshotPathOut = snapshotPath(1);
         return true;
     }
-    return hold && copyHeldFile(hold, stamp, snapshotPathOut);
+    return hold && copyHeldFile(hold, stamp, snapshotPathOut, vaultfiles::CopyFlush::AtEnd);
 }
 
 void VaultCore::joinIdleSnapshot()
@@ -687,7 +701,7 @@ void VaultCore::snapshotWhenIdle()
     if (!hold) return;
     m_background->snapshotBusy = true;
     m_background->snapshot = std::thread([this, hold, stamp] {
-        copyHeldFile(hold, stamp, nullptr);
+        copyHeldFile(hold, stamp, nullptr, vaultfiles::CopyFlush::AsWritten);
         m_background->snapshotBusy = false;
     });
 }

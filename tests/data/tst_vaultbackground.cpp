@@ -12,13 +12,20 @@
 #include "records/Documents.h"
 #include "records/Products.h"
 
+#include "vault/VaultFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <cstring>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -117,6 +124,25 @@ void duplicateNumber(const QString &path)
     sqlite3_close(db);
 }
 
+// What another program reading the vault file sees: one figure of `sql`, or
+// an empty text when it could not read it. It opens the file, reads, and
+// closes it again, as any SQLite tool would.
+QString readByAnotherProgram(const QString &path, const QString &sql)
+{
+    QProcess other;
+    other.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                  : QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sqlite3, sys\n"
+                                "db = sqlite3.connect(sys.argv[1])\n"
+                                "print(db.execute(sys.argv[2]).fetchone()[0])\n"
+                                "db.close()\n"),
+                 path, sql});
+    if (!other.waitForFinished(30000) || other.exitStatus() != QProcess::NormalExit || other.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
 class TestVaultBackground : public QObject {
@@ -128,6 +154,9 @@ private slots:
     void checkAndSalesRunTogether();
     void unchangedVaultKeepsItsSnapshotAcrossTwoStarts();
     void idleProgramTakesItsDailySnapshot();
+    void anotherProgramSeesTheSalesAfterASnapshot();
+    void copiesAreWholeAtEverySize_data();
+    void copiesAreWholeAtEverySize();
 };
 
 void TestVaultBackground::indexDamagedAfterTheQuickCheckIsMended()
@@ -316,6 +345,92 @@ void TestVaultBackground::idleProgramTakesItsDailySnapshot()
     QCOMPARE(copy.count(QStringLiteral("SELECT COUNT(*) FROM inventory_items;")), 1);
     QCOMPARE(copy.count(QStringLiteral("SELECT COUNT(*) FROM documents;")), 0);
     QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
+}
+
+// The snapshot reads the vault file through SQLite's own handle of it. Read
+// through a descriptor of its own, closed at the end of the copy, it took
+// this process's lock on the file with it: another program that then opened
+// and closed the vault took it for its last user, folded the log and removed
+// it, and the sales after that went to a log no other reader could see, lost
+// if the program stopped before closing the vault.
+void TestVaultBackground::anotherProgramSeesTheSalesAfterASnapshot()
+{
+    FreshVault<VaultDatabase> fresh;
+    QDateTime now(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC);
+    fresh->setClockSource([&now] { return now; });
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
+    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    QVERIFY2(!sell(*fresh).isEmpty(), "the first sale");
+    const QString older = fresh.path(QStringLiteral("snapshots/vault_snapshot_2.db"));
+    now = now.addDays(1);
+    fresh->snapshotWhenIdle();
+    fresh->waitForIdleSnapshot();
+    QVERIFY(QFileInfo::exists(older));
+
+    const QString path = fresh->databasePath();
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM documents;");
+    QCOMPARE(readByAnotherProgram(path, count), QStringLiteral("1"));
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+    QVERIFY2(!sell(*fresh).isEmpty(), "the sale after the snapshot");
+    QCOMPARE(readByAnotherProgram(path, count), QStringLiteral("2"));
+    fresh->close();
+    QCOMPARE(SqliteProbe(path).count(count), 2);
+}
+
+void TestVaultBackground::copiesAreWholeAtEverySize_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("flush");
+    const qint64 between = vaultfiles::kBytesBetweenFlushesBesideTheTill;
+    const struct {
+        const char *name;
+        qint64 size;
+    } sizes[] = {{"empty", 0},
+                 {"one byte", 1},
+                 {"a byte short of a flush", between - 1},
+                 {"one flush", between},
+                 {"a byte past a flush", between + 1},
+                 {"several flushes and a part", 5 * between + 4097}};
+    for (const auto &size : sizes) {
+        QTest::addRow("%s, flushed at the end", size.name) << size.size << int(vaultfiles::CopyFlush::AtEnd);
+        QTest::addRow("%s, flushed as written", size.name) << size.size << int(vaultfiles::CopyFlush::AsWritten);
+    }
+}
+
+// A copy read through a handle gives back exactly the source's bytes and
+// their digest, whatever the size and however it is flushed; a read that
+// fails leaves no copy behind.
+void TestVaultBackground::copiesAreWholeAtEverySize()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, flush);
+    QByteArray source(size, Qt::Uninitialized);
+    for (char &byte : source)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    const auto readAt = [&source](char *into, qint64 n, qint64 offset) {
+        if (offset < 0 || offset + n > source.size()) return false;
+        std::memcpy(into, source.constData() + offset, size_t(n));
+        return true;
+    };
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString to = dir.filePath(QStringLiteral("copy"));
+    QString digest;
+    QVERIFY(vaultfiles::copyToPrivateFile(readAt, size, to, &digest, vaultfiles::CopyFlush(flush)));
+    QFile copy(to);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll() == source);
+    QCOMPARE(digest, QString::fromLatin1(QCryptographicHash::hash(source, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    const QString failed = dir.filePath(QStringLiteral("failed"));
+    const auto failsLast = [&](char *into, qint64 n, qint64 offset) {
+        return offset + n < size && readAt(into, n, offset);
+    };
+    if (size == 0) return;
+    QVERIFY(!vaultfiles::copyToPrivateFile(failsLast, size, failed, &digest, vaultfiles::CopyFlush(flush)));
+    QVERIFY(!QFileInfo::exists(failed));
 }
 
 QTEST_GUILESS_MAIN(TestVaultBackground)
