@@ -313,6 +313,30 @@ SaleTimes timedSale(int seed, bool *ok)
     return s;
 }
 
+// Rings a sale every 100 ms into `run` until `done` is set; false once one
+// fails.
+bool ringSalesUntil(const std::atomic_bool &done, SaleRun &run, int &seed)
+{
+    bool ok = true;
+    while (!done && ok) {
+        run.add(timedSale(seed++, &ok));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ok;
+}
+
+// Then as many sales at the same pace with nothing beside them, into `alone`:
+// what "late" is measured against.
+bool ringAsManyAlone(const SaleRun &beside, SaleRun &alone, int &seed)
+{
+    bool ok = true;
+    while (ok && alone.sales.size() < beside.sales.size()) {
+        alone.add(timedSale(seed++, &ok));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ok;
+}
+
 // Writes out whatever the machine still holds to write: a shop built or
 // copied for the cases before, a restored vault. The kernel writes such pages
 // back minutes later, whenever it comes to them, and a sale's flush that
@@ -349,17 +373,10 @@ void BM_SaleDuringExportReference(benchmark::State &state)
             backup::exportBackup(*g_shop->vault, kPassphrase, &out);
             done = true;
         });
-        bool ok = true;
-        while (!done && ok) {
-            during.add(timedSale(seed++, &ok));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        bool ok = ringSalesUntil(done, during, seed);
         worker.join();
         state.PauseTiming();
-        for (std::size_t i = alone.sales.size(); ok && i < during.sales.size(); ++i) {
-            alone.add(timedSale(seed++, &ok));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        ok = ok && ringAsManyAlone(during, alone, seed);
         state.ResumeTiming();
         if (!ok) state.SkipWithError("sale failed");
     }
@@ -435,17 +452,10 @@ void BM_SaleDuringRestoreReference(benchmark::State &state)
         // The restore, then the sale that fell due during it.
         while (restoring || till.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        bool ok = true;
-        while (!foldDone && ok) {
-            folding.add(timedSale(seed++, &ok));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        bool ok = ringSalesUntil(foldDone, folding, seed);
         if (foldWatch.joinable()) foldWatch.join();
         state.PauseTiming();
-        for (std::size_t i = alone.sales.size(); ok && i < folding.sales.size(); ++i) {
-            alone.add(timedSale(seed++, &ok));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        ok = ok && ringAsManyAlone(folding, alone, seed);
         if (!ok) state.SkipWithError("sale failed");
         target.reset();
         state.ResumeTiming();
@@ -495,18 +505,11 @@ void BM_SaleDuringIdleSnapshotReference(benchmark::State &state)
             copyMs = double(clock.nsecsElapsed()) / 1e6;
             done = true;
         });
-        bool ok = true;
-        while (!done && ok) {
-            during.add(timedSale(seed++, &ok));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        bool ok = ringSalesUntil(done, during, seed);
         watch.join();
         state.PauseTiming();
         if (QFileInfo(newest).lastModified() == before) state.SkipWithError("no snapshot was taken");
-        for (std::size_t i = alone.sales.size(); ok && i < during.sales.size(); ++i) {
-            alone.add(timedSale(seed++, &ok));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        ok = ok && ringAsManyAlone(during, alone, seed);
         if (!ok) state.SkipWithError("sale failed");
         state.ResumeTiming();
     }

@@ -124,6 +124,18 @@ void duplicateNumber(const QString &path)
     sqlite3_close(db);
 }
 
+// An open vault on a clock the test moves, its check sound, tea in stock.
+struct ClockedShop {
+    QDateTime now{QDate(2026, 5, 4), QTime(8, 0), Qt::UTC}; // outlives the vault, which reads it as it closes
+    FreshVault<VaultDatabase> fresh;
+    bool open()
+    {
+        fresh->setClockSource([this] { return now; });
+        return fresh.open().isEmpty() && fresh->waitForBackgroundCheck() == VaultCore::BackgroundCheck::Sound &&
+               fresh->saveInventoryItem(tea(), false);
+    }
+};
+
 // What another program reading the vault file sees: one figure of `sql`, or
 // an empty text when it could not read it. It opens the file, reads, and
 // closes it again, as any SQLite tool would.
@@ -309,12 +321,9 @@ void TestVaultBackground::unchangedVaultKeepsItsSnapshotAcrossTwoStarts()
 // committed for a while, on a worker thread while sales may go on.
 void TestVaultBackground::idleProgramTakesItsDailySnapshot()
 {
-    FreshVault<VaultDatabase> fresh;
-    QDateTime now(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC);
-    fresh->setClockSource([&now] { return now; });
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
-    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    ClockedShop shop;
+    QVERIFY2(shop.open(), qPrintable(shop.fresh.lastError));
+    auto &[now, fresh] = shop;
     const QString newest = fresh.path(QStringLiteral("snapshots/vault_snapshot_1.db"));
     const QString older = fresh.path(QStringLiteral("snapshots/vault_snapshot_2.db"));
     const QByteArray first = digestOf(newest);
@@ -355,12 +364,9 @@ void TestVaultBackground::idleProgramTakesItsDailySnapshot()
 // if the program stopped before closing the vault.
 void TestVaultBackground::anotherProgramSeesTheSalesAfterASnapshot()
 {
-    FreshVault<VaultDatabase> fresh;
-    QDateTime now(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC);
-    fresh->setClockSource([&now] { return now; });
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
-    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    ClockedShop shop;
+    QVERIFY2(shop.open(), qPrintable(shop.fresh.lastError));
+    auto &[now, fresh] = shop;
     QVERIFY2(!sell(*fresh).isEmpty(), "the first sale");
     const QString older = fresh.path(QStringLiteral("snapshots/vault_snapshot_2.db"));
     now = now.addDays(1);
