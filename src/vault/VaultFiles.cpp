@@ -106,6 +106,23 @@ bool writeFileAtomically(const QString &path, const QByteArray &content, bool fl
     return !flushFolder || syncFolder(QFileInfo(path).absolutePath());
 }
 
+bool removeInSteps(const QString &path)
+{
+    const QByteArray name = local(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            for (off_t size = info.st_size; size > 0;) {
+                size = std::max<off_t>(0, size - off_t(kBytesFreedAtATime));
+                if (::ftruncate(fd, size) != 0) break; // unlinked whole below
+            }
+        }
+        closeKeepingErrno(fd);
+    }
+    return ::unlink(name.constData()) == 0 || errno == ENOENT;
+}
+
 bool copyToPrivateFile(const QString &from, const QString &to, QString *sha256Hex)
 {
     const int in = ::open(local(from).constData(), O_RDONLY | O_CLOEXEC);

@@ -46,6 +46,16 @@ bool copyToPrivateFile(const QString &from, const QString &to, QString *sha256He
 // file open elsewhere, read through the handle that holds it open.
 bool copyToPrivateFile(const ReadAt &read, qint64 size, const QString &to, QString *sha256Hex, CopyFlush flush);
 
+// How much of a file removeInSteps frees at a time.
+constexpr qint64 kBytesFreedAtATime = qint64(8) << 20;
+
+// Removes a file as large as the vault beside the till: cut from its end
+// kBytesFreedAtATime at a time, then unlinked. Freed in one go, a gigabyte's
+// blocks took the system over a tenth of a second, and a sale's flush of the
+// log waited for all of it; cut down, it waits for one cut at most. True when
+// the file is gone, or was never there.
+bool removeInSteps(const QString &path);
+
 // Flushes a file's data, or a folder's entries, to the disk.
 bool syncFile(const QString &path);
 bool syncFolder(const QString &path);

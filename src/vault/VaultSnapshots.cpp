@@ -54,6 +54,14 @@ void removeWithSideFiles(const QString &path)
     QFile::remove(path + kStampSuffix);
 }
 
+// The oldest snapshot once moved aside: its file freed a cut at a time,
+// since a copy beside the till removes it.
+void removeOutgoing(const QString &path)
+{
+    vaultfiles::removeInSteps(path);
+    removeWithSideFiles(path);
+}
+
 void removeDatabaseFiles(const QString &path)
 {
     QFile::remove(path);
@@ -613,7 +621,11 @@ bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, 
 {
     const QString newest = snapshotPath(1);
     const QString tmpPath = newest + QStringLiteral(".tmp");
+    // The oldest snapshot, moved aside by the last copy and left by a stop
+    // before it was removed.
+    const QString outgoing = snapshotPath(kSnapshotSlots) + QStringLiteral(".outgoing");
     removeDatabaseFiles(tmpPath);
+    removeOutgoing(outgoing);
     // Copied and hashed in one pass. Beside the till it is flushed as it is
     // written, since each sale meanwhile flushes the log. The file is read
     // through the handle SQLite holds it by: a descriptor of our own, closed,
@@ -638,8 +650,13 @@ bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, 
     }
 
     QMutexLocker lock(&m_mutex);
-    // Only now do the older snapshots move down a slot.
-    removeWithSideFiles(snapshotPath(kSnapshotSlots));
+    // Only now do the older snapshots move down a slot. The oldest is only
+    // moved aside while the vault is locked, and removed once it is not:
+    // freeing a file the vault's size takes the system over a tenth of a
+    // second for a gigabyte, and a sale would wait for the lock all that time.
+    removeWithSideFiles(outgoing);
+    renameWithSideFiles(snapshotPath(kSnapshotSlots), outgoing);
+    QFile::remove(snapshotPath(kSnapshotSlots) + kStampSuffix);
     for (int slot = kSnapshotSlots - 1; slot >= 1; --slot) {
         QFile::remove(snapshotPath(slot) + kStampSuffix);
         if (QFile::exists(snapshotPath(slot)))
@@ -660,6 +677,8 @@ bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, 
                                  m_lastSnapshotAt.toLatin1() + "\n";
     vaultfiles::writeFileAtomically(newest + kStampSuffix, stampText, /*flushFolder=*/false);
     vaultfiles::syncFolder(snapshotFolder());
+    lock.unlock();
+    removeOutgoing(outgoing);
     if (snapshotPathOut) *snapshotPathOut = newest;
     return true;
 }

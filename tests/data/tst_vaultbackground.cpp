@@ -169,6 +169,9 @@ private slots:
     void anotherProgramSeesTheSalesAfterASnapshot();
     void copiesAreWholeAtEverySize_data();
     void copiesAreWholeAtEverySize();
+    void theOldestSnapshotLeftAsideIsRemovedByTheNext();
+    void filesRemovedInStepsAreGone_data();
+    void filesRemovedInStepsAreGone();
 };
 
 void TestVaultBackground::indexDamagedAfterTheQuickCheckIsMended()
@@ -437,6 +440,68 @@ void TestVaultBackground::copiesAreWholeAtEverySize()
     if (size == 0) return;
     QVERIFY(!vaultfiles::copyToPrivateFile(failsLast, size, failed, &digest, vaultfiles::CopyFlush(flush)));
     QVERIFY(!QFileInfo::exists(failed));
+}
+
+// The oldest snapshot is moved aside while the vault is locked and removed
+// after; one left aside by a stop in between is removed by the next
+// snapshot, and the slots hold what they did.
+void TestVaultBackground::theOldestSnapshotLeftAsideIsRemovedByTheNext()
+{
+    ClockedShop shop;
+    QVERIFY2(shop.open(), qPrintable(shop.fresh.lastError));
+    auto &[now, fresh] = shop;
+    QVERIFY2(!sell(*fresh).isEmpty(), "the first sale");
+    const QString folder = fresh.path(QStringLiteral("snapshots"));
+    const QString aside = folder + QStringLiteral("/vault_snapshot_3.db.outgoing");
+    for (const QString &path : {aside, aside + QStringLiteral(".sha256")}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(3 * vaultfiles::kBytesFreedAtATime / 2, 'x')) > 0);
+    }
+    const QByteArray newest = digestOf(folder + QStringLiteral("/vault_snapshot_1.db"));
+    now = now.addDays(1);
+    fresh->snapshotWhenIdle();
+    fresh->waitForIdleSnapshot();
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             QStringList({"vault_snapshot_1.db", "vault_snapshot_1.db.sha256", "vault_snapshot_1.db.stamp",
+                          "vault_snapshot_2.db", "vault_snapshot_2.db.sha256"}));
+    QCOMPARE(digestOf(folder + QStringLiteral("/vault_snapshot_2.db")), newest);
+    QCOMPARE(SqliteProbe(folder + QStringLiteral("/vault_snapshot_1.db")).count(QStringLiteral("SELECT COUNT(*) FROM documents;")), 1);
+}
+
+void TestVaultBackground::filesRemovedInStepsAreGone_data()
+{
+    QTest::addColumn<qint64>("size");
+    const qint64 step = vaultfiles::kBytesFreedAtATime;
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("one byte") << qint64(1);
+    QTest::newRow("a byte short of a cut") << step - 1;
+    QTest::newRow("one cut") << step;
+    QTest::newRow("a byte past a cut") << step + 1;
+    QTest::newRow("several cuts and a part") << 3 * step + 4097;
+}
+
+// Whatever its size, a file removed in steps is gone, and a name that is not
+// there counts as removed; a folder of that name is left as it is.
+void TestVaultBackground::filesRemovedInStepsAreGone()
+{
+    QFETCH(qint64, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("old.db"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(size, 's')), size);
+    }
+    QVERIFY(vaultfiles::removeInSteps(path));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(vaultfiles::removeInSteps(path));
+
+    const QString folder = dir.filePath(QStringLiteral("a folder"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!vaultfiles::removeInSteps(folder));
+    QVERIFY(QFileInfo(folder).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestVaultBackground)
