@@ -134,6 +134,15 @@ struct ClockedShop {
         return fresh.open().isEmpty() && fresh->waitForBackgroundCheck() == VaultCore::BackgroundCheck::Sound &&
                fresh->saveInventoryItem(tea(), false);
     }
+    // Open, with one sale rung.
+    bool openAfterASale() { return open() && !sell(*fresh).isEmpty(); }
+    // A day on, and the snapshot the idle program takes then.
+    void snapshotADayLater()
+    {
+        now = now.addDays(1);
+        fresh->snapshotWhenIdle();
+        fresh->waitForIdleSnapshot();
+    }
 };
 
 // What another program reading the vault file sees: one figure of `sql`, or
@@ -368,13 +377,10 @@ void TestVaultBackground::idleProgramTakesItsDailySnapshot()
 void TestVaultBackground::anotherProgramSeesTheSalesAfterASnapshot()
 {
     ClockedShop shop;
-    QVERIFY2(shop.open(), qPrintable(shop.fresh.lastError));
-    auto &[now, fresh] = shop;
-    QVERIFY2(!sell(*fresh).isEmpty(), "the first sale");
+    QVERIFY2(shop.openAfterASale(), qPrintable(shop.fresh.lastError));
+    auto &fresh = shop.fresh;
     const QString older = fresh.path(QStringLiteral("snapshots/vault_snapshot_2.db"));
-    now = now.addDays(1);
-    fresh->snapshotWhenIdle();
-    fresh->waitForIdleSnapshot();
+    shop.snapshotADayLater();
     QVERIFY(QFileInfo::exists(older));
 
     const QString path = fresh->databasePath();
@@ -448,9 +454,8 @@ void TestVaultBackground::copiesAreWholeAtEverySize()
 void TestVaultBackground::theOldestSnapshotLeftAsideIsRemovedByTheNext()
 {
     ClockedShop shop;
-    QVERIFY2(shop.open(), qPrintable(shop.fresh.lastError));
-    auto &[now, fresh] = shop;
-    QVERIFY2(!sell(*fresh).isEmpty(), "the first sale");
+    QVERIFY2(shop.openAfterASale(), qPrintable(shop.fresh.lastError));
+    auto &fresh = shop.fresh;
     const QString folder = fresh.path(QStringLiteral("snapshots"));
     const QString aside = folder + QStringLiteral("/vault_snapshot_3.db.outgoing");
     for (const QString &path : {aside, aside + QStringLiteral(".sha256")}) {
@@ -459,9 +464,7 @@ void TestVaultBackground::theOldestSnapshotLeftAsideIsRemovedByTheNext()
         QVERIFY(file.write(QByteArray(3 * vaultfiles::kBytesFreedAtATime / 2, 'x')) > 0);
     }
     const QByteArray newest = digestOf(folder + QStringLiteral("/vault_snapshot_1.db"));
-    now = now.addDays(1);
-    fresh->snapshotWhenIdle();
-    fresh->waitForIdleSnapshot();
+    shop.snapshotADayLater();
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
              QStringList({"vault_snapshot_1.db", "vault_snapshot_1.db.sha256", "vault_snapshot_1.db.stamp",
                           "vault_snapshot_2.db", "vault_snapshot_2.db.sha256"}));
