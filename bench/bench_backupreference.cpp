@@ -520,6 +520,8 @@ void BM_SaleDuringIdleSnapshotReference(benchmark::State &state)
     state.counters["sales_during"] = double(during.sales.size());
     state.counters["worst_sale_ms"] = worst.wallMs;
     state.counters["worst_late_ms"] = worst.wallMs - alone.quantile(0.5);
+    state.counters["worst_on_cpu_ms"] = worst.cpuMs;
+    state.counters["worst_queued_ms"] = worst.queuedMs;
     state.counters["worst_asleep_ms"] = worst.blockedMs();
     state.counters["worst_alone_ms"] = alone.worst().wallMs;
 }

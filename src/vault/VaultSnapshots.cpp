@@ -8,6 +8,7 @@
 // ".stamp" file records the database file's stamp at the moment of the copy;
 // while the stamp still fits (with the log folded in), the content is the
 // same and no new copy is made.
+#include "vault/BesideTheTill.h"
 #include "vault/GatheredLogWrites.h"
 #include "vault/IntegrityCheck.h"
 #include "vault/ReadConnection.h"
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -624,8 +626,16 @@ bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, 
     // The oldest snapshot, moved aside by the last copy and left by a stop
     // before it was removed.
     const QString outgoing = snapshotPath(kSnapshotSlots) + QStringLiteral(".outgoing");
+    // Beside the till, the copy and the removals give way to it, each outside
+    // the vault's lock; the copy the window waits for runs as it is.
+    const auto besideTheTill = [flush](const std::function<void()> &work) {
+        if (flush == vaultfiles::CopyFlush::AsWritten)
+            runGivingWayToTheTill(work);
+        else
+            work();
+    };
     removeDatabaseFiles(tmpPath);
-    removeOutgoing(outgoing);
+    besideTheTill([&] { removeOutgoing(outgoing); });
     // Copied and hashed in one pass. Beside the till it is flushed as it is
     // written, since each sale meanwhile flushes the log. The file is read
     // through the handle SQLite holds it by: a descriptor of our own, closed,
@@ -640,7 +650,7 @@ bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, 
         const auto readHeld = [file](char *into, qint64 n, qint64 offset) {
             return file->pMethods->xRead(file, into, int(n), offset) == SQLITE_OK;
         };
-        copied = vaultfiles::copyToPrivateFile(readHeld, size, tmpPath, &digest, flush);
+        besideTheTill([&] { copied = vaultfiles::copyToPrivateFile(readHeld, size, tmpPath, &digest, flush); });
     }
     sqlite3_exec(hold, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close_v2(hold);
@@ -678,7 +688,7 @@ bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, 
     vaultfiles::writeFileAtomically(newest + kStampSuffix, stampText, /*flushFolder=*/false);
     vaultfiles::syncFolder(snapshotFolder());
     lock.unlock();
-    removeOutgoing(outgoing);
+    besideTheTill([&] { removeOutgoing(outgoing); });
     if (snapshotPathOut) *snapshotPathOut = newest;
     return true;
 }

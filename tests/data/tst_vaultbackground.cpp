@@ -4,6 +4,7 @@
 // once without touching what was committed, and the next start recovers. The
 // snapshot is no longer taken at start: an unchanged vault keeps its newest
 // snapshot however often it starts.
+#include "FaultVfs.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
@@ -27,7 +28,10 @@
 
 #include <cstring>
 
+#include <sched.h>
+
 using namespace solvanta;
+using solvanta::test::FaultVfs;
 using solvanta::test::FreshVault;
 using solvanta::test::SqliteProbe;
 
@@ -181,6 +185,7 @@ private slots:
     void theOldestSnapshotLeftAsideIsRemovedByTheNext();
     void filesRemovedInStepsAreGone_data();
     void filesRemovedInStepsAreGone();
+    void theIdleSnapshotReadsGivingWayToTheTill();
 };
 
 void TestVaultBackground::indexDamagedAfterTheQuickCheckIsMended()
@@ -508,4 +513,29 @@ void TestVaultBackground::filesRemovedInStepsAreGone()
 }
 
 QTEST_GUILESS_MAIN(TestVaultBackground)
+// The daily snapshot, copied beside the till, reads the vault file on a
+// thread of the scheduler's idle class, so a sale rung up meanwhile takes a
+// core from it at once. The snapshot the window waits for, at close, reads
+// on the window's thread as it is.
+void TestVaultBackground::theIdleSnapshotReadsGivingWayToTheTill()
+{
+    // Every connection opened from here on reads through it: it counts the
+    // reads of threads in the idle class.
+    FaultVfs &vfs = FaultVfs::install();
+    ClockedShop shop;
+    QVERIFY2(shop.openAfterASale(), qPrintable(shop.fresh.lastError));
+    auto &fresh = shop.fresh;
+    vfs.count();
+    shop.snapshotADayLater();
+    QVERIFY(QFileInfo::exists(fresh.path(QStringLiteral("snapshots/vault_snapshot_2.db"))));
+    QVERIFY2(vfs.readsInTheIdleClass() > 0, "the snapshot was not read in the idle class");
+
+    QVERIFY2(!sell(*fresh).isEmpty(), "the sale after the snapshot");
+    vfs.count();
+    fresh->close();
+    QVERIFY(vfs.calls(FaultVfs::Read) > 0);
+    QCOMPARE(vfs.readsInTheIdleClass(), 0);
+    QCOMPARE(sched_getscheduler(0), int(SCHED_OTHER));
+}
+
 #include "tst_vaultbackground.moc"

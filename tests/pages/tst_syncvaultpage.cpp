@@ -28,6 +28,8 @@
 
 #include <atomic>
 
+#include <sched.h>
+
 using namespace solvanta;
 using namespace solvanta::test;
 
@@ -518,10 +520,13 @@ private slots:
         setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
         f.answerPasswords(QStringLiteral("pw"));
         // While the work waits at its sealing stage the GUI thread still runs
-        // timers: the window is not frozen.
+        // timers: the window is not frozen. The business is read on a thread
+        // that gives way to the till: in the scheduler's idle class.
         QString labelSeen;
         std::atomic_bool timerRan{false};
+        std::atomic_int readingClass{-1};
         setTaskStageHookForTests([&](const QString &stage) {
+            if (stage == QLatin1String("Reading the documents...")) readingClass = sched_getscheduler(0);
             if (stage != QLatin1String("Compressing and sealing the backup...")) return;
             QElapsedTimer waited;
             waited.start();
@@ -539,6 +544,8 @@ private slots:
         QVERIFY(timerRan);
         QVERIFY2(!labelSeen.isEmpty(), "the progress dialog was not up while the work ran");
         QVERIFY(QFile::exists(path));
+        QCOMPARE(readingClass.load(), SCHED_IDLE);
+        QCOMPARE(sched_getscheduler(0), SCHED_OTHER);
     }
 
     void pairPhoneFollowsTheMonitorRight_data()

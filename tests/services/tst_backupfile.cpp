@@ -17,6 +17,7 @@
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,12 +28,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
+
+#include <sched.h>
 
 using namespace solvanta;
 using solvanta::test::FaultVfs;
@@ -119,6 +123,31 @@ void seedManyCustomers(VaultDatabase &vault, int count)
     }
 }
 
+// Invoices a minute apart, each of one line of the shop's phone and billed
+// to the phone and name of a customer seedManyCustomers() makes.
+void seedInvoices(VaultDatabase &vault, int count)
+{
+    const QString tenant = vault.currentTenantId();
+    for (int i = 0; i < count; ++i) {
+        FinancialDocument doc;
+        doc.id = QStringLiteral("doc-%1").arg(i);
+        doc.tenant_id = tenant;
+        doc.doc_type = QStringLiteral("invoice");
+        doc.doc_number = QStringLiteral("INV-%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+        doc.customer_phone = QStringLiteral("07%1").arg(i, 8, 10, QLatin1Char('0'));
+        doc.customer_name = QStringLiteral("Customer %1").arg(i);
+        doc.created_at = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate);
+        DocumentLineItem line;
+        line.item_id = QStringLiteral("item-1");
+        line.name = QStringLiteral("Phone X");
+        line.qty = 1;
+        line.unit_price = 1000 + i;
+        doc.line_items.append(line);
+        doc.subtotal = doc.grand_total = line.unit_price;
+        QVERIFY(vault.saveDocument(doc, false));
+    }
+}
+
 QString unitText(const ProductSerial &u)
 {
     return QStringList{u.id, u.item_id, u.variant_id, u.item_name, u.serial_number, u.status,
@@ -137,6 +166,21 @@ QByteArray flipped(QByteArray bytes, qsizetype at)
 {
     bytes[at] = char(bytes.at(at) ^ 0x01);
     return bytes;
+}
+
+// The scheduling class of each thread of this process, as the system keeps
+// it (/proc/self/task/<thread>/stat, its 41st field).
+std::vector<int> threadClasses()
+{
+    std::vector<int> classes;
+    const QStringList threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        const QByteArray stat = readAll(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+        // The fields from the third on follow the name's closing bracket.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 38) classes.push_back(fields.at(38).toInt());
+    }
+    return classes;
 }
 
 // A backup export (snapshot and seal) on a worker thread that stops once its
@@ -873,6 +917,75 @@ private slots:
         QCOMPARE(other->listDocuments(other->currentTenantId(), QString()).size(), documentsBefore);
     }
 
+    // An export beside the till (on a worker) reads, makes its text and
+    // deflates on threads of the scheduler's idle class, so a sale rung up
+    // meanwhile on the window's thread takes a core from them at once. The
+    // worker that asked keeps its own class, and the file holds what the same
+    // export on the window's thread holds; there, the export runs as it is.
+    void anExportBesideTheTillGivesWayToIt()
+    {
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        seedManyCustomers(*source, 40);
+        seedInvoices(*source, 40);
+        const QString documentsStage = QStringLiteral("Reading the documents...");
+        const auto exportWith = [&](const backup::GoOn &goOn, QByteArray *bytes, QString *error) {
+            backup::BackupSnapshot snapshot;
+            return backup::snapshotBackup(*source, &snapshot, error, goOn) &&
+                   backup::sealBackup(snapshot, kPassword, bytes, error);
+        };
+
+        int windowsClass = -1;
+        QByteArray onTheWindow;
+        QString error;
+        QVERIFY2(exportWith(
+                     [&](const QString &stage) {
+                         if (stage == documentsStage) windowsClass = sched_getscheduler(0);
+                         return true;
+                     },
+                     &onTheWindow, &error),
+                 qPrintable(error));
+        QCOMPARE(windowsClass, SCHED_OTHER);
+
+        int readersClass = -1, classBefore = -1, classAfter = -1;
+        std::size_t idleThreads = 0;
+        bool readElsewhere = false, exported = false;
+        QByteArray beside;
+        std::thread worker([&] {
+            const std::thread::id asking = std::this_thread::get_id();
+            classBefore = sched_getscheduler(0);
+            exported = exportWith(
+                [&](const QString &stage) {
+                    if (stage != documentsStage) return true;
+                    readersClass = sched_getscheduler(0);
+                    readElsewhere = std::this_thread::get_id() != asking;
+                    const std::vector<int> classes = threadClasses();
+                    idleThreads = std::size_t(std::count(classes.begin(), classes.end(), SCHED_IDLE));
+                    return true;
+                },
+                &beside, &error);
+            classAfter = sched_getscheduler(0);
+        });
+        worker.join();
+        QVERIFY2(exported, qPrintable(error));
+        QCOMPARE(readersClass, SCHED_IDLE);
+        QVERIFY(readElsewhere);
+        // The reading thread and the one deflating beside it.
+        QVERIFY2(idleThreads >= 2, qPrintable(QString::number(idleThreads)));
+        QCOMPARE(classBefore, SCHED_OTHER);
+        QCOMPARE(classAfter, classBefore);
+        // None of them outlives the export.
+        const std::vector<int> after = threadClasses();
+        QCOMPARE(std::count(after.begin(), after.end(), SCHED_IDLE), std::ptrdiff_t(0));
+
+        const QJsonObject expected = openRoot(*source, onTheWindow, kPassword);
+        const QJsonObject root = openRoot(*source, beside, kPassword);
+        QCOMPARE(root.value(QStringLiteral("documents")).toArray().size(), qsizetype(40));
+        for (const char *key : {"documents", "customers", "inventory", "serial_units", "layaway_plans_raw"})
+            QCOMPARE(root.value(QLatin1String(key)), expected.value(QLatin1String(key)));
+    }
+
     // Once it reads, the export takes nothing of the vault's own: with the
     // till's thread holding the vault's lock and its write transaction for
     // the whole export (a sale being written), the export still reads every
@@ -885,25 +998,7 @@ private slots:
         QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
         seedShop(*source);
         seedManyCustomers(*source, 300);
-        const QString tenant = source->currentTenantId();
-        for (int i = 0; i < 300; ++i) {
-            FinancialDocument doc;
-            doc.id = QStringLiteral("doc-%1").arg(i);
-            doc.tenant_id = tenant;
-            doc.doc_type = QStringLiteral("invoice");
-            doc.doc_number = QStringLiteral("INV-%1").arg(i + 1, 5, 10, QLatin1Char('0'));
-            doc.customer_phone = QStringLiteral("07%1").arg(i, 8, 10, QLatin1Char('0'));
-            doc.customer_name = QStringLiteral("Customer %1").arg(i);
-            doc.created_at = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate);
-            DocumentLineItem line;
-            line.item_id = QStringLiteral("item-1");
-            line.name = QStringLiteral("Phone X");
-            line.qty = 1;
-            line.unit_price = 1000 + i;
-            doc.line_items.append(line);
-            doc.subtotal = doc.grand_total = line.unit_price;
-            QVERIFY(source->saveDocument(doc, false));
-        }
+        seedInvoices(*source, 300);
         QByteArray plain;
         QString error;
         QVERIFY2(backup::exportBackup(*source, QString(), &plain, &error), qPrintable(error));

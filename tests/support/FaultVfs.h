@@ -11,13 +11,17 @@
 //     vfs.disarm();
 //
 // Memory-mapped reads are refused, so every page read is an xRead call.
+// Reads made by a thread of the scheduler's idle class are counted apart.
 // Unlocks never fail; only lock requests count as lock calls (xLock, and
 // xShmLock when it takes a lock).
 #pragma once
 
 #include <sqlite3.h>
 
+#include <sched.h>
+
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace solvanta::test {
@@ -36,6 +40,7 @@ public:
     void arm(Call call, int nth, int result)
     {
         state().counts.fill(0);
+        state().idleReads = 0;
         state().armedCall = call;
         state().armedAt = nth;
         state().result = result;
@@ -45,6 +50,7 @@ public:
     // Counts calls from now on without failing any.
     void count() { arm(Read, 0, SQLITE_OK); }
     int calls(Call call) const { return state().counts[call]; }
+    int readsInTheIdleClass() const { return state().idleReads; }
     bool fired() const { return state().fired; }
 
 private:
@@ -57,6 +63,7 @@ private:
         int armedAt = 0;
         int result = SQLITE_OK;
         bool fired = false;
+        std::atomic_int idleReads{0};
     };
     struct File {
         sqlite3_file base;
@@ -104,6 +111,7 @@ private:
         m.xRead = [](sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset) {
             int rc = SQLITE_OK;
             if (failing(Read, &rc)) return rc;
+            if (sched_getscheduler(0) == SCHED_IDLE) ++state().idleReads;
             return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
         };
         m.xWrite = [](sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset) {

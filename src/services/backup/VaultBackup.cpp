@@ -23,6 +23,7 @@
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/RowText.h"
+#include "vault/BesideTheTill.h"
 #include "vault/BusinessScope.h"
 #include "vault/IssuedNumbers.h"
 #include "vault/ReadConnection.h"
@@ -955,42 +956,32 @@ QByteArray memberText(const QString &key, const QJsonValue &value)
     return object.mid(1, object.size() - 2);
 }
 
-} // namespace
+// What an export reads of the vault before its read transaction begins.
+struct ExportMoment {
+    QString tenant, databasePath, currency, exportedAt;
+};
 
-bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, const GoOn &goOn,
-                    BackupAct act)
+const QString kUnreadable = QStringLiteral("The vault could not be read in full; no backup was written.");
+
+// The tables and collections read in the transaction `reader` holds, made
+// text and deflated into `out`.
+bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader, const ExportMoment &moment,
+                    BackupSnapshot *out, QString *error, const GoOn &goOn)
 {
-    if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
-    if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
-    // Checked as the export runs, whoever asked for it; nothing is read before.
-    if (act == BackupAct::Operator && !operatorHolds(vault, kExportRight, error)) return false;
-    const QString unreadable = QStringLiteral("The vault could not be read in full; no backup was written.");
+    const QString &tenant = moment.tenant;
     // A list operation that cannot read returns a shorter list, not an
     // error: a step that failed anywhere in these reads fails the backup.
     const quint64 faultsBefore = failedSqlStepsOnThisThread();
-    const QString tenant = vault.currentTenantId();
-    const QString databasePath = vault.databasePath();
-    const QString currency = vault.loadTenantProfile().base_currency;
-    const QString exportedAt = vault.clock().currentUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
-
-    // One read transaction on a connection of the backup's own: every table
-    // and collection is of the moment it began, and the vault's connection
-    // and lock stay free for the till meanwhile.
-    std::optional<ReadConnection> reader(std::in_place, vault);
-    // Read once from end to end: through the page cache rather than mapped,
-    // so the file's pages do not count as the program's own memory.
-    if (reader->isOpen()) execSql(reader->handle(), "PRAGMA mmap_size = 0;");
-    if (!reader->begin()) return failWith(error, unreadable);
     if (!goesOn(goOn, QStringLiteral("Reading the business..."))) return failWith(error, QLatin1String(kCancelled));
     BusinessRows rows;
-    if (!vault.readBusinessRows(*reader, tenant, &rows)) return failWith(error, unreadable);
+    if (!vault.readBusinessRows(*reader, tenant, &rows)) return failWith(error, kUnreadable);
 
     QJsonObject root;
     root.insert(QStringLiteral("version"), QLatin1String(kFormatVersion));
     root.insert(QStringLiteral("app_version"), QLatin1String(kAppVersion));
-    root.insert(QStringLiteral("exported_at"), exportedAt);
+    root.insert(QStringLiteral("exported_at"), moment.exportedAt);
     root.insert(QStringLiteral("tenant_id"), tenant);
-    root.insert(QStringLiteral("currency"), currency);
+    root.insert(QStringLiteral("currency"), moment.currency);
 
 
     if (!goesOn(goOn, QStringLiteral("Reading the stored collections..."))) return failWith(error, QLatin1String(kCancelled));
@@ -1124,7 +1115,7 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     // folded here instead, on this thread; if the till's connection is at it
     // already, this is skipped.
     reader.reset();
-    VaultCore::foldLogOf(databasePath);
+    VaultCore::foldLogOf(moment.databasePath);
     if (stopped) return failWith(error, QLatin1String(kCancelled));
     root = QJsonObject();
     QByteArray compressed;
@@ -1136,10 +1127,40 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, c
     // Every row came through the backup's own connection and transaction, so
     // the vault's connection (and its lock, which a sale holds) is not asked
     // again: a read that failed there is counted here.
-    if (failedSqlStepsOnThisThread() != faultsBefore) return failWith(error, unreadable);
+    if (failedSqlStepsOnThisThread() != faultsBefore) return failWith(error, kUnreadable);
     out->compressed = std::move(compressed);
     out->vault = &vault;
     return true;
+}
+
+} // namespace
+
+bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, const GoOn &goOn,
+                    BackupAct act)
+{
+    if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
+    if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
+    // Checked as the export runs, whoever asked for it; nothing is read before.
+    if (act == BackupAct::Operator && !operatorHolds(vault, kExportRight, error)) return false;
+    ExportMoment moment;
+    moment.tenant = vault.currentTenantId();
+    moment.databasePath = vault.databasePath();
+    moment.currency = vault.loadTenantProfile().base_currency;
+    moment.exportedAt = vault.clock().currentUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+
+    // One read transaction on a connection of the backup's own: every table
+    // and collection is of the moment it began, and the vault's connection
+    // and lock stay free for the till meanwhile.
+    std::optional<ReadConnection> reader(std::in_place, vault);
+    // Read once from end to end: through the page cache rather than mapped,
+    // so the file's pages do not count as the program's own memory.
+    if (reader->isOpen()) execSql(reader->handle(), "PRAGMA mmap_size = 0;");
+    if (!reader->begin()) return failWith(error, kUnreadable);
+    // The rest takes the most time and every core it can: it runs on a thread
+    // that gives way to the till, this one waiting for it.
+    bool read = false;
+    runGivingWayToTheTill([&] { read = readAndDeflate(vault, reader, moment, out, error, goOn); });
+    return read;
 }
 
 bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByteArray *out, QString *error,
@@ -1149,7 +1170,8 @@ bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByte
     if (!snapshot.vault) return failWith(error, QStringLiteral("The vault is not open."));
     if (!goesOn(goOn, QStringLiteral("Writing the backup document..."))) return failWith(error, QLatin1String(kCancelled));
     if (!goesOn(goOn, QStringLiteral("Compressing and sealing the backup..."))) return failWith(error, QLatin1String(kCancelled));
-    QByteArray sealed = sealCompressed(snapshot.compressed, passphrase, *snapshot.vault);
+    QByteArray sealed;
+    runGivingWayToTheTill([&] { sealed = sealCompressed(snapshot.compressed, passphrase, *snapshot.vault); });
     if (sealed.isEmpty()) return failWith(error, QLatin1String(kSealFailed));
     *out = std::move(sealed);
     return true;
