@@ -13,8 +13,9 @@ namespace solvanta {
 
 // Runs `work` on a thread of its own in the idle class and returns once it
 // has finished. The threads `work` starts are of that class too. Called on
-// the window's thread, with no till beside it to give way to, or where the
-// class cannot be had, it runs `work` on the calling thread as it is.
+// the window's thread, with no till beside it to give way to, or on a system
+// without the class, it runs `work` on the calling thread as it is; where the
+// system refuses the class, `work` still runs on its own thread, as ordinary.
 void runGivingWayToTheTill(const std::function<void()> &work);
 
 } // namespace solvanta
