@@ -512,7 +512,6 @@ void TestVaultBackground::filesRemovedInStepsAreGone()
     QVERIFY(QFileInfo(folder).isDir());
 }
 
-QTEST_GUILESS_MAIN(TestVaultBackground)
 // The daily snapshot, copied beside the till, reads the vault file on a
 // thread of the scheduler's idle class, so a sale rung up meanwhile takes a
 // core from it at once. The snapshot the window waits for, at close, reads
@@ -537,5 +536,7 @@ void TestVaultBackground::theIdleSnapshotReadsGivingWayToTheTill()
     QCOMPARE(vfs.readsInTheIdleClass(), 0);
     QCOMPARE(sched_getscheduler(0), int(SCHED_OTHER));
 }
+
+QTEST_GUILESS_MAIN(TestVaultBackground)
 
 #include "tst_vaultbackground.moc"
