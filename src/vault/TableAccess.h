@@ -124,8 +124,9 @@ protected:
     {
         return sealedOutboxPayload(m_core, entityId, localUuid, payloadText, ok);
     }
+    // `sealedPayload` as it binds: the UTF-8 of what sealOutboxPayload() gave.
     bool queueSealedOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
-                           const QString &localUuid, const QString &operation, const QString &sealedPayload) const
+                           const QString &localUuid, const QString &operation, const QByteArray &sealedPayload) const
     {
         if (!m_core.m_db) return false;
         CachedStatement stmt = prepared(outboxInsertSql());
@@ -143,8 +144,8 @@ public:
     {
         bool sealed = false;
         const QString stored = sealedOutboxPayload(core, entityId, localUuid, payloadText, &sealed);
-        return sealed &&
-               writeSealedOutboxRow(core, insert, tenantId, entityType, entityId, localUuid, operation, stored);
+        return sealed && writeSealedOutboxRow(core, insert, tenantId, entityType, entityId, localUuid, operation,
+                                              stored.toUtf8());
     }
     static QString sealedOutboxPayload(const VaultCore &core, const QString &entityId, const QString &localUuid,
                                        const QString &payloadText, bool *ok)
@@ -153,11 +154,11 @@ public:
     }
     static bool writeSealedOutboxRow(const VaultCore &core, SqlStatement &insert, const QString &tenantId,
                                      const QString &entityType, const QString &entityId, const QString &localUuid,
-                                     const QString &operation, const QString &stored)
+                                     const QString &operation, const QByteArray &stored)
     {
         const QString keyId = outboxKeyId(entityId, localUuid);
         insert.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
-        insert.bind(6, stored).bind(7, core.clock().nowIso());
+        insert.bindUtf8(6, stored).bind(7, core.clock().nowIso());
         const bool written = insert.exec();
         insert.reset();
         return written;

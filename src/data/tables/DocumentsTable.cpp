@@ -853,7 +853,7 @@ DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument
     if (!sealed) return fail(QStringLiteral("The document's payment references could not be saved."));
     if (!outboxOperation.isEmpty()) {
         ready.outboxSealed =
-            sealOutboxPayload(row.id, row.local_uuid, outboxPayloadText(row, lines.text, shape), &sealed);
+            sealOutboxPayload(row.id, row.local_uuid, outboxPayloadText(row, lines.text, shape), &sealed).toUtf8();
         if (!sealed) return fail(QStringLiteral("The document could not be queued for sync."));
     }
     return ready;

@@ -180,7 +180,7 @@ public:
         QStringList extra;
         QStringList referenceDigests;
         QString outboxOperation;
-        QString outboxSealed;
+        QByteArray outboxSealed; // as it binds (UTF-8): made on the preparing thread, not the writing one
         QString failure; // why it cannot be written; empty when it can
     };
     // What the product lines of documents are costed from when they are made

@@ -505,25 +505,39 @@ bool OpenedBackup::rows(const QString &key, const TakeRow &each, QString *error,
     std::array<std::thread, kPreparers> preparers;
     for (std::size_t n = 0; n < kPreparers; ++n)
         preparers[n] = std::thread(preparer, n);
+    // The rows written are let go of on a thread of their own: freeing a
+    // batch's records and what was made of them took the writing thread as
+    // long as a twentieth of a shop's restore.
+    BoundedHandOff<Batch> written(kBatchesWaiting);
+    std::thread letGo([&written] {
+        Batch spent;
+        while (written.take(&spent))
+            spent = Batch(); // freed here, not under the hand-off's lock
+    });
     bool ok = true;
     Batch batch;
     for (std::size_t taken = 0; prepared[taken % kPreparers].take(&batch); ++taken) {
-        if (!ok) continue; // taken still, so no thread waits on a stopped restore
-        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
-            if (!each(batch.rows[i], batch.made[i].get())) {
-                ok = false;
-                break;
+        if (ok) {
+            for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+                if (!each(batch.rows[i], batch.made[i].get())) {
+                    ok = false;
+                    break;
+                }
             }
-        }
-        if (ok && !batch.error.isEmpty()) {
-            if (error) *error = batch.error;
-            ok = false;
-        }
-        if (!ok) stop = true;
+            if (ok && !batch.error.isEmpty()) {
+                if (error) *error = batch.error;
+                ok = false;
+            }
+            if (!ok) stop = true;
+        } // else taken still, so no thread waits on a stopped restore
+        written.put(std::move(batch));
+        batch = Batch();
     }
+    written.close();
     reader.join();
     for (std::thread &t : preparers)
         t.join();
+    letGo.join();
     return ok;
 }
 
