@@ -766,7 +766,7 @@ void VaultCore::close()
     waitForLogFold();
     // A write of a worker's own connection lands whole before the vault
     // closes (a worker that never lets go does not keep it open).
-    std::unique_lock<std::timed_mutex> writes(vaultWriteTurn(*this), std::defer_lock);
+    std::unique_lock<WriteTurn> writes(vaultWriteTurn(*this), std::defer_lock);
     (void)writes.try_lock_for(std::chrono::seconds(30));
     QMutexLocker lock(&m_mutex);
     m_prepared.clear();

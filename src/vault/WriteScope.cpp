@@ -170,6 +170,20 @@ void WriteScope::finish(bool committed)
     m_lock.unlock();
 }
 
+WriteScope::Notices WriteScope::takeNotices()
+{
+    Notices taken{std::exchange(m_dataChanged, false), std::exchange(m_permissionsChanged, false),
+                  std::exchange(m_summary, QString())};
+    return taken;
+}
+
+void WriteScope::addNotices(const Notices &notices)
+{
+    m_dataChanged = m_dataChanged || notices.dataChanged;
+    m_permissionsChanged = m_permissionsChanged || notices.permissionsChanged;
+    if (m_summary.isEmpty()) m_summary = notices.summary;
+}
+
 void WriteScope::afterCommit(std::function<void()> action)
 {
     if (m_began && !m_done) m_afterCommit.push_back(std::move(action));

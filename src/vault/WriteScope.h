@@ -65,6 +65,16 @@ public:
     void dataChanged() { m_dataChanged = true; }
     void permissionsChanged() { m_permissionsChanged = true; }
     void committed(const QString &summary) { m_summary = summary; }
+    // The notices asked for so far, taken back (this scope then sends
+    // none of them), and notices added: how a worker that writes one change
+    // in several transactions sends them once, with its last.
+    struct Notices {
+        bool dataChanged = false;
+        bool permissionsChanged = false;
+        QString summary;
+    };
+    Notices takeNotices();
+    void addNotices(const Notices &notices);
     // Runs once the outermost scope has committed (still under the lock,
     // before the notifications): how a cache keeps in step with rows written
     // here. Dropped when the scope rolls back.

@@ -764,7 +764,7 @@ private slots:
         QTimer tick;
         tick.setInterval(0);
         connect(&tick, &QTimer::timeout, this, [&] {
-            std::timed_mutex &turn = vaultWriteTurn(*d->db());
+            WriteTurn &turn = vaultWriteTurn(*d->db());
             if (turn.try_lock())
                 turn.unlock();
             else
