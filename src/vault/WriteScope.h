@@ -117,6 +117,9 @@ private:
     void releaseTurn();
     bool commitOnWriter();
     void runBeforeCommit();
+    // A setting written through a worker's connection: the vault's own
+    // thread follows it once the write has landed.
+    void settingWrittenHere(const QString &key);
 
     VaultCore &m_core;
     WriteConnection *m_writer = nullptr; // a worker's writing connection, or null: the vault's own

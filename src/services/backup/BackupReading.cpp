@@ -344,6 +344,7 @@ bool OpenedBackup::read(QByteArray plain, QString *error)
                     return true;
                 });
                 if (!read) return refuse();
+                form.rows = index;
                 if (!streamed) text.append(']');
             } else if (!scan.value(&text)) {
                 return refuse();

@@ -142,6 +142,7 @@ public:
     struct Form {
         char kind = 0;
         qsizetype firstNonRecord = 0;
+        qsizetype rows = 0; // of an array
     };
     Form form(const QString &key) const { return m_forms.value(key); }
 

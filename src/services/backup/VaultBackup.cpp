@@ -30,13 +30,16 @@
 #include "vault/ReadFaults.h"
 #include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
+#include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QVersionNumber>
 #include <QSaveFile>
 #include <QSet>
@@ -125,6 +128,7 @@ public:
     struct Shape {
         Kind kind = Kind::Absent;
         qsizetype firstNonRecord = 0; // 1-based; 0 when every row is a record
+        qsizetype rows = 0;           // of a list
     };
     virtual ~BackupContent() = default;
     // A member that is not a table (the header, a stored collection).
@@ -162,6 +166,7 @@ public:
         shape.kind = value.isArray() ? Kind::List : value.isString() ? Kind::Text : Kind::Other;
         if (value.isArray()) {
             const QJsonArray rows = value.toArray();
+            shape.rows = rows.size();
             for (qsizetype i = 0; i < rows.size() && shape.firstNonRecord == 0; ++i)
                 if (!rows.at(i).isObject()) shape.firstNonRecord = i + 1;
         }
@@ -190,6 +195,7 @@ public:
                      : form.kind == 'o' ? Kind::Other
                                         : Kind::Absent;
         shape.firstNonRecord = form.firstNonRecord;
+        shape.rows = form.rows;
         return shape;
     }
 
@@ -422,10 +428,25 @@ private:
 class Restorer {
 public:
     Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome,
-             ChangedRows changed = {})
+             ChangedRows changed = {}, RestoreProgress *progress = nullptr)
         : m_vault(vault), m_scope(scope), m_tenant(std::move(tenantId)), m_outcome(outcome),
-          m_changed(std::move(changed))
+          m_changed(std::move(changed)), m_progress(progress)
     {
+    }
+
+    // The table now written, for the progress dialog.
+    void entering(const TableForm &form)
+    {
+        if (m_progress) m_progress->table = form.label;
+    }
+    // One more row handed on; false (with the message) once the restore was asked to stop.
+    bool stepped()
+    {
+        if (!m_progress) return true;
+        m_progress->done.fetch_add(1, std::memory_order_relaxed);
+        if (!m_progress->stop.load(std::memory_order_relaxed)) return true;
+        m_outcome.error = QLatin1String(kCancelled);
+        return false;
     }
 
     // Reads each row of the table, hands it to `save` and counts it; false
@@ -467,12 +488,14 @@ public:
                    const std::function<bool(R &, QString *)> &save)
     {
         if (content.shape(QLatin1String(form.key)).kind == BackupContent::Kind::Absent) return true;
+        entering(form);
         const QSet<QString> others = heldByOthers(form);
         if (!m_outcome.error.isEmpty()) return false;
         const QSet<QString> changedHere = m_changed.value(QLatin1String(form.key));
         QString unread;
         const auto prepare = [&make](const QJsonObject &object) -> std::unique_ptr<RowWork> { return make(object); };
         const bool whole = content.preparedRows(QLatin1String(form.key), [&](const QJsonObject &object, RowWork *made) {
+            if (!stepped()) return false;
             R &ready = static_cast<R &>(*made);
             if (!ready.taken) return true;
             const QString id = object.value(QLatin1String("id")).toString();
@@ -518,11 +541,13 @@ public:
     bool zReports(const BackupContent &content)
     {
         if (content.shape(QLatin1String(kZReports.key)).kind == BackupContent::Kind::Absent) return true;
+        entering(kZReports);
         const QSet<QString> others = heldByOthers(kZReports);
         if (!m_outcome.error.isEmpty()) return false;
         std::vector<ZReport> reports;
         QString unread;
         const bool whole = content.rows(QLatin1String(kZReports.key), [&](const QJsonObject &object) {
+            if (!stepped()) return false;
             ZReport report = ZReport::fromJson(object);
             report.tenant_id = m_tenant;
             if (!report.id.isEmpty() && others.contains(report.id)) {
@@ -534,7 +559,7 @@ public:
             return true;
         }, &unread);
         if (!whole) {
-            m_outcome.error = unread;
+            if (m_outcome.error.isEmpty()) m_outcome.error = unread;
             return false;
         }
         ZReportsRestored done;
@@ -551,6 +576,7 @@ public:
     }
     int count() const { return m_count; }
     int kept() const { return m_kept; }
+    RestoreProgress *progress() const { return m_progress; }
     // The products of the file, whether written, kept or left alone.
     QSet<QString> &products() { return m_products; }
     VaultDatabase &vault() { return m_vault; }
@@ -563,6 +589,7 @@ private:
     QString m_tenant;
     RestoreOutcome &m_outcome;
     ChangedRows m_changed;
+    RestoreProgress *m_progress = nullptr;
     int m_count = 0;
     int m_kept = 0;
     QSet<QString> m_products;
@@ -1241,7 +1268,33 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened)
 
 namespace {
 
-RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
+// The rows each table of the backup carries, for the progress dialog.
+qint64 rowsCarried(const BackupContent &root)
+{
+    qint64 rows = 0;
+    for (const TableForm *form : kAllTables)
+        rows += root.shape(QLatin1String(form->key)).rows;
+    return rows;
+}
+
+// Marks the vault as restoring for as long as it lives.
+class RestoreUnderWay {
+public:
+    explicit RestoreUnderWay(VaultCore &vault) : m_vault(vault) { m_vault.setRestoreUnderWay(true); }
+    ~RestoreUnderWay() { m_vault.setRestoreUnderWay(false); }
+    RestoreUnderWay(const RestoreUnderWay &) = delete;
+    RestoreUnderWay &operator=(const RestoreUnderWay &) = delete;
+
+private:
+    VaultCore &m_vault;
+};
+
+// The restore itself, on a thread beside the vault's own: every row and
+// collection through a writing connection of its own, in one transaction
+// with the vault's write turn held throughout. The vault's own thread reads
+// the vault as it was meanwhile and hears of the restore (its notices, the
+// caches' actions) once it has committed.
+RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &root, RestoreProgress *progress)
 {
     RestoreOutcome outcome;
     // Every restore passes here: checked as it runs, before the recovery
@@ -1251,17 +1304,29 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
     if (!outcome.error.isEmpty()) return outcome;
     outcome.error = shapeRefusal(root);
     if (!outcome.error.isEmpty()) return outcome;
+    if (progress) progress->total = rowsCarried(root);
     // The way back, should the restore go wrong in a way the transaction cannot undo.
-    if (!vault.createRecoverySnapshot()) {
+    if (!vault.createRecoverySnapshotBesideTheTill()) {
         outcome.error = QStringLiteral("A recovery snapshot could not be taken, so nothing was restored.");
         return outcome;
     }
+    const QString busy = QStringLiteral("The vault is busy; try the restore again.");
+    WriteConnection writer(vault);
+    if (!writer.isOpen()) {
+        outcome.error = busy;
+        return outcome;
+    }
+    // The turn is taken once a write of the vault's own thread waiting for it
+    // has had it; from here the vault's own writes are refused at once
+    // rather than wait for the restore's seconds.
+    writer.takeTurn();
+    const RestoreUnderWay underWay(vault);
+    ReadConnection::OnThisThread writingThere(writer);
 
     // Put back only once the scope has committed or rolled back.
     std::optional<RestorePageCache> cache;
     WriteScope scope(vault);
-    if (!scope.began(&outcome.error, QStringLiteral("The vault is busy; try the restore again.")))
-        return outcome;
+    if (!scope.began(&outcome.error, busy)) return outcome;
     cache.emplace(scope.connection());
     // The whole restore is the act of the operator who began it, checked
     // against the rights they held before its first row: the backup's own
@@ -1284,7 +1349,7 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
         outcome.error = QStringLiteral("The vault's rows could not be read, so nothing was restored.");
         return outcome;
     }
-    Restorer restorer(vault, scope, tenant, outcome, std::move(changed));
+    Restorer restorer(vault, scope, tenant, outcome, std::move(changed), progress);
     if (!restoreTables(restorer, root, cache ? &*cache : nullptr)) return outcome;
 
     // Serial units with every field: a sold unit comes back sold, with its
@@ -1295,7 +1360,9 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
     // A unit belongs to a product of the same file: the export writes both.
     const QSet<QString> &products = restorer.products();
     QString unread;
+    restorer.entering(kSerials);
     const bool unitsRead = root.rows(QLatin1String(kSerials.key), [&](const QJsonObject &object) {
+        if (!restorer.stepped()) return false;
         ProductSerial unit = ProductSerial::fromJson(object);
         if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) return true;
         unit.tenant_id = restorer.tenant();
@@ -1370,20 +1437,61 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
     scope.dataChanged();
     scope.permissionsChanged();
     scope.committed(QStringLiteral("Backup restored"));
+    // The restore's pages stay in the log; the vault's own thread has them
+    // folded beside the till once the restore has ended.
     const LogLeftForTheFold fold(scope.connection());
+    if (progress && progress->stop.load()) {
+        outcome.error = QLatin1String(kCancelled);
+        return outcome;
+    }
     if (!scope.commit(&outcome.error, QStringLiteral("The restore could not be saved; nothing was changed.")))
         return outcome;
-    // The fold starts before this connection folds at its commits again.
-    vault.foldLogBesideTheTill();
-    // Rows came from elsewhere: numbering keeps its guard over every number
-    // handed out before the restore, should the program end uncleanly.
-    holdIssuedNumbers(vault);
     outcome.restored = restorer.count();
     outcome.kept = restorer.kept() + keptEntries;
     return outcome;
 }
 
+// What follows a restore on the vault's own thread, once it has ended.
+void finishOnVaultThread(VaultDatabase &vault, const RestoreOutcome &outcome)
+{
+    if (outcome.restored < 0) return;
+    vault.foldLogBesideTheTill();
+    // Rows came from elsewhere: numbering keeps its guard over every number
+    // handed out before the restore, should the program end uncleanly.
+    holdIssuedNumbers(vault);
+}
+
+RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
+{
+    RestoreOutcome outcome;
+    std::thread writing([&] { outcome = restoreOnThisThread(vault, root, nullptr); });
+    writing.join();
+    // The vault's notices of the restore, and its caches' actions, now.
+    QCoreApplication::sendPostedEvents(&vault, QEvent::MetaCall);
+    finishOnVaultThread(vault, outcome);
+    return outcome;
+}
+
 } // namespace
+
+bool restoreLater(VaultDatabase &vault, std::shared_ptr<const OpenedBackup> opened,
+                  std::shared_ptr<RestoreProgress> progress, std::function<void(const RestoreOutcome &)> done)
+{
+    if (vault.restoreUnderWay()) return false;
+    QPointer<VaultDatabase> target(&vault);
+    return vault.startWorkBesideTheTill([&vault, target, opened, progress, done = std::move(done)] {
+        const RestoreOutcome outcome = restoreOnThisThread(vault, StreamedContent(*opened), progress.get());
+        // After the restore's own notices, which were posted before this.
+        QMetaObject::invokeMethod(
+            &vault,
+            [target, outcome, done] {
+                if (!target) return;
+                finishOnVaultThread(*target, outcome);
+                if (done) done(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 QString keptSentence(const RestoreOutcome &outcome)
 {
