@@ -889,6 +889,8 @@ public:
     bool mergeDocumentMetadata(const QString &tenantId, const QString &key, const QJsonObject &serverMetadata);
     bool markOutboxRowsSynced(const std::vector<qint64> &rowIds);
     bool saveFxRates(const std::vector<FxRate> &rates);
+    bool resyncPending(const QString &tenantId);
+    bool queueResyncPage(const QString &tenantId, int rows, int *queued = nullptr, QString *error = nullptr);
 
     // ---- industry records ----
     // One loader per family, named after its collection (see

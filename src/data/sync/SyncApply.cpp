@@ -1136,7 +1136,7 @@ bool SyncApply::flushPulledTables(const QString &tenantId, QString *error)
         SqlStatement q(scope.connection(),
                        "SELECT COUNT(*) FROM sync_outbox WHERE tenant_id = ? AND status = 'pending';");
         q.bind(1, tenant);
-        if (!q.next() || q.integer(0) > 0) {
+        if (!q.next() || q.integer(0) > 0 || resyncPending(tenant)) {
             if (error) *error = QStringLiteral("Changes are still waiting to be sent; nothing was cleared.");
             return false;
         }

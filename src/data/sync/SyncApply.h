@@ -33,6 +33,9 @@ class Suppliers;
 class VaultCore;
 
 inline constexpr char kSyncCursorKeyPrefix[] = "last_sync_at:";
+// The resync a restore asks for, by business: the next table and the last
+// id of it queued for the cloud.
+inline constexpr char kResyncKeyPrefix[] = "sync_resync:";
 
 // What one applied pull did.
 struct SyncPullOutcome {
@@ -122,6 +125,16 @@ public:
 
     // Marks these outbox rows synced in one transaction.
     bool markOutboxRowsSynced(const std::vector<qint64> &rowIds);
+
+    // The resync after a restore (SyncResync.cpp). A restore queues none of
+    // its rows for the cloud but marks its business, in its own scope: every
+    // row of the business then goes up again, as it stands, a page at each
+    // push. queueResyncPage() queues up to `rows` outbox rows of the marked
+    // business in one transaction (none when it is not marked) and moves the
+    // mark on past them, or removes it with the last page.
+    static bool markResync(WriteScope &scope, const QString &tenantId);
+    bool resyncPending(const QString &tenantId);
+    bool queueResyncPage(const QString &tenantId, int rows, int *queued = nullptr, QString *error = nullptr);
 
 private:
     // Writes what is left of one page from `place` in `scope`: all of it

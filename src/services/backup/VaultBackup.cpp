@@ -18,6 +18,7 @@
 #include "data/sales/ZReportRestore.h"
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
+#include "data/sync/SyncApply.h"
 #include "data/tables/DocumentsTable.h"
 #include "services/BoundedHandOff.h"
 #include "services/backup/BackupCollections.h"
@@ -281,10 +282,12 @@ QSet<QString> idsHeldByOthers(WriteScope &scope, const char *table, const QStrin
     return ids;
 }
 
-// Every row a restore writes is queued for the cloud like any other change:
-// until the cloud has confirmed it, a flush the cloud asks for waits, so a
-// restored row is never cleared before the cloud holds a copy of it.
-constexpr bool kQueueForCloud = true;
+// A restore queues none of its rows for the cloud: it marks the business
+// for a resync instead (SyncApply::markResync), which sends every row of it
+// again a page at each push, and a flush the cloud asks for waits until that
+// is confirmed, so a restored row is never cleared before the cloud holds a
+// copy of it.
+constexpr bool kQueueForCloud = false;
 
 // The rows of the vault changed after the backup was written, by table key:
 // a row whose updated_at is later than the backup's moment, a customer with a
@@ -1433,6 +1436,10 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
             outcome.error = QStringLiteral("The business's seal key could not be restored.");
             return outcome;
         }
+    }
+    if (!SyncApply::markResync(scope, restorer.tenant())) {
+        outcome.error = QStringLiteral("The restore could not be marked for the cloud, so nothing was restored.");
+        return outcome;
     }
     scope.dataChanged();
     scope.permissionsChanged();

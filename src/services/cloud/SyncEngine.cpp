@@ -267,6 +267,15 @@ void SyncEngine::runPushStep(const QString &tenantId)
         return;
     }
     std::vector<SyncOutboxEntry> rows = m_vault->listOutbox(tenantId, true);
+    if (rows.size() < std::size_t(kPushBatchSize)) {
+        // A restored business goes up again as it stands, a page at a time
+        // behind what was queued before it.
+        int queued = 0;
+        QString error;
+        if (!m_vault->queueResyncPage(tenantId, kPushBatchSize - int(rows.size()), &queued, &error))
+            qWarning().noquote() << "Sync: the restored business was not queued:" << error;
+        if (queued > 0) rows = m_vault->listOutbox(tenantId, true);
+    }
     if (rows.size() > std::size_t(kPushBatchSize)) rows.resize(kPushBatchSize);
     if (rows.empty()) {
         runPullStep(tenantId);
@@ -337,8 +346,10 @@ void SyncEngine::handlePushReply(const QString &tenantId, const std::vector<Sync
     if (markedAll)
         for (const auto &[key, meta] : std::as_const(metadata))
             m_vault->mergeDocumentMetadata(tenantId, key, meta);
-    // The outbox drains batch after batch while the server keeps confirming.
-    if (markedAll && !confirmed.empty() && m_vault->pendingOutboxCount(tenantId) > 0) {
+    // The outbox drains batch after batch while the server keeps confirming
+    // (and a restored business is sent whole).
+    if (markedAll && !confirmed.empty() &&
+        (m_vault->pendingOutboxCount(tenantId) > 0 || m_vault->resyncPending(tenantId))) {
         runPushStep(tenantId);
         return;
     }
@@ -347,11 +358,14 @@ void SyncEngine::handlePushReply(const QString &tenantId, const std::vector<Sync
 
 void SyncEngine::runPullStep(const QString &tenantId)
 {
-    if (!m_vault->isOpen()) {
+    // While a restored business is still going up, nothing comes down: the
+    // cloud's older copies would be written over restored rows not sent yet.
+    if (!m_vault->isOpen() || m_vault->resyncPending(tenantId)) {
         endChain(Paused, QStringLiteral("Sync paused"));
         return;
     }
-    if (m_flushTenant == tenantId && m_vault->pendingOutboxCount(tenantId) == 0) {
+    if (m_flushTenant == tenantId && m_vault->pendingOutboxCount(tenantId) == 0 &&
+        !m_vault->resyncPending(tenantId)) {
         // The cloud asked for a fresh copy. Nothing unsent is lost (the push
         // has emptied the outbox), a recovery snapshot comes first, and only
         // what this pull brings back again is cleared.
