@@ -241,6 +241,30 @@ QJsonObject journalPayload(int i)
                                                          {QStringLiteral("credit"), 500.0}}}}};
 }
 
+// A page of `products` products and `journals` journal entries, pushed to
+// the stand-in by another desk of the business; false when it was not.
+bool pushPageAsPeer(const Account &account, int products, int journals)
+{
+    auto peer = peerClient(login(account));
+    QJsonArray all;
+    for (int i = 0; i < products; ++i)
+        all.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
+                            productPayload(i, 50 + i % 400)));
+    for (int i = 0; i < journals; ++i)
+        all.append(mutation(QStringLiteral("journal_entry"), QStringLiteral("jrn-%1").arg(i), journalPayload(i)));
+    return peer && pushAsPeer(*peer->client, all);
+}
+
+// A signed-in desk whose calls wait as long as a first pull of a large page takes.
+std::unique_ptr<Desk> deskForALongPull(const Account &account)
+{
+    auto d = signedInDesk(account, login(account));
+    if (!d) return d;
+    d->api->setTransferTimeout(120000);
+    d->api->setCallDeadline(300000);
+    return d;
+}
+
 // A first pull of one large page (range 0 products, range 1 journals) by a
 // signed-in desk, with a 1 ms timer on the GUI thread: the longest gap
 // between its ticks is the longest a keystroke at the till would wait while
@@ -250,29 +274,18 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
     const int products = int(state.range(0));
     const int journals = int(state.range(1));
     const Account account = signUp();
-    {
-        auto peer = peerClient(login(account));
-        QJsonArray all;
-        for (int i = 0; i < products; ++i)
-            all.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
-                                productPayload(i, 50 + i % 400)));
-        for (int i = 0; i < journals; ++i)
-            all.append(mutation(QStringLiteral("journal_entry"), QStringLiteral("jrn-%1").arg(i), journalPayload(i)));
-        if (!peer || !pushAsPeer(*peer->client, all)) {
-            state.SkipWithError("the page could not be pushed to the stand-in");
-            return;
-        }
+    if (!pushPageAsPeer(account, products, journals)) {
+        state.SkipWithError("the page could not be pushed to the stand-in");
+        return;
     }
     double longestTurnMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto d = signedInDesk(account, login(account));
+        auto d = deskForALongPull(account);
         if (!d) {
             state.SkipWithError("no desk");
             break;
         }
-        d->api->setTransferTimeout(120000);
-        d->api->setCallDeadline(300000);
         GuiTurnProbe turns;
         state.ResumeTiming();
         turns.start();
@@ -306,16 +319,9 @@ void BM_SalesDuringAPull(benchmark::State &state)
 {
     const int products = int(state.range(0));
     const Account account = signUp();
-    {
-        auto peer = peerClient(login(account));
-        QJsonArray all;
-        for (int i = 0; i < products; ++i)
-            all.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
-                                productPayload(i, 50 + i % 400)));
-        if (!peer || !pushAsPeer(*peer->client, all)) {
-            state.SkipWithError("the page could not be pushed to the stand-in");
-            return;
-        }
+    if (!pushPageAsPeer(account, products, 0)) {
+        state.SkipWithError("the page could not be pushed to the stand-in");
+        return;
     }
     std::vector<double> lateMs;
     int refused = 0;
@@ -323,13 +329,11 @@ void BM_SalesDuringAPull(benchmark::State &state)
     double pullMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto d = signedInDesk(account, login(account));
+        auto d = deskForALongPull(account);
         if (!d) {
             state.SkipWithError("no desk");
             break;
         }
-        d->api->setTransferTimeout(120000);
-        d->api->setCallDeadline(300000);
         const QString tenant = account.tenantId;
         InventoryItem lamp;
         lamp.id = QStringLiteral("till-lamp");

@@ -190,6 +190,19 @@ void WriteScope::addNotices(const Notices &notices)
     if (m_summary.isEmpty()) m_summary = notices.summary;
 }
 
+void WriteScope::sendNoticesLater(VaultCore &core, const Notices &notices)
+{
+    VaultCore *target = &core;
+    QMetaObject::invokeMethod(
+        target,
+        [target, notices] {
+            if (notices.dataChanged) target->notifyDataChanged();
+            if (notices.permissionsChanged) target->notifyPermissionsChanged();
+            if (!notices.summary.isEmpty()) target->notifyVaultCommitted(notices.summary);
+        },
+        Qt::QueuedConnection);
+}
+
 void WriteScope::afterCommit(std::function<void()> action)
 {
     if (m_began && !m_done) m_afterCommit.push_back(std::move(action));

@@ -75,6 +75,9 @@ public:
     };
     Notices takeNotices();
     void addNotices(const Notices &notices);
+    // Sends notices taken back from a scope on `core`'s own thread, after
+    // everything already posted to it (a worker's commit's cache actions).
+    static void sendNoticesLater(VaultCore &core, const Notices &notices);
     // Runs once the outermost scope has committed (still under the lock,
     // before the notifications): how a cache keeps in step with rows written
     // here. Dropped when the scope rolls back.

@@ -153,6 +153,20 @@ SyncApply::PullDone into(Landed *landed, QStringList *order = nullptr, const QSt
     };
 }
 
+// One unit of `product`, sold for cash at the till.
+bool sellOne(VaultDatabase &vault, const InventoryItem &product, QString *error)
+{
+    FinancialDocument doc;
+    doc.tenant_id = kTenant;
+    doc.currency = QStringLiteral("KES");
+    doc.customer_name = QStringLiteral("Walk-in");
+    doc.payment_method = QStringLiteral("Cash");
+    CartLine line;
+    line.item = product;
+    line.qty = 1;
+    return vault.completeTillSale(doc, {line}, CheckoutDraws{}, error);
+}
+
 bool openVault(FreshVault<VaultDatabase> &fresh)
 {
     if (!fresh.openFor(kTenant).isEmpty()) return false;
@@ -620,16 +634,8 @@ private slots:
         till.setInterval(0);
         connect(&till, &QTimer::timeout, this, [&] {
             if (landed.done || !saleError.isEmpty()) return;
-            FinancialDocument doc;
-            doc.tenant_id = kTenant;
-            doc.currency = QStringLiteral("KES");
-            doc.customer_name = QStringLiteral("Walk-in");
-            doc.payment_method = QStringLiteral("Cash");
-            CartLine line;
-            line.item = lamp;
-            line.qty = 1;
             inSale = true;
-            const bool sold = fresh->completeTillSale(doc, {line}, CheckoutDraws{}, &saleError);
+            const bool sold = sellOne(*fresh.get(), lamp, &saleError);
             inSale = false;
             if (!sold) {
                 if (saleError.isEmpty()) saleError = QStringLiteral("refused without a reason");
@@ -700,15 +706,7 @@ private slots:
             // The worker holds the turn: its transaction is open, and this thread turns.
             ++turnsWhileWritten;
             if (sold || !saleError.isEmpty()) return;
-            FinancialDocument doc;
-            doc.tenant_id = kTenant;
-            doc.currency = QStringLiteral("KES");
-            doc.customer_name = QStringLiteral("Walk-in");
-            doc.payment_method = QStringLiteral("Cash");
-            CartLine line;
-            line.item = lamp;
-            line.qty = 1;
-            sold = fresh->completeTillSale(doc, {line}, CheckoutDraws{}, &saleError);
+            sold = sellOne(*fresh.get(), lamp, &saleError);
             if (!sold && saleError.isEmpty()) saleError = QStringLiteral("refused without a reason");
         });
         tick.start();

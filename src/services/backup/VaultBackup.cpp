@@ -1324,7 +1324,7 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
     // rather than wait for the restore's seconds.
     writer.takeTurn();
     const RestoreUnderWay underWay(vault);
-    ReadConnection::OnThisThread writingThere(writer);
+    std::optional<ReadConnection::OnThisThread> writingThere(std::in_place, writer);
 
     // Put back only once the scope has committed or rolled back.
     std::optional<RestorePageCache> cache;
@@ -1441,9 +1441,10 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
         outcome.error = QStringLiteral("The restore could not be marked for the cloud, so nothing was restored.");
         return outcome;
     }
-    scope.dataChanged();
-    scope.permissionsChanged();
-    scope.committed(QStringLiteral("Backup restored"));
+    // The notices go out once the catalogue and the balances are being read
+    // again beside the till (below), so the pages that refresh on them find
+    // those readings under way rather than read all of it on their thread.
+    const WriteScope::Notices notices = scope.takeNotices();
     // The restore's pages stay in the log; the vault's own thread has them
     // folded beside the till once the restore has ended.
     const LogLeftForTheFold fold(scope.connection());
@@ -1453,6 +1454,13 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
     }
     if (!scope.commit(&outcome.error, QStringLiteral("The restore could not be saved; nothing was changed.")))
         return outcome;
+    writingThere.reset();
+    vault.readCatalogueAhead(restorer.tenant());
+    vault.readBalancesAhead(restorer.tenant());
+    WriteScope::Notices all = notices;
+    all.dataChanged = all.permissionsChanged = true;
+    all.summary = QStringLiteral("Backup restored");
+    WriteScope::sendNoticesLater(vault, all);
     outcome.restored = restorer.count();
     outcome.kept = restorer.kept() + keptEntries;
     return outcome;
