@@ -244,9 +244,8 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-tillpage"));
     g_shop = &shop;
-    const QString runStart = shop.vault->clock().nowIso();
     NoQuestions questions;
     {
         PosPage page(shop.vault.get(), nullptr);
@@ -258,21 +257,6 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         page.clearCart();
         g_page = nullptr;
-    }
-    {
-        // Keep the cached shop at reference scale for the next run: the
-        // sales, their sync rows and the cleared carts' audit rows go.
-        QMutexLocker lock(&shop.vault->mutex());
-        SqlStatement docs(shop.vault->connection(),
-                          "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
-        docs.bind(1, shop.tenant).bind(2, runStart);
-        docs.exec();
-        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
-        outbox.bind(1, runStart);
-        outbox.exec();
-        SqlStatement audit(shop.vault->connection(), "DELETE FROM security_audit_log WHERE created_at >= ?;");
-        audit.bind(1, runStart);
-        audit.exec();
     }
     benchmark::Shutdown();
     g_shop = nullptr;
