@@ -387,14 +387,17 @@ inline ReferenceShop openWorkingCopy(const QString &suffix)
         std::exit(1);
     }
     ScratchFolder removeAtEnd(folder);
-    for (const char *name : {kVaultDatabaseFileName, kVaultKeyFileName, kVaultNumbersFileName}) {
-        const QString from = source + QLatin1Char('/') + QLatin1String(name);
+    // The log too, should the shop not have been closed cleanly.
+    const QString vaultFile = QLatin1String(kVaultDatabaseFileName);
+    for (const QString &name : {vaultFile, vaultFile + QStringLiteral("-wal"), QString::fromLatin1(kVaultKeyFileName),
+                                QString::fromLatin1(kVaultNumbersFileName)}) {
+        const QString from = source + QLatin1Char('/') + name;
         if (!QFile::exists(from)) continue;
         std::error_code failed;
-        std::filesystem::copy_file(from.toStdString(), (folder + QLatin1Char('/') + QLatin1String(name)).toStdString(),
-                                   failed);
+        std::filesystem::copy_file(from.toStdString(), (folder + QLatin1Char('/') + name).toStdString(), failed);
         if (failed) {
-            std::fprintf(stderr, "cannot copy %s of the reference shop: %s\n", name, failed.message().c_str());
+            std::fprintf(stderr, "cannot copy %s of the reference shop: %s\n", qPrintable(name),
+                         failed.message().c_str());
             std::exit(1);
         }
     }
