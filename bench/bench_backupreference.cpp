@@ -560,7 +560,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-backupreference"));
     g_shop = &shop;
     benchmark::RunSpecifiedBenchmarks();
     return 0;
