@@ -73,6 +73,14 @@ class TestMpesaPrompt : public QObject {
             if (l->wordWrap()) return l->text();
         return QString();
     }
+    // The requests the stand-in took on `path`.
+    int requestsTo(const QString &path) const
+    {
+        int n = 0;
+        for (const QJsonValue &r : m_standin.requests())
+            n += r.toObject().value(QStringLiteral("path")).toString() == path;
+        return n;
+    }
     static QPushButton *sendButton(QWidget *dialog) { return dialog->findChild<QPushButton *>(QStringLiteral("AccentBtn")); }
 
     void shoot(QWidget *dialog, const QString &name)
@@ -209,12 +217,7 @@ private slots:
         auto dialog = openDialog(QStringLiteral("0712 345 678"), 60000);
         QVERIFY(dialog);
         m_standin.clearRequests();
-        const auto promptsSent = [&] {
-            int n = 0;
-            for (const QJsonValue &r : m_standin.requests())
-                n += r.toObject().value(QStringLiteral("path")).toString() == path;
-            return n;
-        };
+        const auto promptsSent = [&] { return requestsTo(path); };
         QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("No answer yet"), 15000);
         QVERIFY(hint(dialog.get()).startsWith(QString::fromUtf8(kMpesaPromptSilenceText)) ||
@@ -311,12 +314,7 @@ private slots:
         auto dialog = openDialog(QStringLiteral("0712 341 111"), 200);
         QVERIFY(dialog);
         m_standin.clearRequests();
-        const auto promptsSent = [&] {
-            int n = 0;
-            for (const QJsonValue &r : m_standin.requests())
-                n += r.toObject().value(QStringLiteral("path")).toString() == promptPath;
-            return n;
-        };
+        const auto promptsSent = [&] { return requestsTo(promptPath); };
         QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("Prompt Sent! Waiting for Customer M-Pesa PIN..."),
                                   15000);

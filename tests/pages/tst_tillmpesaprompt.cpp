@@ -134,6 +134,16 @@ class TestTillMpesaPrompt : public QObject {
         };
     }
 
+    // The reference of the payment a stored cart (the draft, a held cart) keeps.
+    static QString keptReference(const QString &cartJson)
+    {
+        return QJsonDocument::fromJson(cartJson.toUtf8())
+            .object()
+            .value(QStringLiteral("confirmed_payment"))
+            .toObject()
+            .value(QStringLiteral("reference"))
+            .toString();
+    }
     int chargesSent() const
     {
         int n = 0;
@@ -408,13 +418,7 @@ private slots:
         }
         // The payment goes with the cart's draft.
         f->page()->flushCartDraft();
-        QCOMPARE(QJsonDocument::fromJson(f->vault()->readSecureValue(QStringLiteral("pos_cart_draft")).toUtf8())
-                     .object()
-                     .value(QStringLiteral("confirmed_payment"))
-                     .toObject()
-                     .value(QStringLiteral("reference"))
-                     .toString(),
-                 paid);
+        QCOMPARE(keptReference(f->vault()->readSecureValue(QStringLiteral("pos_cart_draft"))), paid);
 
         // Completing again asks the customer for nothing.
         int dialogs = 0;
@@ -522,13 +526,7 @@ private slots:
             return;
         }
         QCOMPARE(held.size(), std::size_t(1));
-        QCOMPARE(QJsonDocument::fromJson(held.front().cart_json.toUtf8())
-                     .object()
-                     .value(QStringLiteral("confirmed_payment"))
-                     .toObject()
-                     .value(QStringLiteral("reference"))
-                     .toString(),
-                 paid);
+        QCOMPARE(keptReference(held.front().cart_json), paid);
         if (action == QLatin1String("sign-out"))
             QVERIFY2(held.front().label.startsWith(f->vault()->currentOperatorName() + QStringLiteral(" · ")),
                      qPrintable(held.front().label));

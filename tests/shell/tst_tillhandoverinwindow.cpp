@@ -32,15 +32,6 @@ namespace {
 
 constexpr char kBread[] = "6001234500017";
 
-QAction *menuAction(QMainWindow *window, const QString &text)
-{
-    for (QAction *top : window->menuBar()->actions())
-        if (top->menu())
-            for (QAction *a : top->menu()->actions())
-                if (a->text() == text) return a;
-    return nullptr;
-}
-
 // The answer a person gives to the till's "Customer Has Already Paid" question.
 ModalScript::Step answerPaidQuestion(QMessageBox::StandardButton answer, QString *seen)
 {
@@ -149,6 +140,23 @@ class TestTillHandOverInWindow : public QObject {
         QCOMPARE(recall->text(), QStringLiteral(" Recall (1)"));
     }
 
+    // The session loop of the program: the owner's window first; whoever
+    // signs in after a sign-out is the cashier. *heldAtSignIn: the held carts
+    // as the cashier signs in.
+    std::unique_ptr<SessionLoop> ownerThenCashier(int *signIns = nullptr, std::size_t *heldAtSignIn = nullptr)
+    {
+        VaultDatabase *v = vault();
+        auto loop = std::make_unique<SessionLoop>(v, nullptr, QString(), [this, v, signIns, heldAtSignIn] {
+            if (signIns) ++*signIns;
+            if (heldAtSignIn) *heldAtSignIn = v->loadParkedCarts(m_tenant).size();
+            startStaffSession(v, m_cashier, m_tenant);
+            return true;
+        });
+        loop->setWindowFactory([v] { return buildWindow(v); });
+        if (!loop->runSession()) return nullptr;
+        return loop;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -192,20 +200,11 @@ private slots:
     {
         QFETCH(QString, handOver);
         VaultDatabase *v = vault();
-        const StaffMember cashier = m_cashier;
-        const QString tenant = m_tenant;
         int signIns = 0;
         std::size_t heldAtSignIn = 0;
-        SessionLoop loop(v, nullptr, QString(), [&] {
-            ++signIns;
-            // The sign-out itself held the cart, before anyone else signs in.
-            heldAtSignIn = v->loadParkedCarts(tenant).size();
-            startStaffSession(v, cashier, tenant);
-            return true;
-        });
-        loop.setWindowFactory([v] { return buildWindow(v); });
-        QVERIFY(loop.runSession());
-        QPointer<QWidget> owners = loop.currentWindow();
+        const auto loop = ownerThenCashier(&signIns, &heldAtSignIn);
+        QVERIFY(loop);
+        QPointer<QWidget> owners = loop->currentWindow();
         QVERIFY(QTest::qWaitForWindowExposed(owners));
         ringCart(owners);
         if (QTest::currentTestFailed()) return;
@@ -218,7 +217,7 @@ private slots:
             QCOMPARE(signIns, 1);
             QCOMPARE(heldAtSignIn, std::size_t(1));
         } else if (handOver == QLatin1String("switch")) {
-            ModalScript script({switchUserTo(cashier.name, QStringLiteral("4321"))});
+            ModalScript script({switchUserTo(m_cashier.name, QStringLiteral("4321"))});
             QPushButton *switchUser = nullptr;
             for (QPushButton *b : owners->findChildren<QPushButton *>())
                 if (b->toolTip() == QLatin1String("Switch Staff User or Sign Out")) switchUser = b;
@@ -229,10 +228,10 @@ private slots:
         } else {
             // The program ends with the cart in the till; the cashier signs in at the next start.
             delete owners.data();
-            startStaffSession(v, cashier, tenant);
-            QVERIFY(loop.runSession());
+            startStaffSession(v, m_cashier, m_tenant);
+            QVERIFY(loop->runSession());
         }
-        checkHandedOver(loop.currentWindow(), false);
+        checkHandedOver(loop->currentWindow(), false);
     }
 
     // A paid cart leaves with its payment, and only on the cashier's word:
@@ -241,16 +240,9 @@ private slots:
     void paidCartSignsOutOnlyOnTheCashiersWord()
     {
         storePaidDraft();
-        VaultDatabase *v = vault();
-        const StaffMember cashier = m_cashier;
-        const QString tenant = m_tenant;
-        SessionLoop loop(v, nullptr, QString(), [&] {
-            startStaffSession(v, cashier, tenant);
-            return true;
-        });
-        loop.setWindowFactory([v] { return buildWindow(v); });
-        QVERIFY(loop.runSession());
-        QPointer<QWidget> owners = loop.currentWindow();
+        const auto loop = ownerThenCashier();
+        QVERIFY(loop);
+        QPointer<QWidget> owners = loop->currentWindow();
         QVERIFY(QTest::qWaitForWindowExposed(owners));
         QCOMPARE(till(owners)->confirmedPayment().reference, QStringLiteral("SJK84L92PQ"));
         QCOMPARE(till(owners)->cartLines().size(), std::size_t(1));
@@ -269,9 +261,9 @@ private slots:
                                        "completed. Sign out anyway?"));
         QTest::qWait(50);
         QVERIFY(owners);
-        QCOMPARE(loop.currentWindow(), owners.data());
+        QCOMPARE(loop->currentWindow(), owners.data());
         QCOMPARE(till(owners)->cartLines().size(), std::size_t(1));
-        QVERIFY(v->loadParkedCarts(tenant).empty());
+        QVERIFY(vault()->loadParkedCarts(m_tenant).empty());
 
         {
             ModalScript script({answerPaidQuestion(QMessageBox::Yes, &asked)});
@@ -279,7 +271,7 @@ private slots:
             QVERIFY(script.finished());
         }
         QTRY_VERIFY(owners.isNull());
-        checkHandedOver(loop.currentWindow(), true);
+        checkHandedOver(loop->currentWindow(), true);
     }
 };
 

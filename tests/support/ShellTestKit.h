@@ -18,6 +18,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -152,6 +154,16 @@ inline StaffMember addStaff(VaultDatabase *vault, const QString &id, const QStri
     if (!pin.isEmpty()) m.login_pin_hash = VaultDatabase::hashStaffPin(pin);
     vault->saveStaffMember(m, false);
     return m;
+}
+
+// The entry `text` of the window's menus; null when none.
+inline QAction *menuAction(QMainWindow *window, const QString &text)
+{
+    for (QAction *top : window->menuBar()->actions())
+        if (top->menu())
+            for (QAction *a : top->menu()->actions())
+                if (a->text() == text) return a;
+    return nullptr;
 }
 
 // The role switcher's hand-over to `name` with `pin`, as a person does it
