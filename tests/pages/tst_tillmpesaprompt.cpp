@@ -15,6 +15,7 @@
 #include "vault/WriteConnection.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 
@@ -152,14 +153,16 @@ class TestTillMpesaPrompt : public QObject {
         return n;
     }
     // The M-Pesa sale of the cart, paid by the customer: through F9 ("f9"),
-    // the prompt button ("button") or a code typed at the manual tender
-    // ("manual"); the save that follows the payment is broken by `fault`
-    // ("turn": the write turn held past its limit, "write": a failed write).
-    // The reference the customer paid with.
+    // the prompt button ("button"), a code typed at the manual tender
+    // ("manual") or the M-Pesa leg of a split ("split"); the save that
+    // follows the payment is broken by `fault` ("turn": the write turn held
+    // past its limit, "write": a failed write). The reference the customer
+    // paid with.
     QString payButFailToSave(const QString &how, const QString &fault)
     {
         QString confirmed;
         const bool manual = how == QLatin1String("manual");
+        const bool split = how == QLatin1String("split");
         const auto pay = payAtThePrompt(false, &confirmed);
         std::unique_ptr<HeldWriteTurn> held;
         f->questions.dialogs = [&](QDialog *d) {
@@ -168,6 +171,14 @@ class TestTillMpesaPrompt : public QObject {
                 QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaPhone")), QStringLiteral("0712345678"));
                 QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaCode")), QStringLiteral("SJK84L92PQ"));
                 QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("PrimaryBtn")), Qt::LeftButton);
+                result = d->result();
+                confirmed = QStringLiteral("SJK84L92PQ");
+            } else if (split) {
+                setMoney(d->findChild<QDoubleSpinBox *>(QStringLiteral("SplitMpesa")), QStringLiteral("200"));
+                setMoney(d->findChild<QDoubleSpinBox *>(QStringLiteral("SplitCash")), QStringLiteral("100"));
+                QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("SplitPhone")), QStringLiteral("0712345678"));
+                QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("SplitCode")), QStringLiteral("SJK84L92PQ"));
+                QTest::mouseClick(buttonByText(d, QStringLiteral("Complete Split Sale")), Qt::LeftButton);
                 result = d->result();
                 confirmed = QStringLiteral("SJK84L92PQ");
             } else {
@@ -180,7 +191,10 @@ class TestTillMpesaPrompt : public QObject {
             return result;
         };
         if (!f->page()->handleScannedCode(QStringLiteral("300"))) return QString();
-        QTest::mouseClick(f->chip(manual ? QStringLiteral("M-Pesa Manual") : QStringLiteral("M-Pesa")), Qt::LeftButton);
+        QTest::mouseClick(f->chip(split    ? QStringLiteral("Split")
+                                  : manual ? QStringLiteral("M-Pesa Manual")
+                                           : QStringLiteral("M-Pesa")),
+                          Qt::LeftButton);
         if (how == QLatin1String("button")) {
             QTest::mouseClick(f->find<QPushButton>(QStringLiteral("stkPrompt")), Qt::LeftButton);
         } else {
@@ -376,15 +390,21 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("charges"); // prompts the stand-in saw
-        QTest::addRow("F9, the write turn held past its limit") << "f9" << "turn" << 1;
-        QTest::addRow("prompt button, a failed write") << "button" << "write" << 1;
-        QTest::addRow("typed code at the manual tender, a failed write") << "manual" << "write" << 0;
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("mode"); // "mpesa_mode"; empty: none
+        QTest::addRow("F9, the write turn held past its limit") << "f9" << "turn" << 1 << "M-Pesa" << "stk";
+        QTest::addRow("prompt button, a failed write") << "button" << "write" << 1 << "M-Pesa" << "stk";
+        QTest::addRow("typed code at the manual tender, a failed write")
+            << "manual" << "write" << 0 << "M-Pesa Manual" << "manual";
+        QTest::addRow("typed code of a split's M-Pesa leg, a failed write") << "split" << "write" << 0 << "Split" << "";
     }
     void paidSaleSurvivesAFailedSave()
     {
         QFETCH(QString, how);
         QFETCH(QString, fault);
         QFETCH(int, charges);
+        QFETCH(QString, method);
+        QFETCH(QString, mode);
         verifyPaystack();
         offerStk(true);
         m_standin.clearRequests();
@@ -399,7 +419,7 @@ private slots:
         QCOMPARE(f->page()->cartLines().size(), std::size_t(1));
         auto *note = f->find<QLabel>(QStringLiteral("paidNote"));
         QVERIFY(note && note->isVisible());
-        QVERIFY(note->text().contains(QStringLiteral("KES 300.00 by ")));
+        QVERIFY(note->text().contains(QStringLiteral("KES 300.00 by ") + method));
         QVERIFY(note->text().contains(paid));
         if (how == QLatin1String("f9")) {
             QDir().mkpath(shotFolder());
@@ -434,12 +454,20 @@ private slots:
         const std::vector<FinancialDocument> posted = sales();
         QCOMPARE(posted.size(), std::size_t(1));
         const QJsonObject meta = metaOf(posted.front());
-        QCOMPARE(meta.value(QStringLiteral("payment_reference")).toString(), paid);
-        QCOMPARE(meta.value(QStringLiteral("mpesa_mode")).toString(),
-                 how == QLatin1String("manual") ? QStringLiteral("manual") : QStringLiteral("stk"));
-        QCOMPARE(meta.value(QStringLiteral("mpesa_phone")).toString(), QStringLiteral("254712345678"));
-        QCOMPARE(posted.front().payment_method, how == QLatin1String("manual") ? QStringLiteral("M-Pesa Manual")
-                                                                                : QStringLiteral("M-Pesa"));
+        QCOMPARE(posted.front().payment_method, method);
+        QCOMPARE(meta.value(QStringLiteral("mpesa_mode")).toString(), mode);
+        if (how == QLatin1String("split")) {
+            // The tenders as the cashier entered them, cash and the M-Pesa leg.
+            const QJsonArray legs = meta.value(QStringLiteral("split_tenders")).toArray();
+            QCOMPARE(legs.size(), 2);
+            QCOMPARE(legs[0].toObject().value(QStringLiteral("amount")).toDouble(), 100.0);
+            QCOMPARE(legs[1].toObject().value(QStringLiteral("reference")).toString(), paid);
+            QCOMPARE(legs[1].toObject().value(QStringLiteral("amount")).toDouble(), 200.0);
+            QCOMPARE(meta.value(QStringLiteral("cash_tendered")).toDouble(), 100.0);
+        } else {
+            QCOMPARE(meta.value(QStringLiteral("payment_reference")).toString(), paid);
+            QCOMPARE(meta.value(QStringLiteral("mpesa_phone")).toString(), QStringLiteral("254712345678"));
+        }
         QCOMPARE(chargesSent(), charges);
         QVERIFY(f->page()->confirmedPayment().isEmpty());
         QVERIFY(!note->isVisible());

@@ -184,7 +184,8 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     // 4: the tender step of the method.
     if (paidBefore) {
         const ConfirmedPayment &paid = m_confirmedPayment;
-        payRef = paid.reference;
+        // A split's reference is its M-Pesa leg's, stored with the leg only.
+        payRef = paid.split_tenders.isEmpty() ? paid.reference : QString();
         mpesaMode = paid.mpesa_mode;
         mpesaPhone = paid.mpesa_phone;
         splitTenders = paid.split_tenders;
