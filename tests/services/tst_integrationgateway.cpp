@@ -132,10 +132,12 @@ class TestIntegrationGateway : public QObject {
                })
             .value;
     }
+    // The check of a prompt as prompt() charges it: 250 in shillings.
     Waited<MpesaVerifyResult> check(const QString &reference)
     {
-        return waitFor<MpesaVerifyResult>(
-            [&](StatusCallback done) { gateway().verifyPaystackTransaction(reference, done); });
+        return waitFor<MpesaVerifyResult>([&](StatusCallback done) {
+            gateway().verifyPaystackTransaction(reference, 250, QStringLiteral("KES"), done);
+        });
     }
     void chooseProvider(const QString &provider)
     {
@@ -931,8 +933,14 @@ private slots:
             << 0;
         QTest::addRow("paystack 200 success of this reference")
             << "paystack" << 200
-            << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-1-ABCDEF\"}}")
+            << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-1-ABCDEF\","
+                          "\"amount\":25000,\"currency\":\"KES\"}}")
             << 1;
+        // A success that does not state this charge is not a payment.
+        QTest::addRow("paystack 200 success of this reference, no amount")
+            << "paystack" << 200
+            << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-1-ABCDEF\"}}")
+            << 0;
     }
     void errorAnswersNeverSettle()
     {
@@ -970,21 +978,34 @@ private slots:
         QVERIFY(!r.value.receiptNumber.isEmpty());
     }
 
-    // A Paystack success for another amount than the one asked is not this payment.
+    // A Paystack success counts as paid only with a number of subunits equal
+    // to the charge: another amount, an amount written as text, none at all,
+    // or a charge whose amount is not known is not confirmed, and never paid.
     void paystackPaidOnlyForTheAmountAsked_data()
     {
         QTest::addColumn<double>("asked");
+        QTest::addColumn<QString>("amount"); // the answer's "amount" as JSON; empty: none
         QTest::addColumn<bool>("paid");
-        QTest::addRow("the amount asked") << 250.5 << true;
-        QTest::addRow("another amount") << 2505.0 << false;
-        QTest::addRow("amount not known") << -1.0 << true;
+        QTest::addRow("the amount asked") << 250.5 << "25050" << true;
+        QTest::addRow("another amount") << 2505.0 << "25050" << false;
+        QTest::addRow("amount not known") << -1.0 << "25050" << false;
+        QTest::addRow("the amount as text") << 250.5 << "\"25050\"" << false;
+        QTest::addRow("a text of one shilling for a hundred") << 100.0 << "\"1\"" << false;
+        QTest::addRow("no amount") << 250.5 << "" << false;
+        QTest::addRow("a null amount") << 250.5 << "null" << false;
+        QTest::addRow("a part of a subunit more") << 250.5 << "25050.4" << false;
     }
     void paystackPaidOnlyForTheAmountAsked()
     {
         QFETCH(double, asked);
+        QFETCH(QString, amount);
         QFETCH(bool, paid);
+        const QString field = amount.isEmpty() ? QString() : QStringLiteral(",\"amount\":") + amount;
         HostileServer server(HostileServer::fixed(
-            answer(200, "{\"status\":true,\"data\":{\"status\":\"success\",\"amount\":25050}}").toUtf8()));
+            answer(200, QStringLiteral("{\"status\":true,\"data\":{\"status\":\"success\",\"currency\":\"KES\"%1}}")
+                            .arg(field)
+                            .toUtf8())
+                .toUtf8()));
         QVERIFY(server.listening);
         gateway().setMpesaStkProvider(QStringLiteral("paystack"));
         pointAt(ServiceParty::Paystack, server.root());
@@ -993,27 +1014,35 @@ private slots:
         });
         QCOMPARE(r.calls, 1);
         QCOMPARE(r.value.paid, paid);
+        QCOMPARE(r.value.unconfirmed, !paid);
         QVERIFY(!r.value.failed);
+        if (!paid) QVERIFY2(r.value.message.endsWith(QStringLiteral("not confirmed — check with the customer.")),
+                            qPrintable(r.value.message));
     }
 
-    // A Paystack success in another currency than the charge's is not this payment.
+    // A Paystack success in another currency than the charge's, or in none
+    // stated, is not this payment; a charge sent without a currency is in
+    // shillings.
     void paystackPaidOnlyInTheCurrencyAsked_data()
     {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("answered");
         QTest::addColumn<bool>("paid");
-        QTest::addRow("same currency") << "KES" << "\"KES\"" << true;
-        QTest::addRow("same currency, other case") << "kes" << "\" KES\"" << true;
-        QTest::addRow("naira for shillings") << "KES" << "\"NGN\"" << false;
-        QTest::addRow("shillings for dollars") << "USD" << "\"KES\"" << false;
-        QTest::addRow("currency not in the answer") << "KES" << "null" << true;
-        QTest::addRow("currency not known") << "" << "\"NGN\"" << true;
+        QTest::addColumn<QString>("why"); // in the message when not paid
+        QTest::addRow("same currency") << "KES" << "\"KES\"" << true << "";
+        QTest::addRow("same currency, other case") << "kes" << "\" KES\"" << true << "";
+        QTest::addRow("naira for shillings") << "KES" << "\"NGN\"" << false << "another charge";
+        QTest::addRow("shillings for dollars") << "USD" << "\"KES\"" << false << "another charge";
+        QTest::addRow("currency not in the answer") << "KES" << "null" << false << "without the amount and currency";
+        QTest::addRow("charge sent without a currency") << "" << "\"KES\"" << true << "";
+        QTest::addRow("naira for a charge sent without a currency") << "" << "\"NGN\"" << false << "another charge";
     }
     void paystackPaidOnlyInTheCurrencyAsked()
     {
         QFETCH(QString, asked);
         QFETCH(QString, answered);
         QFETCH(bool, paid);
+        QFETCH(QString, why);
         HostileServer server(HostileServer::fixed(
             answer(200, QStringLiteral("{\"status\":true,\"data\":{\"status\":\"success\",\"amount\":25050,"
                                        "\"currency\":%1}}")
@@ -1028,8 +1057,9 @@ private slots:
         });
         QCOMPARE(r.calls, 1);
         QCOMPARE(r.value.paid, paid);
+        QCOMPARE(r.value.unconfirmed, !paid);
         QVERIFY(!r.value.failed);
-        if (!paid) QVERIFY(r.value.message.contains(QStringLiteral("another charge")));
+        if (!paid) QVERIFY2(r.value.message.contains(why), qPrintable(r.value.message));
     }
 
     // Sent means sent: a 2xx answer that says otherwise is a failure.

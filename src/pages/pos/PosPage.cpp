@@ -227,6 +227,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
         {m_manualMpesaButton, "manualMpesa"},
         {m_completeSaleButton, "completeSale"},
         {m_completePrintButton, "completePrint"},
+        {m_paidNote, "paidNote"},
     };
     for (const auto &[widget, name] : parts)
         widget->setProperty("tillPart", QString::fromLatin1(name));
@@ -272,6 +273,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     if (m_vault) {
         connect(m_vault, &VaultDatabase::dataChanged, this, &PosPage::onDataChanged);
         connect(m_vault, &VaultDatabase::permissionsChanged, this, &PosPage::applyPermissions);
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, &PosPage::onOperatorChanged);
     }
     // A pending draft is written before the program ends, while the vault is
     // still open.
@@ -727,6 +729,16 @@ void PosPage::buildPaymentChips(QFrame *card, QVBoxLayout *layout)
         m_paymentChips.insert(QString::fromUtf8(m.key), button);
     }
     layout->addLayout(m_paymentChipGrid);
+
+    // A payment the customer has made for this cart, whose sale is not stored yet.
+    m_paidNote = new QLabel(card);
+    m_paidNote->setTextFormat(Qt::PlainText);
+    m_paidNote->setWordWrap(true);
+    m_paidNote->setStyleSheet(QStringLiteral(
+        "QLabel { background-color: rgba(16, 185, 129, 0.14); color: #047857; border: 1.5px solid rgba(16, 185, 129, "
+        "0.5); border-radius: 10px; padding: 6px 10px; font-size: 12.5px; font-weight: 800; }"));
+    m_paidNote->hide();
+    layout->addWidget(m_paidNote);
 }
 
 } // namespace solvanta

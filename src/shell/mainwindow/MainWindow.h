@@ -120,6 +120,9 @@ public:
     void lockScreen();
     bool isScreenLocked() const;
     void signOut();
+    // Each built page puts aside what is the signed-in operator's before the
+    // session ends; false when one keeps the session.
+    bool handOverPages();
     Q_INVOKABLE void openSoftwareUpdaterDialog(bool autoCheck);
     Q_INVOKABLE void handleLaunchArgument(const QString &argument);
 

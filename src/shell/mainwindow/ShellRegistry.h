@@ -80,6 +80,10 @@ struct PageEntry {
     // Connections from the page to the window (navigation requests and the like).
     std::function<void(QWidget *page, MainWindow *window)> connectToWindow;
     QHash<QString, PageAction> actions;
+    // Run before the session ends (a sign-out), while its operator is still
+    // signed in: the page puts aside what is theirs. False keeps the session
+    // (the page has said why).
+    std::function<bool(QWidget *page)> beforeSignOut;
     // The industry hub page only: the modules pinned to the sidebar, in order.
     std::function<std::vector<HubModuleEntry>(QWidget *page)> pinnedHubModules;
 
