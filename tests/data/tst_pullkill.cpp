@@ -160,9 +160,16 @@ private slots:
             QString why;
             const int pulled = productsAsPulled(*fresh.get(), tenant, &why);
             QVERIFY2(pulled >= 0, qPrintable(why));
+            // The cursor moves with the page's last transaction only: when it
+            // has, every row is in (the child may have been killed after
+            // that commit and before it could say so).
             const QString cursor = fresh->readSecureValue(QStringLiteral("last_sync_at:") + tenant);
-            QCOMPARE(cursor, landed ? kNewCursor : kOldCursor);
-            if (landed) QCOMPARE(pulled, kProducts);
+            QVERIFY2(cursor == kOldCursor || cursor == kNewCursor, qPrintable(cursor));
+            if (landed) QCOMPARE(cursor, kNewCursor);
+            if (cursor == kNewCursor) {
+                QCOMPARE(pulled, kProducts);
+                QCOMPARE(int(fresh->listJournalEntries(tenant).size()), kJournals);
+            }
             if (pulled > 0 && pulled < kProducts) ++cutMidPage;
 
             // The next pull asks from the same cursor and gets the same page.

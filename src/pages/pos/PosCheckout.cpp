@@ -125,6 +125,15 @@ void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
     layout->addLayout(row);
 }
 
+bool PosPage::restoreHoldsTheTill()
+{
+    // A restore writes the vault for some seconds: no sale begins meanwhile,
+    // so none is refused half-way (after the customer has paid).
+    if (!m_vault || !m_vault->restoreUnderWay()) return false;
+    showToast(this, QStringLiteral("Backup Restore Under Way"), QString::fromUtf8(VaultCore::kRestoreUnderWay), true);
+    return true;
+}
+
 QString PosPage::businessName() const
 {
     return m_vault ? m_vault->loadTenantProfile().name.trimmed() : QString();
@@ -154,6 +163,7 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
         onOperatorChanged();
         return;
     }
+    if (restoreHoldsTheTill()) return;
     // 3: the figures of this checkout.
     int pointsRedeemed = 0;
     const double loyalty = loyaltyRedemption(&pointsRedeemed);

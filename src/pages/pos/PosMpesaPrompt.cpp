@@ -35,7 +35,7 @@ bool PosPage::stkAvailable() const
 bool PosPage::runMpesaPrompt(QWidget *parent, const QString &phone, double amountToCollect,
                              const QString &description, QString *reference, QString *phoneOut, bool *typedCode)
 {
-    if (!m_vault || !m_gateway) return false;
+    if (!m_vault || !m_gateway || restoreHoldsTheTill()) return false;
     const QString customerEmail = m_customerMatched ? m_matchedCustomer.email.trimmed() : QString();
     const QString email = customerEmail.contains(QLatin1Char('@')) ? customerEmail
                                                                    : m_vault->loadTenantProfile().email.trimmed();
@@ -72,6 +72,7 @@ void PosPage::promptMpesaAndCheckout()
                   QStringLiteral("Your current role is not permitted to complete sales."), true);
         return;
     }
+    if (restoreHoldsTheTill()) return;
     if (!m_gateway->isMpesaStkActivated()) {
         showToast(this, QStringLiteral("M-Pesa STK Not Verified"),
                   QStringLiteral("Verify your Paystack, Safaricom Daraja, or Managed M-Pesa gateway in "

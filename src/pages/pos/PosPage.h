@@ -299,6 +299,9 @@ private:
     bool askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,
                             QString *approverName, CheckoutApproval *approval = nullptr);
     QString businessName() const;
+    // While a restore writes the vault the till says so, and true: no sale
+    // or payment begins.
+    bool restoreHoldsTheTill();
     // The M-Pesa prompt for `amountToCollect`; true on a confirmed payment
     // with its reference, the phone as finally typed and whether the cashier
     // typed the code (it then passed the used-code guard).
