@@ -170,7 +170,8 @@ private slots:
                 QCOMPARE(pulled, kProducts);
                 QCOMPARE(int(fresh->listJournalEntries(tenant).size()), kJournals);
             }
-            if (pulled > 0 && pulled < kProducts) ++cutMidPage;
+            // Cut after some of the page's transactions and before its last.
+            if (cursor == kOldCursor && (pulled > 0 || !fresh->listJournalEntries(tenant).empty())) ++cutMidPage;
 
             // The next pull asks from the same cursor and gets the same page.
             QString error;
@@ -181,7 +182,7 @@ private slots:
             fresh->close();
             QVERIFY(copyFolder(pristine, fresh.folder()));
         }
-        QVERIFY2(cutMidPage >= 3, qPrintable(QStringLiteral("only %1 kills fell inside the products").arg(cutMidPage)));
+        QVERIFY2(cutMidPage >= 3, qPrintable(QStringLiteral("only %1 kills fell inside the page's writing").arg(cutMidPage)));
     }
 };
 

@@ -61,7 +61,7 @@ public:
         std::promise<void> taken;
         std::future<void> held = taken.get_future();
         m_thread = std::thread([this, taken = std::move(taken)]() mutable {
-            m_turn.lock();
+            m_turn.lockBehindTheVault();
             taken.set_value();
             m_release.get_future().wait();
             m_turn.unlock();
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    std::timed_mutex &m_turn;
+    WriteTurn &m_turn;
     std::promise<void> m_release;
     std::thread m_thread;
 };
