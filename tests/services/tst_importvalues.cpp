@@ -413,8 +413,9 @@ private slots:
         QCOMPARE(fresh->listCustomers(tenant).size(), std::size_t(0));
     }
 
-    // A text file in UTF-16 or UTF-32 with its byte-order mark reads as the
-    // same file in UTF-8; without a mark it is refused, never read as nothing.
+    // A text file in UTF-16 (with its byte-order mark or without) or UTF-32
+    // with its mark reads as the same file in UTF-8; one cut inside a
+    // character is refused, never read as nothing.
     void textEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -434,14 +435,8 @@ private slots:
         QTest::addRow("UTF-16 LE cut inside a character")
             << encoded(QStringConverter::Utf16LE, true) + QByteArray(1, 'x')
             << "books.txt: the file is marked as UTF-16LE but is not valid UTF-16LE; it was not read.";
-        QTest::addRow("UTF-16 LE without a mark")
-            << encoded(QStringConverter::Utf16LE, false)
-            << "books.txt: the file holds NUL bytes, so it is no UTF-8 text (a UTF-16 file must begin with its "
-               "byte-order mark); it was not read.";
-        QTest::addRow("UTF-16 BE without a mark")
-            << encoded(QStringConverter::Utf16BE, false)
-            << "books.txt: the file holds NUL bytes, so it is no UTF-8 text (a UTF-16 file must begin with its "
-               "byte-order mark); it was not read.";
+        QTest::addRow("UTF-16 LE without a mark") << encoded(QStringConverter::Utf16LE, false) << "";
+        QTest::addRow("UTF-16 BE without a mark") << encoded(QStringConverter::Utf16BE, false) << "";
     }
     void textEncodings()
     {

@@ -326,6 +326,26 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
         return c.isEmpty() ? QStringLiteral("KES") : c;
     }();
     const QString now = m_core.nowIso();
+    // A category the file names (by its name, as the export writes it): the
+    // stored one of that name whatever its case, else one made for it.
+    QHash<QString, QString> categoryIds;
+    for (const InventoryCategory &c : m_tables.categories.list(tenant)) {
+        const QString key = c.name.trimmed().toLower();
+        if (!key.isEmpty() && !categoryIds.contains(key)) categoryIds.insert(key, c.id);
+    }
+    std::vector<InventoryCategory> madeCategories;
+    const auto categoryNamed = [&](const QString &name) {
+        const QString key = name.trimmed().toLower();
+        const auto found = categoryIds.constFind(key);
+        if (found != categoryIds.constEnd()) return *found;
+        InventoryCategory made;
+        made.id = VaultCore::newUuid();
+        made.tenant_id = tenant;
+        made.name = name.trimmed();
+        madeCategories.push_back(made);
+        categoryIds.insert(key, made.id);
+        return made.id;
+    };
 
     for (const CatalogueImportRow &row : rows) {
         const InventoryItem &in = row.item;
@@ -364,19 +384,26 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
         };
         text(F::Sku, &InventoryItem::sku);
         text(F::Barcode, &InventoryItem::barcode);
-        text(F::Name, &InventoryItem::name);
         text(F::Unit, &InventoryItem::unit);
+        // The name as the file writes it: blanks a quoted cell keeps stay.
+        if ((row.fields & F::Name) && !name.isEmpty()) p.name = in.name;
+        if ((row.fields & F::Category) && !in.category_id.trimmed().isEmpty())
+            p.category_id = categoryNamed(in.category_id);
         // Stock of a product with variants lives on its variants.
         if ((row.fields & F::Stock) && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
         if (row.fields & F::LowStock) p.low_stock_threshold = in.low_stock_threshold;
         if ((row.fields & F::Price) && p.variants.isEmpty()) p.unit_price = in.unit_price;
         if (row.fields & F::Cost) p.cost_price = in.cost_price;
         if (row.fields & F::Tax) p.tax_rate = in.tax_rate;
+        // A service is sold without stock.
+        if (row.fields & F::Type) p.track_inventory = in.track_inventory;
         p.updated_at = now;
     }
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
+    for (const InventoryCategory &c : madeCategories)
+        if (!m_tables.categories.upsert(scope, c, true, error)) return false;
     for (std::size_t i = 0; i < products.size(); ++i) {
         if (!touched[i]) continue;
         if (!m_tables.inventory.upsert(scope, products[i], true, error)) return false;
