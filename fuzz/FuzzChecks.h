@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/AccountingImport.h"
+#include "services/interchange/AccountingImportReaders.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,6 +22,10 @@ inline void noNul(const QString &text)
 {
     if (text.contains(QChar(0))) std::abort();
 }
+
+// Any bytes decoded as an import file is, then read by `read` (text, bundle)
+// into a bundle whose records are checked; bytes that are no text stop there.
+template <typename Read> void readDecoded(const uint8_t *data, size_t size, Read &&read);
 
 // The names and codes of everything the bundle holds.
 inline void checkBundle(const AccountingImportBundle &b)
@@ -43,6 +48,16 @@ inline void checkBundle(const AccountingImportBundle &b)
         noNul(b.documents[i].customer_name);
     for (const QString &e : b.errors)
         if (e.isEmpty()) std::abort();
+}
+
+template <typename Read> void readDecoded(const uint8_t *data, size_t size, Read &&read)
+{
+    QString problem;
+    const QString text = decodeImportText(bytesOf(data, size), &problem);
+    if (!problem.isEmpty()) return;
+    AccountingImportBundle bundle;
+    read(text, bundle);
+    checkBundle(bundle);
 }
 
 } // namespace solvanta::fuzz

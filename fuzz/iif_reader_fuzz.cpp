@@ -7,11 +7,8 @@ using namespace solvanta;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QString problem;
-    const QString text = decodeImportText(fuzz::bytesOf(data, size), &problem);
-    if (!problem.isEmpty()) return 0;
-    AccountingImportBundle bundle;
-    readIifText(text, QStringLiteral("KES"), bundle, QStringLiteral("books.iif"));
-    fuzz::checkBundle(bundle);
+    fuzz::readDecoded(data, size, [](const QString &text, AccountingImportBundle &bundle) {
+        readIifText(text, QStringLiteral("KES"), bundle, QStringLiteral("books.iif"));
+    });
     return 0;
 }

@@ -7,11 +7,9 @@ using namespace solvanta;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QString problem;
-    const QString text = decodeImportText(fuzz::bytesOf(data, size), &problem);
-    if (!problem.isEmpty()) return 0;
-    AccountingImportBundle bundle;
-    readOfxStatement(text, QStringLiteral("KES"), QStringLiteral("1010"), bundle, QStringLiteral("bank.qbo"));
-    fuzz::checkBundle(bundle);
+    fuzz::readDecoded(data, size, [](const QString &text, AccountingImportBundle &bundle) {
+        readOfxStatement(text, QStringLiteral("KES"), QStringLiteral("1010"), bundle,
+                         QStringLiteral("bank.qbo"));
+    });
     return 0;
 }

@@ -93,6 +93,15 @@ QString categoryName(VaultDatabase *vault, const QString &id)
     return {};
 }
 
+// The file imported through the tools menu, Yes answered to the preview.
+void importThroughTheMenu(InventoryPageFixture &f, const QString &path)
+{
+    setOpenFileChooserForTests(
+        [path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    f.questions.yesNo = {true};
+    toolsEntry(f, kImport)->trigger();
+}
+
 } // namespace
 
 class TestCatalogueHeadings : public QObject {
@@ -132,10 +141,7 @@ private slots:
         InventoryPageFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.openPage());
-        setOpenFileChooserForTests(
-            [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
-        f.questions.yesNo = {true};
-        toolsEntry(f, kImport)->trigger();
+        importThroughTheMenu(f, path);
         QCOMPARE(f.questions.asked, QStringList{QStringLiteral("Import Products")});
         QVERIFY2(!f.questions.lastText.contains(QStringLiteral("Ignored columns")),
                  qPrintable(f.questions.lastText));
@@ -182,10 +188,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("paint.csv"));
         QVERIFY(writeTable(
             path, {{"Name", "SKU", "Category", "Price"}, {"Crown Emulsion 4L", "PNT-4", " paint ", "2450"}}));
-        setOpenFileChooserForTests(
-            [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
-        f.questions.yesNo = {true};
-        toolsEntry(f, kImport)->trigger();
+        importThroughTheMenu(f, path);
         const std::vector<InventoryItem> back = f.vault()->listInventoryItems(kTillTenant, false);
         QCOMPARE(back.size(), std::size_t(1));
         QCOMPARE(back[0].category_id, QStringLiteral("cat-paint"));
@@ -216,9 +219,6 @@ private slots:
         InventoryPageFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.openPage());
-        setOpenFileChooserForTests(
-            [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
-        f.questions.yesNo = {true};
         bool importWasOff = false;
         f.questions.dialogs = [&](QDialog *dialog) {
             auto *buttons = dialog->findChild<QDialogButtonBox *>();
@@ -235,7 +235,7 @@ private slots:
             QTest::mouseClick(import, Qt::LeftButton);
             return dialog->result();
         };
-        toolsEntry(f, kImport)->trigger();
+        importThroughTheMenu(f, path);
         QVERIFY(f.questions.asked.contains(QStringLiteral("Place the Columns")));
         QVERIFY(importWasOff);
         const std::vector<InventoryItem> back = f.vault()->listInventoryItems(kTillTenant, false);
@@ -265,10 +265,7 @@ private slots:
         InventoryPageFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.openPage());
-        setOpenFileChooserForTests(
-            [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
-        f.questions.yesNo = {true};
-        toolsEntry(f, kImport)->trigger();
+        importThroughTheMenu(f, path);
         const std::vector<InventoryItem> back = f.vault()->listInventoryItems(kTillTenant, false);
         QCOMPARE(back.size(), std::size_t(2));
         QCOMPARE(findSku(back, QStringLiteral("B-1"))->name, QStringLiteral("  Bolt M8 "));
@@ -293,10 +290,7 @@ private slots:
         InventoryPageFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.openPage());
-        setOpenFileChooserForTests(
-            [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
-        f.questions.yesNo = {true};
-        toolsEntry(f, kImport)->trigger();
+        importThroughTheMenu(f, path);
         const std::vector<InventoryItem> back = f.vault()->listInventoryItems(kTillTenant, false);
         QCOMPARE(back.size(), std::size_t(2));
         const InventoryItem *cafe = findSku(back, QStringLiteral("A-1"));
