@@ -1,5 +1,6 @@
 #include "data/stock/Catalogue.h"
 
+#include "data/stock/CategoryNames.h"
 #include "data/tables/DataTables.h"
 #include "data/tables/TableReads.h"
 #include "vault/IndexedConditions.h"
@@ -326,26 +327,7 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
         return c.isEmpty() ? QStringLiteral("KES") : c;
     }();
     const QString now = m_core.nowIso();
-    // A category the file names (by its name, as the export writes it): the
-    // stored one of that name whatever its case, else one made for it.
-    QHash<QString, QString> categoryIds;
-    for (const InventoryCategory &c : m_tables.categories.list(tenant)) {
-        const QString key = c.name.trimmed().toLower();
-        if (!key.isEmpty() && !categoryIds.contains(key)) categoryIds.insert(key, c.id);
-    }
-    std::vector<InventoryCategory> madeCategories;
-    const auto categoryNamed = [&](const QString &name) {
-        const QString key = name.trimmed().toLower();
-        const auto found = categoryIds.constFind(key);
-        if (found != categoryIds.constEnd()) return *found;
-        InventoryCategory made;
-        made.id = VaultCore::newUuid();
-        made.tenant_id = tenant;
-        made.name = name.trimmed();
-        madeCategories.push_back(made);
-        categoryIds.insert(key, made.id);
-        return made.id;
-    };
+    CategoryNames categories(m_tables.categories.list(tenant), tenant);
 
     for (const CatalogueImportRow &row : rows) {
         const InventoryItem &in = row.item;
@@ -388,7 +370,7 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
         // The name as the file writes it: blanks a quoted cell keeps stay.
         if ((row.fields & F::Name) && !name.isEmpty()) p.name = in.name;
         if ((row.fields & F::Category) && !in.category_id.trimmed().isEmpty())
-            p.category_id = categoryNamed(in.category_id);
+            p.category_id = categories.idFor(in.category_id);
         // Stock of a product with variants lives on its variants.
         if ((row.fields & F::Stock) && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
         if (row.fields & F::LowStock) p.low_stock_threshold = in.low_stock_threshold;
@@ -402,7 +384,7 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
-    for (const InventoryCategory &c : madeCategories)
+    for (const InventoryCategory &c : categories.made())
         if (!m_tables.categories.upsert(scope, c, true, error)) return false;
     for (std::size_t i = 0; i < products.size(); ++i) {
         if (!touched[i]) continue;
