@@ -200,20 +200,23 @@ private slots:
     // imported when the question is cancelled.
     void anUnplacedFigureIsAsked_data()
     {
+        QTest::addColumn<QString>("fileName");
         QTest::addColumn<int>("answer"); // the place chosen; -1 cancels
         QTest::addColumn<int>("products");
         QTest::addColumn<double>("cost");
-        QTest::addRow("cancelled") << -1 << 0 << 0.0;
-        QTest::addRow("placed as the cost price") << 2 << 1 << 380.0;
-        QTest::addRow("left out") << 6 << 1 << 0.0;
+        QTest::addRow("cancelled") << "wholesale.csv" << -1 << 0 << 0.0;
+        QTest::addRow("placed as the cost price") << "wholesale.csv" << 2 << 1 << 380.0;
+        QTest::addRow("left out") << "wholesale.csv" << 6 << 1 << 0.0;
+        QTest::addRow("a workbook's, placed as the cost price") << "wholesale.xlsx" << 2 << 1 << 380.0;
     }
     void anUnplacedFigureIsAsked()
     {
+        QFETCH(QString, fileName);
         QFETCH(int, answer);
         QFETCH(int, products);
         QFETCH(double, cost);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("wholesale.csv"));
+        const QString path = dir.filePath(fileName);
         QVERIFY(writeTable(
             path, {{"Name", "SKU", "Selling Price", "Wholesale Price"}, {"Padlock", "PL-1", "520", "380"}}));
         InventoryPageFixture f;

@@ -1328,6 +1328,7 @@ void feedBatch(const ScannedBatch &batch, const ImportTextPool &shared, const Im
 // rows alone, so they are appended in order, a few thousand at a time.
 struct AheadMapping {
     QString currency, bankAccountCode, sourceKind;
+    QHash<QString, unsigned> placed; // the owner's placing of product headings for the reader's bundle
 };
 
 // One sheet's reading: its part inflated and scanned on a thread of its own,
@@ -1456,7 +1457,9 @@ struct SheetScan {
         m_chunkReady.notify_all();
         if (!products) return;
         // The mapping keeps its hold on `own`; what it holds so far goes on.
+        // The owner's placing of headings holds for it as for the reader's bundle.
         AccountingImportBundle own;
+        const ImportColumnPlacing placing(own, how.placed);
         auto handOn = [&] {
             auto chunk = std::make_unique<AccountingImportBundle>(std::move(own));
             own = AccountingImportBundle();
@@ -1666,7 +1669,8 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
     QStringList packageErrors;
     const std::size_t itemsBefore = bundle.items.size();
     const ImportTextPool::Mark texts = bundle.items.texts().mark();
-    const AheadMapping mapping{currency, bankAccountCode, QStringLiteral("Microsoft Excel (.XLSX)")};
+    const AheadMapping mapping{currency, bankAccountCode, QStringLiteral("Microsoft Excel (.XLSX)"),
+                               ImportColumnPlacing::of(bundle)};
     const bool isPackage = forEachSheet(bytes, fileName, packageErrors, &mapping, [&](const QString &title, const auto &readRows) {
         const BundleMark mark(bundle);
         bool read = true;
