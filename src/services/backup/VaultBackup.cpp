@@ -51,6 +51,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -1233,12 +1234,18 @@ bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &
 bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, OpenedBackup *opened,
                 QString *error, const GoOn &goOn)
 {
-    if (!goesOn(goOn, QStringLiteral("Opening the sealed backup..."))) return failWith(error, QLatin1String(kCancelled));
-    QByteArray plain;
-    if (!openSealed(bytes, passphrase, vault, &plain, error)) return false;
-    if (!goesOn(goOn, QStringLiteral("Reading the backup document..."))) return failWith(error, QLatin1String(kCancelled));
+    if (!goesOn(goOn, QStringLiteral("Opening the sealed backup...")))
+        return failWith(error, QLatin1String(kCancelled));
     OpenedBackup read;
-    if (!read.read(std::move(plain), error)) return false;
+    try {
+        QByteArray plain;
+        if (!openSealed(bytes, passphrase, vault, &plain, error)) return false;
+        if (!goesOn(goOn, QStringLiteral("Reading the backup document...")))
+            return failWith(error, QLatin1String(kCancelled));
+        if (!read.read(std::move(plain), error)) return false;
+    } catch (const std::bad_alloc &) {
+        return failWith(error, QLatin1String(kRestoreOutOfMemory));
+    }
     if (!goesOn(goOn, QStringLiteral("Restoring the records..."))) return failWith(error, QLatin1String(kCancelled));
     if (opened) *opened = std::move(read);
     return true;
@@ -1266,7 +1273,14 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
 
 RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened)
 {
-    return applyContent(vault, StreamedContent(opened));
+    try {
+        return applyContent(vault, StreamedContent(opened));
+    } catch (const std::bad_alloc &) {
+        // Thrown through the write scope, which rolled the restore back.
+        RestoreOutcome outcome;
+        outcome.error = QLatin1String(kRestoreOutOfMemory);
+        return outcome;
+    }
 }
 
 namespace {
