@@ -32,15 +32,16 @@ QByteArray documentRows(qsizetype size)
 {
     QByteArray text("{\"documents\":[");
     for (int i = 0; text.size() < size; ++i)
-        text += QStringLiteral("{\"id\":\"doc-%1\",\"doc_number\":\"RCP-%2\",\"customer_name\":\"Customer %3\","
-                               "\"grand_total\":%4,\"line_items\":[{\"name\":\"Item %5\",\"qty\":%6}]},")
-                    .arg(i)
-                    .arg(i + 1, 6, 10, QLatin1Char('0'))
-                    .arg(i % 977)
-                    .arg(100 + (i * 37) % 9000)
-                    .arg(i % 311)
-                    .arg(1 + i % 5)
-                    .toUtf8();
+        text +=
+            QStringLiteral("{\"id\":\"doc-%1\",\"doc_number\":\"RCP-%2\",\"customer_name\":\"Customer %3\","
+                           "\"grand_total\":%4,\"line_items\":[{\"name\":\"Item %5\",\"qty\":%6}]},")
+                .arg(i)
+                .arg(i + 1, 6, 10, QLatin1Char('0'))
+                .arg(i % 977)
+                .arg(100 + (i * 37) % 9000)
+                .arg(i % 311)
+                .arg(1 + i % 5)
+                .toUtf8();
     text.truncate(size);
     return text;
 }
@@ -80,16 +81,17 @@ qsizetype oneStreamSize(const QByteArray &text)
 {
     uLongf size = compressBound(uLong(text.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(text.constData()),
-                  uLong(text.size()), 9) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), 9) != Z_OK)
         return -1;
     return qsizetype(size);
 }
 
 QString python()
 {
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return QFile::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
 } // namespace
@@ -141,11 +143,14 @@ private slots:
         const qsizetype stream = compressed.size() - 4;
         const qsizetype cuts = 16 * (text.size() / kBlock + 1);
         if (compressible)
-            QVERIFY2(stream <= one + one / 200 + cuts, qPrintable(QStringLiteral("%1 against %2").arg(stream).arg(one)));
+            QVERIFY2(stream <= one + one / 200 + cuts,
+                     qPrintable(QStringLiteral("%1 against %2").arg(stream).arg(one)));
         else
-            QVERIFY2(stream <= text.size() + text.size() / 500 + cuts + 64, qPrintable(QString::number(stream)));
+            QVERIFY2(stream <= text.size() + text.size() / 500 + cuts + 64,
+                     qPrintable(QString::number(stream)));
         if (QTest::currentDataTag() == QByteArray("a phrase repeated across a cut"))
-            QVERIFY2(stream < text.size() - 1000, qPrintable(QString::number(stream))); // the second phrase is a match
+            QVERIFY2(stream < text.size() - 1000,
+                     qPrintable(QString::number(stream))); // the second phrase is a match
 
         // Python's zlib reads one whole stream that says it was made at the best level.
         const QString interpreter = python();
