@@ -393,7 +393,7 @@ void TestShopDayBooks::runTheSecondDay()
     stay.deposit_payment_method = QStringLiteral("M-Pesa");
     QVERIFY2(v.checkInHotelRoomFolio(t, stay, &error), qPrintable(error));
     FinancialDocument stayReceipt, stayRefund;
-    QVERIFY2(v.checkOutHotelRoomFolio(t, stay.id, QString(), &stayReceipt, &stayRefund, &error), qPrintable(error));
+    QVERIFY2(v.checkOutHotelRoomFolio(t, stay.id, QString(), QString(), &stayReceipt, &stayRefund, &error), qPrintable(error));
     QCOMPARE(stayRefund.payment_method, QStringLiteral("M-Pesa"));
     COMPARE_MONEY(stayRefund.grand_total, 1500.0);
     HotelRoomFolio staying;
