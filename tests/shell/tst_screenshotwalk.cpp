@@ -83,6 +83,18 @@ void readTillCart(MainWindow *window, TillCartShown *cart)
     }
 }
 
+// The window the walk runs in: no start-up prompts, no network beyond this
+// computer, at the walk's own size whatever the screen.
+ShellSetup walkWindowSetup()
+{
+    ShellSetup setup = defaultShellSetup();
+    setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+    setup.startupChecks = false;
+    setup.backgroundStart = false;
+    setup.fitToScreen = false;
+    return setup;
+}
+
 // The share of pixels of two pictures of one place that differ to the eye.
 double differingShare(const QImage &a, const QImage &b)
 {
@@ -241,12 +253,7 @@ private slots:
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         seedScreenshotWorkspace(fresh.get());
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        setup.fitToScreen = false;
-        MainWindow window(fresh.get(), nullptr, setup);
+        MainWindow window(fresh.get(), nullptr, walkWindowSetup());
         window.resize(1360, 860);
         window.show();
         std::vector<ScreenshotStep> till;
@@ -353,12 +360,7 @@ private slots:
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         seedScreenshotWorkspace(fresh.get());
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        setup.fitToScreen = false;
-        MainWindow window(fresh.get(), nullptr, setup);
+        MainWindow window(fresh.get(), nullptr, walkWindowSetup());
         window.resize(1360, 860);
         window.show();
         QTemporaryDir out;

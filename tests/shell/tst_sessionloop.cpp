@@ -3,6 +3,7 @@
 // closes the window and goes back to the sign-in, after which the new window
 // gets the launch argument again.
 #include "FreshVault.h"
+#include "ShellTestKit.h"
 
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
@@ -21,6 +22,7 @@
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using solvanta::test::menuBarEntry;
 
 namespace {
 
@@ -69,15 +71,6 @@ signals:
 private:
     VaultDatabase *m_vault;
 };
-
-QAction *menuAction(QMainWindow *window, const QString &text)
-{
-    for (QAction *top : window->menuBar()->actions())
-        if (top->menu())
-            for (QAction *a : top->menu()->actions())
-                if (a->text() == text) return a;
-    return nullptr;
-}
 
 // Nothing of the main window's start may leave this machine: its update check
 // goes to a loopback port where nothing answers.
@@ -283,7 +276,7 @@ void TestSessionLoop::theMainWindowIsTheSessionWindow()
     QTRY_VERIFY(first->isVisible());
     QVERIFY(first->windowTitle().contains(QStringLiteral("Baraka Stores")));
 
-    QAction *signOut = menuAction(first, QStringLiteral("Sign Out"));
+    QAction *signOut = menuBarEntry(first, QStringLiteral("Sign Out"));
     QVERIFY(signOut);
     signOut->trigger();
     QTRY_VERIFY(first.isNull());

@@ -3,6 +3,7 @@
 // clock-out pushed at a sign-out lands (its row marked sent) even when the
 // cloud answers only once the next person has signed in.
 #include "FreshVault.h"
+#include "ShellTestKit.h"
 #include "SqliteProbe.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
@@ -28,15 +29,6 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
-
-QAction *menuAction(QMainWindow *window, const QString &text)
-{
-    for (QAction *top : window->menuBar()->actions())
-        if (top->menu())
-            for (QAction *a : top->menu()->actions())
-                if (a->text() == text) return a;
-    return nullptr;
-}
 
 QPushButton *syncButton(QWidget *window)
 {
@@ -106,7 +98,7 @@ private slots:
         QVERIFY(m_standin.addFault(QStringLiteral("/solvanta/api/sync/push"), QStringLiteral("hang")));
         firstWindow->setEndShiftQuestion(
             [](const QString &, const QString &) { return MainWindow::EndShiftAnswer::Yes; });
-        QAction *signOut = menuAction(firstWindow, QStringLiteral("Sign Out"));
+        QAction *signOut = menuBarEntry(firstWindow, QStringLiteral("Sign Out"));
         QVERIFY(signOut);
         signOut->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(firstWindow.isNull() && loop.currentWindow(), 20000);

@@ -17,6 +17,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -113,6 +115,16 @@ inline ShellSetup testShellSetup(const std::shared_ptr<PageLog> &log, const QStr
         setup.desks.push_back(desk);
     }
     return setup;
+}
+
+// An entry of one of the window's menu-bar menus, by its text; null when none.
+inline QAction *menuBarEntry(QMainWindow *window, const QString &text)
+{
+    for (QAction *top : window->menuBar()->actions())
+        if (top->menu())
+            for (QAction *a : top->menu()->actions())
+                if (a->text() == text) return a;
+    return nullptr;
 }
 
 // A business with its signed-in owner.

@@ -173,9 +173,11 @@ void SyncEngine::beginChain()
     m_chainToken = m_vault->authToken();
 }
 
-bool SyncEngine::chainSessionHolds()
+bool SyncEngine::endedWithItsSession()
 {
-    return m_vault->authToken() == m_chainToken;
+    if (m_vault->authToken() == m_chainToken) return false;
+    endChain(Offline, QStringLiteral("Working offline"));
+    return true;
 }
 
 void SyncEngine::endChain(State state, const QString &message)
@@ -288,10 +290,7 @@ void SyncEngine::runPushStep(const QString &tenantId)
         endChain(Paused, QStringLiteral("Sync paused"));
         return;
     }
-    if (!chainSessionHolds()) {
-        endChain(Offline, QStringLiteral("Working offline"));
-        return;
-    }
+    if (endedWithItsSession()) return;
     std::vector<SyncOutboxEntry> rows = m_vault->listOutbox(tenantId, true);
     if (rows.size() > std::size_t(kPushBatchSize)) rows.resize(kPushBatchSize);
     if (rows.empty()) {
@@ -386,10 +385,7 @@ void SyncEngine::runPullStep(const QString &tenantId)
     }
     // Pulled after a sign-out, another business's rows could be filed under
     // this one, or a refusal of the missing token end the next session.
-    if (!chainSessionHolds()) {
-        endChain(Offline, QStringLiteral("Working offline"));
-        return;
-    }
+    if (endedWithItsSession()) return;
     if (m_flushTenant == tenantId && m_vault->pendingOutboxCount(tenantId) == 0) {
         // The cloud asked for a fresh copy. Nothing unsent is lost (the push
         // has emptied the outbox), a recovery snapshot comes first, and only
@@ -453,10 +449,7 @@ void SyncEngine::applyPullReply(const QString &tenantId, const ApiResponse &resp
 void SyncEngine::runFxStep(const QString &tenantId, const QString &baseCurrency)
 {
     Q_UNUSED(tenantId);
-    if (!chainSessionHolds()) {
-        endChain(Offline, QStringLiteral("Working offline"));
-        return;
-    }
+    if (endedWithItsSession()) return;
     QPointer<SyncEngine> self(this);
     m_api->get(QStringLiteral("/sync/fx-rates"), {{QStringLiteral("base"), baseCurrency}},
                [self, baseCurrency](const ApiResponse &response) {

@@ -98,9 +98,9 @@ private:
     void endChain(State state, const QString &message);
     // Begins a chain for the session signed in now.
     void beginChain();
-    // False once the session the chain began in has ended (signed out, or
-    // another signed in): the chain then ends without sending anything more.
-    bool chainSessionHolds();
+    // Once the session the chain began in has ended (signed out, or another
+    // signed in), ends the chain, which sends nothing more; true when it did.
+    bool endedWithItsSession();
 
     void handleHandshakeReply(const QString &tenantId, const ApiResponse &response);
     void adoptHandshakeProfile(const QString &tenantId, const QJsonObject &handshake);
