@@ -38,7 +38,9 @@
 //   F2 a second guest checked in with a 3,000 deposit by bank transfer, still in the house
 //   C1 2 gas cylinder shells out against 2,500 each in cash; 1 brought back, its 2,500 refunded by M-Pesa
 //   R1 a rider's COD run by M-Pesa: 48,000 collected, the 3,600 fee earned, the merchant's 44,400 held
-//      for them and paid out
+//      for them and paid out later by M-Pesa, the merchant's usual
+//   R2 a second rider's run handed in by M-Pesa: 20,000 collected, the 1,500 fee earned, the merchant's
+//      18,500 still held for them at the day's end
 // Opening: the bank holds 20,000.
 //
 // Both days leave the program as the IIF file; hledger reads it (through a
@@ -126,15 +128,16 @@ const std::map<QString, double> &secondDayBalances()
         {"1010", 20000 + 3000.0},        // the second guest's deposit by transfer
         // the trade-in's top-up, less the hire's deposit handed back; the first guest's deposit less what
         // went back; the shell's deposit refunded; the courier's fee (the merchant's part in and out)
-        {"1020", 13000 - 5000 + 8000 - 1500 - 2500 + 3600.0},
+        {"1020", 13000 - 5000 + 8000 - 1500 - 2500 + 3600 + 20000.0}, // and R2 handed in whole
         {"1100", 2088.0},                // the invoice, unpaid
         {"1200", 8 * 700 + 8 * 420 + 12000.0}, // 20,960: cement, the released sheets, the phone
         {"2000", 4200 - 840.0},          // the lot, less the rejected sheets
         {"2100", 288.0},
         {"2400", 3000 + 2500.0},         // held: the guest in the house, the shell still out
+        {"2450", 18500.0},               // R2's merchant money, not paid out yet
         {"3000", 20000 + 7000.0},        // the bank's opening and the imported opening stock
         // the invoice, the whole purchase the phone paid part of, the hire, the stay, the courier's fee
-        {"4000", 1800 + 25000 + 1000 + 6500 + 3600.0},
+        {"4000", 1800 + 25000 + 1000 + 6500 + 3600 + 1500.0},
         {"5000", 1400.0},
     };
     return balances;
@@ -393,7 +396,7 @@ void TestShopDayBooks::runTheSecondDay()
     stay.deposit_payment_method = QStringLiteral("M-Pesa");
     QVERIFY2(v.checkInHotelRoomFolio(t, stay, &error), qPrintable(error));
     FinancialDocument stayReceipt, stayRefund;
-    QVERIFY2(v.checkOutHotelRoomFolio(t, stay.id, QString(), &stayReceipt, &stayRefund, &error), qPrintable(error));
+    QVERIFY2(v.checkOutHotelRoomFolio(t, stay.id, QString(), QString(), &stayReceipt, &stayRefund, &error), qPrintable(error));
     QCOMPARE(stayRefund.payment_method, QStringLiteral("M-Pesa"));
     COMPARE_MONEY(stayRefund.grand_total, 1500.0);
     HotelRoomFolio staying;
@@ -421,6 +424,14 @@ void TestShopDayBooks::runTheSecondDay()
     run.rider_cash_remitted = 48000;
     run.courier_delivery_fee_total = 3600;
     QVERIFY2(v.recordRiderCodRemittance(t, run, QStringLiteral("M-Pesa"), nullptr, &error), qPrintable(error));
+    QVERIFY2(v.payOutRiderCodMerchant(t, run.id, QString(), nullptr, &error), qPrintable(error));
+    RiderCodRemittance unpaid;
+    unpaid.rider_name = QStringLiteral("Otieno · KMDD 904Q");
+    unpaid.merchant_client_name = QStringLiteral("Jumia Stall 12");
+    unpaid.gross_cod_collected = 20000;
+    unpaid.rider_cash_remitted = 20000;
+    unpaid.courier_delivery_fee_total = 1500;
+    QVERIFY2(v.recordRiderCodRemittance(t, unpaid, QStringLiteral("M-Pesa"), nullptr, &error), qPrintable(error));
 }
 
 FinancialDocument TestShopDayBooks::till(const QString &method,
@@ -1238,8 +1249,9 @@ void TestShopDayBooks::secondDayTrialBalance()
     // The drawer holds the cash the books say it holds: the hire, its
     // deposit and the shells' deposit.
     COMPARE_MONEY(v.expectedDrawerCash(t), 11000.0);
-    // The courier's merchant money came in and went out through the account
-    // that holds it for merchants, by the tender it came by.
+    // The courier's merchant money came in through the account that holds it
+    // for merchants, by the tender it came by, and R1's went out of it by the
+    // merchant's usual tender at the payout.
     double held = 0, paidOut = 0, tenderIn = 0, tenderOut = 0;
     for (const JournalEntry &e : v.listJournalEntries(t)) {
         for (const JournalLine &l : e.lines) {
@@ -1252,7 +1264,7 @@ void TestShopDayBooks::secondDayTrialBalance()
             }
         }
     }
-    COMPARE_MONEY(held, 44400.0);
+    COMPARE_MONEY(held, 44400.0 + 18500.0);
     COMPARE_MONEY(paidOut, 44400.0);
     COMPARE_MONEY(tenderIn, 44400.0);
     COMPARE_MONEY(tenderOut, 44400.0);

@@ -310,6 +310,77 @@ private slots:
         QCOMPARE(spy.last().at(0).toInt(), int(SyncEngine::Synced));
     }
 
+    // A reply that comes back after its session has ended (the clock-out
+    // pushed at sign-out) is still applied, but nothing more of its chain
+    // goes out: not without a token, nor under the next session's. The next
+    // session's start, made while the reply was out, runs its cycle as the
+    // chain ends.
+    void chainEndsWithItsSession_data()
+    {
+        QTest::addColumn<bool>("anotherSignsIn");
+        QTest::addColumn<bool>("started");
+        QTest::addRow("signed out") << false << false;
+        QTest::addRow("signed out, the engine started again") << false << true;
+        QTest::addRow("another business signed in, not started yet") << true << false;
+        QTest::addRow("another business signed in and started") << true << true;
+    }
+    void chainEndsWithItsSession()
+    {
+        QFETCH(bool, anotherSignsIn);
+        QFETCH(bool, started);
+        Owner first;
+        auto d = signedInDesk(&first);
+        QVERIFY(d);
+        const QString firstTenant = d->tenant();
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v1"), QStringLiteral("Last Shift Supplies")), true));
+        QVERIFY(m_standin.addFault(path("/sync/push"), QStringLiteral("hang")));
+        m_standin.clearRequests();
+        const auto sent = [this](const char *route, const QString &token) {
+            int count = 0;
+            for (const QJsonValue &r : m_standin.requests()) {
+                const QJsonObject request = r.toObject();
+                if (request.value(QStringLiteral("path")).toString() != path(route)) continue;
+                const QString headers = request.value(QStringLiteral("headers")).toVariant().toStringList().join('\n');
+                count += token.isEmpty() ? !headers.contains(QStringLiteral("Bearer "))
+                                         : headers.contains(QStringLiteral("Bearer ") + token);
+            }
+            return count;
+        };
+        d->engine->start();
+        QTRY_COMPARE_WITH_TIMEOUT(sent("/sync/push", first.token), 1, 20000);
+
+        // Signed out while the push is held by the cloud.
+        d->engine->stop();
+        d->db()->clearSession();
+        Owner second;
+        if (anotherSignsIn) {
+            second = signUp();
+            QVERIFY(!second.token.isEmpty());
+            signInToStandinBusiness(d->db(), second, second.token, QStringLiteral("Second Shop"));
+        }
+        if (started) d->engine->start();
+        QSignalSpy spy(d->engine.get(), &SyncEngine::syncStateChanged);
+        m_standin.clearFaults();
+        QVERIFY(settle(*d->engine));
+
+        // Read from the file: the vault answers for the business signed in now.
+        SqliteProbe probe(d->db()->databasePath());
+        QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE tenant_id = ? AND status = 'pending';"),
+                             {firstTenant}),
+                 0);
+        QCOMPARE(sent("/sync/push", first.token), 1);
+        QCOMPARE(sent("/sync/pull", first.token), 0);
+        QCOMPARE(sent("/sync/fx-rates", first.token), 0);
+        QCOMPARE(sent("/sync/pull", QString()), 0);
+        QCOMPARE(sent("/sync/handshake", QString()), 0);
+        const bool nextCycle = anotherSignsIn && started;
+        if (anotherSignsIn) QCOMPARE(sent("/sync/pull", second.token), nextCycle ? 1 : 0);
+        QVERIFY(!spy.isEmpty());
+        QCOMPARE(spy.last().at(0).toInt(), int(nextCycle ? SyncEngine::Synced : SyncEngine::Offline));
+        // Nothing of the first business was filed under the second.
+        if (anotherSignsIn) QVERIFY(d->db()->listVendors(second.tenantId).empty());
+    }
+
     // ---- push ----
 
     void pushDrainsEveryBatch()

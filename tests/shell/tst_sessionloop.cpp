@@ -181,7 +181,7 @@ void TestSessionLoop::storedSessionChecks()
                             verified ? QStringLiteral("true") : QStringLiteral("false"));
 
     int signIns = 0;
-    SessionLoop loop(fresh.get(), nullptr, QString(), [&signIns] {
+    SessionLoop loop(fresh.get(), nullptr, nullptr, QString(), [&signIns] {
         ++signIns;
         return false;
     });
@@ -206,7 +206,7 @@ void TestSessionLoop::signOutReturnsToSignIn()
     startStaffSession(vault, member, QStringLiteral("biz-1"));
 
     int signIns = 0;
-    SessionLoop loop(vault, nullptr, QStringLiteral("--pos"), [&] {
+    SessionLoop loop(vault, nullptr, nullptr, QStringLiteral("--pos"), [&] {
         ++signIns;
         startStaffSession(vault, member, QStringLiteral("biz-1"));
         return true;
@@ -237,7 +237,7 @@ void TestSessionLoop::refusedSignInEndsTheLoop()
     member.id = QStringLiteral("s-1");
     member.name = QStringLiteral("Wanjiru Kamau");
     startStaffSession(vault, member, QStringLiteral("biz-1"));
-    SessionLoop loop(vault, nullptr, QString(), [] { return false; });
+    SessionLoop loop(vault, nullptr, nullptr, QString(), [] { return false; });
     loop.setWindowFactory([vault]() -> QWidget * { return new TestSessionWindow(vault); });
     QVERIFY(loop.runSession());
     QPointer<QWidget> window = loop.currentWindow();
@@ -265,7 +265,7 @@ void TestSessionLoop::theMainWindowIsTheSessionWindow()
     vault->saveTenantProfile(business);
 
     int signIns = 0;
-    SessionLoop loop(vault, nullptr, QString(), [&] {
+    SessionLoop loop(vault, nullptr, nullptr, QString(), [&] {
         ++signIns;
         startStaffSession(vault, member, QStringLiteral("biz-1"));
         return true;

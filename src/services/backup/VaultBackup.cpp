@@ -22,6 +22,7 @@
 #include "data/tables/DocumentsTable.h"
 #include "services/BoundedHandOff.h"
 #include "services/backup/BackupCollections.h"
+#include "services/backup/BackupDeflate.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/RowText.h"
 #include "vault/BesideTheTill.h"
@@ -803,114 +804,9 @@ namespace {
 const QString kTooLargeForABackup = QStringLiteral(
     "The business holds more than one backup file can carry (over 512 MB once unpacked); no backup was written.");
 
-// How hard the backup is compressed. The document is JSON text, which the
-// fastest level already shrinks several times over; the levels above it cost
-// several times its time for a file a few tenths smaller.
-constexpr int kDeflateLevel = 1;
-// The text is handed to the deflating thread in pieces of about this size,
-// at most this many waiting: what the export holds of it stays small.
-constexpr qsizetype kDeflatePiece = 1024 * 1024;
-constexpr std::size_t kDeflatePiecesWaiting = 4;
-
-// The backup document deflated as it is written: compact JSON text in, the
-// length-prefixed zlib stream of the format out, the text itself never held
-// whole. Its length is known only at the end, when it goes in front. The
-// deflating runs on a thread of its own beside the writer's reading and
-// writing of the rows.
-class DocumentDeflater {
-public:
-    DocumentDeflater()
-    {
-        m_ok = deflateInit(&m_stream, kDeflateLevel) == Z_OK;
-        m_pending.reserve(kDeflatePiece + 64 * 1024);
-        if (m_ok) m_thread = std::thread([this] { deflatePieces(); });
-    }
-    ~DocumentDeflater()
-    {
-        stopThread();
-        deflateEnd(&m_stream);
-    }
-    DocumentDeflater(const DocumentDeflater &) = delete;
-    DocumentDeflater &operator=(const DocumentDeflater &) = delete;
-
-    // False once the text passes what a restore takes, or zlib failed.
-    bool write(const QByteArray &text) { return write(text.constData(), text.size()); }
-    bool write(const char *text, qsizetype size)
-    {
-        if (!m_ok || m_failed) return false;
-        m_length += size;
-        if (m_length > kMaxDocumentBytes) {
-            m_tooLarge = true;
-            return m_ok = false;
-        }
-        m_pending.append(text, size);
-        if (m_pending.size() >= kDeflatePiece) handOver();
-        return !m_failed;
-    }
-    bool finish(QByteArray *compressed)
-    {
-        if (!m_ok) return false;
-        if (!m_pending.isEmpty()) handOver();
-        stopThread();
-        m_stream.avail_in = 0;
-        if (m_failed || !run(Z_FINISH)) return false;
-        qToBigEndian<quint32>(quint32(m_length), m_out.data());
-        *compressed = std::move(m_out);
-        return true;
-    }
-    bool tooLarge() const { return m_tooLarge; }
-
-private:
-    void handOver()
-    {
-        m_pieces.put(std::move(m_pending));
-        m_pending = QByteArray();
-        m_pending.reserve(kDeflatePiece + 64 * 1024);
-    }
-    void stopThread()
-    {
-        if (!m_thread.joinable()) return;
-        m_pieces.close();
-        m_thread.join();
-    }
-    // The deflating thread: each piece in the order written, until the
-    // writer ends and nothing waits.
-    void deflatePieces()
-    {
-        for (;;) {
-            QByteArray piece;
-            if (!m_pieces.take(&piece)) return;
-            if (m_failed) continue; // still taken, so the writer never waits on a stopped thread
-            m_stream.next_in = reinterpret_cast<Bytef *>(piece.data());
-            m_stream.avail_in = uInt(piece.size());
-            if (!run(Z_NO_FLUSH)) m_failed = true;
-        }
-    }
-    bool run(int flush)
-    {
-        char piece[64 * 1024];
-        int status = Z_OK;
-        do {
-            m_stream.next_out = reinterpret_cast<Bytef *>(piece);
-            m_stream.avail_out = sizeof piece;
-            status = deflate(&m_stream, flush);
-            if (status == Z_STREAM_ERROR) return false;
-            m_out.append(piece, qsizetype(sizeof piece - m_stream.avail_out));
-        } while (m_stream.avail_out == 0);
-        if (flush == Z_FINISH && status != Z_STREAM_END) return false;
-        return true;
-    }
-
-    z_stream m_stream{};
-    QByteArray m_out = QByteArray(4, '\0'); // the length, filled in at the end
-    QByteArray m_pending;
-    qint64 m_length = 0;
-    bool m_ok = false;
-    bool m_tooLarge = false;
-    std::atomic_bool m_failed{false};
-    BoundedHandOff<QByteArray> m_pieces{kDeflatePiecesWaiting};
-    std::thread m_thread;
-};
+// How hard the backup is compressed: zlib's best, which the document's
+// blocks, deflated on several threads at once, afford within the export's time.
+constexpr int kDeflateLevel = 9;
 
 // How the documents table stores a document's line items.
 const Column<FinancialDocument, QList<DocumentLineItem>> &linesColumn()
@@ -1037,7 +933,7 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
     // compact writer orders an object, each table a row at a time, and the
     // documents, most of a shop, as they are read: neither the rows as JSON
     // nor the text are ever held whole.
-    DocumentDeflater deflater;
+    DocumentDeflater deflater(kDeflateLevel);
     bool stopped = false;
     std::vector<std::pair<QString, std::function<bool()>>> members;
     for (const QString &key : root.keys())

@@ -101,7 +101,7 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     menuBar()->setNativeMenuBar(false);
     menuBar()->show();
 
-    m_services = new ShellServices(m_vault, m_api, this);
+    m_services = new ShellServices(m_vault, m_api, this, m_setup.syncEngine);
     m_services->startLanHost(m_setup.lanListenAddress, m_setup.lanBeaconTarget);
     buildFrame();
 

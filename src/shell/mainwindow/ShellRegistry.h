@@ -18,6 +18,7 @@ namespace solvanta {
 class ApiClient;
 class MainWindow;
 class ShellServices;
+class SyncEngine;
 class VaultDatabase;
 
 // What a page factory gets.
@@ -121,6 +122,10 @@ struct ShellSetup {
     // interface and the broadcast address; tests give loopback.
     QHostAddress lanListenAddress = QHostAddress(QHostAddress::AnyIPv4);
     QHostAddress lanBeaconTarget = QHostAddress(QHostAddress::Broadcast);
+    // The program's sync engine, which outlives the window (the replies of a
+    // session's last pushes land after its sign-out). Null: a window built on
+    // its own (a picture mode, a test) makes one of its own with its cloud client.
+    SyncEngine *syncEngine = nullptr;
 };
 
 // The pages this program has, in sidebar order.
