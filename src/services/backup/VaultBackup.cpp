@@ -1169,14 +1169,7 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
 
 RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened)
 {
-    try {
-        return applyContent(vault, StreamedContent(opened));
-    } catch (const std::bad_alloc &) {
-        // Thrown through the write scope, which rolled the restore back.
-        RestoreOutcome outcome;
-        outcome.error = QLatin1String(kRestoreOutOfMemory);
-        return outcome;
-    }
+    return applyContent(vault, StreamedContent(opened));
 }
 
 namespace {
@@ -1376,6 +1369,19 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
     return outcome;
 }
 
+// The restore on the calling thread, memory running out included: thrown
+// through the write scope, which rolled the restore back, it is a refusal.
+RestoreOutcome restoreCatching(VaultDatabase &vault, const BackupContent &root, RestoreProgress *progress)
+{
+    try {
+        return restoreOnThisThread(vault, root, progress);
+    } catch (const std::bad_alloc &) {
+        RestoreOutcome outcome;
+        outcome.error = QLatin1String(kRestoreOutOfMemory);
+        return outcome;
+    }
+}
+
 // What follows a restore on the vault's own thread, once it has ended.
 void finishOnVaultThread(VaultDatabase &vault, const RestoreOutcome &outcome)
 {
@@ -1389,7 +1395,7 @@ void finishOnVaultThread(VaultDatabase &vault, const RestoreOutcome &outcome)
 RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
 {
     RestoreOutcome outcome;
-    std::thread writing([&] { outcome = restoreOnThisThread(vault, root, nullptr); });
+    std::thread writing([&] { outcome = restoreCatching(vault, root, nullptr); });
     writing.join();
     // The vault's notices of the restore, and its caches' actions, now.
     QCoreApplication::sendPostedEvents(&vault, QEvent::MetaCall);
@@ -1405,7 +1411,7 @@ bool restoreLater(VaultDatabase &vault, std::shared_ptr<const OpenedBackup> open
     if (vault.restoreUnderWay()) return false;
     QPointer<VaultDatabase> target(&vault);
     return vault.startWorkBesideTheTill([&vault, target, opened, progress, done = std::move(done)] {
-        const RestoreOutcome outcome = restoreOnThisThread(vault, StreamedContent(*opened), progress.get());
+        const RestoreOutcome outcome = restoreCatching(vault, StreamedContent(*opened), progress.get());
         // After the restore's own notices, which were posted before this.
         QMetaObject::invokeMethod(
             &vault,
