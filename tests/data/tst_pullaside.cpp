@@ -594,9 +594,9 @@ private slots:
 
     // A large page is written in short transactions: sales rung all the while
     // go in between two of them (some see the page part-written in the
-    // file), the kept catalogue copy the till reads stays exactly what the
-    // file holds after each, and this thread hears of the page once, when it
-    // has landed whole.
+    // file), the kept catalogue copy the till reads shows the products as
+    // they were before the page with the till's own sales in, and takes the
+    // page in whole once it has landed, when this thread hears of it, once.
     void salesGoInBetweenThePagesTransactions()
     {
         FreshVault<VaultDatabase> fresh;
@@ -644,10 +644,9 @@ private slots:
             ++sales;
             const int inFile = productsInFile();
             if (inFile > 0 && inFile < pageRows) ++salesMidPage;
-            // The till's copy after its sale: every product of the file, the lamp's stock as sold.
+            // The till's copy after its sale: the lamp alone, its stock as sold.
             const auto copy = fresh->catalogueSnapshot(kTenant);
-            if (int(copy->rows.size()) != inFile + 1)
-                copyAgainstFile << QStringLiteral("%1 kept, %2 in the file").arg(copy->rows.size()).arg(inFile + 1);
+            if (copy->rows.size() != 1) copyAgainstFile << QStringLiteral("%1 kept mid-page").arg(copy->rows.size());
             const auto at = copy->byId.constFind(QStringLiteral("p-lamp"));
             if (at == copy->byId.constEnd() || copy->rows[*at].stock_qty != 1000.0 - sales)
                 copyAgainstFile << QStringLiteral("the lamp's stock after %1 sales").arg(sales);
@@ -661,6 +660,11 @@ private slots:
         QVERIFY2(salesMidPage > 0, qPrintable(QStringLiteral("%1 sales, none between two transactions").arg(sales)));
         QVERIFY2(copyAgainstFile.isEmpty(), qPrintable(copyAgainstFile.join(QStringLiteral("; "))));
         QCOMPARE(pageNotices, 1);
+        // Landed: the copy is what the file holds, the lamp as sold.
+        const auto landedCopy = fresh->catalogueSnapshot(kTenant);
+        QCOMPARE(int(landedCopy->rows.size()), pageRows + 1);
+        QCOMPARE(landedCopy->rows[landedCopy->byId.value(QStringLiteral("p-lamp"))].stock_qty, 1000.0 - sales);
+        QCOMPARE(landedCopy->rows[landedCopy->byId.value(QStringLiteral("item-7"))].name, QStringLiteral("Product 7"));
         QCOMPARE(everyTableCounts(*fresh.get()), (QList<int>{pageRows + 1, pageRows, pageRows, pageRows}));
         QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
         QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("receipt")).size()), sales);

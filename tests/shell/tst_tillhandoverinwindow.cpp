@@ -146,7 +146,7 @@ class TestTillHandOverInWindow : public QObject {
     std::unique_ptr<SessionLoop> ownerThenCashier(int *signIns = nullptr, std::size_t *heldAtSignIn = nullptr)
     {
         VaultDatabase *v = vault();
-        auto loop = std::make_unique<SessionLoop>(v, nullptr, QString(), [this, v, signIns, heldAtSignIn] {
+        auto loop = std::make_unique<SessionLoop>(v, nullptr, nullptr, QString(), [this, v, signIns, heldAtSignIn] {
             if (signIns) ++*signIns;
             if (heldAtSignIn) *heldAtSignIn = v->loadParkedCarts(m_tenant).size();
             startStaffSession(v, m_cashier, m_tenant);

@@ -843,9 +843,9 @@ void SyncApply::writePageAside(PulledPage &page)
     PulledReadAhead productsRead;
     bool first = true;
     const auto endLog = [&] {
-        if (!page.written) return;
         QMutexLocker lock(&m_core.mutex());
-        if (m_core.isOpen()) page.written->stop();
+        InventoryTable::CopyInStep(m_tables.inventory).pageEnded();
+        if (page.written && m_core.isOpen()) page.written->stop();
     };
     for (;;) {
         // With the turn taken no write of the vault's own connection is open
@@ -859,6 +859,10 @@ void SyncApply::writePageAside(PulledPage &page)
         first = false;
         PageStep step = PageStep::Failed;
         InventoryTable::CopyInStep copy(m_tables.inventory);
+        // From this transaction's commit until the copy of the products has
+        // taken it in, no read of the vault's own connection comes between:
+        // it would find the products' stamp moved and read them all again.
+        std::optional<QMutexLocker<QRecursiveMutex>> landing;
         {
             ReadConnection::OnThisThread writingThere(writer);
             WriteScope scope(m_core);
@@ -872,6 +876,7 @@ void SyncApply::writePageAside(PulledPage &page)
                 place.held = scope.takeNotices();
             else
                 scope.addNotices(place.held);
+            landing.emplace(&m_core.mutex());
             if (!scope.commit(&page.error,
                               QStringLiteral("The cloud's changes could not be stored; the next pull writes them."))) {
                 step = PageStep::Failed;
@@ -879,13 +884,13 @@ void SyncApply::writePageAside(PulledPage &page)
             }
         }
         {
-            // Still with the turn: the vault's own copy of the products takes
-            // in what this transaction wrote, and the stamp the products read
-            // ahead are held to moves past it.
-            QMutexLocker lock(&m_core.mutex());
+            // Still with the turn and the lock: the vault's own copy of the
+            // products takes in what this transaction wrote, and the stamp
+            // the products read ahead are held to moves past it.
             const TableStamp after = m_tables.versions.tableStamp("inventory_items");
             copy.handOver(before, after);
             page.stamp = after;
+            landing.reset();
         }
         writer.releaseTurn();
         if (step == PageStep::Written) {

@@ -748,6 +748,13 @@ InventoryTable::CopyInStep::~CopyInStep()
     t_copyInStep = m_outer;
 }
 
+void InventoryTable::CopyInStep::pageEnded()
+{
+    // Whatever the page wrote goes into the copy at its next read, whether
+    // the page landed or was cut short.
+    m_table.m_foreignDue = m_table.m_foreign != nullptr;
+}
+
 void InventoryTable::CopyInStep::handOver(const TableStamp &before, const TableStamp &after)
 {
     std::shared_ptr<PendingRows> rows = std::move(m_rows);
@@ -782,12 +789,12 @@ void InventoryTable::CopyInStep::handOver(const TableStamp &before, const TableS
 
 void InventoryTable::takeInForeignRows()
 {
+    m_foreignDue = false;
     if (!m_foreign) return;
     std::shared_ptr<PendingRows> rows = std::move(m_foreign);
     if (!m_snapshot) return;
     // As for a batch of this connection's own: a reader holding the copy
-    // keeps it unchanged. Several of the worker's transactions go in at once,
-    // at the first read after them.
+    // keeps it unchanged. Every transaction of the page goes in at once.
     std::shared_ptr<CatalogueSnapshot> next =
         m_snapshot.use_count() == 1 ? m_snapshot : std::make_shared<CatalogueSnapshot>(*m_snapshot);
     if (!applyChanges(*next, *rows, m_byNameBuilt ? &m_byName : nullptr)) {
@@ -799,7 +806,7 @@ void InventoryTable::takeInForeignRows()
 
 void InventoryTable::applyPending(PendingRows &batch)
 {
-    takeInForeignRows();
+    if (m_foreignDue) takeInForeignRows();
     if (!m_snapshot) return;
     // Only when this owner's rows are all that changed since the snapshot was
     // taken; anything else (another connection, another writer) reads afresh.
@@ -808,6 +815,24 @@ void InventoryTable::applyPending(PendingRows &batch)
         now.dataVersion != m_stamp.dataVersion || now.changes != m_stamp.changes + batch.rowChanges) {
         dropSnapshot();
         return;
+    }
+    // A product a worker's page wrote that the copy has not taken in yet:
+    // this scope's change goes with the worker's row, which the copy takes in
+    // whole when the page has ended; the copy meanwhile shows the product as
+    // it was before the page.
+    if (m_foreign) {
+        PendingRows own;
+        for (StockChange &change : batch.changes) {
+            const auto at = m_foreign->placeOf.constFind(change.id);
+            if (at != m_foreign->placeOf.constEnd()) {
+                m_foreign->changes[*at].mergeLater(change);
+                continue;
+            }
+            own.placeOf.insert(change.id, own.changes.size());
+            own.changes.push_back(std::move(change));
+        }
+        batch.changes = std::move(own.changes);
+        batch.placeOf = std::move(own.placeOf);
     }
     // A reader holding the snapshot keeps it unchanged (the rows are copied
     // for the new one); with no reader the rows change in place.
@@ -902,6 +927,7 @@ void InventoryTable::dropSnapshot()
 {
     m_snapshot.reset();
     m_foreign.reset();
+    m_foreignDue = false;
     m_byName.clear();
     m_byNameBuilt = false;
 }
@@ -1205,7 +1231,7 @@ std::shared_ptr<const CatalogueSnapshot> InventoryTable::snapshot(const QString 
     if (!stamp.valid) return scopeSnapshot(tenantId);
     if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp))
         rebuildSnapshot(tenantId, stamp);
-    else
+    else if (m_foreignDue)
         takeInForeignRows();
     return m_snapshot;
 }

@@ -161,6 +161,13 @@ public:
         // the rows in when it was current at `before`, and is dropped
         // otherwise; the collection starts again, empty.
         void handOver(const TableStamp &before, const TableStamp &after);
+        // With the vault lock held, once the worker's page has ended (landed
+        // or cut short): the copy takes in every row the page handed over at
+        // its next read. Until then the copy's readers (the till's list, a
+        // scan) see the products as they were before the page, their own
+        // changes in; a read that must be exact (a lookup inside a write)
+        // takes them in at once.
+        void pageEnded();
 
     private:
         friend class InventoryTable;
@@ -226,7 +233,8 @@ private:
     std::shared_ptr<PendingRows> pendingBatch(WriteScope &scope);
     void applyPending(PendingRows &batch);
     // The rows a worker committed that the kept copy has not taken in yet,
-    // written into it now: every read of the copy begins here.
+    // written into it now: at the first read after their page ended, and at
+    // once for a read that must be exact.
     void takeInForeignRows();
     // The batch's rows written into `snap` (and, when given, the name index),
     // taken from the batch; false when it names a row the copy never had.
@@ -258,9 +266,10 @@ private:
     std::shared_ptr<CatalogueSnapshot> m_snapshot;
     TableStamp m_stamp;
     std::weak_ptr<PendingRows> m_pending; // the batch of the open scope, if any
-    // Rows workers committed since the copy was current, not written into it
-    // yet; m_stamp is already the stamp of the copy with them in.
+    // Rows a worker's page committed since the copy was current, not written
+    // into it yet; m_stamp is already the stamp of the copy with them in.
     std::shared_ptr<PendingRows> m_foreign;
+    bool m_foreignDue = false; // the page has ended: m_foreign goes in at the next read
     // The kept copy's ids by nameKey(), built on the first lookup by name and
     // kept in step with the copy.
     QHash<QString, QStringList> m_byName;
