@@ -398,6 +398,7 @@ void BM_SalesDuringAPull(benchmark::State &state)
     state.counters["products"] = products;
     state.counters["sales"] = double(lateMs.size());
     state.counters["refused"] = refused;
+    state.counters["sale_late_p50_ms"] = lateMs.empty() ? 0 : lateMs[lateMs.size() / 2];
     state.counters["sale_late_p99_ms"] =
         lateMs.empty() ? 0 : lateMs[std::min(lateMs.size() - 1, std::size_t(0.99 * double(lateMs.size())))];
     state.counters["sale_late_max_ms"] = lateMs.empty() ? 0 : lateMs.back();
