@@ -644,9 +644,16 @@ private slots:
             ++sales;
             const int inFile = productsInFile();
             if (inFile > 0 && inFile < pageRows) ++salesMidPage;
-            // The till's copy after its sale: the lamp alone, its stock as sold.
+            // The till's copy after its sale: the lamp alone while the page's
+            // products are written; once they are all in the file the page
+            // may still be writing its other tables, so the copy is the lamp
+            // alone or all of it, never part; the lamp's stock as sold.
             const auto copy = fresh->catalogueSnapshot(kTenant);
-            if (copy->rows.size() != 1) copyAgainstFile << QStringLiteral("%1 kept mid-page").arg(copy->rows.size());
+            const std::size_t whole = std::size_t(pageRows) + 1;
+            const bool keptRight = inFile < pageRows ? copy->rows.size() == 1
+                                                     : (copy->rows.size() == 1 || copy->rows.size() == whole);
+            if (!keptRight)
+                copyAgainstFile << QStringLiteral("%1 kept, %2 in the file").arg(copy->rows.size()).arg(inFile + 1);
             const auto at = copy->byId.constFind(QStringLiteral("p-lamp"));
             if (at == copy->byId.constEnd() || copy->rows[*at].stock_qty != 1000.0 - sales)
                 copyAgainstFile << QStringLiteral("the lamp's stock after %1 sales").arg(sales);
