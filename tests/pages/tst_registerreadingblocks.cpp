@@ -77,6 +77,7 @@ class TestRegisterReadingBlocks : public QObject {
 private slots:
     void init();
     void cleanup() { m_fresh.reset(); }
+    void taxLineShowsTheRefundsTax_data();
     void taxLineShowsTheRefundsTax();
     void drawerBlockAddsUp_data();
     void drawerBlockAddsUp();
@@ -144,13 +145,31 @@ QString TestRegisterReadingBlocks::printed(int kind, const QString &zReportId, b
     return pdfText(path, layout);
 }
 
+void TestRegisterReadingBlocks::taxLineShowsTheRefundsTax_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("sealed");
+    QTest::addRow("X-reading") << 0 << false;
+    QTest::addRow("Z preview") << 2 << false;
+    QTest::addRow("sealed Z reprint") << 2 << true;
+}
+
 void TestRegisterReadingBlocks::taxLineShowsTheRefundsTax()
 {
+    QFETCH(int, kind);
+    QFETCH(bool, sealed);
+    QString id;
+    if (sealed) {
+        ZReport z = vault()->computeZReport(QStringLiteral("Amina"), QString(), -1);
+        QString error;
+        QVERIFY2(vault()->saveZReport(z, false, &error), qPrintable(error));
+        id = z.id;
+    }
     // The tax of the settled sales, and the refund's beside it, with what
-    // the period keeps.
+    // the period keeps: on the sealed closure too.
     // The tiles print their labels in one row and their figures in the
     // next, in the same order.
-    const QString text = printed(0, QString(), false).simplified();
+    const QString text = printed(kind, id, false).simplified();
     QVERIFY2(text.contains(QStringLiteral("OUTPUT TAX / VAT EXPECTED DRAWER CASH KES 1,740.00 KES 1,500.00 "
                                           "KES 240.00 KES 1,044.00")),
              qPrintable(text.left(1200)));
