@@ -513,16 +513,8 @@ void TestShopDayBooks::runTheDay()
     }
     const auto product = [&](const QString &name, double price, double cost, double stock, bool tracked) {
         InventoryItem p;
-        p.id = VaultCore::newUuid();
-        p.tenant_id = t;
-        p.name = name;
-        p.unit_price = price;
-        p.cost_price = cost;
-        p.stock_qty = stock;
-        p.track_inventory = tracked;
-        p.tax_rate = 16;
-        p.is_taxable = true;
-        if (!vault()->saveInventoryItem(p, false, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        if (!deskday::shelfProduct(*vault(), p, name, price, cost, stock, tracked, &error))
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
         return p;
     };
     m_rice = product(QStringLiteral("Rice 2kg"), 200, 120, 50, true);

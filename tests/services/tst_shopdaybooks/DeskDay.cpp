@@ -43,16 +43,7 @@ public:
     InventoryItem product(const QString &name, double price, double cost)
     {
         InventoryItem p;
-        p.id = VaultCore::newUuid();
-        p.tenant_id = t;
-        p.name = name;
-        p.unit_price = price;
-        p.cost_price = cost;
-        p.stock_qty = 10;
-        p.track_inventory = true;
-        p.tax_rate = 16;
-        p.is_taxable = true;
-        step(v.saveInventoryItem(p, false, &error), "a product");
+        step(shelfProduct(v, p, name, price, cost, 10, true, &error), "a product");
         return p;
     }
 
@@ -94,6 +85,21 @@ public:
 };
 
 } // namespace
+
+bool shelfProduct(VaultDatabase &vault, InventoryItem &p, const QString &name, double price, double cost,
+                  double stock, bool tracked, QString *error)
+{
+    p.id = VaultCore::newUuid();
+    p.tenant_id = vault.currentTenantId();
+    p.name = name;
+    p.unit_price = price;
+    p.cost_price = cost;
+    p.stock_qty = stock;
+    p.track_inventory = tracked;
+    p.tax_rate = 16;
+    p.is_taxable = true;
+    return vault.saveInventoryItem(p, false, error);
+}
 
 QString runTheDeskDay(VaultDatabase &v, const QDate &today)
 {

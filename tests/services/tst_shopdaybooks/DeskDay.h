@@ -34,9 +34,15 @@
 
 namespace solvanta {
 class VaultDatabase;
+struct InventoryItem;
 }
 
 namespace deskday {
+
+// A product of the vault's business at 16 % VAT saved in its catalogue, as
+// the days stock their shelves; false, with the reason, when it could not be.
+bool shelfProduct(solvanta::VaultDatabase &vault, solvanta::InventoryItem &product, const QString &name,
+                  double price, double cost, double stock, bool tracked, QString *error);
 
 // Runs the day in the vault (its chart made); empty when every step went
 // through, else what failed.
