@@ -325,6 +325,7 @@ public:
     // ReportFigures
     ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
     ZReport computeZReport(const QString &closedBy, const QString &notes, double countedCash);
+    ZFigures computeSealedZFigures(const ZReport &sealed);
     std::vector<RegisterStaffSales> computeSealedZStaffSales(const ZReport &sealed);
     PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
     ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);

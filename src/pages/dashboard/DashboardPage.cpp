@@ -7,6 +7,7 @@
 #include "pages/dashboard/KpiDetailDialog.h"
 #include "pages/dashboard/OverviewFormat.h"
 #include "pages/dashboard/RevenueChartWidget.h"
+#include "records/BookRules.h"
 #include "records/BusinessFigures.h"
 #include "records/KpiBreakdown.h"
 #include "uikit/FormWidgets.h"
@@ -283,7 +284,7 @@ void DashboardPage::refresh()
         // Each card reads the figure its breakdown shows, so the two agree.
         const KpiCardTotals cards = m_vault->kpiCardTotals(tenant);
         m_kpiValues[0]->setText(moneyText(currency, cards.todaySales));
-        m_kpiValues[1]->setText(moneyText(currency, cards.monthSales, 0));
+        m_kpiValues[1]->setText(moneyText(currency, cards.monthSales));
         m_kpiValues[2]->setText(QString::number(snapshot.low_stock_count) +
                                 (snapshot.low_stock_count == 1 ? QStringLiteral(" item") : QStringLiteral(" items")));
         m_kpiValues[3]->setText(moneyText(currency, cards.unpaidBalance));
@@ -309,12 +310,15 @@ void DashboardPage::refresh()
         QStandardItem *ref = textItem(doc.doc_number, 700);
         ref->setData(doc.id, kIdRole);
         QStandardItem *status = nullptr;
-        if (doc.status == QLatin1String("paid"))
-            status = pillItem(QStringLiteral("Paid"), QColor(QStringLiteral("#059669")), QColor(16, 185, 129, 41), 0xF00C);
-        else if (doc.status == QLatin1String("void"))
-            status = pillItem(QStringLiteral("Cancelled"), QColor(QStringLiteral("#DC2626")), QColor(239, 68, 68, 38), 0xF017);
+        const QString state = paymentStateText(doc);
+        if (state == QLatin1String("Paid"))
+            status = pillItem(state, QColor(QStringLiteral("#059669")), QColor(16, 185, 129, 41), 0xF00C);
+        else if (state == QLatin1String("Cancelled"))
+            status = pillItem(state, QColor(QStringLiteral("#DC2626")), QColor(239, 68, 68, 38), 0xF017);
+        else if (state == QLatin1String("Part-paid"))
+            status = pillItem(state, QColor(QStringLiteral("#2563EB")), QColor(59, 130, 246, 38), 0xF017);
         else
-            status = pillItem(QStringLiteral("Unpaid"), QColor(QStringLiteral("#D97706")), QColor(245, 158, 11, 41), 0xF017);
+            status = pillItem(state, QColor(QStringLiteral("#D97706")), QColor(245, 158, 11, 41), 0xF017);
         const QDateTime at = QDateTime::fromString(doc.created_at, Qt::ISODateWithMs);
         m_recentModel->appendRow(
             {ref,
