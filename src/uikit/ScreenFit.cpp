@@ -104,6 +104,12 @@ bool wrapFormInScrollArea(QDialog *dialog)
 
 } // namespace
 
+bool scrollDialogForm(QDialog *dialog)
+{
+    if (!dialog || dialog->property(kFittedProperty).toBool()) return false;
+    return wrapFormInScrollArea(dialog);
+}
+
 void fitDialogToScreen(QDialog *dialog)
 {
     if (!dialog || !dialog->isWindow()) return;

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStringList>
 #include <QTabBar>
 #include <QTableView>
@@ -88,6 +89,17 @@ inline bool insideAnotherControl(const QWidget *w, const QWidget *top)
     return false;
 }
 
+// The room the style leaves a list's `text` beside its arrow.
+inline int comboTextRoom(const QComboBox *combo, const QString &text)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.currentText = text;
+    option.subControls = QStyle::SC_All;
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+}
+
 // The room a caption needs in its control, besides the text.
 inline int captionFault(const QWidget *w, QString *why)
 {
@@ -128,14 +140,7 @@ inline int captionFault(const QWidget *w, QString *why)
     if (auto *c = qobject_cast<const QComboBox *>(w)) {
         const QString text = c->currentText();
         if (text.isEmpty()) return 0;
-        // The room the style leaves for the text beside the arrow.
-        QStyleOptionComboBox option;
-        option.initFrom(c);
-        option.editable = c->isEditable();
-        option.currentText = text;
-        option.subControls = QStyle::SC_All;
-        const int room =
-            c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width();
+        const int room = comboTextRoom(c, text);
         const int need = fm.horizontalAdvance(text) + (c->itemIcon(c->currentIndex()).isNull() ? 0 : c->iconSize().width() + 4);
         if (need > room + 1) *why = QStringLiteral("choice needs %1 px, has %2").arg(need).arg(room);
         return 0;
@@ -271,6 +276,107 @@ inline QStringList screenFitFaults(QWidget *top, FitChecks checks = FitChecks::E
     return faults;
 }
 
+// The width a line edit leaves the text it draws: its contents less its text
+// margins, the icons it shows beside the text (a glyph, a clear button) and
+// the small margin the edit keeps either side of its text.
+inline int lineEditTextRoom(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    int left = contents.left();
+    int right = contents.right();
+    for (const QToolButton *icon : edit->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!icon->isVisibleTo(edit)) continue;
+        const QRect at = icon->geometry();
+        if (at.center().x() < edit->width() / 2)
+            left = std::max(left, at.right() + 1);
+        else
+            right = std::min(right, at.left() - 1);
+    }
+    constexpr int kEditMargin = 2; // QLineEdit's own, each side of its text
+    return right - left + 1 - 2 * kEditMargin;
+}
+
+// An empty line edit whose placeholder is wider than the room it is drawn
+// in (the edit elides it); empty when it shows whole.
+inline QString placeholderFault(const QLineEdit *edit)
+{
+    if (!edit->text().isEmpty() || edit->placeholderText().trimmed().isEmpty()) return {};
+    const int need = QFontMetrics(edit->font()).horizontalAdvance(edit->placeholderText());
+    const int room = lineEditTextRoom(edit);
+    if (need <= room + 1) return {};
+    return QStringLiteral("placeholder \"%1\" needs %2 px, the empty field shows %3")
+        .arg(edit->placeholderText())
+        .arg(need)
+        .arg(room);
+}
+
+// A number box too narrow for what it shows (its prefix, the number and its
+// suffix): its line scrolls and a part of it is out of sight.
+inline QString spinTextFault(const QAbstractSpinBox *spin)
+{
+    const QLineEdit *line = spin->findChild<QLineEdit *>();
+    if (!line || line->text().isEmpty()) return {};
+    const int need = QFontMetrics(line->font()).horizontalAdvance(line->text());
+    const int room = lineEditTextRoom(line);
+    if (need <= room + 1) return {};
+    return QStringLiteral("shows \"%1\" in %2 px, needs %3").arg(line->text()).arg(room).arg(need);
+}
+
+// A list too narrow for its longest entry: picking it shows it cut.
+inline QString longestEntryFault(QComboBox *combo)
+{
+    const QFontMetrics fm(combo->font());
+    QString longest;
+    for (int i = 0; i < combo->count(); ++i)
+        if (fm.horizontalAdvance(combo->itemText(i)) > fm.horizontalAdvance(longest)) longest = combo->itemText(i);
+    if (longest.isEmpty()) return {};
+    const int room = comboTextRoom(combo, longest);
+    const int need = fm.horizontalAdvance(longest);
+    if (need <= room + 1) return {};
+    return QStringLiteral("its entry \"%1\" needs %2 px, has %3").arg(longest).arg(need).arg(room);
+}
+
+// Every two visible controls of a window (or of a part of one, a desk shown
+// inside the main window) drawn over each other, the one underneath hidden
+// in part or whole (screenFitFaults takes a control whose middle is covered
+// for one under an overlay and passes it).
+inline QStringList controlOverlapFaults(QWidget *top)
+{
+    struct Seen {
+        QWidget *w;
+        QRect rect;
+    };
+    QList<Seen> controls;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != top->window() || !isControl(w) || insideAnotherControl(w, top)) continue;
+        bool toast = false;
+        for (const QWidget *p = w; p && p != top; p = p->parentWidget())
+            toast = toast || p->objectName() == QLatin1String("FloatingToastCard");
+        if (toast) continue;
+        bool cut = false;
+        const QRect seen = seenPart(w, top, &cut);
+        if (!seen.isEmpty()) controls.append({w, seen});
+    }
+    QStringList faults;
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const QRect both = controls[i].rect.intersected(controls[j].rect);
+            if (both.width() <= 1 || both.height() <= 1) continue;
+            if (controls[i].w->isAncestorOf(controls[j].w) || controls[j].w->isAncestorOf(controls[i].w)) continue;
+            faults << QStringLiteral("%1 and %2 are drawn over each other (%3x%4 px)")
+                          .arg(nameOf(controls[i].w), nameOf(controls[j].w))
+                          .arg(both.width())
+                          .arg(both.height());
+        }
+    return faults;
+}
+
 // Where a plain label's text is drawn, in `top`'s coordinates, as its font
 // lays it out in the room inside the label's margins: aligned as the label
 // aligns it and wrapped where the label wraps. `room` receives that room.
@@ -292,10 +398,10 @@ inline QRect drawnTextRect(const QLabel *l, const QWidget *top, QRect *room = nu
     return QRect(l->mapTo(top, at.topLeft()), at.size());
 }
 
-// The texts of the labels of a window against each other and against its
-// controls, measured with each label's font: a text taller than its label
-// (cut at its edges), or one drawn over another label's text or over a
-// button or field. Each fault is one line naming both.
+// The texts of the labels of a window (or of a part of one) against each
+// other and against its controls, measured with each label's font: a text
+// taller than its label (cut at its edges), or one drawn over another
+// label's text or over a button or field. Each fault is one line naming both.
 inline QStringList textOverlapFaults(QWidget *top)
 {
     QStringList faults;
@@ -306,7 +412,7 @@ inline QStringList textOverlapFaults(QWidget *top)
     QList<Drawn> texts;
     QList<Drawn> controls;
     for (QWidget *w : top->findChildren<QWidget *>()) {
-        if (!w->isVisible() || w->window() != top || insideAnotherControl(w, top)) continue;
+        if (!w->isVisible() || w->window() != top->window() || insideAnotherControl(w, top)) continue;
         if (w->objectName() == QLatin1String("FloatingToastCard") ||
             w->parentWidget()->objectName() == QLatin1String("FloatingToastCard"))
             continue;

@@ -206,7 +206,7 @@ void MainWindow::setPageTitle(const QString &title, bool translate)
     if (!m_pageTitle) return;
     // The retranslation of the whole window starts from the English caption.
     m_pageTitle->setProperty("sd_orig_text", title);
-    m_pageTitle->setText(translate ? translateUi(title, interfaceLanguage()) : title);
+    m_pageTitle->setTitle(translate ? translateUi(title, interfaceLanguage()) : title);
 }
 
 void MainWindow::refreshUserDock()

@@ -31,6 +31,7 @@ namespace solvanta {
 
 class ApiClient;
 class ElidingLabel;
+class TitleLabel;
 class LockOverlay;
 class ShellServices;
 class SidebarNavItem;
@@ -199,7 +200,7 @@ private:
     QWidget *m_navColumn = nullptr;
     QVBoxLayout *m_navLayout = nullptr;
     QPushButton *m_moduleEditButton = nullptr;
-    QLabel *m_pageTitle = nullptr;
+    TitleLabel *m_pageTitle = nullptr;
     QLabel *m_workspaceLogo = nullptr;
     QLabel *m_workspaceTitle = nullptr;
     QLabel *m_workspaceRole = nullptr;

@@ -143,10 +143,10 @@ void MainWindow::buildTopBar(QVBoxLayout *contentLayout)
     layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(6);
 
-    m_pageTitle = new QLabel(bar);
+    m_pageTitle = new TitleLabel(bar);
     m_pageTitle->setObjectName(QStringLiteral("PageTitleLabel"));
     m_pageTitle->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800;"));
-    m_pageTitle->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_pageTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_pageTitle->setTextFormat(Qt::PlainText);
     layout->addWidget(m_pageTitle);
 
