@@ -212,8 +212,10 @@ LabelStudioDialog::LabelStudioDialog(VaultDatabase *vault, std::shared_ptr<const
     m_format->addItem(QStringLiteral("Thermal Roll Sticker — 50 × 30 mm (Zebra / Xprinter / TSC)"), 2);
     m_format->addItem(QStringLiteral("Supermarket Shelf Price Edge-Tag (with Wholesale Rate)"), 3);
     top->addWidget(m_format, 1);
-    auto *clear = new QPushButton(QStringLiteral("Clear All (0)"), this);
-    clear->setObjectName(QStringLiteral("TableActionBtn"));
+    // Its count is the labels it would take off the queue.
+    m_clear = new QPushButton(QStringLiteral("Clear All (0)"), this);
+    m_clear->setObjectName(QStringLiteral("TableActionBtn"));
+    QPushButton *clear = m_clear;
     auto *one = new QPushButton(QStringLiteral("1 Copy Each"), this);
     one->setObjectName(QStringLiteral("TableActionBtn"));
     top->addWidget(clear);
@@ -311,7 +313,11 @@ void LabelStudioDialog::updatePreview()
                                                    m_format->currentData().toInt() == 3, 274, 166);
         m_preview->setPixmap(QPixmap::fromImage(image));
     }
-    m_count->setText(QStringLiteral("Total labels queued: %1 sticker(s)").arg(m_model->totalCopies()));
+    const int queued = m_model->totalCopies();
+    m_count->setText(QStringLiteral("Total labels queued: %1 sticker(s)").arg(queued));
+    const QString clearText = QStringLiteral("Clear All (%1)").arg(queued);
+    m_clear->setText(clearText);
+    m_clear->setProperty("sd_orig_text", clearText);
 }
 
 bool LabelStudioDialog::storeInHouseCode(int row, QString *code, QString *error)

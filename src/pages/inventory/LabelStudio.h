@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QTableView;
 
 namespace solvanta {
@@ -73,6 +74,7 @@ public:
     LabelRowsModel *rowsModel() const { return m_model; }
     QComboBox *formatChoice() const { return m_format; }
     QLabel *countLine() const { return m_count; }
+    QPushButton *clearButton() const { return m_clear; }
     QLabel *preview() const { return m_preview; }
     QTableView *table() const { return m_table; }
 
@@ -96,6 +98,7 @@ private:
     QTableView *m_table = nullptr;
     QLabel *m_preview = nullptr;
     QLabel *m_count = nullptr;
+    QPushButton *m_clear = nullptr;
 };
 
 } // namespace solvanta
