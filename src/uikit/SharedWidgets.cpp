@@ -349,6 +349,9 @@ KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int 
     if (!caption.isEmpty()) {
         auto *captionLabel = new QLabel(caption, card);
         captionLabel->setObjectName(QStringLiteral("Caption"));
+        // So does the caption under the figure, rather than widening the row
+        // of cards past a 1280 x 720 laptop's page.
+        captionLabel->setWordWrap(true);
         layout->addWidget(captionLabel);
         card->m_caption = captionLabel;
     }

@@ -40,6 +40,8 @@ public:
     InventoryItem labelItem(int row) const;
     const InventoryItem &product(int row) const;
     const std::vector<Row> &rows() const { return m_rows; }
+    // The longest of the rows' price texts.
+    QString widestPriceText() const;
     int totalCopies() const;
     void setAllCopies(int copies);
     void setCopies(int row, int copies);
@@ -60,6 +62,7 @@ signals:
     void copiesChanged();
 
 private:
+    QString priceText(const Row &r) const;
     std::shared_ptr<const CatalogueSnapshot> m_snapshot;
     std::vector<Row> m_rows;
     QHash<int, QString> m_codes;

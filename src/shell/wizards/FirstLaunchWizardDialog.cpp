@@ -5,6 +5,7 @@
 #include "platform/localisation/CountryChoices.h"
 #include "platform/localisation/CountryProfiles.h"
 #include "platform/localisation/UiLanguages.h"
+#include "uikit/ComboFit.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Retranslation.h"
 #include "uikit/SaveFileChooser.h"
@@ -467,6 +468,7 @@ QWidget *FirstLaunchWizardDialog::buildModulesPage()
     m_theme->addItem(QStringLiteral("Midnight Dark Mode"), QStringLiteral("dark"));
     if (m_vault && m_vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) == QLatin1String("true"))
         m_theme->setCurrentIndex(1);
+    fitComboToEntries(m_theme);
     m_footer = new QLineEdit(m_vault ? m_vault->readSecureValue(QStringLiteral("receipt_footer"),
                                                                 QStringLiteral("Thank you for your business! Powered "
                                                                                "by Solvanta Desk."))
