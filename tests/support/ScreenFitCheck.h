@@ -278,6 +278,28 @@ inline QStringList screenFitFaults(QWidget *top, FitChecks checks = FitChecks::E
     return faults;
 }
 
+// The widgets of a window a person sees, each with the part of it in view
+// (global coordinates): shown, of this window, not part of another control
+// (a box's own field, a table's cell widget), not a toast, not scrolled out.
+struct SeenWidget {
+    QWidget *w;
+    QRect seen;
+};
+inline QList<SeenWidget> seenWidgets(QWidget *top)
+{
+    QList<SeenWidget> seen;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != top || insideAnotherControl(w, top)) continue;
+        if (w->objectName() == QLatin1String("FloatingToastCard") ||
+            w->parentWidget()->objectName() == QLatin1String("FloatingToastCard"))
+            continue;
+        bool cut = false;
+        const QRect part = seenPart(w, top, &cut);
+        if (!part.isEmpty()) seen.append({w, part});
+    }
+    return seen;
+}
+
 // Where a plain label's text is drawn, in `top`'s coordinates, as its font
 // lays it out in the room inside the label's margins: aligned as the label
 // aligns it and wrapped where the label wraps. `room` receives that room.
@@ -312,14 +334,9 @@ inline QStringList textOverlapFaults(QWidget *top)
     };
     QList<Drawn> texts;
     QList<Drawn> controls;
-    for (QWidget *w : top->findChildren<QWidget *>()) {
-        if (!w->isVisible() || w->window() != top || insideAnotherControl(w, top)) continue;
-        if (w->objectName() == QLatin1String("FloatingToastCard") ||
-            w->parentWidget()->objectName() == QLatin1String("FloatingToastCard"))
-            continue;
-        bool cut = false;
-        const QRect seen = seenPart(w, top, &cut);
-        if (seen.isEmpty()) continue;
+    for (const SeenWidget &seenWidget : seenWidgets(top)) {
+        QWidget *w = seenWidget.w;
+        const QRect seen = seenWidget.seen;
         const QRect seenInTop(top->mapFromGlobal(seen.topLeft()), seen.size());
         if (isControl(w)) {
             controls.append({w, seenInTop});
@@ -452,16 +469,19 @@ inline QStringList tableCutFaults(const QTableView *table, bool scrollsSideways 
     const bool reachable = scrollsSideways && table->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
     if (beyond > 1 && model->rowCount() > 0 && !reachable) {
         QStringList out;
+        QStringList widths;
         for (int c = 0; c < model->columnCount(); ++c) {
             if (header->isSectionHidden(c)) continue;
+            const QString heading = model->headerData(c, Qt::Horizontal).toString();
+            widths << QStringLiteral("%1 %2").arg(heading).arg(header->sectionSize(c));
             const int right = header->sectionViewportPosition(c) + header->sectionSize(c);
             if (right > table->viewport()->width() + 1 || header->sectionViewportPosition(c) < 0)
-                out << model->headerData(c, Qt::Horizontal).toString();
+                out << heading;
         }
-        faults << QStringLiteral("%1 is %2 px wider than its room: %3 out of view")
+        faults << QStringLiteral("%1 is %2 px wider than its room: %3 out of view (columns %4)")
                       .arg(name)
                       .arg(beyond)
-                      .arg(out.join(QStringLiteral(", ")));
+                      .arg(out.join(QStringLiteral(", ")), widths.join(QStringLiteral(", ")));
     }
     for (int row = 0; row < model->rowCount(); ++row) {
         const QRect rowRect = table->visualRect(model->index(row, 0));
@@ -504,21 +524,16 @@ inline QStringList tableCutFaults(const QTableView *table, bool scrollsSideways 
 // Every text of a window a person would find cut, each measured with its
 // widget's font against the room the widget gives it: a label that shortened
 // its text to an ellipsis (its whole text in its tool tip) unless it is made
-// to (property "sd_elides"), a wrapped label
-// (rich text included) whose text needs more height than it has at its
-// width, a form that scrolls sideways, and the cut faults of each visible table (`tablesScrollSideways`
-// lets a table reach its columns by scrolling sideways). With the captions
-// and choices screenFitFaults measures, this finds what a window elides.
+// to (property "sd_elides"), a wrapped label (rich text included) whose text
+// needs more height than it has at its width, a form that scrolls sideways,
+// and the cut faults of each visible table (`tablesScrollSideways` lets a
+// table reach its columns by scrolling sideways). With the captions and
+// choices screenFitFaults measures, this finds what a window elides.
 inline QStringList cutTextFaults(QWidget *top, bool tablesScrollSideways = false)
 {
     QStringList faults;
-    for (QWidget *w : top->findChildren<QWidget *>()) {
-        if (!w->isVisible() || w->window() != top || insideAnotherControl(w, top)) continue;
-        if (w->objectName() == QLatin1String("FloatingToastCard") ||
-            w->parentWidget()->objectName() == QLatin1String("FloatingToastCard"))
-            continue;
-        bool cut = false;
-        if (seenPart(w, top, &cut).isEmpty()) continue;
+    for (const SeenWidget &seen : seenWidgets(top)) {
+        QWidget *w = seen.w;
         if (auto *table = qobject_cast<QTableView *>(w)) {
             faults << tableCutFaults(table, tablesScrollSideways);
             continue;

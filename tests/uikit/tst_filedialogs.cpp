@@ -2,6 +2,7 @@
 // chosen for that kind of file, else the user's Documents folder, never the
 // folder the program was started from; the folders outlast the session in
 // the vault. The real dialogs are opened and read as a person sees them.
+#include "FileDialogAnswer.h"
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -10,57 +11,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 using namespace solvanta;
 using namespace solvanta::test;
-
-namespace {
-
-// What the open dialog showed, and the answer given in it.
-struct Seen {
-    QString folder;
-    QString selected;
-    QString title;
-};
-
-// Answers the next file dialog of this process: reads where it stands and
-// what it proposes, then writes `answer` (a file or a folder) into it, or
-// cancels when `answer` is empty.
-void answerNextDialog(Seen *seen, const QString &answer)
-{
-    auto *tries = new int(0);
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [=] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 400) return;
-        poll->stop();
-        poll->deleteLater();
-        delete tries;
-        if (!dialog) return;
-        seen->folder = QDir::cleanPath(dialog->directory().absolutePath());
-        seen->selected = dialog->selectedFiles().value(0);
-        seen->title = dialog->windowTitle();
-        if (answer.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // Written into the dialog's name field, then its accept button.
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name) return;
-        name->setText(answer);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    poll->start();
-}
-
-} // namespace
 
 class TestFileDialogs : public QObject {
     Q_OBJECT
@@ -196,8 +152,8 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
         const QString filter = QStringLiteral("CSV Files (*.csv)");
-        const auto ask = [&](const QString &answer, Seen *seen) {
-            answerNextDialog(seen, answer);
+        const auto ask = [&](const QString &answer, SeenFileDialog *seen) {
+            answerNextFileDialog(seen, answer);
             if (dialog == QLatin1String("save"))
                 return chooseSaveFile(nullptr, QStringLiteral("Export Stock"), QStringLiteral("stock.csv"),
                                       filter);
@@ -213,12 +169,12 @@ private slots:
                                : dialog == QLatin1String("save")
                                    ? QDir(folder).filePath(QStringLiteral("count.csv"))
                                    : file;
-        Seen first;
+        SeenFileDialog first;
         QCOMPARE(QDir::cleanPath(ask(answer, &first)), answer);
         QCOMPARE(first.folder, m_documents);
         if (dialog == QLatin1String("save"))
             QCOMPARE(QFileInfo(first.selected).fileName(), QStringLiteral("stock.csv"));
-        Seen second;
+        SeenFileDialog second;
         QCOMPARE(ask(QString(), &second), QString()); // cancelled
         QCOMPARE(second.folder, folder);
         // A cancelled dialog moves nothing.

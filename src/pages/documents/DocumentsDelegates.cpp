@@ -72,7 +72,7 @@ constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
 };
 
 constexpr int kMarginLeft = 6;
-constexpr int kMarginRight = 12;
+constexpr int kMarginRight = 6;
 constexpr int kSpacing = 5;
 
 } // namespace

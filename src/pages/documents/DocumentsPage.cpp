@@ -484,12 +484,12 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     numberFont.setWeight(QFont::Bold);
     // Besides the text, a cell takes the style sheet's padding (14 px each
     // side), the style's margins (4 px each side) and a few pixels to spare.
-    constexpr int kCellRoom = 44;
+    constexpr int kCellRoom = 40;
     const int wholeNumber =
         QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("PROF-202612-00000")) + kCellRoom;
     // The party gives way to its date first, down to its first dozen letters.
     const int partyAndDate =
-        QFontMetrics(tableFont).horizontalAdvance(QStringLiteral("Walk-in Cust…  ·  28 Dec, 18:45")) +
+        QFontMetrics(tableFont).horizontalAdvance(QStringLiteral("Walk-in Custom…  ·  28 Dec, 18:45")) +
         kCellRoom;
     // On a laptop the row buttons and the amounts stay in view: the kind of
     // a document gives way first, since its number's prefix and the tab it

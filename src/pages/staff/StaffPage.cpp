@@ -17,6 +17,7 @@
 #include "uikit/Navigation.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/TableFit.h"
 
 #include <QHash>
 #include <QAbstractScrollArea>
@@ -89,11 +90,13 @@ StaffCell plain(const QString &text, int weight = 0)
     return c;
 }
 
-// The directory's role and title column and its department column, which
-// take the width the others leave and as many lines as they need, and the
-// height of its rows (two lines of a name or role) where they need no more.
+// The directory's member, role and title, department and salary columns,
+// which take the width the others leave and as many lines as they need, and
+// the height of its rows (two lines of a name or role) where they need no more.
+constexpr int kMemberColumn = 1;
 constexpr int kRoleColumn = 2;
 constexpr int kDepartmentColumn = 3;
+constexpr int kSalaryColumn = 4; // with a commission rate beside the pay
 constexpr int kDirectoryRowHeight = 52;
 
 // Each row as tall as the texts of `columns` need on their widths, never
@@ -608,14 +611,17 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     };
     switch (segment) {
     case Directory:
-        // A member's name stands whole on its line; the role and title and
-        // the department take the width left, on as many lines as they need
-        // (a department of its own width left the row buttons out of view
-        // on a laptop): the rows follow the columns' widths.
-        stretch({kRoleColumn, kDepartmentColumn});
+        // The member's name, the role and title, the department and the pay
+        // take the width the others leave, on as many lines as they need
+        // (columns of their own width left the row buttons out of view on a
+        // laptop): the rows follow the columns' widths.
+        stretch({kMemberColumn, kRoleColumn, kDepartmentColumn, kSalaryColumn});
+        // Evenly, a heading wider than its share keeping its own width.
+        stretchColumnsKeepCaptions(view);
         connect(header, &QHeaderView::sectionResized, view, [view](int section, int, int) {
-            if (section == kRoleColumn || section == kDepartmentColumn)
-                fitRowsToColumns(view, {kRoleColumn, kDepartmentColumn}, kDirectoryRowHeight);
+            if (section >= kMemberColumn && section <= kSalaryColumn)
+                fitRowsToColumns(view, {kMemberColumn, kRoleColumn, kDepartmentColumn, kSalaryColumn},
+                                 kDirectoryRowHeight);
         });
         view->setItemDelegateForColumn(5, pills);
         view->setItemDelegateForColumn(6, buttonsDelegate);
@@ -791,7 +797,8 @@ void StaffPage::fillMembers(int segment)
     m_models[segment]->setRows(std::move(segment == Cards ? cards : directory));
     m_viewStacks[segment]->refreshEmptyState();
     if (segment == Directory)
-        fitRowsToColumns(m_tables[Directory], {kRoleColumn, kDepartmentColumn}, kDirectoryRowHeight);
+        fitRowsToColumns(m_tables[Directory], {kMemberColumn, kRoleColumn, kDepartmentColumn, kSalaryColumn},
+                         kDirectoryRowHeight);
 }
 
 void StaffPage::fillShifts()
