@@ -1036,6 +1036,10 @@ private slots:
         }
         QVERIFY(entries > 5);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        // The window in the language, to be looked at (Arabic joined, right to left).
+        QDir().mkpath(shotFolder());
+        m_window->grab().save(
+            QDir(shotFolder()).filePath(QStringLiteral("sidebar-%1-%2.png").arg(language, sizeName(screen))));
     }
 
     // The wheel over a form in a dialog of the window: an unfocused box keeps

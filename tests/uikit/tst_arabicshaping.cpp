@@ -7,6 +7,7 @@
 // drawn by the widgets the interface writes words with.
 #include "platform/localisation/UiTranslation.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/Theme.h"
 
@@ -96,6 +97,15 @@ Caption caption(const QString &kind, bool unspaced, bool rightToLeft)
         if (unspaced) label->setStyleSheet(QStringLiteral("letter-spacing: 0px;"));
         c.widget.reset(label);
         c.setText = [label](const QString &t) { label->setText(t); };
+    } else if (kind == QLatin1String("sidebar entry")) {
+        auto *entry = new SidebarNavItem(QStringLiteral(" "), 0xF53A, QString());
+        c.widget.reset(entry);
+        c.setText = [entry](const QString &t) { entry->setLabel(t); };
+    } else if (kind == QLatin1String("tab")) {
+        auto *tabs = new SegmentedBar;
+        tabs->addSegment(QStringLiteral(" "));
+        c.widget.reset(tabs);
+        c.setText = [tabs](const QString &t) { tabs->setSegmentLabel(0, t); };
     } else if (kind == QLatin1String("button")) {
         auto *button = new QPushButton;
         c.widget.reset(button);
@@ -187,8 +197,9 @@ private slots:
         QVERIFY(fm.horizontalAdvance(arabicWords()) < fm.horizontalAdvance(lettersApart(arabicWords())) - 5);
     }
 
-    // Drawn by a label, a letter-spaced caption, a button, a table heading
-    // and a table cell: the joined words are narrower than their letters
+    // Drawn by a label, a letter-spaced caption, a button, a table heading,
+    // a table cell, a sidebar entry and a tab (the last two draw their own
+    // captions): the joined words are narrower than their letters
     // apart, and a caption the style sheet spaces out is drawn as tight as
     // one it does not space (its Latin text keeps the spacing).
     void arabicDrawnJoined_data()
@@ -203,6 +214,8 @@ private slots:
             QTest::addRow("button, %s", direction) << "button" << rtl << false;
             QTest::addRow("table heading, %s", direction) << "heading" << rtl << true;
             QTest::addRow("table cell, %s", direction) << "cell" << rtl << false;
+            QTest::addRow("sidebar entry, %s", direction) << "sidebar entry" << rtl << false;
+            QTest::addRow("tab, %s", direction) << "tab" << rtl << false;
         }
     }
     void arabicDrawnJoined()
