@@ -1444,6 +1444,74 @@ private slots:
         QCOMPARE(calls, 1);
     }
 
+    // A message that cannot go says so at once, naming each setting that is
+    // missing and where it is entered, and nothing is sent.
+    void unsetMessagingNamesTheSetting_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("cleared");
+        QTest::addColumn<QString>("error");
+        const QString place = QStringLiteral(" in Settings -> Payments & SMS -> MSpace Bulk SMS.");
+        QTest::addRow("sms, no account")
+            << "sms" << QStringList{"username", "sender_id", "api_key"}
+            << QStringLiteral("SMS not sent: enter your MSpace Username, Sender ID and API Key") + place;
+        QTest::addRow("sms, no api key") << "sms" << QStringList{"api_key"}
+                                         << QStringLiteral("SMS not sent: enter your MSpace API Key") + place;
+        QTest::addRow("sms, no sender id")
+            << "sms" << QStringList{"sender_id"}
+            << QStringLiteral("SMS not sent: enter your MSpace Sender ID") + place;
+        QTest::addRow("sms, blank user name and key")
+            << "sms" << QStringList{"username", "api_key"}
+            << QStringLiteral("SMS not sent: enter your MSpace Username and API Key") + place;
+        QTest::addRow("balance, no sender id needed") << "balance" << QStringList{"sender_id"} << QString();
+        QTest::addRow("balance, no api key")
+            << "balance" << QStringList{"api_key"}
+            << QStringLiteral("SMS balance not checked: enter your MSpace API Key") + place;
+        QTest::addRow("whatsapp without its link")
+            << "whatsapp" << QStringList{"phone_number_id"}
+            << QStringLiteral(
+                   "WhatsApp message not sent: enter the WhatsApp Phone Number ID and Access Token in "
+                   "Settings -> Payments & SMS -> WhatsApp Business Integration.");
+    }
+    void unsetMessagingNamesTheSetting()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, cleared);
+        QFETCH(QString, error);
+        MspaceSmsConfig sms = gateway().loadMspaceSmsConfig();
+        // A setting of blanks is as missing as an empty one.
+        if (cleared.contains(QLatin1String("username"))) sms.username = QStringLiteral("   ");
+        if (cleared.contains(QLatin1String("sender_id"))) sms.sender_id.clear();
+        if (cleared.contains(QLatin1String("api_key"))) sms.api_key.clear();
+        gateway().saveMspaceSmsConfig(sms);
+        if (cleared.contains(QLatin1String("phone_number_id")))
+            gateway().saveWhatsAppConfig(WhatsAppConfig());
+        m_standin.clearRequests();
+        int calls = 0;
+        Sent result;
+        const MessageCallback done = [&](bool ok, const QString &reference, const QString &text) {
+            ++calls;
+            result = Sent{ok, reference, text};
+        };
+        if (operation == QLatin1String("sms"))
+            gateway().sendSms(QStringLiteral("0712345678"), QStringLiteral("Hi"), done);
+        else if (operation == QLatin1String("balance"))
+            gateway().checkMspaceSmsBalance(done);
+        else
+            gateway().sendWhatsApp(QStringLiteral("0712345678"), QStringLiteral("Hi"), false, done);
+        if (error.isEmpty()) {
+            // Enough is set: the question goes out and is answered.
+            QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+            QVERIFY2(result.ok, qPrintable(result.error));
+            return;
+        }
+        QCOMPARE(calls, 1); // at once, before anything is sent
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, error);
+        QTest::qWait(100);
+        QCOMPARE(m_standin.requests().size(), 0);
+    }
+
     void whatsAppAndMailThroughStandin()
     {
         const Waited<Sent> wa = waitForMessage(

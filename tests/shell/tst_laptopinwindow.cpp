@@ -18,24 +18,29 @@
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskTableModel.h"
 #include "pages/dashboard/KpiDetailDialog.h"
-#include "pages/interchange/QuickBooksImportDialog.h"
-#include "pages/reports/ReportsPage.h"
-#include "platform/business/BusinessTypes.h"
-#include "pages/reports/engine/ReportDocument.h"
 #include "pages/documents/DocumentEditor.h"
 #include "pages/documents/DocumentsDelegates.h"
 #include "pages/documents/DocumentsModel.h"
-#include "records/Documents.h"
+#include "pages/interchange/QuickBooksImportDialog.h"
+#include "pages/inventory/CategoryManager.h"
 #include "pages/inventory/InventoryPage.h"
+#include "pages/inventory/LabelStudio.h"
 #include "pages/inventory/ProductEditor.h"
-#include "services/cloud/ApiClient.h"
 #include "pages/pos/CatalogueDelegates.h"
 #include "pages/pos/CatalogueModel.h"
 #include "pages/pos/PosPage.h"
+#include "pages/reports/ReportsPage.h"
+#include "pages/reports/engine/ReportDocument.h"
+#include "platform/business/BusinessTypes.h"
+#include "records/Documents.h"
+#include "services/cloud/ApiClient.h"
+#include "shell/auth/AuthWindow.h"
+#include "shell/auth/EmailVerificationDialog.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "shell/wizards/InstallerWizardDialog.h"
+#include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
@@ -142,86 +147,6 @@ InventoryItem gradedProduct(VaultDatabase *vault)
     return item;
 }
 
-// The text of a catalogue cell as the view lays it out: the rectangle the
-// style gives the text beside the icon, and the font and text of the cell.
-struct CellText {
-    QRect rect;
-    QFont font;
-    QString text;
-    bool wraps = false;
-};
-
-class CellOption : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::initStyleOption;
-};
-
-CellText cellText(const QTableView *table, const QModelIndex &index)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(table->viewport());
-    option.rect = table->visualRect(index);
-    option.decorationSize = table->iconSize();
-    option.textElideMode = table->textElideMode();
-    if (table->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
-    CellOption().initStyleOption(&option, index);
-    CellText cell;
-    cell.rect = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table);
-    cell.font = option.font;
-    cell.text = option.text;
-    cell.wraps = option.features & QStyleOptionViewItem::WrapText;
-    return cell;
-}
-
-// What keeps a cell's text from reading whole: a word wider than its room,
-// or more lines than its height holds (one line where the view does not
-// wrap). Empty when it reads whole.
-QString cellTextFault(const CellText &cell)
-{
-    const QFontMetrics fm(cell.font);
-    // The style keeps a small margin inside the text's rectangle.
-    const int width = cell.rect.width() - 2 * 3;
-    if (!cell.wraps)
-        return fm.horizontalAdvance(cell.text) > width + 1
-                   ? QStringLiteral("\"%1\" needs %2 px on one line, has %3")
-                         .arg(cell.text)
-                         .arg(fm.horizontalAdvance(cell.text))
-                         .arg(width)
-                   : QString();
-    // (The style hands a cell's line breaks on as line separators.)
-    static const QRegularExpression blanks(QStringLiteral("[\\s\\x{2028}]+"));
-    for (const QString &word : cell.text.split(blanks, Qt::SkipEmptyParts))
-        if (fm.horizontalAdvance(word) > width + 1)
-            return QStringLiteral("the word \"%1\" of \"%2\" needs %3 px, has %4")
-                .arg(word, cell.text)
-                .arg(fm.horizontalAdvance(word))
-                .arg(width);
-    // The style's rectangle of a wrapped text is its laid width rounded:
-    // a pixel more keeps its lines as the view broke them.
-    const QRect laid = fm.boundingRect(QRect(0, 0, width + 1, 10000), Qt::TextWordWrap, cell.text);
-    if (laid.height() > cell.rect.height() + 1)
-        return QStringLiteral("\"%1\" needs %2 px high, has %3").arg(cell.text).arg(laid.height()).arg(cell.rect.height());
-    return {};
-}
-
-// The cells of the given columns of a table that do not read whole, among
-// the rows in view.
-QStringList cellFaults(const QTableView *table, const QList<int> &columns)
-{
-    QStringList faults;
-    const QAbstractItemModel *model = table->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int column : columns) {
-            const QModelIndex index = model->index(row, column);
-            if (!table->viewport()->rect().contains(table->visualRect(index))) continue;
-            const CellText cell = cellText(table, index);
-            if (cell.text.trimmed().isEmpty()) continue;
-            const QString fault = cellTextFault(cell);
-            if (!fault.isEmpty()) faults << table->objectName() + QStringLiteral(": ") + fault;
-        }
-    return faults;
-}
-
 // Rows in view no taller than the height every row of the table has, or
 // than the text of their tallest cell needs with a cell's room above and
 // below it: a row left as tall as a narrower column once made it wastes the
@@ -264,6 +189,7 @@ class TestLaptopInWindow : public QObject {
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow> m_deskWindow; // kept from one desk to the next
+    std::unique_ptr<AuthWindow> m_auth;       // the sign-in window a verification dialog stands over
 
     // The desks take their entries in a shop of their own: the products and
     // customers they make stay out of the other checks' till and pages.
@@ -333,6 +259,29 @@ class TestLaptopInWindow : public QObject {
         return screenFitFaults(dialog);
     }
 
+    // The dialogs of the everyday screens built over the window as the
+    // program builds them; null for a page or a dialog the window opens.
+    std::unique_ptr<QDialog> everydayDialog(const QString &shown)
+    {
+        VaultDatabase *vault = m_fresh->get();
+        if (shown == QLatin1String("e-mail verification")) {
+            m_auth = std::make_unique<AuthWindow>(vault, m_api.get());
+            return std::make_unique<EmailVerificationDialog>(
+                m_auth.get(),
+                QJsonObject{
+                    {QStringLiteral("email"), QStringLiteral("owner@baraka-hardware.co.ke")},
+                    {QStringLiteral("company_name"), QStringLiteral("Baraka Hardware & Building Supplies")}},
+                QStringLiteral("123456"));
+        }
+        if (shown == QLatin1String("category editor"))
+            return std::make_unique<CategoryManagerDialog>(vault, dialogQuestions(), true, m_window.get());
+        if (shown == QLatin1String("label studio"))
+            return std::make_unique<LabelStudioDialog>(vault,
+                                                       vault->catalogueSnapshot(vault->currentTenantId()),
+                                                       nullptr, m_window->page(QStringLiteral("inventory")));
+        return nullptr;
+    }
+
     // What a person on the laptop would find wrong with an open desk.
     static QStringList deskFaults(DeskDialog *dialog)
     {
@@ -384,7 +333,11 @@ private slots:
         m_api->setBaseUrl(QLatin1String(kPictureCloudAddress));
         for (const QSize &size : laptopSizes()) QVERIFY(screenOfSize(size));
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        m_auth.reset();
+    }
     void init()
     {
         if (qstrcmp(QTest::currentTestFunction(), "desksFitTheScreen") != 0) m_deskWindow.reset();
@@ -555,6 +508,111 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(list->viewport()->height() >= 5 * list->verticalHeader()->defaultSectionSize(),
                                       qPrintable(QString::number(list->viewport()->height())), 10000);
         }
+    }
+
+    // The screens a shop meets every day, on each laptop, in both themes:
+    // nothing cut or elided (each text measured with its font against its
+    // widget's room), no column out of view on the 1366 x 768 laptop (on the
+    // 1280 x 720 one out of reach), nothing outside the screen. Their
+    // pictures are kept to be looked at.
+    void everydayScreensReadWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("shown");
+        TestShard shard;
+        for (const QSize &size : laptopSizes())
+            for (const char *shown :
+                 {"dashboard", "documents", "staff", "till", "sidebar with modules", "wizard step 1",
+                  "wizard step 2", "wizard step 3", "wizard step 4", "e-mail verification",
+                  "team member editor", "category editor", "label studio"})
+                if (shard.takes())
+                    QTest::addRow("%s on %s", shown, qPrintable(sizeName(size)))
+                        << size << QString::fromLatin1(shown);
+    }
+    void everydayScreensReadWhole()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, shown);
+        VaultDatabase *vault = m_fresh->get();
+        const QStringList modulesBefore = activeBusinessModules(vault);
+        const auto restoreModules = qScopeGuard([&]() { setActiveBusinessModules(vault, modulesBefore); });
+        if (shown == QLatin1String("sidebar with modules")) {
+            QStringList types;
+            for (const BusinessType &type : businessTypeCatalog())
+                if (!type.modules.empty() && types.size() < 2) types << type.id;
+            QVERIFY(setActiveBusinessModules(vault, types));
+        }
+        QVERIFY(openOn(screenOfSize(screen)));
+        QStringList faults;
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            m_window->refreshThemeIcons();
+            const QString theme = QLatin1String(dark ? "dark" : "light");
+            const auto look = [&](QWidget *top) {
+                settle(120);
+                // The 1366 x 768 laptop shows every column; on the 1280 x 720
+                // one a table may scroll sideways to its last.
+                QStringList found = screenFitFaults(top) + cutTextFaults(top, screen.width() < 1366);
+                if (qobject_cast<QDialog *>(top)) found << textOverlapFaults(top);
+                for (const QString &fault : std::as_const(found))
+                    faults << theme + QStringLiteral(": ") + fault;
+                QString name = QStringLiteral("everyday-%1-%2-%3.png").arg(shown, sizeName(screen), theme);
+                top->grab().save(
+                    QDir(shotFolder()).filePath(name.replace(QLatin1Char(' '), QLatin1Char('-'))));
+            };
+            std::unique_ptr<QDialog> dialog = everydayDialog(shown);
+            if (dialog) {
+                dialog->show();
+                QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+                look(dialog.get());
+                continue;
+            }
+            // The dialogs the program opens modally, from a button or the menu.
+            if (shown == QLatin1String("team member editor") ||
+                shown.startsWith(QLatin1String("wizard step "))) {
+                bool seen = false;
+                auto *watch = new QTimer(m_window.get());
+                watch->setInterval(20);
+                connect(watch, &QTimer::timeout, m_window.get(), [&, watch]() {
+                    auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    if (!modal) return;
+                    watch->stop();
+                    if (auto *wizard = qobject_cast<FirstLaunchWizardDialog *>(modal))
+                        while (wizard->currentStep() < shown.right(1).toInt() - 1)
+                            QTest::mouseClick(wizard->nextButton(), Qt::LeftButton);
+                    look(modal);
+                    seen = true;
+                    modal->reject();
+                });
+                watch->start();
+                if (shown.startsWith(QLatin1String("wizard step "))) {
+                    m_window->openFirstLaunchWizard();
+                } else {
+                    m_window->navigateTo(QStringLiteral("staff"));
+                    settle();
+                    QPushButton *add = nullptr;
+                    for (QPushButton *b :
+                         m_window->page(QStringLiteral("staff"))->findChildren<QPushButton *>())
+                        if (b->text() == QLatin1String("  Team Member")) add = b;
+                    QVERIFY(add);
+                    add->click();
+                }
+                watch->deleteLater();
+                QVERIFY(seen);
+                continue;
+            }
+            const QString page = shown == QLatin1String("till") ? QStringLiteral("pos")
+                                 : shown == QLatin1String("sidebar with modules")
+                                     ? QStringLiteral("dashboard")
+                                     : shown;
+            m_window->navigateTo(page);
+            settle();
+            look(m_window.get());
+        }
+        applyTheme(qApp, false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // On each laptop the archive shows a document's whole number and, beside
@@ -1131,6 +1189,10 @@ private slots:
         }
         QVERIFY(entries > 5);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        // The window in the language, to be looked at (Arabic joined, right to left).
+        QDir().mkpath(shotFolder());
+        m_window->grab().save(
+            QDir(shotFolder()).filePath(QStringLiteral("sidebar-%1-%2.png").arg(language, sizeName(screen))));
     }
 
     // The wheel over a form in a dialog of the window: an unfocused box keeps

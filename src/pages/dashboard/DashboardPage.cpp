@@ -117,10 +117,14 @@ DashboardPage::DashboardPage(VaultDatabase *vault, QWidget *parent) : QWidget(pa
     m_greeting->setObjectName(QStringLiteral("Muted"));
     m_title = new QLabel(QStringLiteral("Solvanta Desk"), content);
     m_title->setObjectName(QStringLiteral("PageTitle"));
+    // A long business and branch name takes a second line beside the quick
+    // actions rather than widening the page past a laptop's window.
+    m_greeting->setWordWrap(true);
+    m_title->setWordWrap(true);
     texts->addWidget(m_greeting);
     texts->addWidget(m_title);
-    header->addLayout(texts);
-    header->addStretch();
+    // The texts take the width the buttons leave: one line where it holds them.
+    header->addLayout(texts, 1);
     m_newSale = new QPushButton(glyphIcon(0xF788, Qt::white, 15), QStringLiteral("  New Sale"), content);
     m_newSale->setObjectName(QStringLiteral("AccentBtn"));
     m_newInvoice = new QPushButton(glyphIcon(0xF055, Qt::white, 15), QStringLiteral("  New Invoice"), content);

@@ -25,7 +25,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,7 +35,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -771,13 +769,12 @@ void SyncVaultPage::chooseSafeBackupFolder()
     if (!allowed(FullAccess, QStringLiteral("View-only access"),
                  QStringLiteral("Only administrators can change the automated backup folder.")))
         return;
-    QString start = m_vault->readSecureValue(QLatin1String(backup::kSafeDirKey)).trimmed();
-    if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = m_vault->readSecureValue(QLatin1String(backup::kSafeDirKey)).trimmed();
     const QString folder = QDir::cleanPath(chooseFolder(
         this,
         QStringLiteral(
             "Choose Safe Folder for Automated Encrypted Backups (PC Drive, USB, OneDrive/Google Drive)"),
-        start));
+        start, QStringLiteral("backups")));
     if (folder.isEmpty() || folder == QLatin1String(".")) return;
     m_vault->writeSecureValue(QLatin1String(backup::kSafeDirKey), folder);
     if (backup::scheduleSeconds(*m_vault) == 0)

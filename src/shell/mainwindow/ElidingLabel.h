@@ -8,10 +8,11 @@
 namespace solvanta {
 
 // A one-line label for the narrow user dock: a text too long for its width
-// ends in an ellipsis and shows whole in the tool tip.
+// ends in an ellipsis and shows whole in the tool tip (the property
+// "sd_elides" says so to whoever measures the window's texts).
 class ElidingLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit ElidingLabel(QWidget *parent = nullptr) : QLabel(parent) { setProperty("sd_elides", true); }
     void setFullText(const QString &text)
     {
         m_full = text;

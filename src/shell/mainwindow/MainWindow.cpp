@@ -5,16 +5,17 @@
 #include "data/VaultDatabase.h"
 #include "platform/access/Permissions.h"
 #include "platform/localisation/UiTranslation.h"
+#include "services/cloud/SyncEngine.h"
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/ElidingLabel.h"
 #include "shell/mainwindow/ShellServices.h"
-#include "services/cloud/SyncEngine.h"
 #include "uikit/Navigation.h"
 #include "uikit/NumericFilter.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/ScreenFit.h"
-#include "uikit/WheelGuard.h"
-#include "uikit/TableFit.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/TableFit.h"
+#include "uikit/WheelGuard.h"
 #include "uikit/about/AboutOverlay.h"
 
 #include <QApplication>
@@ -87,6 +88,8 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     installHeadingRoomGuard(qApp);
     installDialogScreenFit(qApp);
     qApp->installEventFilter(new QuickLaunchKeys(this));
+    // The folders last chosen in a file dialog are this computer's, kept in its vault.
+    keepChosenFoldersIn(m_vault);
 
     const QString business = m_vault ? m_vault->loadTenantProfile().name : QString();
     setWindowTitle(QStringLiteral("%1 — %2").arg(QStringLiteral("Solvanta Desk"), business));

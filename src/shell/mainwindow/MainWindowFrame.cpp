@@ -424,9 +424,9 @@ void MainWindow::registerPages()
     headerLayout->setSpacing(4);
     auto *caption = new QLabel(QStringLiteral("MY BUSINESS MODULES"), m_moduleHeader);
     caption->setObjectName(QStringLiteral("NavGroupLabel"));
-    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // Tighter than the other captions, so it fits beside "Edit" even with the scroll bar.
-    caption->setStyleSheet(QStringLiteral("letter-spacing: 0.2px;"));
+    // Beside "Edit" and the fold button the sidebar has no room for it on one
+    // line: it takes two rather than losing its end.
+    caption->setWordWrap(true);
     headerLayout->addWidget(caption, 1);
     m_moduleEditButton = new QPushButton(QStringLiteral("Edit"), m_moduleHeader);
     m_moduleEditButton->setObjectName(QStringLiteral("ModuleEditButton"));

@@ -187,7 +187,7 @@ QString runTheDeskDay(VaultDatabase &v, const QDate &today)
     stay.deposit_paid = 3000;
     stay.deposit_payment_method = QStringLiteral("Cash");
     if (!day.step(v.checkInHotelRoomFolio(t, stay, &error), "the hotel check-in") ||
-        !day.step(v.checkOutHotelRoomFolio(t, stay.id, QStringLiteral("Card"), nullptr, nullptr, &error),
+        !day.step(v.checkOutHotelRoomFolio(t, stay.id, QStringLiteral("Card"), QString(), nullptr, nullptr, &error),
                   "the hotel checkout"))
         return day.problem;
 
