@@ -161,8 +161,21 @@ class TestTillOnScreens : public QObject {
         for (QFrame *toast : m_window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard")))
             delete toast;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The card lays itself out again for what it now shows.
-        QTest::qWait(60);
+        // The card lays itself out again for what it now shows, in as many
+        // turns as its texts take to wrap: measured once nothing moves.
+        const auto places = [this] {
+            QList<QRect> at;
+            for (const QWidget *w : till()->findChildren<QWidget *>())
+                if (w->isVisible()) at << QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
+            return at;
+        };
+        QList<QRect> last;
+        for (int turn = 0; turn < 50; ++turn) {
+            QTest::qWait(30);
+            const QList<QRect> now = places();
+            if (now == last) break;
+            last = now;
+        }
     }
 
     // Geometry of the till as a person sees it.
