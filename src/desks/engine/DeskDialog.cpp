@@ -561,10 +561,9 @@ QWidget *DeskDialog::buildForm()
             if (input.kind == DeskInputKind::Text) {
                 m_inputs[i]->setMinimumWidth(140);
             } else if (input.kind == DeskInputKind::Integer || input.kind == DeskInputKind::Number) {
-                // The style sheet's padding and bold digits are wider than the box reckons.
-                m_inputs[i]->ensurePolished();
-                m_inputs[i]->setMinimumWidth(m_inputs[i]->sizeHint().width() + 24);
-                m_inputs[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+                // A number keeps to its own width, down to what it shows
+                // (sizeInputs) where the row is short of room.
+                m_inputs[i]->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             }
             if (input.fixedWidth > 0) m_inputs[i]->setFixedWidth(input.fixedWidth);
             // A caption in the row names the input just after it.
@@ -700,8 +699,12 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     // Rows are fitted to their lines whenever they are listed anew and
     // whenever a column that wraps changes its width.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        // Rows that came may need a wider desk, where its screen has room.
-        if (isVisible()) widenToHeaders();
+        // Rows that came may need a wider desk, where its screen has room
+        // (a search lists some of the same rows: the desk keeps its width).
+        if (isVisible() && m_widenedFor != m_model->rowsGeneration()) {
+            m_widenedFor = m_model->rowsGeneration();
+            widenToHeaders();
+        }
         fitColumns();
         fitRowsToLines();
     });

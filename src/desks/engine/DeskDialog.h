@@ -107,6 +107,7 @@ private:
     // A window at least as wide as the table's headings (and the rows of its
     // columns that do not wrap) need, where the screen has room.
     void widenToHeaders();
+    quint64 m_widenedFor = 0; // the rows the desk was last widened for
     // The width the screen the desk opens on leaves a window, its frame taken off; 0: no screen.
     int screenRoom() const;
     // The width the desk has: its screen's as a window, its view's inside the main window.
