@@ -3,6 +3,7 @@
 // it is killed, each an attendance row named after its operation id,
 // printing each accepted operation id on its own line.
 #include "data/VaultDatabase.h"
+#include "WriterChild.h"
 #include "services/lan/LanCluster.h"
 
 #include <QCoreApplication>
@@ -15,16 +16,9 @@ using namespace solvanta;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: cluster_commit_writer <vault folder> <terminal id> <op prefix>\n");
-        return 2;
-    }
     VaultDatabase vault;
+    if (const int failed = openWriterVault(argc, argv, 3, "cluster_commit_writer <vault folder> <terminal id> <op prefix>", vault)) return failed;
     QString error;
-    if (!vault.open(QString::fromLocal8Bit(argv[1]), &error)) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
-        return 1;
-    }
     const QString terminal = QString::fromLocal8Bit(argv[2]);
     const QString prefix = QString::fromLocal8Bit(argv[3]);
     for (int i = 0;; ++i) {

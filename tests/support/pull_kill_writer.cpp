@@ -4,6 +4,7 @@
 // page is written (or "refused: <why>") and exits. The test kills it with
 // SIGKILL at moments of its choosing while the page is written.
 #include "data/VaultDatabase.h"
+#include "WriterChild.h"
 #include "data/sync/SyncApply.h"
 
 #include <QCoreApplication>
@@ -18,16 +19,8 @@ using namespace solvanta;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: pull_kill_writer <vault folder> <page file> <cursor>\n");
-        return 2;
-    }
     VaultDatabase vault;
-    QString error;
-    if (!vault.open(QString::fromLocal8Bit(argv[1]), &error)) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
-        return 1;
-    }
+    if (const int failed = openWriterVault(argc, argv, 3, "pull_kill_writer <vault folder> <page file> <cursor>", vault)) return failed;
     QFile file(QString::fromLocal8Bit(argv[2]));
     if (!file.open(QIODevice::ReadOnly)) return 1;
     const QJsonObject page = QJsonDocument::fromJson(file.readAll()).object();

@@ -2,6 +2,7 @@
 // and posts one-unit cash sales of the given product until it is killed,
 // printing each committed document number on its own line.
 #include "data/VaultDatabase.h"
+#include "WriterChild.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Products.h"
@@ -15,16 +16,9 @@ using namespace solvanta;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: till_crash_writer <vault folder> <product id>\n");
-        return 2;
-    }
     VaultDatabase vault;
+    if (const int failed = openWriterVault(argc, argv, 2, "till_crash_writer <vault folder> <product id>", vault)) return failed;
     QString error;
-    if (!vault.open(QString::fromLocal8Bit(argv[1]), &error)) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
-        return 1;
-    }
     const QString productId = QString::fromLocal8Bit(argv[2]);
     const QString tenant = vault.currentTenantId();
     InventoryItem product;
