@@ -415,8 +415,11 @@ public:
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
     void ensureDefaultChartOfAccounts(const QString &tenantId);
-    void ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
-                             const QString &accountType, const QString &subType, const QString &currency);
+    // False (with the reason) when the account is not there and could not be
+    // made: a business other than the one signed in, a save that failed.
+    bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
+                             const QString &accountType, const QString &subType, const QString &currency,
+                             QString *error = nullptr);
     // ExpenseBills
     std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType);
     bool saveExpenseBill(const ExpenseBill &record, bool enqueue, QString *error = nullptr);
@@ -728,7 +731,9 @@ public:
     bool deleteDepartment(const QString &tenantId, const QString &id);
     std::vector<StaffPosition> listStaffPositions(const QString &tenantId);
     bool saveStaffPosition(const StaffPosition &position, bool enqueue);
-    void ensureBuiltInRoles(const QString &tenantId);
+    // False (with the reason) for a business other than the one signed in, or
+    // a role or department that could not be saved.
+    bool ensureBuiltInRoles(const QString &tenantId, QString *error = nullptr);
     // Attendance
     std::vector<AttendanceRecord> listAttendances(const QString &tenantId);
     bool saveAttendance(const AttendanceRecord &record, bool enqueue);
@@ -749,7 +754,9 @@ public:
     bool savePayrollPayment(const PayrollPayment &payment, bool enqueue, QString *error = nullptr);
     // StaffDirectory
     std::vector<StaffMember> listStaffMembers(const QString &tenantId);
-    bool saveStaffMember(const StaffMember &member, bool enqueue);
+    // False with the refusal in *error for a commission rate that is not a
+    // finite number from 0 to 100, or a PIN too short.
+    bool saveStaffMember(const StaffMember &member, bool enqueue, QString *error = nullptr);
     bool deleteStaffMember(const QString &tenantId, const QString &id);
     static QString hashStaffPin(const QString &pin);
     static bool verifyStaffPin(const QString &pin, const QString &storedHash);

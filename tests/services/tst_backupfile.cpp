@@ -51,6 +51,7 @@ void seedShop(VaultDatabase &vault)
     const QString tenant = vault.currentTenantId();
     InventoryCategory category;
     category.id = QStringLiteral("cat-1");
+    category.tenant_id = tenant;
     category.name = QStringLiteral("Drinks");
     QVERIFY(vault.saveInventoryCategory(category, false));
 

@@ -11,6 +11,7 @@
 #include "records/Products.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
+#include "vault/BusinessScope.h"
 #include "vault/SqlHelpers.h"
 
 #include <QFileInfo>
@@ -178,18 +179,24 @@ void seedBystander(VaultDatabase &vault)
 const char *const kTotals[] = {"document_totals", "taxed_document_totals", "sales_quarters"};
 
 // A totals table's rows of one business, every column but the business's.
+// Read from the file by a connection of its own: another business's rows are
+// not the vault's to read.
 QStringList totalsRows(VaultDatabase &vault, const char *table, const QString &tenant)
 {
-    SqlStatement q(vault.connection(),
-                   QStringLiteral("SELECT * FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
-    q.bind(1, tenant);
+    sqlite3 *db = nullptr;
     QStringList rows;
-    while (q.next()) {
-        QStringList columns;
-        for (int c = 1; c < sqlite3_column_count(q.handle()); ++c)
-            columns << q.text(c);
-        rows << columns.join(QLatin1Char('|'));
+    if (sqlite3_open_v2(vault.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        SqlStatement q(db, QStringLiteral("SELECT * FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
+        q.bind(1, tenant);
+        while (q.next()) {
+            QStringList columns;
+            for (int c = 1; c < sqlite3_column_count(q.handle()); ++c)
+                columns << q.text(c);
+            rows << columns.join(QLatin1Char('|'));
+        }
     }
+    sqlite3_close(db);
     rows.sort();
     return rows;
 }
@@ -559,10 +566,14 @@ private slots:
         FinancialDocument own = laterSale(tenant);
         QString error;
         QVERIFY2((*target).saveDocument(own, false, &error), qPrintable(error));
-        QVERIFY(execSql((*target).connection(),
+        {
+            const AnotherBusiness other(*target, QStringLiteral("another-shop"));
+            QVERIFY(
+                execSql((*target).connection(),
                         "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, "
                         "doc_count, grand_total) VALUES('another-shop', 'receipt', 'paid', '', 0, 3, 9000);",
                         &error));
+        }
         const QString rowsBefore = everything(*target);
         const QStringList triggersBefore = triggers(*target);
         const QStringList totalsBefore = everyTotal(*target, tenant);

@@ -1,6 +1,7 @@
 #include "data/stock/InventoryCategories.h"
 
 #include "data/tables/DataTables.h"
+#include "vault/BusinessScope.h"
 
 namespace solvanta {
 
@@ -24,6 +25,8 @@ bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const
 {
     if (categoryId.trimmed().isEmpty()) return false;
     const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
+    // Another business's categories are not this one's to delete.
+    if (!businessscope::businessRefusal(m_core, tenant).isEmpty()) return false;
     WriteScope scope(m_core);
     if (!scope.began()) return false;
     if (!m_tables.categories.detachChildren(scope, tenant, categoryId) ||

@@ -1,5 +1,7 @@
 #include "data/tables/CategoriesTable.h"
 
+#include "vault/ChangeStamps.h"
+
 #include <QJsonObject>
 #include <QMutexLocker>
 
@@ -51,7 +53,8 @@ bool CategoriesTable::detachChildren(WriteScope &scope, const QString &tenantId,
 {
     Q_UNUSED(scope);
     CachedStatement q = prepared(QStringLiteral(
-        "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;"));
+        "UPDATE inventory_categories SET parent_id = '', change_stamp = " SOLVANTA_NEW_STAMP_SQL
+        " WHERE tenant_id = ? AND parent_id = ?;"));
     q->bind(1, tenantId).bind(2, parentId);
     return q->exec();
 }
