@@ -1,6 +1,5 @@
 // What a page benchmark shares: answers to the page's questions that decline
-// everything, a key typed as a person types it, and the clean-up that keeps
-// the cached reference shop at reference scale after a run.
+// everything, and a key typed as a person types it.
 #pragma once
 
 #include "ReferenceShop.h"
@@ -61,21 +60,6 @@ inline void typeOrTakeBack(QWidget *target, const QString &word, int step)
         typeKey(target, Qt::Key_unknown, word.mid(at, 1));
     else
         typeKey(target, Qt::Key_Backspace, QString());
-}
-
-// Removes what the run wrote since `runStart` (documents, outbox and audit rows).
-inline void dropRunWrites(ReferenceShop &shop, const QString &runStart)
-{
-    QMutexLocker lock(&shop.vault->mutex());
-    SqlStatement docs(shop.vault->connection(), "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
-    docs.bind(1, shop.tenant).bind(2, runStart);
-    docs.exec();
-    SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
-    outbox.bind(1, runStart);
-    outbox.exec();
-    SqlStatement audit(shop.vault->connection(), "DELETE FROM security_audit_log WHERE created_at >= ?;");
-    audit.bind(1, runStart);
-    audit.exec();
 }
 
 } // namespace solvanta::bench

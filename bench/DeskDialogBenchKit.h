@@ -51,18 +51,17 @@ inline void benchDeskSearch(benchmark::State &state, QWidget *owner, VaultDataba
     state.SetLabel(spec.name.toStdString());
 }
 
-// A desk benchmark's run over the reference shop: its records stored first,
-// the cases run with an owner window, then its records emptied again so the
-// cached shop stays at reference scale for the other benchmarks.
+// A desk benchmark's run over its own working copy of the reference shop
+// (named after the benchmark): its records stored first, then the cases run
+// with an owner window.
 inline int runDeskBenchmarks(int argc, char **argv, const char *name, ReferenceShop *&shopSlot,
-                             QWidget *&ownerSlot, const std::function<bool(BenchVault &)> &seed,
-                             const std::function<void(BenchVault &)> &clear)
+                             QWidget *&ownerSlot, const std::function<bool(BenchVault &)> &seed)
 {
     int qtArgc = 0;
     std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-") + QLatin1String(name));
     shopSlot = &shop;
     if (!seed(*shop.vault)) {
         std::fprintf(stderr, "%s: the desk records could not be stored\n", name);
@@ -74,7 +73,6 @@ inline int runDeskBenchmarks(int argc, char **argv, const char *name, ReferenceS
         benchmark::RunSpecifiedBenchmarks();
         ownerSlot = nullptr;
     }
-    clear(*shop.vault);
     benchmark::Shutdown();
     shopSlot = nullptr;
     return 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/VaultDatabase.h"
+#include "vault/VaultKeyFile.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
@@ -26,7 +27,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace solvanta::bench {
 
@@ -58,7 +62,39 @@ public:
     using VaultCore::mutex;
 };
 
+// A folder removed with everything in it when its owner goes (moved, it
+// goes with the new owner).
+class ScratchFolder {
+public:
+    ScratchFolder() = default;
+    explicit ScratchFolder(QString path) : m_path(std::move(path)) {}
+    ScratchFolder(ScratchFolder &&other) noexcept : m_path(std::exchange(other.m_path, QString())) {}
+    ScratchFolder &operator=(ScratchFolder &&other) noexcept
+    {
+        if (this != &other) {
+            remove();
+            m_path = std::exchange(other.m_path, QString());
+        }
+        return *this;
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+    ~ScratchFolder() { remove(); }
+    const QString &path() const { return m_path; }
+
+private:
+    void remove()
+    {
+        if (!m_path.isEmpty()) QDir(m_path).removeRecursively();
+        m_path.clear();
+    }
+    QString m_path;
+};
+
 struct ReferenceShop {
+    // Declared first, so it goes last: a working copy's folder is removed
+    // once its vault has closed.
+    ScratchFolder workingCopy;
     std::unique_ptr<BenchVault> vault;
     QString tenant;
     std::vector<InventoryItem> products; // tracked, without variants, for the sales
@@ -322,6 +358,52 @@ inline ReferenceShop openShopAt(const QString &folder)
     }
     shop.tenant = shop.vault->currentTenantId();
     readShopSamples(shop);
+    return shop;
+}
+
+// A bench that writes into the shop (sales, settings, customers) works on a
+// working copy of the reference shop: made afresh for the run, in a folder of
+// its own (the reference shop's with `suffix`, "-work-till"), opened, and
+// removed with everything in it when the returned shop goes. Every run so
+// writes into the same shop, and the reference shop the other benches
+// measure stays as it was: rows and file alike (rows written and deleted
+// again would leave it grown by their pages). The vault file, its key and
+// its number record are copied, not the snapshots: the copy's open takes its
+// own. Whatever the copy put on the disk is written out before the cases
+// start, so that it is not written back in the middle of their measurements.
+inline ReferenceShop openWorkingCopy(const QString &suffix)
+{
+    const QString source = referenceShopFolder();
+    if (!QFile::exists(source + QLatin1String(kReferenceShopMarker))) {
+        // Makes the reference shop, then lets go of it.
+        ReferenceShop plain = openReferenceShop();
+        plain.vault->close();
+    }
+    const QString folder = source + suffix;
+    QDir(folder).removeRecursively(); // a copy a run before left behind
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                    QFileDevice::ExeOwner)) {
+        std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(folder));
+        std::exit(1);
+    }
+    ScratchFolder removeAtEnd(folder);
+    // The log too, should the shop not have been closed cleanly.
+    const QString vaultFile = QLatin1String(kVaultDatabaseFileName);
+    for (const QString &name : {vaultFile, vaultFile + QStringLiteral("-wal"), QString::fromLatin1(kVaultKeyFileName),
+                                QString::fromLatin1(kVaultNumbersFileName)}) {
+        const QString from = source + QLatin1Char('/') + name;
+        if (!QFile::exists(from)) continue;
+        std::error_code failed;
+        std::filesystem::copy_file(from.toStdString(), (folder + QLatin1Char('/') + name).toStdString(), failed);
+        if (failed) {
+            std::fprintf(stderr, "cannot copy %s of the reference shop: %s\n", qPrintable(name),
+                         failed.message().c_str());
+            std::exit(1);
+        }
+    }
+    ReferenceShop shop = openShopAt(folder);
+    shop.workingCopy = std::move(removeAtEnd);
+    ::sync();
     return shop;
 }
 

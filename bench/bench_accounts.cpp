@@ -25,7 +25,7 @@ constexpr int kAccountDocs = 200;
 
 // One customer with 200 documents of its own beside the shop's 40 per
 // customer: credit invoices naming its id and cash receipts carrying its
-// phone. Written once; later runs find them.
+// phone, written into the bench's own working copy of the reference shop.
 void ensureBusyCustomer(ReferenceShop &shop)
 {
     g_customer.id = QStringLiteral("cust-bench-account");
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-accounts"));
     g_shop = &shop;
     ensureBusyCustomer(shop);
     benchmark::RunSpecifiedBenchmarks();

@@ -394,8 +394,9 @@ void BM_SaleDuringExportReference(benchmark::State &state)
     state.counters["sales_during"] = double(during.sales.size());
 }
 
-// Sales fall due every 100 ms on this thread while the restore runs on it:
-// the one due during the restore waits for it whole. Then the restored
+// Sales fall due every 100 ms on this thread while the restore runs beside
+// it, as the page runs it: opened on a worker, then written on the vault's
+// own thread of work while this one turns. Then the restored
 // pages are folded into the vault file beside the till, and sales go on at
 // the same pace until the fold is done, then as many with no fold: how much
 // longer the worst sale during the fold took than a usual one, as for the
@@ -437,19 +438,38 @@ void BM_SaleDuringRestoreReference(benchmark::State &state)
         probe.start();
         std::atomic_bool foldDone{false};
         std::thread foldWatch;
-        QTimer::singleShot(0, [&] {
-            const backup::RestoreOutcome outcome = backup::importBackup(**target, file, kPassphrase);
-            if (outcome.restored < 0) state.SkipWithError(qPrintable(outcome.error));
-            restoring = false;
-            longestTurnMs = std::max(longestTurnMs, probe.stop());
-            const qint64 restoredAtNs = clock.nsecsElapsed();
-            foldWatch = std::thread([&, restoredAtNs] {
-                (*target)->waitForLogFold();
-                foldMs = double(clock.nsecsElapsed() - restoredAtNs) / 1e6;
-                foldDone = true;
-            });
+        auto opened = std::make_shared<backup::OpenedBackup>();
+        std::atomic_bool openDone{false};
+        QString openError;
+        std::thread opening([&] {
+            if (!backup::openBackup(**target, file, kPassphrase, opened.get(), &openError)) state.SkipWithError(qPrintable(openError));
+            openDone = true;
         });
-        // The restore, then the sale that fell due during it.
+        QTimer opener;
+        opener.setInterval(1);
+        QObject::connect(&opener, &QTimer::timeout, [&] {
+            if (!openDone) return;
+            opener.stop();
+            opening.join();
+            const bool started = backup::restoreLater(
+                **target, opened, std::make_shared<backup::RestoreProgress>(), [&](const backup::RestoreOutcome &outcome) {
+                    if (outcome.restored < 0) state.SkipWithError(qPrintable(outcome.error));
+                    restoring = false;
+                    longestTurnMs = std::max(longestTurnMs, probe.stop());
+                    const qint64 restoredAtNs = clock.nsecsElapsed();
+                    foldWatch = std::thread([&, restoredAtNs] {
+                        (*target)->waitForLogFold();
+                        foldMs = double(clock.nsecsElapsed() - restoredAtNs) / 1e6;
+                        foldDone = true;
+                    });
+                });
+            if (!started) {
+                state.SkipWithError("the restore did not start");
+                restoring = false;
+            }
+        });
+        opener.start();
+        // The restore, the sales that fell due during it.
         while (restoring || till.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         bool ok = ringSalesUntil(foldDone, folding, seed);
@@ -540,7 +560,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-backupreference"));
     g_shop = &shop;
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -125,8 +125,5 @@ BENCHMARK(BM_CareRowAction)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Mi
 
 int main(int argc, char **argv)
 {
-    return runDeskBenchmarks(argc, argv, "bench_caredesks", g_shop, g_owner, seed, [](BenchVault &vault) {
-        for (const char *prefix : kPrefixes)
-            storeDeskFamily(vault, prefix, std::vector<GymCoworkAccessPass>());
-    });
+    return runDeskBenchmarks(argc, argv, "bench_caredesks", g_shop, g_owner, seed);
 }

@@ -134,9 +134,8 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-checkout"));
     g_shop = &shop;
-    const QString runStart = QDateTime::currentDateTimeUtc().addSecs(-1).toString(Qt::ISODateWithMs);
     {
         QMutexLocker lock(&shop.vault->mutex());
         SqlStatement numbers(shop.vault->connection(),
@@ -156,20 +155,6 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         page.clearCart();
         g_page = nullptr;
-    }
-    {
-        // Keep the cached shop at reference scale for the next run.
-        QMutexLocker lock(&shop.vault->mutex());
-        SqlStatement docs(shop.vault->connection(),
-                          "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
-        docs.bind(1, shop.tenant).bind(2, runStart);
-        docs.exec();
-        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
-        outbox.bind(1, runStart);
-        outbox.exec();
-        SqlStatement audit(shop.vault->connection(), "DELETE FROM security_audit_log WHERE created_at >= ?;");
-        audit.bind(1, runStart);
-        audit.exec();
     }
     benchmark::Shutdown();
     g_shop = nullptr;

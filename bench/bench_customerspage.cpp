@@ -229,10 +229,9 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-customerspage"));
     g_shop = &shop;
     ensureStatementCustomer();
-    const QString runStart = shop.vault->clock().nowIso();
     ShowOnce questions;
     {
         CustomersPage page(shop.vault.get());
@@ -243,18 +242,6 @@ int main(int argc, char **argv)
         g_page = &page;
         benchmark::RunSpecifiedBenchmarks();
         g_page = nullptr;
-    }
-    {
-        // Keep the cached shop at reference scale for the next run: the
-        // run's sales go again.
-        QMutexLocker lock(&shop.vault->mutex());
-        SqlStatement docs(shop.vault->connection(),
-                          "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
-        docs.bind(1, shop.tenant).bind(2, runStart);
-        docs.exec();
-        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
-        outbox.bind(1, runStart);
-        outbox.exec();
     }
     benchmark::Shutdown();
     g_shop = nullptr;

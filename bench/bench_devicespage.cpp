@@ -29,23 +29,9 @@ namespace {
 ReferenceShop *g_shop = nullptr;
 VaultDatabase *vault() { return g_shop->vault.get(); }
 
-// The registries this bench fills; put back as they were afterwards.
-QStringList edgeKeys()
-{
-    return {tenantEdgeKey(vault(), kEdgeCapturesKey), QLatin1String(kEdgeIotSensorsKey), QLatin1String(kEdgeCamerasKey)};
-}
-
-// The queue's rows past the last one the shop held before this bench.
-qint64 lastQueueRow()
-{
-    loadServiceQueue(vault()); // creates the queue's table when the shop has none yet
-    QMutexLocker lock(&vault()->mutex());
-    SqlStatement q(vault()->connection(), "SELECT COALESCE(MAX(row_no), 0) FROM service_queue_tickets;");
-    return q.next() ? q.int64(0) : 0;
-}
-
 void fillShopFloor()
 {
+    loadServiceQueue(vault()); // the queue's table in place, as in a shop that has opened it
     QJsonArray tickets;
     for (int i = 0; i < 5000; ++i) {
         ServiceQueueTicket t;
@@ -189,20 +175,10 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-devicespage"));
     g_shop = &shop;
-    QHash<QString, QString> before;
-    for (const QString &key : edgeKeys()) before.insert(key, shop.vault->readSecureValue(key));
-    const qint64 queueRowsBefore = lastQueueRow();
     fillShopFloor();
     benchmark::RunSpecifiedBenchmarks();
-    for (auto it = before.cbegin(); it != before.cend(); ++it) shop.vault->writeSecureValue(it.key(), it.value());
-    {
-        QMutexLocker lock(&shop.vault->mutex());
-        SqlStatement drop(shop.vault->connection(), "DELETE FROM service_queue_tickets WHERE row_no > ?;");
-        drop.bind(1, queueRowsBefore);
-        drop.exec();
-    }
     benchmark::Shutdown();
     g_shop = nullptr;
     return 0;

@@ -177,9 +177,8 @@ int main(int argc, char **argv)
     std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-documentdesks"));
     g_shop = &shop;
-    const QString runStart = shop.vault->clock().nowIso();
     if (!seed(*shop.vault)) {
         std::fprintf(stderr, "the desk families could not be seeded\n");
         return 1;
@@ -194,14 +193,6 @@ int main(int argc, char **argv)
         g_page = &page;
         benchmark::RunSpecifiedBenchmarks();
         g_page = nullptr;
-    }
-    // Keep the cached shop at reference scale for the next run: the
-    // documents and the two families written here go again.
-    dropRunWrites(shop, runStart);
-    {
-        const std::vector<EwasteItadManifest> none;
-        storeDeskFamily(*shop.vault, "ewaste_itad_manifests_", none);
-        storeDeskFamily(*shop.vault, "cit_bag_manifests_", std::vector<CitBagManifest>{});
     }
     benchmark::Shutdown();
     return 0;

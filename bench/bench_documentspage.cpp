@@ -397,14 +397,11 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-documentspage"));
     g_shop = &shop;
-    const QString runStart = shop.vault->clock().nowIso();
     benchmark::RunSpecifiedBenchmarks();
     g_page = nullptr;
     g_shared.reset();
-    // Keep the cached shop at reference scale for the next run.
-    dropRunWrites(shop, runStart);
     benchmark::Shutdown();
     return 0;
 }

@@ -129,8 +129,5 @@ BENCHMARK(BM_FolioNightAudit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    return runDeskBenchmarks(argc, argv, "bench_foliodesks", g_shop, g_owner, seed, [](BenchVault &vault) {
-        for (const char *prefix : kPrefixes)
-            storeDeskFamily(vault, prefix, std::vector<HotelRoomFolio>{});
-    });
+    return runDeskBenchmarks(argc, argv, "bench_foliodesks", g_shop, g_owner, seed);
 }

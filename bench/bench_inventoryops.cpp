@@ -260,9 +260,8 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-inventoryops"));
     g_shop = &shop;
-    const QString runStart = shop.vault->clock().nowIso();
     // Five locations, three of them holding some stock of every tenth product.
     shop.vault->ensureDefaultWarehouseLocations(shop.tenant);
     while (shop.vault->loadWarehouseLocations(shop.tenant).size() < 5) {
@@ -288,18 +287,6 @@ int main(int argc, char **argv)
         g_page = &page;
         benchmark::RunSpecifiedBenchmarks();
         g_page = nullptr;
-    }
-    {
-        // Keep the cached shop at reference scale for the next run.
-        QMutexLocker lock(&shop.vault->mutex());
-        for (const char *sql : {"DELETE FROM documents WHERE tenant_id = ?1 AND created_at >= ?2;",
-                                "DELETE FROM journal_entries WHERE tenant_id = ?1 AND created_at >= ?2;",
-                                "DELETE FROM sync_outbox WHERE created_at >= ?2;",
-                                "DELETE FROM security_audit_log WHERE created_at >= ?2;"}) {
-            SqlStatement q(shop.vault->connection(), sql);
-            q.bind(1, shop.tenant).bind(2, runStart);
-            q.exec();
-        }
     }
     benchmark::Shutdown();
     g_questions = nullptr;

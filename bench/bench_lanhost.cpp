@@ -1,11 +1,12 @@
 // The LAN host's costs: the shop snapshot at the reference shop (rebuilt,
 // and kept while nothing changed), a cluster commit, ping throughput against
-// one-worker nginx serving the same JSON (wrk on loopback, in turns: with
-// "Connection: close", with connections kept alive, and one client at a
-// time), and 1,000 connections holding half a head while another peer pings.
+// one-worker nginx serving the same JSON (wrk on loopback, in turns: plain
+// HTTP/1.1 requests, requests asking "Connection: keep-alive" and requests
+// asking "Connection: close", each from one client and from eight), and
+// 1,000 connections holding half a head while another peer pings.
 // Everything stays on 127.0.0.0/8. A comparison that cannot be made (no wrk,
 // no nginx, an nginx that does not start, a rate of nothing) is an error,
-// never a ratio of 0.
+// never a ratio of 0, and says why.
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
 
@@ -38,6 +39,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -89,16 +92,19 @@ qint64 rssKb()
 }
 
 // The snapshot rebuilt every time: a setting written between iterations
-// makes the kept one stale.
+// makes the kept one stale. The setting goes again at the end, so the
+// reference shop holds what it held before.
 void BM_Snapshot_Rebuilt(benchmark::State &state)
 {
+    const QString touch = QStringLiteral("bench_lan_touch");
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        shop().vault->writeSecureValue(QStringLiteral("bench_lan_touch"), QString::number(++i));
+        shop().vault->writeSecureValue(touch, QString::number(++i));
         state.ResumeTiming();
         benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(shop().vault.get(), 8945, kLoopback));
     }
+    if (!shop().vault->deleteSecureValue(touch)) state.SkipWithError("the setting written could not be removed");
 }
 
 void BM_Snapshot_Unchanged(benchmark::State &state)
@@ -132,8 +138,8 @@ void BM_ClusterCommit(benchmark::State &state)
     state.counters["p95_ms"] = ms.empty() ? 0 : ms[size_t(ms.size() * 0.95)];
 }
 
-// One request on its own connection, answered while this thread turns the
-// event loop; the reply's bytes.
+// One request on its own connection (it asks for the connection to close),
+// answered while this thread turns the event loop; the reply's bytes.
 QByteArray roundTrip(quint16 port, const QByteArray &request)
 {
     QTcpSocket s;
@@ -167,10 +173,10 @@ void BM_QueueTicketAndPoll(benchmark::State &state)
     server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
     const QByteArray key = "X-Monitor-Key: " + lanScopedKey(v->monitorPairingToken(), LanKeyScope::Display).toUtf8();
     const QByteArray body = R"({"department":"General","customer_name":"Walk-in"})";
-    const QByteArray ticket = "POST /api/lan/queue/ticket HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key +
-                              "\r\nContent-Type: application/json\r\nContent-Length: " +
+    const QByteArray ticket = "POST /api/lan/queue/ticket HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                              key + "\r\nContent-Type: application/json\r\nContent-Length: " +
                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    const QByteArray poll = "GET /api/lan/queue HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key + "\r\n\r\n";
+    const QByteArray poll = "GET /api/lan/queue HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + key + "\r\n\r\n";
     std::vector<double> ticketMs, pollMs;
     double pollBytes = 0;
     for (auto _ : state) {
@@ -189,19 +195,36 @@ void BM_QueueTicketAndPoll(benchmark::State &state)
     state.counters["poll_kB"] = pollBytes / 1024.0;
 }
 
+// How the ping comparison's clients speak: plain HTTP/1.1 (curl, a browser,
+// wrk as it comes: the connection kept by default), asking to keep the
+// connection, or asking to close it after every reply.
+enum class PingClients { PlainHttp11, KeepAlive, Close };
+
+const char *describe(PingClients clients)
+{
+    switch (clients) {
+    case PingClients::PlainHttp11:
+        return "plain HTTP/1.1";
+    case PingClients::KeepAlive:
+        return "Connection: keep-alive";
+    case PingClients::Close:
+        return "Connection: close";
+    }
+    return "";
+}
+
 // wrk's requests per second against a URL; *bad counts the answers that
 // were not 2xx and the socket errors, so a rate of refusals is never taken
 // for a rate of answers. With `serve`, this thread runs its event loop as
 // the program does (sleeping until there is work) and so serves the desk's
 // host; else it only waits, taking no CPU from the server measured.
-double wrkRate(const QString &url, int seconds, int connections, bool close, bool serve, double *bad)
+double wrkRate(const QString &url, int seconds, int connections, PingClients clients, bool serve, double *bad)
 {
     QProcess wrk;
     QStringList arguments{QStringLiteral("-t1"), QStringLiteral("-c%1").arg(connections),
                           QStringLiteral("-d%1s").arg(seconds)};
-    // The host keeps a connection only for a peer that asks, as browsers do.
-    arguments << QStringLiteral("-H")
-              << (close ? QStringLiteral("Connection: close") : QStringLiteral("Connection: keep-alive"));
+    if (clients != PingClients::PlainHttp11)
+        arguments << QStringLiteral("-H") << QString::fromLatin1(describe(clients));
     wrk.start(QStringLiteral("wrk"), arguments << url);
     if (!wrk.waitForStarted(3000)) return 0;
     if (serve) {
@@ -243,8 +266,14 @@ bool answersHttp(quint16 port, int ms)
     return false;
 }
 
-// range(0): 0 "Connection: close" from 8 clients, 1 connections kept alive
-// by 8 clients, 2 one client at a time ("Connection: close").
+// What nginx wrote to its error log, for the message of an nginx that did not start.
+QByteArray nginxLog(const QTemporaryDir &dir)
+{
+    QFile log(dir.filePath(QStringLiteral("error.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().trimmed() : QByteArray();
+}
+
+// range(0): how the clients speak (PingClients); range(1): how many at once.
 void BM_PingVersusNginx(benchmark::State &state)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty() ||
@@ -252,10 +281,10 @@ void BM_PingVersusNginx(benchmark::State &state)
         state.SkipWithError("wrk and nginx are needed (Debian packages wrk, nginx-light)");
         return;
     }
-    const int mode = int(state.range(0));
-    const bool close = mode != 1;
-    const int clients = mode == 2 ? 1 : 8;
-    state.SetLabel(mode == 0 ? "close, 8 clients" : mode == 1 ? "keep-alive, 8 clients" : "close, 1 client");
+    const auto clientsSpeak = PingClients(state.range(0));
+    const int clients = int(state.range(1));
+    state.SetLabel(std::string(describe(clientsSpeak)) + ", " + std::to_string(clients) +
+                   (clients == 1 ? " client" : " clients"));
     test::FreshVault<VaultDatabase> fresh;
     fresh.open();
     LanSyncServer server(fresh.get());
@@ -267,7 +296,7 @@ void BM_PingVersusNginx(benchmark::State &state)
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, server.port());
     probe.waitForConnected(1000);
-    probe.write("GET /ping HTTP/1.1\r\n\r\n");
+    probe.write("GET /ping HTTP/1.1\r\nConnection: close\r\n\r\n");
     spinUntil(
         [&]() { return probe.state() == QAbstractSocket::UnconnectedState || probe.bytesAvailable() > 0; },
         2000);
@@ -279,7 +308,12 @@ void BM_PingVersusNginx(benchmark::State &state)
         f.open(QIODevice::WriteOnly);
         f.write(body);
     }
+    // Run as root (in a user namespace, root mapped to the user who started
+    // it), nginx would hand its worker and temporary folders to "nobody", a
+    // user the namespace may not know: the worker stays root instead.
+    const QString user = ::geteuid() == 0 ? QStringLiteral("user root root;\n") : QString();
     const QString conf =
+        user +
         QStringLiteral(
             "worker_processes 1; daemon off; pid %1/nginx.pid; error_log %1/error.log;\n"
             "events { worker_connections 1024; }\n"
@@ -305,9 +339,11 @@ void BM_PingVersusNginx(benchmark::State &state)
     if (!nginx.waitForStarted(3000) || !answersHttp(nginxPort, 5000)) {
         nginx.kill();
         nginx.waitForFinished(3000);
-        const QByteArray why = (nginx.readAllStandardError() + nginx.readAllStandardOutput()).trimmed();
-        const std::string message = "nginx did not start: " + (why.isEmpty() ? nginx.errorString().toStdString()
-                                                                              : why.toStdString());
+        QByteArray why = (nginx.readAllStandardError() + nginx.readAllStandardOutput()).trimmed();
+        if (why.isEmpty()) why = nginxLog(dir);
+        if (why.isEmpty() && nginx.error() != QProcess::UnknownError) why = nginx.errorString().toUtf8();
+        if (why.isEmpty()) why = "it did not answer /ping on 127.0.0.1:" + QByteArray::number(nginxPort);
+        const std::string message = "nginx did not start: " + why.replace('\n', "; ").toStdString();
         fprintf(stderr, "%s\n", message.c_str());
         state.SkipWithError(message.c_str());
         return;
@@ -326,11 +362,11 @@ void BM_PingVersusNginx(benchmark::State &state)
                 double bad = 0;
                 if ((round + turn) % 2 == 0) {
                     deskRates.push_back(wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()),
-                                                kRoundSeconds, clients, close, true, &bad));
+                                                kRoundSeconds, clients, clientsSpeak, true, &bad));
                     deskBad += bad;
                 } else {
                     referenceRates.push_back(wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort),
-                                                     kRoundSeconds, clients, close, false, &bad));
+                                                     kRoundSeconds, clients, clientsSpeak, false, &bad));
                     referenceBad += bad;
                 }
             }
@@ -391,7 +427,7 @@ void BM_HalfHeadFlood(benchmark::State &state)
         t.start();
         ping.connectToHost(QHostAddress::LocalHost, server.port());
         spinUntil([&]() { return ping.state() == QAbstractSocket::ConnectedState; }, 2000);
-        ping.write("GET /ping HTTP/1.1\r\n\r\n");
+        ping.write("GET /ping HTTP/1.1\r\nConnection: close\r\n\r\n");
         spinUntil([&]() { return ping.bytesAvailable() > 0; }, 5000);
         pingMs = t.nsecsElapsed() / 1e6;
         QElapsedTimer closing;
@@ -416,7 +452,8 @@ void BM_PairingDialogUnderPolling(benchmark::State &state)
     LanSyncServer server(fresh.get());
     server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
     const QByteArray head =
-        "GET /api/lan/queue HTTP/1.1\r\nX-Monitor-Key: " + fresh->monitorPairingToken().toUtf8() + "\r\n\r\n";
+        "GET /api/lan/queue HTTP/1.1\r\nConnection: close\r\nX-Monitor-Key: " + fresh->monitorPairingToken().toUtf8() +
+        "\r\n\r\n";
     double perSecond = 0, requests = 0;
     for (auto _ : state) {
         LiveMonitorDialog dialog(fresh.get(), nullptr, &server);
@@ -445,7 +482,10 @@ BENCHMARK(BM_Snapshot_Rebuilt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Snapshot_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusterCommit)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_QueueTicketAndPoll)->Arg(1000)->Arg(6000)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_PingVersusNginx)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PingVersusNginx)
+    ->ArgsProduct({{int(PingClients::PlainHttp11), int(PingClients::KeepAlive), int(PingClients::Close)}, {1, 8}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK(BM_HalfHeadFlood)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_PairingDialogUnderPolling)->Unit(benchmark::kSecond)->Iterations(1);
 

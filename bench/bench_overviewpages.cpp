@@ -378,23 +378,9 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-overviewpages"));
     g_shop = &shop;
-    const QString runStart = shop.vault->clock().nowIso();
     benchmark::RunSpecifiedBenchmarks();
-    {
-        // Keep the cached shop at reference scale for the next run.
-        QMutexLocker lock(&shop.vault->mutex());
-        SqlStatement docs(shop.vault->connection(), "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
-        docs.bind(1, shop.tenant).bind(2, runStart);
-        docs.exec();
-        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
-        outbox.bind(1, runStart);
-        outbox.exec();
-        SqlStatement audit(shop.vault->connection(), "DELETE FROM security_audit_log WHERE created_at >= ?;");
-        audit.bind(1, runStart);
-        audit.exec();
-    }
     benchmark::Shutdown();
     g_shop = nullptr;
     return 0;

@@ -165,22 +165,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-printing"));
     g_shop = &shop;
     shop.vault->findCustomer(shop.tenant, shop.customers.front().phone, QString());
-    const QString runStart = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     benchmark::RunSpecifiedBenchmarks();
-    {
-        // Keep the cached shop at reference scale for the next run.
-        QMutexLocker lock(&shop.vault->mutex());
-        SqlStatement docs(shop.vault->connection(),
-                          "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
-        docs.bind(1, shop.tenant).bind(2, runStart);
-        docs.exec();
-        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
-        outbox.bind(1, runStart);
-        outbox.exec();
-    }
     benchmark::Shutdown();
     g_shop = nullptr;
     shop.vault->close();

@@ -4,8 +4,8 @@
 // 5,000 layaway plans and 5,000 container records stored (one read per count).
 // The hospitality floor over 200 spaces of 30 lines each: its opening, a
 // cart sent to a space and a merge, each with its commit, and the Tables
-// count. The bookings, plans, containers and tabs are the bench's own and
-// are removed again at the end, so the cached shop stays at reference scale.
+// count. The bookings, plans, containers and tabs are the bench's own,
+// stored in its own working copy of the reference shop.
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
 
@@ -254,7 +254,7 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-registerdesks"));
     g_shop = &shop;
     if (!seed(*shop.vault)) {
         std::fprintf(stderr, "bench_registerdesks: the desk records could not be stored\n");
@@ -278,8 +278,6 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         g_till = nullptr;
     }
-    for (const char *prefix : kPrefixes)
-        storeList(*shop.vault, prefix, QJsonArray());
     benchmark::Shutdown();
     g_shop = nullptr;
     return 0;

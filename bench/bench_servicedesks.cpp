@@ -214,8 +214,5 @@ BENCHMARK(BM_TillServiceCounts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char **argv)
 {
-    return runDeskBenchmarks(argc, argv, "bench_servicedesks", g_shop, g_owner, seed, [](BenchVault &vault) {
-        for (const char *prefix : kPrefixes)
-            storeList(vault, prefix, QJsonArray());
-    });
+    return runDeskBenchmarks(argc, argv, "bench_servicedesks", g_shop, g_owner, seed);
 }

@@ -392,7 +392,7 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-settingspage"));
     g_shop = &shop;
     g_services = std::make_unique<Services>(shop.vault.get());
     benchmark::RunSpecifiedBenchmarks();

@@ -34,7 +34,9 @@ using namespace solvanta::bench;
 
 namespace {
 
-const QString kFolder = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop");
+// The bench's own working copy of the reference shop: the windows it opens
+// and the program started over it write into it, not into the reference shop.
+QString g_shopFolder;
 
 // The resident peak of a process (VmHWM, in MB); 0 when it cannot be read.
 double peakResidentMb(const QString &statusFile = QStringLiteral("/proc/self/status"))
@@ -67,7 +69,7 @@ void BM_ColdStart_VaultOpenToWindowShown(benchmark::State &state)
         // Opened as the program's start opens it: the quick check on the worker.
         checkVaultAfterOpen(vault);
         QString error;
-        if (!vault.open(kFolder, &error)) {
+        if (!vault.open(g_shopFolder, &error)) {
             state.SkipWithError(qPrintable(error));
             break;
         }
@@ -102,7 +104,7 @@ void BM_ProgramStart_ExecToWindowShown(benchmark::State &state)
     const QString runtime = home.filePath(QStringLiteral("run"));
     if (!home.isValid() || !QDir().mkpath(dataParent) || !QDir().mkpath(runtime) ||
         !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-        !QFile::link(kFolder, dataParent + QStringLiteral("/Solvanta Desk"))) {
+        !QFile::link(g_shopFolder, dataParent + QStringLiteral("/Solvanta Desk"))) {
         state.SkipWithError("cannot lay out the program's home");
         return;
     }
@@ -155,7 +157,7 @@ void BM_ColdStart_VaultOpenOnly(benchmark::State &state)
     for (auto _ : state) {
         BenchVault vault;
         checkVaultAfterOpen(vault);
-        if (!vault.open(kFolder)) {
+        if (!vault.open(g_shopFolder)) {
             state.SkipWithError("cannot open the reference shop");
             break;
         }
@@ -169,7 +171,7 @@ void BM_ColdStart_VaultOpenOnly(benchmark::State &state)
 void BM_MainWindow_BuildAndShow(benchmark::State &state)
 {
     BenchVault vault;
-    if (!vault.open(kFolder)) {
+    if (!vault.open(g_shopFolder)) {
         state.SkipWithError("cannot open the reference shop");
         return;
     }
@@ -185,7 +187,7 @@ void BM_MainWindow_BuildAndShow(benchmark::State &state)
 void BM_MainWindow_SwitchPage(benchmark::State &state)
 {
     BenchVault vault;
-    if (!vault.open(kFolder)) {
+    if (!vault.open(g_shopFolder)) {
         state.SkipWithError("cannot open the reference shop");
         return;
     }
@@ -212,7 +214,7 @@ void BM_MainWindow_SwitchPage(benchmark::State &state)
 void BM_MainWindow_FirstSwitchToTill(benchmark::State &state)
 {
     for (auto _ : state)
-        if (!timeFirstSwitch(state, kFolder, QStringLiteral("pos"), int(state.range(0)))) break;
+        if (!timeFirstSwitch(state, g_shopFolder, QStringLiteral("pos"), int(state.range(0)))) break;
 }
 
 // The first switch to each page of the registry but the one the window
@@ -222,7 +224,7 @@ void BM_MainWindow_FirstSwitchToPage(benchmark::State &state)
     const QString key = shellPageOrder().value(int(state.range(0)));
     state.SetLabel(key.toStdString());
     for (auto _ : state)
-        if (!timeFirstSwitch(state, kFolder, key, 1500)) break;
+        if (!timeFirstSwitch(state, g_shopFolder, key, 1500)) break;
 }
 
 // A committed sale and the like: the title, shift button, logo, language and
@@ -230,7 +232,7 @@ void BM_MainWindow_FirstSwitchToPage(benchmark::State &state)
 void BM_MainWindow_RefreshAfterDataChanged(benchmark::State &state)
 {
     BenchVault vault;
-    if (!vault.open(kFolder)) {
+    if (!vault.open(g_shopFolder)) {
         state.SkipWithError("cannot open the reference shop");
         return;
     }
@@ -259,12 +261,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     registerBundledFonts();
     applyTheme(&app, false);
-    {
-        // Builds the reference shop when it is not cached, and stores the session a start finds.
-        ReferenceShop shop = openReferenceShop();
-        storeSession(*shop.vault);
-        shop.vault->close();
-    }
+    // The working copy (the reference shop built first when it is not
+    // cached), with the session a start finds.
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-shell"));
+    storeSession(*shop.vault);
+    shop.vault->close();
+    g_shopFolder = shop.workingCopy.path();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

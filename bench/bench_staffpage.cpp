@@ -315,7 +315,7 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-staffpage"));
     g_shop = &shop;
     removeTeam(shop);
     std::fprintf(stderr, "Adding the team (200 members, 50,000 shifts, 10,000 tasks, 5,000 payments)...\n");
@@ -330,7 +330,6 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         g_page = nullptr;
     }
-    removeTeam(shop);
     benchmark::Shutdown();
     g_shop = nullptr;
     return 0;

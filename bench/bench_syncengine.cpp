@@ -16,6 +16,9 @@
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
+#include "data/tables/CatalogueSnapshot.h"
+#include "records/Documents.h"
+#include "records/CartLine.h"
 #include "records/Products.h"
 #include "services/cloud/MonitorRelay.h"
 #include "services/cloud/SyncEngine.h"
@@ -238,6 +241,30 @@ QJsonObject journalPayload(int i)
                                                          {QStringLiteral("credit"), 500.0}}}}};
 }
 
+// A page of `products` products and `journals` journal entries, pushed to
+// the stand-in by another desk of the business; false when it was not.
+bool pushPageAsPeer(const Account &account, int products, int journals)
+{
+    auto peer = peerClient(login(account));
+    QJsonArray all;
+    for (int i = 0; i < products; ++i)
+        all.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
+                            productPayload(i, 50 + i % 400)));
+    for (int i = 0; i < journals; ++i)
+        all.append(mutation(QStringLiteral("journal_entry"), QStringLiteral("jrn-%1").arg(i), journalPayload(i)));
+    return peer && pushAsPeer(*peer->client, all);
+}
+
+// A signed-in desk whose calls wait as long as a first pull of a large page takes.
+std::unique_ptr<Desk> deskForALongPull(const Account &account)
+{
+    auto d = signedInDesk(account, login(account));
+    if (!d) return d;
+    d->api->setTransferTimeout(120000);
+    d->api->setCallDeadline(300000);
+    return d;
+}
+
 // A first pull of one large page (range 0 products, range 1 journals) by a
 // signed-in desk, with a 1 ms timer on the GUI thread: the longest gap
 // between its ticks is the longest a keystroke at the till would wait while
@@ -247,29 +274,18 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
     const int products = int(state.range(0));
     const int journals = int(state.range(1));
     const Account account = signUp();
-    {
-        auto peer = peerClient(login(account));
-        QJsonArray all;
-        for (int i = 0; i < products; ++i)
-            all.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
-                                productPayload(i, 50 + i % 400)));
-        for (int i = 0; i < journals; ++i)
-            all.append(mutation(QStringLiteral("journal_entry"), QStringLiteral("jrn-%1").arg(i), journalPayload(i)));
-        if (!peer || !pushAsPeer(*peer->client, all)) {
-            state.SkipWithError("the page could not be pushed to the stand-in");
-            return;
-        }
+    if (!pushPageAsPeer(account, products, journals)) {
+        state.SkipWithError("the page could not be pushed to the stand-in");
+        return;
     }
     double longestTurnMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto d = signedInDesk(account, login(account));
+        auto d = deskForALongPull(account);
         if (!d) {
             state.SkipWithError("no desk");
             break;
         }
-        d->api->setTransferTimeout(120000);
-        d->api->setCallDeadline(300000);
         GuiTurnProbe turns;
         state.ResumeTiming();
         turns.start();
@@ -292,6 +308,102 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
     state.counters["products"] = products;
     state.counters["journals"] = journals;
     state.counters["longest_gui_turn_ms"] = longestTurnMs;
+}
+
+// A first pull of one large page of products (range 0) by a signed-in desk
+// while its till rings a sale every 100 ms, cash and M-Pesa in turn, and
+// keeps the catalogue copy a till page holds: how late each sale was done
+// past its due moment (99th percentile and worst), how many were refused,
+// and the longest gap between the ticks of a 1 ms timer.
+void BM_SalesDuringAPull(benchmark::State &state)
+{
+    const int products = int(state.range(0));
+    const Account account = signUp();
+    if (!pushPageAsPeer(account, products, 0)) {
+        state.SkipWithError("the page could not be pushed to the stand-in");
+        return;
+    }
+    std::vector<double> lateMs;
+    int refused = 0;
+    double longestTurnMs = 0;
+    double pullMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = deskForALongPull(account);
+        if (!d) {
+            state.SkipWithError("no desk");
+            break;
+        }
+        const QString tenant = account.tenantId;
+        InventoryItem lamp;
+        lamp.id = QStringLiteral("till-lamp");
+        lamp.tenant_id = tenant;
+        lamp.name = QStringLiteral("Desk Lamp");
+        lamp.unit_price = 1200;
+        lamp.stock_qty = 100000;
+        if (!d->vault->saveInventoryItem(lamp, false)) {
+            state.SkipWithError("no product to sell");
+            break;
+        }
+        // The till page's copy of the catalogue, read again after each sale.
+        std::shared_ptr<const CatalogueSnapshot> shown = d->vault->catalogueSnapshot(tenant);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextDueNs = 100'000'000;
+        int seed = 0;
+        QTimer till;
+        till.setInterval(1);
+        QObject::connect(&till, &QTimer::timeout, [&] {
+            if (clock.nsecsElapsed() < nextDueNs) return;
+            FinancialDocument doc;
+            doc.tenant_id = tenant;
+            doc.currency = QStringLiteral("KES");
+            doc.customer_name = QStringLiteral("Walk-in");
+            const bool mpesa = seed % 2 == 1;
+            doc.payment_method = mpesa ? QStringLiteral("M-Pesa") : QStringLiteral("Cash");
+            if (mpesa)
+                doc.metadata = QStringLiteral("{\"payment_reference\":\"QBR%1XYZ\"}").arg(seed, 6, 10, QLatin1Char('0'));
+            ++seed;
+            CartLine line;
+            line.item = lamp;
+            line.qty = 1;
+            QString error;
+            if (!d->vault->completeTillSale(doc, {line}, CheckoutDraws{}, &error)) ++refused;
+            shown = d->vault->catalogueSnapshot(tenant);
+            lateMs.push_back(double(clock.nsecsElapsed() - nextDueNs) / 1e6);
+            nextDueNs += 100'000'000;
+        });
+        GuiTurnProbe turns;
+        state.ResumeTiming();
+        turns.start();
+        till.start();
+        QElapsedTimer pulling;
+        pulling.start();
+        d->engine->pushPendingChangesNow();
+        const bool done = settle(*d->engine, 600000);
+        pullMs = double(pulling.elapsed());
+        till.stop();
+        longestTurnMs = std::max(longestTurnMs, turns.stop());
+        state.PauseTiming();
+        const auto items = d->vault->listInventoryItems(tenant, false).size();
+        if (!done || d->engine->state() != SyncEngine::Synced || items != std::size_t(products) + 1) {
+            state.SkipWithError(qPrintable(QStringLiteral("the pull did not fill the vault (%1 products)").arg(items)));
+            break;
+        }
+        shown.reset();
+        d.reset();
+        state.ResumeTiming();
+    }
+    std::sort(lateMs.begin(), lateMs.end());
+    state.counters["products"] = products;
+    state.counters["sales"] = double(lateMs.size());
+    state.counters["refused"] = refused;
+    state.counters["sale_late_p50_ms"] = lateMs.empty() ? 0 : lateMs[lateMs.size() / 2];
+    state.counters["sale_late_p99_ms"] =
+        lateMs.empty() ? 0 : lateMs[std::min(lateMs.size() - 1, std::size_t(0.99 * double(lateMs.size())))];
+    state.counters["sale_late_max_ms"] = lateMs.empty() ? 0 : lateMs.back();
+    state.counters["longest_gui_turn_ms"] = longestTurnMs;
+    state.counters["pull_ms"] = pullMs;
 }
 
 void BM_PullOf100Rows(benchmark::State &state)
@@ -390,6 +502,7 @@ BENCHMARK(BM_IdleCycle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushDrains10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PullOf100Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LongestGuiTurnDuringAPull)
     ->Args({80000, 0})
     ->Args({0, 50000})

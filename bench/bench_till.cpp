@@ -531,8 +531,8 @@ void BM_NextDocumentNumber(benchmark::State &state)
         benchmark::DoNotOptimize(g_shop->vault->nextDocumentNumber(g_shop->tenant, QStringLiteral("receipt")));
 }
 
-// The read cases first, on the reference shop as generated; the posting cases
-// then add their sales, which main() removes again at the end of the run.
+// The read cases first, on the shop as generated; the posting cases then add
+// their sales (to the run's own copy of the shop, which goes at its end).
 BENCHMARK(BM_ListDocuments)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CustomerInvoiceBalance)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExpectedDrawerCash)->Unit(benchmark::kMillisecond);
@@ -605,11 +605,10 @@ int main(int argc, char **argv)
     int count = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-till"));
     g_shop = &shop;
     // Warm the customer lookup the till keeps, as a running till has it.
     shop.vault->findCustomer(shop.tenant, shop.customers.front().phone, QString());
-    const QString runStart = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("BM_PostTillSale_Cash5Lines", "BM_PostTillSale_Floor");
@@ -619,16 +618,6 @@ int main(int argc, char **argv)
     const QByteArray settingsDiffers = QByteArray(" (bare differs: ") + kBareWithSettingsDiffers + ")";
     reporter.printRatio("BM_PostTillSale_Floor", "BM_BareSqliteTransaction_VaultSettings",
                         settingsDiffers.constData());
-    {
-        // Keep the cached shop at reference scale for the next run.
-        QMutexLocker lock(&shop.vault->mutex());
-        SqlStatement docs(shop.vault->connection(), "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
-        docs.bind(1, shop.tenant).bind(2, runStart);
-        docs.exec();
-        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
-        outbox.bind(1, runStart);
-        outbox.exec();
-    }
     benchmark::Shutdown();
     g_shop = nullptr;
     shop.vault->close();

@@ -17,13 +17,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <vector>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -93,29 +97,50 @@ void BM_TillBarcodeLookup(benchmark::State &state)
     }
 }
 
+// One turn of the event loop as the program's own loop takes it between a
+// cashier's scans: the posted events delivered, and the objects released
+// with deleteLater (the toast a scan replaces) deleted. processEvents()
+// alone never deletes them outside a running loop.
+void turnTheLoop()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A scan into a cart of a few lines: the lookup, the add and the cart
-// redrawn. Between two scans the event loop turns, as it does between a
-// cashier's scans (untimed): the toast a scan replaces is deleted then
-// rather than piled up under the next scans.
+// redrawn. Between two scans the event loop turns (untimed), so each scan
+// meets the page as a cashier's would, not the widgets of every scan before
+// piled up.
+// The mean of the first and of the last hundred scans show whether a scan
+// grows dearer over the run.
 void BM_TillScanToCart(benchmark::State &state)
 {
     int i = 0;
+    std::vector<double> scanMs;
     for (auto _ : state) {
         if (g_page->cartLines().size() >= 5) {
             state.PauseTiming();
             g_page->clearCart();
-            QApplication::processEvents();
+            turnTheLoop();
             state.ResumeTiming();
         }
+        QElapsedTimer scan;
+        scan.start();
         const QString code =
             QStringLiteral("6001%1").arg(((i++ * 7919) % kProducts) | 1, 8, 10, QLatin1Char('0'));
         if (!g_page->handleScannedCode(code)) state.SkipWithError("scan not used");
+        scanMs.push_back(double(scan.nsecsElapsed()) / 1e6);
         state.PauseTiming();
-        QApplication::processEvents();
+        turnTheLoop();
         state.ResumeTiming();
     }
     g_page->clearCart();
-    QApplication::processEvents();
+    turnTheLoop();
+    const std::size_t n = std::min<std::size_t>(100, scanMs.size());
+    if (n == 0) return;
+    const auto mean = [n](auto from) { return std::accumulate(from, from + std::ptrdiff_t(n), 0.0) / double(n); };
+    state.counters["first_100_ms"] = mean(scanMs.begin());
+    state.counters["last_100_ms"] = mean(scanMs.end() - std::ptrdiff_t(n));
 }
 
 // A sale changes a few products' stock; the page then reloads and redraws
@@ -244,9 +269,8 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size());
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
+    ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-tillpage"));
     g_shop = &shop;
-    const QString runStart = shop.vault->clock().nowIso();
     NoQuestions questions;
     {
         PosPage page(shop.vault.get(), nullptr);
@@ -258,21 +282,6 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         page.clearCart();
         g_page = nullptr;
-    }
-    {
-        // Keep the cached shop at reference scale for the next run: the
-        // sales, their sync rows and the cleared carts' audit rows go.
-        QMutexLocker lock(&shop.vault->mutex());
-        SqlStatement docs(shop.vault->connection(),
-                          "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
-        docs.bind(1, shop.tenant).bind(2, runStart);
-        docs.exec();
-        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
-        outbox.bind(1, runStart);
-        outbox.exec();
-        SqlStatement audit(shop.vault->connection(), "DELETE FROM security_audit_log WHERE created_at >= ?;");
-        audit.bind(1, runStart);
-        audit.exec();
     }
     benchmark::Shutdown();
     g_shop = nullptr;

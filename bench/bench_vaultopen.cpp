@@ -18,9 +18,12 @@ using namespace solvanta::bench;
 
 namespace {
 
+// The bench's own working copy of the reference shop, closed between the
+// opens it measures: the change a case makes stays out of the reference shop.
+QString g_folder;
 QString shopFolder()
 {
-    return QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop");
+    return g_folder;
 }
 
 void BM_OpenReferenceVault(benchmark::State &state)
@@ -95,10 +98,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (!QFile::exists(shopFolder() + QLatin1String(kReferenceShopMarker))) {
-        ReferenceShop shop = openReferenceShop();
-        shop.vault->close();
-    }
+    ReferenceShop copy = openWorkingCopy(QStringLiteral("-work-vaultopen"));
+    copy.vault->close();
+    g_folder = copy.workingCopy.path();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

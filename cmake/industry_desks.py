@@ -30,7 +30,9 @@ holds one statement a line (anything after an unquoted # is a comment):
           step V (a number's single step), upper (a text read in upper case),
           first "MODE" (payment: the mode current when the desk opens);
           a choice whose values are true and false feeds a flag
-    button "CAPTION" glyph HEX SIZE [row R] [column C] [span S]   (glyph 0: no icon)
+    button "CAPTION" glyph HEX SIZE [row R] [column C] [span S] [header]   (glyph 0: no icon;
+                          header: beside the heading or info panel, where the form is a
+                          dialog of its own)
     set FIELD VALUE       a literal default of the new record (desk_currency: the desk's)
     call ACTION OP ARG... ACTION is intake or a row action's name; ARG is tenant,
                           record, id, document, updated, error, true, false, a
@@ -133,7 +135,12 @@ A block may also hold:
                           the row button's icon-font glyph (a caption "" shows it alone)
     tip ACTION "TEXT"     the row button's tool tip
     close "CAPTION"       the caption of the button that closes the desk ("Close")
-    search "TEXT"         the search field's placeholder ("Search records…")
+    search "TEXT" [glyph HEX "#COLOUR"] [height N]
+                          the search field's placeholder ("Search records…"), the
+                          icon-font glyph before its text and its least height
+    searches FIELD...     what the search reads: these fields of the record as
+                          stored (a technician not shown in any cell is found);
+                          without it, every cell's text
 An input's `caption "S"` is what the field is called over it in a row layout
 where it starts with a text of its own (a preset reference) or shows no
 placeholder; without it the placeholder (its example and "*" left out) or
@@ -752,6 +759,10 @@ def parse_statement(desk, head, args, where):
         rest = args[4:]
         while rest:
             option = word(rest[0], where, "a button option")
+            if option == "header":
+                b["header"] = True
+                rest = rest[1:]
+                continue
             if option not in ("row", "column", "span") or len(rest) < 2:
                 raise TableError(f"{where}: unknown button option '{option}'")
             b[option] = integer(rest[1], where, option)
@@ -1004,7 +1015,24 @@ def parse_statement(desk, head, args, where):
         desk["donepill"] = (test([("word", args[0][1][1:-1])], where), text(args[1], where, "a colour"),
                             text(args[2], where, "a colour"), int(word(args[3], where, "the glyph"), 16))
     elif head == "search":
-        desk["search"] = text(one("a placeholder"), where, "the search placeholder")
+        if not args:
+            raise TableError(f"{where}: 'search' needs a placeholder")
+        desk["search"] = text(args[0], where, "the search placeholder")
+        rest = args[1:]
+        while rest:
+            option = word(rest[0], where, "a search option")
+            if option == "glyph" and len(rest) >= 3:
+                desk["searchglyph"] = (int(word(rest[1], where, "the glyph"), 16), text(rest[2], where, "a colour"))
+                rest = rest[3:]
+            elif option == "height" and len(rest) >= 2:
+                desk["searchheight"] = integer(rest[1], where, "the height")
+                rest = rest[2:]
+            else:
+                raise TableError(f"{where}: unknown search option '{option}'")
+    elif head == "searches":
+        if not args:
+            raise TableError(f"{where}: 'searches' needs the fields the search reads")
+        desk["searches"] = [word(a, where, "a field") for a in args]
     elif head == "close":
         desk["close"] = text(one("a caption"), where, "the caption")
     elif head == "formdialog":
@@ -1304,6 +1332,9 @@ def binding_code(d):
         if c.get("status"):
             done, failed = c["status"]
             out.append(f"        out.colour({done} ? \"#059669\" : {failed} ? \"#DC2626\" : \"#D97706\");")
+    if d.get("searches"):
+        fields = ", ".join(f"deskText(r.{f})" for f in d["searches"])
+        out.append(f"        out.search({{{fields}}});")
     for n, a in enumerate(d["actions"]):
         out.append(f"        if {a['when']} out.offer({n});")
     out.append(f"        out.done({template(d['done'], d['where'])});")
@@ -1462,6 +1493,8 @@ def spec_code(d):
     put(f"d.buttonRow = {b['row']};")
     put(f"d.buttonColumn = {b['column']};")
     put(f"d.buttonSpan = {b['span']};")
+    if b.get("header"):
+        put("d.buttonInHeader = true;")
     for c in d["columns"]:
         put(f"d.columns.push_back({{{cxx_string(c['header'])}, {str(c['bold']).lower()}, "
             f"{str(c['stretch']).lower()}, {{}}, {{}}}});")
@@ -1553,6 +1586,12 @@ def spec_code(d):
         put(f"d.formDialogWidth = {d['formdialog'][1]};")
     if d.get("search"):
         put(f"d.searchPlaceholder = {cxx_string(d['search'])};")
+    if d.get("searchglyph"):
+        glyph, colour = d["searchglyph"]
+        put(f"d.searchGlyph = 0x{glyph:X};")
+        put(f"d.searchGlyphColour = {cxx_string(colour)};")
+    if d.get("searchheight"):
+        put(f"d.searchHeight = {d['searchheight']};")
     for a in d.get("headeractions", []):
         put("{")
         put("    DeskHeaderAction header;")

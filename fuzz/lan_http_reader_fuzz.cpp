@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     (void)reader.request().pairingKey();
-    (void)reader.asksKeepAlive();
+    (void)reader.keepsConnection();
     // What is kept for a next request stays within a head's bound.
     if (reader.takeRest().size() > LanHttpReader::kMaxHeadBytes) std::abort();
     return 0;

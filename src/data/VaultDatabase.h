@@ -325,6 +325,7 @@ public:
     // ReportFigures
     ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
     ZReport computeZReport(const QString &closedBy, const QString &notes, double countedCash);
+    ZFigures computeSealedZFigures(const ZReport &sealed);
     std::vector<RegisterStaffSales> computeSealedZStaffSales(const ZReport &sealed);
     PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
     ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);
@@ -896,6 +897,8 @@ public:
     bool mergeDocumentMetadata(const QString &tenantId, const QString &key, const QJsonObject &serverMetadata);
     bool markOutboxRowsSynced(const std::vector<qint64> &rowIds);
     bool saveFxRates(const std::vector<FxRate> &rates);
+    bool resyncPending(const QString &tenantId);
+    bool queueResyncPage(const QString &tenantId, int rows, int *queued = nullptr, QString *error = nullptr);
 
     // ---- industry records ----
     // One loader per family, named after its collection (see

@@ -1,6 +1,7 @@
 #include "BookRules.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,31 @@ double bookSalesPart(const QString &docType, const QString &status, bool deferre
     return 0;
 }
 
+std::vector<double> soldLineAmounts(const std::vector<LineAmount> &lines, double depositPart)
+{
+    std::vector<double> left;
+    left.reserve(lines.size());
+    for (const LineAmount &l : lines)
+        left.push_back(l.net);
+    double deposit = std::max(depositPart, 0.0);
+    if (deposit > 0.005) {
+        const auto holdsIt = std::find_if(lines.begin(), lines.end(), [deposit](const LineAmount &l) {
+            return !l.namesProduct && std::abs(l.net - deposit) < 0.005;
+        });
+        if (holdsIt != lines.end()) {
+            left[std::size_t(holdsIt - lines.begin())] = 0;
+            deposit = 0;
+        }
+        for (std::size_t i = lines.size(); i-- > 0 && deposit > 0.005;) {
+            if (lines[i].namesProduct || !(left[i] > 0)) continue;
+            const double taken = std::min(left[i], deposit);
+            left[i] -= taken;
+            deposit -= taken;
+        }
+    }
+    return left;
+}
+
 bool isSettledSale(const QString &docType, const QString &status)
 {
     return docType == QLatin1String("receipt") || status == QLatin1String("paid");
@@ -88,6 +114,20 @@ QString methodText(const QJsonValue &value, const QString &fallback)
 }
 
 } // namespace
+
+std::vector<std::pair<QString, double>> markedCreditOffsets(const QString &billNotes)
+{
+    std::vector<std::pair<QString, double>> offsets;
+    if (!billNotes.contains(QLatin1String("[Credit Offset "))) return offsets;
+    static const QRegularExpression mark(
+        QStringLiteral("\\[Credit Offset ([^:\\]]+): -([0-9]+(?:\\.[0-9]+)?)\\]"));
+    auto it = mark.globalMatch(billNotes);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        offsets.emplace_back(m.captured(1), m.captured(2).toDouble());
+    }
+    return offsets;
+}
 
 std::vector<TenderLeg> mixedTenderLegs(const QJsonObject &meta)
 {
@@ -169,6 +209,81 @@ bool refundsToWallet(const QString &method)
 {
     const QString m = method.trimmed().toLower();
     return m.contains(QLatin1String("wallet")) || m.contains(QLatin1String("store credit"));
+}
+
+TenderMoney tenderMoney(const QString &method)
+{
+    if (!nonMoneyTenderAccount(method).isEmpty() || FinancialDocument::isCreditMethod(method) ||
+        method.trimmed().compare(QLatin1String(kCreditNoteSetOffTender), Qt::CaseInsensitive) == 0)
+        return TenderMoney::NoMoney;
+    const QString m = method.trimmed().toLower();
+    const auto has = [&m](std::initializer_list<const char *> words) {
+        for (const char *w : words)
+            if (m.contains(QLatin1String(w))) return true;
+        return false;
+    };
+    if (has({"mpesa", "m-pesa", "mobile"})) return TenderMoney::MobileMoney;
+    if (has({"card", "visa", "master"})) return TenderMoney::Card;
+    if (has({"bank", "transfer", "eft", "cheque"})) return TenderMoney::Bank;
+    return TenderMoney::Cash;
+}
+
+namespace {
+
+void addTender(TenderSplit &split, const QString &method, double amount)
+{
+    switch (tenderMoney(method)) {
+    case TenderMoney::Cash:
+        split.cash += amount;
+        break;
+    case TenderMoney::NoMoney:
+        split.noMoney += amount;
+        break;
+    default:
+        split.otherMoney += amount;
+        break;
+    }
+}
+
+} // namespace
+
+void splitByTender(TenderSplit &split, double part, double paid, const QString &method,
+                   const std::vector<TenderLeg> &legs)
+{
+    if (part < 0) {
+        if (method.trimmed().isEmpty() || refundsToAccount(method) || refundsToWallet(method))
+            split.noMoney += part;
+        else
+            addTender(split, method, part);
+        return;
+    }
+    double left = std::clamp(paid, 0.0, part);
+    split.noMoney += part - left;
+    for (const TenderLeg &leg : legs) {
+        const double taken = std::min(leg.amount, left);
+        if (!(taken > 0)) continue;
+        addTender(split, leg.method, taken);
+        left -= taken;
+    }
+    if (left > 0) addTender(split, method, left);
+}
+
+QString documentTenderText(const FinancialDocument &doc)
+{
+    const QString method = doc.payment_method.trimmed();
+    const bool owes = doc.doc_type == QLatin1String("invoice") || doc.doc_type == QLatin1String("debit_note");
+    if (owes && doc.status != QLatin1String("paid") &&
+        (doc.amountPaid() <= 0.005 || method.isEmpty() || FinancialDocument::isCreditMethod(method)))
+        return QStringLiteral("On Account");
+    return method.isEmpty() ? QStringLiteral("Cash") : method;
+}
+
+QString paymentStateText(const FinancialDocument &doc)
+{
+    if (doc.status == QLatin1String("void")) return QStringLiteral("Cancelled");
+    if (isSettledSale(doc.doc_type, doc.status)) return QStringLiteral("Paid");
+    return doc.amountPaid() > 0.005 || doc.status == QLatin1String("partial") ? QStringLiteral("Part-paid")
+                                                                              : QStringLiteral("Unpaid");
 }
 
 } // namespace solvanta

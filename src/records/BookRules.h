@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace solvanta {
@@ -75,6 +76,20 @@ double bookSalesPart(const QString &docType, const QString &status, bool deferre
 // The same rule over a documents row's plain columns is SOLVANTA_BOOK_SALES_PART
 // (vault/BookSalesSql.h), for the reads and triggers that add it up in SQL.
 
+// One line of a document as its revenue is spread: its amount after the
+// line discount, and whether it names a product (a deposit never does).
+struct LineAmount {
+    double net = 0;
+    bool namesProduct = false;
+};
+
+// What each line of a document sold, net of tax: its amount, but that a
+// refundable deposit (no sale) comes off the lines that name no product (the
+// first that holds it whole, else from the last line back), so a document's
+// lines add up to what the books take as its sale. Each line's own is 0 for
+// a deposit's line.
+std::vector<double> soldLineAmounts(const std::vector<LineAmount> &lines, double depositPart);
+
 // A sale settled in full when made: a receipt, or a document marked paid.
 bool isSettledSale(const QString &docType, const QString &status);
 
@@ -92,6 +107,11 @@ inline constexpr char kIssuedPaymentMethodKey[] = "issued_payment_method";
 // The tender under which a customer credit note set off against an invoice
 // is recorded among the invoice's payments: no money came in by it.
 inline constexpr char kCreditNoteSetOffTender[] = "Credit Note";
+
+// The set-offs a bill's notes carry: each supplier return (debit note) set
+// off against it writes "[Credit Offset <return number>: -<amount>]" there,
+// by return number in the order written.
+std::vector<std::pair<QString, double>> markedCreditOffsets(const QString &billNotes);
 
 // The legs a document's money came in by, when more than one tender brought
 // it: each leg of its split tenders ("split_tenders", a leg of 0.005 or less
@@ -121,6 +141,42 @@ bool isTradeInTender(const QString &method);
 // in: what is held for the customer (a wallet, a kept deposit) or the stock
 // a traded-in item entered; empty for a tender that brings money.
 QString nonMoneyTenderAccount(const QString &method);
+
+// What a tender brings, as every report of takings counts it by tender: the
+// money of cash, mobile money ("mpesa", "m-pesa", "mobile"), a card ("card",
+// "visa", "master") or the bank ("bank", "transfer", "eft", "cheque"), any
+// other method, or none, counting as cash; or no money at all: what the shop
+// already held for the customer (a wallet, a kept deposit), goods traded in,
+// a credit note set off, or a sale left on credit.
+enum class TenderMoney { Cash, MobileMoney, Card, Bank, NoMoney };
+TenderMoney tenderMoney(const QString &method);
+
+// A figure of sales split by the money it came in by: cash, other money
+// (mobile money, card, bank), and what no money paid (still owed, or paid by
+// a kept deposit, a wallet, goods traded in or a credit note set off).
+struct TenderSplit {
+    double cash = 0;
+    double otherMoney = 0;
+    double noMoney = 0;
+};
+
+// Adds `part` of a document to the split: for a sale, `paid` of it came in
+// by its legs in order (`legs`; none: all by `method`, as is what they leave),
+// and what `paid` does not reach came in by no money. A negative part (a
+// credit note) went out by `method`, its refund method: to the customer's
+// account or wallet it is no money.
+void splitByTender(TenderSplit &split, double part, double paid, const QString &method,
+                   const std::vector<TenderLeg> &legs);
+
+// The tender a document's row names: the method its money came by (cash
+// when a settled document names none); "On Account" for an invoice or debit
+// note that nothing paid yet, or that only a credit method names.
+QString documentTenderText(const FinancialDocument &doc);
+
+// How far a document is paid, as the lists show it: "Paid" (a receipt, or
+// marked paid), "Cancelled" (void), "Part-paid" (some of it paid, or marked
+// "partial") or "Unpaid".
+QString paymentStateText(const FinancialDocument &doc);
 
 // Where a credit note's refund went, by its refund method: to the
 // customer's account (set off against what they owe), into their wallet

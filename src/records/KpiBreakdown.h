@@ -24,12 +24,15 @@ struct KpiBreakdownFigures {
     int matching = 0; // records the figure counts
 
     // Sales kinds (0, 1, 4, 5 and any other): summed grand totals, tax and
-    // subtotals; cash (an empty method, or one containing "cash") and the rest.
+    // subtotals, split by the money they came in by (splitByTender): cash,
+    // other money (M-Pesa, card, bank), and what no money paid (owed still,
+    // or paid by a kept deposit, a wallet or goods traded in).
     double total = 0;
     double tax = 0;
     double subtotal = 0;
     double cash = 0;
     double other = 0;
+    double unsettled = 0;
 
     // Unpaid invoices: what they still owe, sent against every other status,
     // and the distinct customers (name trimmed, letter case ignored; no name

@@ -96,9 +96,14 @@ struct ZFigures {
     double cashRefunds = 0;         // credit notes of the period refunded in cash
     double refundsTax = 0;          // the output tax the period's credit notes gave back
     double otherDrawerCash = 0;     // cash payments on invoices
+    // The part of the takings no money paid: a kept deposit drawn down, a
+    // wallet, goods traded in (the tenders add up to the gross with it).
+    double inKindTenders = 0;
     QStringList unparsedDocuments;  // documents left out: their time did not parse
     // Every member who sold in the period, by name; sales naming no seller last.
     std::vector<RegisterStaffSales> staffSales;
+    // The output tax of the period net of what its refunds gave back.
+    double netTax() const { return report.tax_total - refundsTax; }
 };
 
 // One document of the sales journal, as shown: a sale or a credit note,
@@ -118,12 +123,12 @@ struct SalesJournalRow {
 struct ProductSalesLine {
     QString name;
     double units = 0;
-    double revenue = 0; // after line discounts, with tax
+    double revenue = 0; // what its lines sold, net of tax (soldLineAmounts)
 };
 
 struct SalesJournal {
     std::vector<SalesJournalRow> rows; // newest first
-    std::vector<ProductSalesLine> products; // highest revenue first
+    std::vector<ProductSalesLine> products; // highest revenue first; their revenue adds up to `net`
     int count = 0;        // sales, settled or on credit
     int settledCount = 0; // of them, those settled in full (receipts, documents marked paid)
     double net = 0;
@@ -134,8 +139,11 @@ struct SalesJournal {
 
 struct ProfitAndLoss {
     double posRevenue = 0;
-    double invoiceRevenue = 0;
+    double invoiceRevenue = 0; // invoices and debit notes, settled or on credit
     double returns = 0;
+    // Revenue the period's journal entries post (credits less debits to
+    // income accounts): a customer credit note's, an import's.
+    double journalRevenue = 0;
     double cogs = 0;
     double supplierPurchases = 0;
     double payroll = 0;
@@ -144,7 +152,7 @@ struct ProfitAndLoss {
     double inputVat = 0;
     double discounts = 0;
     std::vector<std::pair<QString, double>> expenseCategories; // by label
-    double netRevenue() const { return posRevenue + invoiceRevenue - returns; }
+    double netRevenue() const { return posRevenue + invoiceRevenue + journalRevenue - returns; }
     double grossProfit() const { return netRevenue() - (cogs + supplierPurchases); }
     double grossMargin() const { return netRevenue() > 0.01 ? grossProfit() * 100.0 / netRevenue() : 0.0; }
     double operatingExpenses() const { return otherExpenses + payroll; }

@@ -309,6 +309,10 @@ bool HttpExchange::appendBody(const char *data, qint64 size)
         fail(HttpAnswer::Failure::BodyTooLarge);
         return false;
     }
+    // A body of declared length is held in one block from its first bytes:
+    // grown as it arrives, a large one (a first pull of a catalogue) was
+    // copied into ever larger blocks on the thread that answers.
+    if (m_answer.body.isEmpty() && m_expected > 0) m_answer.body.reserve(m_expected);
     m_answer.body.append(data, size);
     return true;
 }

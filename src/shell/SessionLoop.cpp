@@ -16,9 +16,9 @@ bool isDemoSession(const QString &token, const QString &tenantId, const QString 
            email.endsWith(QLatin1String(kDemoEmailSuffix));
 }
 
-SessionLoop::SessionLoop(VaultDatabase *vault, ApiClient *api, const QString &launchArgument,
+SessionLoop::SessionLoop(VaultDatabase *vault, ApiClient *api, SyncEngine *sync, const QString &launchArgument,
                          std::function<bool()> signIn, QObject *parent)
-    : QObject(parent), m_vault(vault), m_api(api), m_launchArgument(launchArgument),
+    : QObject(parent), m_vault(vault), m_api(api), m_sync(sync), m_launchArgument(launchArgument),
       m_signIn(std::move(signIn))
 {
 }
@@ -56,7 +56,7 @@ bool SessionLoop::runSession()
         if (!m_signIn || !m_signIn()) return false;
     }
 
-    QWidget *window = m_windowFactory ? m_windowFactory() : createSessionWindow(m_vault, m_api, signedInNow);
+    QWidget *window = m_windowFactory ? m_windowFactory() : createSessionWindow(m_vault, m_api, m_sync, signedInNow);
     if (!window) return false;
     QWidget *previous = m_window.data();
     m_window = window;

@@ -15,6 +15,7 @@
 namespace solvanta {
 
 class ApiClient;
+class SyncEngine;
 class VaultDatabase;
 
 // With this variable set in its environment, the program writes the notice
@@ -30,8 +31,9 @@ class SessionLoop : public QObject {
     Q_OBJECT
 public:
     // signIn runs the sign-in window and returns true when it was accepted
-    // (a session is then stored).
-    SessionLoop(VaultDatabase *vault, ApiClient *api, const QString &launchArgument,
+    // (a session is then stored). `sync`, the program's engine, serves every
+    // session's window in turn.
+    SessionLoop(VaultDatabase *vault, ApiClient *api, SyncEngine *sync, const QString &launchArgument,
                 std::function<bool()> signIn, QObject *parent = nullptr);
     ~SessionLoop() override;
 
@@ -50,6 +52,7 @@ private:
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
+    SyncEngine *m_sync = nullptr;
     QString m_launchArgument;
     std::function<bool()> m_signIn;
     std::function<QWidget *()> m_windowFactory;

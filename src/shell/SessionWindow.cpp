@@ -4,10 +4,11 @@
 
 namespace solvanta {
 
-QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api, bool signedInNow)
+QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api, SyncEngine *sync, bool signedInNow)
 {
     ShellSetup setup = defaultShellSetup();
     setup.signedInNow = signedInNow;
+    setup.syncEngine = sync;
     return new MainWindow(vault, api, std::move(setup));
 }
 

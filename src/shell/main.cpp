@@ -3,6 +3,7 @@
 // loop the vault is closed and everything goes in a fixed order.
 #include "data/VaultDatabase.h"
 #include "services/cloud/ApiClient.h"
+#include "services/cloud/SyncEngine.h"
 #include "shell/CrashGuard.h"
 #include "shell/SessionLoop.h"
 #include "shell/SingleInstance.h"
@@ -128,9 +129,13 @@ int main(int argc, char *argv[])
     applyTheme(&app, vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) ==
                          QLatin1String("true"));
     auto api = std::make_unique<ApiClient>(vault.get());
+    // One engine for the whole process, stopped until a session's window
+    // starts it: it outlives each sign-out, so the replies to a session's
+    // last pushes (the clock-out at sign-out) still land.
+    auto sync = std::make_unique<SyncEngine>(vault.get(), api.get());
 
-    session =
-        std::make_unique<SessionLoop>(vault.get(), api.get(), pendingLaunchArgument, [&vault, &api] {
+    session = std::make_unique<SessionLoop>(
+        vault.get(), api.get(), sync.get(), pendingLaunchArgument, [&vault, &api] {
             AuthWindow window(vault.get(), api.get());
             return window.exec() == QDialog::Accepted;
         });
@@ -156,8 +161,10 @@ int main(int argc, char *argv[])
     vault->close();
 
     // Teardown in a fixed order: the session and its window (with the vault
-    // already closed), the cloud client, the vault, the socket server.
+    // already closed), the sync engine, the cloud client, the vault, the
+    // socket server.
     session.reset();
+    sync.reset();
     api.reset();
     vault.reset();
     server.reset();

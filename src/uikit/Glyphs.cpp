@@ -75,7 +75,15 @@ void registerBundledFonts()
 
     const QString builtIn = registerFontResource(QString::fromLatin1(kBuiltInUiFontResource));
     const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().trimmed();
-    state.uiFamily = detail::chooseInterfaceFamily(system, builtIn, QFontDatabase::families());
+    const QStringList installed = QFontDatabase::families();
+    state.uiFamily = detail::chooseInterfaceFamily(system, builtIn, installed);
+    // Left to the system, Arabic took the first font it found with the
+    // letters, whichever that was; the interface's own fallback is named.
+    const QString arabic = QString::fromLatin1(kArabicFallbackFamily);
+    if (installed.contains(arabic, Qt::CaseInsensitive))
+        for (const QString &family : {state.uiFamily, builtIn, QStringLiteral("Inter")})
+            if (!family.isEmpty() && !QFont::substitutes(family).contains(arabic))
+                QFont::insertSubstitution(family, arabic);
 
     state.iconFamily = registerFontResource(QString::fromLatin1(kIconFontResource));
     if (state.iconFamily.isEmpty())

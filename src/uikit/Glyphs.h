@@ -18,9 +18,14 @@ namespace solvanta {
 // derived from Inter).
 inline constexpr const char *kBuiltInUiFontResource = ":/fonts/Inter-Regular.otf";
 inline constexpr const char *kIconFontResource = ":/fonts/fa-solid-900.ttf";
+// Where Arabic letters come from: neither the interface family nor Inter has
+// them (Debian's fonts-noto-core).
+inline constexpr const char *kArabicFallbackFamily = "Noto Sans Arabic";
 
 // Registers the built-in fonts and fixes the interface and icon families,
-// once per process; every other function here calls it lazily.
+// once per process; every other function here calls it lazily. Text in the
+// interface family (or in Inter) that it has no letters for is drawn in
+// kArabicFallbackFamily when that is installed.
 void registerBundledFonts();
 QString uiFontFamily();
 QString iconFontFamily();

@@ -212,7 +212,8 @@ QFont SidebarNavItem::labelFont() const
     QFont f = font();
     f.setPixelSize(m_compact ? 12 : 13);
     f.setWeight(m_active ? QFont::Bold : QFont::DemiBold);
-    return f;
+    // Drawn by the entry itself, not by the style: an Arabic label joined.
+    return holdsRightToLeft(m_label) ? rightToLeftFont(f) : f;
 }
 
 QStringList SidebarNavItem::labelLines() const
@@ -360,11 +361,11 @@ QSize SegmentedBar::sizeHint() const
     QFont f = font();
     f.setPixelSize(13);
     f.setWeight(QFont::Bold);
-    const QFontMetrics fm(f);
     int width = 10;
     for (const Segment &s : m_segments) {
         if (!s.visible)
             continue;
+        const QFontMetrics fm(holdsRightToLeft(s.label) ? rightToLeftFont(f) : f);
         width += fm.horizontalAdvance(s.label) + (s.codePoint != 0 ? 50 : 30) + (s.badge.isEmpty() ? 0 : 26);
     }
     return QSize(width, 44);
@@ -438,6 +439,7 @@ void SegmentedBar::paintEvent(QPaintEvent *)
         QFont f = font();
         f.setPixelSize(13);
         f.setWeight(current ? QFont::Bold : QFont::DemiBold);
+        if (holdsRightToLeft(s.label)) f = rightToLeftFont(f); // drawn here, not by the style
         const QFontMetrics fm(f);
         const int labelWidth = fm.horizontalAdvance(s.label);
         QFont badgeFont = f;

@@ -3,6 +3,7 @@
 #include "platform/localisation/UiLanguages.h"
 #include "platform/localisation/UiTranslation.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Theme.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -122,7 +123,11 @@ void applyUiLanguage(QWidget *root, const QString &languageCode)
     if (!root)
         return;
     const QString code = languageCode.trimmed().toLower();
-    root->setLayoutDirection(normalizeLanguageCode(code).rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    const bool rightToLeft = normalizeLanguageCode(code).rightToLeft;
+    root->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    // The interface's words in a right-to-left language are shaped wherever
+    // they are drawn, in this window and in every dialog opened over it.
+    setRightToLeftInterface(rightToLeft);
     retranslateWidget(code, root);
     const auto children = root->findChildren<QWidget *>(QString(), Qt::FindChildrenRecursively);
     for (QWidget *child : children)

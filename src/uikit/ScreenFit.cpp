@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -104,6 +106,12 @@ bool wrapFormInScrollArea(QDialog *dialog)
 
 } // namespace
 
+bool scrollDialogForm(QDialog *dialog)
+{
+    if (!dialog || dialog->property(kFittedProperty).toBool()) return false;
+    return wrapFormInScrollArea(dialog);
+}
+
 void fitDialogToScreen(QDialog *dialog)
 {
     if (!dialog || !dialog->isWindow()) return;
@@ -118,6 +126,14 @@ void fitDialogToScreen(QDialog *dialog)
 
     QSize needed = dialog->minimumSize().expandedTo(dialog->minimumSizeHint());
     if (QLayout *layout = dialog->layout()) needed = needed.expandedTo(layout->totalMinimumSize());
+    // A wrapped text takes the height it needs at the dialog's width (within
+    // the screen: past that the dialog keeps to it as before): a dialog sized
+    // before its texts wrapped (its least width set, its size then fixed)
+    // cut them off.
+    const auto wrappedHeight = [dialog](int width) {
+        QLayout *layout = dialog->layout();
+        return layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : 0;
+    };
     if ((needed.height() > room.height() || needed.width() > room.width()) &&
         !dialog->property(kFittedProperty).toBool() && formMayScroll(dialog))
         wrapFormInScrollArea(dialog);
@@ -131,7 +147,13 @@ void fitDialogToScreen(QDialog *dialog)
         dialog->setMaximumSize(maximum.boundedTo(room));
     if (QLayout *layout = dialog->layout()) layout->activate();
 
-    const QSize size = dialog->size().boundedTo(room).expandedTo(dialog->minimumSize().boundedTo(room));
+    // At least what its form needs: a dialog that set a least width of its
+    // own is not held to its form's by its layout, which then squeezed the
+    // form's boxes below what their entries need.
+    QSize size = dialog->size().boundedTo(room).expandedTo(dialog->minimumSize().boundedTo(room));
+    if (QLayout *layout = dialog->layout())
+        size = size.expandedTo(layout->totalMinimumSize().boundedTo(room));
+    size.setHeight(std::max(size.height(), std::min(wrappedHeight(size.width()), room.height())));
     if (size != dialog->size()) dialog->resize(size);
 
     // Inside the free area, frame included; a dialog already inside stays put.

@@ -12,6 +12,11 @@ namespace solvanta {
 // of buttons stays in view under it. Nothing changes for a dialog that fits.
 void fitDialogToScreen(QDialog *dialog);
 
+// The dialog's form (everything above its trailing row of buttons) put in a
+// scroll area that takes its place, once; for a dialog shown inside a window
+// whose room is too low for its form. False when it cannot be (or already is).
+bool scrollDialogForm(QDialog *dialog);
+
 // Installed once on the application: every dialog is fitted as it is shown.
 class DialogScreenFit : public QObject {
     Q_OBJECT

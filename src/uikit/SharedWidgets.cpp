@@ -37,32 +37,13 @@ namespace solvanta {
 
 namespace {
 
-// Whether a text holds a right-to-left letter (Arabic, Hebrew, …) or a
-// direction mark of its own.
-bool holdsRightToLeft(const QString &text)
-{
-    for (const QChar c : text) {
-        switch (c.direction()) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirRLI:
-        case QChar::DirLRI:
-        case QChar::DirFSI:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
 // The data tables' cells, where in a right-to-left window a text of no
 // right-to-left letters (a date and time, an amount, an untranslated name)
 // keeps its own order: each of its lines is isolated left to right (U+2066
 // … U+2069), so "29/12/2026 14:05" is not shown as "14:05 29/12/2026".
-// Where the text stands in its cell follows the window.
+// Where the text stands in its cell follows the window. A text in a
+// right-to-left script (a customer's Arabic name) is drawn shaped in any
+// window.
 class OrderedTextCellDelegate : public TableCellWidgetDelegate {
 public:
     using TableCellWidgetDelegate::TableCellWidgetDelegate;
@@ -71,8 +52,12 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         TableCellWidgetDelegate::initStyleOption(option, index);
-        if (option->direction != Qt::RightToLeft || option->text.isEmpty() || holdsRightToLeft(option->text))
+        if (option->text.isEmpty()) return;
+        if (holdsRightToLeft(option->text)) {
+            option->font = rightToLeftFont(option->font);
             return;
+        }
+        if (option->direction != Qt::RightToLeft) return;
         option->text = QChar(0x2066) + option->text + QChar(0x2069);
         option->text.replace(QLatin1Char('\n'), QStringLiteral("\u2069\n\u2066"));
     }
@@ -364,6 +349,9 @@ KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int 
     if (!caption.isEmpty()) {
         auto *captionLabel = new QLabel(caption, card);
         captionLabel->setObjectName(QStringLiteral("Caption"));
+        // So does the caption under the figure, rather than widening the row
+        // of cards past a 1280 x 720 laptop's page.
+        captionLabel->setWordWrap(true);
         layout->addWidget(captionLabel);
         card->m_caption = captionLabel;
     }

@@ -105,6 +105,21 @@ void applyShares(QTableView *table, const std::vector<ColumnShare> &shares, int 
     const auto listed = [&shares](int column) {
         return std::any_of(shares.begin(), shares.end(), [column](const ColumnShare &s) { return s.column == column; });
     };
+    // Whether every column fits at its least; short of that, a column that
+    // may give way is hidden (decided on the viewport's width alone, so the
+    // decision holds however the columns are then sized).
+    int leastOfAll = std::max(stretchLeast, headerCaptionWidth(header, stretchColumn));
+    for (int c = 0; c < header->count(); ++c)
+        if (c != stretchColumn && !listed(c) && !header->isSectionHidden(c))
+            leastOfAll += header->sectionSize(c);
+    for (const ColumnShare &share : shares)
+        if (!header->isSectionHidden(share.column) || share.givesWay)
+            leastOfAll +=
+                std::min(share.preferred, std::max(share.least, headerCaptionWidth(header, share.column)));
+    const bool crowded = table->viewport()->width() < leastOfAll;
+    for (const ColumnShare &share : shares)
+        if (share.givesWay && header->isSectionHidden(share.column) != crowded)
+            header->setSectionHidden(share.column, crowded);
     // The room the listed columns and the stretching one share: what the
     // other visible columns leave of the viewport.
     int room = table->viewport()->width();
@@ -145,6 +160,8 @@ void applyShares(QTableView *table, const std::vector<ColumnShare> &shares, int 
 
 void shareColumnWidths(QTableView *table, std::vector<ColumnShare> shares, int stretchColumn, int stretchLeast)
 {
+    // Said on the header for whoever measures the table: its text gives way first.
+    table->horizontalHeader()->setProperty("sd_gives_way_column", stretchColumn);
     const auto apply = [table, shares = std::move(shares), stretchColumn, stretchLeast] {
         applyShares(table, shares, stretchColumn, stretchLeast);
     };

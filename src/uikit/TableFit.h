@@ -53,12 +53,17 @@ void stretchColumnsKeepCaptions(QTableView *table);
 // the column that stretches, the listed columns shrink in proportion towards
 // their least, so the stretching column keeps room for its own text. The
 // stretching column takes the rest of the width but never less than
-// `stretchLeast`; narrower than that, the table scrolls sideways. The widths
-// follow each change of the table's width.
+// `stretchLeast`, its text giving way first (the header's property
+// "sd_gives_way_column" names it); narrower than that, the table scrolls
+// sideways. The widths follow each change of the table's width.
+// A listed column may give way whole: hidden while the table is narrower than
+// every column at its least, and shown again once it is wide enough (a column
+// whose content another one already tells).
 struct ColumnShare {
     int column = 0;
     int preferred = 0;
     int least = 0; // raised to what the heading needs
+    bool givesWay = false;
 };
 void shareColumnWidths(QTableView *table, std::vector<ColumnShare> shares, int stretchColumn, int stretchLeast);
 

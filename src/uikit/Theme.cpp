@@ -3,7 +3,9 @@
 #include "uikit/ContrastFilter.h"
 #include "uikit/Glyphs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,8 @@ namespace {
 
 struct ThemeState {
     bool dark = false;
+    bool rightToLeft = false;
+    bool fontApplied = false;
     bool accentFixed = false;
     QColor accent;
     QPointer<DarkModeContrastFilter> filter;
@@ -157,6 +161,78 @@ void resetThemeAccentForTests()
 
 NativeHarmonizedStyle::NativeHarmonizedStyle(QStyle *base) : QProxyStyle(base) {}
 
+void NativeHarmonizedStyle::drawItemText(QPainter *painter, const QRect &rect, int flags,
+                                         const QPalette &palette, bool enabled, const QString &text,
+                                         QPalette::ColorRole textRole) const
+{
+    if (!painter || !holdsRightToLeft(text)) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+        return;
+    }
+    const QFont given = painter->font();
+    painter->setFont(rightToLeftFont(given));
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    painter->setFont(given);
+}
+
+bool holdsRightToLeft(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QFont rightToLeftFont(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::PreferNoShaping));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    return font;
+}
+
+void shapeEveryEntry(QComboBox *combo)
+{
+    if (!combo) return;
+    combo->setFont(rightToLeftFont(combo->font()));
+    combo->view()->setFont(rightToLeftFont(combo->view()->font()));
+}
+
+QFont interfaceFont()
+{
+    QFont font(uiFontFamily());
+    font.setPixelSize(13);
+    font.setWeight(QFont::Normal);
+    QFont::StyleStrategy strategy = QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferQuality);
+    if (!themeState().rightToLeft) strategy = QFont::StyleStrategy(strategy | QFont::PreferNoShaping);
+    font.setStyleStrategy(strategy);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+void setRightToLeftInterface(bool rightToLeft)
+{
+    ThemeState &state = themeState();
+    if (state.rightToLeft == rightToLeft) return;
+    state.rightToLeft = rightToLeft;
+    if (state.fontApplied) QApplication::setFont(interfaceFont());
+}
+
+bool isRightToLeftInterface()
+{
+    return themeState().rightToLeft;
+}
+
 QSize NativeHarmonizedStyle::sizeFromContents(ContentsType type, const QStyleOption *option,
                                               const QSize &size, const QWidget *widget) const
 {
@@ -245,16 +321,8 @@ void applyTheme(QApplication *app, bool dark)
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(new NativeHarmonizedStyle(fusion));
 
-    QFont font(uiFontFamily());
-    font.setPixelSize(13);
-    font.setWeight(QFont::Normal);
-    // Text in a script that needs shaping is still shaped; Latin text is set
-    // from the font's own advances, which halves the time every label, field
-    // and table takes to measure and lay out on a page's first show.
-    font.setStyleStrategy(
-        QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferQuality | QFont::PreferNoShaping));
-    font.setHintingPreference(QFont::PreferFullHinting);
-    QApplication::setFont(font);
+    QApplication::setFont(interfaceFont());
+    state.fontApplied = true;
 
     QApplication::setPalette(buildPalette(dark));
     app->setStyleSheet(buildGlobalStyleSheet(dark));

@@ -97,7 +97,7 @@ QPushButton#DangerBtn { background: @DANGER_SOFT@; color: @DANGER_FG@; border: 1
 QPushButton#DangerBtn:hover { background: #DC2626; color: #FFFFFF; border-color: #B91C1C; }
 QPushButton#TableActionBtn { background: @BTN_BG@; color: @TEXT_MAIN@; border: 1.5px solid @BORDER_STRONG@; border-radius: 8px; padding: 5px 11px; font-size: 12px; font-weight: 700; }
 QPushButton#TableActionBtn:hover { background: @PRIMARY_BG@; color: #FFFFFF; border-color: @PRIMARY_BORDER@; }
-QPushButton#PayChipBtn { background: @BTN_BG@; color: @TEXT_MAIN@; border: 1.5px solid @BORDER_STRONG@; border-radius: 10px; padding: 9px 10px; font-size: 12.5px; font-weight: 700; }
+QPushButton#PayChipBtn { background: @BTN_BG@; color: @TEXT_MAIN@; border: 1.5px solid @BORDER_STRONG@; border-radius: 10px; padding: 6px 10px; font-size: 12.5px; font-weight: 700; }
 QPushButton#PayChipBtn:hover { background: @HOVER_BG@; border-color: @PRIMARY_BG@; }
 QPushButton#PayChipBtn:checked { background: @PRIMARY_BG@; color: #FFFFFF; border: 2px solid @PRIMARY_BORDER@; font-weight: 800; }
 QPushButton#ContactRowBtn { background: @SUBTLE_BG@; color: @TEXT_MAIN@; border: 1.5px solid @BORDER@; border-radius: 12px; padding: 10px 14px; text-align: left; font-size: 13px; font-weight: 700; }

@@ -286,17 +286,22 @@ quint64 VaultCore::keyEpoch() const
     return m_keyEpoch;
 }
 
+bool VaultCore::sealSettingBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut) const
+{
+    bool sealed = false;
+    {
+        std::shared_lock keyHold(masterKeyLock());
+        *sealedOut = encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
+    }
+    return sealed;
+}
+
 bool VaultCore::upsertSecureValueBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut)
 {
     if (!m_db) return false;
     m_cachedSettings.remove(key);
-    bool sealed = false;
     QByteArray stored;
-    {
-        std::shared_lock keyHold(masterKeyLock());
-        stored = encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
-    }
-    if (!sealed) return false;
+    if (!sealSettingBytes(key, utf8, &stored)) return false;
     CachedStatement stmt(preparedStatement(secureValueUpsertSql()));
     stmt->bind(1, key).bindUtf8(2, stored).bind(3, m_clock.nowIso());
     if (!stmt->exec()) return false;

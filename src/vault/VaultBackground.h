@@ -33,6 +33,8 @@ struct VaultCore::Background {
     std::thread snapshot;
     std::atomic<bool> snapshotBusy{false};
     std::thread logFold; // foldLogBesideTheTill()
+    std::thread work;    // startWorkBesideTheTill()
+    std::atomic<bool> workBusy{false};
     QDateTime lastCommit; // on the vault's clock, under the vault's mutex
     // The record of issued numbers (IssuedNumbers.cpp), under the vault's
     // mutex: the numbers known handed out whatever the database holds, and

@@ -57,6 +57,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -197,6 +198,22 @@ public:
     // ones move down a slot only after the new one is whole. Waits for the
     // background check and refuses while it has not passed.
     bool createRecoverySnapshot(QString *snapshotPath = nullptr);
+    // The same from a worker while the till goes on selling: the vault's
+    // lock is held only while the log is folded and the file held still,
+    // and the copy gives way to the till (as the idle snapshot's does).
+    bool createRecoverySnapshotBesideTheTill(QString *snapshotPath = nullptr);
+
+    // Long work that writes the vault from a connection of its own (a
+    // restore), on a thread of the vault's own: close() waits for it. One at
+    // a time; false (and nothing started) while one runs.
+    bool startWorkBesideTheTill(std::function<void()> work);
+    // While a restore writes: the vault's own connection begins no write
+    // (its scopes fail at once with kRestoreUnderWay rather than wait for
+    // the restore's seconds), and the till says so before a sale begins.
+    static constexpr char kRestoreUnderWay[] = "A backup is being restored — sales resume when it ends.";
+    bool restoreUnderWay() const { return m_restoreUnderWay.load(); }
+    void setRestoreUnderWay(bool underWay) { m_restoreUnderWay.store(underWay); }
+
     // The one clock every "now" of the vault and the data layer reads.
     const VaultClock &clock() const { return m_clock; }
     // Pins the clock (an invalid moment returns to the system clock).
@@ -359,6 +376,8 @@ private:
     bool upsertSecureValueRow(const QString &key, const QString &value);
     // The same from UTF-8 bytes; *sealedOut receives the text as stored.
     bool upsertSecureValueBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut);
+    // A setting's value sealed as it is stored (false when no key is loaded).
+    bool sealSettingBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut) const;
     bool deleteSecureValueRow(const QString &key);
     bool insertAuditRow(const QString &tenantId, const QString &eventType, const QString &severity,
                         const QString &summary, const QString &actorName);
@@ -429,6 +448,7 @@ private:
     VaultKeyBlock m_key;
     QString m_dataFolder;
     QString m_databasePath;
+    std::atomic_bool m_restoreUnderWay{false};
     QString m_lastSnapshotAt;
     mutable QRecursiveMutex m_mutex;
     VaultClock m_clock;

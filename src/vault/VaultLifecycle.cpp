@@ -763,10 +763,12 @@ void VaultCore::close()
     // A snapshot still being copied finishes first (it takes the lock to
     // put itself in place), and so does a fold of the log.
     joinIdleSnapshot();
+    // A restore writing beside the till lands (or rolls back) whole first.
+    if (m_background && m_background->work.joinable()) m_background->work.join();
     waitForLogFold();
     // A write of a worker's own connection lands whole before the vault
     // closes (a worker that never lets go does not keep it open).
-    std::unique_lock<std::timed_mutex> writes(vaultWriteTurn(*this), std::defer_lock);
+    std::unique_lock<WriteTurn> writes(vaultWriteTurn(*this), std::defer_lock);
     (void)writes.try_lock_for(std::chrono::seconds(30));
     QMutexLocker lock(&m_mutex);
     m_prepared.clear();

@@ -236,6 +236,35 @@ bool VaultCore::createRecoverySnapshot(QString *snapshotPathOut)
     return makeSnapshot(/*onlyWhenChanged=*/false, snapshotPathOut);
 }
 
+bool VaultCore::createRecoverySnapshotBesideTheTill(QString *snapshotPathOut)
+{
+    joinIdleSnapshot();
+    waitForLogFold();
+    sqlite3 *hold = nullptr;
+    vaultfiles::FileStamp stamp;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_db) return false;
+        const BackgroundCheck check = waitForBackgroundCheck();
+        if (check != BackgroundCheck::Sound && check != BackgroundCheck::Mended) return false;
+        bool unchanged = false;
+        hold = holdFileForCopy(/*onlyWhenChanged=*/false, &unchanged, &stamp);
+    }
+    return hold && copyHeldFile(hold, stamp, snapshotPathOut, vaultfiles::CopyFlush::AsWritten);
+}
+
+bool VaultCore::startWorkBesideTheTill(std::function<void()> work)
+{
+    if (!m_background) m_background = std::make_unique<Background>();
+    if (m_background->workBusy.exchange(true)) return false;
+    if (m_background->work.joinable()) m_background->work.join();
+    m_background->work = std::thread([this, work = std::move(work)] {
+        work();
+        m_background->workBusy = false;
+    });
+    return true;
+}
+
 bool VaultCore::snapshotHoldsCurrentContent()
 {
     const QString newest = snapshotPath(1);

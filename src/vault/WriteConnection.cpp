@@ -14,15 +14,47 @@
 
 namespace solvanta {
 
-std::timed_mutex &vaultWriteTurn(const VaultCore &core)
+WriteTurn::Waiting::Waiting(WriteTurn &t) : turn(t)
+{
+    turn.m_waiting.fetch_add(1);
+}
+
+WriteTurn::Waiting::~Waiting()
+{
+    {
+        // Under the gate, so a worker about to sleep on it cannot miss this.
+        std::lock_guard<std::mutex> gate(turn.m_gate);
+        turn.m_waiting.fetch_sub(1);
+    }
+    turn.m_noneWaiting.notify_all();
+}
+
+void WriteTurn::lock()
+{
+    const Waiting waiting(*this);
+    m_turn.lock();
+}
+
+void WriteTurn::lockBehindTheVault()
+{
+    {
+        std::unique_lock<std::mutex> gate(m_gate);
+        m_noneWaiting.wait(gate, [this] { return m_waiting.load() == 0; });
+    }
+    // A write of the vault's own that begins waiting from here on waits for
+    // this worker's one transaction at most.
+    m_turn.lock();
+}
+
+WriteTurn &vaultWriteTurn(const VaultCore &core)
 {
     // Kept for as long as the process runs: a vault made later at the same
     // address takes the same turn, which is harmless.
     static std::mutex lock;
-    static QHash<const VaultCore *, std::shared_ptr<std::timed_mutex>> turns;
+    static QHash<const VaultCore *, std::shared_ptr<WriteTurn>> turns;
     std::lock_guard<std::mutex> hold(lock);
-    std::shared_ptr<std::timed_mutex> &turn = turns[&core];
-    if (!turn) turn = std::make_shared<std::timed_mutex>();
+    std::shared_ptr<WriteTurn> &turn = turns[&core];
+    if (!turn) turn = std::make_shared<WriteTurn>();
     return *turn;
 }
 
@@ -68,7 +100,7 @@ WriteConnection::~WriteConnection()
 void WriteConnection::takeTurn()
 {
     if (m_turn) return;
-    vaultWriteTurn(m_vault).lock();
+    vaultWriteTurn(m_vault).lockBehindTheVault();
     m_turn = true;
 }
 

@@ -18,14 +18,52 @@
 
 #include "vault/ReadConnection.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace solvanta {
 
 class VaultCore;
 
+// The one write turn of a vault's file in this process. The vault's own
+// connection (the window's thread: a sale, a setting) goes first: a worker
+// that writes in short transactions lets a write waiting on the vault's own
+// connection in between two of them, however quickly it comes back for the
+// turn. lock(), try_lock_for() and unlock() make it a timed lockable, so
+// std::unique_lock takes it; lock() and try_lock_for() wait first in line.
+class WriteTurn {
+public:
+    void lock();
+    template <class Rep, class Period> bool try_lock_for(const std::chrono::duration<Rep, Period> &wait)
+    {
+        const Waiting waiting(*this);
+        return m_turn.try_lock_for(wait);
+    }
+    // Takes the turn only when it is free at once (a look, not a wait in line).
+    bool try_lock() { return m_turn.try_lock(); }
+    void unlock() { m_turn.unlock(); }
+    // A worker's: waits while a write of the vault's own connection waits
+    // for the turn, then for the turn itself.
+    void lockBehindTheVault();
+    // Whether a write of the vault's own connection waits for the turn now.
+    bool vaultWaiting() const { return m_waiting.load() > 0; }
+
+private:
+    struct Waiting {
+        explicit Waiting(WriteTurn &turn);
+        ~Waiting();
+        WriteTurn &turn;
+    };
+    std::timed_mutex m_turn;
+    std::atomic<int> m_waiting{0};
+    std::mutex m_gate;
+    std::condition_variable m_noneWaiting;
+};
+
 // The one write turn of `core`'s file in this process.
-std::timed_mutex &vaultWriteTurn(const VaultCore &core);
+WriteTurn &vaultWriteTurn(const VaultCore &core);
 
 class WriteConnection : public ReadConnection {
 public:
@@ -35,8 +73,9 @@ public:
     WriteConnection(const WriteConnection &) = delete;
     WriteConnection &operator=(const WriteConnection &) = delete;
 
-    // Takes the vault's write turn (waiting for a write of the vault's own
-    // connection to end) until releaseTurn() or the end of this connection.
+    // Takes the vault's write turn (after every write of the vault's own
+    // connection waiting for it meanwhile, and the end of the one open)
+    // until releaseTurn() or the end of this connection.
     void takeTurn();
     void releaseTurn();
     bool holdsTurn() const { return m_turn; }

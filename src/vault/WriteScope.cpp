@@ -2,6 +2,7 @@
 
 #include "vault/BusinessScope.h"
 #include "vault/IssuedNumbers.h"
+#include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteConnection.h"
@@ -65,6 +66,11 @@ WriteScope::WriteScope(VaultCore &core)
                 m_lock.unlock();
                 return;
             }
+        } else if (core.restoreUnderWay()) {
+            // A restore holds the turn for seconds: nothing waits for it.
+            m_stoppedReason = QString::fromUtf8(VaultCore::kRestoreUnderWay);
+            m_lock.unlock();
+            return;
         } else {
             // The write turn first, with the vault's lock let go meanwhile
             // (still held when this thread held it before the scope).
@@ -168,6 +174,33 @@ void WriteScope::finish(bool committed)
     }
     releaseTurn();
     m_lock.unlock();
+}
+
+WriteScope::Notices WriteScope::takeNotices()
+{
+    Notices taken{std::exchange(m_dataChanged, false), std::exchange(m_permissionsChanged, false),
+                  std::exchange(m_summary, QString())};
+    return taken;
+}
+
+void WriteScope::addNotices(const Notices &notices)
+{
+    m_dataChanged = m_dataChanged || notices.dataChanged;
+    m_permissionsChanged = m_permissionsChanged || notices.permissionsChanged;
+    if (m_summary.isEmpty()) m_summary = notices.summary;
+}
+
+void WriteScope::sendNoticesLater(VaultCore &core, const Notices &notices)
+{
+    VaultCore *target = &core;
+    QMetaObject::invokeMethod(
+        target,
+        [target, notices] {
+            if (notices.dataChanged) target->notifyDataChanged();
+            if (notices.permissionsChanged) target->notifyPermissionsChanged();
+            if (!notices.summary.isEmpty()) target->notifyVaultCommitted(notices.summary);
+        },
+        Qt::QueuedConnection);
 }
 
 void WriteScope::afterCommit(std::function<void()> action)
@@ -284,8 +317,10 @@ bool WriteScope::writeSetting(const QString &key, const QString &value)
     if (!m_began || m_done) return false;
     if (m_writer) {
         if (TableAccess::writeSecureValueRow(m_core, m_writer->preparedStatement(secureValueUpsertSql()),
-                                             key, value))
+                                             key, value)) {
+            settingWrittenHere(key);
             return true;
+        }
         fail();
         return false;
     }
@@ -297,10 +332,33 @@ bool WriteScope::writeSetting(const QString &key, const QString &value)
 bool WriteScope::writeSettingBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut)
 {
     if (!m_began || m_done) return false;
-    // The core's other rows are written through the vault's own connection.
-    if (!m_writer && m_core.upsertSecureValueBytes(key, utf8, sealedOut)) return true;
+    if (m_writer) {
+        QByteArray stored;
+        if (m_core.sealSettingBytes(key, utf8, &stored)) {
+            SqlStatement &upsert = m_writer->preparedStatement(secureValueUpsertSql());
+            upsert.bind(1, key).bindUtf8(2, stored).bind(3, m_core.clock().nowIso());
+            const bool written = upsert.exec();
+            upsert.reset();
+            if (written) {
+                if (sealedOut) *sealedOut = stored;
+                settingWrittenHere(key);
+                return true;
+            }
+        }
+        fail();
+        return false;
+    }
+    if (m_core.upsertSecureValueBytes(key, utf8, sealedOut)) return true;
     fail();
     return false;
+}
+
+void WriteScope::settingWrittenHere(const QString &key)
+{
+    // What the vault's own connection follows of a setting it writes (a
+    // session key names the business), once the worker's write has landed.
+    VaultCore *core = &m_core;
+    afterCommit([core, key] { businessscope::settingWritten(*core, key); });
 }
 
 bool WriteScope::clearOutbox(const QString &tenantId)
@@ -315,8 +373,19 @@ bool WriteScope::clearOutbox(const QString &tenantId)
 bool WriteScope::deleteSetting(const QString &key)
 {
     if (!m_began || m_done) return false;
-    // The core's other rows are written through the vault's own connection.
-    if (!m_writer && m_core.deleteSecureValueRow(key)) return true;
+    if (m_writer) {
+        SqlStatement &remove = m_writer->preparedStatement(QStringLiteral("DELETE FROM secure_kv WHERE k = ?;"));
+        remove.bind(1, key);
+        const bool removed = remove.exec();
+        remove.reset();
+        if (removed) {
+            settingWrittenHere(key);
+            return true;
+        }
+        fail();
+        return false;
+    }
+    if (m_core.deleteSecureValueRow(key)) return true;
     fail();
     return false;
 }

@@ -65,6 +65,19 @@ public:
     void dataChanged() { m_dataChanged = true; }
     void permissionsChanged() { m_permissionsChanged = true; }
     void committed(const QString &summary) { m_summary = summary; }
+    // The notices asked for so far, taken back (this scope then sends
+    // none of them), and notices added: how a worker that writes one change
+    // in several transactions sends them once, with its last.
+    struct Notices {
+        bool dataChanged = false;
+        bool permissionsChanged = false;
+        QString summary;
+    };
+    Notices takeNotices();
+    void addNotices(const Notices &notices);
+    // Sends notices taken back from a scope on `core`'s own thread, after
+    // everything already posted to it (a worker's commit's cache actions).
+    static void sendNoticesLater(VaultCore &core, const Notices &notices);
     // Runs once the outermost scope has committed (still under the lock,
     // before the notifications): how a cache keeps in step with rows written
     // here. Dropped when the scope rolls back.
@@ -107,6 +120,9 @@ private:
     void releaseTurn();
     bool commitOnWriter();
     void runBeforeCommit();
+    // A setting written through a worker's connection: the vault's own
+    // thread follows it once the write has landed.
+    void settingWrittenHere(const QString &key);
 
     VaultCore &m_core;
     WriteConnection *m_writer = nullptr; // a worker's writing connection, or null: the vault's own

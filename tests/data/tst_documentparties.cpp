@@ -11,6 +11,7 @@
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
+#include "records/Plans.h"
 #include "records/PurchasingModules.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
@@ -37,11 +38,54 @@ QString customerIdOf(const FinancialDocument &doc)
 // One sales document issued to the party through the desk `desk`: a workflow
 // operation of that name (its party written into `nameKey` and `phoneKey`),
 // "project" for the contracts module's interim invoice, "membership" for a
-// gym pass's receipt (with the phone when `phoneKey` is set) or "sub-meter"
-// for a stall's utility invoice.
+// gym pass's receipt (with the phone when `phoneKey` is set), "sub-meter"
+// for a stall's utility invoice, "job card" for a workshop card collected on
+// credit, "recurring" for a schedule's invoice and "quote" for a quotation
+// made an invoice (each with the phone when `phoneKey` is set).
 bool issue(VaultDatabase &vault, const QString &desk, const QString &nameKey, const QString &phoneKey,
            const QString &name, const QString &phone, FinancialDocument *doc, QString *error)
 {
+    const QString clientPhone = phoneKey.isEmpty() ? QString() : phone;
+    DocumentLineItem line;
+    line.name = QStringLiteral("Service");
+    line.qty = 1;
+    line.unit_price = 1200;
+    line.tax_rate = 0;
+    if (desk == QLatin1String("job card")) {
+        ServiceJobCard card;
+        card.customer_name = name;
+        card.customer_phone = clientPhone;
+        card.asset_description = QStringLiteral("Laptop");
+        card.labour_charge = 1500;
+        return vault.saveServiceJobCard(kTenant, card, false, error) &&
+               vault.collectServiceJobCard(kTenant, card.id, QStringLiteral("Credit"), doc, error);
+    }
+    if (desk == QLatin1String("recurring")) {
+        RecurringSchedule schedule;
+        schedule.customer_name = name;
+        schedule.customer_phone = clientPhone;
+        schedule.items = {line};
+        if (!vault.saveRecurringSchedule(kTenant, schedule, error)) return false;
+        if (vault.runDueRecurringSchedules(kTenant, vault.today(), nullptr, error) != 1) return false;
+        for (const FinancialDocument &d : vault.listDocuments(kTenant, QStringLiteral("invoice")))
+            if (d.doc_number == vault.loadRecurringSchedules(kTenant).front().last_generated_doc_number)
+                *doc = d;
+        return true;
+    }
+    if (desk == QLatin1String("quote")) {
+        FinancialDocument d;
+        d.id = VaultCore::newUuid();
+        d.tenant_id = kTenant;
+        d.doc_type = QStringLiteral("quote");
+        d.doc_number = vault.nextDocumentNumber(kTenant, d.doc_type);
+        d.status = QStringLiteral("sent");
+        d.customer_name = name;
+        d.customer_phone = clientPhone;
+        d.line_items = {line};
+        d.subtotal = d.grand_total = 1200;
+        // The quotation names its client; the invoice made of it bills them.
+        return vault.saveDocument(d, true, error) && vault.convertQuoteToInvoice(kTenant, d.id, doc, error);
+    }
     if (desk == QLatin1String("project")) {
         ProjectContract p;
         p.client_name = name;
@@ -94,6 +138,11 @@ void desks()
     QTest::newRow("gym membership (pass receipt, name and phone)")
         << QStringLiteral("membership") << QString() << QStringLiteral("phone");
     QTest::newRow("market sub-meter (stall's utility invoice)") << QStringLiteral("sub-meter") << QString() << QString();
+    QTest::newRow("job card (collected on credit, name and phone)")
+        << QStringLiteral("job card") << QString() << QStringLiteral("phone");
+    QTest::newRow("recurring invoice (schedule run)")
+        << QStringLiteral("recurring") << QString() << QString();
+    QTest::newRow("quotation made an invoice") << QStringLiteral("quote") << QString() << QString();
 }
 
 // One purchase naming the supplier `name`, saved as `kind` does it: a

@@ -312,6 +312,7 @@ void TestKpiBreakdowns::salesTilesSplitCash()
     d.tax = 160;
     d.method = QString();
     save(d); // no method: cash
+    // Mobile money whatever its name says, as the ledger posts it.
     d.method = QStringLiteral("Mobile Cash");
     save(d);
     d.method = QStringLiteral("M-Pesa");
@@ -322,8 +323,9 @@ void TestKpiBreakdowns::salesTilesSplitCash()
     QCOMPARE(f.matching, 3);
     QCOMPARE(f.total, 2820.0);
     QCOMPARE(f.tax, 320.0);
-    QCOMPARE(f.cash, 2320.0);
-    QCOMPARE(f.other, 500.0);
+    QCOMPARE(f.cash, 1160.0);
+    QCOMPARE(f.other, 1160.0 + 500.0);
+    QCOMPARE(f.unsettled, 0.0);
     const KpiBreakdownFigures taxed = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTaxCollected);
     QCOMPARE(taxed.matching, 2);
     QCOMPARE(taxed.tax, 320.0);

@@ -8,6 +8,7 @@
 // thread hears of the change once the page has landed.
 #include "FaultVfs.h"
 #include "FreshVault.h"
+#include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
 #include "data/sync/SyncApply.h"
@@ -152,6 +153,20 @@ SyncApply::PullDone into(Landed *landed, QStringList *order = nullptr, const QSt
     };
 }
 
+// One unit of `product`, sold for cash at the till.
+bool sellOne(VaultDatabase &vault, const InventoryItem &product, QString *error)
+{
+    FinancialDocument doc;
+    doc.tenant_id = kTenant;
+    doc.currency = QStringLiteral("KES");
+    doc.customer_name = QStringLiteral("Walk-in");
+    doc.payment_method = QStringLiteral("Cash");
+    CartLine line;
+    line.item = product;
+    line.qty = 1;
+    return vault.completeTillSale(doc, {line}, CheckoutDraws{}, error);
+}
+
 bool openVault(FreshVault<VaultDatabase> &fresh)
 {
     if (!fresh.openFor(kTenant).isEmpty()) return false;
@@ -269,27 +284,32 @@ private slots:
         QCOMPARE(theirs.front().unit_price, 10.0);
     }
 
-    // A write that fails anywhere in the page leaves nothing of it, nor its
-    // cursor; the same page lands whole once the disk is sound again.
-    void failedWriteLeavesNothing_data()
+    // A write that fails anywhere in the page leaves each row whole, as it
+    // was or as pulled, and the cursor where it was; the same page pulled
+    // again lands whole once the disk is sound again.
+    void failedWriteLeavesEachRowWhole_data()
     {
         QTest::addColumn<int>("nthWrite");
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<QList<int>>("whole"); // of everyTableCounts()
+        QTest::addColumn<bool>("oncePartWritten"); // armed only once the file holds some of the page
         const QJsonObject onlyProducts{{QStringLiteral("inventory_items"), products(400)}};
-        QTest::newRow("first write") << 1 << onlyProducts << QList<int>{400, 0, 0, 0};
+        QTest::newRow("first write") << 1 << onlyProducts << QList<int>{400, 0, 0, 0} << false;
         // A commit reaches the log in a few large writes: 1,500 products take
         // three, every table of 400 rows four.
         QTest::newRow("a later write") << 2 << QJsonObject{{QStringLiteral("inventory_items"), products(1500)}}
-                                       << QList<int>{1500, 0, 0, 0};
-        QTest::newRow("every table, first write") << 1 << everyTable(400) << QList<int>{400, 400, 400, 400};
-        QTest::newRow("every table, mid-page") << 3 << everyTable(400) << QList<int>{400, 400, 400, 400};
+                                       << QList<int>{1500, 0, 0, 0} << false;
+        QTest::newRow("every table, first write") << 1 << everyTable(400) << QList<int>{400, 400, 400, 400} << false;
+        QTest::newRow("every table, mid-page") << 3 << everyTable(400) << QList<int>{400, 400, 400, 400} << false;
+        QTest::newRow("after some of its transactions")
+            << 1 << everyTable(8000) << QList<int>{8000, 8000, 8000, 8000} << true;
     }
-    void failedWriteLeavesNothing()
+    void failedWriteLeavesEachRowWhole()
     {
         QFETCH(int, nthWrite);
         QFETCH(QJsonObject, reply);
         QFETCH(QList<int>, whole);
+        QFETCH(bool, oncePartWritten);
         FreshVault<VaultDatabase> fresh;
         QVERIFY(openVault(fresh));
         QVERIFY(fresh->writeSecureValue(kCursorKey, QStringLiteral("2029-06-01T00:00:00.000Z")));
@@ -298,21 +318,46 @@ private slots:
         QVERIFY(apply);
         FaultVfs &vfs = FaultVfs::install();
         Landed landed;
+        SqliteProbe file(fresh->databasePath());
+        QTimer partWritten;
+        partWritten.setInterval(0);
+        connect(&partWritten, &QTimer::timeout, this, [&] {
+            if (file.column(QStringLiteral("SELECT count(*) FROM inventory_items;")).value(0).toInt() == 0) return;
+            vfs.arm(FaultVfs::Write, nthWrite, SQLITE_IOERR_WRITE);
+            partWritten.stop();
+        });
         apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&landed));
         // The reading touches no file write; the fault falls on the page's own writing.
-        vfs.arm(FaultVfs::Write, nthWrite, SQLITE_IOERR_WRITE);
-        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 60000));
+        if (oncePartWritten)
+            partWritten.start();
+        else
+            vfs.arm(FaultVfs::Write, nthWrite, SQLITE_IOERR_WRITE);
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 120000));
+        partWritten.stop();
+        if (oncePartWritten) QVERIFY(everyTableCounts(*fresh.get()).front() > 0);
         const bool fired = vfs.fired();
         vfs.disarm();
         QVERIFY(fired);
         QVERIFY(!landed.applied);
         QVERIFY(!landed.error.isEmpty());
-        QCOMPARE(everyTableCounts(*fresh.get()), before);
         QCOMPARE(fresh->readSecureValue(kCursorKey), QStringLiteral("2029-06-01T00:00:00.000Z"));
+        // Whatever went in before the fault went in whole, as the page has it.
+        const QList<int> cut = everyTableCounts(*fresh.get());
+        for (int i = 0; i < cut.size(); ++i)
+            QVERIFY2(cut.at(i) >= before.at(i) && cut.at(i) <= whole.at(i), qPrintable(QString::number(i)));
+        for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false)) {
+            const int i = item.id.mid(5).toInt();
+            QCOMPARE(item.name, QStringLiteral("Product %1").arg(i));
+            QCOMPARE(item.unit_price, 50.0 + i % 40);
+        }
+        for (const JournalEntry &entry : fresh->listJournalEntries(kTenant)) {
+            QCOMPARE(entry.lines.size(), 2);
+            QCOMPARE(entry.entry_number, QStringLiteral("JRN-%1").arg(8000 + entry.id.mid(2).toInt()));
+        }
 
         Landed again;
         apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&again));
-        QVERIFY(QTest::qWaitFor([&] { return again.done; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return again.done; }, 120000));
         QVERIFY2(again.applied, qPrintable(again.error));
         QCOMPARE(everyTableCounts(*fresh.get()), whole);
         QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
@@ -547,6 +592,91 @@ private slots:
         QCOMPARE(theirs.front().unit_price, 60.0);
     }
 
+    // A large page is written in short transactions: sales rung all the while
+    // go in between two of them (some see the page part-written in the
+    // file), the kept catalogue copy the till reads shows the products as
+    // they were before the page with the till's own sales in, and takes the
+    // page in whole once it has landed, when this thread hears of it, once.
+    void salesGoInBetweenThePagesTransactions()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        InventoryItem lamp;
+        lamp.tenant_id = kTenant;
+        lamp.name = QStringLiteral("Desk Lamp");
+        lamp.id = QStringLiteral("p-lamp");
+        lamp.stock_qty = 1000;
+        lamp.tax_rate = 0;
+        lamp.is_taxable = false;
+        QVERIFY(fresh->saveInventoryItem(lamp, false));
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        SqliteProbe file(fresh->databasePath());
+        QVERIFY(file.isOpen());
+        const int pageRows = 6000;
+        const auto productsInFile = [&] {
+            return file.column(QStringLiteral("SELECT count(*) FROM inventory_items WHERE id <> 'p-lamp';"))
+                .value(0)
+                .toInt();
+        };
+
+        Landed landed;
+        int sales = 0;
+        int salesMidPage = 0; // saw some of the page's products in the file, not all
+        int pageNotices = 0;
+        bool inSale = false;
+        QString saleError;
+        QStringList copyAgainstFile;
+        connect(fresh.get(), &VaultDatabase::dataChanged, this, [&] {
+            if (!inSale) ++pageNotices;
+        });
+        QTimer till;
+        till.setInterval(0);
+        connect(&till, &QTimer::timeout, this, [&] {
+            if (landed.done || !saleError.isEmpty()) return;
+            inSale = true;
+            const bool sold = sellOne(*fresh.get(), lamp, &saleError);
+            inSale = false;
+            if (!sold) {
+                if (saleError.isEmpty()) saleError = QStringLiteral("refused without a reason");
+                return;
+            }
+            ++sales;
+            const int inFile = productsInFile();
+            if (inFile > 0 && inFile < pageRows) ++salesMidPage;
+            // The till's copy after its sale: the lamp alone while the page's
+            // products are written; once they are all in the file the page
+            // may still be writing its other tables, so the copy is the lamp
+            // alone or all of it, never part; the lamp's stock as sold.
+            const auto copy = fresh->catalogueSnapshot(kTenant);
+            const std::size_t whole = std::size_t(pageRows) + 1;
+            const bool keptRight = inFile < pageRows ? copy->rows.size() == 1
+                                                     : (copy->rows.size() == 1 || copy->rows.size() == whole);
+            if (!keptRight)
+                copyAgainstFile << QStringLiteral("%1 kept, %2 in the file").arg(copy->rows.size()).arg(inFile + 1);
+            const auto at = copy->byId.constFind(QStringLiteral("p-lamp"));
+            if (at == copy->byId.constEnd() || copy->rows[*at].stock_qty != 1000.0 - sales)
+                copyAgainstFile << QStringLiteral("the lamp's stock after %1 sales").arg(sales);
+        });
+        till.start();
+        apply->applyPulledChangesLater(kTenant, everyTable(pageRows), kCursor, into(&landed));
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 300000));
+        till.stop();
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+        QVERIFY2(saleError.isEmpty(), qPrintable(saleError));
+        QVERIFY2(salesMidPage > 0, qPrintable(QStringLiteral("%1 sales, none between two transactions").arg(sales)));
+        QVERIFY2(copyAgainstFile.isEmpty(), qPrintable(copyAgainstFile.join(QStringLiteral("; "))));
+        QCOMPARE(pageNotices, 1);
+        // Landed: the copy is what the file holds, the lamp as sold.
+        const auto landedCopy = fresh->catalogueSnapshot(kTenant);
+        QCOMPARE(int(landedCopy->rows.size()), pageRows + 1);
+        QCOMPARE(landedCopy->rows[landedCopy->byId.value(QStringLiteral("p-lamp"))].stock_qty, 1000.0 - sales);
+        QCOMPARE(landedCopy->rows[landedCopy->byId.value(QStringLiteral("item-7"))].name, QStringLiteral("Product 7"));
+        QCOMPARE(everyTableCounts(*fresh.get()), (QList<int>{pageRows + 1, pageRows, pageRows, pageRows}));
+        QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
+        QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("receipt")).size()), sales);
+    }
+
     // A page of every table is written on the worker's own connection: this
     // thread turns while the worker holds the vault's write turn, a sale made
     // then waits for the page and lands beside it, and this thread hears of
@@ -579,7 +709,7 @@ private slots:
         QTimer tick;
         tick.setInterval(0);
         connect(&tick, &QTimer::timeout, this, [&] {
-            std::timed_mutex &turn = vaultWriteTurn(*fresh.get());
+            WriteTurn &turn = vaultWriteTurn(*fresh.get());
             if (turn.try_lock()) {
                 turn.unlock();
                 return;
@@ -587,15 +717,7 @@ private slots:
             // The worker holds the turn: its transaction is open, and this thread turns.
             ++turnsWhileWritten;
             if (sold || !saleError.isEmpty()) return;
-            FinancialDocument doc;
-            doc.tenant_id = kTenant;
-            doc.currency = QStringLiteral("KES");
-            doc.customer_name = QStringLiteral("Walk-in");
-            doc.payment_method = QStringLiteral("Cash");
-            CartLine line;
-            line.item = lamp;
-            line.qty = 1;
-            sold = fresh->completeTillSale(doc, {line}, CheckoutDraws{}, &saleError);
+            sold = sellOne(*fresh.get(), lamp, &saleError);
             if (!sold && saleError.isEmpty()) saleError = QStringLiteral("refused without a reason");
         });
         tick.start();

@@ -73,7 +73,7 @@ private slots:
     void tenderWords_data()
     {
         QTest::addColumn<QString>("method");
-        QTest::addColumn<int>("tender"); // 0 cash, 1 M-Pesa, 2 card, 3 bank
+        QTest::addColumn<int>("tender"); // 0 cash, 1 M-Pesa, 2 card, 3 bank, 4 no money (counted nowhere)
         QTest::newRow("M-Pesa") << "M-Pesa" << 1;
         QTest::newRow("Mobile Money") << "Mobile Money" << 1;
         QTest::newRow("Bank Card") << "Bank Card" << 2;
@@ -82,8 +82,13 @@ private slots:
         QTest::newRow("EFT") << "EFT" << 3;
         QTest::newRow("Bank Transfer") << "Bank Transfer" << 3;
         QTest::newRow("Cheque goes to bank") << "Cheque" << 3;
-        QTest::newRow("Wallet") << "Wallet" << 0;
-        QTest::newRow("Credit") << "Credit" << 0;
+        QTest::newRow("Wallet: money already held") << "Wallet" << 4;
+        QTest::newRow("a kept deposit drawn down") << "Deposit" << 4;
+        QTest::newRow("goods traded in") << "Trade-In" << 4;
+        QTest::newRow("a credit note set off") << "Credit Note" << 4;
+        QTest::newRow("Credit: nothing paid") << "Credit" << 4;
+        QTest::newRow("On Credit") << " on credit " << 4;
+        QTest::newRow("Mobile Cash") << "Mobile Cash" << 1;
         QTest::newRow("empty") << "" << 0;
     }
     void tenderWords()
@@ -91,7 +96,7 @@ private slots:
         QFETCH(QString, method);
         QFETCH(int, tender);
         ZReport z;
-        accumulateTenderAmount(z, method, 10);
+        QCOMPARE(accumulateTenderAmount(z, method, 10), tender != 4);
         const double got[4] = {z.cash_sales, z.mpesa_sales, z.card_sales, z.bank_sales};
         for (int i = 0; i < 4; ++i) QCOMPARE(got[i], i == tender ? 10.0 : 0.0);
     }
@@ -373,9 +378,20 @@ private slots:
         QCOMPARE(statuses, QStringList({"PARTIAL", "REFUND", "PAID", "PAID"}));
         QCOMPARE(qRound(gross * 100), qRound(j.gross * 100));
         QCOMPARE(qRound(j.gross * 100), qRound((208.8 + 208.8 + 1000 - 58) * 100));
-        QCOMPARE(j.products.size(), size_t(2));
-        QCOMPARE(qRound(j.products.front().revenue * 100), 20880);
-        QCOMPARE(j.products.front().units, 2.0);
+        // Each product at its share of the revenue net of tax; the sales
+        // written without lines (the invoice, less the refund) stand in a row
+        // of their own, so the products add up to the register's net.
+        QCOMPARE(j.products.size(), size_t(3));
+        QCOMPARE(j.products.front().name, QStringLiteral("Sales without item lines"));
+        QCOMPARE(qRound(j.products.front().revenue * 100), qRound((1000 - 58) / 1.16 * 100));
+        double products = 0;
+        for (const ProductSalesLine &p : j.products) {
+            products += p.revenue;
+            if (p.name != QLatin1String("Cement 50kg")) continue;
+            QCOMPARE(qRound(p.revenue * 100), 18000);
+            QCOMPARE(p.units, 2.0);
+        }
+        QCOMPARE(qRound(products * 100), qRound(j.net * 100));
     }
 
     void payrollCountsWhenPaid()

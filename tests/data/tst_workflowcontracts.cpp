@@ -8,6 +8,7 @@
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
+#include "records/LedgerAccounts.h"
 #include "records/industry/AdvertisingSpotCampaign.h"
 #include "records/industry/AmbulanceDispatchCase.h"
 #include "records/industry/ApiaryHoneyBatch.h"
@@ -170,6 +171,9 @@ private slots:
 
     void codRemittance_data();
     void codRemittance();
+    void codMerchantPayout_data();
+    void codMerchantPayout();
+    void codPayoutRefusals();
 
     void meterVend_data();
     void meterVend();
@@ -738,8 +742,8 @@ void TestWorkflowContracts::codRemittance()
     QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
     QCOMPARE(receipt.customer_name, QStringLiteral("Duka Online"));
     QCOMPARE(receipt.grand_total, fee);
-    // The merchant's part came in by the rider's tender, held for the
-    // merchant, and went out to them by the same tender.
+    // The merchant's part came in by the rider's tender and is held for the
+    // merchant: nothing goes out to them before the payout.
     const std::vector<JournalEntry> journals = fresh->listJournalEntries(kTenant);
     QCOMPARE(int(journals.size()), 48000 - fee > 0.005 ? 1 : 0);
     if (!journals.empty()) {
@@ -754,7 +758,10 @@ void TestWorkflowContracts::codRemittance()
                 tenderOut += l.credit;
             }
         }
-        for (double leg : {held, paidOut, tenderIn, tenderOut}) QCOMPARE(leg, 48000 - fee);
+        QCOMPARE(held, 48000 - fee);
+        QCOMPARE(tenderIn, 48000 - fee);
+        QCOMPARE(paidOut, 0.0);
+        QCOMPARE(tenderOut, 0.0);
         QVERIFY2(journals.front().memo.contains(QStringLiteral("MER-SET-COD-RDR-0001")), qPrintable(journals.front().memo));
     }
     const QString net = QString::number(48000 - fee, 'f', 2);
@@ -765,7 +772,108 @@ void TestWorkflowContracts::codRemittance()
     QCOMPARE(stored.merchant_payout_ref, QStringLiteral("MER-SET-COD-RDR-0001"));
     QCOMPARE(stored.status, QStringLiteral("reconciled_settled"));
     QCOMPARE(stored.delivery_fee_receipt_doc, receipt.doc_number);
+    QVERIFY(stored.merchant_payout_method.isEmpty());
+    QVERIFY(stored.merchant_paid_out_at.isEmpty());
     QCOMPARE(postingsOf(*fresh).expenses, 0);
+}
+
+// The payout takes the merchant's money out of 2450 by the tender picked;
+// with none picked, by the merchant's usual: the tender of their latest
+// payout (their name as typed, any case), else M-Pesa.
+void TestWorkflowContracts::codMerchantPayout_data()
+{
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QStringList>("earlier"); // earlier payouts, oldest first: "merchant=tender"
+    QTest::addColumn<QString>("paidBy");
+    QTest::addRow("picked") << " Cash " << QStringList{"Duka Online=Bank Transfer"} << "Cash";
+    QTest::addRow("the usual: never paid before") << "" << QStringList{} << "M-Pesa";
+    QTest::addRow("the usual: as last paid")
+        << "" << QStringList{"Duka Online=Cash", "duka online =Bank Transfer"} << "Bank Transfer";
+    QTest::addRow("another merchant's tender is not theirs") << "" << QStringList{"Jumia Stall=Cash"} << "M-Pesa";
+}
+
+void TestWorkflowContracts::codMerchantPayout()
+{
+    QFETCH(QString, picked);
+    QFETCH(QStringList, earlier);
+    QFETCH(QString, paidBy);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QString error;
+    for (const QString &payout : earlier) {
+        RiderCodRemittance before = remittance(10000, 1000, 10000);
+        before.merchant_client_name = payout.section(QLatin1Char('='), 0, 0);
+        QVERIFY2(fresh->recordRiderCodRemittance(kTenant, before, QString(), nullptr, &error), qPrintable(error));
+        QVERIFY2(fresh->payOutRiderCodMerchant(kTenant, before.id, payout.section(QLatin1Char('='), 1), nullptr, &error),
+                 qPrintable(error));
+    }
+    RiderCodRemittance r = remittance(48000, 3600, 48000);
+    QVERIFY2(fresh->recordRiderCodRemittance(kTenant, r, QStringLiteral("M-Pesa"), nullptr, &error), qPrintable(error));
+    JournalEntry journal;
+    QVERIFY2(fresh->payOutRiderCodMerchant(kTenant, r.id, picked, &journal, &error), qPrintable(error));
+
+    // Out of the account that held it, by the payout's tender.
+    double held = 0, paid = 0;
+    for (const JournalLine &l : journal.lines) {
+        if (l.account_code == QLatin1String("2450")) {
+            QCOMPARE(l.credit, 0.0);
+            held += l.debit;
+        } else {
+            QCOMPARE(l.account_code, ledgerCodeForPaymentMethod(paidBy));
+            QCOMPARE(l.debit, 0.0);
+            paid += l.credit;
+        }
+    }
+    QCOMPARE(held, 44400.0);
+    QCOMPARE(paid, 44400.0);
+    QVERIFY2(journal.memo.contains(QStringLiteral("MER-SET-COD-RDR-")), qPrintable(journal.memo));
+    // 2450 holds nothing once every run is paid out.
+    double balance = 0;
+    for (const JournalEntry &e : fresh->listJournalEntries(kTenant))
+        for (const JournalLine &l : e.lines)
+            if (l.account_code == QLatin1String("2450")) balance += l.credit - l.debit;
+    QCOMPARE(balance, 0.0);
+    const RiderCodRemittance stored = fresh->loadRiderCodRemittances(kTenant).front();
+    QCOMPARE(stored.id, r.id);
+    QCOMPARE(stored.status, QStringLiteral("merchant_paid_out"));
+    QCOMPARE(stored.merchant_payout_method, paidBy);
+    QVERIFY(!stored.merchant_paid_out_at.isEmpty());
+    QCOMPARE(auditCount(*fresh, QStringLiteral("rider_cod_merchant_paid")), int(earlier.size()) + 1);
+}
+
+// A payout is made once, only of money held, and a payout whose journal
+// cannot be written leaves the money held and the run as it was.
+void TestWorkflowContracts::codPayoutRefusals()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QString error;
+    QVERIFY(!fresh->payOutRiderCodMerchant(kTenant, QStringLiteral("no-such-run"), QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Rider COD remittance not found."));
+
+    RiderCodRemittance whole = remittance(48000, 48000, 48000); // the fee took it all
+    QVERIFY2(fresh->recordRiderCodRemittance(kTenant, whole, QString(), nullptr, &error), qPrintable(error));
+    QVERIFY(!fresh->payOutRiderCodMerchant(kTenant, whole.id, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Nothing is held for the merchant on COD-RDR-0001."));
+
+    RiderCodRemittance r = remittance(48000, 3600, 48000);
+    QVERIFY2(fresh->recordRiderCodRemittance(kTenant, r, QString(), nullptr, &error), qPrintable(error));
+    const QJsonArray before = storedList(*fresh, "rider_cod_remittances_");
+    const int journals = postingsOf(*fresh).journals;
+    QVERIFY(fresh->failWritesTo("journal_entries"));
+    JournalEntry journal;
+    QVERIFY(!fresh->payOutRiderCodMerchant(kTenant, r.id, QStringLiteral("Cash"), &journal, &error));
+    QCOMPARE(error, QStringLiteral("Failed to post the merchant payout journal."));
+    QVERIFY(journal.id.isEmpty());
+    QCOMPARE(storedList(*fresh, "rider_cod_remittances_"), before);
+    QCOMPARE(postingsOf(*fresh).journals, journals);
+    QCOMPARE(auditCount(*fresh, QStringLiteral("rider_cod_merchant_paid")), 0);
+    QVERIFY(fresh->exec("DROP TRIGGER fault_insert; DROP TRIGGER fault_update;"));
+
+    QVERIFY2(fresh->payOutRiderCodMerchant(kTenant, r.id, QStringLiteral("Cash"), &journal, &error), qPrintable(error));
+    QVERIFY(!fresh->payOutRiderCodMerchant(kTenant, r.id, QStringLiteral("Cash"), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("The merchant payout of COD-RDR-0002 has already been made."));
+    QCOMPARE(postingsOf(*fresh).journals, journals + 1);
 }
 
 // ---- prepaid meters ----

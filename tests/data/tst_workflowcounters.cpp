@@ -488,7 +488,7 @@ void TestWorkflowCounters::hotelStay()
     QVERIFY(fresh->postHotelFolioNightAudit(kTenant, f.id, 0, -300, &error));
     QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Night Audit HTL-FOL-0001 (204 · 2 night(s) · Gross KES 14250.00)"));
     FinancialDocument receipt;
-    QVERIFY(fresh->checkOutHotelRoomFolio(kTenant, f.id, QString(), &receipt, nullptr, &error));
+    QVERIFY(fresh->checkOutHotelRoomFolio(kTenant, f.id, QString(), QString(), &receipt, nullptr, &error));
     QCOMPARE(receipt.grand_total, 14250.0); // the deposit is not taken off
     QCOMPARE(receipt.customer_name, QStringLiteral("Ms Achieng (204)"));
     QCOMPARE(receipt.line_items.size(), 2);
@@ -496,7 +496,7 @@ void TestWorkflowCounters::hotelStay()
     QCOMPARE(receipt.line_items.at(1).unit_price, 1250.0);
     QVERIFY(!fresh->postHotelFolioNightAudit(kTenant, f.id, 1, 0, &error));
     QCOMPARE(error, QStringLiteral("Cannot post Night Audit to a checked-out guest folio."));
-    QVERIFY(!fresh->checkOutHotelRoomFolio(kTenant, f.id, QString(), nullptr, nullptr, &error));
+    QVERIFY(!fresh->checkOutHotelRoomFolio(kTenant, f.id, QString(), QString(), nullptr, nullptr, &error));
     QCOMPARE(error, QStringLiteral("This guest folio is already checked out."));
 }
 
@@ -514,22 +514,26 @@ void TestWorkflowCounters::hotelDeposit_data()
     QTest::addColumn<QString>("refundMethod");
     QTest::addColumn<QString>("depositBy"); // the tender the deposit came by; empty: none named
     QTest::addColumn<QString>("receiptedIn"); // the check-in receipt's tender
+    QTest::addColumn<QString>("refundBy");    // the tender picked for the refund; empty: as deposited
     // One night at 6,500.
-    QTest::newRow("no deposit") << 0.0 << "Card" << "Card" << 0.0 << 0.0 << 0.0 << QString() << "" << "";
+    QTest::newRow("no deposit") << 0.0 << "Card" << "Card" << 0.0 << 0.0 << 0.0 << QString() << "" << "" << "";
     QTest::newRow("less than the stay") << 2000.0 << "Card" << "Split" << 2000.0 << 4500.0 << 0.0 << QString()
-                                        << "" << "Cash";
+                                        << "" << "Cash" << "";
     QTest::newRow("exactly the stay") << 6500.0 << "Card" << "Deposit" << 0.0 << 0.0 << 0.0 << QString() << ""
-                                      << "Cash";
+                                      << "Cash" << "";
     QTest::newRow("more than the stay, no pay mode: cash back")
-        << 10000.0 << "" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Cash" << "" << "Cash";
-    QTest::newRow("more than the stay, back by M-Pesa")
-        << 10000.0 << "M-Pesa" << "Deposit" << 0.0 << 0.0 << 3500.0 << "M-Pesa" << "" << "Cash";
+        << 10000.0 << "" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Cash" << "" << "Cash" << "";
+    QTest::newRow("more than the stay, back by M-Pesa as picked")
+        << 10000.0 << "Cash" << "Deposit" << 0.0 << 0.0 << 3500.0 << "M-Pesa" << "" << "Cash" << "M-Pesa";
     QTest::newRow("paid by M-Pesa, no pay mode: back by M-Pesa")
-        << 10000.0 << "" << "Deposit" << 0.0 << 0.0 << 3500.0 << "M-Pesa" << "M-Pesa" << "M-Pesa";
-    QTest::newRow("paid by bank transfer, back in the pay mode")
-        << 10000.0 << "Cash" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Cash" << " Bank Transfer " << "Bank Transfer";
+        << 10000.0 << "" << "Deposit" << 0.0 << 0.0 << 3500.0 << "M-Pesa" << "M-Pesa" << "M-Pesa" << "";
+    QTest::newRow("paid by bank transfer, back by it whatever the pay mode")
+        << 10000.0 << "M-Pesa" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Bank Transfer" << " Bank Transfer "
+        << "Bank Transfer" << "";
+    QTest::newRow("paid by card, back in cash as picked")
+        << 10000.0 << "M-Pesa" << "Deposit" << 0.0 << 0.0 << 3500.0 << "Cash" << "Card" << "Card" << " Cash ";
     QTest::newRow("paid by card, part of the stay")
-        << 2000.0 << "M-Pesa" << "Split" << 2000.0 << 4500.0 << 0.0 << QString() << "Card" << "Card";
+        << 2000.0 << "M-Pesa" << "Split" << 2000.0 << 4500.0 << 0.0 << QString() << "Card" << "Card" << " Cash ";
 }
 
 void TestWorkflowCounters::hotelDeposit()
@@ -543,6 +547,7 @@ void TestWorkflowCounters::hotelDeposit()
     QFETCH(QString, refundMethod);
     QFETCH(QString, depositBy);
     QFETCH(QString, receiptedIn);
+    QFETCH(QString, refundBy);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     HotelRoomFolio f;
@@ -571,7 +576,8 @@ void TestWorkflowCounters::hotelDeposit()
 
     FinancialDocument receipt;
     FinancialDocument refund;
-    QVERIFY2(fresh->checkOutHotelRoomFolio(kTenant, f.id, payMode, &receipt, &refund, &error), qPrintable(error));
+    QVERIFY2(fresh->checkOutHotelRoomFolio(kTenant, f.id, payMode, refundBy, &receipt, &refund, &error),
+             qPrintable(error));
     QCOMPARE(receipt.doc_type, QStringLiteral("receipt"));
     QCOMPARE(receipt.status, QStringLiteral("paid"));
     QCOMPARE(receipt.grand_total, 6500.0);
@@ -638,7 +644,8 @@ void TestWorkflowCounters::hotelDepositStepsRollBackWhole()
                         "WHEN NEW.doc_type = 'credit_note' BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"));
     FinancialDocument receipt;
     FinancialDocument refund;
-    QVERIFY(!fresh->checkOutHotelRoomFolio(kTenant, f.id, QStringLiteral("Cash"), &receipt, &refund, &error));
+    QVERIFY(!fresh->checkOutHotelRoomFolio(kTenant, f.id, QStringLiteral("Cash"), QString(), &receipt, &refund,
+                                           &error));
     QCOMPARE(error, QStringLiteral("Failed to issue the deposit refund credit note."));
     QVERIFY(receipt.id.isEmpty());
     QVERIFY(refund.id.isEmpty());

@@ -3,6 +3,7 @@
 // showed last.
 #pragma once
 
+#include "DeskTyping.h"
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -335,59 +336,17 @@ private:
 // no inputs here; its own tests drive that dialog.
 inline bool opensOwnDialog(const DeskSpec &spec) { return !spec.intakeHook.isEmpty() && spec.inputs.empty(); }
 
-inline std::vector<const DeskInput *> requiredInputs(const DeskSpec &spec)
-{
-    std::vector<const DeskInput *> required;
-    for (const DeskInput &input : spec.inputs)
-        if (input.required) required.push_back(&input);
-    return required;
-}
-
 // Types a text into a required input, line edit or editable combo alike.
 inline void fill(DeskFixture &f, const DeskInput &input, const QString &text)
 {
-    // A product is picked from the catalogue: the shop stocks one of that name.
-    if (input.kind == DeskInputKind::Product && !text.trimmed().isEmpty()) {
-        InventoryItem stocked;
-        stocked.id = QStringLiteral("p-") + QString::number(qHash(text));
-        stocked.tenant_id = f.vault()->currentTenantId();
-        stocked.name = text;
-        stocked.unit_price = 100;
-        stocked.stock_qty = 1000;
-        QVERIFY(f.vault()->saveInventoryItem(stocked, false));
-        // As if it had been on the shelf when the desk opened.
-        if (auto *picker = qobject_cast<DeskProductPicker *>(f.dialog()->input(input.name)))
-            picker->setCatalogue(f.vault()->catalogueSnapshot(f.vault()->currentTenantId()));
-    }
-    if (auto *edit = f.input<QLineEdit>(input.name)) {
-        edit->clear();
-        if (!text.isEmpty()) QTest::keyClicks(edit, text);
-    } else if (auto *combo = f.input<QComboBox>(input.name)) {
-        QVERIFY(combo->isEditable());
-        combo->lineEdit()->clear();
-        if (!text.isEmpty()) QTest::keyClicks(combo->lineEdit(), text);
-    } else if (auto *amount = f.input<QDoubleSpinBox>(input.name)) {
-        // A required amount starts blank: a round figure within its range, or
-        // blank again for a blank text.
-        amount->setValue(text.trimmed().isEmpty() ? amount->minimum()
-                                                  : qBound(amount->minimum() + 1, 1000.0, amount->maximum()));
-    }
+    typeDeskInput(f.vault(), f.dialog(), input, text);
 }
 
 // Types every required text of the form, each as `tag` and its input name.
 inline void fillRequired(DeskFixture &f, const DeskSpec &spec, const QString &tag)
 {
-    for (const DeskInput *input : requiredInputs(spec))
-        fill(f, *input, tag + QLatin1Char(' ') + input->name);
-    // A quote matrix saves nothing without a quote, and none is filled in
-    // for the operator: its first bid is typed as theirs would be.
-    auto *vendor = f.input<QComboBox>(QStringLiteral("vendor1"));
-    auto *cost = f.input<QDoubleSpinBox>(QStringLiteral("cost1"));
-    if (vendor && cost && vendor->isEditable()) {
-        vendor->lineEdit()->clear();
-        QTest::keyClicks(vendor->lineEdit(), tag + QStringLiteral(" vendor1"));
-        cost->setValue(qBound(cost->minimum() + 1, 1000.0, cost->maximum()));
-    }
+    Q_UNUSED(spec);
+    typeRequiredInputs(f.vault(), f.dialog(), tag);
 }
 
 } // namespace solvanta::test

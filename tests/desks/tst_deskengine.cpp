@@ -11,7 +11,12 @@
 #include "uikit/SaveFileChooser.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QStandardPaths>
+
+#include <tuple>
 
 #include "records/Plans.h"
 #include "records/Products.h"
@@ -153,6 +158,10 @@ private slots:
     void deskChecksFirst_data();
     void deskChecksFirst();
     void intakeInItsOwnDialog();
+    void tableTakesItsWidth_data();
+    void tableTakesItsWidth();
+    void formRowsFollowTheirRoom_data();
+    void formRowsFollowTheirRoom();
 };
 
 void TestDeskEngine::everyDesk_data()
@@ -843,6 +852,140 @@ void TestDeskEngine::intakeInItsOwnDialog()
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
     QCOMPARE(deskToast(f.dialog()), (QStringList{QString::fromUtf8("Job Card Created — JOB-0001"), "HP EliteBook 840"}));
+}
+
+namespace {
+
+// Shows the open desk inside a view `width` px wide, as the main window
+// shows a desk; it goes back to being a window of its own when the guard does.
+auto embedDesk(DeskFixture &f, QWidget &host, int width)
+{
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    f.dialog()->setParent(&host, Qt::Widget);
+    f.dialog()->setMinimumSize(0, 0);
+    layout->addWidget(f.dialog());
+    host.resize(width, 900);
+    host.show();
+    f.dialog()->show();
+    return qScopeGuard([&f, layout] {
+        layout->removeWidget(f.dialog());
+        f.dialog()->setParent(nullptr);
+    });
+}
+
+// The distinct lines the visible fields and the button of a form stand on.
+int formLines(DeskDialog *desk)
+{
+    QList<int> lines;
+    QList<QWidget *> controls{desk->primaryButton()};
+    for (const DeskInput &input : desk->spec().inputs) controls << desk->input(input.name);
+    for (QWidget *w : std::as_const(controls)) {
+        if (!w->isVisible()) continue;
+        const int middle = w->mapTo(desk, w->rect().center()).y();
+        bool known = false;
+        for (int line : std::as_const(lines)) known = known || qAbs(line - middle) < 8;
+        if (!known) lines << middle;
+    }
+    return int(lines.size());
+}
+
+} // namespace
+
+// A table given its width as rows arrive: with room, every column on one
+// line; narrower, the columns of text give way and wrap, every column inside
+// the table; narrower still, the table scrolls sideways and every button of
+// a row can be scrolled to.
+void TestDeskEngine::tableTakesItsWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wraps");
+    QTest::addColumn<bool>("scrolls");
+    for (const auto &[name, width, wraps, scrolls] :
+         {std::tuple{"room for every line", 1500, false, false}, std::tuple{"texts give way", 1000, true, false},
+          std::tuple{"sideways", 420, true, true}})
+        QTest::newRow(name) << width << wraps << scrolls;
+}
+
+void TestDeskEngine::tableTakesItsWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wraps);
+    QFETCH(bool, scrolls);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    QWidget host;
+    const auto back = embedDesk(f, host, width);
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    fillForm(f.dialog(), {QStringLiteral("customer=Wanjiku Kamau-Otieno Auto Spares & Hardware"),
+                          QStringLiteral("asset=Toyota Prado TX 2.8 Diesel"),
+                          QStringLiteral("fault=Brakes squeal on every stop and the steering pulls left")});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QTest::qWait(50);
+    QTableView *table = f.dialog()->table();
+    QHeaderView *header = table->horizontalHeader();
+    const int view = table->viewport()->width();
+    QScrollBar *sideways = table->horizontalScrollBar();
+    QCOMPARE(sideways->isVisible(), scrolls);
+    if (!scrolls) QVERIFY2(header->length() <= view + 1, qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(view)));
+    // The customer's name on one line, or wrapped onto more with the row grown to them.
+    const QString customer = f.cell(0, 1);
+    const QFontMetrics fm(table->font());
+    QCOMPARE(table->columnWidth(1) < fm.horizontalAdvance(customer), wraps);
+    const int laid = fm.boundingRect(QRect(0, 0, table->columnWidth(1) - 40, 10000), Qt::TextWordWrap, customer).height();
+    QVERIFY2(table->rowHeight(0) >= laid, qPrintable(QStringLiteral("%1 < %2").arg(table->rowHeight(0)).arg(laid)));
+    // Bill & Collect in view, or scrolled into it.
+    const int bill = deskActionNamed(f.dialog()->spec(), QStringLiteral("Bill & Collect"));
+    const QModelIndex actions = f.dialog()->model()->index(0, f.dialog()->model()->actionColumn());
+    QRect button = f.dialog()->actionDelegate()->buttonRect(table->visualRect(actions), actions, bill);
+    if (button.right() >= view) {
+        sideways->setValue(sideways->maximum());
+        button = f.dialog()->actionDelegate()->buttonRect(table->visualRect(actions), actions, bill);
+    }
+    QVERIFY2(button.left() >= 0 && button.right() < view,
+             qPrintable(QStringLiteral("%1..%2 of %3").arg(button.left()).arg(button.right()).arg(view)));
+    QVERIFY(f.clickRowButton(0, bill));
+    QVERIFY(!f.answers.titles.isEmpty()); // the payment question came
+}
+
+// A form of rows takes the width of the view it is shown in, and goes back
+// onto fewer lines when the view grows again.
+void TestDeskEngine::formRowsFollowTheirRoom_data()
+{
+    QTest::addColumn<QString>("desk");
+    for (const char *desk : {"bakery_yield_markdown", "consignment_in_stock"})
+        QTest::newRow(desk) << QString::fromLatin1(desk);
+}
+
+void TestDeskEngine::formRowsFollowTheirRoom()
+{
+    QFETCH(QString, desk);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    QWidget host;
+    const auto back = embedDesk(f, host, 1500);
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(50);
+    QCOMPARE(formLines(f.dialog()), 1);
+    host.resize(640, 900);
+    QTest::qWait(50);
+    QVERIFY(formLines(f.dialog()) > 1);
+    // No field drawn over another on the narrow view.
+    QList<QRect> taken;
+    for (const DeskInput &input : f.dialog()->spec().inputs) {
+        QWidget *w = f.dialog()->input(input.name);
+        if (!w->isVisible()) continue;
+        const QRect at(w->mapTo(f.dialog(), QPoint(0, 0)), w->size());
+        QVERIFY2(at.right() < f.dialog()->width(), qPrintable(input.name));
+        for (const QRect &other : std::as_const(taken)) QVERIFY2(!at.intersects(other), qPrintable(input.name));
+        taken << at;
+    }
+    host.resize(1500, 900);
+    QTest::qWait(50);
+    QCOMPARE(formLines(f.dialog()), 1);
 }
 
 QTEST_MAIN(TestDeskEngine)

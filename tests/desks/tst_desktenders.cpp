@@ -37,14 +37,15 @@ const DeskInput *tenderOf(const std::vector<DeskInput> &inputs)
 }
 
 // The choices that bring money to the counter; an insurer's cover or a sale
-// on account is settled later, elsewhere, and a deposit handed back "As
-// Deposited" goes by whichever tender it came by (the desk's own tests).
+// on account is settled later, elsewhere, a deposit handed back "As
+// Deposited" goes by whichever tender it came by and a merchant paid by
+// their usual by the tender of their last payout (the desks' own tests).
 QStringList moneyTenders(const DeskInput &tender)
 {
     QStringList out;
     for (const QString &item : tender.items)
         if (item != QLatin1String("Insurance") && item != QLatin1String("On Credit") &&
-            item != QLatin1String("As Deposited"))
+            item != QLatin1String("As Deposited") && item != QLatin1String("Merchant's Usual"))
             out << item;
     return out;
 }

@@ -451,11 +451,18 @@ void TestFolioDesks::folioCheckoutBillsTheGross_data()
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("method");
     QTest::addColumn<double>("returned"); // handed back on a credit note
-    QTest::newRow("one night, no room service") << -1.0 << 3000.0 << 6500.0 << 1 << "Split" << 0.0;
-    QTest::newRow("two nights and the restaurant") << 1200.0 << 3000.0 << 14200.0 << 2 << "Split" << 0.0;
-    QTest::newRow("two nights, nothing charged") << 0.0 << 3000.0 << 13000.0 << 1 << "Split" << 0.0;
-    QTest::newRow("no deposit") << -1.0 << 0.0 << 6500.0 << 1 << "Cash" << 0.0;
-    QTest::newRow("a deposit above the stay") << -1.0 << 9000.0 << 6500.0 << 1 << "Deposit" << 2500.0;
+    QTest::addColumn<QString>("refundBy");     // picked at checkout; empty: as the desk opened
+    QTest::addColumn<QString>("refundMethod"); // the credit note's
+    QTest::newRow("one night, no room service") << -1.0 << 3000.0 << 6500.0 << 1 << "Split" << 0.0 << "" << "";
+    QTest::newRow("two nights and the restaurant")
+        << 1200.0 << 3000.0 << 14200.0 << 2 << "Split" << 0.0 << "" << "";
+    QTest::newRow("two nights, nothing charged") << 0.0 << 3000.0 << 13000.0 << 1 << "Split" << 0.0 << "" << "";
+    QTest::newRow("no deposit") << -1.0 << 0.0 << 6500.0 << 1 << "Cash" << 0.0 << "" << "";
+    // The stay is paid in cash at checkout; the deposit came by bank transfer and goes back by it.
+    QTest::newRow("a deposit above the stay, back as deposited")
+        << -1.0 << 9000.0 << 6500.0 << 1 << "Deposit" << 2500.0 << "" << "Bank Transfer";
+    QTest::newRow("a deposit above the stay, back by M-Pesa as picked")
+        << -1.0 << 9000.0 << 6500.0 << 1 << "Deposit" << 2500.0 << "M-Pesa" << "M-Pesa";
 }
 
 void TestFolioDesks::folioCheckoutBillsTheGross()
@@ -466,9 +473,15 @@ void TestFolioDesks::folioCheckoutBillsTheGross()
     QFETCH(int, lines);
     QFETCH(QString, method);
     QFETCH(double, returned);
+    QFETCH(QString, refundBy);
+    QFETCH(QString, refundMethod);
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("room_folios")));
+    // The refund is offered as deposited first.
+    auto *refund = qobject_cast<QComboBox *>(f.dialog()->input(QStringLiteral("refund")));
+    QVERIFY(refund);
+    QCOMPARE(refund->currentText(), QStringLiteral("As Deposited"));
     // The pay mode at check-in plays no part; the one at checkout does. The
     // deposit is receipted in the tender it came by.
     fillForm(f.dialog(), {QStringLiteral("room=RM-7"), QStringLiteral("guest=Amina Hassan"),
@@ -487,6 +500,7 @@ void TestFolioDesks::folioCheckoutBillsTheGross()
         QVERIFY(f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("+1 Night / Charge"))).ok);
     }
     choose(f.dialog()->input(QStringLiteral("paymode")), QStringLiteral("Cash"));
+    if (!refundBy.isEmpty()) choose(refund, refundBy);
     f.answers.answer = nullptr; // checkout asks nothing
     QVERIFY(f.clickRowButton(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Checkout"))));
     // The check-in's deposit receipt, then the checkout's.
@@ -503,7 +517,7 @@ void TestFolioDesks::folioCheckoutBillsTheGross()
     QCOMPARE(notes.size(), size_t(returned > 0 ? 1 : 0));
     if (returned > 0) {
         QCOMPARE(notes[0].grand_total, returned);
-        QCOMPARE(notes[0].payment_method, QStringLiteral("Cash"));
+        QCOMPARE(notes[0].payment_method, refundMethod);
         QCOMPARE(deskToast(f.dialog()), (QStringList{"Guest Checked Out — HTL-FOL-0001",
                                                      "Receipt " + r.doc_number + " · Deposit Refund " +
                                                          notes[0].doc_number}));
@@ -542,7 +556,7 @@ void TestFolioDesks::folioRefusals()
     // actions are refused with the reason and store nothing.
     const HotelRoomFolio elsewhere = f.vault()->loadHotelRoomFolios(t).at(0);
     QString error;
-    QVERIFY(f.vault()->checkOutHotelRoomFolio(t, elsewhere.id, QStringLiteral("Card"), nullptr, nullptr, &error));
+    QVERIFY(f.vault()->checkOutHotelRoomFolio(t, elsewhere.id, QStringLiteral("Card"), QString(), nullptr, nullptr, &error));
     const std::vector<FinancialDocument> before = f.receipts();
     choose(f.dialog()->input(QStringLiteral("paymode")), QStringLiteral("Cash"));
     DeskReply reply = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Checkout")));

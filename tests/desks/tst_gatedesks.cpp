@@ -11,6 +11,8 @@
 #include "uikit/Theme.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -379,6 +381,16 @@ void TestGateDesks::secondSteps_data()
         << "event_ticketing_desk" << QStringList{"event=Koroga Festival · Uhuru Gardens", "promoter=Blankets & Wine Ltd"}
         << QStringList{"vip=0", "regular=0", "scans=0"} << true << QStringList{"2=0 / 500 (QR 0)", "4=✓ Net 0"}
         << "✓ ZERO-SALES-CLOSED" << "" << "Event campaign EVT-TKT-0001 is already settled and closed.";
+    // The merchant's money held since the rider's run goes out from the row,
+    // once, by the merchant's usual tender unless another is picked.
+    QTest::newRow("merchant paid out by the usual tender")
+        << "rider_cod_remittance" << QStringList{"rider=Juma KMFA 221B", "merchant=Duka Online"} << QStringList{}
+        << true << QStringList{"4=KES 44,400"} << "✓ Paid by M-Pesa" << ""
+        << "The merchant payout of COD-RDR-0001 has already been made.";
+    QTest::newRow("merchant paid out in cash as picked")
+        << "rider_cod_remittance" << QStringList{"rider=Juma KMFA 221B", "merchant=Duka Online"}
+        << QStringList{"tender=Cash"} << true << QStringList{"4=KES 44,400"} << "✓ Paid by Cash" << ""
+        << "The merchant payout of COD-RDR-0001 has already been made.";
     QTest::newRow("stems released on the client's sign-off")
         << "music_studio_sessions" << QStringList{"artist=Nairobi Horns Collective"} << QStringList{} << true
         << QStringList{"2=KES 34,000", "3=✓ Artist Signed · 24-bit WAV Master OK"} << "✓ Released" << "" << "";
@@ -728,7 +740,7 @@ void TestGateDesks::screens_data()
     QTest::addColumn<bool>("dark");
     for (const char *desk : {"safari_vessel_manifests", "studio_gear_rental", "osh_safety_training",
                              "physio_rehab_care_plans", "school_bus_transport", "dental_tooth_chart",
-                             "car_park_barrier_desk"}) {
+                             "car_park_barrier_desk", "rider_cod_remittance"}) {
         QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
         QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
     }
@@ -772,6 +784,27 @@ void TestGateDesks::screens()
         f.clickPrimary();
         fillForm(f.dialog(), {QStringLiteral("plate=KCB 104Q"), QStringLiteral("mode=Monthly Season Pass")});
         f.clickPrimary();
+    } else if (desk == QLatin1String("rider_cod_remittance")) {
+        // The first run's merchant paid out, the second's money still held.
+        fillForm(f.dialog(), {QStringLiteral("rider=Juma · KMFA 221B"), QStringLiteral("merchant=Duka Online Kenya")});
+        f.clickPrimary();
+        QVERIFY(f.clickRowButton(0, 0));
+        fillForm(f.dialog(), {QStringLiteral("rider=Otieno · KMDD 904Q"), QStringLiteral("merchant=Jumia Stall 12")});
+        f.clickPrimary();
+        // Each name field shows what it is for in full before anything is typed.
+        for (const char *name : {"rider", "merchant"}) {
+            auto *field = qobject_cast<QLineEdit *>(f.dialog()->input(QLatin1String(name)));
+            QVERIFY(field && field->text().isEmpty());
+            QStyleOptionFrame option;
+            option.initFrom(field);
+            const int room = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() -
+                             field->textMargins().left() - field->textMargins().right();
+            const int need = field->fontMetrics().horizontalAdvance(field->placeholderText());
+            QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                                  .arg(QLatin1String(name), field->placeholderText())
+                                                  .arg(need)
+                                                  .arg(room)));
+        }
     } else if (desk == QLatin1String("school_bus_transport")) {
         fillForm(f.dialog(), {QStringLiteral("student=Amani Otieno (Mrs. Otieno)")});
         f.clickPrimary();

@@ -10,6 +10,7 @@
 #include "records/SalesSideModules.h"
 #include "records/access/Permissions.h"
 #include "records/industry/ConsignmentInBatch.h"
+#include "uikit/ComboFit.h"
 
 #include <QLocale>
 
@@ -89,6 +90,8 @@ private slots:
     void consignmentInRefusal();
     void intakeIntoThePickedVariant_data();
     void intakeIntoThePickedVariant();
+    void variantAwaitsAPick_data();
+    void variantAwaitsAPick();
     void withoutTheStockRight();
 };
 
@@ -368,6 +371,29 @@ void TestInventoryDeskActions::consignmentInIntake()
     QVERIFY(f.vault()->listExpenseBills(tenant, QStringLiteral("expense")).empty());
 }
 
+namespace {
+
+// A basket kept in stock by size, ten of each.
+InventoryItem kiondoBasket(const QString &tenant, std::initializer_list<const char *> sizes)
+{
+    InventoryItem basket;
+    basket.id = QStringLiteral("basket");
+    basket.tenant_id = tenant;
+    basket.name = QStringLiteral("Kiondo Basket");
+    basket.track_inventory = true;
+    for (const char *size : sizes) {
+        ProductVariant variant;
+        variant.id = QString::fromLatin1(size).toLower();
+        variant.name = QString::fromLatin1(size);
+        variant.stock_qty = 10;
+        variant.unit_price = 900;
+        basket.variants << variant;
+    }
+    return basket;
+}
+
+} // namespace
+
 // Where the product a desk names keeps its stock on variants, the desk lists
 // them beside the name and takes the stock into the one picked: it grows,
 // the other keeps its own and the product's stock is their sum. A name of a
@@ -396,19 +422,7 @@ void TestInventoryDeskActions::intakeIntoThePickedVariant()
     QFETCH(double, added);
     DeskFixture f;
     QVERIFY(f.opened);
-    InventoryItem basket;
-    basket.id = QStringLiteral("basket");
-    basket.tenant_id = f.vault()->currentTenantId();
-    basket.name = QStringLiteral("Kiondo Basket");
-    basket.track_inventory = true;
-    for (const char *size : {"Small", "Large"}) {
-        ProductVariant variant;
-        variant.id = QString::fromLatin1(size).toLower();
-        variant.name = QString::fromLatin1(size);
-        variant.stock_qty = 10;
-        variant.unit_price = 900;
-        basket.variants << variant;
-    }
+    const InventoryItem basket = kiondoBasket(f.vault()->currentTenantId(), {"Small", "Large"});
     QVERIFY(f.vault()->saveInventoryItem(basket, false));
     QVERIFY(saveProduct(f.vault(), QStringLiteral("mat"), QStringLiteral("Sisal Mat"), 400, 5));
     QVERIFY(f.open(desk));
@@ -429,6 +443,45 @@ void TestInventoryDeskActions::intakeIntoThePickedVariant()
     QCOMPARE(after.variants.at(1).stock_qty, 10.0 + added);
     QCOMPARE(after.stock_qty, 20.0 + added);
     QCOMPARE(int(f.vault()->listInventoryItems(f.vault()->currentTenantId(), false).size()), 2);
+}
+
+// The list of a product's variants picks none for the operator: it names
+// itself until one is picked, an intake left without one is refused with
+// the stock's own words and stores nothing, and the list's label (where it
+// has one) shows and hides with it.
+void TestInventoryDeskActions::variantAwaitsAPick_data() { intakeIntoThePickedVariant_data(); }
+
+void TestInventoryDeskActions::variantAwaitsAPick()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, field);
+    QFETCH(QStringList, typed);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const InventoryItem basket = kiondoBasket(f.vault()->currentTenantId(), {"Small", "Extra Large Woven Sisal"});
+    QVERIFY(f.vault()->saveInventoryItem(basket, false));
+    QVERIFY(f.open(desk));
+    auto *list = f.dialog()->findChild<QComboBox *>(field + QStringLiteral("variant"));
+    QVERIFY(list);
+    QLabel *label = nullptr;
+    for (QLabel *l : f.dialog()->findChildren<QLabel *>())
+        if (l->property("deskLabelFor").toString() == list->objectName()) label = l;
+    fillForm(f.dialog(), typed);
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->currentIndex(), -1);
+    QVERIFY(!list->placeholderText().isEmpty());
+    // Wide enough for its longest variant, as the theme draws it.
+    QVERIFY2(list->width() >= comboWidthForEntries(list) - 1,
+             qPrintable(QStringLiteral("%1 < %2").arg(list->width()).arg(comboWidthForEntries(list))));
+    if (label) QVERIFY(label->isVisible());
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 0);
+    const QStringList toast = deskToast(f.dialog());
+    QVERIFY2(toast.join(QLatin1Char(' ')).contains(QStringLiteral("Kiondo Basket")), qPrintable(toast.join('|')));
+    QCOMPARE(productWithId(f.vault(), basket.id).stock_qty, 20.0);
+    f.type(field, QStringLiteral("Sisal Mat"));
+    QVERIFY(!list->isVisible());
+    if (label) QVERIFY(!label->isVisible());
 }
 
 // The desk asks a payout of at least 1 a unit; what the form lets through

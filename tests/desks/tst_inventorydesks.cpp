@@ -217,6 +217,7 @@ void TestInventoryDesks::frames()
         for (const DeskInput &input : spec.inputs) {
             QWidget *widget = f.dialog()->input(input.name);
             QVERIFY(widget);
+            if (widget->isHidden()) continue; // a product's variants, listed once a product with them is named
             const QRect at(widget->mapTo(f.dialog(), QPoint(0, 0)), widget->size());
             QVERIFY2(follows(at), qPrintable(input.name));
             last = at;

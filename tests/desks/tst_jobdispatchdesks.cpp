@@ -21,6 +21,7 @@
 #include "uikit/Theme.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCompleter>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -121,6 +122,11 @@ private slots:
     void jobCardStatusInRow_data();
     void jobCardStatusInRow();
     void jobCardUnknownPartRefused();
+    void jobCardSearch_data();
+    void jobCardSearch();
+    void jobCardFormOpensClean_data();
+    void jobCardFormOpensClean();
+    void jobCardHeaderAndSearchBox();
     void jobCardPdf();
     void dispatchCodeShownOnce();
     void dispatchDelivery_data();
@@ -269,6 +275,132 @@ void TestJobDispatchDesks::jobCardUnknownPartRefused()
     QCOMPARE(f.rows(), 1);
     QCOMPARE(f.cell(0, 4), QStringLiteral("KES 800.00"));
     QCOMPARE(stockOf(f.vault(), "p-pad"), 6.0);
+}
+
+// The search reads the card's own fields, the technician's name among them
+// (shown in no cell), and none of its diagnosis notes.
+void TestJobDispatchDesks::jobCardSearch_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("a technician") << "otieno" << QStringList{QStringLiteral("Wanjiku Auto Spares")};
+    QTest::newRow("a plate, in other letters") << "kdm" << QStringList{QStringLiteral("Wanjiku Auto Spares")};
+    QTest::newRow("a fault") << "screen cracked" << QStringList{QStringLiteral("Baraka Mobile")};
+    QTest::newRow("a status both cards have") << "received"
+                                             << QStringList{QStringLiteral("Baraka Mobile"),
+                                                            QStringLiteral("Wanjiku Auto Spares")};
+    QTest::newRow("a word of the notes only") << "rotor" << QStringList{};
+    QTest::newRow("a technician and another's fault") << "otieno screen" << QStringList{};
+    QTest::newRow("nothing typed") << "" << QStringList{QStringLiteral("Baraka Mobile"),
+                                                       QStringLiteral("Wanjiku Auto Spares")};
+}
+
+void TestJobDispatchDesks::jobCardSearch()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString tenant = f.vault()->currentTenantId();
+    const auto store = [&](const QString &customer, const QString &plate, const QString &fault,
+                           const QString &technician, const QString &notes) {
+        ServiceJobCard card;
+        card.customer_name = customer;
+        card.asset_description = QStringLiteral("Toyota Prado");
+        card.serial_or_plate = plate;
+        card.reported_fault = fault;
+        card.technician_name = technician;
+        card.diagnosis_notes = notes;
+        return f.vault()->saveServiceJobCard(tenant, card, false);
+    };
+    QVERIFY(store(QStringLiteral("Wanjiku Auto Spares"), QStringLiteral("KDM 110A"), QStringLiteral("Brakes squeal"),
+                  QStringLiteral("Otieno Mwangi"), QString()));
+    QVERIFY(store(QStringLiteral("Baraka Mobile"), QString(), QStringLiteral("Screen cracked"),
+                  QStringLiteral("Achieng"), QStringLiteral("Rotor warped, skim both discs")));
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    QTest::keyClicks(f.dialog()->searchField(), typed);
+    QStringList listed;
+    for (int row = 0; row < f.rows(); ++row) listed << f.cell(row, 1).section(QLatin1Char('\n'), 0, 0);
+    listed.sort();
+    QCOMPARE(listed, found);
+}
+
+// The new card's form opens clean every time, as a new form does: after a
+// card taken in and after a Cancel; a refused card keeps what was typed, to
+// be put right.
+void TestJobDispatchDesks::jobCardFormOpensClean_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("taken in") << true << QString() << 1 << false;
+    QTest::newRow("cancelled") << false << QString() << 0 << false;
+    QTest::newRow("refused: a part not in the catalogue") << true << QStringLiteral("no such part") << 0 << true;
+}
+
+void TestJobDispatchDesks::jobCardFormOpensClean()
+{
+    QFETCH(bool, ok);
+    QFETCH(QString, part);
+    QFETCH(int, stored);
+    QFETCH(bool, kept);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    fillForm(f.dialog(), {QStringLiteral("customer=Wanjiku Auto Spares"), QStringLiteral("asset=Toyota Prado"),
+                          QStringLiteral("fault=Brakes squeal"), QStringLiteral("technician=Otieno Mwangi"),
+                          QStringLiteral("labour=1500"), QStringLiteral("part=") + part});
+    if (!ok) f.answers.answer = [](QDialog *) { return int(QDialog::Rejected); };
+    f.clickPrimary();
+    QCOMPARE(int(f.vault()->loadServiceJobCards(f.vault()->currentTenantId()).size()), stored);
+    // What the form shows when it opens next.
+    const QStringList typed = {QStringLiteral("Wanjiku Auto Spares"), QStringLiteral("Toyota Prado"),
+                               QStringLiteral("Brakes squeal"), QStringLiteral("Otieno Mwangi")};
+    const QStringList shown = {f.input<QLineEdit>(QStringLiteral("customer"))->text(),
+                               f.input<QLineEdit>(QStringLiteral("asset"))->text(),
+                               f.input<QLineEdit>(QStringLiteral("fault"))->text(),
+                               f.input<QLineEdit>(QStringLiteral("technician"))->text()};
+    QCOMPARE(shown, kept ? typed : QStringList(4, QString()));
+    QCOMPARE(f.input<QDoubleSpinBox>(QStringLiteral("labour"))->value(), kept ? 1500.0 : 0.0);
+    QCOMPARE(f.input<DeskProductPicker>(QStringLiteral("part"))->text(), kept ? part : QString());
+}
+
+// The desk's button stands in the header row beside the info panel, and the
+// search box carries its glyph and the height it is given.
+void TestJobDispatchDesks::jobCardHeaderAndSearchBox()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    QPushButton *button = f.dialog()->primaryButton();
+    QFrame *panel = nullptr;
+    for (QFrame *frame : f.dialog()->findChildren<QFrame *>(QStringLiteral("SubtlePanel")))
+        if (frame->isVisible() && frame->parentWidget() == f.dialog()) panel = frame;
+    QVERIFY(panel);
+    const QRect at(button->mapTo(f.dialog(), QPoint(0, 0)), button->size());
+    const QRect beside(panel->mapTo(f.dialog(), QPoint(0, 0)), panel->size());
+    QVERIFY2(at.left() > beside.right() && at.top() >= beside.top() && at.bottom() <= beside.bottom(),
+             qPrintable(QStringLiteral("button at %1,%2 %3x%4, panel at %5,%6 %7x%8")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(at.width())
+                            .arg(at.height())
+                            .arg(beside.x())
+                            .arg(beside.y())
+                            .arg(beside.width())
+                            .arg(beside.height())));
+    QVERIFY(qAbs(at.center().y() - beside.center().y()) <= 2);
+    QVERIFY(button->height() >= 42);
+    QLineEdit *search = f.dialog()->searchField();
+    QVERIFY(search->height() >= 38);
+    QVERIFY(search->isClearButtonEnabled());
+    // Its own glyph beside the clear button Qt adds.
+    QList<QAction *> glyphs;
+    for (QAction *action : search->actions())
+        if (action->objectName() != QLatin1String("_q_qlineeditclearaction")) glyphs << action;
+    QCOMPARE(glyphs.size(), 1);
+    QVERIFY(!glyphs.first()->icon().isNull());
 }
 
 void TestJobDispatchDesks::jobCardPdf()

@@ -100,6 +100,14 @@ inline void dropToasts(QWidget *anyWidget)
         delete card;
 }
 
+// Types `value` over a money field, as a cashier does.
+inline void setMoney(QDoubleSpinBox *field, const QString &value)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, value);
+}
+
 inline InventoryItem product(const QString &id, const QString &name, double price)
 {
     InventoryItem p;

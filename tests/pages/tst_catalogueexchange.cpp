@@ -199,10 +199,17 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("catalog.XLSX"));
-        const std::vector<InventoryItem> products = shopProducts();
+        std::vector<InventoryItem> products = shopProducts();
+        products[0].category_id = QStringLiteral("cat-hw"); // written by its name, found by it again
         {
             InventoryPageFixture f;
             QVERIFY(f.opened);
+            InventoryCategory hardware;
+            hardware.id = QStringLiteral("cat-hw");
+            hardware.tenant_id = kTillTenant;
+            hardware.name = QStringLiteral("Hardware");
+            QString error;
+            QVERIFY2(f.vault()->saveInventoryCategory(hardware, false, &error), qPrintable(error));
             for (const InventoryItem &p : products) QVERIFY(f.save(p));
             QVERIFY(f.openPage());
             setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
@@ -241,7 +248,8 @@ private slots:
         setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return renamed; });
         g.questions.yesNo = {true};
         toolsEntry(g, kImport)->trigger();
-        QVERIFY2(g.questions.lastText.contains(QStringLiteral("Ignored columns: Category, Type")),
+        // Its own Category and Type columns are read back too.
+        QVERIFY2(!g.questions.lastText.contains(QStringLiteral("Ignored columns")),
                  qPrintable(g.questions.lastText));
         QVERIFY(g.questions.lastText.contains(QStringLiteral("Microsoft Excel (.XLSX)")));
         const std::vector<InventoryItem> back = g.vault()->listInventoryItems(kTillTenant, false);
@@ -254,6 +262,10 @@ private slots:
             QCOMPARE(got->low_stock_threshold, want.low_stock_threshold);
             QCOMPARE(got->unit_price, want.unit_price);
             QCOMPARE(got->cost_price, want.cost_price);
+            QString category;
+            for (const InventoryCategory &c : g.vault()->listInventoryCategories(kTillTenant))
+                if (c.id == got->category_id) category = c.name;
+            QCOMPARE(category, want.category_id.isEmpty() ? QString() : QStringLiteral("Hardware"));
         }
     }
 
@@ -297,12 +309,14 @@ private slots:
             << QByteArray("!INVITEM\tNAME\tINVITEMTYPE\tDESC\tACCNT\tPRICE\tCOST\tQNTY\tTAXABLE\r\n"
                           "INVITEM\tCEM-50\tINVENTORY\tBamburi Cement 50kg\tSales\t850.00\t720.25\t120\tY\r\n"
                           "INVITEM\tVAT16\tSTAX\tVAT\t\t0\t0\t0\tN\r\n")
-            << "CEM-50" << "Bamburi Cement 50kg" << 850.0 << 120.0 << "INVITEMTYPE, ACCNT";
+            << "CEM-50"
+            << "Bamburi Cement 50kg" << 850.0 << 120.0 << "ACCNT";
         QTest::addRow("TSV with columns the catalogue does not take")
             << "stock.tsv"
             << QByteArray("Item Name\tSKU\tSales Price\tQty On Hand\tcategory\tsupplier\n"
                           "Crown Paint 4L\tPNT-4\t2,450.50\t36\tPaint\tCrown Ltd\n")
-            << "PNT-4" << "Crown Paint 4L" << 2450.5 << 36.0 << "category, supplier";
+            << "PNT-4"
+            << "Crown Paint 4L" << 2450.5 << 36.0 << "supplier";
         QTest::addRow("an older export's exponent figures")
             << "old.csv"
             << QByteArray("sku,barcode,name,unit,stock_qty,low_stock_threshold,unit_price,cost_price,tax_rate\n"

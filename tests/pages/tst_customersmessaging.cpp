@@ -16,9 +16,11 @@
 
 #include <QDir>
 
+#include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 using namespace solvanta;
@@ -28,7 +30,11 @@ namespace {
 
 void accept(QDialog *d)
 {
-    if (auto *box = d->findChild<QDialogButtonBox *>()) QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    if (auto *box = d->findChild<QDialogButtonBox *>()) {
+        QAbstractButton *ok = box->button(QDialogButtonBox::Save);
+        if (!ok) ok = box->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
 }
 
 } // namespace
@@ -137,25 +143,45 @@ private slots:
         }
     }
 
+    // The row's message button: a thank-you for a customer who owes nothing,
+    // the balance reminder for one who owes.
     void directMessage_data()
     {
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("email");
+        QTest::addColumn<double>("owed");
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<QString>("to"); // the stand-in mailbox's recipient
-        QTest::addRow("phone only: SMS first") << "0712 345 678" << "" << QStringList{"sms", "whatsapp"} << "254712345678";
-        QTest::addRow("e-mail only") << "" << "farm@green.example" << QStringList{"email"} << "farm@green.example";
+        QTest::addColumn<QString>("text");
+        const QString thanks =
+            QStringLiteral("Hello Green, thank you for shopping with Acme Traders! Let us know how we "
+                           "can assist you today.");
+        QTest::addRow("phone only: SMS first")
+            << "0712 345 678"
+            << "" << 0.0 << QStringList{"sms", "whatsapp"} << "254712345678" << thanks;
+        QTest::addRow("e-mail only") << ""
+                                     << "farm@green.example" << 0.0 << QStringList{"email"}
+                                     << "farm@green.example" << thanks;
+        QTest::addRow("owing: the balance")
+            << "0712 345 678"
+            << "" << 1250.5 << QStringList{"sms", "whatsapp"} << "254712345678"
+            << QStringLiteral(
+                   "Hello Green, your current account statement balance at Acme Traders is KES 1,250.50. "
+                   "Thank you for your continued business!");
     }
     void directMessage()
     {
         QFETCH(QString, phone);
         QFETCH(QString, email);
+        QFETCH(double, owed);
         QFETCH(QStringList, offered);
         QFETCH(QString, to);
+        QFETCH(QString, text);
         TenantProfile tenant = f->vault()->loadTenantProfile();
         tenant.name = QStringLiteral("Acme Traders");
         f->vault()->saveTenantProfile(tenant);
-        Customer c = f->addCustomer(QStringLiteral("c-green"), QStringLiteral("Green Valley Farm"), phone);
+        Customer c =
+            f->addCustomer(QStringLiteral("c-green"), QStringLiteral("Green Valley Farm"), phone, owed);
         c.email = email;
         QVERIFY(f->vault()->saveCustomer(c, true));
         QVERIFY(f->openPage());
@@ -184,12 +210,57 @@ private slots:
                                   QStringLiteral("message")));
         QCOMPARE(seen, offered);
         QCOMPARE(subject, QStringLiteral("Update from Acme Traders"));
-        QCOMPARE(greeting, QStringLiteral("Hello Green, thank you for shopping with Acme Traders! Let us know how we "
-                                          "can assist you today."));
+        QCOMPARE(greeting, text);
         QTRY_COMPARE_WITH_TIMEOUT(toastOf(f->page()).value(0), QStringLiteral("Sent to Green Valley Farm"), 10000);
         const QJsonArray box = m_standin.mailbox(to);
         QVERIFY(!box.isEmpty());
-        QVERIFY(box.last().toObject().value(QStringLiteral("body")).toString().contains(QStringLiteral("Hello Green")));
+        QVERIFY(box.last().toObject().value(QStringLiteral("body")).toString().contains(text.left(20)));
+    }
+
+    // The SMS confirmation of a recorded debt payment: sent, or why not
+    // (no SMS account), said in a notice; the payment stands either way.
+    void paymentConfirmation_data()
+    {
+        QTest::addColumn<bool>("smsAccount");
+        QTest::addColumn<QStringList>("toast");
+        QTest::addRow("sent") << true
+                              << QStringList{"Payment Confirmation Sent",
+                                             "SMS confirmation sent to Green Valley Farm"};
+        QTest::addRow("no sms account") << false
+                                        << QStringList{"Payment Recorded · SMS Not Sent",
+                                                       "SMS not sent: enter your MSpace Username, Sender ID "
+                                                       "and API Key in Settings -> Payments & "
+                                                       "SMS -> MSpace Bulk SMS."};
+    }
+    void paymentConfirmation()
+    {
+        QFETCH(bool, smsAccount);
+        QFETCH(QStringList, toast);
+        if (!smsAccount) m_gateway->saveMspaceSmsConfig(MspaceSmsConfig());
+        const Customer c = f->addCustomer(QStringLiteral("c-green"), QStringLiteral("Green Valley Farm"),
+                                          QStringLiteral("0712 345 678"), 900);
+        QVERIFY(f->openPage());
+        f->page()->setIntegrationGateway(m_gateway.get());
+        f->questions.dialogs = [&](QDialog *d) {
+            d->findChild<QDoubleSpinBox *>(QStringLiteral("PaymentAmount"))->setValue(400);
+            QTest::mouseClick(d->findChild<QCheckBox *>(QStringLiteral("PaymentConfirmationSms")),
+                              Qt::LeftButton);
+            accept(d);
+            return int(QDialog::Accepted);
+        };
+        const int before = m_standin.mailbox(QStringLiteral("254712345678")).size();
+        QVERIFY(f->clickRowButton(f->page()->directoryTable(), 0, CustomerDirectoryModel::ActionsColumn,
+                                  QStringLiteral("pay")));
+        QTRY_COMPARE_WITH_TIMEOUT(toastOf(f->page()), toast, 10000);
+        QCOMPARE(f->vault()->customerBalanceDue(kTillTenant, f->stored(c.id)), 500.0);
+        const QJsonArray box = m_standin.mailbox(QStringLiteral("254712345678"));
+        QCOMPARE(box.size(), before + (smsAccount ? 1 : 0));
+        if (smsAccount)
+            QVERIFY(box.last()
+                        .toObject()
+                        .value(QStringLiteral("body"))
+                        .toString()
+                        .contains(QStringLiteral("Remaining account balance: KES 500.00")));
     }
 
     void inboxSyncsReplies()

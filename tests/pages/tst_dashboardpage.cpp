@@ -48,6 +48,8 @@ private slots:
     void rightsHideAndLock();
     void restockRaisesStockAndTheRowLeaves();
     void recentDocumentsOpenTheirPreview();
+    void recentListTellsHowFarEachIsPaid_data();
+    void recentListTellsHowFarEachIsPaid();
     void cardOpensItsBreakdownAndForwardsNavigation();
     void chartGeometry_data();
     void chartGeometry();
@@ -119,7 +121,8 @@ void TestDashboardPage::cardsShowTheFigures()
     QVERIFY(page);
     // The books' sales: the receipt and the sale on account, less the refund.
     QCOMPARE(page->kpiValue(0)->text(), QStringLiteral("KES 1,700.00"));
-    QCOMPARE(page->kpiValue(1)->text(), QStringLiteral("KES 1,700"));
+    // The month in cents, as today is.
+    QCOMPARE(page->kpiValue(1)->text(), QStringLiteral("KES 1,700.00"));
     QCOMPARE(page->kpiValue(2)->text(), QStringLiteral("1 item"));
     QCOMPARE(page->kpiValue(3)->text(), QStringLiteral("KES 500.00"));
     // The chart's last point is today's sales.
@@ -261,6 +264,66 @@ void TestDashboardPage::recentDocumentsOpenTheirPreview()
     QCOMPARE(title, QStringLiteral("INVOICE — ") + voided.doc_number);
     QVERIFY2(pill.contains(QStringLiteral("Cancelled")), qPrintable(pill));
     QVERIFY2(sheet.contains(voided.doc_number), qPrintable(sheet.left(200)));
+}
+
+// The newest documents say how far each is paid, and show every amount
+// whole, the largest too, on a laptop's screen.
+void TestDashboardPage::recentListTellsHowFarEachIsPaid_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("1366x768, light") << QSize(1366 - 240, 768 - 60) << false;
+    QTest::addRow("1366x768, dark") << QSize(1366 - 240, 768 - 60) << true;
+    QTest::addRow("1280x720, light") << QSize(1280 - 240, 720 - 60) << false;
+}
+
+void TestDashboardPage::recentListTellsHowFarEachIsPaid()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    f.vault()->setFixedNow(middayToday());
+    const FinancialDocument partPaid = saleDoc("invoice", "sent", stampMinutesBeforeMidday(3), 1234567.89, 0,
+                                               QStringLiteral("County Works Department"));
+    QVERIFY(f.vault()->saveDocument(partPaid, false));
+    QString error;
+    QVERIFY2(f.vault()->applyDocumentPayment(kTillTenant, partPaid.id, QStringLiteral("M-Pesa"), QString(),
+                                             200000, &error),
+             qPrintable(error));
+    QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "sent", stampMinutesBeforeMidday(2), 45000, 0,
+                                            QStringLiteral("Acacia Apartments Management")),
+                                    false));
+    QVERIFY(
+        f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesBeforeMidday(1), 1856, 256), false));
+    auto page = openPage(f);
+    QVERIFY(page);
+    page->resize(size);
+    QTest::qWait(0);
+    QTableView *table = page->recentTable();
+    QStringList states;
+    for (int r = 0; r < table->model()->rowCount(); ++r) {
+        states << table->model()->index(r, 3).data().toString();
+        // The amount's whole text fits its column.
+        const QModelIndex amount = table->model()->index(r, 4);
+        QFont font = table->font();
+        font = qvariant_cast<QFont>(amount.data(Qt::FontRole)).resolve(font);
+        const int needed = QFontMetrics(font).horizontalAdvance(amount.data().toString());
+        QVERIFY2(needed < table->columnWidth(4) &&
+                     table->columnViewportPosition(4) + table->columnWidth(4) <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("%1: %2 px in a column of %3 at %4 of %5")
+                                .arg(amount.data().toString())
+                                .arg(needed)
+                                .arg(table->columnWidth(4))
+                                .arg(table->columnViewportPosition(4))
+                                .arg(table->viewport()->width())));
+    }
+    QCOMPARE(states, QStringList({"Paid", "Unpaid", "Part-paid"}));
+    QVERIFY(page->grab().toImage().save(QDir(shotsFolder()).filePath(
+        QStringLiteral("dashboard-recent-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+    page.reset();
+    applyTheme(qApp, false);
 }
 
 void TestDashboardPage::cardOpensItsBreakdownAndForwardsNavigation()

@@ -108,8 +108,17 @@ void TestDocumentsPage::rowTexts_data()
                                      << "Wanjiku Stores" << "INVOICE" << "Wanjiku Stores" << QString::fromUtf8("Paid · eTIMS")
                                      << "#059669" << "KES 12,500.00" << "" << QStringList{kPdf, kPrint};
     QTest::addRow("purchase order without a party")
-        << "purchase_order" << "sent" << 700.0 << "" << "" << "LPO" << "Supplier" << "Issued LPO" << "#D97706"
-        << "KES 700.00" << "" << QStringList{"Receive (GRN)", "To Bill", kPdf, kPrint};
+        << "purchase_order"
+        << "sent" << 700.0 << ""
+        << ""
+        << "LPO"
+        << "Supplier"
+        << "Issued LPO"
+        << "#D97706"
+        << "KES 700.00"
+        << ""
+        << QStringList{"Receive (GRN)", "icon:Convert this LPO into an Accounts Payable Supplier Bill", kPdf,
+                       kPrint};
     QTest::addRow("purchase order partly received")
         << "purchase_order" << "partial" << 700.0 << "{\"received_status\":\"partial_grn\"}" << "Acme" << "LPO"
         << "Acme" << "Issued LPO" << "#0284C7" << "KES 700.00 (Bal: 700.00)"

@@ -719,17 +719,38 @@ private slots:
         QCOMPARE(ProductEditorDialog::parseAttributeValues(line), values);
     }
 
+    // Generating the variations of a new product: the blank row the panel
+    // opened with gives way to them; a first row the operator typed into stays.
+    void generatedVariationsAndSkus_data()
+    {
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("skus");
+        QTest::addRow("blank first row")
+            << QString() << QStringList{"S / Black", "Extra Large / Black", "(250g) / Black"}
+            << QStringList{"BALL-S-BLACK", "BALL-EXTRA-LARG", "BALL--250G-BLAC"};
+        QTest::addRow("typed first row")
+            << QStringLiteral("Gift Box")
+            << QStringList{"Gift Box", "S / Black", "Extra Large / Black", "(250g) / Black"}
+            << QStringList{"", "BALL-S-BLACK", "BALL-EXTRA-LARG", "BALL--250G-BLAC"};
+    }
     void generatedVariationsAndSkus()
     {
+        QFETCH(QString, firstRow);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, skus);
         InventoryPageFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.openPage());
-        QStringList names;
-        QStringList skus;
+        QStringList shownNames;
+        QStringList shownSkus;
         f.questions.dialogs = [&](QDialog *d) {
             auto *editor = qobject_cast<ProductEditorDialog *>(d);
             QTest::keyClicks(editor->nameEdit(), QStringLiteral("Ballpoint Pen"));
             QTest::mouseClick(editor->variantToggle(), Qt::LeftButton);
+            QTableWidget *table = editor->variantTable();
+            if (!firstRow.isEmpty())
+                QTest::keyClicks(qobject_cast<QLineEdit *>(table->cellWidget(0, 0)), firstRow);
             QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("Attribute1")), QStringLiteral("Size: S, Extra Large, (250g)"));
             QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("Attribute2")), QStringLiteral("Color: Black"));
             QPushButton *generate = nullptr;
@@ -737,17 +758,15 @@ private slots:
                 if (b->property("editorPart").toString() == QLatin1String("generate")) generate = b;
             QTest::mouseClick(generate, Qt::LeftButton);
             QTest::mouseClick(generate, Qt::LeftButton); // a second run adds nothing
-            QTableWidget *table = editor->variantTable();
             for (int r = 0; r < table->rowCount(); ++r) {
-                names << qobject_cast<QLineEdit *>(table->cellWidget(r, 0))->text();
-                skus << qobject_cast<QLineEdit *>(table->cellWidget(r, 1))->text();
+                shownNames << qobject_cast<QLineEdit *>(table->cellWidget(r, 0))->text();
+                shownSkus << qobject_cast<QLineEdit *>(table->cellWidget(r, 1))->text();
             }
             return int(QDialog::Rejected);
         };
         QTest::mouseClick(f.button(QStringLiteral("  Add Product")), Qt::LeftButton);
-        // The toggle's blank first row stays in front of the generated ones.
-        QCOMPARE(names, (QStringList{"", "S / Black", "Extra Large / Black", "(250g) / Black"}));
-        QCOMPARE(skus, (QStringList{"", "BALL-S-BLACK", "BALL-EXTRA-LARG", "BALL--250G-BLAC"}));
+        QCOMPARE(shownNames, names);
+        QCOMPARE(shownSkus, skus);
     }
 
     void imagePickerStoresThumbnails()
@@ -799,6 +818,7 @@ private slots:
         QVERIFY(f.openPage());
         QStringList counts;
         QString countLine;
+        QStringList clearCaptions;
         f.questions.dialogs = [&](QDialog *d) {
             auto *studio = qobject_cast<LabelStudioDialog *>(d);
             LabelRowsModel *m = studio->rowsModel();
@@ -806,7 +826,10 @@ private slots:
                 counts << m->data(m->index(r, 0), Qt::DisplayRole).toString() + QLatin1Char('=') +
                               m->data(m->index(r, LabelRowsModel::CopiesColumn), Qt::DisplayRole).toString();
             countLine = studio->countLine()->text();
-            QTest::mouseClick(dialogButton(d, QStringLiteral("Clear All (0)")), Qt::LeftButton);
+            // The button says how many labels it takes off the queue.
+            clearCaptions << studio->clearButton()->text();
+            QTest::mouseClick(studio->clearButton(), Qt::LeftButton);
+            clearCaptions << studio->clearButton()->text();
             if (studio->countLine()->text() != QLatin1String("Total labels queued: 0 sticker(s)")) countLine.clear();
             return int(QDialog::Rejected);
         };
@@ -814,6 +837,7 @@ private slots:
         QCOMPARE(counts, (QStringList{"Blue Pen=0", "Bread=0", "Milk 500ml=0", "Rice 2kg=0", "Shirt (Small)=4",
                                       "Shirt (Large)=4", "Soap=0"}));
         QCOMPARE(countLine, QStringLiteral("Total labels queued: 8 sticker(s)"));
+        QCOMPARE(clearCaptions, (QStringList{"Clear All (8)", "Clear All (0)"}));
     }
 
     void categoriesForViewOnlyAndLocked()

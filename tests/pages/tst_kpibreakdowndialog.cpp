@@ -133,9 +133,12 @@ void TestKpiBreakdownDialog::kindsAndTiles_data()
     QTest::addColumn<QStringList>("values"); // the four tile values
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QString>("count");
+    // Cash is the money that came in cash: the receipt and what was paid of
+    // the part-paid invoice; what the invoices still owe came by no tender.
     QTest::addRow("today, voids left out")
-        << 0 << QStringList{"KES 2,910.00", "4 sales", "KES 2,410 Cash", "KES 160.00"}
-        << QStringList{"Sales less refunds, incl. VAT", "Avg KES 727.50", "KES 500 M-Pesa / Card / Bank", "Net ex-tax: KES 2,750.00"}
+        << 0 << QStringList{"KES 2,910.00", "4 sales", "KES 1,560 Cash", "KES 160.00"}
+        << QStringList{"Sales less refunds, incl. VAT", "Avg KES 727.50",
+                       "KES 500 M-Pesa / Card / Bank · KES 850 unpaid / in kind", "Net ex-tax: KES 2,750.00"}
         << "Showing 4 of 4 documents";
     QTest::addRow("low stock")
         << 2 << QStringList{"2 items", "1 item", "29 units", "KES 1,205.00"}
@@ -339,15 +342,26 @@ void TestKpiBreakdownDialog::exportsWriteWhatTheTableShows()
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.endsWith("\n") && !bytes.endsWith("\n\n"));
     // Python's csv module reads it back: the header without the button
-    // column, and only the row the filter shows.
-    const QString parsed = run(QStringLiteral("python3"),
-                               {QStringLiteral("-c"),
-                                QStringLiteral("import csv,sys; [print('|'.join(r)) for r in csv.reader(open(sys.argv[1], newline=''))]"),
-                                target});
+    // column, and only the row the filter shows; its date reads with its
+    // year and its amounts as numbers (Python's datetime and decimal).
+    const QString parsed =
+        run(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv,sys,datetime,decimal\n"
+                            "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+                            "print('|'.join(rows[0]))\n"
+                            "for r in rows[1:]:\n"
+                            "    d = datetime.datetime.strptime(r[0], '%Y-%m-%d %H:%M')\n"
+                            "    print('|'.join([str(d.date())] + r[1:5] + [str(decimal.Decimal(r[5])), "
+                            "str(decimal.Decimal(r[6]))]))"),
+             target});
     const QStringList lines = parsed.trimmed().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QStringLiteral("Date & Time|Reference|Type|Customer|Payment|Tax|Total"));
-    QVERIFY2(lines[1].contains(QStringLiteral("|RECEIPT|Amina, Otieno|Cash|KES 160.00|KES 1,160.00")), qPrintable(lines[1]));
+    QVERIFY2(lines[1].startsWith(f.vault()->today().toString(Qt::ISODate) + QLatin1Char('|')),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[1].endsWith(QStringLiteral("|RECEIPT|Amina, Otieno|Cash|160.00|1160.00")),
+             qPrintable(lines[1]));
     QCOMPARE(toastOf(&dialog), QStringList({"CSV exported", target}));
 
     target = dir.filePath(QStringLiteral("today report"));

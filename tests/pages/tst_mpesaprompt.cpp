@@ -3,6 +3,7 @@
 // (paid on the second check, cancelled, refused, never settled). Pictures of
 // each state in the light and the dark theme go to the shots folder.
 #include "FreshVault.h"
+#include "HostileServer.h"
 #include "ShotFolder.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
@@ -14,6 +15,7 @@
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/Theme.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +72,14 @@ class TestMpesaPrompt : public QObject {
         for (QLabel *l : dialog->findChildren<QLabel *>(QStringLiteral("Muted")))
             if (l->wordWrap()) return l->text();
         return QString();
+    }
+    // The requests the stand-in took on `path`.
+    int requestsTo(const QString &path) const
+    {
+        int n = 0;
+        for (const QJsonValue &r : m_standin.requests())
+            n += r.toObject().value(QStringLiteral("path")).toString() == path;
+        return n;
     }
     static QPushButton *sendButton(QWidget *dialog) { return dialog->findChild<QPushButton *>(QStringLiteral("AccentBtn")); }
 
@@ -207,12 +217,7 @@ private slots:
         auto dialog = openDialog(QStringLiteral("0712 345 678"), 60000);
         QVERIFY(dialog);
         m_standin.clearRequests();
-        const auto promptsSent = [&] {
-            int n = 0;
-            for (const QJsonValue &r : m_standin.requests())
-                n += r.toObject().value(QStringLiteral("path")).toString() == path;
-            return n;
-        };
+        const auto promptsSent = [&] { return requestsTo(path); };
         QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("No answer yet"), 15000);
         QVERIFY(hint(dialog.get()).startsWith(QString::fromUtf8(kMpesaPromptSilenceText)) ||
@@ -270,6 +275,118 @@ private slots:
         QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
         QVERIFY(m_questions.asked.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("Prompt Sent! Waiting for Customer M-Pesa PIN..."), 15000);
+    }
+
+    // A prompt the provider took, with no final answer yet (the checks say
+    // pending, or never come back), may be paid on the customer's phone: a
+    // second prompt to that phone goes only once the cashier says the phone
+    // shows no payment.
+    void takenPromptIsNotSentAgainUnasked_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("promptPath");
+        QTest::addColumn<QString>("hangingChecks"); // empty: the checks answer "pending"
+        QTest::addRow("daraja, checks pending")
+            << "daraja" << "/daraja-sandbox/mpesa/stkpush/v1/processrequest" << "";
+        QTest::addRow("daraja, checks hang") << "daraja" << "/daraja-sandbox/mpesa/stkpush/v1/processrequest"
+                                             << "/daraja-sandbox/mpesa/stkpushquery/v1/query";
+        QTest::addRow("managed, checks pending") << "solvanta_managed" << "/solvanta/api/payments/initiate" << "";
+        QTest::addRow("managed, checks hang")
+            << "solvanta_managed" << "/solvanta/api/payments/initiate" << "/solvanta/api/payments/verify";
+        QTest::addRow("paystack, checks hang")
+            << "paystack" << "/paystack/charge" << "/paystack/transaction/verify/*";
+    }
+    void takenPromptIsNotSentAgainUnasked()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, promptPath);
+        QFETCH(QString, hangingChecks);
+        useProvider(provider);
+        if (provider == QLatin1String("solvanta_managed")) {
+            m_api->setTransferTimeout(2000);
+            const QString token = signUpCloudOwner(m_standin, *m_api, QStringLiteral("resend%1@prompt.example")
+                                                                          .arg(QDateTime::currentMSecsSinceEpoch()));
+            QVERIFY(!token.isEmpty());
+            vault()->setAuthToken(token);
+        }
+        if (!hangingChecks.isEmpty()) QVERIFY(m_standin.addFault(hangingChecks, QStringLiteral("hang")));
+        // The phone whose prompts never settle.
+        auto dialog = openDialog(QStringLiteral("0712 341 111"), 200);
+        QVERIFY(dialog);
+        m_standin.clearRequests();
+        const auto promptsSent = [&] { return requestsTo(promptPath); };
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("Prompt Sent! Waiting for Customer M-Pesa PIN..."),
+                                  15000);
+        const QString reference = dialog->reference();
+        QVERIFY(!reference.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->pollCount() >= 2, 15000);
+        QCOMPARE(sendButton(dialog.get())->text(), QStringLiteral("  Resend Prompt to Phone"));
+
+        // Not confirmed by the cashier: nothing goes.
+        m_questions.yesNo = {false};
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QCOMPARE(m_questions.asked, QStringList{QStringLiteral("Send Another M-Pesa Prompt?")});
+        QVERIFY2(m_questions.lastText.contains(QStringLiteral("(Ref: ") + reference + QLatin1Char(')')),
+                 qPrintable(m_questions.lastText));
+        QVERIFY(m_questions.lastText.contains(QStringLiteral("Does the customer's phone show a payment")));
+        QTest::qWait(300);
+        QCOMPARE(promptsSent(), 1);
+        QCOMPARE(dialog->reference(), reference);
+        if (provider == QLatin1String("daraja") && hangingChecks.isEmpty()) shoot(dialog.get(), QStringLiteral("resend-asked"));
+
+        // Confirmed: one new prompt.
+        m_questions.yesNo = {true};
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QCOMPARE(m_questions.asked.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(promptsSent(), 2, 15000);
+    }
+
+    // A Paystack "success" that is not plainly this charge: the dialog says
+    // so, stops asking and is not accepted.
+    void unconfirmedSuccessIsNotPaid_data()
+    {
+        QTest::addColumn<QString>("data"); // the verification's "data" besides its status
+        QTest::addRow("amount as text") << R"("amount":"125000","currency":"KES")";
+        QTest::addRow("no amount") << R"("currency":"KES")";
+        QTest::addRow("another currency") << R"("amount":125000,"currency":"USD")";
+    }
+    void unconfirmedSuccessIsNotPaid()
+    {
+        QFETCH(QString, data);
+        useProvider(QStringLiteral("paystack"));
+        int verifications = 0;
+        HostileServer paystack([&](QTcpSocket *socket, const QByteArray &request, HostileServer &) {
+            const bool verify = request.contains("/transaction/verify/");
+            verifications += verify;
+            const QByteArray body =
+                verify ? QStringLiteral(R"({"status":true,"data":{"status":"success","reference":"SD-MP-1-ABC",%1}})")
+                             .arg(data)
+                             .toUtf8()
+                       : QByteArray(R"({"status":true,"data":{"status":"send_otp","reference":"SD-MP-1-ABC"}})");
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+        QVERIFY(paystack.listening);
+        vault()->writeSecureValue(serviceSettingKey(ServiceParty::Paystack), paystack.root());
+        auto dialog = openDialog(QStringLiteral("0712345678"), 30);
+        QVERIFY(dialog);
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("Payment not confirmed — check with the customer"),
+                                  10000);
+        QVERIFY(hint(dialog.get()).endsWith(QStringLiteral("not confirmed — check with the customer.")));
+        const int checks = verifications;
+        QTest::qWait(200);
+        QCOMPARE(verifications, checks); // no more timed checks
+        QVERIFY(finished.isEmpty());
+        QVERIFY(dialog->confirmedReference().isEmpty());
+        if (data.startsWith(QLatin1String("\"amount\":\""))) shoot(dialog.get(), QStringLiteral("not-confirmed"));
+        // A second prompt to that phone is asked for.
+        m_questions.yesNo = {false};
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        QCOMPARE(m_questions.asked, QStringList{QStringLiteral("Send Another M-Pesa Prompt?")});
     }
 
     // An empty phone field still sends: the gateway refuses it with its text.

@@ -77,6 +77,7 @@ class TestRegisterReadingBlocks : public QObject {
 private slots:
     void init();
     void cleanup() { m_fresh.reset(); }
+    void taxLineShowsTheRefundsTax_data();
     void taxLineShowsTheRefundsTax();
     void drawerBlockAddsUp_data();
     void drawerBlockAddsUp();
@@ -85,6 +86,8 @@ private slots:
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
     QString printed(int kind, const QString &zReportId = QString(), bool layout = true);
+    // The open period sealed as a closure; its id.
+    QString sealedClosure();
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     QTemporaryDir m_dir;
 };
@@ -131,6 +134,14 @@ void TestRegisterReadingBlocks::init()
     QVERIFY(m_dir.isValid());
 }
 
+QString TestRegisterReadingBlocks::sealedClosure()
+{
+    ZReport z = vault()->computeZReport(QStringLiteral("Amina"), QString(), -1);
+    QString error;
+    if (!vault()->saveZReport(z, false, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    return z.id;
+}
+
 QString TestRegisterReadingBlocks::printed(int kind, const QString &zReportId, bool layout)
 {
     ReportRequest request;
@@ -144,13 +155,25 @@ QString TestRegisterReadingBlocks::printed(int kind, const QString &zReportId, b
     return pdfText(path, layout);
 }
 
+void TestRegisterReadingBlocks::taxLineShowsTheRefundsTax_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("sealed");
+    QTest::addRow("X-reading") << 0 << false;
+    QTest::addRow("Z preview") << 2 << false;
+    QTest::addRow("sealed Z reprint") << 2 << true;
+}
+
 void TestRegisterReadingBlocks::taxLineShowsTheRefundsTax()
 {
+    QFETCH(int, kind);
+    QFETCH(bool, sealed);
+    const QString id = sealed ? sealedClosure() : QString();
     // The tax of the settled sales, and the refund's beside it, with what
-    // the period keeps.
+    // the period keeps: on the sealed closure too.
     // The tiles print their labels in one row and their figures in the
     // next, in the same order.
-    const QString text = printed(0, QString(), false).simplified();
+    const QString text = printed(kind, id, false).simplified();
     QVERIFY2(text.contains(QStringLiteral("OUTPUT TAX / VAT EXPECTED DRAWER CASH KES 1,740.00 KES 1,500.00 "
                                           "KES 240.00 KES 1,044.00")),
              qPrintable(text.left(1200)));
@@ -167,13 +190,7 @@ void TestRegisterReadingBlocks::drawerBlockAddsUp_data()
 void TestRegisterReadingBlocks::drawerBlockAddsUp()
 {
     QFETCH(bool, sealed);
-    QString id;
-    if (sealed) {
-        ZReport z = vault()->computeZReport(QStringLiteral("Amina"), QString(), -1);
-        QString error;
-        QVERIFY2(vault()->saveZReport(z, false, &error), qPrintable(error));
-        id = z.id;
-    }
+    const QString id = sealed ? sealedClosure() : QString();
     const QString text = printed(2, id);
     const double expected = amountAfter(text, QStringLiteral("Expected Cash in Drawer"));
     QCOMPARE(expected, 1160.0 - 116.0);

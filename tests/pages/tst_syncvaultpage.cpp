@@ -271,6 +271,9 @@ private slots:
 
         target.questions.yesNo = {true};
         QTest::mouseClick(target.syncButton(QStringLiteral(" Restore")), Qt::LeftButton);
+        // The rows are written beside the window, which answers meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(target.vault()->listCustomers(target.vault()->currentTenantId()).size(), size_t(1),
+                                  60000);
         QVERIFY2(target.problems.isEmpty(), qPrintable(target.problems.join(QLatin1Char('\n'))));
         const auto customers = target.vault()->listCustomers(target.vault()->currentTenantId());
         QCOMPARE(customers.size(), size_t(1));
@@ -506,8 +509,9 @@ private slots:
         setTaskStageHookForTests({});
         target.questions.yesNo = {true};
         target.sync()->restoreBackupFromFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(target.vault()->listCustomers(target.vault()->currentTenantId()).size(), size_t(1),
+                                  60000);
         QVERIFY2(target.problems.isEmpty(), qPrintable(target.problems.join(QLatin1Char('\n'))));
-        QCOMPARE(target.vault()->listCustomers(target.vault()->currentTenantId()).size(), size_t(1));
     }
 
     void theProgressDialogPaintsWhileTheWorkRuns()

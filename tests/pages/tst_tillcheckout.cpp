@@ -35,13 +35,6 @@ QJsonObject metaOf(const FinancialDocument &d)
     return QJsonDocument::fromJson(d.metadata.toUtf8()).object();
 }
 
-void setMoney(QDoubleSpinBox *field, const QString &value)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, value);
-}
-
 // A button by the text it shows ("&&" shows as "&").
 QPushButton *buttonByText(QWidget *parent, const QString &text)
 {

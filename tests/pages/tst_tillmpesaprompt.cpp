@@ -2,6 +2,7 @@
 // stand-in: offered only once the chosen provider is verified for the stored
 // keys, a sale paid through the prompt is stored with the provider's
 // reference, and a code typed at the prompt passes the till's used-code guard.
+#include "FaultVfs.h"
 #include "ShotFolder.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
@@ -11,12 +12,18 @@
 #include "services/cloud/ApiClient.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/Theme.h"
+#include "vault/WriteConnection.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <future>
+#include <thread>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -43,6 +50,35 @@ InventoryItem untaxed(const QString &id, double price, const QString &barcode)
     p.barcode = barcode;
     return p;
 }
+
+// The vault's write turn held by another thread (as a long background write
+// holds it) until this goes: a save of the till waits for it, and past its
+// limit gives up.
+class HeldWriteTurn {
+public:
+    explicit HeldWriteTurn(const VaultCore &core) : m_turn(vaultWriteTurn(core))
+    {
+        std::promise<void> taken;
+        std::future<void> held = taken.get_future();
+        m_thread = std::thread([this, taken = std::move(taken)]() mutable {
+            m_turn.lockBehindTheVault();
+            taken.set_value();
+            m_release.get_future().wait();
+            m_turn.unlock();
+        });
+        held.wait();
+    }
+    ~HeldWriteTurn()
+    {
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    WriteTurn &m_turn;
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -99,9 +135,84 @@ class TestTillMpesaPrompt : public QObject {
         };
     }
 
+    // The reference of the payment a stored cart (the draft, a held cart) keeps.
+    static QString keptReference(const QString &cartJson)
+    {
+        return QJsonDocument::fromJson(cartJson.toUtf8())
+            .object()
+            .value(QStringLiteral("confirmed_payment"))
+            .toObject()
+            .value(QStringLiteral("reference"))
+            .toString();
+    }
+    int chargesSent() const
+    {
+        int n = 0;
+        for (const QJsonValue &r : m_standin.requests())
+            n += r.toObject().value(QStringLiteral("path")).toString() == QLatin1String("/paystack/charge");
+        return n;
+    }
+    // The M-Pesa sale of the cart, paid by the customer: through F9 ("f9"),
+    // the prompt button ("button"), a code typed at the manual tender
+    // ("manual") or the M-Pesa leg of a split ("split"); the save that
+    // follows the payment is broken by `fault` ("turn": the write turn held
+    // past its limit, "write": a failed write). The reference the customer
+    // paid with.
+    QString payButFailToSave(const QString &how, const QString &fault)
+    {
+        QString confirmed;
+        const bool manual = how == QLatin1String("manual");
+        const bool split = how == QLatin1String("split");
+        const auto pay = payAtThePrompt(false, &confirmed);
+        std::unique_ptr<HeldWriteTurn> held;
+        f->questions.dialogs = [&](QDialog *d) {
+            int result = QDialog::Rejected;
+            if (manual) {
+                QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaPhone")), QStringLiteral("0712345678"));
+                QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaCode")), QStringLiteral("SJK84L92PQ"));
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("PrimaryBtn")), Qt::LeftButton);
+                result = d->result();
+                confirmed = QStringLiteral("SJK84L92PQ");
+            } else if (split) {
+                setMoney(d->findChild<QDoubleSpinBox *>(QStringLiteral("SplitMpesa")), QStringLiteral("200"));
+                setMoney(d->findChild<QDoubleSpinBox *>(QStringLiteral("SplitCash")), QStringLiteral("100"));
+                QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("SplitPhone")), QStringLiteral("0712345678"));
+                QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("SplitCode")), QStringLiteral("SJK84L92PQ"));
+                QTest::mouseClick(buttonByText(d, QStringLiteral("Complete Split Sale")), Qt::LeftButton);
+                result = d->result();
+                confirmed = QStringLiteral("SJK84L92PQ");
+            } else {
+                result = pay(d);
+            }
+            if (fault == QLatin1String("turn"))
+                held = std::make_unique<HeldWriteTurn>(*f->vault());
+            else
+                FaultVfs::install().arm(FaultVfs::Write, 1, SQLITE_IOERR_WRITE);
+            return result;
+        };
+        if (!f->page()->handleScannedCode(QStringLiteral("300"))) return QString();
+        QTest::mouseClick(f->chip(split    ? QStringLiteral("Split")
+                                  : manual ? QStringLiteral("M-Pesa Manual")
+                                           : QStringLiteral("M-Pesa")),
+                          Qt::LeftButton);
+        if (how == QLatin1String("button")) {
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("stkPrompt")), Qt::LeftButton);
+        } else {
+            f->page()->activateWindow();
+            QTest::qWaitForWindowActive(f->page());
+            QTest::keyClick(f->page(), Qt::Key_F9);
+        }
+        held.reset();
+        FaultVfs::install().disarm();
+        f->questions.dialogs = nullptr;
+        return confirmed;
+    }
+
 private slots:
     void initTestCase()
     {
+        // Every connection of the vault goes through it; it fails nothing unless armed.
+        FaultVfs::install();
         QVERIFY2(m_standin.start(), qPrintable(m_standin.lastError));
         m_keys = m_standin.call("GET", QStringLiteral("/_standin/credentials")).json;
     }
@@ -269,6 +380,204 @@ private slots:
         QCOMPARE(prompts, 0);
         QCOMPARE(toastOf(f->page()).value(0), toast);
         QCOMPARE(sales().size(), std::size_t(0));
+    }
+
+    // The customer paid, and storing the sale failed: the cart keeps the
+    // payment and shows it as paid, and completing again stores one sale
+    // with that one reference, without a second prompt to the phone.
+    void paidSaleSurvivesAFailedSave_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("charges"); // prompts the stand-in saw
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("mode"); // "mpesa_mode"; empty: none
+        QTest::addRow("F9, the write turn held past its limit") << "f9" << "turn" << 1 << "M-Pesa" << "stk";
+        QTest::addRow("prompt button, a failed write") << "button" << "write" << 1 << "M-Pesa" << "stk";
+        QTest::addRow("typed code at the manual tender, a failed write")
+            << "manual" << "write" << 0 << "M-Pesa Manual" << "manual";
+        QTest::addRow("typed code of a split's M-Pesa leg, a failed write") << "split" << "write" << 0 << "Split" << "";
+    }
+    void paidSaleSurvivesAFailedSave()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, fault);
+        QFETCH(int, charges);
+        QFETCH(QString, method);
+        QFETCH(QString, mode);
+        verifyPaystack();
+        offerStk(true);
+        m_standin.clearRequests();
+        const QString paid = payButFailToSave(how, fault);
+        QVERIFY(!paid.isEmpty());
+        QVERIFY(sales().empty());
+        const QStringList toast = toastOf(f->page());
+        QCOMPARE(toast.value(0), QStringLiteral("Unable to complete sale"));
+        QVERIFY2(toast.value(1).contains(QStringLiteral("The customer's payment (") + paid + QStringLiteral(") stays")),
+                 qPrintable(toast.value(1)));
+        QCOMPARE(f->page()->confirmedPayment().reference, paid);
+        QCOMPARE(f->page()->cartLines().size(), std::size_t(1));
+        auto *note = f->find<QLabel>(QStringLiteral("paidNote"));
+        QVERIFY(note && note->isVisible());
+        QVERIFY(note->text().contains(QStringLiteral("KES 300.00 by ") + method));
+        QVERIFY(note->text().contains(paid));
+        if (how == QLatin1String("f9")) {
+            QDir().mkpath(shotFolder());
+            for (const bool dark : {false, true}) {
+                applyTheme(qApp, dark);
+                for (const QSize size : {QSize(1440, 900), QSize(1366, 768)}) {
+                    f->page()->resize(size);
+                    QCoreApplication::processEvents();
+                    f->page()->grab().save(shotFolder() + QStringLiteral("/till-paid-kept-%1-%2.png")
+                                                              .arg(dark ? "dark" : "light")
+                                                              .arg(size.width()));
+                }
+            }
+            applyTheme(qApp, false);
+            f->page()->resize(1440, 900);
+        }
+        // The payment goes with the cart's draft.
+        f->page()->flushCartDraft();
+        QCOMPARE(keptReference(f->vault()->readSecureValue(QStringLiteral("pos_cart_draft"))), paid);
+
+        // Completing again asks the customer for nothing.
+        int dialogs = 0;
+        f->questions.dialogs = [&](QDialog *) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        };
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("stkPrompt")), Qt::LeftButton);
+        else
+            pressF9();
+        QCOMPARE(dialogs, 0);
+        const std::vector<FinancialDocument> posted = sales();
+        QCOMPARE(posted.size(), std::size_t(1));
+        const QJsonObject meta = metaOf(posted.front());
+        QCOMPARE(posted.front().payment_method, method);
+        QCOMPARE(meta.value(QStringLiteral("mpesa_mode")).toString(), mode);
+        if (how == QLatin1String("split")) {
+            // The tenders as the cashier entered them, cash and the M-Pesa leg.
+            const QJsonArray legs = meta.value(QStringLiteral("split_tenders")).toArray();
+            QCOMPARE(legs.size(), 2);
+            QCOMPARE(legs[0].toObject().value(QStringLiteral("amount")).toDouble(), 100.0);
+            QCOMPARE(legs[1].toObject().value(QStringLiteral("reference")).toString(), paid);
+            QCOMPARE(legs[1].toObject().value(QStringLiteral("amount")).toDouble(), 200.0);
+            QCOMPARE(meta.value(QStringLiteral("cash_tendered")).toDouble(), 100.0);
+        } else {
+            QCOMPARE(meta.value(QStringLiteral("payment_reference")).toString(), paid);
+            QCOMPARE(meta.value(QStringLiteral("mpesa_phone")).toString(), QStringLiteral("254712345678"));
+        }
+        QCOMPARE(chargesSent(), charges);
+        QVERIFY(f->page()->confirmedPayment().isEmpty());
+        QVERIFY(!note->isVisible());
+        QVERIFY(f->page()->cartLines().empty());
+    }
+
+    // While its payment waits for its sale, the cart keeps the tender that
+    // took it, and a cart of another total is not stored with it.
+    void paidCartKeepsItsTender()
+    {
+        verifyPaystack();
+        offerStk(true);
+        const QString paid = payButFailToSave(QStringLiteral("button"), QStringLiteral("write"));
+        QVERIFY(!paid.isEmpty());
+        QTest::mouseClick(f->chip(QStringLiteral("Cash")), Qt::LeftButton);
+        QCOMPARE(f->page()->paymentMethod(), QStringLiteral("M-Pesa"));
+        QCOMPARE(toastOf(f->page()).value(0), QStringLiteral("Customer Has Already Paid"));
+        QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
+        pressF9();
+        QVERIFY(sales().empty());
+        QCOMPARE(toastOf(f->page()).value(1),
+                 QStringLiteral("This customer has already paid KES 300.00 by M-Pesa (%1), and the cart now comes "
+                                "to KES 600.00. Put the cart back as it was paid to complete the sale.")
+                     .arg(paid));
+        QCOMPARE(chargesSent(), 1);
+    }
+
+    // A cart the customer has paid for is cleared, held or handed over at a
+    // sign-out only on the cashier's word; held, it keeps its payment, and
+    // recalled it is stored with it.
+    void paidCartLeavesOnlyOnTheCashiersWord_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("consequence");
+        for (const bool answer : {false, true}) {
+            const char *word = answer ? "confirmed" : "declined";
+            QTest::addRow("clear, %s", word) << "clear" << answer << "Clearing the cart leaves that payment on no sale";
+            QTest::addRow("hold, %s", word) << "hold" << answer << "The held cart keeps the payment";
+            QTest::addRow("sign-out, %s", word) << "sign-out" << answer << "Signing out holds the cart";
+        }
+    }
+    void paidCartLeavesOnlyOnTheCashiersWord()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, answer);
+        QFETCH(QString, consequence);
+        verifyPaystack();
+        offerStk(true);
+        m_standin.clearRequests();
+        const QString paid = payButFailToSave(QStringLiteral("f9"), QStringLiteral("write"));
+        QVERIFY(!paid.isEmpty());
+        f->questions.asked.clear();
+        f->questions.yesNo = {answer};
+        f->questions.texts = {QStringLiteral("Wanjiru")};
+        bool handedOver = true;
+        if (action == QLatin1String("clear"))
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("clear")), Qt::LeftButton);
+        else if (action == QLatin1String("hold"))
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("hold")), Qt::LeftButton);
+        else
+            handedOver = f->page()->handOverTill();
+        QCOMPARE(f->questions.asked.value(0), QStringLiteral("Customer Has Already Paid"));
+        // (A confirmed hold goes on to ask for the cart's label.)
+        if (action == QLatin1String("hold") && answer)
+            QCOMPARE(f->questions.asked.value(1), QStringLiteral("Hold / Park Current Sale (F4)"));
+        else
+            QVERIFY2(f->questions.lastText.startsWith(
+                     QStringLiteral("This customer has already paid KES 300.00 by M-Pesa (%1). %2").arg(paid, consequence)),
+                 qPrintable(f->questions.lastText));
+        const std::vector<ParkedCart> held = f->vault()->loadParkedCarts(kTillTenant);
+        if (!answer) {
+            QCOMPARE(f->page()->cartLines().size(), std::size_t(1));
+            QCOMPARE(f->page()->confirmedPayment().reference, paid);
+            QVERIFY(held.empty());
+            if (action == QLatin1String("sign-out")) QVERIFY(!handedOver);
+            return;
+        }
+        QVERIFY(handedOver);
+        QVERIFY(f->page()->cartLines().empty());
+        QVERIFY(f->page()->confirmedPayment().isEmpty());
+        if (action == QLatin1String("clear")) {
+            QVERIFY(held.empty());
+            return;
+        }
+        QCOMPARE(held.size(), std::size_t(1));
+        QCOMPARE(keptReference(held.front().cart_json), paid);
+        if (action == QLatin1String("sign-out"))
+            QVERIFY2(held.front().label.startsWith(f->vault()->currentOperatorName() + QStringLiteral(" · ")),
+                     qPrintable(held.front().label));
+
+        // Recalled, the cart is stored with its payment and no new prompt.
+        int prompts = 0;
+        f->questions.dialogs = [&](QDialog *d) {
+            if (qobject_cast<MpesaPromptDialog *>(d)) {
+                ++prompts;
+                return int(QDialog::Rejected);
+            }
+            auto *table = d->findChild<QTableWidget *>(QStringLiteral("RecallTable"));
+            if (!table) return int(QDialog::Rejected);
+            QTest::mouseClick(table->cellWidget(0, 4)->findChildren<QPushButton *>().at(0), Qt::LeftButton);
+            return d->result();
+        };
+        QTest::mouseClick(f->find<QPushButton>(QStringLiteral("recall")), Qt::LeftButton);
+        QCOMPARE(f->page()->confirmedPayment().reference, paid);
+        pressF9();
+        QCOMPARE(prompts, 0);
+        QCOMPARE(sales().size(), std::size_t(1));
+        QCOMPARE(metaOf(sales().front()).value(QStringLiteral("payment_reference")).toString(), paid);
+        QCOMPARE(chargesSent(), 1);
     }
 
     // A code typed at the prompt that an earlier sale already carries needs a

@@ -609,11 +609,12 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2611); // with the lease unit's date of its last rent rise, a lab report's release time,
+    QCOMPARE(members, 2613); // with the lease unit's date of its last rent rise, a lab report's release time,
                              // what the fiscal service answered for a queued invoice (code, number, QR link),
-                             // the tender a hotel deposit and a locker deposit came by, and the variant a
-                             // consignment, a bake and a cut order take stock into or from
-    QCOMPARE(text, 1848);
+                             // the tender a hotel deposit and a locker deposit came by, the variant a
+                             // consignment, a bake and a cut order take stock into or from, and the tender
+                             // and time a courier run's merchant was paid out
+    QCOMPARE(text, 1850);
     QCOMPARE(number, 579);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 74);
@@ -624,7 +625,9 @@ void IndustryRecordsTest::modelHoldsEveryMember()
                                            {QStringLiteral("integer>=7"), 1},
                                            {QStringLiteral("number>=1"), 1}};
     QCOMPARE(floors, wantFloors);
-    const QMap<QString, int> wantEnds = {{QStringLiteral("created_at"), 183},
+    // A courier run's payout came after its members were first laid down.
+    const QMap<QString, int> wantEnds = {{QStringLiteral("created_at"), 182},
+                                         {QStringLiteral("merchant_paid_out_at"), 1},
                                          {QStringLiteral("recorded_at"), 2}};
     QCOMPARE(ends, wantEnds);
 }

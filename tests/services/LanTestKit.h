@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace solvanta::test {
@@ -48,6 +49,21 @@ inline RawReply parseReply(const QByteArray &raw)
     return r;
 }
 
+// The whole replies at the front of `raw`, taken off it.
+inline QList<RawReply> takeReplies(QByteArray &raw)
+{
+    QList<RawReply> out;
+    for (;;) {
+        const qsizetype end = raw.indexOf("\r\n\r\n");
+        if (end < 0) return out;
+        const RawReply head = parseReply(raw.left(end + 4));
+        const qsizetype length = head.headers.value(QStringLiteral("content-length")).toLongLong();
+        if (raw.size() < end + 4 + length) return out;
+        out << parseReply(raw.left(end + 4 + length));
+        raw.remove(0, end + 4 + length);
+    }
+}
+
 // Sends the pieces one after another (letting the event loop run between
 // them) and reads until the server closes or `waitMs` passes.
 inline RawReply exchange(quint16 port, const QList<QByteArray> &pieces, int waitMs = 3000,
@@ -74,16 +90,31 @@ inline RawReply exchange(quint16 port, const QList<QByteArray> &pieces, int wait
     return parseReply(raw);
 }
 
-inline QByteArray request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
-                          const QList<QByteArray> &headers = {})
+// A request as given, in the protocol version given, with a length for a body.
+inline QByteArray rawRequest(const QByteArray &method, const QByteArray &target, const QByteArray &version,
+                             const QByteArray &body = {}, const QList<QByteArray> &headers = {})
 {
-    QByteArray out = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    QByteArray out = method + ' ' + target + (version.isEmpty() ? QByteArray() : ' ' + version) +
+                     "\r\nHost: 127.0.0.1\r\n";
     for (const QByteArray &h : headers)
         out += h + "\r\n";
     if (!body.isEmpty() || method == "POST")
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "\r\n" + body;
     return out;
+}
+
+// An HTTP/1.1 request that, unless `headers` say otherwise, asks for its
+// connection to close after the reply: one request per connection, whose
+// end exchange() waits for.
+inline QByteArray request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
+                          const QList<QByteArray> &headers = {})
+{
+    const bool saysConnection = std::any_of(headers.begin(), headers.end(), [](const QByteArray &h) {
+        return h.trimmed().toLower().startsWith("connection:");
+    });
+    return rawRequest(method, target, "HTTP/1.1", body,
+                      saysConnection ? headers : QList<QByteArray>(headers) << "Connection: close");
 }
 
 struct LanHost {

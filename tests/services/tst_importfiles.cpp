@@ -63,8 +63,10 @@ private slots:
             << QByteArray("\xFF\xFE") + QByteArray(le(csv)) << "Caf\u00e9 Blend" << "";
         QTest::addRow("UTF-16 BE with its mark")
             << QByteArray("\xFE\xFF") + QByteArray(be(csv)) << "Caf\u00e9 Blend" << "";
-        QTest::addRow("UTF-16 without its mark") << QByteArray(le(csv)) << "" << "byte-order mark";
-        QTest::addRow("Windows-1252") << csv.toLatin1() << "" << "Windows-1252";
+        QTest::addRow("UTF-16 without its mark") << QByteArray(le(csv)) << "Caf\u00e9 Blend"
+                                                 << "";
+        QTest::addRow("Windows-1252") << csv.toLatin1() << "Caf\u00e9 Blend"
+                                      << "";
     }
     void encodings()
     {

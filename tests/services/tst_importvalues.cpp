@@ -5,6 +5,7 @@
 // text files in UTF-16.
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
+#include "records/CatalogueRecords.h"
 #include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/ImportRules.h"
 
@@ -413,8 +414,9 @@ private slots:
         QCOMPARE(fresh->listCustomers(tenant).size(), std::size_t(0));
     }
 
-    // A text file in UTF-16 or UTF-32 with its byte-order mark reads as the
-    // same file in UTF-8; without a mark it is refused, never read as nothing.
+    // A text file in UTF-16 (with its byte-order mark or without) or UTF-32
+    // with its mark reads as the same file in UTF-8; one cut inside a
+    // character is refused, never read as nothing.
     void textEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -434,14 +436,8 @@ private slots:
         QTest::addRow("UTF-16 LE cut inside a character")
             << encoded(QStringConverter::Utf16LE, true) + QByteArray(1, 'x')
             << "books.txt: the file is marked as UTF-16LE but is not valid UTF-16LE; it was not read.";
-        QTest::addRow("UTF-16 LE without a mark")
-            << encoded(QStringConverter::Utf16LE, false)
-            << "books.txt: the file holds NUL bytes, so it is no UTF-8 text (a UTF-16 file must begin with its "
-               "byte-order mark); it was not read.";
-        QTest::addRow("UTF-16 BE without a mark")
-            << encoded(QStringConverter::Utf16BE, false)
-            << "books.txt: the file holds NUL bytes, so it is no UTF-8 text (a UTF-16 file must begin with its "
-               "byte-order mark); it was not read.";
+        QTest::addRow("UTF-16 LE without a mark") << encoded(QStringConverter::Utf16LE, false) << "";
+        QTest::addRow("UTF-16 BE without a mark") << encoded(QStringConverter::Utf16BE, false) << "";
     }
     void textEncodings()
     {
@@ -460,6 +456,44 @@ private slots:
         QCOMPARE(b.documents[0].customer_name, QStringLiteral("Wanjik\u0169 \u2014 Duka"));
         QCOMPARE(b.documents[0].grand_total, 1000.5);
         QCOMPARE(b.documents[1].doc_number, QStringLiteral("D-2"));
+    }
+
+    // A product list's categories are written by name: a stored category is
+    // found by its name whatever its case, a new name makes one category
+    // (once), and a product without one is left without.
+    void categoriesByName()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        InventoryCategory paint;
+        paint.id = QStringLiteral("cat-paint");
+        paint.tenant_id = tenant;
+        paint.name = QStringLiteral("Paint");
+        QString error;
+        QVERIFY2(fresh->saveInventoryCategory(paint, false, &error), qPrintable(error));
+        const AccountingImportBundle b = parseAccountingImportFiles(
+            {writeFile(QStringLiteral("stock.csv"),
+                       "Name,SKU,Category,Price\nHammer,H-1,Hand Tools,10\n"
+                       "Saw,S-1,hand tools ,20\nEmulsion,E-1,PAINT,30\nGlue,G-1,,5\n")},
+            kCurrency, QStringLiteral("1010"));
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        AccountingImportSummary summary;
+        QVERIFY2(fresh->commitAccountingImport(b, AccountingImportOptions{}, &summary, &error),
+                 qPrintable(error));
+        QHash<QString, QString> categoryOf;
+        for (const InventoryItem &p : fresh->listInventoryItems(tenant, false))
+            categoryOf.insert(p.sku, p.category_id);
+        QCOMPARE(categoryOf.value(QStringLiteral("E-1")), QStringLiteral("cat-paint"));
+        QCOMPARE(categoryOf.value(QStringLiteral("S-1")), categoryOf.value(QStringLiteral("H-1")));
+        const std::vector<InventoryCategory> categories = fresh->listInventoryCategories(tenant);
+        QCOMPARE(categories.size(), std::size_t(2));
+        QStringList names;
+        for (const InventoryCategory &c : categories) {
+            names << c.name;
+            QVERIFY(c.id != categoryOf.value(QStringLiteral("G-1")));
+        }
+        QVERIFY2(names.contains(QStringLiteral("Hand Tools")), qPrintable(names.join(QLatin1Char(','))));
     }
 };
 

@@ -132,10 +132,12 @@ class TestIntegrationGateway : public QObject {
                })
             .value;
     }
+    // The check of a prompt as prompt() charges it: 250 in shillings.
     Waited<MpesaVerifyResult> check(const QString &reference)
     {
-        return waitFor<MpesaVerifyResult>(
-            [&](StatusCallback done) { gateway().verifyPaystackTransaction(reference, done); });
+        return waitFor<MpesaVerifyResult>([&](StatusCallback done) {
+            gateway().verifyPaystackTransaction(reference, 250, QStringLiteral("KES"), done);
+        });
     }
     void chooseProvider(const QString &provider)
     {
@@ -931,8 +933,14 @@ private slots:
             << 0;
         QTest::addRow("paystack 200 success of this reference")
             << "paystack" << 200
-            << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-1-ABCDEF\"}}")
+            << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-1-ABCDEF\","
+                          "\"amount\":25000,\"currency\":\"KES\"}}")
             << 1;
+        // A success that does not state this charge is not a payment.
+        QTest::addRow("paystack 200 success of this reference, no amount")
+            << "paystack" << 200
+            << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-1-ABCDEF\"}}")
+            << 0;
     }
     void errorAnswersNeverSettle()
     {
@@ -970,21 +978,34 @@ private slots:
         QVERIFY(!r.value.receiptNumber.isEmpty());
     }
 
-    // A Paystack success for another amount than the one asked is not this payment.
+    // A Paystack success counts as paid only with a number of subunits equal
+    // to the charge: another amount, an amount written as text, none at all,
+    // or a charge whose amount is not known is not confirmed, and never paid.
     void paystackPaidOnlyForTheAmountAsked_data()
     {
         QTest::addColumn<double>("asked");
+        QTest::addColumn<QString>("amount"); // the answer's "amount" as JSON; empty: none
         QTest::addColumn<bool>("paid");
-        QTest::addRow("the amount asked") << 250.5 << true;
-        QTest::addRow("another amount") << 2505.0 << false;
-        QTest::addRow("amount not known") << -1.0 << true;
+        QTest::addRow("the amount asked") << 250.5 << "25050" << true;
+        QTest::addRow("another amount") << 2505.0 << "25050" << false;
+        QTest::addRow("amount not known") << -1.0 << "25050" << false;
+        QTest::addRow("the amount as text") << 250.5 << "\"25050\"" << false;
+        QTest::addRow("a text of one shilling for a hundred") << 100.0 << "\"1\"" << false;
+        QTest::addRow("no amount") << 250.5 << "" << false;
+        QTest::addRow("a null amount") << 250.5 << "null" << false;
+        QTest::addRow("a part of a subunit more") << 250.5 << "25050.4" << false;
     }
     void paystackPaidOnlyForTheAmountAsked()
     {
         QFETCH(double, asked);
+        QFETCH(QString, amount);
         QFETCH(bool, paid);
+        const QString field = amount.isEmpty() ? QString() : QStringLiteral(",\"amount\":") + amount;
         HostileServer server(HostileServer::fixed(
-            answer(200, "{\"status\":true,\"data\":{\"status\":\"success\",\"amount\":25050}}").toUtf8()));
+            answer(200, QStringLiteral("{\"status\":true,\"data\":{\"status\":\"success\",\"currency\":\"KES\"%1}}")
+                            .arg(field)
+                            .toUtf8())
+                .toUtf8()));
         QVERIFY(server.listening);
         gateway().setMpesaStkProvider(QStringLiteral("paystack"));
         pointAt(ServiceParty::Paystack, server.root());
@@ -993,27 +1014,35 @@ private slots:
         });
         QCOMPARE(r.calls, 1);
         QCOMPARE(r.value.paid, paid);
+        QCOMPARE(r.value.unconfirmed, !paid);
         QVERIFY(!r.value.failed);
+        if (!paid) QVERIFY2(r.value.message.endsWith(QStringLiteral("not confirmed — check with the customer.")),
+                            qPrintable(r.value.message));
     }
 
-    // A Paystack success in another currency than the charge's is not this payment.
+    // A Paystack success in another currency than the charge's, or in none
+    // stated, is not this payment; a charge sent without a currency is in
+    // shillings.
     void paystackPaidOnlyInTheCurrencyAsked_data()
     {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("answered");
         QTest::addColumn<bool>("paid");
-        QTest::addRow("same currency") << "KES" << "\"KES\"" << true;
-        QTest::addRow("same currency, other case") << "kes" << "\" KES\"" << true;
-        QTest::addRow("naira for shillings") << "KES" << "\"NGN\"" << false;
-        QTest::addRow("shillings for dollars") << "USD" << "\"KES\"" << false;
-        QTest::addRow("currency not in the answer") << "KES" << "null" << true;
-        QTest::addRow("currency not known") << "" << "\"NGN\"" << true;
+        QTest::addColumn<QString>("why"); // in the message when not paid
+        QTest::addRow("same currency") << "KES" << "\"KES\"" << true << "";
+        QTest::addRow("same currency, other case") << "kes" << "\" KES\"" << true << "";
+        QTest::addRow("naira for shillings") << "KES" << "\"NGN\"" << false << "another charge";
+        QTest::addRow("shillings for dollars") << "USD" << "\"KES\"" << false << "another charge";
+        QTest::addRow("currency not in the answer") << "KES" << "null" << false << "without the amount and currency";
+        QTest::addRow("charge sent without a currency") << "" << "\"KES\"" << true << "";
+        QTest::addRow("naira for a charge sent without a currency") << "" << "\"NGN\"" << false << "another charge";
     }
     void paystackPaidOnlyInTheCurrencyAsked()
     {
         QFETCH(QString, asked);
         QFETCH(QString, answered);
         QFETCH(bool, paid);
+        QFETCH(QString, why);
         HostileServer server(HostileServer::fixed(
             answer(200, QStringLiteral("{\"status\":true,\"data\":{\"status\":\"success\",\"amount\":25050,"
                                        "\"currency\":%1}}")
@@ -1028,8 +1057,9 @@ private slots:
         });
         QCOMPARE(r.calls, 1);
         QCOMPARE(r.value.paid, paid);
+        QCOMPARE(r.value.unconfirmed, !paid);
         QVERIFY(!r.value.failed);
-        if (!paid) QVERIFY(r.value.message.contains(QStringLiteral("another charge")));
+        if (!paid) QVERIFY2(r.value.message.contains(why), qPrintable(r.value.message));
     }
 
     // Sent means sent: a 2xx answer that says otherwise is a failure.
@@ -1412,6 +1442,74 @@ private slots:
             QCOMPARE(error, QStringLiteral("Invalid customer phone number."));
         });
         QCOMPARE(calls, 1);
+    }
+
+    // A message that cannot go says so at once, naming each setting that is
+    // missing and where it is entered, and nothing is sent.
+    void unsetMessagingNamesTheSetting_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("cleared");
+        QTest::addColumn<QString>("error");
+        const QString place = QStringLiteral(" in Settings -> Payments & SMS -> MSpace Bulk SMS.");
+        QTest::addRow("sms, no account")
+            << "sms" << QStringList{"username", "sender_id", "api_key"}
+            << QStringLiteral("SMS not sent: enter your MSpace Username, Sender ID and API Key") + place;
+        QTest::addRow("sms, no api key") << "sms" << QStringList{"api_key"}
+                                         << QStringLiteral("SMS not sent: enter your MSpace API Key") + place;
+        QTest::addRow("sms, no sender id")
+            << "sms" << QStringList{"sender_id"}
+            << QStringLiteral("SMS not sent: enter your MSpace Sender ID") + place;
+        QTest::addRow("sms, blank user name and key")
+            << "sms" << QStringList{"username", "api_key"}
+            << QStringLiteral("SMS not sent: enter your MSpace Username and API Key") + place;
+        QTest::addRow("balance, no sender id needed") << "balance" << QStringList{"sender_id"} << QString();
+        QTest::addRow("balance, no api key")
+            << "balance" << QStringList{"api_key"}
+            << QStringLiteral("SMS balance not checked: enter your MSpace API Key") + place;
+        QTest::addRow("whatsapp without its link")
+            << "whatsapp" << QStringList{"phone_number_id"}
+            << QStringLiteral(
+                   "WhatsApp message not sent: enter the WhatsApp Phone Number ID and Access Token in "
+                   "Settings -> Payments & SMS -> WhatsApp Business Integration.");
+    }
+    void unsetMessagingNamesTheSetting()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, cleared);
+        QFETCH(QString, error);
+        MspaceSmsConfig sms = gateway().loadMspaceSmsConfig();
+        // A setting of blanks is as missing as an empty one.
+        if (cleared.contains(QLatin1String("username"))) sms.username = QStringLiteral("   ");
+        if (cleared.contains(QLatin1String("sender_id"))) sms.sender_id.clear();
+        if (cleared.contains(QLatin1String("api_key"))) sms.api_key.clear();
+        gateway().saveMspaceSmsConfig(sms);
+        if (cleared.contains(QLatin1String("phone_number_id")))
+            gateway().saveWhatsAppConfig(WhatsAppConfig());
+        m_standin.clearRequests();
+        int calls = 0;
+        Sent result;
+        const MessageCallback done = [&](bool ok, const QString &reference, const QString &text) {
+            ++calls;
+            result = Sent{ok, reference, text};
+        };
+        if (operation == QLatin1String("sms"))
+            gateway().sendSms(QStringLiteral("0712345678"), QStringLiteral("Hi"), done);
+        else if (operation == QLatin1String("balance"))
+            gateway().checkMspaceSmsBalance(done);
+        else
+            gateway().sendWhatsApp(QStringLiteral("0712345678"), QStringLiteral("Hi"), false, done);
+        if (error.isEmpty()) {
+            // Enough is set: the question goes out and is answered.
+            QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+            QVERIFY2(result.ok, qPrintable(result.error));
+            return;
+        }
+        QCOMPARE(calls, 1); // at once, before anything is sent
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, error);
+        QTest::qWait(100);
+        QCOMPARE(m_standin.requests().size(), 0);
     }
 
     void whatsAppAndMailThroughStandin()

@@ -26,21 +26,6 @@ Q_DECLARE_METATYPE(solvanta::LanKeyScope)
 
 namespace {
 
-// The whole replies at the front of `raw`, taken off it.
-QList<RawReply> takeReplies(QByteArray &raw)
-{
-    QList<RawReply> out;
-    for (;;) {
-        const qsizetype end = raw.indexOf("\r\n\r\n");
-        if (end < 0) return out;
-        const RawReply head = parseReply(raw.left(end + 4));
-        const qsizetype length = head.headers.value(QStringLiteral("content-length")).toLongLong();
-        if (raw.size() < end + 4 + length) return out;
-        out << parseReply(raw.left(end + 4 + length));
-        raw.remove(0, end + 4 + length);
-    }
-}
-
 // Stock whose snapshot is some 6 MB: a reply no connection takes at once.
 void stockLargeItems(LanHost &host)
 {
@@ -390,106 +375,6 @@ private slots:
         QVERIFY(reader.takeRest().isEmpty());
     }
 
-    // A peer that asks keeps its connection for the next request: in turn or
-    // sent ahead, each answered in order; one that does not, or says close,
-    // is closed after its reply as before.
-    void keepAlive_data()
-    {
-        QTest::addColumn<QByteArray>("connection");
-        QTest::addColumn<bool>("pipelined");
-        QTest::addColumn<bool>("kept");
-        QTest::addRow("asked, in turn") << QByteArray("Connection: keep-alive") << false << true;
-        QTest::addRow("asked, sent ahead") << QByteArray("Connection: Keep-Alive") << true << true;
-        QTest::addRow("not asked") << QByteArray("X-None: 1") << false << false;
-        QTest::addRow("close") << QByteArray("Connection: close") << false << false;
-        QTest::addRow("close and keep-alive") << QByteArray("Connection: keep-alive, close") << false << false;
-    }
-    void keepAlive()
-    {
-        QFETCH(QByteArray, connection);
-        QFETCH(bool, pipelined);
-        QFETCH(bool, kept);
-        LanHost host;
-        const QByteArray key = "X-Monitor-Key: " + host.token().toUtf8();
-        const QByteArray ping = request("GET", "/ping", {}, {connection});
-        const QByteArray post = request("POST", "/api/lan/sync", R"({"mutations":[]})", {connection, key});
-        const QByteArray queue = request("GET", "/api/lan/queue", {}, {connection, key});
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, host.port());
-        QVERIFY(socket.waitForConnected(2000));
-        const QList<QByteArray> sent{ping, post, queue};
-        QList<RawReply> replies;
-        QByteArray raw;
-        if (pipelined) socket.write(ping + post + queue);
-        for (int i = 0; i < sent.size(); ++i) {
-            if (!pipelined) socket.write(sent.at(i));
-            QTest::qWaitFor(
-                [&]() {
-                    raw += socket.readAll();
-                    replies += takeReplies(raw);
-                    return replies.size() > i || socket.state() == QAbstractSocket::UnconnectedState;
-                },
-                3000);
-            if (!kept) break;
-        }
-        if (!kept) {
-            QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
-            raw += socket.readAll();
-            replies += takeReplies(raw);
-            QCOMPARE(replies.size(), 1);
-            QCOMPARE(replies.first().headers.value(QStringLiteral("connection")), QStringLiteral("close"));
-            return;
-        }
-        QCOMPARE(replies.size(), 3);
-        QCOMPARE(replies.at(0).json().value(QStringLiteral("service")).isUndefined(), false);
-        QCOMPARE(replies.at(1).json().value(QStringLiteral("applied_mutations")).toInt(-1), 0);
-        QVERIFY(replies.at(2).json().contains(QStringLiteral("waiting_count")));
-        for (int i = 0; i < 3; ++i) {
-            QCOMPARE(replies.at(i).status, 200);
-            QCOMPARE(replies.at(i).headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
-            QCOMPARE(replies.at(i).headers.value(QStringLiteral("keep-alive")),
-                     QStringLiteral("timeout=5, max=%1").arg(LanServerLimits().maxRequestsPerConnection - 1 - i));
-        }
-        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
-        QCOMPARE(host.server->openConnections(), 1);
-    }
-
-    // A kept connection is bounded: it waits only so long for its next
-    // request, carries only so many, and one whose body went unread closes.
-    void keepAliveBounds()
-    {
-        LanServerLimits limits;
-        limits.keepAliveIdleMs = 300;
-        limits.maxRequestsPerConnection = 2;
-        LanHost host(QStringLiteral("acme"), limits);
-        const QByteArray ping = request("GET", "/ping", {}, {"Connection: keep-alive"});
-        {
-            // Idle past its time: closed.
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, host.port());
-            QVERIFY(socket.waitForConnected(2000));
-            socket.write(ping);
-            QTRY_VERIFY(socket.bytesAvailable() > 0);
-            QCOMPARE(parseReply(socket.readAll()).headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
-            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 3000);
-            QTRY_COMPARE(host.server->openConnections(), 0);
-        }
-        {
-            // The last request the count allows is answered with close.
-            const RawReply second = exchange(host.port(), {ping + ping});
-            QCOMPARE(second.raw.count("HTTP/1.1 200"), 2);
-            QVERIFY(second.raw.contains("Connection: keep-alive\r\nKeep-Alive: timeout=1, max=1\r\n"));
-            QCOMPARE(second.raw.count("Connection: close"), 1);
-        }
-        {
-            // Refused before its body was read: the body is not taken for a request.
-            const RawReply refused = exchange(
-                host.port(), {request("POST", "/api/lan/sync", R"({"mutations":[]})", {"Connection: keep-alive"})});
-            QCOMPARE(refused.status, 401);
-            QCOMPARE(refused.headers.value(QStringLiteral("connection")), QStringLiteral("close"));
-        }
-    }
-
     // Raw connections: what is answered once, what is closed without a word.
     void connectionBounds()
     {
@@ -523,7 +408,8 @@ private slots:
         QCOMPARE(refused.status, 401);
         QVERIFY(clock.elapsed() < 350);
 
-        // Two requests on one connection: the first is answered, then it closes.
+        // Two requests on one connection, the first saying close: it alone is
+        // answered, then the connection closes.
         RawReply twice = host.send(request("GET", "/api/lan/queue", {}, {key}) +
                                    request("GET", "/api/lan/board", {}, {key}));
         QCOMPARE(twice.status, 200);
@@ -850,105 +736,6 @@ private slots:
         QCOMPARE(replies.at(1).headers.value(QStringLiteral("connection")), QStringLiteral("close"));
         QVERIFY(raw.isEmpty());
         QTRY_COMPARE(host.server->openConnections(), 0);
-    }
-
-    // Requests sent ahead in one piece are answered in order, each once,
-    // up to the connection's count; past it the connection closes.
-    void pipelinedRequests_data()
-    {
-        QTest::addColumn<int>("sent");
-        QTest::addColumn<int>("bound");
-        QTest::addRow("thirty, bound 100") << 30 << 100;
-        QTest::addRow("eight, bound 5") << 8 << 5;
-        QTest::addRow("five, bound 5") << 5 << 5;
-        QTest::addRow("bound 1") << 3 << 1;
-    }
-    void pipelinedRequests()
-    {
-        QFETCH(int, sent);
-        QFETCH(int, bound);
-        LanServerLimits limits;
-        limits.maxRequestsPerConnection = bound;
-        LanHost host(QStringLiteral("acme"), limits);
-        const QByteArray key = "X-Monitor-Key: " + host.token().toUtf8();
-        QByteArray all;
-        for (int i = 0; i < sent; ++i)
-            all += i % 2 ? request("GET", "/api/lan/queue", {}, {"Connection: keep-alive", key})
-                         : request("GET", "/ping", {}, {"Connection: keep-alive"});
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, host.port());
-        QVERIFY(socket.waitForConnected(2000));
-        socket.write(all);
-        const int expected = qMin(sent, bound);
-        const bool closes = sent >= bound;
-        QByteArray raw;
-        QList<RawReply> replies;
-        (void)QTest::qWaitFor(
-            [&]() {
-                raw += socket.readAll();
-                replies += takeReplies(raw);
-                return replies.size() >= expected &&
-                       (!closes || socket.state() == QAbstractSocket::UnconnectedState);
-            },
-            5000);
-        raw += socket.readAll();
-        replies += takeReplies(raw);
-        QCOMPARE(replies.size(), expected);
-        QVERIFY(raw.isEmpty());
-        for (int i = 0; i < expected; ++i) {
-            const RawReply &r = replies.at(i);
-            QCOMPARE(r.status, 200);
-            // In the order sent: a ping's reply names the service, the queue's its count.
-            QCOMPARE(r.json().contains(QStringLiteral("service")), i % 2 == 0);
-            QCOMPARE(r.json().contains(QStringLiteral("waiting_count")), i % 2 == 1);
-            if (i == bound - 1) {
-                QCOMPARE(r.headers.value(QStringLiteral("connection")), QStringLiteral("close"));
-            } else {
-                QCOMPARE(r.headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
-                QCOMPARE(r.headers.value(QStringLiteral("keep-alive")),
-                         QStringLiteral("timeout=5, max=%1").arg(bound - 1 - i));
-            }
-        }
-        QCOMPARE(socket.state() == QAbstractSocket::UnconnectedState, closes);
-        QTRY_COMPARE(host.server->openConnections(), closes ? 0 : 1);
-    }
-
-    // Every connection keeps its own deadline: one in use stays however
-    // long it is used, an idle kept one goes at its idle time, and a head
-    // that never ends goes at the head's bound, later.
-    void eachConnectionItsOwnDeadline()
-    {
-        LanServerLimits limits;
-        limits.keepAliveIdleMs = 600;
-        limits.headTimeoutMs = 3000;
-        LanHost host(QStringLiteral("acme"), limits);
-        const QByteArray ping = request("GET", "/ping", {}, {"Connection: keep-alive"});
-        QTcpSocket halfHead, idle, busy;
-        for (QTcpSocket *s : {&halfHead, &idle, &busy}) {
-            s->connectToHost(QHostAddress::LocalHost, host.port());
-            QVERIFY(s->waitForConnected(2000));
-        }
-        halfHead.write("GET /ping HTTP/1.1\r\nX-Pad: a");
-        idle.write(ping);
-        QTRY_VERIFY(idle.bytesAvailable() > 0);
-        QElapsedTimer clock;
-        clock.start();
-        int answered = 0;
-        while (clock.elapsed() < 1500) {
-            busy.readAll();
-            busy.write(ping);
-            QVERIFY(QTest::qWaitFor([&]() { return busy.bytesAvailable() > 0; }, 2000));
-            answered += 1;
-            QTest::qWait(150);
-        }
-        QVERIFY(answered > 1);
-        QCOMPARE(busy.state(), QAbstractSocket::ConnectedState);
-        QCOMPARE(idle.state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(halfHead.state(), QAbstractSocket::ConnectedState);
-        QTRY_COMPARE_WITH_TIMEOUT(halfHead.state(), QAbstractSocket::UnconnectedState, 5000);
-        QVERIFY(halfHead.readAll().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(busy.state(), QAbstractSocket::UnconnectedState, 3000);
-        QCOMPARE(host.server->openConnections(), 0);
     }
 
     // A rotation cuts off every key made from the old token.

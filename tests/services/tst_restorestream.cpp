@@ -702,8 +702,9 @@ private slots:
     {
         // A restore makes its documents ready away from the writing; what it
         // stores of one is what the documents' own save stores of it: every
-        // column, the line costs, the holder's keys, the payment references
-        // and the outbox row.
+        // column, the line costs, the holder's keys and the payment
+        // references. Neither queues an outbox row (the restore marks the
+        // business to go up whole instead).
         QFETCH(QString, docType);
         QFETCH(bool, costed);
         QFETCH(QString, metadata);
@@ -735,15 +736,29 @@ private slots:
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         const QStringList restored = storedDocument(*target, doc.id);
         QVERIFY(restored.contains(QStringLiteral("is_synced=0")));
-        QVERIFY(std::any_of(restored.begin(), restored.end(),
-                            [](const QString &c) { return c.startsWith(QLatin1String("outbox=")); }));
+        QVERIFY(std::none_of(restored.begin(), restored.end(),
+                             [](const QString &c) { return c.startsWith(QLatin1String("outbox=")); }));
+        QVERIFY((*target).resyncPending(tenant));
         QString error;
         QVERIFY(execSql((*target).connection(), "DELETE FROM document_payment_refs WHERE doc_id = 'doc-compared';",
                         &error));
         QVERIFY(execSql((*target).connection(), "DELETE FROM documents WHERE id = 'doc-compared';", &error));
         QVERIFY(!storedDocument(*target, doc.id).contains(QStringLiteral("id=doc-compared")));
-        QVERIFY2((*target).saveDocument(doc, true, &error), qPrintable(error));
+        QVERIFY2((*target).saveDocument(doc, false, &error), qPrintable(error));
         QCOMPARE(storedDocument(*target, doc.id), restored);
+
+        // The resync queues the document as its own save queues it.
+        int queued = 0;
+        QVERIFY2((*target).queueResyncPage(tenant, 100000, &queued, &error), qPrintable(error));
+        QVERIFY(queued > 0);
+        QVERIFY(!(*target).resyncPending(tenant));
+        const QStringList resent = storedDocument(*target, doc.id);
+        QVERIFY(execSql((*target).connection(), "DELETE FROM sync_outbox;", &error));
+        QVERIFY(execSql((*target).connection(), "DELETE FROM document_payment_refs WHERE doc_id = 'doc-compared';",
+                        &error));
+        QVERIFY(execSql((*target).connection(), "DELETE FROM documents WHERE id = 'doc-compared';", &error));
+        QVERIFY2((*target).saveDocument(doc, true, &error), qPrintable(error));
+        QCOMPARE(storedDocument(*target, doc.id), resent);
     }
 
     void theConnectionKeepsItsOwnPageCacheAfterARestore_data()

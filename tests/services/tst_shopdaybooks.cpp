@@ -21,7 +21,8 @@
 //   G1 20 rice received on an order at 110: bill 2,200 + 352 = 2,552 to inventory, paid by bank
 //   E1 internet, 500 + 80 = 580, paid in cash
 //   P1 pay: net 15,000, deductions 3,000, paid
-//   D1 camera hire 1,000 + 160 with a 5,000 refundable deposit (6,160 in cash); D2 the deposit handed back in cash
+//   D1 camera hire 1,000 + 160 with a 5,000 refundable deposit (6,160 in cash); D2 the deposit handed back in
+//   cash
 // Opening: the bank holds 50,000; stock 50 rice and 40 soap.
 //
 // A second day, of stock that comes in without a plain purchase (prices
@@ -38,14 +39,19 @@
 //   F2 a second guest checked in with a 3,000 deposit by bank transfer, still in the house
 //   C1 2 gas cylinder shells out against 2,500 each in cash; 1 brought back, its 2,500 refunded by M-Pesa
 //   R1 a rider's COD run by M-Pesa: 48,000 collected, the 3,600 fee earned, the merchant's 44,400 held
-//      for them and paid out
+//      for them and paid out later by M-Pesa, the merchant's usual
+//   R2 a second rider's run handed in by M-Pesa: 20,000 collected, the 1,500 fee earned, the merchant's
+//      18,500 still held for them at the day's end
 // Opening: the bank holds 20,000.
 //
-// Both days leave the program as the IIF file; hledger reads it (through a
+// A third day is that of the desks that bill the shop's clients (DeskDay.h).
+//
+// The days leave the program as the IIF file; hledger reads it (through a
 // plain journal made of it) to the same trial balance, and so does a fresh
-// vault that imports it.
+// vault that imports it, on every report.
 #include "FreshVault.h"
 #include "MoneyCompare.h"
+#include "tst_shopdaybooks/DeskDay.h"
 
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
@@ -126,15 +132,16 @@ const std::map<QString, double> &secondDayBalances()
         {"1010", 20000 + 3000.0},        // the second guest's deposit by transfer
         // the trade-in's top-up, less the hire's deposit handed back; the first guest's deposit less what
         // went back; the shell's deposit refunded; the courier's fee (the merchant's part in and out)
-        {"1020", 13000 - 5000 + 8000 - 1500 - 2500 + 3600.0},
+        {"1020", 13000 - 5000 + 8000 - 1500 - 2500 + 3600 + 20000.0}, // and R2 handed in whole
         {"1100", 2088.0},                // the invoice, unpaid
         {"1200", 8 * 700 + 8 * 420 + 12000.0}, // 20,960: cement, the released sheets, the phone
         {"2000", 4200 - 840.0},          // the lot, less the rejected sheets
         {"2100", 288.0},
         {"2400", 3000 + 2500.0},         // held: the guest in the house, the shell still out
+        {"2450", 18500.0},               // R2's merchant money, not paid out yet
         {"3000", 20000 + 7000.0},        // the bank's opening and the imported opening stock
         // the invoice, the whole purchase the phone paid part of, the hire, the stay, the courier's fee
-        {"4000", 1800 + 25000 + 1000 + 6500 + 3600.0},
+        {"4000", 1800 + 25000 + 1000 + 6500 + 3600 + 1500.0},
         {"5000", 1400.0},
     };
     return balances;
@@ -218,6 +225,17 @@ private slots:
     void suppliersReachTheVendorLists();
     void reimportGivesTheSameBooks_data();
     void reimportGivesTheSameBooks();
+    void reimportTellsTheSameReports_data();
+    void reimportTellsTheSameReports();
+    void deskDayTrialBalance();
+    void registerCountsMoneyByItsTender();
+    void breakdownCountsMoneyByItsTender();
+    void customersOweTheReceivables_data();
+    void customersOweTheReceivables();
+    void clientsReachTheCustomerLists_data();
+    void clientsReachTheCustomerLists();
+    void agingTellsWhatTheDocumentsSay();
+    void deskDayReportsTellTheLedger();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -233,14 +251,26 @@ private:
     // Every account of the day's books, as hledger read them (debits
     // positive, in cents), is the trial balance worked out by hand.
     void hledgerReadsTheTrialBalance(const QString &day, const std::map<QString, qint64> &read);
-    VaultDatabase *dayVault(const QString &day) { return day == QLatin1String("second day") ? m_second->get() : vault(); }
+    VaultDatabase *dayVault(const QString &day)
+    {
+        return day == QLatin1String("second day") ? m_second->get()
+               : day == QLatin1String("desk day") ? m_desks->get()
+                                                  : vault();
+    }
     const std::map<QString, double> &dayAnswers(const QString &day)
     {
-        return day == QLatin1String("second day") ? secondDayBalances() : dayBalances();
+        return day == QLatin1String("second day") ? secondDayBalances()
+               : day == QLatin1String("desk day") ? deskday::deskDayBalances()
+                                                  : dayBalances();
     }
+    VaultDatabase &desks() { return *m_desks->get(); }
+    double deskBalance(const char *code);
+    // The IIF file of the day's books, read into a fresh vault.
+    void reimport(const QString &day, FreshVault<VaultDatabase> &into);
 
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<FreshVault<VaultDatabase>> m_second;
+    std::unique_ptr<FreshVault<VaultDatabase>> m_desks;
     InventoryItem m_cement, m_sheet;
     QString m_phoneId;
     InventoryItem m_rice, m_soap, m_delivery;
@@ -267,6 +297,12 @@ void TestShopDayBooks::initTestCase()
     m_second->get()->setFixedNow(QDateTime(m_today, QTime(9, 0)).toUTC());
     m_second->get()->ensureDefaultChartOfAccounts(m_second->get()->currentTenantId());
     runTheSecondDay();
+    m_desks = std::make_unique<FreshVault<VaultDatabase>>();
+    QVERIFY2(m_desks->open().isEmpty(), qPrintable(m_desks->lastError));
+    desks().setFixedNow(QDateTime(m_today, QTime(9, 0)).toUTC());
+    desks().ensureDefaultChartOfAccounts(desks().currentTenantId());
+    const QString problem = deskday::runTheDeskDay(desks(), m_today);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     QVERIFY(m_out.isValid());
     QString error;
@@ -283,6 +319,7 @@ void TestShopDayBooks::initTestCase()
 
 void TestShopDayBooks::cleanupTestCase()
 {
+    m_desks.reset();
     m_second.reset();
     m_fresh.reset();
 }
@@ -393,7 +430,7 @@ void TestShopDayBooks::runTheSecondDay()
     stay.deposit_payment_method = QStringLiteral("M-Pesa");
     QVERIFY2(v.checkInHotelRoomFolio(t, stay, &error), qPrintable(error));
     FinancialDocument stayReceipt, stayRefund;
-    QVERIFY2(v.checkOutHotelRoomFolio(t, stay.id, QString(), &stayReceipt, &stayRefund, &error), qPrintable(error));
+    QVERIFY2(v.checkOutHotelRoomFolio(t, stay.id, QString(), QString(), &stayReceipt, &stayRefund, &error), qPrintable(error));
     QCOMPARE(stayRefund.payment_method, QStringLiteral("M-Pesa"));
     COMPARE_MONEY(stayRefund.grand_total, 1500.0);
     HotelRoomFolio staying;
@@ -421,6 +458,14 @@ void TestShopDayBooks::runTheSecondDay()
     run.rider_cash_remitted = 48000;
     run.courier_delivery_fee_total = 3600;
     QVERIFY2(v.recordRiderCodRemittance(t, run, QStringLiteral("M-Pesa"), nullptr, &error), qPrintable(error));
+    QVERIFY2(v.payOutRiderCodMerchant(t, run.id, QString(), nullptr, &error), qPrintable(error));
+    RiderCodRemittance unpaid;
+    unpaid.rider_name = QStringLiteral("Otieno · KMDD 904Q");
+    unpaid.merchant_client_name = QStringLiteral("Jumia Stall 12");
+    unpaid.gross_cod_collected = 20000;
+    unpaid.rider_cash_remitted = 20000;
+    unpaid.courier_delivery_fee_total = 1500;
+    QVERIFY2(v.recordRiderCodRemittance(t, unpaid, QStringLiteral("M-Pesa"), nullptr, &error), qPrintable(error));
 }
 
 FinancialDocument TestShopDayBooks::till(const QString &method,
@@ -479,16 +524,8 @@ void TestShopDayBooks::runTheDay()
     }
     const auto product = [&](const QString &name, double price, double cost, double stock, bool tracked) {
         InventoryItem p;
-        p.id = VaultCore::newUuid();
-        p.tenant_id = t;
-        p.name = name;
-        p.unit_price = price;
-        p.cost_price = cost;
-        p.stock_qty = stock;
-        p.track_inventory = tracked;
-        p.tax_rate = 16;
-        p.is_taxable = true;
-        if (!vault()->saveInventoryItem(p, false, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        if (!deskday::shelfProduct(*vault(), p, name, price, cost, stock, tracked, &error))
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
         return p;
     };
     m_rice = product(QStringLiteral("Rice 2kg"), 200, 120, 50, true);
@@ -796,19 +833,19 @@ void TestShopDayBooks::dashboardAndDocumentCards()
     // The receivables aging: each customer's row is their balance.
     const ReceivablesAging aging = vault()->computeReceivablesAging(tenant(), m_today);
     for (const ReceivablesAgingRow &row : aging.rows) {
+        // Both clients are customers: the credit sale's, and the invoice's,
+        // added when its quote was saved.
         Customer holder;
-        holder.tenant_id = tenant();
-        holder.name = row.customer;
+        for (const Customer &c : vault()->listCustomers(tenant()))
+            if (c.name == row.customer) holder = c;
         if (row.customer == QLatin1String("Baraka")) {
-            for (const Customer &c : vault()->listCustomers(tenant()))
-                if (c.name == row.customer) holder = c;
-            QVERIFY(!holder.id.isEmpty());
             COMPARE_MONEY(row.balance(), 232.0);
         } else if (row.customer == QLatin1String("Wanjiku")) {
             COMPARE_MONEY(row.balance(), 280.0);
         } else {
             continue;
         }
+        QVERIFY(!holder.id.isEmpty());
         COMPARE_MONEY(row.balance(), vault()->customerBalanceDue(tenant(), holder));
     }
 }
@@ -1238,8 +1275,9 @@ void TestShopDayBooks::secondDayTrialBalance()
     // The drawer holds the cash the books say it holds: the hire, its
     // deposit and the shells' deposit.
     COMPARE_MONEY(v.expectedDrawerCash(t), 11000.0);
-    // The courier's merchant money came in and went out through the account
-    // that holds it for merchants, by the tender it came by.
+    // The courier's merchant money came in through the account that holds it
+    // for merchants, by the tender it came by, and R1's went out of it by the
+    // merchant's usual tender at the payout.
     double held = 0, paidOut = 0, tenderIn = 0, tenderOut = 0;
     for (const JournalEntry &e : v.listJournalEntries(t)) {
         for (const JournalLine &l : e.lines) {
@@ -1252,7 +1290,7 @@ void TestShopDayBooks::secondDayTrialBalance()
             }
         }
     }
-    COMPARE_MONEY(held, 44400.0);
+    COMPARE_MONEY(held, 44400.0 + 18500.0);
     COMPARE_MONEY(paidOut, 44400.0);
     COMPARE_MONEY(tenderIn, 44400.0);
     COMPARE_MONEY(tenderOut, 44400.0);
@@ -1305,6 +1343,7 @@ void TestShopDayBooks::accountantReadsTheBooks_data()
     QTest::addColumn<QString>("day");
     QTest::newRow("the shop day") << "shop day";
     QTest::newRow("the second day") << "second day";
+    QTest::newRow("the desk day") << "desk day";
 }
 
 namespace {
@@ -1518,9 +1557,8 @@ void TestShopDayBooks::reimportGivesTheSameBooks_data()
     accountantReadsTheBooks_data();
 }
 
-void TestShopDayBooks::reimportGivesTheSameBooks()
+void TestShopDayBooks::reimport(const QString &day, FreshVault<VaultDatabase> &into)
 {
-    QFETCH(QString, day);
     VaultDatabase &v = *dayVault(day);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1539,13 +1577,22 @@ void TestShopDayBooks::reimportGivesTheSameBooks()
     QVERIFY2(bundle.transactionCount() >= transactions,
              qPrintable(QStringLiteral("%1 of %2 transactions read").arg(bundle.transactionCount()).arg(transactions)));
 
-    FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    VaultDatabase &w = *fresh.get();
+    QVERIFY2(into.open().isEmpty(), qPrintable(into.lastError));
+    VaultDatabase &w = *into.get();
     w.setFixedNow(QDateTime(m_today, QTime(12, 0)).toUTC());
     w.ensureDefaultChartOfAccounts(w.currentTenantId());
     AccountingImportSummary summary;
     QVERIFY2(w.commitAccountingImport(bundle, AccountingImportOptions(), &summary, &error), qPrintable(error));
+}
+
+void TestShopDayBooks::reimportGivesTheSameBooks()
+{
+    QFETCH(QString, day);
+    VaultDatabase &v = *dayVault(day);
+    FreshVault<VaultDatabase> fresh;
+    reimport(day, fresh);
+    if (QTest::currentTestFailed()) return;
+    VaultDatabase &w = *fresh.get();
     std::map<QString, double> again;
     for (const LedgerAccount &a : w.computeAccountBalances(w.currentTenantId())) again[a.code] = a.balance;
     for (const LedgerAccount &a : v.computeAccountBalances(v.currentTenantId())) {
@@ -1557,6 +1604,270 @@ void TestShopDayBooks::reimportGivesTheSameBooks()
     const LedgerPosition position = w.computeLedgerPosition(w.currentTenantId());
     COMPARE_MONEY(position.debitTotal, position.creditTotal);
     COMPARE_MONEY(position.closingDifference, 0.0);
+}
+
+// The IIF file read into a fresh vault tells the same figure on every report
+// as the books it came from.
+void TestShopDayBooks::reimportTellsTheSameReports_data()
+{
+    accountantReadsTheBooks_data();
+}
+
+void TestShopDayBooks::reimportTellsTheSameReports()
+{
+    QFETCH(QString, day);
+    FreshVault<VaultDatabase> fresh;
+    reimport(day, fresh);
+    if (QTest::currentTestFailed()) return;
+    const auto ours = deskday::everyReportFigure(*dayVault(day), m_today);
+    const auto theirs = deskday::everyReportFigure(*fresh.get(), m_today);
+    QStringList differ;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        if (!test::nearToTheCent(ours[i].second, theirs[i].second))
+            differ << QStringLiteral("%1: re-imported %2, the books %3")
+                          .arg(ours[i].first, QString::number(theirs[i].second, 'f', 2),
+                               QString::number(ours[i].second, 'f', 2));
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
+}
+
+double TestShopDayBooks::deskBalance(const char *code)
+{
+    for (const LedgerAccount &a : desks().computeAccountBalances(desks().currentTenantId()))
+        if (a.code == QLatin1String(code)) return a.balance;
+    return 0;
+}
+
+void TestShopDayBooks::deskDayTrialBalance()
+{
+    const std::map<QString, double> &expected = deskday::deskDayBalances();
+    for (const LedgerAccount &a : desks().computeAccountBalances(desks().currentTenantId())) {
+        const auto want = expected.find(a.code);
+        const double w = want == expected.end() ? 0.0 : want->second;
+        QVERIFY2(test::nearToTheCent(a.balance, w), qPrintable(QStringLiteral("%1 %2: %3, expected %4")
+                                                                   .arg(a.code, a.name)
+                                                                   .arg(a.balance, 0, 'f', 2)
+                                                                   .arg(w, 0, 'f', 2)));
+    }
+    const LedgerPosition position = desks().computeLedgerPosition(desks().currentTenantId());
+    COMPARE_MONEY(position.debitTotal, position.creditTotal);
+    COMPARE_MONEY(position.closingDifference, 0.0);
+}
+
+// The register's reading counts under each tender the money that came by it:
+// the part of the hotel stay its deposit paid and the trade-in's credit are
+// no cash, and with the cash refunds the cash is the cash account's day.
+void TestShopDayBooks::registerCountsMoneyByItsTender()
+{
+    const ZFigures f = desks().computeZFigures(QStringLiteral("Amina"), QString(), -1);
+    const ZReport &z = f.report;
+    // The laundry's deposit, the gym, the car park, the hotel deposit, the hire, the appointment, the
+    // filters.
+    COMPARE_MONEY(z.cash_sales, 500 + 4000 + 200 + 3000 + 6000 + 1000 + 1856.0);
+    // The laundry's pickup, the token, the trade-in's top-up, the outwork.
+    COMPARE_MONEY(z.mpesa_sales, 700 + 1500 + 13000 + 3500.0);
+    COMPARE_MONEY(z.card_sales, 3500.0);
+    COMPARE_MONEY(z.bank_sales, 0.0);
+    // The hotel deposit drawn down and the phone traded in.
+    COMPARE_MONEY(f.inKindTenders, 3000 + 12000.0);
+    COMPARE_MONEY(z.cash_sales + z.mpesa_sales + z.card_sales + z.bank_sales + f.inKindTenders,
+                  z.gross_sales);
+    COMPARE_MONEY(f.cashRefunds, 5000 + 928.0);
+    COMPARE_MONEY(z.cash_sales - f.cashRefunds, deskBalance("1000"));
+    COMPARE_MONEY(z.expected_cash, deskBalance("1000"));
+    COMPARE_MONEY(f.otherDrawerCash, 0.0);
+    // What the refund gave back stands beside the tax of the sales.
+    COMPARE_MONEY(z.tax_total, 256.0); // the filters'; the job card's invoice is no taking
+    COMPARE_MONEY(f.refundsTax, 128.0);
+    COMPARE_MONEY(f.netTax(), 128.0);
+}
+
+// The day's sales breakdown splits them by the money that came in by each
+// tender; what no money paid yet (the invoices, what the deposit and the
+// trade-in paid) is neither cash nor a tender.
+void TestShopDayBooks::breakdownCountsMoneyByItsTender()
+{
+    const QString t = desks().currentTenantId();
+    const KpiBreakdownFigures f = desks().kpiBreakdownFigures(t, kpi_kind::kTodaySales);
+    const ProfitAndLoss pl = desks().computeProfitAndLoss(t, m_today, m_today);
+    COMPARE_MONEY(f.total, pl.netRevenue() + pl.outputVat);
+    COMPARE_MONEY(f.total, deskBalance("4000") + 368);
+    // The laundry's deposit, what the gym's and the hire's receipts sold, the car park, the appointment,
+    // the filter kept.
+    COMPARE_MONEY(f.cash, 500 + 3000 + 200 + 1000 + 1000 + 1856 - 928.0);
+    // The laundry's pickup, the token, the stay's card part, the trade-in's top-up, the outwork, the job
+    // card's part payment.
+    COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 3500 + 2000.0);
+    COMPARE_MONEY(f.unsettled, 2740 + 3000 + 12000 + 10000 + 45000.0);
+    COMPARE_MONEY(f.cash + f.other + f.unsettled, f.total);
+    // A row names the tender its money came by; an invoice not yet paid came by none.
+    for (const FinancialDocument &d :
+         desks().kpiBreakdownDocuments(t, kpi_kind::kTodaySales, QString(), 0, 0)) {
+        if (d.doc_type != QLatin1String("invoice")) continue;
+        const QString tender = documentTenderText(d);
+        QVERIFY2(d.amountPaid() > 0.005 ? tender == QLatin1String("M-Pesa")
+                                        : tender == QLatin1String("On Account"),
+                 qPrintable(d.doc_number + QLatin1String(": ") + tender));
+    }
+}
+
+// What the customer list says its customers owe is the receivables account.
+void TestShopDayBooks::customersOweTheReceivables_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::newRow("the second day") << "second day";
+    QTest::newRow("the desk day") << "desk day";
+}
+
+void TestShopDayBooks::customersOweTheReceivables()
+{
+    QFETCH(QString, day);
+    VaultDatabase &v = *dayVault(day);
+    const QString t = v.currentTenantId();
+    const std::vector<Customer> customers = v.listCustomers(t);
+    const std::vector<double> owed = v.customerBalancesDue(t, customers);
+    double receivables = 0;
+    for (const LedgerAccount &a : v.computeAccountBalances(t))
+        if (a.code == QLatin1String("1100")) receivables = a.balance;
+    COMPARE_MONEY(VaultDatabase::totalOwed(owed), receivables);
+    if (day != QLatin1String("desk day")) return;
+    for (const auto &[name, balance] : deskday::deskDayCustomerBalances()) {
+        const auto it = std::find_if(customers.begin(), customers.end(),
+                                     [&](const Customer &c) { return c.name == name; });
+        QVERIFY2(it != customers.end(), qPrintable(name));
+        COMPARE_MONEY(owed[std::size_t(it - customers.begin())], balance);
+    }
+}
+
+// Every client the desks billed is one of the customers the exports list:
+// the IIF's CUST lines, the pack's customer list and the workbook's sheet.
+void TestShopDayBooks::clientsReachTheCustomerLists_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::newRow("the job card's") << "Grace Wambui";
+    QTest::newRow("the retainer's") << "Acacia Apartments";
+    QTest::newRow("the project's") << "County Works";
+    QTest::newRow("the appointment's") << "Faith Njeri";
+    QTest::newRow("the outwork's") << "Peter Kamau";
+    QTest::newRow("the laundry's") << "Wanjiru Kamau";
+    QTest::newRow("the trade-in's") << "Otieno Ouma";
+}
+
+void TestShopDayBooks::clientsReachTheCustomerLists()
+{
+    QFETCH(QString, client);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString iif = dir.filePath(QStringLiteral("books.iif"));
+    QString error;
+    QVERIFY2(exportAccountingIif(desks(), iif, &error), qPrintable(error));
+    QFile file(iif);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList cust;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList cells = line.trimmed().split(QLatin1Char('\t'));
+        if (cells.size() > 1 && cells.first() == QLatin1String("CUST")) cust << cells.at(1);
+    }
+    QCOMPARE(cust.count(client), 1);
+    QStringList written;
+    QVERIFY2(exportAccountingCsvPack(desks(), dir.filePath(QStringLiteral("pack")), &written, &error),
+             qPrintable(error));
+    const QString book = dir.filePath(QStringLiteral("books.xlsx"));
+    QVERIFY2(exportAccountingWorkbookXlsx(desks(), book, &error), qPrintable(error));
+    const auto listed = [&client](const QList<QStringList> &rows) {
+        int n = 0;
+        for (const QStringList &row : rows)
+            n += row.value(0) == client ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(listed(readExport(QStringList{QStringLiteral("csv")} + written)
+                        .value(QStringLiteral("QBO_Customers.csv"))),
+             1);
+    QCOMPARE(listed(readExport({QStringLiteral("xlsx"), book}).value(QStringLiteral("Customers"))), 1);
+}
+
+// The agings say what the documents say: a deposit is not billed, nothing
+// is settled beyond what was billed, and a debit note is no payment.
+void TestShopDayBooks::agingTellsWhatTheDocumentsSay()
+{
+    const QString t = desks().currentTenantId();
+    const ReceivablesAging owed = desks().computeReceivablesAging(t, m_today);
+    COMPARE_MONEY(owed.outstanding, deskBalance("1100"));
+    QHash<QString, ReceivablesAgingRow> byName;
+    for (const ReceivablesAgingRow &row : owed.rows) {
+        QVERIFY2(
+            row.settled <= row.billed + 0.005,
+            qPrintable(
+                QStringLiteral("%1: settled %2 of %3").arg(row.customer).arg(row.settled).arg(row.billed)));
+        byName.insert(row.customer, row);
+    }
+    COMPARE_MONEY(byName.value(QStringLiteral("Amina Hassan (RM-201)")).billed, 6500.0);
+    COMPARE_MONEY(byName.value(QStringLiteral("Harusi Events")).billed, 1000.0);
+    COMPARE_MONEY(byName.value(QStringLiteral("Brian Otieno")).billed, 3000.0);
+    COMPARE_MONEY(byName.value(QStringLiteral("Grace Wambui")).billed, 4740.0);
+    COMPARE_MONEY(byName.value(QStringLiteral("Grace Wambui")).settled, 2000.0);
+    const PayablesAging owing = desks().computePayablesAging(t, m_today);
+    COMPARE_MONEY(owing.totalOpen, deskBalance("2000"));
+    COMPARE_MONEY(owing.totalPaid, 0.0);
+    for (const PayablesAgingRow &row : owing.rows) {
+        if (row.payee != QLatin1String("Brakes Ltd")) continue;
+        COMPARE_MONEY(row.billed, 3600.0);
+        COMPARE_MONEY(row.paid, 0.0);
+        COMPARE_MONEY(row.balance(), 3600.0);
+    }
+}
+
+// Every report of the desk day tells the ledger's figure: the profit and
+// loss, the VAT register and its products, the executive studio and the
+// overview.
+void TestShopDayBooks::deskDayReportsTellTheLedger()
+{
+    const QString t = desks().currentTenantId();
+    const ProfitAndLoss pl = desks().computeProfitAndLoss(t, m_today, m_today);
+    const LedgerPosition position = desks().computeLedgerPosition(t);
+    COMPARE_MONEY(pl.netRevenue(), deskBalance("4000"));
+    COMPARE_MONEY(pl.cogs + pl.supplierPurchases, deskBalance("5000"));
+    COMPARE_MONEY(pl.netProfit(), position.netEarnings());
+    COMPARE_MONEY(pl.outputVat - pl.inputVat, deskBalance("2100"));
+
+    const SalesJournal vat = desks().computeSalesJournal(t, m_today, m_today);
+    COMPARE_MONEY(vat.net, pl.netRevenue());
+    COMPARE_MONEY(vat.tax, pl.outputVat);
+    double products = 0;
+    for (const ProductSalesLine &p : vat.products) {
+        // No refundable deposit is a product sold (the laundry's drop-off deposit is a part payment).
+        QVERIFY2(!p.name.contains(QLatin1String("Security Deposit")) &&
+                     !p.name.contains(QLatin1String("Advance Deposit")),
+                 qPrintable(p.name));
+        products += p.revenue;
+    }
+    COMPARE_MONEY(products, vat.net);
+
+    double revenue = 0, margin = 0;
+    for (const CategoryMarginReport &row : desks().computeGrossMarginByCategory(t)) {
+        revenue += row.revenue;
+        margin += row.gross_margin;
+    }
+    COMPARE_MONEY(revenue, pl.netRevenue());
+    COMPARE_MONEY(margin, pl.netRevenue() - pl.cogs);
+
+    const DashboardSnapshot snapshot = desks().dashboardSnapshot(t);
+    const KpiCardTotals cards = desks().kpiCardTotals(t);
+    COMPARE_MONEY(snapshot.today_revenue, pl.netRevenue() + pl.outputVat);
+    COMPARE_MONEY(cards.todaySales, snapshot.today_revenue);
+    COMPARE_MONEY(cards.monthSales, snapshot.today_revenue);
+    COMPARE_MONEY(cards.unpaidBalance, deskBalance("1100"));
+    // The job card's invoice is part-paid, the project's not paid at all.
+    QStringList states;
+    for (const FinancialDocument &d :
+         desks().kpiBreakdownDocuments(t, kpi_kind::kUnpaidInvoices, QString(), 0, 0))
+        states << d.customer_name + QLatin1Char('=') + paymentStateText(d);
+    states.sort();
+    QCOMPARE(states,
+             QStringList({"Acacia Apartments=Unpaid", "County Works=Unpaid", "Grace Wambui=Part-paid"}));
+    // The accounting page's month of expenses is what the books expense: the
+    // outwork's bill, not the stock bought.
+    COMPARE_MONEY(desks().accountingFigures(t).monthlyExpenses, pl.supplierPurchases + pl.otherExpenses);
+    COMPARE_MONEY(desks().accountingFigures(t).monthlyExpenses, 2000.0);
 }
 
 QTEST_GUILESS_MAIN(TestShopDayBooks)

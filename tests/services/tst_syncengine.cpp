@@ -5,6 +5,7 @@
 #include "ApiCalls.h"
 #include "FaultVfs.h"
 #include "FreshVault.h"
+#include "SqliteProbe.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
@@ -307,6 +308,77 @@ private slots:
             syncing += args.at(0).toInt() == SyncEngine::Syncing;
         QCOMPARE(syncing, 1);
         QCOMPARE(spy.last().at(0).toInt(), int(SyncEngine::Synced));
+    }
+
+    // A reply that comes back after its session has ended (the clock-out
+    // pushed at sign-out) is still applied, but nothing more of its chain
+    // goes out: not without a token, nor under the next session's. The next
+    // session's start, made while the reply was out, runs its cycle as the
+    // chain ends.
+    void chainEndsWithItsSession_data()
+    {
+        QTest::addColumn<bool>("anotherSignsIn");
+        QTest::addColumn<bool>("started");
+        QTest::addRow("signed out") << false << false;
+        QTest::addRow("signed out, the engine started again") << false << true;
+        QTest::addRow("another business signed in, not started yet") << true << false;
+        QTest::addRow("another business signed in and started") << true << true;
+    }
+    void chainEndsWithItsSession()
+    {
+        QFETCH(bool, anotherSignsIn);
+        QFETCH(bool, started);
+        Owner first;
+        auto d = signedInDesk(&first);
+        QVERIFY(d);
+        const QString firstTenant = d->tenant();
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v1"), QStringLiteral("Last Shift Supplies")), true));
+        QVERIFY(m_standin.addFault(path("/sync/push"), QStringLiteral("hang")));
+        m_standin.clearRequests();
+        const auto sent = [this](const char *route, const QString &token) {
+            int count = 0;
+            for (const QJsonValue &r : m_standin.requests()) {
+                const QJsonObject request = r.toObject();
+                if (request.value(QStringLiteral("path")).toString() != path(route)) continue;
+                const QString headers = request.value(QStringLiteral("headers")).toVariant().toStringList().join('\n');
+                count += token.isEmpty() ? !headers.contains(QStringLiteral("Bearer "))
+                                         : headers.contains(QStringLiteral("Bearer ") + token);
+            }
+            return count;
+        };
+        d->engine->start();
+        QTRY_COMPARE_WITH_TIMEOUT(sent("/sync/push", first.token), 1, 20000);
+
+        // Signed out while the push is held by the cloud.
+        d->engine->stop();
+        d->db()->clearSession();
+        Owner second;
+        if (anotherSignsIn) {
+            second = signUp();
+            QVERIFY(!second.token.isEmpty());
+            signInToStandinBusiness(d->db(), second, second.token, QStringLiteral("Second Shop"));
+        }
+        if (started) d->engine->start();
+        QSignalSpy spy(d->engine.get(), &SyncEngine::syncStateChanged);
+        m_standin.clearFaults();
+        QVERIFY(settle(*d->engine));
+
+        // Read from the file: the vault answers for the business signed in now.
+        SqliteProbe probe(d->db()->databasePath());
+        QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE tenant_id = ? AND status = 'pending';"),
+                             {firstTenant}),
+                 0);
+        QCOMPARE(sent("/sync/push", first.token), 1);
+        QCOMPARE(sent("/sync/pull", first.token), 0);
+        QCOMPARE(sent("/sync/fx-rates", first.token), 0);
+        QCOMPARE(sent("/sync/pull", QString()), 0);
+        QCOMPARE(sent("/sync/handshake", QString()), 0);
+        const bool nextCycle = anotherSignsIn && started;
+        if (anotherSignsIn) QCOMPARE(sent("/sync/pull", second.token), nextCycle ? 1 : 0);
+        QVERIFY(!spy.isEmpty());
+        QCOMPARE(spy.last().at(0).toInt(), int(nextCycle ? SyncEngine::Synced : SyncEngine::Offline));
+        // Nothing of the first business was filed under the second.
+        if (anotherSignsIn) QVERIFY(d->db()->listVendors(second.tenantId).empty());
     }
 
     // ---- push ----
@@ -764,7 +836,7 @@ private slots:
         QTimer tick;
         tick.setInterval(0);
         connect(&tick, &QTimer::timeout, this, [&] {
-            std::timed_mutex &turn = vaultWriteTurn(*d->db());
+            WriteTurn &turn = vaultWriteTurn(*d->db());
             if (turn.try_lock())
                 turn.unlock();
             else
@@ -964,13 +1036,16 @@ private slots:
         QVERIFY(findItem(*d, QStringLiteral("p-local"), nullptr));
     }
 
+    // A flush the cloud asks for right after a restore waits until the
+    // restored business has gone up: it runs (the pull after it asks for
+    // everything again), and what the restore wrote comes back with the pull.
     void aRestoreIsKeptThroughTheNextFlush()
     {
         Owner owner;
         auto d = signedInDesk(&owner);
         QVERIFY(d);
-        // Only on this desk, never sent: the flush clears it, which shows it ran.
-        QVERIFY(d->save(product(QStringLiteral("p-local"), QStringLiteral("Local Only"), 9), false));
+        const QString cursorKey = QLatin1String(kSyncCursorKeyPrefix) + d->tenant();
+        QVERIFY(d->db()->writeSecureValue(cursorKey, QStringLiteral("2026-01-01T00:00:00.000Z")));
         // A backup made on another computer of the shop: rows the cloud has never seen.
         FreshVault<VaultDatabase> other;
         QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
@@ -983,18 +1058,28 @@ private slots:
         QVERIFY2(backup::exportBackup(*other, QStringLiteral("pw"), &bytes, &error), qPrintable(error));
         const backup::RestoreOutcome outcome = backup::importBackup(*d->db(), bytes, QStringLiteral("pw"));
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
-        QVERIFY(d->pending() > 0);
+        // Nothing queued by the restore itself: the business is marked to go up whole.
+        QCOMPARE(d->pending(), 0);
+        QVERIFY(d->db()->resyncPending(d->tenant()));
 
         QCOMPARE(m_standin
                      .call("POST", QStringLiteral("/_standin/tenants/%1/handshake").arg(owner.tenantId),
                            QJsonObject{{QStringLiteral("flush_local"), true}})
                      .status,
                  200);
+        m_standin.clearRequests();
         QVERIFY(cycle(*d));
         QCOMPARE(d->engine->state(), SyncEngine::Synced);
-        QVERIFY(!findItem(*d, QStringLiteral("p-local"), nullptr));
+        // The flush ran, after the push: its pull asked for everything.
+        QStringList pulls;
+        for (const QJsonValue &request : m_standin.requests())
+            if (request.toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1String("/sync/pull")))
+                pulls << request.toObject().value(QStringLiteral("target")).toString();
+        QCOMPARE(pulls.size(), 1);
+        QVERIFY2(!pulls.front().contains(QLatin1String("last_synced_at")), qPrintable(pulls.front()));
         // What the restore wrote went up first and came back with the pull.
         QCOMPARE(d->pending(), 0);
+        QVERIFY(!d->db()->resyncPending(d->tenant()));
         InventoryItem back;
         QVERIFY(findItem(*d, QStringLiteral("p-restored"), &back));
         QCOMPARE(back.name, QStringLiteral("Sugar 2kg"));
@@ -1002,6 +1087,69 @@ private slots:
         for (const Vendor &v : d->db()->listVendors(d->tenant()))
             vendorBack = vendorBack || v.id == QLatin1String("v-restored");
         QVERIFY(vendorBack);
+    }
+
+    // A restored business goes up to the cloud in pages of the push's size,
+    // every row once and as it stands, behind what was queued before; the
+    // pull waits meanwhile, and nothing is left to send after.
+    void restoredBusinessGoesUpInPages()
+    {
+        Owner owner;
+        auto d = signedInDesk(&owner);
+        QVERIFY(d);
+        FreshVault<VaultDatabase> other;
+        QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+        const QString theirs = other->currentTenantId();
+        for (int i = 0; i < 130; ++i) {
+            InventoryItem item = product(QStringLiteral("p-%1").arg(i), QStringLiteral("Item %1").arg(i), 10 + i);
+            item.tenant_id = theirs;
+            QVERIFY(other->saveInventoryItem(item, false));
+        }
+        for (int i = 0; i < 70; ++i) {
+            FinancialDocument doc;
+            doc.id = QStringLiteral("doc-%1").arg(i);
+            doc.tenant_id = theirs;
+            doc.doc_type = QStringLiteral("invoice");
+            doc.doc_number = QStringLiteral("INV-%1").arg(1000 + i);
+            doc.customer_name = QStringLiteral("Walk-in");
+            doc.currency = QStringLiteral("KES");
+            doc.grand_total = 100 + i;
+            QVERIFY(other->saveDocument(doc, false));
+        }
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(backup::exportBackup(*other, QStringLiteral("pw"), &bytes, &error), qPrintable(error));
+        // A sale of this desk waiting to be sent goes up first.
+        QVERIFY(d->save(product(QStringLiteral("p-mine"), QStringLiteral("Mine"), 5), true));
+        const backup::RestoreOutcome outcome = backup::importBackup(*d->db(), bytes, QStringLiteral("pw"));
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QCOMPARE(d->pending(), 1);
+        QVERIFY(d->db()->resyncPending(d->tenant()));
+
+        m_standin.clearRequests();
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QVERIFY(!d->db()->resyncPending(d->tenant()));
+        QCOMPARE(d->pending(), 0);
+        // Every row the outbox held for the cloud, sent or not, as the file keeps them.
+        SqliteProbe file(d->db()->databasePath());
+        QHash<QString, int> sent; // entity type + id -> outbox rows
+        for (const QString &key :
+             file.column(QStringLiteral("SELECT entity_type || ':' || entity_id FROM sync_outbox WHERE tenant_id = ?;"),
+                         {d->tenant()}))
+            ++sent[key];
+        const QStringList order = file.column(
+            QStringLiteral("SELECT entity_id FROM sync_outbox WHERE tenant_id = ? ORDER BY id LIMIT 1;"), {d->tenant()});
+        QCOMPARE(order, QStringList{QStringLiteral("p-mine")});
+        for (int i = 0; i < 130; ++i)
+            QCOMPARE(sent.value(QStringLiteral("inventory_item:p-%1").arg(i)), 1);
+        for (int i = 0; i < 70; ++i)
+            QCOMPARE(sent.value(QStringLiteral("document:doc-%1").arg(i)), 1);
+        // Pages of the push's size: more pushes than one.
+        int pushes = 0;
+        for (const QJsonValue &request : m_standin.requests())
+            if (request.toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1String("/sync/push"))) ++pushes;
+        QVERIFY2(pushes >= 200 / SyncEngine::kPushBatchSize, qPrintable(QString::number(pushes)));
     }
 
     void handshakeCannotChangeTheBusiness_data()

@@ -6,6 +6,7 @@
 #include "records/StaffRecords.h"
 #include "AuthTestKit.h"
 
+#include "services/cloud/SyncEngine.h"
 #include "services/hardware/HardwareManager.h"
 #include "shell/SessionLoop.h"
 #include "shell/auth/AttemptGuard.h"
@@ -14,6 +15,7 @@
 #include "shell/auth/ServerAddress.h"
 #include "shell/auth/SessionStart.h"
 #include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/ShellServices.h"
 
 #include <QComboBox>
 #include <QHostAddress>
@@ -605,7 +607,9 @@ void TestAuthSignIn::sessionLoopWithTheRealWindow()
     desk.window.reset();
     VaultDatabase *vault = desk.fresh.get();
     int signInWindows = 0;
-    SessionLoop loop(vault, desk.api.get(), QStringLiteral("--pos"), [&] {
+    // The program's one engine, as its start makes it.
+    SyncEngine engine(vault, desk.api.get());
+    SessionLoop loop(vault, desk.api.get(), &engine, QStringLiteral("--pos"), [&] {
         ++signInWindows;
         auto watch = whenModal<AuthWindow>([](AuthWindow *w) {
             typeInto(w, QStringLiteral("IdentifierField"), QStringLiteral("EMP-0002"));
@@ -620,6 +624,7 @@ void TestAuthSignIn::sessionLoopWithTheRealWindow()
     QPointer<MainWindow> first = qobject_cast<MainWindow *>(loop.currentWindow());
     QVERIFY(first);
     QVERIFY(first->windowTitle().contains(QStringLiteral("Baraka Stores")));
+    QCOMPARE(first->services()->syncEngine(), &engine);
     QAction *signOut = nullptr;
     for (QAction *top : first->menuBar()->actions())
         if (top->menu())
@@ -630,7 +635,9 @@ void TestAuthSignIn::sessionLoopWithTheRealWindow()
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && loop.currentWindow(), 20000);
     QCOMPARE(signInWindows, 2);
     QCOMPARE(vault->authToken(), QStringLiteral("staff-local-session-s-2"));
-    QVERIFY(qobject_cast<MainWindow *>(loop.currentWindow()));
+    auto *second = qobject_cast<MainWindow *>(loop.currentWindow());
+    QVERIFY(second);
+    QCOMPARE(second->services()->syncEngine(), &engine);
 }
 
 QTEST_MAIN(TestAuthSignIn)

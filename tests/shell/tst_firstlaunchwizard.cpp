@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -147,6 +148,64 @@ private slots:
         QCOMPARE(wizard.taxIdLabel()->text(), taxLabel.isEmpty() ? profile.taxIdLabel + QLatin1Char(':') : taxLabel);
         QCOMPARE(wizard.taxRateSpin()->value(), profile.vatRate);
         QCOMPARE(wizard.taxIdEdit()->placeholderText(), QStringLiteral("e.g. ") + profile.taxIdExample);
+        // The summary gives the VAT as a rate and names the taxpayer number
+        // apart: never "KRA PIN: 16.0%".
+        auto *summary = wizard.findChild<QLabel *>(QStringLiteral("WizardCountrySummary"));
+        QVERIFY(summary);
+        const QString rate = QString::number(profile.vatRate, 'f', 1) + QLatin1Char('%');
+        QVERIFY2(summary->text().contains(QStringLiteral("(VAT ") + rate + QLatin1Char(')')),
+                 qPrintable(summary->text()));
+        QVERIFY2(
+            summary->text().contains(QStringLiteral("Taxpayer ID: ") + profile.taxIdLabel.toHtmlEscaped()),
+            qPrintable(summary->text()));
+        QVERIFY(!summary->text().contains(profile.taxIdLabel.toHtmlEscaped() + QStringLiteral(": ") + rate));
+    }
+
+    // A business type's card ticks and unticks its box wherever it is
+    // clicked: its description, its margin, or the box itself (once).
+    void moduleCardClicks_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addRow("description") << "description";
+        QTest::addRow("card margin") << "margin";
+        QTest::addRow("the box itself") << "box";
+    }
+    void moduleCardClicks()
+    {
+        QFETCH(QString, where);
+        Workspace w;
+        QVERIFY2(w.error.isEmpty(), qPrintable(w.error));
+        FirstLaunchWizardDialog wizard(w.fresh.get());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        while (wizard.currentStep() < 2)
+            QTest::mouseClick(wizard.nextButton(), Qt::LeftButton);
+        QCheckBox *box = wizard.moduleBox(QStringLiteral("auto_garage"));
+        QVERIFY(box);
+        auto *card = qobject_cast<QFrame *>(box->parentWidget());
+        QVERIFY(card);
+        box->ensurePolished();
+        auto *scroll = card->parentWidget();
+        while (scroll && !qobject_cast<QScrollArea *>(scroll))
+            scroll = scroll->parentWidget();
+        QVERIFY(scroll);
+        static_cast<QScrollArea *>(scroll)->ensureWidgetVisible(card);
+        QTest::qWait(50);
+        QWidget *target = box;
+        QPoint at = box->rect().center();
+        if (where == QLatin1String("description")) {
+            target = card->findChildren<QLabel *>().value(0);
+            QVERIFY(target);
+            at = target->rect().center();
+        } else if (where == QLatin1String("margin")) {
+            target = card;
+            at = QPoint(card->width() - 4, card->height() - 3);
+        }
+        const bool before = box->isChecked();
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QCOMPARE(box->isChecked(), !before);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QCOMPARE(box->isChecked(), before);
     }
 
     void logoScaling_data()

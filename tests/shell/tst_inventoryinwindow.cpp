@@ -1,7 +1,8 @@
 // "Products & Stock" in the main window: it is a page of the sidebar, the
 // Inventory menu's low-stock view and full catalogue reach it, a sale made
 // while another page is shown is there when it is opened, and the menu's
-// production and consignment entries open the page's dialogs.
+// production and consignment entries open the page's dialogs, and the
+// catalogue import asks about a column it cannot place before it imports.
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -11,6 +12,7 @@
 #include "records/Documents.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/SaveFileChooser.h"
 
 #include <QAction>
 #include <QDialog>
@@ -18,6 +20,8 @@
 #include <QMenuBar>
 
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace solvanta;
@@ -114,6 +118,30 @@ private slots:
         QVERIFY(m_fresh->get()->postTillSale(sale, {line}));
         m_window->navigateTo(QStringLiteral("inventory:low"));
         QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Bread"), QStringLiteral("Salt")}));
+    }
+
+    // Cancelled, the question leaves the catalogue as it was.
+    void importAsksAboutAnUnplacedFigure()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wholesale.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Name,SKU,Selling Price,Wholesale Price\nPadlock,PL-1,520,380\n");
+        file.close();
+        setOpenFileChooserForTests(
+            [path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        NotedDialogs dialogs;
+        page()->setQuestions(&dialogs);
+        m_window->navigateTo(QStringLiteral("inventory:all"));
+        QAction *import = nullptr;
+        for (QAction *a : page()->findChildren<QAction *>())
+            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) import = a;
+        QVERIFY(import);
+        import->trigger();
+        setOpenFileChooserForTests({});
+        QTRY_COMPARE(dialogs.titles, QStringList{QStringLiteral("Place the Columns")});
+        QCOMPARE(listed(), (QStringList{QStringLiteral("Bread"), QStringLiteral("Salt")}));
     }
 
     void menuOpensProductionAndConsignment()

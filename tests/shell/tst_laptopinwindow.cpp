@@ -6,6 +6,8 @@
 // a number typed as fast as a scanner types stays in its box while a scan
 // from a button still reaches the till; and the till counts every click of
 // a cashier with every tender in view.
+#include "DeskFitCheck.h"
+#include "DeskTyping.h"
 #include "FreshVault.h"
 #include "ScreenFitCheck.h"
 #include "ShotFolder.h"
@@ -16,24 +18,29 @@
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskTableModel.h"
 #include "pages/dashboard/KpiDetailDialog.h"
-#include "pages/interchange/QuickBooksImportDialog.h"
-#include "pages/reports/ReportsPage.h"
-#include "platform/business/BusinessTypes.h"
-#include "pages/reports/engine/ReportDocument.h"
 #include "pages/documents/DocumentEditor.h"
 #include "pages/documents/DocumentsDelegates.h"
 #include "pages/documents/DocumentsModel.h"
-#include "records/Documents.h"
+#include "pages/interchange/QuickBooksImportDialog.h"
+#include "pages/inventory/CategoryManager.h"
 #include "pages/inventory/InventoryPage.h"
+#include "pages/inventory/LabelStudio.h"
 #include "pages/inventory/ProductEditor.h"
-#include "services/cloud/ApiClient.h"
 #include "pages/pos/CatalogueDelegates.h"
 #include "pages/pos/CatalogueModel.h"
 #include "pages/pos/PosPage.h"
+#include "pages/reports/ReportsPage.h"
+#include "pages/reports/engine/ReportDocument.h"
+#include "platform/business/BusinessTypes.h"
+#include "records/Documents.h"
+#include "services/cloud/ApiClient.h"
+#include "shell/auth/AuthWindow.h"
+#include "shell/auth/EmailVerificationDialog.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "shell/wizards/InstallerWizardDialog.h"
+#include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
@@ -116,79 +123,59 @@ InventoryItem queueProduct(VaultDatabase *vault)
     return item;
 }
 
-// The text of a catalogue cell as the view lays it out: the rectangle the
-// style gives the text beside the icon, and the font and text of the cell.
-struct CellText {
-    QRect rect;
-    QFont font;
-    QString text;
-    bool wraps = false;
-};
-
-class CellOption : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::initStyleOption;
-};
-
-CellText cellText(const QTableView *table, const QModelIndex &index)
+// A product a produce buyer or a bakery keeps in grades; a list of them must
+// show the longest whole.
+const QString kLongestGrade = QStringLiteral("Mbuni Sun-Dried Cherry");
+InventoryItem gradedProduct(VaultDatabase *vault)
 {
-    QStyleOptionViewItem option;
-    option.initFrom(table->viewport());
-    option.rect = table->visualRect(index);
-    option.decorationSize = table->iconSize();
-    option.textElideMode = table->textElideMode();
-    if (table->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
-    CellOption().initStyleOption(&option, index);
-    CellText cell;
-    cell.rect = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table);
-    cell.font = option.font;
-    cell.text = option.text;
-    cell.wraps = option.features & QStyleOptionViewItem::WrapText;
-    return cell;
+    InventoryItem item;
+    item.id = QStringLiteral("p-laptop-graded");
+    item.tenant_id = vault->currentTenantId();
+    item.name = QStringLiteral("Arabica Coffee Cherry");
+    item.sku = QStringLiteral("ARB-CHR");
+    item.unit = QStringLiteral("kg");
+    item.unit_price = 120;
+    item.track_inventory = true;
+    for (const QString &grade : {QStringLiteral("Grade AA"), QStringLiteral("Grade AB"), QStringLiteral("Peaberry"),
+                                 kLongestGrade}) {
+        ProductVariant variant;
+        variant.id = QStringLiteral("v-") + QString(grade).remove(QLatin1Char(' ')).toLower();
+        variant.name = grade;
+        variant.unit_price = 120;
+        item.variants << variant;
+    }
+    return item;
 }
 
-// What keeps a cell's text from reading whole: a word wider than its room,
-// or more lines than its height holds (one line where the view does not
-// wrap). Empty when it reads whole.
-QString cellTextFault(const CellText &cell)
+// Rows in view no taller than the height every row of the table has, or
+// than the text of their tallest cell needs with a cell's room above and
+// below it: a row left as tall as a narrower column once made it wastes the
+// few lines a laptop shows.
+QStringList rowHeightFaults(const QTableView *table, const QList<int> &columns, int rowHeight)
 {
-    const QFontMetrics fm(cell.font);
-    // The style keeps a small margin inside the text's rectangle.
-    const int width = cell.rect.width() - 2 * 3;
-    if (!cell.wraps)
-        return fm.horizontalAdvance(cell.text) > width + 1
-                   ? QStringLiteral("\"%1\" needs %2 px on one line, has %3")
-                         .arg(cell.text)
-                         .arg(fm.horizontalAdvance(cell.text))
-                         .arg(width)
-                   : QString();
-    for (const QString &word : cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        if (fm.horizontalAdvance(word) > width + 1)
-            return QStringLiteral("the word \"%1\" of \"%2\" needs %3 px, has %4")
-                .arg(word, cell.text)
-                .arg(fm.horizontalAdvance(word))
-                .arg(width);
-    const QRect laid = fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, cell.text);
-    if (laid.height() > cell.rect.height() + 1)
-        return QStringLiteral("\"%1\" needs %2 px high, has %3").arg(cell.text).arg(laid.height()).arg(cell.rect.height());
-    return {};
-}
-
-// The cells of the given columns of a table that do not read whole, among
-// the rows in view.
-QStringList cellFaults(const QTableView *table, const QList<int> &columns)
-{
+    constexpr int kCellRoom = 24; // padding above and below a cell's text, and a rule
+    constexpr int kSlack = 10;
     QStringList faults;
     const QAbstractItemModel *model = table->model();
-    for (int row = 0; row < model->rowCount(); ++row)
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QRect at = table->visualRect(model->index(row, 0));
+        if (at.bottom() < 0 || at.top() > table->viewport()->height()) continue;
+        int text = 0;
         for (int column : columns) {
-            const QModelIndex index = model->index(row, column);
-            if (!table->viewport()->rect().contains(table->visualRect(index))) continue;
-            const CellText cell = cellText(table, index);
+            const CellText cell = cellText(table, model->index(row, column));
             if (cell.text.trimmed().isEmpty()) continue;
-            const QString fault = cellTextFault(cell);
-            if (!fault.isEmpty()) faults << table->objectName() + QStringLiteral(": ") + fault;
+            const QFontMetrics fm(cell.font);
+            const int width = std::max(1, cell.rect.width() - 2 * 3 + 1);
+            text = std::max(text, fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, cell.text).height());
         }
+        const int most = std::max(rowHeight, text + kCellRoom) + kSlack;
+        if (table->rowHeight(row) > most)
+            faults << QStringLiteral("%1: row %2 is %3 px high for %4 px of text")
+                          .arg(table->objectName())
+                          .arg(row)
+                          .arg(table->rowHeight(row))
+                          .arg(text);
+    }
     return faults;
 }
 
@@ -202,15 +189,21 @@ class TestLaptopInWindow : public QObject {
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow> m_deskWindow; // kept from one desk to the next
+    std::unique_ptr<AuthWindow> m_auth;       // the sign-in window a verification dialog stands over
 
-    bool openOn(QScreen *screen)
+    // The desks take their entries in a shop of their own: the products and
+    // customers they make stay out of the other checks' till and pages.
+    std::unique_ptr<FreshVault<VaultDatabase>> m_deskFresh;
+    std::unique_ptr<ApiClient> m_deskApi;
+
+    bool openOn(QScreen *screen, FreshVault<VaultDatabase> *shop = nullptr, ApiClient *api = nullptr)
     {
         m_window.reset();
         ShellSetup setup = defaultShellSetup();
         setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(m_fresh->get(), m_api.get(), setup);
+        m_window = std::make_unique<MainWindow>(shop ? shop->get() : m_fresh->get(), api ? api : m_api.get(), setup);
         m_window->setScreen(screen);
         m_window->move(screen->availableGeometry().topLeft());
         m_window->show();
@@ -266,6 +259,29 @@ class TestLaptopInWindow : public QObject {
         return screenFitFaults(dialog);
     }
 
+    // The dialogs of the everyday screens built over the window as the
+    // program builds them; null for a page or a dialog the window opens.
+    std::unique_ptr<QDialog> everydayDialog(const QString &shown)
+    {
+        VaultDatabase *vault = m_fresh->get();
+        if (shown == QLatin1String("e-mail verification")) {
+            m_auth = std::make_unique<AuthWindow>(vault, m_api.get());
+            return std::make_unique<EmailVerificationDialog>(
+                m_auth.get(),
+                QJsonObject{
+                    {QStringLiteral("email"), QStringLiteral("owner@baraka-hardware.co.ke")},
+                    {QStringLiteral("company_name"), QStringLiteral("Baraka Hardware & Building Supplies")}},
+                QStringLiteral("123456"));
+        }
+        if (shown == QLatin1String("category editor"))
+            return std::make_unique<CategoryManagerDialog>(vault, dialogQuestions(), true, m_window.get());
+        if (shown == QLatin1String("label studio"))
+            return std::make_unique<LabelStudioDialog>(vault,
+                                                       vault->catalogueSnapshot(vault->currentTenantId()),
+                                                       nullptr, m_window->page(QStringLiteral("inventory")));
+        return nullptr;
+    }
+
     // What a person on the laptop would find wrong with an open desk.
     static QStringList deskFaults(DeskDialog *dialog)
     {
@@ -294,59 +310,16 @@ class TestLaptopInWindow : public QObject {
         const QAbstractItemModel *model = dialog->model();
         for (int c = 0; c < model->columnCount(); ++c)
             keysIn(QStringLiteral("column"), model->headerData(c, Qt::Horizontal).toString());
-        // Every field says what it holds: a label beside it (or over it), a
-        // number its own prefix or suffix, an empty text its placeholder. A
-        // list that is not typed into shows the entry picked.
-        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
-        QList<QWidget *> fields;
-        for (QWidget *w : dialog->findChildren<QWidget *>()) {
-            if (!w->isVisible()) continue;
-            auto *combo = qobject_cast<QComboBox *>(w);
-            auto *edit = qobject_cast<QLineEdit *>(w);
-            if (edit && (qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget())))
-                continue; // read with the box it belongs to
-            if (edit && edit->objectName() == QLatin1String("DeskSearch")) continue; // the search says so in it
-            if (qobject_cast<QAbstractSpinBox *>(w) || edit || (combo && combo->isEditable())) fields << w;
-        }
-        for (QWidget *box : std::as_const(fields)) {
-            QString own;
-            if (auto *spin = qobject_cast<QSpinBox *>(box)) own = spin->prefix() + spin->suffix();
-            if (auto *spin = qobject_cast<QDoubleSpinBox *>(box)) own = spin->prefix() + spin->suffix();
-            if (auto *spin = qobject_cast<QAbstractSpinBox *>(box); spin && !spin->specialValueText().isEmpty())
-                own = spin->specialValueText();
-            QLineEdit *typed = qobject_cast<QLineEdit *>(box);
-            if (auto *combo = qobject_cast<QComboBox *>(box)) typed = combo->lineEdit();
-            if (typed && typed->text().isEmpty()) own = typed->placeholderText();
-            if (!own.trimmed().isEmpty()) continue;
-            const QRect at(box->mapTo(top, QPoint(0, 0)), box->size());
-            const auto sameLine = [&at](const QRect &r) { return r.bottom() >= at.top() && r.top() <= at.bottom(); };
-            bool named = false;
-            const QLabel *nearest = nullptr;
-            QRect nearestAt;
-            for (QLabel *label : labels) {
-                if (!label->isVisible() || label->text().trimmed().isEmpty()) continue;
-                const QRect l(label->mapTo(top, QPoint(0, 0)), label->size());
-                const bool over = l.bottom() <= at.top() + 1 && at.top() - l.bottom() <= 24 &&
-                                  l.right() >= at.left() && l.left() <= at.right();
-                named = named || over;
-                if (sameLine(l) && l.right() <= at.left() + 1 && (!nearest || l.right() > nearestAt.right())) {
-                    nearest = label;
-                    nearestAt = l;
-                }
-            }
-            if (nearest) {
-                // The label just before it, or one that names a pair ("Prev / Cur
-                // Reading:") with only fields between them.
-                int gap = at.left() - nearestAt.right();
-                for (QWidget *w : dialog->findChildren<QWidget *>()) {
-                    if (!w->isVisible() || !isControl(w) || w == box || insideAnotherControl(w, top)) continue;
-                    const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
-                    if (sameLine(r) && r.left() >= nearestAt.right() && r.right() <= at.left()) gap -= r.width() + 8;
-                }
-                named = named || gap <= 40;
-            }
-            if (!named) faults << nameOf(box) + QStringLiteral(": a field without a label");
-        }
+        // Every field says what it holds, in a name that shows whole; no
+        // control is drawn over another, no text over a neighbour; a list of
+        // a product's variants shows the longest; every row button can be
+        // reached and every cell of the rows in view reads whole.
+        faults << fieldNameFaults(dialog, dialog, typedFields(dialog)) << controlOverlapFaults(dialog) << textOverlapFaults(dialog)
+               << variantListFaults(dialog) << tableReachFaults(dialog);
+        QList<int> cells;
+        for (int c = 0; c < int(dialog->spec().columns.size()); ++c)
+            if (dialog->spec().columns[size_t(c)].choiceValues.isEmpty()) cells << c;
+        faults << cellFaults(dialog->table(), cells) << rowHeightFaults(dialog->table(), cells, dialog->spec().rowHeight);
         return faults;
     }
 
@@ -360,7 +333,11 @@ private slots:
         m_api->setBaseUrl(QLatin1String(kPictureCloudAddress));
         for (const QSize &size : laptopSizes()) QVERIFY(screenOfSize(size));
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        m_auth.reset();
+    }
     void init()
     {
         if (qstrcmp(QTest::currentTestFunction(), "desksFitTheScreen") != 0) m_deskWindow.reset();
@@ -369,7 +346,12 @@ private slots:
         // once: a new theme polishes every widget of the window again.)
         if (qApp->styleSheet().isEmpty() || isDarkTheme()) applyTheme(qApp, false);
     }
-    void cleanupTestCase() { m_deskWindow.reset(); }
+    void cleanupTestCase()
+    {
+        m_deskWindow.reset();
+        m_deskApi.reset();
+        m_deskFresh.reset();
+    }
 
     void dialogsFitTheScreen_data()
     {
@@ -526,6 +508,111 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(list->viewport()->height() >= 5 * list->verticalHeader()->defaultSectionSize(),
                                       qPrintable(QString::number(list->viewport()->height())), 10000);
         }
+    }
+
+    // The screens a shop meets every day, on each laptop, in both themes:
+    // nothing cut or elided (each text measured with its font against its
+    // widget's room), no column out of view on the 1366 x 768 laptop (on the
+    // 1280 x 720 one out of reach), nothing outside the screen. Their
+    // pictures are kept to be looked at.
+    void everydayScreensReadWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("shown");
+        TestShard shard;
+        for (const QSize &size : laptopSizes())
+            for (const char *shown :
+                 {"dashboard", "documents", "staff", "till", "sidebar with modules", "wizard step 1",
+                  "wizard step 2", "wizard step 3", "wizard step 4", "e-mail verification",
+                  "team member editor", "category editor", "label studio"})
+                if (shard.takes())
+                    QTest::addRow("%s on %s", shown, qPrintable(sizeName(size)))
+                        << size << QString::fromLatin1(shown);
+    }
+    void everydayScreensReadWhole()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, shown);
+        VaultDatabase *vault = m_fresh->get();
+        const QStringList modulesBefore = activeBusinessModules(vault);
+        const auto restoreModules = qScopeGuard([&]() { setActiveBusinessModules(vault, modulesBefore); });
+        if (shown == QLatin1String("sidebar with modules")) {
+            QStringList types;
+            for (const BusinessType &type : businessTypeCatalog())
+                if (!type.modules.empty() && types.size() < 2) types << type.id;
+            QVERIFY(setActiveBusinessModules(vault, types));
+        }
+        QVERIFY(openOn(screenOfSize(screen)));
+        QStringList faults;
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            m_window->refreshThemeIcons();
+            const QString theme = QLatin1String(dark ? "dark" : "light");
+            const auto look = [&](QWidget *top) {
+                settle(120);
+                // The 1366 x 768 laptop shows every column; on the 1280 x 720
+                // one a table may scroll sideways to its last.
+                QStringList found = screenFitFaults(top) + cutTextFaults(top, screen.width() < 1366);
+                if (qobject_cast<QDialog *>(top)) found << textOverlapFaults(top);
+                for (const QString &fault : std::as_const(found))
+                    faults << theme + QStringLiteral(": ") + fault;
+                QString name = QStringLiteral("everyday-%1-%2-%3.png").arg(shown, sizeName(screen), theme);
+                top->grab().save(
+                    QDir(shotFolder()).filePath(name.replace(QLatin1Char(' '), QLatin1Char('-'))));
+            };
+            std::unique_ptr<QDialog> dialog = everydayDialog(shown);
+            if (dialog) {
+                dialog->show();
+                QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+                look(dialog.get());
+                continue;
+            }
+            // The dialogs the program opens modally, from a button or the menu.
+            if (shown == QLatin1String("team member editor") ||
+                shown.startsWith(QLatin1String("wizard step "))) {
+                bool seen = false;
+                auto *watch = new QTimer(m_window.get());
+                watch->setInterval(20);
+                connect(watch, &QTimer::timeout, m_window.get(), [&, watch]() {
+                    auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    if (!modal) return;
+                    watch->stop();
+                    if (auto *wizard = qobject_cast<FirstLaunchWizardDialog *>(modal))
+                        while (wizard->currentStep() < shown.right(1).toInt() - 1)
+                            QTest::mouseClick(wizard->nextButton(), Qt::LeftButton);
+                    look(modal);
+                    seen = true;
+                    modal->reject();
+                });
+                watch->start();
+                if (shown.startsWith(QLatin1String("wizard step "))) {
+                    m_window->openFirstLaunchWizard();
+                } else {
+                    m_window->navigateTo(QStringLiteral("staff"));
+                    settle();
+                    QPushButton *add = nullptr;
+                    for (QPushButton *b :
+                         m_window->page(QStringLiteral("staff"))->findChildren<QPushButton *>())
+                        if (b->text() == QLatin1String("  Team Member")) add = b;
+                    QVERIFY(add);
+                    add->click();
+                }
+                watch->deleteLater();
+                QVERIFY(seen);
+                continue;
+            }
+            const QString page = shown == QLatin1String("till") ? QStringLiteral("pos")
+                                 : shown == QLatin1String("sidebar with modules")
+                                     ? QStringLiteral("dashboard")
+                                     : shown;
+            m_window->navigateTo(page);
+            settle();
+            look(m_window.get());
+        }
+        applyTheme(qApp, false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // On each laptop the archive shows a document's whole number and, beside
@@ -727,31 +814,129 @@ private slots:
         QVERIFY(moduleList()->isVisible());
     }
 
-    // Every desk the tables declare, opened from its page on each laptop as
-    // a page's own button opens it: inside the screen, its fields and
-    // buttons apart, each caption in its control, every number box named by
-    // a label, a prefix or a suffix, and no stored key where a person reads.
+    // Takes one entry in through the open desk as a person does: the texts
+    // its operation needs typed, a product kept in grades named where the
+    // desk lists a product's variants (the longest picked), then its button;
+    // a form of its own is checked as it shows and taken with OK. Returns
+    // what was wrong on the way, and that the entry was not taken if so.
+    QStringList enterOne(DeskDialog *dialog)
+    {
+        QStringList faults;
+        VaultDatabase *vault = dialog->vault();
+        const DeskSpec &spec = dialog->spec();
+        const int before = dialog->model()->rowCount();
+        typeRequiredInputs(vault, dialog, QStringLiteral("Wanjiru Kamau-Otieno"));
+        for (const DeskInput &input : spec.inputs) {
+            if (!input.itemsFrom.startsWith(QLatin1String("variants:"))) continue;
+            auto *list = qobject_cast<QComboBox *>(dialog->input(input.name));
+            auto *named = qobject_cast<QLineEdit *>(dialog->input(input.itemsFrom.section(QLatin1Char(':'), 1)));
+            if (!list || !named) {
+                faults << input.name + QStringLiteral(": no list, or no field naming its product");
+                continue;
+            }
+            named->clear();
+            QTest::keyClicks(named, gradedProduct(vault).name);
+            QTest::qWait(60);
+            if (!list->isVisible() || list->count() != gradedProduct(vault).variants.size()) {
+                faults << input.name + QStringLiteral(": the product's grades are not listed");
+                continue;
+            }
+            if (list->currentIndex() >= 0)
+                faults << input.name + QStringLiteral(": \"%1\" is picked before the operator picks a grade")
+                                           .arg(list->currentText());
+            for (const QString &fault : deskFaults(dialog)) faults << QStringLiteral("with its grades listed: ") + fault;
+            list->setCurrentIndex(list->findText(kLongestGrade));
+        }
+        const bool ownDialog = !spec.intakeHook.isEmpty() && spec.inputs.empty();
+        auto *watch = new QTimer(dialog);
+        watch->setInterval(10);
+        connect(watch, &QTimer::timeout, dialog, [&, watch]() {
+            auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!shown || shown == dialog->window()) return;
+            watch->stop();
+            QTest::qWait(60);
+            for (const QString &fault : screenFitFaults(shown) + controlOverlapFaults(shown) +
+                                            textOverlapFaults(shown) + fieldNameFaults(shown, shown))
+                faults << nameOf(shown) + QStringLiteral(": ") + fault;
+            // The desk's own form is taken; a dialog of the page's own (a
+            // plan made from the cart) is closed: its tests drive it.
+            if (shown == dialog->formDialog())
+                shown->accept();
+            else
+                shown->reject();
+        });
+        watch->start();
+        QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+        watch->stop();
+        watch->deleteLater();
+        // Rows arrive, the table fits them, the form is set for the next entry.
+        QTest::qWait(120);
+        // The toast that tells the outcome reads whole, inside the window.
+        QStringList toast;
+        for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) {
+            bool cut = false;
+            if (seenPart(card, dialog->window(), &cut).size() != card->size())
+                faults << QStringLiteral("the toast lies partly outside the window");
+            for (QLabel *label : card->findChildren<QLabel *>()) {
+                if (label->text().isEmpty()) continue;
+                toast << label->text();
+                const QFontMetrics fm(label->font());
+                const QRect room = label->contentsRect();
+                const int laid = fm.boundingRect(QRect(0, 0, room.width() + 1, 10000), Qt::TextWordWrap, label->text())
+                                     .height();
+                if (laid > room.height() + 1 || (!label->wordWrap() && fm.horizontalAdvance(label->text()) > room.width() + 1))
+                    faults << QStringLiteral("the toast's \"%1\" is cut to its %2x%3 px")
+                                  .arg(label->text())
+                                  .arg(room.width())
+                                  .arg(room.height());
+            }
+        }
+        if (!ownDialog && dialog->model()->rowCount() != before + 1)
+            faults << QStringLiteral("the entry was not taken (%1)").arg(toast.join(QStringLiteral(" / ")));
+        return faults;
+    }
+
+    // Every desk the tables declare, opened on each laptop as a page's own
+    // button opens it (a window over the main window) and as the hub opens
+    // it (inside the main window), as it opens and after it has taken an
+    // entry: inside the screen, no control drawn over another and no text
+    // over its neighbour, each caption in its control, every field named by
+    // a label or by a name of its own that shows whole, every list of a
+    // product's variants as wide as the longest, every row button in view or
+    // reached by the table's own scroll, and no stored key where a person
+    // reads.
     void desksFitTheScreen_data()
     {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QString>("desk");
+        QTest::addColumn<bool>("inWindow");
         TestShard shard;
         for (const QSize &size : laptopSizes())
             for (const DeskSpec *spec : declaredDesks())
-                if (shard.takes())
-                    QTest::addRow("%s on %s", qPrintable(spec->name), qPrintable(sizeName(size)))
-                        << size << spec->name;
+                for (const bool inWindow : {false, true})
+                    if (shard.takes())
+                        QTest::addRow("%s %s on %s", qPrintable(spec->name), inWindow ? "from the hub" : "from its page",
+                                      qPrintable(sizeName(size)))
+                            << size << spec->name << inWindow;
     }
     void desksFitTheScreen()
     {
         QFETCH(QSize, screen);
         QFETCH(QString, desk);
+        QFETCH(bool, inWindow);
         // One window per screen serves the whole table, in the theme the
         // program starts in (its headings in capitals, spaced out).
+        if (!m_deskFresh) {
+            m_deskFresh = std::make_unique<FreshVault<VaultDatabase>>();
+            QVERIFY2(m_deskFresh->open().isEmpty(), qPrintable(m_deskFresh->lastError));
+            seedScreenshotWorkspace(m_deskFresh->get());
+            m_deskApi = std::make_unique<ApiClient>(m_deskFresh->get());
+            m_deskApi->setBaseUrl(QLatin1String(kPictureCloudAddress));
+        }
         if (!m_deskWindow || m_deskWindow->screen() != screenOfSize(screen)) {
             m_deskWindow.reset();
             applyTheme(qApp, false);
-            QVERIFY(openOn(screenOfSize(screen)));
+            QVERIFY(openOn(screenOfSize(screen), m_deskFresh.get(), m_deskApi.get()));
             m_deskWindow = std::move(m_window);
         }
         MainWindow *window = m_deskWindow.get();
@@ -761,6 +946,14 @@ private slots:
         for (const DeskEntry &e : industryDeskEntries())
             if (e.moduleKey == spec->hubKey) entry = e;
         QVERIFY2(entry.open, qPrintable(spec->hubKey));
+        // The graded product is on the shelf while a desk that lists variants is open.
+        VaultDatabase *vault = m_deskFresh->get();
+        InventoryItem graded = gradedProduct(vault);
+        QVERIFY(vault->saveInventoryItem(graded, false));
+        const auto retire = qScopeGuard([&]() {
+            graded.is_active = false;
+            vault->saveInventoryItem(graded, false);
+        });
         QStringList faults;
         bool opened = false;
         auto *timer = new QTimer(window);
@@ -773,11 +966,33 @@ private slots:
             timer->stop();
             opened = true;
             QTest::qWait(60);
-            faults << deskFaults(dialog);
+            // With SOLVANTA_SHOTS_DIR naming a folder, the desk as it opens
+            // and after its entry is kept there, to be looked at.
+            const auto keep = [&](const char *when) {
+                const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR");
+                if (folder.isEmpty()) return;
+                QDir().mkpath(folder);
+                dialog->window()->grab().save(QDir(folder).filePath(
+                    QStringLiteral("desk-%1-%2-%3-%4.png")
+                        .arg(desk, QLatin1String(inWindow ? "hub" : "page"), sizeName(screen), QLatin1String(when))));
+            };
+            keep("opened");
+            for (const QString &fault : deskFaults(dialog)) faults << QStringLiteral("as it opens: ") + fault;
+            for (const QString &fault : enterOne(dialog)) faults << QStringLiteral("taking an entry: ") + fault;
+            keep("told");
+            // Measured without the toast over it.
+            for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) delete card;
+            QTest::qWait(60);
+            keep("entered");
+            for (const QString &fault : deskFaults(dialog)) faults << QStringLiteral("after an entry: ") + fault;
             dialog->reject();
         });
         timer->start();
-        entry.open(window->page(entry.pageKey));
+        const auto open = [&] { entry.open(window->page(entry.pageKey)); };
+        if (inWindow)
+            window->launchEmbeddedModule(QString(), spec->title, open, false);
+        else
+            open();
         QTest::qWait(20);
         timer->stop();
         timer->deleteLater();
@@ -974,6 +1189,10 @@ private slots:
         }
         QVERIFY(entries > 5);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        // The window in the language, to be looked at (Arabic joined, right to left).
+        QDir().mkpath(shotFolder());
+        m_window->grab().save(
+            QDir(shotFolder()).filePath(QStringLiteral("sidebar-%1-%2.png").arg(language, sizeName(screen))));
     }
 
     // The wheel over a form in a dialog of the window: an unfocused box keeps
@@ -1127,27 +1346,36 @@ private slots:
         applyTheme(qApp, false);
     }
 
-    // Desks with a row saved, as a page's button opens them on the laptop,
-    // in both themes, to be looked at.
+    // Desks with a row saved, as a page's button and as the hub open them on
+    // each laptop, in both themes, to be looked at.
     void deskPictures_data()
     {
         QTest::addColumn<QString>("desk");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("inWindow");
         for (const char *desk : {"room_folios", "laundry_tickets", "project_contracts", "external_outwork",
                                  "amc_service_contracts", "cargo_parcel_waybills", "banquet_event_orders",
                                  "utility_sub_meters", "promotions_studio", "prepaid_kwh_token_vending",
                                  "car_dealership_deals", "rider_cod_remittance", "customer_trade_in",
                                  "car_park_barrier_desk", "statutory_fiscal_queue", "container_depot_demurrage",
                                  "grain_milling_runs", "service_job_cards", "outgrower_produce",
-                                 "weighbridge_tonnage", "scrap_metal_weigh_in", "diagnostic_lab_specimens"})
-            QTest::newRow(desk) << QString::fromLatin1(desk);
+                                 "weighbridge_tonnage", "scrap_metal_weigh_in", "diagnostic_lab_specimens",
+                                 "bakery_yield_markdown", "consignment_in_stock"})
+            for (const QSize &size : laptopSizes())
+                for (const bool inWindow : {false, true})
+                    QTest::addRow("%s %s on %s", desk, inWindow ? "from the hub" : "from its page",
+                                  qPrintable(sizeName(size)))
+                        << QString::fromLatin1(desk) << size << inWindow;
     }
     void deskPictures()
     {
         QFETCH(QString, desk);
+        QFETCH(QSize, screen);
+        QFETCH(bool, inWindow);
         const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR");
         if (folder.isEmpty()) QSKIP("SOLVANTA_SHOTS_DIR names no folder");
         QDir().mkpath(folder);
-        QVERIFY(openOn(screenOfSize(laptopSizes().last())));
+        QVERIFY(openOn(screenOfSize(screen)));
         const DeskSpec *spec = declaredDesk(desk);
         QVERIFY(spec);
         DeskEntry entry;
@@ -1156,6 +1384,7 @@ private slots:
         QVERIFY(entry.open);
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
+            m_window->refreshThemeIcons();
             bool saved = false;
             auto *timer = new QTimer(m_window.get());
             timer->setInterval(10);
@@ -1174,12 +1403,18 @@ private slots:
                     dialog->submit();
                 }
                 QTest::qWait(400);
-                const QString name = QStringLiteral("desk-%1-1366x768-%2.png").arg(desk, dark ? "dark" : "light");
+                const QString name = QStringLiteral("desk-%1-%2-%3-%4.png")
+                                         .arg(desk, QLatin1String(inWindow ? "hub" : "page"), sizeName(screen),
+                                              QLatin1String(dark ? "dark" : "light"));
                 saved = dialog->window()->grab().save(QDir(folder).filePath(name));
                 dialog->reject();
             });
             timer->start();
-            entry.open(m_window->page(entry.pageKey));
+            const auto open = [&] { entry.open(m_window->page(entry.pageKey)); };
+            if (inWindow)
+                m_window->launchEmbeddedModule(QString(), spec->title, open, false);
+            else
+                open();
             QTest::qWait(20);
             timer->stop();
             timer->deleteLater();

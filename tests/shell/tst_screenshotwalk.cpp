@@ -21,7 +21,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -49,6 +53,62 @@ const char *const kWalkPictures[] = {
     "/41_accounting_budgets_assets.png", "/42_analytics_executive_studio_header.png",
     "/43_customers_wallets_header.png", "/44_accounting_cheques_header.png", "/45_staff_advances_header.png"};
 
+// What a picture of the till shows of its cart, read from the window just
+// before the picture: how many row buttons are on screen for how many rows,
+// and where the first row's stepper buttons and its remove button are.
+struct TillCartShown {
+    int rows = -1;
+    int shownButtons = 0;
+    QRect minus, plus, remove;
+    QImage picture;
+};
+
+void readTillCart(MainWindow *window, TillCartShown *cart)
+{
+    QWidget *page = window ? window->page(QStringLiteral("pos")) : nullptr;
+    auto *table = page ? page->findChild<QTableWidget *>(QStringLiteral("CartTable")) : nullptr;
+    if (!table) return;
+    cart->rows = table->rowCount();
+    for (QPushButton *b : table->findChildren<QPushButton *>()) {
+        const QString part = b->property("cartAction").toString();
+        if (part.isEmpty() || !b->isVisibleTo(window)) continue;
+        ++cart->shownButtons;
+        QWidget *cell = b->parentWidget();
+        const bool firstRow = cell == table->cellWidget(0, 1) || cell == table->cellWidget(0, 3);
+        if (!firstRow) continue;
+        const QRect at(b->mapTo(window, QPoint(0, 0)), b->size());
+        if (part == QLatin1String("minus")) cart->minus = at;
+        if (part == QLatin1String("plus")) cart->plus = at;
+        if (part == QLatin1String("remove")) cart->remove = at;
+    }
+}
+
+// The window the walk runs in: no start-up prompts, no network beyond this
+// computer, at the walk's own size whatever the screen.
+ShellSetup walkWindowSetup()
+{
+    ShellSetup setup = defaultShellSetup();
+    setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+    setup.startupChecks = false;
+    setup.backgroundStart = false;
+    setup.fitToScreen = false;
+    return setup;
+}
+
+// The share of pixels of two pictures of one place that differ to the eye.
+double differingShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull()) return 1.0;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())}) > 40)
+                ++differing;
+        }
+    return double(differing) / double(a.width() * a.height());
+}
+
 } // namespace
 
 class TestScreenshotWalk : public QObject {
@@ -56,6 +116,23 @@ class TestScreenshotWalk : public QObject {
 
     // One run of the mode, shared by the checks of what it wrote.
     std::unique_ptr<QTemporaryDir> m_modeRun;
+    // One run of the help mode, with what its till picture showed of the cart.
+    std::unique_ptr<QTemporaryDir> m_helpRun;
+    int m_helpCode = -1;
+    TillCartShown m_helpTill;
+    QString helpFolder()
+    {
+        if (!m_helpRun) {
+            m_helpRun = std::make_unique<QTemporaryDir>();
+            m_helpCode = runHelpShotsMode(m_helpRun->filePath(QStringLiteral("help")),
+                                          [this](const ScreenshotStep &step, QWidget *shown) {
+                                              if (step.file == QLatin1String("/raw_02_pos_checkout.png"))
+                                                  readTillCart(qobject_cast<MainWindow *>(shown), &m_helpTill);
+                                          });
+            m_helpTill.picture = QImage(m_helpRun->filePath(QStringLiteral("help/raw_02_pos_checkout.png")));
+        }
+        return m_helpRun->filePath(QStringLiteral("help"));
+    }
     QString modeFolder()
     {
         if (!m_modeRun) {
@@ -155,12 +232,56 @@ private slots:
     void helpShots()
     {
         QFETCH(QString, file);
-        static QTemporaryDir run;
-        static const int code = runHelpShotsMode(run.filePath(QStringLiteral("help")));
-        QCOMPARE(code, 0);
-        const QImage image(run.filePath(QStringLiteral("help/") + file));
+        const QString folder = helpFolder();
+        QCOMPARE(m_helpCode, 0);
+        const QImage image(folder + QLatin1Char('/') + file);
         QVERIFY2(!image.isNull(), qPrintable(file));
         QVERIFY(image.width() >= 600 && image.height() >= 400);
+    }
+
+    // The help manual's till picture draws its cart as the walk's till
+    // picture does: each row's stepper and remove button once, where the
+    // row is, the first row's buttons as the walk draws them.
+    void helpTillPictureIsTheWalks()
+    {
+        helpFolder();
+        QCOMPARE(m_helpCode, 0);
+        QCOMPARE(m_helpTill.rows, 2);
+        QCOMPARE(m_helpTill.shownButtons, 4 * m_helpTill.rows);
+        QVERIFY(!m_helpTill.picture.isNull());
+
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedScreenshotWorkspace(fresh.get());
+        MainWindow window(fresh.get(), nullptr, walkWindowSetup());
+        window.resize(1360, 860);
+        window.show();
+        std::vector<ScreenshotStep> till;
+        for (const ScreenshotStep &step : verificationSteps())
+            if ((step.file == QLatin1String("/08_pos_catalog.png") ||
+                 step.file == QLatin1String("/15_pos_cart_stepper_light.png")) &&
+                till.size() < 2)
+                till.push_back(step);
+        QCOMPARE(till.size(), std::size_t(2));
+        QTemporaryDir out;
+        TillCartShown walk;
+        runScreenshotWalk(&window, fresh.get(), out.path(), till, [&walk](const ScreenshotStep &step, QWidget *shown) {
+            if (step.file == QLatin1String("/15_pos_cart_stepper_light.png"))
+                readTillCart(qobject_cast<MainWindow *>(shown), &walk);
+        });
+        walk.picture = QImage(out.path() + QStringLiteral("/15_pos_cart_stepper_light.png"));
+        QVERIFY(walk.rows > 0);
+        QCOMPARE(walk.shownButtons, 4 * walk.rows);
+        QVERIFY(!walk.picture.isNull());
+
+        const std::pair<QRect, QRect> places[] = {
+            {m_helpTill.minus, walk.minus}, {m_helpTill.plus, walk.plus}, {m_helpTill.remove, walk.remove}};
+        for (const auto &[help, walked] : places) {
+            QVERIFY(!help.isEmpty() && !walked.isEmpty());
+            QCOMPARE(help.size(), walked.size());
+            const double share = differingShare(m_helpTill.picture.copy(help), walk.picture.copy(walked));
+            QVERIFY2(share < 0.03, qPrintable(QStringLiteral("%1 of the pixels differ").arg(share)));
+        }
     }
 
     // The help pictures' workspace, in the window as the mode builds it: the
@@ -239,12 +360,7 @@ private slots:
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         seedScreenshotWorkspace(fresh.get());
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        setup.fitToScreen = false;
-        MainWindow window(fresh.get(), nullptr, setup);
+        MainWindow window(fresh.get(), nullptr, walkWindowSetup());
         window.resize(1360, 860);
         window.show();
         QTemporaryDir out;

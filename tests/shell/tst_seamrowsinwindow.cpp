@@ -3,9 +3,11 @@
 // update feed reaching the banner, the industry hub's launches and sidebar
 // modules, a changed language or set of business modules, the captures from
 // the LAN host and the devices page, the start-up device discovery, and the
-// writes that go up to the cloud at once rather than at the next sync cycle.
+// writes that go up to the cloud at once rather than at the next sync cycle,
+// and the folder a file dialog starts in.
 #include "../desks/DeskFixture.h"
 #include "../services/LanTestKit.h"
+#include "FileDialogAnswer.h"
 #include "WindowSeamsFixture.h"
 
 #include "pages/dashboard/KpiDelegates.h"
@@ -21,9 +23,11 @@
 #include "services/updates/UpdateCheck.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
+#include "uikit/SaveFileChooser.h"
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
@@ -195,6 +199,39 @@ void TestSeamRowsInWindow::addRows()
     });
 
     m_group = QStringLiteral("pages");
+    row("file dialogs start where the last was chosen", [this] {
+        // The reports page's PDF export, as the program asks: the real save
+        // dialog opens away from the program's own folder; the folder chosen
+        // is kept in the vault and the next PDF starts there, a CSV does not.
+        m_window->navigateTo(QStringLiteral("reports"));
+        QPushButton *pdf = nullptr, *csv = nullptr;
+        for (QPushButton *b : m_window->page(QStringLiteral("reports"))->findChildren<QPushButton *>()) {
+            if (b->property("reportAction").toString() == QLatin1String("pdf")) pdf = b;
+            if (b->property("reportAction").toString() == QLatin1String("csv")) csv = b;
+        }
+        QVERIFY(pdf && csv);
+        const QString start = startFolderFor(QStringLiteral("pdf"));
+        QVERIFY(start != QDir::currentPath());
+        QTemporaryDir chosen;
+        const QString folder = QDir::cleanPath(chosen.path());
+        SeenFileDialog first;
+        answerNextFileDialog(&first, QDir(folder).filePath(QStringLiteral("trial-balance.pdf")));
+        pdf->click();
+        QVERIFY(first.shown);
+        QCOMPARE(first.folder, start);
+        QVERIFY(first.selected.endsWith(QLatin1String(".pdf")));
+        QTRY_VERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("trial-balance.pdf"))));
+        QCOMPARE(vault()->readSecureValue(QStringLiteral("file_dialog_folder:pdf")), folder);
+        SeenFileDialog again;
+        answerNextFileDialog(&again, QString());
+        pdf->click();
+        QCOMPARE(again.folder, folder);
+        SeenFileDialog sheet;
+        answerNextFileDialog(&sheet, QString());
+        csv->click();
+        QVERIFY(sheet.shown);
+        QVERIFY(sheet.folder != folder);
+    });
     row("hub module launch", [this] {
         auto *hub = page<IndustryHubPage>("modules");
         QVERIFY(hub);

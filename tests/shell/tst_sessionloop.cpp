@@ -3,6 +3,7 @@
 // closes the window and goes back to the sign-in, after which the new window
 // gets the launch argument again.
 #include "FreshVault.h"
+#include "ShellTestKit.h"
 
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
@@ -21,6 +22,7 @@
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using solvanta::test::menuAction;
 
 namespace {
 
@@ -69,15 +71,6 @@ signals:
 private:
     VaultDatabase *m_vault;
 };
-
-QAction *menuAction(QMainWindow *window, const QString &text)
-{
-    for (QAction *top : window->menuBar()->actions())
-        if (top->menu())
-            for (QAction *a : top->menu()->actions())
-                if (a->text() == text) return a;
-    return nullptr;
-}
 
 // Nothing of the main window's start may leave this machine: its update check
 // goes to a loopback port where nothing answers.
@@ -188,7 +181,7 @@ void TestSessionLoop::storedSessionChecks()
                             verified ? QStringLiteral("true") : QStringLiteral("false"));
 
     int signIns = 0;
-    SessionLoop loop(fresh.get(), nullptr, QString(), [&signIns] {
+    SessionLoop loop(fresh.get(), nullptr, nullptr, QString(), [&signIns] {
         ++signIns;
         return false;
     });
@@ -213,7 +206,7 @@ void TestSessionLoop::signOutReturnsToSignIn()
     startStaffSession(vault, member, QStringLiteral("biz-1"));
 
     int signIns = 0;
-    SessionLoop loop(vault, nullptr, QStringLiteral("--pos"), [&] {
+    SessionLoop loop(vault, nullptr, nullptr, QStringLiteral("--pos"), [&] {
         ++signIns;
         startStaffSession(vault, member, QStringLiteral("biz-1"));
         return true;
@@ -244,7 +237,7 @@ void TestSessionLoop::refusedSignInEndsTheLoop()
     member.id = QStringLiteral("s-1");
     member.name = QStringLiteral("Wanjiru Kamau");
     startStaffSession(vault, member, QStringLiteral("biz-1"));
-    SessionLoop loop(vault, nullptr, QString(), [] { return false; });
+    SessionLoop loop(vault, nullptr, nullptr, QString(), [] { return false; });
     loop.setWindowFactory([vault]() -> QWidget * { return new TestSessionWindow(vault); });
     QVERIFY(loop.runSession());
     QPointer<QWidget> window = loop.currentWindow();
@@ -272,7 +265,7 @@ void TestSessionLoop::theMainWindowIsTheSessionWindow()
     vault->saveTenantProfile(business);
 
     int signIns = 0;
-    SessionLoop loop(vault, nullptr, QString(), [&] {
+    SessionLoop loop(vault, nullptr, nullptr, QString(), [&] {
         ++signIns;
         startStaffSession(vault, member, QStringLiteral("biz-1"));
         return true;

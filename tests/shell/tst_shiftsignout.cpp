@@ -4,6 +4,7 @@
 // names the cashier, and the cashier's sign-out offers to end the cashier's
 // shift only; the owner's stays open whatever the answer.
 #include "FreshVault.h"
+#include "ModalScript.h"
 #include "ShellTestKit.h"
 
 #include "data/VaultDatabase.h"
@@ -33,41 +34,6 @@ namespace {
 
 const QDateTime kOwnerIn = QDateTime(QDate(2026, 3, 10), QTime(6, 0), Qt::UTC);
 const QDateTime kCashierIn = QDateTime(QDate(2026, 3, 10), QTime(8, 15), Qt::UTC);
-
-// Answers the modal dialogs that open next, one step per dialog, from
-// inside each dialog's own event loop.
-class ModalScript : public QObject {
-public:
-    using Step = std::function<void(QWidget *)>;
-    explicit ModalScript(std::deque<Step> steps) : m_steps(std::move(steps))
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == m_last) return;
-            m_last = modal;
-            if (m_steps.empty()) {
-                // A dialog nobody expected is named and dismissed, so the
-                // test fails instead of waiting for ever.
-                m_unexpected << QString::fromLatin1(modal->metaObject()->className());
-                if (auto *dialog = qobject_cast<QDialog *>(modal)) dialog->reject();
-                return;
-            }
-            Step step = std::move(m_steps.front());
-            m_steps.pop_front();
-            step(modal);
-        });
-        m_timer.start();
-    }
-    bool finished() const { return m_steps.empty(); }
-    QStringList unexpected() const { return m_unexpected; }
-
-private:
-    QStringList m_unexpected;
-    std::deque<Step> m_steps;
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
 
 QPushButton *buttonWithText(QWidget *root, const QString &text)
 {
@@ -133,20 +99,6 @@ struct Shop {
     QString error;
 };
 
-// The role switcher's hand-over to `name` with `pin`, as a person does it.
-ModalScript::Step switchTo(const QString &name, const QString &pin)
-{
-    return [name, pin](QWidget *dialog) {
-        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("SwitchToCombo"));
-        QVERIFY(combo);
-        for (int i = 0; i < combo->count(); ++i)
-            if (combo->itemText(i).startsWith(name)) combo->setCurrentIndex(i);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("SwitchPinField"));
-        QTest::keyClicks(field, pin);
-        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("  Switch User")), Qt::LeftButton);
-    };
-}
-
 } // namespace
 
 class TestShiftSignOut : public QObject {
@@ -185,7 +137,7 @@ private slots:
 
         // The owner hands the till to Brian: the owner's shift is not his.
         {
-            ModalScript script({switchTo(QStringLiteral("Brian Otieno"), QStringLiteral("4321"))});
+            ModalScript script({switchUserTo(QStringLiteral("Brian Otieno"), QStringLiteral("4321"))});
             QTest::mouseClick(switchUser, Qt::LeftButton);
             QVERIFY(script.finished());
         }
@@ -249,7 +201,7 @@ private slots:
         auto *chip = w->findChild<QPushButton *>(QStringLiteral("ShiftButton"));
         QPushButton *switchUser = buttonWithToolTip(w.get(), QStringLiteral("Switch Staff User or Sign Out"));
         {
-            ModalScript script({switchTo(QStringLiteral("Faith Njeri"), QStringLiteral("8765"))});
+            ModalScript script({switchUserTo(QStringLiteral("Faith Njeri"), QStringLiteral("8765"))});
             QTest::mouseClick(switchUser, Qt::LeftButton);
             QVERIFY(script.finished());
         }

@@ -2,9 +2,12 @@
 // 1366 × 768 laptop and a 1920 × 1080 monitor, side by side in one offscreen
 // display. The window opens inside its screen and keeps the size it was left
 // at; every tender chip, the totals and Complete Sale stay in view without
-// scrolling, the cart keeps as many whole lines as fit (at least three, five
-// on a 1366 × 768 laptop before the last-sale strip shows) with readable
-// names, and nothing overlaps, before and after a sale. Pictures in light and
+// scrolling, the customer and payment details keep the customer and what a
+// regular owes in view, and the sales rep and the voucher from a 1366 × 768
+// laptop up (whole on the monitor), the cart keeps as many whole lines as that leaves (at least three
+// on a 1366 × 768 laptop before the last-sale strip shows, two otherwise)
+// with readable names, nothing overlaps, before and after a sale, and the
+// tenders do not move when the last-sale strip shows. Pictures in light and
 // dark are saved under screenshots/ next to the test program.
 #include "FreshVault.h"
 #include "ScreenFitCheck.h"
@@ -15,8 +18,10 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/Theme.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
@@ -24,11 +29,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -146,11 +151,18 @@ class TestTillOnScreens : public QObject {
     {
         for (int i = 0; i < int(std::size(kNames)); ++i)
             QVERIFY(till()->handleScannedCode(QStringLiteral("600100%1").arg(i)));
+        // The regular's phone, as the cashier types it: her summary shows.
+        auto *phone = part<QLineEdit>(QStringLiteral("customerPhone"));
+        QVERIFY(phone);
+        phone->clear();
+        QTest::keyClicks(phone, QStringLiteral("0722555101"));
+        QVERIFY(till()->customerMatched());
         QCOMPARE(int(till()->cartLines().size()), int(std::size(kNames)));
         for (QFrame *toast : m_window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard")))
             delete toast;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        // The card lays itself out again for what it now shows.
+        QTest::qWait(60);
     }
 
     // Geometry of the till as a person sees it.
@@ -215,13 +227,36 @@ class TestTillOnScreens : public QObject {
         QVERIFY2(anyChip, qPrintable(where));
         QVERIFY2(hidden.isEmpty(), qPrintable(where + QStringLiteral(": ") + hidden.join(QStringLiteral(", "))));
 
-        // The cart keeps as many whole lines as its room holds: at least
-        // three, five on a 1366 x 768 laptop while the last-sale strip is
-        // hidden.
+        // The customer and payment details keep in view who the customer is
+        // and what they owe on every screen, and from a 1366 x 768 laptop up
+        // the sales rep and the voucher as well (only the cash strip under
+        // them may scroll); on the monitor they show whole.
+        QList<QWidget *> kept{part<QLabel>(QStringLiteral("customerSummary"))};
+        if (m_window->screen()->size().height() >= 768)
+            kept << part<QComboBox>(QStringLiteral("salesRep")) << part<QLineEdit>(QStringLiteral("voucher"))
+                 << part<QPushButton>(QStringLiteral("applyVoucher"));
+        for (QWidget *w : std::as_const(kept)) {
+            QVERIFY2(w && w->isVisible(), qPrintable(where));
+            bool cut = false;
+            QVERIFY2(seenPart(w, m_window.get(), &cut).size() == w->size(),
+                     qPrintable(where + QStringLiteral(": ") + nameOf(w) +
+                                QStringLiteral(" is not whole in view")));
+        }
+        for (const QString &fault : cutTextFaults(m_window.get()))
+            QVERIFY2(!fault.contains(QLatin1String("Deni Owed")),
+                     qPrintable(where + QStringLiteral(": ") + fault));
+        if (m_window->height() >= 860)
+            QVERIFY2(details->verticalScrollBar()->maximum() == 0,
+                     qPrintable(where + QStringLiteral(": the details show %1 of %2 px")
+                                            .arg(details->viewport()->height())
+                                            .arg(details->widget()->height())));
+        // The cart keeps as many whole lines as the card leaves it beside
+        // those details: three at least from a 1366 x 768 laptop up while the
+        // last-sale strip is hidden, two at least otherwise.
         QTableWidget *table = cart();
         const QRect viewport = table->viewport()->rect();
         const bool strip = part<QFrame>(QStringLiteral("changeReminder"))->isVisible();
-        const int least = (m_window->screen()->size().height() >= 768 && !strip) ? 5 : 3;
+        const int least = (m_window->screen()->size().height() >= 768 && !strip) ? 3 : 2;
         int whole = 0;
         while (whole < table->rowCount() &&
                viewport.contains(table->visualRect(table->model()->index(whole, 0))))
@@ -272,6 +307,16 @@ private slots:
             p.is_taxable = true;
             QVERIFY(m_fresh->get()->saveInventoryItem(p, false));
         }
+        // A regular on credit, with points: the till shows what she owes.
+        Customer regular;
+        regular.id = QStringLiteral("c-regular");
+        regular.tenant_id = tenant;
+        regular.name = QStringLiteral("Wanjiku Kamau Hardware Supplies");
+        regular.phone = QStringLiteral("0722 555 101");
+        regular.opening_debt = 51736;
+        regular.credit_limit = 100000;
+        regular.loyalty_points = 240;
+        QVERIFY(m_fresh->get()->saveCustomer(regular, false));
     }
     void cleanup()
     {
@@ -345,14 +390,25 @@ private slots:
         fillCart();
         checkTill(QStringLiteral("a full cart"));
         savePicture(name + QStringLiteral(".png"));
+        // Where the tenders and Complete stand, in the window.
+        const auto tenderPlaces = [this]() {
+            QList<QRect> places;
+            for (QPushButton *b : till()->findChildren<QPushButton *>(QStringLiteral("PayChipBtn")))
+                if (b->isVisibleTo(m_window.get())) places << inWindow(b);
+            places << inWindow(part<QPushButton>(QStringLiteral("completeSale")));
+            return places;
+        };
+        const QList<QRect> before = tenderPlaces();
 
-        // A cash sale leaves the last-sale banner above the next cart.
+        // A cash sale leaves the last-sale banner above the next cart; the
+        // tenders stay where the cashier's hand is.
         QTest::mouseClick(part<QPushButton>(QStringLiteral("completeSale")), Qt::LeftButton);
         QVERIFY(till()->cartLines().empty());
         QVERIFY(part<QFrame>(QStringLiteral("changeReminder"))->isVisible());
         fillCart();
         checkTill(QStringLiteral("after a sale"));
         savePicture(name + QStringLiteral("-after-sale.png"));
+        QCOMPARE(tenderPlaces(), before);
     }
 };
 

@@ -13,12 +13,17 @@
 #include "uikit/ModuleHost.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -150,6 +155,36 @@ inline StaffMember addStaff(VaultDatabase *vault, const QString &id, const QStri
     if (!pin.isEmpty()) m.login_pin_hash = VaultDatabase::hashStaffPin(pin);
     vault->saveStaffMember(m, false);
     return m;
+}
+
+// The entry `text` of the window's menus; null when none.
+inline QAction *menuAction(QMainWindow *window, const QString &text)
+{
+    for (QAction *top : window->menuBar()->actions())
+        if (top->menu())
+            for (QAction *a : top->menu()->actions())
+                if (a->text() == text) return a;
+    return nullptr;
+}
+
+// The role switcher's hand-over to `name` with `pin`, as a person does it
+// (a step for the dialog when it opens).
+inline std::function<void(QWidget *)> switchUserTo(const QString &name, const QString &pin)
+{
+    return [name, pin](QWidget *dialog) {
+        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("SwitchToCombo"));
+        QVERIFY(combo);
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->itemText(i).startsWith(name)) combo->setCurrentIndex(i);
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("SwitchPinField"));
+        QTest::keyClicks(field, pin);
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("  Switch User") && b->isVisibleTo(dialog)) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        QFAIL("the role switcher has no Switch User button");
+    };
 }
 
 // The first label under `root` whose text starts with `start`; null when none.

@@ -5,13 +5,15 @@
 #include "records/DocumentArchive.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
 namespace solvanta {
 
-ServiceDesks::ServiceDesks(const DataContext &ctx, PlanPort &planPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_planPort(planPort)
+ServiceDesks::ServiceDesks(const DataContext &ctx, PlanPort &planPort, DocumentParties &parties)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_planPort(planPort),
+      m_parties(parties)
 {
 }
 
@@ -104,6 +106,7 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
                                          QString *error)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
+    m_parties.prepare(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the job card was not billed."))) return false;
     const ScopedCollection loaded =
@@ -170,7 +173,8 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
         doc.notes += QStringLiteral(" · Deposit %1 %2 already paid").arg(doc.currency, fixed(deposit));
     doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
     doc.created_at = m_core.nowIso();
-    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+    if (!m_parties.linkCustomer(scope, doc, error) ||
+        !m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;
 
@@ -249,6 +253,7 @@ int ServiceDesks::runDueRecurringSchedules(const QString &tenantId, const QDate 
                                            QString *error)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
+    m_parties.prepare(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; no schedule was run."))) return 0;
     const ScopedCollection loaded =
@@ -280,9 +285,19 @@ int ServiceDesks::runDueRecurringSchedules(const QString &tenantId, const QDate 
         doc.line_items = s.items;
         totalLines(doc);
         doc.created_at = m_core.nowIso();
-        if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+        if (!s.customer_id.trimmed().isEmpty())
+            doc.metadata = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("customer_id"), s.customer_id.trimmed()}})
+                    .toJson(QJsonDocument::Compact));
+        if (!m_parties.linkCustomer(scope, doc, error) ||
+            !m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                       error))
             return 0;
+        // The schedule keeps the customer it bills, found or added once.
+        s.customer_id = QJsonDocument::fromJson(doc.metadata.toUtf8())
+                            .object()
+                            .value(QLatin1String("customer_id"))
+                            .toString();
         s.last_generated_doc_number = doc.doc_number;
         ++s.generated_count;
         s.next_run_date = nextRunDate(due, s.frequency).toString(Qt::ISODate);

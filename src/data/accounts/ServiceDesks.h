@@ -10,6 +10,7 @@
 // leaves no invoice behind, so the next run never bills a period twice.
 #pragma once
 
+#include "data/accounts/DocumentParties.h"
 #include "data/ports/PlanPort.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
@@ -28,7 +29,7 @@ inline constexpr char kRecurringSchedulesPrefix[] = "recurring_schedules_";
 
 class ServiceDesks {
 public:
-    ServiceDesks(const DataContext &ctx, PlanPort &planPort);
+    ServiceDesks(const DataContext &ctx, PlanPort &planPort, DocumentParties &parties);
     std::vector<ServiceJobCard> loadServiceJobCards(const QString &tenantId);
     // Inserts a new card at the front or replaces the stored card with its id;
     // completes it in place (id, "JOB-0001" number, currency, stamps). With
@@ -36,7 +37,8 @@ public:
     bool saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
                             QString *error = nullptr);
     // Bills the card with one document (an invoice on credit, else a paid
-    // receipt; copied to *document) and marks it "collected".
+    // receipt; copied to *document) and marks it "collected". The card's
+    // client is found among the customers or added.
     bool collectServiceJobCard(const QString &tenantId, const QString &cardId, const QString &paymentMethod,
                                FinancialDocument *document, QString *error = nullptr);
 
@@ -47,8 +49,9 @@ public:
     bool deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId,
                                  QString *error = nullptr);
     // Issues one invoice for every active schedule dated on or before `asOf`
-    // and moves it on one period; returns how many (their numbers appended to
-    // *numbers). 0 with *error set when the run could not be saved.
+    // (to the schedule's customer: the one it names by id, else the one its
+    // client's phone or name finds, else one added) and moves it on one period; returns how many (their
+    // numbers appended to *numbers). 0 with *error set when the run could not be saved.
     int runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers = nullptr,
                                  QString *error = nullptr);
 
@@ -62,6 +65,7 @@ private:
     DataTables &m_tables;
     CollectionStore &m_store;
     PlanPort &m_planPort;
+    DocumentParties &m_parties;
 };
 
 } // namespace solvanta

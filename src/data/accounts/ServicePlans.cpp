@@ -10,8 +10,8 @@
 
 namespace solvanta {
 
-ServicePlans::ServicePlans(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections)
+ServicePlans::ServicePlans(const DataContext &ctx, DocumentParties &parties)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_parties(parties)
 {
 }
 
@@ -97,6 +97,8 @@ bool ServicePlans::writePaymentReceipt(WriteScope &scope, FinancialDocument &doc
     doc.line_items = {line};
     doc.created_at = m_core.nowIso();
     doc.updated_at = doc.created_at;
+    // The plan's client is one of the customers, found or added.
+    if (!m_parties.linkCustomer(scope, doc, error)) return false;
     return m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                     error);
 }

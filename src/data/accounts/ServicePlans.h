@@ -7,6 +7,7 @@
 // the plan still owes is refused with the balance in the message.
 #pragma once
 
+#include "data/accounts/DocumentParties.h"
 #include "data/ports/PlanPort.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
@@ -21,7 +22,7 @@ inline constexpr char kLayawayPlansPrefix[] = "layaway_plans_";
 
 class ServicePlans : public PlanPort {
 public:
-    explicit ServicePlans(const DataContext &ctx);
+    ServicePlans(const DataContext &ctx, DocumentParties &parties);
     std::vector<LayawayPlan> loadLayawayPlans(const QString &tenantId);
     // Completes the plan in place (id, number, currency, total from the lines
     // when not given, due date 60 days on), takes its goods out of stock and
@@ -53,6 +54,7 @@ private:
     VaultCore &m_core;
     DataTables &m_tables;
     CollectionStore &m_store;
+    DocumentParties &m_parties;
 };
 
 } // namespace solvanta

@@ -12,9 +12,10 @@
 
 namespace solvanta {
 
-Settlements::Settlements(const DataContext &ctx, PaymentPort &paymentPort, TillRegisters &tillRegisters)
+Settlements::Settlements(const DataContext &ctx, PaymentPort &paymentPort, TillRegisters &tillRegisters,
+                         DocumentParties &parties)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_paymentPort(paymentPort),
-      m_tillRegisters(tillRegisters)
+      m_tillRegisters(tillRegisters), m_parties(parties)
 {
 }
 
@@ -72,7 +73,9 @@ bool Settlements::writeInvoice(WriteScope &scope, const QString &tenant, Financi
     doc.tax_total = 0;
     doc.discount_amt = 0;
     doc.created_at = m_core.nowIso();
-    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+    // The client billed is one of the customers, found or added.
+    if (!m_parties.linkCustomer(scope, doc, error) ||
+        !m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;
     if (paidNow > 0.005 &&

@@ -8,6 +8,7 @@
 // owed is refused with the balance in the message.
 #pragma once
 
+#include "data/accounts/DocumentParties.h"
 #include "data/ports/PaymentPort.h"
 #include "data/ports/PlanPort.h"
 #include "data/sales/TillRegisters.h"
@@ -27,7 +28,8 @@ inline constexpr char kInsuranceSplitClaimsPrefix[] = "insurance_split_claims_";
 
 class Settlements {
 public:
-    Settlements(const DataContext &ctx, PaymentPort &paymentPort, TillRegisters &tillRegisters);
+    Settlements(const DataContext &ctx, PaymentPort &paymentPort, TillRegisters &tillRegisters,
+                DocumentParties &parties);
     std::vector<InsuranceSplitClaim> loadInsuranceSplitClaims(const QString &tenantId);
 
     // Marks the dispatch delivered and, the first time only, settles its COD
@@ -82,6 +84,7 @@ private:
     CollectionStore &m_store;
     PaymentPort &m_paymentPort;
     TillRegisters &m_tillRegisters;
+    DocumentParties &m_parties;
 };
 
 } // namespace solvanta

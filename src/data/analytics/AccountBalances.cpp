@@ -40,7 +40,6 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSet>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -168,15 +167,22 @@ QHash<QString, double> BusinessFigures::billOffsets(const QString &tenantId, con
             posted.insert(r.return_number);
     QHash<QString, double> offsets;
     if (posted.isEmpty()) return offsets;
-    static const QRegularExpression mark(QStringLiteral("\\[Credit Offset ([^:\\]]+): -([0-9]+(?:\\.[0-9]+)?)\\]"));
-    for (const ExpenseBill &bill : m_tables.expenseBills.list(tenantId, QStringLiteral("bill"))) {
-        auto it = mark.globalMatch(bill.notes);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            if (posted.contains(m.captured(1))) offsets[bill.id] += m.captured(2).toDouble();
-        }
-    }
+    for (const ExpenseBill &bill : m_tables.expenseBills.list(tenantId, QStringLiteral("bill")))
+        for (const auto &[number, amount] : markedCreditOffsets(bill.notes))
+            if (posted.contains(number)) offsets[bill.id] += amount;
     return offsets;
+}
+
+QSet<QString> BusinessFigures::journalEntryNumbers(const QString &tenantId)
+{
+    QSet<QString> numbers;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.isOpen()) return numbers;
+    ReadQuery q(m_tables.reads, "SELECT entry_number FROM journal_entries WHERE tenant_id = ?;");
+    q.bind(1, tenantId);
+    while (q.next())
+        numbers.insert(q.text(0));
+    return numbers;
 }
 
 std::vector<TableStamp> BusinessFigures::balanceSourceStamps()
@@ -464,11 +470,10 @@ BusinessFigures::PostedPart BusinessFigures::postSales(const QString &tenantId,
         const double paid = settled ? d.grand : std::clamp(d.paid, 0.0, d.grand);
         if (!isSplitTender(d.method) && paid > 0.001) book.credit(methods.tenderAccount(d.method), paid);
         double left = paid;
-        for (const QJsonValue &v : QJsonDocument::fromJson(d.legs.toUtf8()).array()) {
-            const QJsonArray leg = v.toArray();
-            const double part = std::min(leg.at(1).toDouble(), left);
+        for (const TenderLeg &leg : DocumentsTable::tenderLegsOf(d.legs)) {
+            const double part = std::min(leg.amount, left);
             if (!(part > 0.001)) continue;
-            book.debit(methods.tenderAccount(leg.at(0).toString()), part);
+            book.debit(methods.tenderAccount(leg.method), part);
             left -= part;
         }
         if (left > 0.001) book.debit(methods.tenderAccount(d.method), left);

@@ -104,6 +104,8 @@ protected:
     // entry_date starts with `datePrefix`; with the entry numbers seen.
     std::vector<JournalLine> readJournalLines(const QString &tenantId, const QString &datePrefix,
                                               QSet<QString> *entryNumbers = nullptr);
+    // The numbers of the tenant's journal entries, from their plain column.
+    QSet<QString> journalEntryNumbers(const QString &tenantId);
 
 private:
     DashboardSnapshot snapshot(const QString &tenantId, bool monthFigures);

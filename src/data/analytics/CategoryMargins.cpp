@@ -61,9 +61,9 @@ bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &go
     // The sales the books count (settled or on credit, not a wallet top-up,
     // not carried by a schedule), and the credit notes that return goods.
     ReadQuery q(m_tables.reads, "SELECT id, created_at, grand_total, line_items_enc, metadata_enc, "
-                                "doc_type = 'credit_note' FROM documents WHERE tenant_id = ? AND doc_type IN "
-                                "('receipt', 'invoice', 'debit_note', 'credit_note') AND status <> 'void' AND "
-                                "deferred_schedule_id = '' AND wallet_deposit = 0;");
+                                "doc_type = 'credit_note', deposit_part FROM documents WHERE tenant_id = ? AND "
+                                "doc_type IN ('receipt', 'invoice', 'debit_note', 'credit_note') AND status <> "
+                                "'void' AND deferred_schedule_id = '' AND wallet_deposit = 0;");
     q.bind(1, pass.tenant);
     struct SealedSale {
         QString id;
@@ -72,6 +72,7 @@ bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &go
         QString lines;
         QString metadata;
         bool returned = false;
+        double deposit = 0;
     };
     constexpr std::size_t kBatch = 1024;
     // The next batch is read while the one before it is opened: the reading
@@ -81,7 +82,7 @@ bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &go
     const auto readBatch = [&q, &more](std::vector<SealedSale> &into) {
         into.clear();
         while (more && into.size() < kBatch && (more = q.next()))
-            into.push_back({q.text(0), q.text(1), q.real(2), q.text(3), q.text(4), q.int64(5) != 0});
+            into.push_back({q.text(0), q.text(1), q.real(2), q.text(3), q.text(4), q.int64(5) != 0, q.real(6)});
     };
     std::vector<SealedSale> batch, next;
     batch.reserve(kBatch);
@@ -101,6 +102,7 @@ bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &go
                     sale = readSale(sealed.createdAt, opener.openSealed(sealed.lines, context),
                                     opener.openSealed(sealed.metadata, context));
                     sale.returned = sealed.returned;
+                    sale.depositPart = sealed.deposit;
                     for (SoldLine &line : sale.lines) {
                         tallies.margins.resolve(line);
                         tallies.lastSales.resolve(line);
@@ -112,7 +114,7 @@ bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &go
         // Tallied here in the order the sales came.
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const SaleReading &sale = read[i];
-            pass.margins.addSale(sale.lines, sale.returned);
+            pass.margins.addSale(sale);
             if (sale.returned) continue; // no sale for the leaderboard or the last sale dates
             pass.lastSales.addSale(sale.date, sale.lines);
             pass.staff.addSale(batch[i].grandTotal, sale);

@@ -4,6 +4,7 @@
 #include "data/stock/Catalogue.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 #include "vault/BookSalesSql.h"
 #include "vault/IndexedConditions.h"
 #include "vault/SqlHelpers.h"
@@ -27,19 +28,9 @@ constexpr char kOwedSql[] = "(grand_total - MIN(amount_paid, grand_total))";
 constexpr char kCanOweSql[] = "(doc_type = 'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR "
                               "(doc_type <> 'receipt' AND status <> 'paid'))";
 
-// Cash: no method at all, or one whose name says cash ("Mobile Cash" too).
-constexpr char kCashSql[] =
-    "(TRIM(LOWER(COALESCE(payment_method, ''))) = '' OR INSTR(LOWER(payment_method), 'cash') > 0)";
-
 QString utcStartOf(const QDate &localDay)
 {
     return QDateTime(localDay, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
-}
-
-bool isCashMethod(const QString &method)
-{
-    const QString m = method.trimmed().toLower();
-    return m.isEmpty() || m.contains(QLatin1String("cash"));
 }
 
 template <class T> std::vector<T> page(std::vector<T> rows, int offset, int limit)
@@ -225,53 +216,83 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
         return f;
     }
 
+    TenderSplit tenders;
     if (kind == kpi_kind::kPaidSales || kind == kpi_kind::kTaxCollected) {
         // Every taking of all time, or every taxed one: running totals grouped
         // by kind, status, method and deferral (the documents' own, or those
         // of the taxed documents, which keep their subtotals too) answer
-        // without reading a document.
+        // without reading a document, but for the few whose money came in by
+        // more than one tender, taken back from their method and split by
+        // their legs.
         const bool taxed = kind == kpi_kind::kTaxCollected;
-        ReadQuery q(m_tables.reads,
-                    QStringLiteral("SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), %2, "
-                                   "TOTAL(CASE WHEN %1 THEN grand_total ELSE 0 END) FROM %3 "
-                                   "WHERE tenant_id = ?1 AND deferred = 0 AND doc_type IN ('receipt', 'invoice', "
-                                   "'debit_note') AND status <> 'void' AND (doc_type = 'receipt' OR status = 'paid');")
-                        .arg(QLatin1String(kCashSql), taxed ? QStringLiteral("TOTAL(subtotal)") : QStringLiteral("0"),
-                             taxed ? QStringLiteral("taxed_document_totals") : QStringLiteral("document_totals")));
+        ReadQuery q(
+            m_tables.reads,
+            QStringLiteral(
+                "SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), %1, payment_method "
+                "FROM %2 WHERE tenant_id = ?1 AND deferred = 0 AND doc_type IN ('receipt', "
+                "'invoice', 'debit_note') AND status <> 'void' AND (doc_type = 'receipt' OR "
+                "status = 'paid') GROUP BY payment_method;")
+                .arg(taxed ? QStringLiteral("TOTAL(subtotal)") : QStringLiteral("0"),
+                     taxed ? QStringLiteral("taxed_document_totals") : QStringLiteral("document_totals")));
         q.bind(1, tenantId);
-        if (q.next()) {
-            f.matching = int(q.real(0));
-            f.total = q.real(1) / 1000.0;
-            f.tax = q.real(2) / 1000.0;
-            f.subtotal = q.real(3) / 1000.0;
-            f.cash = q.real(4) / 1000.0;
-            f.other = f.total - f.cash;
+        while (q.next()) {
+            const double grand = q.real(1) / 1000.0;
+            f.matching += int(q.real(0));
+            f.total += grand;
+            f.tax += q.real(2) / 1000.0;
+            f.subtotal += q.real(3) / 1000.0;
+            splitByTender(tenders, grand, grand, q.text(4), {});
         }
-        return f;
+        ReadQuery legs(
+            m_tables.reads,
+            QStringLiteral("SELECT grand_total, payment_method, split_legs FROM documents WHERE "
+                           "tenant_id = ?1 AND split_legs <> '' AND %1%2;")
+                .arg(takingsCondition(), taxed ? QStringLiteral(" AND tax_total > 0.0001") : QString()));
+        legs.bind(1, tenantId);
+        while (legs.next()) {
+            const double grand = legs.real(0);
+            TenderSplit counted, byLegs;
+            splitByTender(counted, grand, grand, legs.text(1), {});
+            splitByTender(byLegs, grand, grand, legs.text(1), DocumentsTable::tenderLegsOf(legs.text(2)));
+            tenders.cash += byLegs.cash - counted.cash;
+            tenders.otherMoney += byLegs.otherMoney - counted.otherMoney;
+            tenders.noMoney += byLegs.noMoney - counted.noMoney;
+        }
+    } else {
+        // The sales of a period are the books': credit notes count against
+        // them, and a deposit held is no sale. Each is split by what its
+        // money came in by, from the plain columns.
+        const bool bookSales = kind == kpi_kind::kTodaySales || kind == kpi_kind::kMonthSales;
+        const QString sales =
+            bookSales ? QStringLiteral(SOLVANTA_BOOK_SALES_PART("documents")) : QStringLiteral("grand_total");
+        const QString tax =
+            bookSales ? QStringLiteral(SOLVANTA_BOOK_SALES_TAX("documents")) : QStringLiteral("tax_total");
+        const QString subtotal =
+            bookSales ? QStringLiteral("(%1 - %2)").arg(sales, tax) : QStringLiteral("subtotal");
+        ReadQuery q(
+            m_tables.reads,
+            QStringLiteral("SELECT %2, %3, %4, doc_type, status, payment_method, grand_total, amount_paid, "
+                           "split_legs, refund_method FROM documents WHERE tenant_id = ?1 AND %1;")
+                .arg(where, sales, tax, subtotal));
+        q.bind(1, tenantId);
+        for (int i = 0; i < values.size(); ++i)
+            q.bind(i + 2, values.at(i));
+        while (q.next()) {
+            const double part = q.real(0);
+            ++f.matching;
+            f.total += part;
+            f.tax += q.real(1);
+            f.subtotal += q.real(2);
+            const QString type = q.text(3);
+            const double grand = q.real(6);
+            const double paid = isSettledSale(type, q.text(4)) ? grand : std::clamp(q.real(7), 0.0, grand);
+            splitByTender(tenders, part, paid, part < 0 ? q.text(9) : q.text(5),
+                          DocumentsTable::tenderLegsOf(q.text(8)));
+        }
     }
-
-    // The sales of a period are the books': credit notes count against
-    // them, and a deposit held is no sale.
-    const bool bookSales = kind == kpi_kind::kTodaySales || kind == kpi_kind::kMonthSales;
-    const QString sales = bookSales ? QStringLiteral(SOLVANTA_BOOK_SALES_PART("documents")) : QStringLiteral("grand_total");
-    const QString tax = bookSales ? QStringLiteral(SOLVANTA_BOOK_SALES_TAX("documents")) : QStringLiteral("tax_total");
-    const QString subtotal = bookSales ? QStringLiteral("(%1 - %2)").arg(sales, tax) : QStringLiteral("subtotal");
-    ReadQuery q(m_tables.reads,
-                QStringLiteral("SELECT COUNT(*), TOTAL(%3), TOTAL(%4), TOTAL(%5), "
-                               "TOTAL(CASE WHEN %1 THEN %3 ELSE 0 END) FROM documents "
-                               "WHERE tenant_id = ?1 AND %2;")
-                    .arg(QLatin1String(kCashSql), where, sales, tax, subtotal));
-    q.bind(1, tenantId);
-    for (int i = 0; i < values.size(); ++i)
-        q.bind(i + 2, values.at(i));
-    if (q.next()) {
-        f.matching = q.integer(0);
-        f.total = q.real(1);
-        f.tax = q.real(2);
-        f.subtotal = q.real(3);
-        f.cash = q.real(4);
-        f.other = f.total - f.cash;
-    }
+    f.cash = tenders.cash;
+    f.other = tenders.otherMoney;
+    f.unsettled = tenders.noMoney;
     return f;
 }
 
@@ -319,10 +340,11 @@ std::vector<FinancialDocument> KpiBreakdowns::kpiBreakdownDocuments(const QStrin
     const QString where = documentCondition(kind, &values);
     if (tenantId.isEmpty() || where.isEmpty() || listsProducts(kind)) return {};
     const QString needle = filter.trimmed().toLower();
-    // Sales rows show the customer's name; unpaid rows its phone too, and
-    // what was paid (kept in the metadata).
+    // Rows show the customer's name and what was paid (kept in the
+    // metadata: an invoice part-paid names the tender it came by); unpaid
+    // rows the phone too.
     QStringList unread{QStringLiteral("customer_email_enc"), QStringLiteral("notes_enc"), QStringLiteral("line_items_enc")};
-    if (kind != kpi_kind::kUnpaidInvoices) unread << QStringLiteral("customer_phone_enc") << QStringLiteral("metadata_enc");
+    if (kind != kpi_kind::kUnpaidInvoices) unread << QStringLiteral("customer_phone_enc");
     const DocumentRowReads rows(m_core, m_tables.documents, unread);
     if (needle.isEmpty() && limit > 0) {
         // The page's ids first, sorted on the date alone, then only those

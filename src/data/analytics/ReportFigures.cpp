@@ -46,30 +46,34 @@ bool isVoid(const QString &status)
 
 } // namespace
 
-void accumulateTenderAmount(ZReport &report, const QString &paymentMethod, double amount)
+bool accumulateTenderAmount(ZReport &report, const QString &paymentMethod, double amount)
 {
-    const QString m = paymentMethod.trimmed().toLower();
-    auto has = [&m](std::initializer_list<const char *> words) {
-        for (const char *w : words)
-            if (m.contains(QLatin1String(w))) return true;
-        return false;
-    };
-    if (has({"mpesa", "m-pesa", "mobile"}))
+    switch (tenderMoney(paymentMethod)) {
+    case TenderMoney::MobileMoney:
         report.mpesa_sales += amount;
-    else if (has({"card", "visa", "master"}))
+        return true;
+    case TenderMoney::Card:
         report.card_sales += amount;
-    else if (has({"bank", "transfer", "eft", "cheque"}))
+        return true;
+    case TenderMoney::Bank:
         report.bank_sales += amount;
-    else
+        return true;
+    case TenderMoney::Cash:
         report.cash_sales += amount;
+        return true;
+    case TenderMoney::NoMoney:
+        break;
+    }
+    return false;
 }
 
-void accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const QString &paymentMethod,
-                           double grandTotal)
+double accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const QString &paymentMethod,
+                             double grandTotal)
 {
     // A split sale goes by its legs (a leg of nothing adds nothing); any
     // other sale by its one method.
     bool split = false;
+    double noMoney = 0;
     for (const QJsonValue &leg : metadata.value(QLatin1String("split_tenders")).toArray()) {
         const QJsonObject o = leg.toObject();
         const QJsonValue amount = o.value(QLatin1String("amount"));
@@ -77,9 +81,12 @@ void accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const Q
         split = true;
         if (value <= 0.005) continue;
         const QJsonValue method = o.value(QLatin1String("method"));
-        accumulateTenderAmount(report, method.isString() ? method.toString() : QStringLiteral("Cash"), value);
+        if (!accumulateTenderAmount(report, method.isString() ? method.toString() : QStringLiteral("Cash"),
+                                    value))
+            noMoney += value;
     }
-    if (!split) accumulateTenderAmount(report, paymentMethod, grandTotal);
+    if (!split && !accumulateTenderAmount(report, paymentMethod, grandTotal)) noMoney += grandTotal;
+    return noMoney;
 }
 
 
@@ -208,7 +215,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
                 meta = QJsonDocument::fromJson(
                            m_reportTables.reads.openSealed(sealed, QStringLiteral("doc:") + row.id).toUtf8())
                            .object();
-            accumulateSaleTenders(z, meta, q.text(5), row.grand_total);
+            figures.inKindTenders += accumulateSaleTenders(z, meta, q.text(5), row.grand_total);
 
             const QString sellerId = meta.value(QLatin1String(kSaleCashierIdKey)).toString().trimmed();
             const QString sellerName = meta.value(QLatin1String(kSaleCashierNameKey)).toString().trimmed();
@@ -233,13 +240,23 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
                      });
 }
 
-std::vector<RegisterStaffSales> ReportFigures::computeSealedZStaffSales(const ZReport &sealed)
+ZFigures ReportFigures::computeSealedZFigures(const ZReport &sealed)
 {
-    if (!m_reportCore.isOpen() || sealed.period_end.isEmpty()) return {};
     ZFigures figures;
+    if (!m_reportCore.isOpen() || sealed.period_end.isEmpty()) {
+        figures.report = sealed;
+        return figures;
+    }
     const QString tenant = sealed.tenant_id.isEmpty() ? m_reportCore.currentTenantId() : sealed.tenant_id;
     walkRegisterPeriod(tenant, sealed.period_start, sealed.period_end, figures);
-    return figures.staffSales;
+    // The sealed record's own figures stand; the walk adds what it never kept.
+    figures.report = sealed;
+    return figures;
+}
+
+std::vector<RegisterStaffSales> ReportFigures::computeSealedZStaffSales(const ZReport &sealed)
+{
+    return computeSealedZFigures(sealed).staffSales;
 }
 
 PayablesAging ReportFigures::computePayablesAging(const QString &tenantId, const QDate &today)
@@ -255,18 +272,25 @@ PayablesAging ReportFigures::computePayablesAging(const QString &tenantId, const
             aging.totalOpen += v.opening_balance;
         }
     }
+    // A debit note set off against a bill (as its notes mark it) is no
+    // payment: it takes its part off what was billed.
     for (const ExpenseBill &bill : m_expenseBills.listExpenseBills(tenant, QString())) {
         if (bill.status == QLatin1String("void")) continue;
         QString payee = bill.vendor_name.trimmed();
         if (payee.isEmpty()) payee = QStringLiteral("General Suppliers & Payees");
         PayablesAgingRow &row = payees[payee];
-        row.billed += bill.total_amount;
+        double marked = 0;
+        for (const auto &[number, amount] : markedCreditOffsets(bill.notes))
+            marked += amount;
+        const double offset = std::clamp(marked, 0.0, std::max(bill.total_amount, 0.0));
+        const double billed = bill.total_amount - offset;
+        row.billed += billed;
         const bool paid = bill.status == QLatin1String("paid");
-        const double paidAmount = paid ? bill.total_amount : bill.amount_paid;
+        const double paidAmount = paid ? billed : std::max(bill.amount_paid - offset, 0.0);
         row.paid += paidAmount;
         aging.totalPaid += paidAmount;
         if (paid) continue;
-        const double balance = std::max(0.0, bill.total_amount - bill.amount_paid);
+        const double balance = std::max(0.0, billed - paidAmount);
         if (balance <= 0.005) continue;
         const QDate due = QDate::fromString(bill.due_date.isEmpty() ? bill.expense_date : bill.due_date,
                                             QStringLiteral("yyyy-MM-dd"));
@@ -319,13 +343,19 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
         // without opening them. What the account is charged (an invoice or a
         // debit note) ages from its date; what a credit note left on the
         // account pays the oldest of it first, as a payment does, so each
-        // row is the customer's balance on their documents.
-        ReadQuery q(m_reportTables.reads,
-                    "SELECT id, (status = 'paid' OR doc_type = 'receipt'), grand_total, amount_paid, created_at, "
-                    "customer_id, account_name_key, rowid, doc_type, "
-                    "CASE WHEN account_credit = '' THEN grand_total ELSE CAST(account_credit AS REAL) END "
-                    "FROM documents WHERE tenant_id = ? "
-                    "AND doc_type IN ('invoice', 'debit_note', 'receipt', 'credit_note') AND status <> 'void';");
+        // row is the customer's balance on their documents. What the books
+        // take as no sale is billed nowhere: a refundable deposit, money paid
+        // into a wallet, a repayment of debt (it pays the documents it
+        // settles); and a credit note refunded in money or into a wallet left
+        // nothing on the account.
+        ReadQuery q(
+            m_reportTables.reads,
+            "SELECT id, (status = 'paid' OR doc_type = 'receipt'), grand_total, amount_paid, created_at, "
+            "customer_id, account_name_key, rowid, doc_type, "
+            "CASE WHEN account_credit = '' THEN grand_total ELSE CAST(account_credit AS REAL) END, "
+            "refund_method, account_credit = '', deposit_part, wallet_deposit <> 0 OR debt_repayment <> 0 "
+            "FROM documents WHERE tenant_id = ? "
+            "AND doc_type IN ('invoice', 'debit_note', 'receipt', 'credit_note') AND status <> 'void';");
         q.bind(1, tenant);
         QHash<QString, double> credits; // by holder: what credit notes left on the account
         while (q.next()) {
@@ -337,16 +367,19 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
             }
             ReceivablesAgingRow &row = it->figures;
             if (q.text(8) == QLatin1String("credit_note")) {
-                const double credit = std::max(0.0, q.real(9));
+                const QString refund = q.text(10).trimmed();
+                const bool leftOnAccount = !q.integer(11) || refund.isEmpty() || refundsToAccount(refund);
+                const double credit = leftOnAccount ? std::max(0.0, q.real(9)) : 0.0;
                 row.settled += credit;
                 aging.settled += credit;
                 credits[holder] += credit;
                 continue;
             }
+            if (q.integer(13) != 0) continue;
             // A receipt, or a document marked paid, is settled in full.
             const bool settledInFull = q.integer(1) != 0;
-            const double total = q.real(2);
-            const double paid = settledInFull ? total : std::max(0.0, q.real(3));
+            const double total = std::max(0.0, q.real(2) - q.real(12));
+            const double paid = settledInFull ? total : std::clamp(q.real(3), 0.0, total);
             row.billed += total;
             row.settled += paid;
             aging.settled += paid;
@@ -522,16 +555,31 @@ SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const Q
         journal.net += gross - tax;
         journal.tax += tax;
         journal.gross += gross;
+        // What each product sold, net of tax, the deposit sold by none; a
+        // credit note's counts against it.
+        std::vector<LineAmount> amounts;
+        for (const DocumentLineItem &line : d.line_items)
+            amounts.push_back({line.netAmount(), !line.item_id.isEmpty()});
+        const std::vector<double> sold = soldLineAmounts(amounts, sale.depositPart);
+        for (qsizetype i = 0; i < d.line_items.size(); ++i) {
+            const DocumentLineItem &line = d.line_items.at(i);
+            const double amount = sold[std::size_t(i)];
+            // A deposit's line sold nothing.
+            if (std::abs(amount) < 0.005 && std::abs(line.netAmount()) > 0.005) continue;
+            ProductSalesLine &p = products[line.name];
+            p.name = line.name;
+            p.units += sign * line.qty;
+            p.revenue += sign * amount;
+        }
+        if (d.line_items.isEmpty() && std::abs(gross - tax) > 0.005) {
+            const QString unlisted = QStringLiteral("Sales without item lines");
+            ProductSalesLine &p = products[unlisted];
+            p.name = unlisted;
+            p.revenue += gross - tax;
+        }
         if (counted) {
             ++journal.count;
             if (isSettledSale(d.doc_type, d.status)) ++journal.settledCount;
-            for (const DocumentLineItem &line : d.line_items) {
-                ProductSalesLine &p = products[line.name];
-                p.name = line.name;
-                p.units += line.qty;
-                p.revenue += line.qty * line.unit_price * (1 - line.discount_percent / 100.0) *
-                             (1 + line.tax_rate / 100.0);
-            }
             if (!isSettledSale(d.doc_type, d.status) && d.doc_type == QLatin1String("invoice"))
                 journal.openReceivables += d.balanceDue();
         }
@@ -569,17 +617,25 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
         return it == catalogue->byId.constEnd() ? nullptr : &catalogue->rows[*it];
     };
     // Customer credit notes whose goods were not put back in stock keep
-    // their cost in the cost of sales.
-    QSet<QString> notRestocked;
-    for (const CustomerCreditNote &note : m_reportTill.loadCustomerCreditNotes(tenant))
-        if (!note.restock_inventory && !note.doc_id.isEmpty()) notRestocked.insert(note.doc_id);
+    // their cost in the cost of sales; those whose journal is on record are
+    // posted by it, as the ledger does, not again from their document.
+    const QSet<QString> journalNumbers = journalEntryNumbers(tenant);
+    QSet<QString> notRestocked, postedByJournal;
+    for (const CustomerCreditNote &note : m_reportTill.loadCustomerCreditNotes(tenant)) {
+        if (note.doc_id.isEmpty()) continue;
+        if (!note.restock_inventory) notRestocked.insert(note.doc_id);
+        if (!note.journal_number.isEmpty() && journalNumbers.contains(note.journal_number))
+            postedByJournal.insert(note.doc_id);
+    }
     // Revenue is what a sale was sold for after every discount, net of its
     // output tax, as the ledger books it.
     for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
         const BookSale sale = bookSaleOf(d);
         if (sale.role == BookRole::CreditNote) {
-            pl.returns += d.grand_total - d.tax_total - sale.depositPart;
-            pl.outputVat -= d.tax_total;
+            if (!postedByJournal.contains(d.id)) {
+                pl.returns += d.grand_total - d.tax_total - sale.depositPart;
+                pl.outputVat -= d.tax_total;
+            }
             if (!notRestocked.contains(d.id))
                 for (const DocumentLineItem &line : d.line_items) pl.cogs -= soldLineCost(line, productOf(line));
             continue;
@@ -593,6 +649,34 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
         pl.discounts += d.discount_amt;
         for (const DocumentLineItem &line : d.line_items) pl.cogs += soldLineCost(line, productOf(line));
     }
+    // The chart's accounts by code: bills and journal lines are read by the
+    // account they post to.
+    QHash<QString, LedgerAccount> chart;
+    for (const LedgerAccount &a : m_reportChart.listLedgerAccounts(tenant, true))
+        chart.insert(a.code, a);
+    std::map<QString, double> categories;
+    const auto expenseLabel = [](const QString &code, const QString &name) {
+        return name.isEmpty() ? code + QStringLiteral(" Operating Expense")
+                              : code + QStringLiteral(" · ") + name;
+    };
+    // The period's journal entries reach the income, cost and expense
+    // accounts and the tax account as the ledger posts them; a line to a
+    // code outside the chart reaches none.
+    for (const auto &[number, line] : m_reportTables.journals.linesBetween(tenant, start, end)) {
+        const auto account = chart.constFind(line.account_code);
+        if (account == chart.constEnd()) continue;
+        const double debit = line.debit - line.credit;
+        if (account->code == QLatin1String(kTaxPayableAccountCode))
+            pl.outputVat -= debit;
+        else if (account->account_type == QLatin1String("Income"))
+            pl.journalRevenue -= debit;
+        else if (account->account_type == QLatin1String("COGS"))
+            pl.cogs += debit;
+        else if (account->account_type == QLatin1String("Expense")) {
+            categories[expenseLabel(account->code, account->name)] += debit;
+            pl.otherExpenses += debit;
+        }
+    }
     // Pay counts in the period it was paid; a draft counts nowhere.
     for (const PayrollPayment &p : m_reportPayroll.listPayrollPayments(tenant)) {
         if (p.paid_at.trimmed().isEmpty()) continue;
@@ -604,26 +688,20 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
     // (inventory) is no cost until it is sold, and a bill booked to any other
     // account that is not an expense (a fixed asset, a loan) is no expense.
     // A code outside the chart is booked as rent and lease, as the ledger does.
-    QHash<QString, QString> accountTypes;
-    for (const LedgerAccount &a : m_reportChart.listLedgerAccounts(tenant, true)) accountTypes.insert(a.code, a.account_type);
-    std::map<QString, double> categories;
     for (const ExpenseBill &bill : m_expenseBills.listExpenseBills(tenant, QString())) {
         if (bill.status == QLatin1String("void")) continue;
         const QDate date = QDate::fromString(bill.expense_date, QStringLiteral("yyyy-MM-dd"));
         if (date.isValid() && (date < start || date > end)) continue;
         pl.inputVat += bill.tax_amount;
         const double net = bill.total_amount - bill.tax_amount;
-        const auto type = accountTypes.constFind(bill.expense_account_code);
+        const auto account = chart.constFind(bill.expense_account_code);
         if (bill.expense_account_code == QLatin1String(kCostOfGoodsSoldAccountCode) ||
-            (type != accountTypes.constEnd() && *type == QLatin1String("COGS"))) {
+            (account != chart.constEnd() && account->account_type == QLatin1String("COGS"))) {
             pl.supplierPurchases += net;
             continue;
         }
-        if (type != accountTypes.constEnd() && *type != QLatin1String("Expense")) continue;
-        const QString label = bill.expense_account_name.isEmpty()
-                                  ? bill.expense_account_code + QStringLiteral(" Operating Expense")
-                                  : bill.expense_account_code + QStringLiteral(" · ") + bill.expense_account_name;
-        categories[label] += net;
+        if (account != chart.constEnd() && account->account_type != QLatin1String("Expense")) continue;
+        categories[expenseLabel(bill.expense_account_code, bill.expense_account_name)] += net;
         pl.otherExpenses += net;
     }
     for (const auto &[label, amount] : categories) pl.expenseCategories.emplace_back(label, amount);

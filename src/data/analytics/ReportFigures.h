@@ -20,14 +20,14 @@
 
 namespace solvanta {
 
-// Adds the amount to the tender class its payment method names: M-Pesa
-// ("mpesa", "m-pesa", "mobile"), card ("card", "visa", "master"), bank
-// ("bank", "transfer", "eft", "cheque"), else cash.
-void accumulateTenderAmount(ZReport &report, const QString &paymentMethod, double amount);
+// Adds the amount to the tender class of its payment method (tenderMoney);
+// false, and nothing added, for a tender that brings no money.
+bool accumulateTenderAmount(ZReport &report, const QString &paymentMethod, double amount);
 // Adds a sale to the tender classes: a split sale by the legs its metadata
-// lists under "split_tenders", any other by its payment method.
-void accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const QString &paymentMethod,
-                           double grandTotal);
+// lists under "split_tenders", any other by its payment method. Returns the
+// part of it that no money paid (a kept deposit, a wallet, goods traded in).
+double accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const QString &paymentMethod,
+                             double grandTotal);
 
 class ReportFigures : public BusinessFigures {
 public:
@@ -40,8 +40,12 @@ public:
     // closure's number, its sales by tender, refunds, the expected drawer cash
     // and the grand totaliser. A counted cash below 0 means not counted.
     ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
-    // Who sold what in a sealed closure's period, counted as the open period
-    // counts it, from the period's documents as they stand now.
+    // A sealed closure as sealed, with what it did not keep counted as the
+    // open period counts it from the period's documents as they stand now:
+    // the tax its refunds gave back, its cash refunds, the takings no money
+    // paid, and who sold what.
+    ZFigures computeSealedZFigures(const ZReport &sealed);
+    // Who sold what in a sealed closure's period (computeSealedZFigures).
     std::vector<RegisterStaffSales> computeSealedZStaffSales(const ZReport &sealed);
 
     // Every supplier and every bill or expense that is not void, aged from its

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 namespace solvanta {
 
@@ -110,15 +111,25 @@ void MarginTally::resolve(SoldLine &line) const
     if (!(line.recordedCost > 0)) line.unitCost = product->cost;
 }
 
-void MarginTally::addSale(const std::vector<SoldLine> &lines, bool returned)
+void MarginTally::addSale(const SaleReading &sale)
 {
-    const double sign = returned ? -1.0 : 1.0;
-    for (const SoldLine &line : lines) {
+    const double sign = sale.returned ? -1.0 : 1.0;
+    std::vector<LineAmount> amounts;
+    amounts.reserve(sale.lines.size());
+    for (const SoldLine &line : sale.lines)
+        amounts.push_back(
+            {lineFigures(line.qty, line.unit_price, line.discount_percent, 0).net, !line.item_id.isEmpty()});
+    const std::vector<double> sold = soldLineAmounts(amounts, sale.depositPart);
+    for (std::size_t i = 0; i < sale.lines.size(); ++i) {
+        const SoldLine &line = sale.lines[i];
+        const double share = sold[i];
+        // A deposit's line sold nothing.
+        if (std::abs(share) < 0.005 && std::abs(amounts[i].net) > 0.005) continue;
         const std::size_t row = std::size_t(line.marginRow);
         CategoryMarginReport &r = m_rows[row];
         m_sold[row] = 1;
         r.quantity += sign * line.qty;
-        r.revenue += sign * lineFigures(line.qty, line.unit_price, line.discount_percent, 0).net;
+        r.revenue += sign * share;
         r.cost += sign * line.unitCost * std::max(line.qty, 0.0);
     }
 }

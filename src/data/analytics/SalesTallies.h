@@ -42,21 +42,24 @@ struct SaleReading {
     QString salespersonName;
     double commissionRate = 0; // set by StaffTally::resolve
     bool returned = false;     // a credit note: its goods come back, and count against the margins
+    double depositPart = 0; // the refundable deposit it holds or hands back
 };
 
 // Reads a sale from its opened fields (`createdAt` is its stored timestamp).
 // Touches nothing shared: sales are read on several threads at once.
 SaleReading readSale(const QString &createdAt, const QString &openedLines, const QString &openedMetadata);
 
-// Units, revenue after line discounts and cost of goods per category label.
+// Units, revenue and cost of goods per category label: what each line sold
+// (soldLineAmounts: a deposit's line sold nothing), so the rows add up to the
+// revenue of the profit and loss.
 class MarginTally {
 public:
     MarginTally(const std::vector<InventoryCategory> &categories, const std::vector<InventoryItem> &products);
     // Where a line goes and what a unit of it cost. Reads only: safe on the
     // threads that read the sales, while nothing is added.
     void resolve(SoldLine &line) const;
-    // Lines resolved by this tally; a return's count against the margins.
-    void addSale(const std::vector<SoldLine> &lines, bool returned = false);
+    // A sale whose lines this tally resolved; a return's count against the margins.
+    void addSale(const SaleReading &sale);
     // Largest gross margin first.
     std::vector<CategoryMarginReport> report() const;
 

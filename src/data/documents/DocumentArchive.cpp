@@ -365,9 +365,9 @@ bool debitNatural(const QString &type)
 } // namespace
 
 DocumentArchive::DocumentArchive(const DataContext &ctx, ExpensePort &expensePort, JournalPort &journalPort,
-                                 BalancesReader balances)
+                                 DocumentParties &parties, BalancesReader balances)
     : m_core(ctx.core), m_tables(ctx.tables), m_expensePort(expensePort), m_journalPort(journalPort),
-      m_balances(std::move(balances))
+      m_balances(std::move(balances)), m_parties(parties)
 {
 }
 
@@ -449,8 +449,11 @@ bool DocumentArchive::convertQuoteToInvoice(const QString &tenantId, const QStri
                             "payment_reference", "payment_history", "split_payments", kIssuedPaymentMethodKey})
         meta.remove(QLatin1String(key));
     invoice.metadata = meta.isEmpty() ? QString() : compact(meta);
-    // The invoice sells the quoted goods: they leave the shelf now.
-    if (!settleInvoiceStock(scope, m_tables, m_core.today(), invoice, nullptr, error)) return false;
+    // The invoice sells the quoted goods: they leave the shelf now. It bills
+    // the quoted client as one of the customers, found or added.
+    if (!settleInvoiceStock(scope, m_tables, m_core.today(), invoice, nullptr, error) ||
+        !m_parties.linkCustomer(scope, invoice, error))
+        return false;
     if (!m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;

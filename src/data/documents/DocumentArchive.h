@@ -9,6 +9,7 @@
 // scope: what a row of the archive held when it was filled may be stale.
 #pragma once
 
+#include "data/accounts/DocumentParties.h"
 #include "data/ports/ExpensePort.h"
 #include "data/ports/JournalPort.h"
 #include "data/store/DataContext.h"
@@ -31,7 +32,7 @@ class DocumentArchive {
 public:
     using BalancesReader = std::function<std::vector<LedgerAccount>(const QString &tenantId)>;
     DocumentArchive(const DataContext &ctx, ExpensePort &expensePort, JournalPort &journalPort,
-                    BalancesReader balances);
+                    DocumentParties &parties, BalancesReader balances);
 
     // --- reads ---
     // Every document of the tenant, newest first, plain columns only. With
@@ -91,6 +92,7 @@ private:
     ExpensePort &m_expensePort;
     JournalPort &m_journalPort;
     BalancesReader m_balances;
+    DocumentParties &m_parties;
     // The archive's cards as last worked out, and the documents' stamp then:
     // a change elsewhere (a customer saved, a product counted) reads nothing
     // of the archive again.

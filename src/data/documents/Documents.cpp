@@ -6,7 +6,7 @@
 
 namespace solvanta {
 
-Documents::Documents(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
+Documents::Documents(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables), m_parties(ctx) {}
 
 QString Documents::documentNumberPrefix(const QString &docType)
 {

@@ -3,6 +3,7 @@
 // signature).
 #pragma once
 
+#include "data/accounts/DocumentParties.h"
 #include "data/ports/DocumentPort.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
@@ -29,7 +30,8 @@ public:
 
     // Upserts the row by id in one scope (with its outbox entry when asked);
     // the supplier a purchase order names is found or added in the register
-    // (queued for sync exactly when the order is).
+    // (queued for sync exactly when the order is). The row is stored as it
+    // comes: its customer link is the caller's.
     // A number already used by another document of the tenant is refused.
     // Emits dataChanged and vaultCommitted ("Saved " + number).
     bool saveDocument(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
@@ -42,9 +44,14 @@ public:
     // scope; the other keys stay as stored. Emits dataChanged; no outbox entry.
     bool mergeDocumentMetadata(const QString &key, const QJsonObject &additions, QString *error = nullptr);
 
+    // The one lookup of the tenant's customers by phone and name that every
+    // writer of a sales document links its customer through.
+    DocumentParties &parties() { return m_parties; }
+
 private:
     VaultCore &m_core;
     DataTables &m_tables;
+    DocumentParties m_parties;
 };
 
 } // namespace solvanta

@@ -15,6 +15,11 @@ ZReport VaultDatabase::computeZReport(const QString &closedBy, const QString &no
     return m_domains->reportFigures.computeZFigures(closedBy, notes, countedCash).report;
 }
 
+ZFigures VaultDatabase::computeSealedZFigures(const ZReport &sealed)
+{
+    return m_domains->reportFigures.computeSealedZFigures(sealed);
+}
+
 std::vector<RegisterStaffSales> VaultDatabase::computeSealedZStaffSales(const ZReport &sealed)
 {
     return m_domains->reportFigures.computeSealedZStaffSales(sealed);

@@ -28,6 +28,16 @@ bool VaultDatabase::markOutboxRowsSynced(const std::vector<qint64> &rowIds)
     return m_domains->syncApply.markOutboxRowsSynced(rowIds);
 }
 
+bool VaultDatabase::resyncPending(const QString &tenantId)
+{
+    return m_domains->syncApply.resyncPending(tenantId);
+}
+
+bool VaultDatabase::queueResyncPage(const QString &tenantId, int rows, int *queued, QString *error)
+{
+    return m_domains->syncApply.queueResyncPage(tenantId, rows, queued, error);
+}
+
 bool VaultDatabase::saveFxRates(const std::vector<FxRate> &rates)
 {
     return m_domains->syncApply.saveFxRates(rates);

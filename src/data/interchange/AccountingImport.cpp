@@ -1,6 +1,7 @@
 #include "data/interchange/AccountingImport.h"
 
 #include "data/analytics/BusinessFigures.h"
+#include "data/stock/CategoryNames.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 #include "records/ValueBounds.h"
@@ -303,6 +304,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             if (!byName.contains(key(list[i].name))) byName.insert(key(list[i].name), i);
         };
         for (std::size_t i = 0; i < list.size(); ++i) index(i);
+        CategoryNames categories(m_tables.categories.list(tenant), tenant);
         for (std::size_t row = 0; row < bundle.items.size(); ++row) {
             const InventoryItem in = bundle.items[row];
             std::size_t at = list.size();
@@ -330,6 +332,9 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             } else {
                 p = in;
                 p.id = VaultCore::newUuid();
+                // A category the file names, by its name.
+                if (bundle.items.carried(row) & ImportItemField::Category)
+                    p.category_id = categories.idFor(in.category_id);
             }
             p.tenant_id = tenant;
             p.updated_at = now;
@@ -343,6 +348,11 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 index(list.size() - 1);
             }
             ++summary.items;
+        }
+        for (const InventoryCategory &c : categories.made()) {
+            QString reason;
+            if (write && !m_tables.categories.upsert(*scope, c, true, &reason))
+                return refuse(QStringLiteral("Category %1").arg(c.name), reason);
         }
     }
 

@@ -7,7 +7,7 @@ namespace solvanta {
 
 ModuleStore::ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents),
-      m_journals(journals), m_parties(ctx)
+      m_journals(journals)
 {
 }
 
@@ -27,7 +27,8 @@ FinancialDocument ModuleStore::moduleDocument(const QString &tenant, const QStri
 
 bool ModuleStore::writeModuleDocument(WriteScope &scope, FinancialDocument &doc, QString *error)
 {
-    if (!m_parties.linkCustomer(scope, doc, error) || !linkOrderSupplier(m_core, m_tables, scope, doc, true, error))
+    if (!parties().linkCustomer(scope, doc, error) ||
+        !linkOrderSupplier(m_core, m_tables, scope, doc, true, error))
         return false;
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
@@ -55,7 +56,7 @@ bool ModuleStore::writeModuleBill(WriteScope &scope, ExpenseBill &bill, QString 
     if (bill.due_date.isEmpty()) bill.due_date = bill.expense_date;
     if (bill.currency.isEmpty()) bill.currency = QStringLiteral("KES");
     bill.updated_at = m_core.nowIso();
-    if (!m_parties.linkVendor(scope, bill, error) || !m_tables.expenseBills.upsert(scope, bill, true, error))
+    if (!parties().linkVendor(scope, bill, error) || !m_tables.expenseBills.upsert(scope, bill, true, error))
         return false;
     scope.committed(QStringLiteral("Saved ") + bill.ref_number);
     return true;

@@ -62,7 +62,7 @@ public:
                          QString *error);
 
     // The customers and suppliers the documents and bills name.
-    DocumentParties &parties() { return m_parties; }
+    DocumentParties &parties() { return m_documents.parties(); }
 
 private:
     VaultCore &m_core;
@@ -70,7 +70,6 @@ private:
     CollectionStore &m_store;
     Documents &m_documents;
     Journals &m_journals;
-    DocumentParties m_parties;
 };
 
 // A document line whose price carries no tax, for documents whose totals
@@ -88,7 +87,7 @@ bool ModuleStore::actOnRecord(const CollectionRules<T> &rules, const QString &te
                               const QString &notFound, Act &&act, QString *error)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
-    m_parties.prepare(tenant);
+    parties().prepare(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     const bool acted = m_store.editCollection(
@@ -113,7 +112,7 @@ bool ModuleStore::addRecord(const CollectionRules<T> &rules, const QString &tena
                             QString *error)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
-    m_parties.prepare(tenant);
+    parties().prepare(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     T filled = record;

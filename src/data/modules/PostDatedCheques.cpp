@@ -136,7 +136,8 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                                  {QStringLiteral("cheque_number"), c.cheque_number}};
                 if (!c.party_id.isEmpty()) meta.insert(QStringLiteral("customer_id"), c.party_id);
                 receipt.metadata = compact(meta);
-                if (!m_tables.documents.write(scope, receipt, DocumentsTable::Write::InsertOnly,
+                if (!m_documents.parties().linkCustomer(scope, receipt, err) ||
+                    !m_tables.documents.write(scope, receipt, DocumentsTable::Write::InsertOnly,
                                               QStringLiteral("upsert"), err))
                     return false;
                 c.linked_doc_number = receipt.doc_number;
@@ -218,7 +219,8 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
                                  {QStringLiteral("bounce_fee"), fee}};
                 if (!c.party_id.isEmpty()) meta.insert(QStringLiteral("customer_id"), c.party_id);
                 invoice.metadata = compact(meta);
-                if (!m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
+                if (!m_documents.parties().linkCustomer(scope, invoice, err) ||
+                    !m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
                                               QStringLiteral("upsert"), err))
                     return false;
                 c.linked_doc_number = invoice.doc_number;

@@ -9,9 +9,10 @@
 
 namespace solvanta {
 
-KitSales::KitSales(const DataContext &ctx, CataloguePort &cataloguePort, TillRegisters &tillRegisters)
+KitSales::KitSales(const DataContext &ctx, CataloguePort &cataloguePort, TillRegisters &tillRegisters,
+                   DocumentParties &parties)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_cataloguePort(cataloguePort),
-      m_tillRegisters(tillRegisters)
+      m_tillRegisters(tillRegisters), m_parties(parties)
 {
 }
 
@@ -127,6 +128,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
         doc.notes = QStringLiteral("Bundle %1 (%2) — Includes: %3").arg(kit.kit_code, kit.kit_name, parts.join(QStringLiteral(", ")));
         doc.doc_number = m_tables.documents.nextNumber(tenant, doc.doc_type, m_core.today());
         doc.created_at = m_core.nowIso();
+        if (!m_parties.linkCustomer(scope, doc, error)) return false;
         if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
                                       error)) {
             if (error) *error = QStringLiteral("Could not persist kit sale receipt.");

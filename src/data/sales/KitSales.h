@@ -3,6 +3,7 @@
 // line a weighing-scale label stands for.
 #pragma once
 
+#include "data/accounts/DocumentParties.h"
 #include "data/ports/CataloguePort.h"
 #include "data/sales/TillRegisters.h"
 #include "data/store/DataContext.h"
@@ -14,7 +15,8 @@ namespace solvanta {
 
 class KitSales {
 public:
-    KitSales(const DataContext &ctx, CataloguePort &cataloguePort, TillRegisters &tillRegisters);
+    KitSales(const DataContext &ctx, CataloguePort &cataloguePort, TillRegisters &tillRegisters,
+             DocumentParties &parties);
     // Sells `quantity` kits: checks every tracked component, takes them off
     // stock and saves the paid receipt (copied to *receipt), all or nothing.
     bool sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod,
@@ -34,6 +36,7 @@ private:
     CollectionStore &m_store;
     CataloguePort &m_cataloguePort;
     TillRegisters &m_tillRegisters;
+    DocumentParties &m_parties;
 };
 
 } // namespace solvanta

@@ -1,5 +1,6 @@
 #include "data/stock/Catalogue.h"
 
+#include "data/stock/CategoryNames.h"
 #include "data/tables/DataTables.h"
 #include "data/tables/TableReads.h"
 #include "vault/IndexedConditions.h"
@@ -326,6 +327,7 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
         return c.isEmpty() ? QStringLiteral("KES") : c;
     }();
     const QString now = m_core.nowIso();
+    CategoryNames categories(m_tables.categories.list(tenant), tenant);
 
     for (const CatalogueImportRow &row : rows) {
         const InventoryItem &in = row.item;
@@ -364,19 +366,26 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
         };
         text(F::Sku, &InventoryItem::sku);
         text(F::Barcode, &InventoryItem::barcode);
-        text(F::Name, &InventoryItem::name);
         text(F::Unit, &InventoryItem::unit);
+        // The name as the file writes it: blanks a quoted cell keeps stay.
+        if ((row.fields & F::Name) && !name.isEmpty()) p.name = in.name;
+        if ((row.fields & F::Category) && !in.category_id.trimmed().isEmpty())
+            p.category_id = categories.idFor(in.category_id);
         // Stock of a product with variants lives on its variants.
         if ((row.fields & F::Stock) && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
         if (row.fields & F::LowStock) p.low_stock_threshold = in.low_stock_threshold;
         if ((row.fields & F::Price) && p.variants.isEmpty()) p.unit_price = in.unit_price;
         if (row.fields & F::Cost) p.cost_price = in.cost_price;
         if (row.fields & F::Tax) p.tax_rate = in.tax_rate;
+        // A service is sold without stock.
+        if (row.fields & F::Type) p.track_inventory = in.track_inventory;
         p.updated_at = now;
     }
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
+    for (const InventoryCategory &c : categories.made())
+        if (!m_tables.categories.upsert(scope, c, true, error)) return false;
     for (std::size_t i = 0; i < products.size(); ++i) {
         if (!touched[i]) continue;
         if (!m_tables.inventory.upsert(scope, products[i], true, error)) return false;

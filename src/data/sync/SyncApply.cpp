@@ -27,8 +27,10 @@
 #include "vault/ReadFaults.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteConnection.h"
+#include "vault/WriteScope.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -338,14 +340,42 @@ void readJournal(const PulledRow &row, JournalEntry &e)
     }
 }
 
-// One pull being applied: the scope, the tenant and what the desk still has to send.
+} // namespace
+
+// Where the writing of one page stands: the array being written and its next
+// row, what the desk still has to send, and what was written so far. A page
+// written beside the till is written in several short transactions, and this
+// is what carries over from one to the next.
+struct PagePlace {
+    int kind = 0;          // the array being written, in the order of the page's steps
+    qsizetype row = 0;     // its next row
+    QStringList ids;       // that array's ids, read as it begins
+    QSet<QString> pending; // outbox type + '\x1f' + entity id of the business's unsent rows
+    qint64 pendingSeen = -1; // the newest outbox row looked at for `pending` (-1: none yet)
+    SyncPullOutcome outcome;
+    WriteScope::Notices held; // asked for by the transactions before the last
+};
+
+namespace {
+
+// How long one transaction of a page written beside the till writes before
+// it commits and lets a sale waiting for the vault in: with the commit, a
+// sale waits some 20 ms at most.
+constexpr qint64 kBatchWritingMs = 10;
+// The rows looked at together for ids another business holds, between two
+// looks at the time.
+constexpr qsizetype kRowsPerLook = 32;
+
+// One pull being applied: the scope, the tenant, where the page stands and
+// how long this transaction may go on writing.
 struct PullRun {
     WriteScope &scope;
     QString tenantId;
-    QSet<QString> pending; // outbox type + '\x1f' + entity id
-    SyncPullOutcome outcome;
+    PagePlace &place;
     bool storageFailed = false;
     const std::atomic_bool *stop = nullptr; // set when the page is to be given up (the applier goes)
+    qint64 budgetMs = -1;                   // below 0: the whole page in this transaction
+    QElapsedTimer writing;
 
     // Whether the page can go on: nothing failed and nobody asked it to stop.
     bool goesOn()
@@ -353,11 +383,13 @@ struct PullRun {
         if (stop && stop->load()) storageFailed = true;
         return !storageFailed;
     }
+    // Whether this transaction has written for as long as it may.
+    bool spent() const { return budgetMs >= 0 && writing.elapsed() >= budgetMs; }
 
     void note(const PulledKind &kind, const QString &id, const QString &why)
     {
-        ++outcome.skipped;
-        outcome.notes << noteText(kind, id, why);
+        ++place.outcome.skipped;
+        place.outcome.notes << noteText(kind, id, why);
     }
     static QString noteText(const PulledKind &kind, const QString &id, const QString &why)
     {
@@ -492,32 +524,19 @@ PulledProduct productOf(const PulledRules<InventoryItem> &rules, const QString &
     return product;
 }
 
-// One array of the reply as the pull takes it: its rows, their ids, and
-// which of the ids looked at here another business holds.
-struct PulledArray {
-    QJsonArray rows;
-    QStringList ids;
-    QSet<QString> heldElsewhere;
-};
-
-// `readIds` are the ids the rows were read ahead with (null: none was); of
-// those only the ones in `readAgain` are looked at again here.
-PulledArray pulledArray(PullRun &run, const QJsonObject &reply, const PulledKind &kind,
-                        const QStringList *readIds, const QSet<QString> &readAgain)
+// Which of the ids of rows [from, to) of the array being written another
+// business holds, in one look at the table's key. `readAgain` (when given)
+// names the only ones looked at: the others were looked at when the rows
+// were read ahead.
+QSet<QString> heldElsewhereOf(PullRun &run, const PulledKind &kind, qsizetype from, qsizetype to,
+                              const QSet<QString> *readAgain = nullptr)
 {
-    PulledArray array;
-    array.rows = arrayOf(reply, kind.replyKey);
-    array.ids = readIds ? *readIds : rowIds(array.rows);
-    // Whether another business holds an id, for the rows laid here.
     QStringList laidHere;
-    if (readIds) {
-        for (const QString &id : std::as_const(array.ids))
-            if (readAgain.contains(id)) laidHere.append(id);
-    } else {
-        laidHere = array.ids;
+    for (qsizetype i = from; i < to; ++i) {
+        const QString &id = run.place.ids.at(i);
+        if (!readAgain || readAgain->contains(id)) laidHere.append(id);
     }
-    array.heldElsewhere = heldByAnotherBusiness(run.scope.connection(), kind.table, run.tenantId, laidHere);
-    return array;
+    return heldByAnotherBusiness(run.scope.connection(), kind.table, run.tenantId, laidHere);
 }
 
 // Whether the pull writes the row with this id: one without an id is noted,
@@ -528,99 +547,122 @@ bool pullTakes(PullRun &run, const PulledKind &kind, const QString &id)
         run.note(kind, QStringLiteral("(no id)"), QStringLiteral("the row has no id"));
         return false;
     }
-    if (run.pending.contains(QLatin1String(kind.outboxType) + QLatin1Char('\x1f') + id)) {
-        ++run.outcome.kept; // the desk's own change goes up first
+    if (run.place.pending.contains(QLatin1String(kind.outboxType) + QLatin1Char('\x1f') + id)) {
+        ++run.place.outcome.kept; // the desk's own change goes up first
         return false;
     }
     return true;
 }
 
-// Applies every row of one array with `save`, in the pull's scope.
+// Applies the rows of one array with `save`, in the pull's scope, from where
+// the page stands; true once every row of the array is written, false when
+// the transaction's time is spent (or the storage failed) first.
 template <class T>
-void applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rules,
+bool applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rules,
                const std::function<bool(T &, QString *)> &save)
 {
     const PulledKind &kind = rules.kind;
-    const PulledArray array = pulledArray(run, reply, kind, nullptr, {});
-    for (qsizetype i = 0; i < array.rows.size(); ++i) {
-        if (!run.goesOn()) return;
-        const QString &id = array.ids.at(i);
-        if (!pullTakes(run, kind, id)) continue;
-        T record{};
-        const QString why =
-            recordOf(rules, run.tenantId, array.heldElsewhere, PulledRow(array.rows.at(i).toObject()), id, &record);
-        if (!why.isEmpty()) {
-            run.note(kind, id, why);
-            continue;
-        }
-        QString error;
-        if (save(record, &error)) {
-            ++run.outcome.applied;
-        } else if (run.scope.failed() || isStorageFailure(run.scope.connection())) {
-            run.storageFailed = true;
-        } else {
-            run.note(kind, id, error.isEmpty() ? QStringLiteral("the row was refused") : error);
+    const QJsonArray rows = arrayOf(reply, kind.replyKey);
+    PagePlace &at = run.place;
+    if (at.row == 0) at.ids = rowIds(rows);
+    while (at.row < rows.size()) {
+        if (!run.goesOn() || run.spent()) return false;
+        const qsizetype end = std::min(rows.size(), at.row + kRowsPerLook);
+        const QSet<QString> heldElsewhere = heldElsewhereOf(run, kind, at.row, end);
+        for (; at.row < end; ++at.row) {
+            if (!run.goesOn()) return false;
+            const QString &id = at.ids.at(at.row);
+            if (!pullTakes(run, kind, id)) continue;
+            T record{};
+            const QString why =
+                recordOf(rules, run.tenantId, heldElsewhere, PulledRow(rows.at(at.row).toObject()), id, &record);
+            if (!why.isEmpty()) {
+                run.note(kind, id, why);
+                continue;
+            }
+            QString error;
+            if (save(record, &error)) {
+                ++at.outcome.applied;
+            } else if (run.scope.failed() || isStorageFailure(run.scope.connection())) {
+                run.storageFailed = true;
+                return false;
+            } else {
+                run.note(kind, id, error.isEmpty() ? QStringLiteral("the row was refused") : error);
+            }
         }
     }
+    return true;
 }
 
-// Applies the products, many to a statement. Rows read ahead are written as
-// read, unless written here since.
-void applyProducts(PullRun &run, const QJsonObject &reply, const PulledRules<InventoryItem> &rules,
+// Applies the products, many to a statement, from where the page stands.
+// Rows read ahead are written as read, unless written here since.
+bool applyProducts(PullRun &run, const QJsonObject &reply, const PulledRules<InventoryItem> &rules,
                    InventoryTable &table, const PulledReadAhead &ahead)
 {
     const PulledKind &kind = rules.kind;
     const QJsonArray replyRows = arrayOf(reply, kind.replyKey);
     std::vector<PulledProduct> *readRows =
         ahead.rows && ahead.rows->size() == std::size_t(replyRows.size()) ? ahead.rows : nullptr;
-    QStringList readIds;
-    if (readRows) {
-        readIds.reserve(replyRows.size());
-        for (const PulledProduct &p : std::as_const(*readRows))
-            readIds.append(p.id);
-    }
-    const PulledArray array = pulledArray(run, reply, kind, readRows ? &readIds : nullptr, ahead.readAgain);
-    // The rows to write stay where they were read (or made, here).
-    std::vector<InventoryTable::ReadyRow *> ready;
-    ready.reserve(std::size_t(array.rows.size()));
-    std::deque<PulledProduct> madeHere;
-    QStringList readyIds;
-    // Where each row's note goes should the table refuse it: the notes keep
-    // the order of the rows.
-    std::vector<qsizetype> notePlace;
-    for (qsizetype i = 0; i < array.rows.size(); ++i) {
-        const QString &id = array.ids.at(i);
-        if (!pullTakes(run, kind, id)) continue;
-        PulledProduct *product = nullptr;
-        if (readRows && !ahead.readAgain.contains(id)) {
-            product = &(*readRows)[std::size_t(i)];
+    PagePlace &at = run.place;
+    if (at.row == 0) {
+        at.ids.clear();
+        if (readRows) {
+            at.ids.reserve(replyRows.size());
+            for (const PulledProduct &p : std::as_const(*readRows))
+                at.ids.append(p.id);
         } else {
-            madeHere.push_back(
-                productOf(rules, run.tenantId, array.heldElsewhere, PulledRow(array.rows.at(i).toObject()), id));
-            product = &madeHere.back();
+            at.ids = rowIds(replyRows);
         }
-        if (!product->refusal.isEmpty()) {
-            run.note(kind, id, product->refusal);
-            continue;
+    }
+    while (at.row < replyRows.size()) {
+        if (!run.goesOn() || run.spent()) return false;
+        const qsizetype from = at.row;
+        const qsizetype end = std::min(replyRows.size(), from + qsizetype(InventoryTable::kRowsPerStatement));
+        const QSet<QString> heldElsewhere = heldElsewhereOf(run, kind, from, end, readRows ? &ahead.readAgain : nullptr);
+        // The rows to write stay where they were read (or made, here).
+        std::vector<InventoryTable::ReadyRow *> ready;
+        ready.reserve(std::size_t(end - from));
+        std::deque<PulledProduct> madeHere;
+        QStringList readyIds;
+        // Where each row's note goes should the table refuse it: the notes keep
+        // the order of the rows.
+        std::vector<qsizetype> notePlace;
+        for (qsizetype i = from; i < end; ++i) {
+            const QString &id = at.ids.at(i);
+            if (!pullTakes(run, kind, id)) continue;
+            PulledProduct *product = nullptr;
+            if (readRows && !ahead.readAgain.contains(id)) {
+                product = &(*readRows)[std::size_t(i)];
+            } else {
+                madeHere.push_back(
+                    productOf(rules, run.tenantId, heldElsewhere, PulledRow(replyRows.at(i).toObject()), id));
+                product = &madeHere.back();
+            }
+            if (!product->refusal.isEmpty()) {
+                run.note(kind, id, product->refusal);
+                continue;
+            }
+            notePlace.push_back(at.outcome.notes.size());
+            readyIds.append(id);
+            ready.push_back(&product->ready);
         }
-        notePlace.push_back(run.outcome.notes.size());
-        readyIds.append(id);
-        ready.push_back(&product->ready);
+        std::vector<std::pair<qsizetype, QString>> refusedNotes;
+        const bool written = table.upsertReady(run.scope, ready, [&](std::size_t r, const QString &error) {
+            if (run.scope.failed() || isStorageFailure(run.scope.connection())) return false;
+            refusedNotes.emplace_back(notePlace[r], PullRun::noteText(kind, readyIds.at(qsizetype(r)), error));
+            return true;
+        });
+        if (!written) {
+            run.storageFailed = true;
+            return false;
+        }
+        at.outcome.applied += int(ready.size() - refusedNotes.size());
+        at.outcome.skipped += int(refusedNotes.size());
+        for (auto it = refusedNotes.rbegin(); it != refusedNotes.rend(); ++it)
+            at.outcome.notes.insert(it->first, it->second);
+        at.row = end;
     }
-    std::vector<std::pair<qsizetype, QString>> refusedNotes;
-    const bool written = table.upsertReady(run.scope, ready, [&](std::size_t r, const QString &error) {
-        if (run.scope.failed() || isStorageFailure(run.scope.connection())) return false;
-        refusedNotes.emplace_back(notePlace[r], PullRun::noteText(kind, readyIds.at(qsizetype(r)), error));
-        return true;
-    });
-    if (!written) {
-        run.storageFailed = true;
-        return;
-    }
-    run.outcome.applied += int(ready.size() - refusedNotes.size());
-    run.outcome.skipped += int(refusedNotes.size());
-    for (auto it = refusedNotes.rbegin(); it != refusedNotes.rend(); ++it)
-        run.outcome.notes.insert(it->first, it->second);
+    return true;
 }
 
 template <class T> auto noDefaults()
@@ -708,11 +750,23 @@ bool SyncApply::applyPulledChanges(const QString &tenantId, const QJsonObject &r
 {
     // An older page handed in for later lands first.
     writeWaitingPages();
-    SyncPullOutcome run;
-    if (!writePage(tenantId, reply, cursor, PulledReadAhead{}, &run, error)) return false;
-    for (const QString &note : std::as_const(run.notes))
+    const QString tenant = tenantId.trimmed();
+    if (tenant.isEmpty()) {
+        if (error) *error = QStringLiteral("No business is signed in to the cloud.");
+        return false;
+    }
+    // Here, on the vault's own thread, the page is one transaction: nothing
+    // else writes meanwhile anyway.
+    WriteScope scope(m_core);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the cloud's changes were not applied.")))
+        return false;
+    PagePlace place;
+    if (writePage(scope, tenant, reply, cursor, PulledReadAhead{}, place, -1, error) != PageStep::Written ||
+        !scope.commit(error, QStringLiteral("The cloud's changes could not be stored; nothing was applied.")))
+        return false;
+    for (const QString &note : std::as_const(place.outcome.notes))
         qWarning().noquote() << "Sync pull skipped" << note;
-    if (outcome) *outcome = run;
+    if (outcome) *outcome = place.outcome;
     return true;
 }
 
@@ -778,34 +832,104 @@ void SyncApply::writePageAside(PulledPage &page)
                                      : QStringLiteral("The vault is not open.");
         return;
     }
-    // With the turn taken no write of the vault's own connection is open or
-    // can begin, so what it wrote meanwhile is all in the log now.
-    writer.takeTurn();
+    // The page goes in as several short transactions, each with the write
+    // turn taken anew, so a sale waiting for the vault goes in between two
+    // of them. Each row is written whole in one of them, and the cursor
+    // moves with the last: a page cut short (a fault, the applier going, the
+    // program ending) leaves every row either as it was or as the cloud
+    // sent it, and the next pull, asking from the same cursor, writes it
+    // again whole.
+    PagePlace place;
     PulledReadAhead productsRead;
-    if (!readAheadHolds(&page, &productsRead, &page.error)) return;
-    ReadConnection::OnThisThread writingThere(writer);
-    page.applied = writePage(page.tenantId, page.reply, page.cursor, productsRead, &page.outcome, &page.error);
+    bool first = true;
+    const auto endLog = [&] {
+        QMutexLocker lock(&m_core.mutex());
+        InventoryTable::CopyInStep(m_tables.inventory).pageEnded();
+        if (page.written && m_core.isOpen()) page.written->stop();
+    };
+    for (;;) {
+        // With the turn taken no write of the vault's own connection is open
+        // or can begin, so what it wrote meanwhile is all in the log now.
+        writer.takeTurn();
+        TableStamp before;
+        if (!readAheadHolds(&page, &productsRead, first, &before, &page.error)) {
+            endLog();
+            return;
+        }
+        first = false;
+        PageStep step = PageStep::Failed;
+        InventoryTable::CopyInStep copy(m_tables.inventory);
+        // From this transaction's commit until the copy of the products has
+        // taken it in, no read of the vault's own connection comes between:
+        // it would find the products' stamp moved and read them all again.
+        std::optional<QMutexLocker<QRecursiveMutex>> landing;
+        {
+            ReadConnection::OnThisThread writingThere(writer);
+            WriteScope scope(m_core);
+            if (!scope.began(&page.error, busy)) break;
+            step = writePage(scope, page.tenantId, page.reply, page.cursor, productsRead, place,
+                             kBatchWritingMs, &page.error);
+            if (step == PageStep::Failed) break;
+            // The notices go with the page's last transaction, once: the
+            // pages refresh when the page has landed, not at each part of it.
+            if (step == PageStep::Paused)
+                place.held = scope.takeNotices();
+            else
+                scope.addNotices(place.held);
+            landing.emplace(&m_core.mutex());
+            if (!scope.commit(&page.error,
+                              QStringLiteral("The cloud's changes could not be stored; the next pull writes them."))) {
+                step = PageStep::Failed;
+                break;
+            }
+        }
+        {
+            // Still with the turn and the lock: the vault's own copy of the
+            // products takes in what this transaction wrote, and the stamp
+            // the products read ahead are held to moves past it.
+            const TableStamp after = m_tables.versions.tableStamp("inventory_items");
+            copy.handOver(before, after);
+            page.stamp = after;
+            landing.reset();
+        }
+        writer.releaseTurn();
+        if (step == PageStep::Written) {
+            page.applied = true;
+            page.outcome = place.outcome;
+            break;
+        }
+    }
+    writer.releaseTurn();
+    endLog();
 }
 
-bool SyncApply::readAheadHolds(PulledPage *page, PulledReadAhead *productsRead, QString *error)
+bool SyncApply::readAheadHolds(PulledPage *page, PulledReadAhead *productsRead, bool first, TableStamp *before,
+                               QString *error)
 {
-    if (!page || !page->written) return true;
-    // What was read holds for the products not written here since; a
-    // commit of another connection, a fault while reading or a log that
-    // could not run leave every product to be read again now.
     QMutexLocker lock(&m_core.mutex());
-    if (!m_core.isOpen() || m_core.keyEpoch() != page->keyEpoch) {
+    if (!m_core.isOpen() || (page->written && m_core.keyEpoch() != page->keyEpoch)) {
         if (error)
-            *error = QStringLiteral("The vault was closed while the cloud's changes were read; nothing was applied.");
+            *error = QStringLiteral("The vault was closed while the cloud's changes were written; the next pull "
+                                    "writes them.");
         return false;
     }
+    *before = m_tables.versions.tableStamp("inventory_items");
+    if (!page->written || (!first && !productsRead->rows)) return true;
+    // What was read holds for the products not written here since; a
+    // commit of another connection, a fault while reading or a log that
+    // could not run leave every product still to be written to be read
+    // again as it is written.
     const std::optional<QStringList> changed = page->watching ? page->written->take() : std::nullopt;
-    page->written->stop();
-    const TableStamp now = m_tables.versions.tableStamp("inventory_items");
-    if (changed && page->readWhole && now.valid && page->stamp.valid && now.generation == page->stamp.generation &&
-        now.dataVersion == page->stamp.dataVersion) {
+    if (changed && page->readWhole && before->valid && page->stamp.valid &&
+        before->generation == page->stamp.generation && before->dataVersion == page->stamp.dataVersion) {
         productsRead->rows = &page->products;
-        productsRead->readAgain = QSet<QString>(changed->cbegin(), changed->cend());
+        for (const QString &id : *changed)
+            productsRead->readAgain.insert(id);
+    } else {
+        productsRead->rows = nullptr;
+        productsRead->readAgain.clear();
+        page->written->stop();
+        page->watching = false;
     }
     return true;
 }
@@ -861,123 +985,151 @@ void SyncApply::writeWaitingPages()
         finishFrontPage(Waiting::ForTheWorker);
 }
 
-bool SyncApply::writePage(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
-                          const PulledReadAhead &productsRead, SyncPullOutcome *outcome, QString *error)
+SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenant, const QJsonObject &reply,
+                                         const QString &cursor, const PulledReadAhead &productsRead,
+                                         PagePlace &place, qint64 budgetMs, QString *error)
 {
-    const QString tenant = tenantId.trimmed();
-    if (tenant.isEmpty()) {
-        if (error) *error = QStringLiteral("No business is signed in to the cloud.");
-        return false;
-    }
-    WriteScope scope(m_core);
-    if (!scope.began(error, QStringLiteral("The vault is busy; the cloud's changes were not applied.")))
-        return false;
-    PullRun run{scope, tenant, {}, {}, false, &m_stopReading};
+    PullRun run{scope, tenant, place, false, &m_stopReading, budgetMs, {}};
+    run.writing.start();
     {
         // Read in the writing transaction: a change made while the page was
-        // read ahead keeps its place too.
-        SqlStatement q(
-            scope.connection(),
-            "SELECT entity_type, entity_id FROM sync_outbox WHERE tenant_id = ? AND status = 'pending';");
-        q.bind(1, tenant);
-        while (q.next())
-            run.pending.insert(q.text(0) + QLatin1Char('\x1f') + q.text(1));
+        // read ahead, or between two of its transactions, keeps its place too.
+        SqlStatement q(scope.connection(),
+                       "SELECT id, entity_type, entity_id FROM sync_outbox WHERE tenant_id = ? AND status = "
+                       "'pending' AND id > ?;");
+        q.bind(1, tenant).bind(2, place.pendingSeen);
+        while (q.next()) {
+            place.pendingSeen = std::max(place.pendingSeen, q.int64(0));
+            place.pending.insert(q.text(1) + QLatin1Char('\x1f') + q.text(2));
+        }
     }
     DataTables &t = m_tables;
-
-    applyRows<InventoryCategory>(
-        run, reply,
-        {kInventoryCategories,
-         [&](const QString &id, InventoryCategory *out) { return t.categories.findRow(tenant, id, out); },
-         readCategory, noDefaults<InventoryCategory>(), noRefusal<InventoryCategory>()},
-        [this](InventoryCategory &c, QString *err) { return m_categories.saveInventoryCategory(c, false, err); });
-    // A statement of products that is refused leaves nothing behind, and its
-    // rows are then written one by one: the products need no savepoint.
-    applyProducts(run, reply, productRules(t, tenant), m_tables.inventory, productsRead);
-    applyRows<Department>(
-        run, reply,
-        {kDepartments, [&](const QString &id, Department *out) { return t.departments.findRow(tenant, id, out); },
-         readNamed<Department>, noDefaults<Department>(), noRefusal<Department>()},
-        [this](Department &d, QString *) { return m_roles.saveDepartment(d, false); });
-    applyRows<StaffPosition>(
-        run, reply,
-        {kPositions, [&](const QString &id, StaffPosition *out) { return t.positions.findRow(tenant, id, out); },
-         readNamed<StaffPosition>, noDefaults<StaffPosition>(), noRefusal<StaffPosition>()},
-        [this](StaffPosition &p, QString *) { return m_roles.saveStaffPosition(p, false); });
-    applyRows<StaffRole>(
-        run, reply,
-        {kRoles, [&](const QString &id, StaffRole *out) { return t.roles.findRow(tenant, id, out); }, readRole,
-         noDefaults<StaffRole>(),
-         [](const StaffRole &r) { return r.name.isEmpty() ? QStringLiteral("a role needs a name") : QString(); }},
-        [this](StaffRole &r, QString *) { return m_roles.saveRole(r, false); });
-    applyRows<StaffMember>(
-        run, reply,
-        {kStaff, [&](const QString &id, StaffMember *out) { return t.staff.findRow(tenant, id, out); }, readStaff,
-         noDefaults<StaffMember>(), noRefusal<StaffMember>()},
-        [this](StaffMember &m, QString *) { return m_staff.saveStaffMember(m, false); });
-    applyRows<AttendanceRecord>(
-        run, reply,
-        {kAttendances,
-         [&](const QString &id, AttendanceRecord *out) { return t.attendances.findRow(tenant, id, out); },
-         readAttendance, noDefaults<AttendanceRecord>(), noRefusal<AttendanceRecord>()},
-        [this](AttendanceRecord &r, QString *) { return m_attendance.saveAttendance(r, false); });
-    applyRows<StaffTask>(
-        run, reply,
-        {kTasks, [&](const QString &id, StaffTask *out) { return t.tasks.findRow(tenant, id, out); }, readTask,
-         noDefaults<StaffTask>(), noRefusal<StaffTask>()},
-        [this](StaffTask &task, QString *) { return m_tasks.saveStaffTask(task, false); });
-    applyRows<LeaveRequest>(
-        run, reply,
-        {kLeave, [&](const QString &id, LeaveRequest *out) { return t.leaveRequests.findRow(tenant, id, out); },
-         readLeave, [](LeaveRequest &r) { r.status = QStringLiteral("pending"); }, noRefusal<LeaveRequest>()},
-        [this](LeaveRequest &r, QString *) { return m_tasks.saveLeaveRequest(r, false); });
-    applyRows<PayrollPayment>(
-        run, reply,
-        {kPayroll, [&](const QString &id, PayrollPayment *out) { return t.payroll.findRow(tenant, id, out); },
-         readPayroll, noDefaults<PayrollPayment>(), noRefusal<PayrollPayment>()},
-        [this](PayrollPayment &p, QString *err) { return m_payroll.savePayrollPayment(p, false, err); });
-    applyRows<LedgerAccount>(
-        run, reply,
-        {kLedger, [&](const QString &id, LedgerAccount *out) { return t.ledgerAccounts.findRow(tenant, id, out); },
-         readLedger,
-         [](LedgerAccount &a) {
-             a.account_type = QStringLiteral("Expense");
-             a.sub_type = QStringLiteral("OperatingExpense");
-         },
-         [](const LedgerAccount &a) {
-             return a.code.isEmpty() || a.name.isEmpty() ? QStringLiteral("an account needs a code and a name")
-                                                         : QString();
-         }},
-        [this](LedgerAccount &a, QString *) { return m_chart.saveLedgerAccount(a, false); });
-    applyRows<Vendor>(
-        run, reply,
-        {kVendors, [&](const QString &id, Vendor *out) { return t.vendors.findRow(tenant, id, out); }, readVendor,
-         noDefaults<Vendor>(),
-         [](const Vendor &v) { return v.name.isEmpty() ? QStringLiteral("a supplier needs a name") : QString(); }},
-        [this](Vendor &v, QString *err) { return m_suppliers.saveVendor(v, false, err); });
-    applyRows<ExpenseBill>(
-        run, reply,
-        {kExpenses, [&](const QString &id, ExpenseBill *out) { return t.expenseBills.findRow(tenant, id, out); },
-         readExpense, [](ExpenseBill &b) { b.expense_account_name.clear(); }, noRefusal<ExpenseBill>()},
-        [this](ExpenseBill &b, QString *err) { return m_expenses.saveExpenseBill(b, false, err); });
-    applyRows<JournalEntry>(
-        run, reply,
-        {kJournals, [&](const QString &id, JournalEntry *out) { return t.journals.findRow(tenant, id, out); },
-         readJournal, noDefaults<JournalEntry>(),
-         [](const JournalEntry &e) {
-             return e.lines.size() < 2 ? QStringLiteral("a journal needs two lines at least") : QString();
-         }},
-        [this](JournalEntry &e, QString *err) { return m_journals.postJournalEntry(e, false, err); });
-
-    if (!run.goesOn() || !scope.writeSetting(QLatin1String(kSyncCursorKeyPrefix) + tenant, cursor)) {
-        if (error) *error = QStringLiteral("The cloud's changes could not be stored; nothing was applied.");
-        return false;
+    // The arrays in the order they are written (parents before the rows that
+    // name them); each step writes from where the page stands and tells
+    // whether its array is done.
+    const std::function<bool()> steps[] = {
+        [&] {
+            return applyRows<InventoryCategory>(
+                run, reply,
+                {kInventoryCategories,
+                 [&](const QString &id, InventoryCategory *out) { return t.categories.findRow(tenant, id, out); },
+                 readCategory, noDefaults<InventoryCategory>(), noRefusal<InventoryCategory>()},
+                [this](InventoryCategory &c, QString *err) { return m_categories.saveInventoryCategory(c, false, err); });
+        },
+        // A statement of products that is refused leaves nothing behind, and its
+        // rows are then written one by one: the products need no savepoint.
+        [&] {
+            return applyProducts(run, reply, productRules(t, tenant), m_tables.inventory, productsRead);
+        },
+        [&] {
+            return applyRows<Department>(
+                run, reply,
+                {kDepartments, [&](const QString &id, Department *out) { return t.departments.findRow(tenant, id, out); },
+                 readNamed<Department>, noDefaults<Department>(), noRefusal<Department>()},
+                [this](Department &d, QString *) { return m_roles.saveDepartment(d, false); });
+        },
+        [&] {
+            return applyRows<StaffPosition>(
+                run, reply,
+                {kPositions, [&](const QString &id, StaffPosition *out) { return t.positions.findRow(tenant, id, out); },
+                 readNamed<StaffPosition>, noDefaults<StaffPosition>(), noRefusal<StaffPosition>()},
+                [this](StaffPosition &p, QString *) { return m_roles.saveStaffPosition(p, false); });
+        },
+        [&] {
+            return applyRows<StaffRole>(
+                run, reply,
+                {kRoles, [&](const QString &id, StaffRole *out) { return t.roles.findRow(tenant, id, out); }, readRole,
+                 noDefaults<StaffRole>(),
+                 [](const StaffRole &r) { return r.name.isEmpty() ? QStringLiteral("a role needs a name") : QString(); }},
+                [this](StaffRole &r, QString *) { return m_roles.saveRole(r, false); });
+        },
+        [&] {
+            return applyRows<StaffMember>(
+                run, reply,
+                {kStaff, [&](const QString &id, StaffMember *out) { return t.staff.findRow(tenant, id, out); }, readStaff,
+                 noDefaults<StaffMember>(), noRefusal<StaffMember>()},
+                [this](StaffMember &m, QString *) { return m_staff.saveStaffMember(m, false); });
+        },
+        [&] {
+            return applyRows<AttendanceRecord>(
+                run, reply,
+                {kAttendances,
+                 [&](const QString &id, AttendanceRecord *out) { return t.attendances.findRow(tenant, id, out); },
+                 readAttendance, noDefaults<AttendanceRecord>(), noRefusal<AttendanceRecord>()},
+                [this](AttendanceRecord &r, QString *) { return m_attendance.saveAttendance(r, false); });
+        },
+        [&] {
+            return applyRows<StaffTask>(
+                run, reply,
+                {kTasks, [&](const QString &id, StaffTask *out) { return t.tasks.findRow(tenant, id, out); }, readTask,
+                 noDefaults<StaffTask>(), noRefusal<StaffTask>()},
+                [this](StaffTask &task, QString *) { return m_tasks.saveStaffTask(task, false); });
+        },
+        [&] {
+            return applyRows<LeaveRequest>(
+                run, reply,
+                {kLeave, [&](const QString &id, LeaveRequest *out) { return t.leaveRequests.findRow(tenant, id, out); },
+                 readLeave, [](LeaveRequest &r) { r.status = QStringLiteral("pending"); }, noRefusal<LeaveRequest>()},
+                [this](LeaveRequest &r, QString *) { return m_tasks.saveLeaveRequest(r, false); });
+        },
+        [&] {
+            return applyRows<PayrollPayment>(
+                run, reply,
+                {kPayroll, [&](const QString &id, PayrollPayment *out) { return t.payroll.findRow(tenant, id, out); },
+                 readPayroll, noDefaults<PayrollPayment>(), noRefusal<PayrollPayment>()},
+                [this](PayrollPayment &p, QString *err) { return m_payroll.savePayrollPayment(p, false, err); });
+        },
+        [&] {
+            return applyRows<LedgerAccount>(
+                run, reply,
+                {kLedger, [&](const QString &id, LedgerAccount *out) { return t.ledgerAccounts.findRow(tenant, id, out); },
+                 readLedger,
+                 [](LedgerAccount &a) {
+                     a.account_type = QStringLiteral("Expense");
+                     a.sub_type = QStringLiteral("OperatingExpense");
+                 },
+                 [](const LedgerAccount &a) {
+                     return a.code.isEmpty() || a.name.isEmpty() ? QStringLiteral("an account needs a code and a name")
+                                                                 : QString();
+                 }},
+                [this](LedgerAccount &a, QString *) { return m_chart.saveLedgerAccount(a, false); });
+        },
+        [&] {
+            return applyRows<Vendor>(
+                run, reply,
+                {kVendors, [&](const QString &id, Vendor *out) { return t.vendors.findRow(tenant, id, out); }, readVendor,
+                 noDefaults<Vendor>(),
+                 [](const Vendor &v) { return v.name.isEmpty() ? QStringLiteral("a supplier needs a name") : QString(); }},
+                [this](Vendor &v, QString *err) { return m_suppliers.saveVendor(v, false, err); });
+        },
+        [&] {
+            return applyRows<ExpenseBill>(
+                run, reply,
+                {kExpenses, [&](const QString &id, ExpenseBill *out) { return t.expenseBills.findRow(tenant, id, out); },
+                 readExpense, [](ExpenseBill &b) { b.expense_account_name.clear(); }, noRefusal<ExpenseBill>()},
+                [this](ExpenseBill &b, QString *err) { return m_expenses.saveExpenseBill(b, false, err); });
+        },
+        [&] {
+            return applyRows<JournalEntry>(
+                run, reply,
+                {kJournals, [&](const QString &id, JournalEntry *out) { return t.journals.findRow(tenant, id, out); },
+                 readJournal, noDefaults<JournalEntry>(),
+                 [](const JournalEntry &e) {
+                     return e.lines.size() < 2 ? QStringLiteral("a journal needs two lines at least") : QString();
+                 }},
+                [this](JournalEntry &e, QString *err) { return m_journals.postJournalEntry(e, false, err); });
+        },
+    };
+    const auto failed = [&] {
+        if (error) *error = QStringLiteral("The cloud's changes could not be stored; the next pull writes them.");
+        return PageStep::Failed;
+    };
+    for (; place.kind < int(std::size(steps)); ++place.kind, place.row = 0) {
+        if (!steps[place.kind]()) return run.goesOn() ? PageStep::Paused : failed();
     }
+    if (!run.goesOn() || !scope.writeSetting(QLatin1String(kSyncCursorKeyPrefix) + tenant, cursor)) return failed();
     scope.dataChanged();
-    if (!scope.commit(error, QStringLiteral("The cloud's changes could not be stored; nothing was applied.")))
-        return false;
-    if (outcome) *outcome = run.outcome;
-    return true;
+    return PageStep::Written;
 }
 
 bool SyncApply::flushPulledTables(const QString &tenantId, QString *error)
@@ -989,7 +1141,7 @@ bool SyncApply::flushPulledTables(const QString &tenantId, QString *error)
         SqlStatement q(scope.connection(),
                        "SELECT COUNT(*) FROM sync_outbox WHERE tenant_id = ? AND status = 'pending';");
         q.bind(1, tenant);
-        if (!q.next() || q.integer(0) > 0) {
+        if (!q.next() || q.integer(0) > 0 || resyncPending(tenant)) {
             if (error) *error = QStringLiteral("Changes are still waiting to be sent; nothing was cleared.");
             return false;
         }

@@ -33,6 +33,9 @@ class Suppliers;
 class VaultCore;
 
 inline constexpr char kSyncCursorKeyPrefix[] = "last_sync_at:";
+// The resync a restore asks for, by business: the next table and the last
+// id of it queued for the cloud.
+inline constexpr char kResyncKeyPrefix[] = "sync_resync:";
 
 // What one applied pull did.
 struct SyncPullOutcome {
@@ -42,8 +45,11 @@ struct SyncPullOutcome {
     QStringList notes; // one line per refused row, for the log
 };
 
+struct PagePlace;
 struct PulledPage;
 struct PulledReadAhead;
+struct TableStamp;
+class WriteScope;
 
 class SyncApply {
 public:
@@ -83,11 +89,16 @@ public:
 
     // The same, on a worker thread: the page's products are read first
     // through a read connection of its own (the pulled keys laid over the
-    // stored rows there), then the whole page is written in one transaction
-    // of a writing connection of the worker's own, while this thread goes on
-    // answering; it only hears of the change (the vault's notices, `done`)
-    // once the page has committed. A product written on this vault while its
-    // page was read is read again when the page is written (one with unsent
+    // stored rows there), then the page is written through a writing
+    // connection of the worker's own in short transactions, each a few
+    // milliseconds long, so a write of this thread (a sale) waits for one of
+    // them at most. Every row goes in whole in one of them and the cursor
+    // with the last: a page cut short leaves each row as it was or as pulled
+    // and its cursor where it was, and `done` tells it was not applied (the
+    // next pull writes it again). This thread hears of the change (the
+    // vault's notices, `done`) once the whole page has landed. A product
+    // written on this vault while its page was read, or between two of its
+    // transactions, is read again when it is written (one with unsent
     // changes keeps them). Pages are written in the order they were handed
     // in; `done` runs on this thread once the page is written or refused,
     // never from within this call.
@@ -115,16 +126,33 @@ public:
     // Marks these outbox rows synced in one transaction.
     bool markOutboxRowsSynced(const std::vector<qint64> &rowIds);
 
+    // The resync after a restore (SyncResync.cpp). A restore queues none of
+    // its rows for the cloud but marks its business, in its own scope: every
+    // row of the business then goes up again, as it stands, a page at each
+    // push. queueResyncPage() queues up to `rows` outbox rows of the marked
+    // business in one transaction (none when it is not marked) and moves the
+    // mark on past them, or removes it with the last page.
+    static bool markResync(WriteScope &scope, const QString &tenantId);
+    bool resyncPending(const QString &tenantId);
+    bool queueResyncPage(const QString &tenantId, int rows, int *queued = nullptr, QString *error = nullptr);
+
 private:
-    // Writes one page in one transaction of the scope this thread opens; the
-    // products come from `productsRead` where it holds.
-    bool writePage(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
-                   const PulledReadAhead &productsRead, SyncPullOutcome *outcome, QString *error);
+    // Writes what is left of one page from `place` in `scope`: all of it
+    // when `budgetMs` is below 0, else until that many milliseconds have
+    // gone (Paused, and `place` tells where it stopped). Written: the page's
+    // last row and its cursor are in the scope. The products come from
+    // `productsRead` where it holds.
+    enum class PageStep { Written, Paused, Failed };
+    PageStep writePage(WriteScope &scope, const QString &tenant, const QJsonObject &reply, const QString &cursor,
+                       const PulledReadAhead &productsRead, PagePlace &place, qint64 budgetMs, QString *error);
     // On the worker: the page written through a connection of its own.
     void writePageAside(PulledPage &page);
-    // With the vault's write turn held: what the worker read of the products
-    // that still holds (none when the vault was closed meanwhile: false).
-    bool readAheadHolds(PulledPage *page, PulledReadAhead *productsRead, QString *error);
+    // With the vault's write turn held, before each of the page's
+    // transactions: what the worker read of the products that still holds,
+    // and the products' stamp on the vault's own connection in *before
+    // (false when the vault was closed meanwhile).
+    bool readAheadHolds(PulledPage *page, PulledReadAhead *productsRead, bool first, TableStamp *before,
+                        QString *error);
     // Starts reading the first waiting page on a worker, unless one is being read.
     void readNextPage();
     // Reads the products of `page`, on the worker.

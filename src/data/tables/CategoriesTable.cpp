@@ -35,18 +35,19 @@ bool CategoriesTable::upsert(WriteScope &scope, const InventoryCategory &c, bool
     default:
         return fail(QStringLiteral("The category could not be saved: %1").arg(message));
     }
-    if (enqueue) {
-        const QJsonObject payload{
-            {QStringLiteral("name"), c.name},
-            {QStringLiteral("color"), c.color},
-            {QStringLiteral("parent_id"),
-             c.parent_id.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(c.parent_id)},
-        };
-        if (!scope.enqueueOutbox(c.tenant_id, QStringLiteral("inventory_category"), c.id, c.id,
-                                 QStringLiteral("upsert"), payload))
-            return fail(QStringLiteral("The category could not be queued for sync."));
-    }
+    if (enqueue && !queueUpsert(scope, c)) return fail(QStringLiteral("The category could not be queued for sync."));
     return true;
+}
+
+bool CategoriesTable::queueUpsert(WriteScope &scope, const InventoryCategory &c)
+{
+    const QJsonObject payload{
+        {QStringLiteral("name"), c.name},
+        {QStringLiteral("color"), c.color},
+        {QStringLiteral("parent_id"), c.parent_id.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(c.parent_id)},
+    };
+    return scope.enqueueOutbox(c.tenant_id, QStringLiteral("inventory_category"), c.id, c.id,
+                               QStringLiteral("upsert"), payload);
 }
 
 bool CategoriesTable::detachChildren(WriteScope &scope, const QString &tenantId, const QString &parentId)

@@ -30,6 +30,10 @@ public:
     // Insert, or update by id (name, colour, parent), and with `enqueue` its
     // outbox row. An id of another business is refused, with the reason in *error.
     bool upsert(WriteScope &scope, const InventoryCategory &category, bool enqueue, QString *error);
+    // Queues the row as it is stored for the cloud (an "upsert" outbox row):
+    // what upsert() queues with `enqueue`, and what the resync after a
+    // restore queues again page by page.
+    bool queueUpsert(WriteScope &scope, const InventoryCategory &category);
     // Makes the tenant's direct subcategories of `parentId` top-level.
     bool detachChildren(WriteScope &scope, const QString &tenantId, const QString &parentId);
     // Deletes the tenant's category and, with `enqueue`, queues the deletion.

@@ -1220,4 +1220,15 @@ bool DocumentsTable::clearTenantReferences(WriteScope &scope, const QString &ten
     return q.exec();
 }
 
+std::vector<TenderLeg> DocumentsTable::tenderLegsOf(const QString &splitLegs)
+{
+    std::vector<TenderLeg> legs;
+    if (splitLegs.isEmpty()) return legs;
+    for (const QJsonValue &v : QJsonDocument::fromJson(splitLegs.toUtf8()).array()) {
+        const QJsonArray leg = v.toArray();
+        legs.push_back({leg.at(0).toString(), leg.at(1).toDouble()});
+    }
+    return legs;
+}
+
 } // namespace solvanta

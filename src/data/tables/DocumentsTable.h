@@ -12,6 +12,7 @@
 #pragma once
 
 #include "data/tables/RecordTable.h"
+#include "records/BookRules.h"
 #include "records/DecimalAmount.h"
 #include "records/DocumentQuery.h"
 #include "records/Documents.h"
@@ -155,6 +156,9 @@ public:
     qint64 highestSequence(const QString &tenantId, const QString &prefix);
     // "INV", "RCP", "QUO", … by document kind; "INV" for every other kind.
     static QString numberPrefix(const QString &docType);
+    // The tender legs kept beside a row in its plain split_legs column
+    // (mixedTenderLegs of its metadata), in their order; none for ''.
+    static std::vector<TenderLeg> tenderLegsOf(const QString &splitLegs);
     // PREFIX-yyyyMM-NNNN, one above the highest sequence of the prefix.
     QString nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
 

@@ -20,6 +20,11 @@
 namespace solvanta {
 
 namespace {
+// The CopyInStep of this thread's worker, if any.
+thread_local InventoryTable::CopyInStep *t_copyInStep = nullptr;
+} // namespace
+
+namespace {
 
 QJsonArray variantsArray(const InventoryItem &item)
 {
@@ -668,16 +673,24 @@ std::shared_ptr<InventoryTable::PendingRows> InventoryTable::pendingBatch(WriteS
 {
     // The rows written in one scope go to the snapshot together when it
     // commits; a scope that rolls back drops its batch with it.
-    // A worker's own connection keeps no batch: the kept copy is told of its
-    // commit by the table's stamp and reads afresh.
-    if (const ReadConnection *writer = ReadConnection::onThisThread(core()); writer && writer->isWritable())
-        return nullptr;
-    std::shared_ptr<PendingRows> batch = m_pending.lock();
-    if (!batch) {
-        batch = std::make_shared<PendingRows>();
-        m_pending = batch;
-        scope.beforeCommit([this, batch] { batch->atCommit = m_versions.scopeStamp("inventory_items"); });
-        scope.afterCommit([this, batch] { applyPending(*batch); });
+    // A worker's own connection keeps a batch only for a CopyInStep on its
+    // thread, which hands it to the kept copy once the worker has committed;
+    // without one, the kept copy is told of the worker's commit by the
+    // table's stamp and reads afresh.
+    std::shared_ptr<PendingRows> batch;
+    if (const ReadConnection *writer = ReadConnection::onThisThread(core()); writer && writer->isWritable()) {
+        if (!t_copyInStep || &t_copyInStep->m_table != this) return nullptr;
+        std::shared_ptr<PendingRows> &collected = t_copyInStep->m_rows;
+        if (!collected) collected = std::make_shared<PendingRows>();
+        batch = collected;
+    } else {
+        batch = m_pending.lock();
+        if (!batch) {
+            batch = std::make_shared<PendingRows>();
+            m_pending = batch;
+            scope.beforeCommit([this, batch] { batch->atCommit = m_versions.scopeStamp("inventory_items"); });
+            scope.afterCommit([this, batch] { applyPending(*batch); });
+        }
     }
     // A savepoint rolled back takes its rows with it but leaves the batch of
     // the scope around it: its token going tells the batch it no longer holds.
@@ -728,8 +741,75 @@ void InventoryTable::StockChange::mergeLater(const StockChange &later)
     }
 }
 
+InventoryTable::CopyInStep::CopyInStep(InventoryTable &table) : m_table(table), m_outer(t_copyInStep)
+{
+    t_copyInStep = this;
+}
+
+InventoryTable::CopyInStep::~CopyInStep()
+{
+    t_copyInStep = m_outer;
+}
+
+void InventoryTable::CopyInStep::pageEnded()
+{
+    // Whatever the page wrote goes into the copy at its next read, whether
+    // the page landed or was cut short.
+    m_table.m_foreignDue = m_table.m_foreign != nullptr;
+}
+
+void InventoryTable::CopyInStep::handOver(const TableStamp &before, const TableStamp &after)
+{
+    std::shared_ptr<PendingRows> rows = std::move(m_rows);
+    InventoryTable &t = m_table;
+    if (!t.m_snapshot) return;
+    // Current at `before` (this connection's own writes all in it), and
+    // nothing but the worker's transaction came between the two stamps: the
+    // turn was held throughout.
+    if (!(before == t.m_stamp) || !after.valid || (rows && !rows->nothingRolledBack())) {
+        t.dropSnapshot();
+        return;
+    }
+    if (rows && !rows->changes.empty()) {
+        if (!t.m_foreign) {
+            t.m_foreign = std::move(rows);
+        } else {
+            PendingRows &held = *t.m_foreign;
+            for (StockChange &change : rows->changes) {
+                const auto at = held.placeOf.constFind(change.id);
+                if (at == held.placeOf.constEnd()) {
+                    held.placeOf.insert(change.id, held.changes.size());
+                    held.changes.push_back(std::move(change));
+                } else {
+                    held.changes[*at].mergeLater(change);
+                }
+            }
+            held.rowChanges += rows->rowChanges;
+        }
+    }
+    t.m_stamp = after;
+}
+
+void InventoryTable::takeInForeignRows()
+{
+    m_foreignDue = false;
+    if (!m_foreign) return;
+    std::shared_ptr<PendingRows> rows = std::move(m_foreign);
+    if (!m_snapshot) return;
+    // As for a batch of this connection's own: a reader holding the copy
+    // keeps it unchanged. Every transaction of the page goes in at once.
+    std::shared_ptr<CatalogueSnapshot> next =
+        m_snapshot.use_count() == 1 ? m_snapshot : std::make_shared<CatalogueSnapshot>(*m_snapshot);
+    if (!applyChanges(*next, *rows, m_byNameBuilt ? &m_byName : nullptr)) {
+        dropSnapshot();
+        return;
+    }
+    m_snapshot = std::move(next);
+}
+
 void InventoryTable::applyPending(PendingRows &batch)
 {
+    if (m_foreignDue) takeInForeignRows();
     if (!m_snapshot) return;
     // Only when this owner's rows are all that changed since the snapshot was
     // taken; anything else (another connection, another writer) reads afresh.
@@ -738,6 +818,24 @@ void InventoryTable::applyPending(PendingRows &batch)
         now.dataVersion != m_stamp.dataVersion || now.changes != m_stamp.changes + batch.rowChanges) {
         dropSnapshot();
         return;
+    }
+    // A product a worker's page wrote that the copy has not taken in yet:
+    // this scope's change goes with the worker's row, which the copy takes in
+    // whole when the page has ended; the copy meanwhile shows the product as
+    // it was before the page.
+    if (m_foreign) {
+        PendingRows own;
+        for (StockChange &change : batch.changes) {
+            const auto at = m_foreign->placeOf.constFind(change.id);
+            if (at != m_foreign->placeOf.constEnd()) {
+                m_foreign->changes[*at].mergeLater(change);
+                continue;
+            }
+            own.placeOf.insert(change.id, own.changes.size());
+            own.changes.push_back(std::move(change));
+        }
+        batch.changes = std::move(own.changes);
+        batch.placeOf = std::move(own.placeOf);
     }
     // A reader holding the snapshot keeps it unchanged (the rows are copied
     // for the new one); with no reader the rows change in place.
@@ -820,6 +918,7 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
 
 bool InventoryTable::keptCopyHolds(const QString &tenantId, const PendingRows *batch)
 {
+    takeInForeignRows();
     if (!m_snapshot || m_snapshot->tenantId != tenantId || !m_stamp.valid) return false;
     if (batch && !batch->nothingRolledBack()) return false;
     const TableStamp now = m_versions.scopeStamp("inventory_items");
@@ -830,6 +929,8 @@ bool InventoryTable::keptCopyHolds(const QString &tenantId, const PendingRows *b
 void InventoryTable::dropSnapshot()
 {
     m_snapshot.reset();
+    m_foreign.reset();
+    m_foreignDue = false;
     m_byName.clear();
     m_byNameBuilt = false;
 }
@@ -869,6 +970,8 @@ QStringList InventoryTable::idsByIdOrName(const QString &tenantId, const QString
     if (stamp.valid) {
         if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp))
             rebuildSnapshot(tenantId, stamp);
+        else
+            takeInForeignRows();
     } else {
         batch = m_pending.lock();
         if (!keptCopyHolds(tenantId, batch.get())) return scanIdsByIdOrName(tenantId, wantedId, wantedName);
@@ -1131,6 +1234,8 @@ std::shared_ptr<const CatalogueSnapshot> InventoryTable::snapshot(const QString 
     if (!stamp.valid) return scopeSnapshot(tenantId);
     if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp))
         rebuildSnapshot(tenantId, stamp);
+    else if (m_foreignDue)
+        takeInForeignRows();
     return m_snapshot;
 }
 

@@ -137,6 +137,45 @@ public:
                    const QString &variantId, double delta, VariantRule rule, StockLevel *level = nullptr);
     bool queueOutbox(WriteScope &scope, const InventoryItem &item, const QString &operation,
                      const QJsonObject &payload);
+private:
+    struct PendingRows;
+
+public:
+    // The products a worker writes through a writing connection of its own
+    // (a pulled page), collected while one of these lives on its thread, so
+    // that the copy kept for this vault's own connection takes them in once
+    // the worker's transaction has committed, rather than reading every
+    // product again: at hundreds of thousands of products a pull written in
+    // many short transactions would otherwise have the next read after each
+    // of them (the till's, after a sale) read the whole catalogue.
+    class CopyInStep {
+    public:
+        explicit CopyInStep(InventoryTable &table);
+        ~CopyInStep();
+        CopyInStep(const CopyInStep &) = delete;
+        CopyInStep &operator=(const CopyInStep &) = delete;
+        // With the vault lock held and the write turn still taken since the
+        // worker's transaction committed: `before` and `after` are the
+        // table's stamps on the vault's own connection just before the
+        // transaction began and just after it committed. The kept copy takes
+        // the rows in when it was current at `before`, and is dropped
+        // otherwise; the collection starts again, empty.
+        void handOver(const TableStamp &before, const TableStamp &after);
+        // With the vault lock held, once the worker's page has ended (landed
+        // or cut short): the copy takes in every row the page handed over at
+        // its next read. Until then the copy's readers (the till's list, a
+        // scan) see the products as they were before the page, their own
+        // changes in; a read that must be exact (a lookup inside a write)
+        // takes them in at once.
+        void pageEnded();
+
+    private:
+        friend class InventoryTable;
+        InventoryTable &m_table;
+        std::shared_ptr<PendingRows> m_rows;
+        CopyInStep *m_outer = nullptr;
+    };
+
     // The "upsert" outbox row of a sold product with soldPayloadText().
     bool queueSoldOutbox(WriteScope &scope, const InventoryItem &sold);
     // Leaves the tenant's products of a deleted category uncategorised.
@@ -193,6 +232,10 @@ private:
     // The batch of the open scope, made (and handed to its commit) on first use.
     std::shared_ptr<PendingRows> pendingBatch(WriteScope &scope);
     void applyPending(PendingRows &batch);
+    // The rows a worker committed that the kept copy has not taken in yet,
+    // written into it now: at the first read after their page ended, and at
+    // once for a read that must be exact.
+    void takeInForeignRows();
     // The batch's rows written into `snap` (and, when given, the name index),
     // taken from the batch; false when it names a row the copy never had.
     static bool applyChanges(CatalogueSnapshot &snap, PendingRows &batch,
@@ -223,6 +266,10 @@ private:
     std::shared_ptr<CatalogueSnapshot> m_snapshot;
     TableStamp m_stamp;
     std::weak_ptr<PendingRows> m_pending; // the batch of the open scope, if any
+    // Rows a worker's page committed since the copy was current, not written
+    // into it yet; m_stamp is already the stamp of the copy with them in.
+    std::shared_ptr<PendingRows> m_foreign;
+    bool m_foreignDue = false; // the page has ended: m_foreign goes in at the next read
     // The kept copy's ids by nameKey(), built on the first lookup by name and
     // kept in step with the copy.
     QHash<QString, QStringList> m_byName;

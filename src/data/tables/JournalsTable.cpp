@@ -150,6 +150,27 @@ std::vector<JournalLine> JournalsTable::linesDated(const QString &tenantId, cons
     return lines;
 }
 
+std::vector<std::pair<QString, JournalLine>>
+JournalsTable::linesBetween(const QString &tenantId, const QDate &first, const QDate &last)
+{
+    std::vector<std::pair<QString, JournalLine>> lines;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return lines;
+    // An entry date is "yyyy-MM-dd", perhaps followed by a time: every text
+    // of the last day sorts before the day after it.
+    SqlStatement q(connection(),
+                   QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
+                                  "WHERE tenant_id = ?1 AND entry_date >= ?2 AND entry_date < ?3;"));
+    q.bind(1, tenantId).bind(2, first.toString(Qt::ISODate)).bind(3, last.addDays(1).toString(Qt::ISODate));
+    while (q.next()) {
+        const QString number = q.text(1);
+        const QJsonDocument doc = QJsonDocument::fromJson(open(q.text(2), sealContext(q.text(0))).toUtf8());
+        for (const QJsonValue &v : doc.array())
+            lines.emplace_back(number, JournalLine::fromJson(v.toObject()));
+    }
+    return lines;
+}
+
 qint64 JournalsTable::highestNumber(const QString &tenantId, const QString &prefix)
 {
     QMutexLocker lock(&mutex());

@@ -7,11 +7,13 @@
 #include "data/tables/RecordTable.h"
 #include "records/Accounting.h"
 
+#include <QDate>
 #include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace solvanta {
@@ -47,6 +49,10 @@ public:
     // index; the numbers of those entries go to *entryNumbers when given.
     std::vector<JournalLine> linesDated(const QString &tenantId, const QString &datePrefix,
                                         QSet<QString> *entryNumbers = nullptr);
+    // The lines of the tenant's entries dated from `first` to `last` (both
+    // included), by the dated index, each with its entry's number.
+    std::vector<std::pair<QString, JournalLine>> linesBetween(const QString &tenantId, const QDate &first,
+                                                              const QDate &last);
     // An entry's lines as opened, with the sealed text they were opened from.
     struct OpenedLines {
         QString sealed;

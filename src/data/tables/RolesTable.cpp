@@ -62,7 +62,11 @@ bool RolesTable::storedAsBuiltIn(const QString &id)
 bool RolesTable::upsert(WriteScope &scope, const StaffRole &role, bool enqueue)
 {
     if (upsertRow(scope, role) != UpsertResult::Written) return false;
-    if (!enqueue) return true;
+    return !enqueue || queueUpsert(scope, role);
+}
+
+bool RolesTable::queueUpsert(WriteScope &scope, const StaffRole &role)
+{
     QJsonObject payload;
     payload.insert(QStringLiteral("name"), role.name);
     payload.insert(QStringLiteral("slug"), role.slug);
@@ -115,7 +119,11 @@ template <class T> bool NamedRowsTable<T>::upsert(WriteScope &scope, const T &ro
 {
     using Result = typename RecordTable<T>::UpsertResult;
     if (this->upsertRow(scope, row) != Result::Written) return false;
-    if (!enqueue) return true;
+    return !enqueue || queueUpsert(scope, row);
+}
+
+template <class T> bool NamedRowsTable<T>::queueUpsert(WriteScope &scope, const T &row)
+{
     QJsonObject payload;
     payload.insert(QStringLiteral("name"), row.name);
     return scope.enqueueOutbox(row.tenant_id, m_entityType, row.id, row.id, QStringLiteral("upsert"),

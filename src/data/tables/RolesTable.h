@@ -58,6 +58,10 @@ public:
     // The row as given (slug and built-in flag already settled by the
     // caller) and, when asked, its outbox row.
     bool upsert(WriteScope &scope, const StaffRole &role, bool enqueue);
+    // Queues the row as it is stored for the cloud (an "upsert" outbox row):
+    // what upsert() queues with `enqueue`, and what the resync after a
+    // restore queues again page by page.
+    bool queueUpsert(WriteScope &scope, const StaffRole &role);
     // Deletes the tenant's role unless it is built in.
     bool removeCustom(WriteScope &scope, const QString &tenantId, const QString &id);
 };
@@ -80,6 +84,10 @@ public:
     // --- writes, in the caller's scope ---
     // The row and, when asked, its outbox row (its name).
     bool upsert(WriteScope &scope, const T &row, bool enqueue);
+    // Queues the row as it is stored for the cloud (an "upsert" outbox row):
+    // what upsert() queues with `enqueue`, and what the resync after a
+    // restore queues again page by page.
+    bool queueUpsert(WriteScope &scope, const T &row);
     // Deletes the tenant's row (another business's row of that id stays).
     bool remove(WriteScope &scope, const QString &tenantId, const QString &id);
 

@@ -92,7 +92,11 @@ bool AttendancesTable::find(const QString &tenantId, const QString &id, Attendan
 bool AttendancesTable::upsert(WriteScope &scope, const AttendanceRecord &r, bool enqueue)
 {
     if (upsertRow(scope, r) != UpsertResult::Written) return false;
-    if (!enqueue) return true;
+    return !enqueue || queueUpsert(scope, r);
+}
+
+bool AttendancesTable::queueUpsert(WriteScope &scope, const AttendanceRecord &r)
+{
     QJsonObject payload;
     payload.insert(QStringLiteral("staff_member_id"), r.staff_member_id);
     payload.insert(QStringLiteral("staff_name"), r.staff_name);
@@ -128,7 +132,11 @@ bool TasksTable::upsert(WriteScope &scope, const StaffTask &task, bool enqueue)
     StaffTask t = task;
     if (t.created_at.isEmpty()) t.created_at = scope.clock().nowIso();
     if (upsertRow(scope, t) != UpsertResult::Written) return false;
-    if (!enqueue) return true;
+    return !enqueue || queueUpsert(scope, t);
+}
+
+bool TasksTable::queueUpsert(WriteScope &scope, const StaffTask &t)
+{
     QJsonObject payload;
     payload.insert(QStringLiteral("staff_member_id"), t.staff_member_id);
     payload.insert(QStringLiteral("staff_name"), t.staff_name);
@@ -166,7 +174,11 @@ bool LeaveRequestsTable::find(const QString &tenantId, const QString &id, LeaveR
 bool LeaveRequestsTable::upsert(WriteScope &scope, const LeaveRequest &r, bool enqueue)
 {
     if (upsertRow(scope, r) != UpsertResult::Written) return false;
-    if (!enqueue) return true;
+    return !enqueue || queueUpsert(scope, r);
+}
+
+bool LeaveRequestsTable::queueUpsert(WriteScope &scope, const LeaveRequest &r)
+{
     QJsonObject payload;
     payload.insert(QStringLiteral("staff_member_id"), r.staff_member_id);
     payload.insert(QStringLiteral("staff_name"), r.staff_name);
@@ -246,7 +258,12 @@ bool PayrollTable::upsert(WriteScope &scope, const PayrollPayment &p, bool enque
     static const QString sql = writeSql(true, {QLatin1String(kPayloadColumn)});
     if (writeRow(scope, sql, p, {payloadEnc}) != UpsertResult::Written)
         return fail(QStringLiteral("The payroll payment could not be saved."));
-    if (!enqueue) return true;
+    if (enqueue && !queueUpsert(scope, p)) return fail(QStringLiteral("The payroll payment could not be queued for sync."));
+    return true;
+}
+
+bool PayrollTable::queueUpsert(WriteScope &scope, const PayrollPayment &p)
+{
     QJsonObject payload;
     payload.insert(QStringLiteral("staff_member_id"), p.staff_member_id);
     payload.insert(QStringLiteral("staff_name"), p.staff_name);
@@ -257,10 +274,8 @@ bool PayrollTable::upsert(WriteScope &scope, const PayrollPayment &p, bool enque
     payload.insert(QStringLiteral("net_pay"), p.net_pay);
     payload.insert(QStringLiteral("status"), p.status);
     payload.insert(QStringLiteral("paid_at"), textOrNull(p.paid_at));
-    if (!scope.enqueueOutbox(p.tenant_id, QStringLiteral("payroll_payment"), p.id, p.id,
-                             QStringLiteral("upsert"), payload))
-        return fail(QStringLiteral("The payroll payment could not be queued for sync."));
-    return true;
+    return scope.enqueueOutbox(p.tenant_id, QStringLiteral("payroll_payment"), p.id, p.id,
+                               QStringLiteral("upsert"), payload);
 }
 
 } // namespace solvanta

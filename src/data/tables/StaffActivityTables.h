@@ -86,6 +86,10 @@ public:
     bool find(const QString &tenantId, const QString &id, AttendanceRecord *out);
     // The row and, when asked, its outbox row. The caller sets the id.
     bool upsert(WriteScope &scope, const AttendanceRecord &record, bool enqueue);
+    // Queues the row as it is stored for the cloud (an "upsert" outbox row):
+    // what upsert() queues with `enqueue`, and what the resync after a
+    // restore queues again page by page.
+    bool queueUpsert(WriteScope &scope, const AttendanceRecord &record);
 };
 
 class TasksTable : public RecordTable<StaffTask> {
@@ -97,6 +101,10 @@ public:
     // The row (created_at stamped now when empty) and, when asked, its
     // outbox row. The caller sets the id.
     bool upsert(WriteScope &scope, const StaffTask &task, bool enqueue);
+    // Queues the row as it is stored for the cloud (an "upsert" outbox row):
+    // what upsert() queues with `enqueue`, and what the resync after a
+    // restore queues again page by page.
+    bool queueUpsert(WriteScope &scope, const StaffTask &task);
 };
 
 class LeaveRequestsTable : public RecordTable<LeaveRequest> {
@@ -107,6 +115,10 @@ public:
     bool find(const QString &tenantId, const QString &id, LeaveRequest *out);
     // The row and, when asked, its outbox row. The caller sets the id.
     bool upsert(WriteScope &scope, const LeaveRequest &request, bool enqueue);
+    // Queues the row as it is stored for the cloud (an "upsert" outbox row):
+    // what upsert() queues with `enqueue`, and what the resync after a
+    // restore queues again page by page.
+    bool queueUpsert(WriteScope &scope, const LeaveRequest &request);
 };
 
 class PayrollTable : public RecordTable<PayrollPayment> {
@@ -122,6 +134,10 @@ public:
     // The row with its sealed amounts and, when asked, its outbox row; false
     // with the reason in *error. Without a sealed payload nothing is stored.
     bool upsert(WriteScope &scope, const PayrollPayment &payment, bool enqueue, QString *error);
+    // Queues the row as it is stored for the cloud (an "upsert" outbox row):
+    // what upsert() queues with `enqueue`, and what the resync after a
+    // restore queues again page by page.
+    bool queueUpsert(WriteScope &scope, const PayrollPayment &payment);
 
 private:
     static const QString &selectWithPayloadSql();

@@ -98,8 +98,11 @@ bool StaffTable::upsert(WriteScope &scope, const StaffMember &member, bool enque
     // A rate that is not a finite percentage is refused by the column's rule, never made 0.
     if (row.card_version <= 0) row.card_version = 1;
     if (upsertRow(scope, row) != UpsertResult::Written) return false;
-    if (!enqueue) return true;
+    return !enqueue || queueUpsert(scope, row);
+}
 
+bool StaffTable::queueUpsert(WriteScope &scope, const StaffMember &member)
+{
     // The typed PIN never leaves this machine; the receiving side keeps its own PIN.
     QJsonObject payload;
     payload.insert(QStringLiteral("name"), member.name);
@@ -115,7 +118,7 @@ bool StaffTable::upsert(WriteScope &scope, const StaffMember &member, bool enque
     payload.insert(QStringLiteral("join_date"), member.join_date);
     payload.insert(QStringLiteral("card_expiry_date"), member.card_expiry_date);
     payload.insert(QStringLiteral("card_serial"), member.card_serial);
-    payload.insert(QStringLiteral("card_version"), row.card_version);
+    payload.insert(QStringLiteral("card_version"), member.card_version);
     payload.insert(QStringLiteral("card_revoked"), member.card_revoked);
     payload.insert(QStringLiteral("basic_salary"), member.salary);
     payload.insert(QStringLiteral("salary_currency"), member.salary_currency);

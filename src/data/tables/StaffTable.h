@@ -78,6 +78,10 @@ public:
     // when asked, its outbox row. The typed PIN and the PIN hash never go
     // into the outbox.
     bool upsert(WriteScope &scope, const StaffMember &member, bool enqueue);
+    // Queues the row as it is stored for the cloud (an "upsert" outbox row):
+    // what upsert() queues with `enqueue`, and what the resync after a
+    // restore queues again page by page.
+    bool queueUpsert(WriteScope &scope, const StaffMember &member);
     // Replaces the member's stored PIN hash; false for a blank hash or when
     // the member is not the tenant's.
     bool replacePinHash(WriteScope &scope, const QString &tenantId, const QString &memberId,

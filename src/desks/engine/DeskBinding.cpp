@@ -45,6 +45,18 @@ void DeskRowSink::begin()
     m_pillColour = 0;
     m_pillWash = 0;
     m_pillGlyph = 0;
+    m_search.clear();
+    m_searchGiven = false;
+}
+
+void DeskRowSink::search(std::initializer_list<QString> fields)
+{
+    m_search.clear();
+    for (const QString &field : fields) {
+        if (!m_search.isEmpty()) m_search += QLatin1Char(' ');
+        m_search += field;
+    }
+    m_searchGiven = true;
 }
 
 void DeskRowSink::choice(int column, const QString &value, bool locked)
@@ -82,21 +94,26 @@ void DeskRowSink::donePill(const char *hex, int glyph)
 
 void DeskRowSink::end()
 {
-    // The search text is every cell of the row, lowered once here; the most
-    // lines a cell holds are counted while the row's cells are at hand.
+    // The search text is every cell of the row (or the fields the desk
+    // names), lowered once here; the most lines a cell holds are counted
+    // while the row's cells are at hand.
     const size_t first = m_rows.cells.size() - size_t(m_column);
-    qsizetype length = 0;
-    for (size_t i = first; i < m_rows.cells.size(); ++i) length += m_rows.cells[i].size() + 1;
     QString haystack;
-    haystack.reserve(length);
+    if (!m_searchGiven) {
+        qsizetype length = 0;
+        for (size_t i = first; i < m_rows.cells.size(); ++i) length += m_rows.cells[i].size() + 1;
+        haystack.reserve(length);
+    }
     for (size_t i = first; i < m_rows.cells.size(); ++i) {
         const QString &cell = m_rows.cells[i];
-        haystack += cell;
-        haystack += QLatin1Char(' ');
+        if (!m_searchGiven) {
+            haystack += cell;
+            haystack += QLatin1Char(' ');
+        }
         if (cell.contains(QLatin1Char('\n')))
             m_rows.mostLines = std::max(m_rows.mostLines, int(cell.count(QLatin1Char('\n'))) + 1);
     }
-    m_rows.search.push_back(std::move(haystack).toLower());
+    m_rows.search.push_back(m_searchGiven ? m_search.toLower() : std::move(haystack).toLower());
     m_rows.actionMask.push_back(m_mask);
     m_rows.doneText.push_back(m_done);
     m_rows.donePill.push_back(m_pill);

@@ -45,6 +45,9 @@ public:
     // The row's drop-down (column `column`) stands at `value`; `locked`: it cannot be changed.
     void choice(int column, const QString &value, bool locked);
     void pill(const QString &text, const char *hex, const char *wash, int glyph);
+    // What the search reads in this row instead of its cells: fields of the
+    // record as stored, some of them shown in no cell (a card's technician).
+    void search(std::initializer_list<QString> fields);
     void end();
 
 private:
@@ -60,6 +63,8 @@ private:
     QRgb m_pillColour = 0;
     QRgb m_pillWash = 0;
     int m_pillGlyph = 0;
+    QString m_search;
+    bool m_searchGiven = false;
 };
 
 template <class Record> struct DeskRowsOf final : DeskRows {

@@ -17,6 +17,7 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/ModuleHost.h"
+#include "uikit/ResizeWatch.h"
 #include "uikit/SharedWidgets.h"
 
 #include <QCheckBox>
@@ -178,9 +179,10 @@ constexpr char kVariantsOf[] = "variants:";
 
 // Lists the variants of the catalogue product `name` names (the first of
 // that name, letter case and blanks aside), keeping the one picked where it
-// is still there; a name of no product with variants hides the list, which
-// then reads blank.
-void showVariantsOf(QComboBox *list, VaultDatabase *vault, const QString &tenant, const QString &name)
+// is still there and picking none for the operator otherwise; a name of no
+// product with variants hides the list and its label in `form`, and the list
+// then reads blank. The list is as wide as its longest variant.
+void showVariantsOf(QComboBox *list, VaultDatabase *vault, const QString &tenant, const QString &name, QWidget *form)
 {
     const QString wanted = name.trimmed();
     const QString picked = list->currentData().toString();
@@ -192,41 +194,12 @@ void showVariantsOf(QComboBox *list, VaultDatabase *vault, const QString &tenant
                 for (const ProductVariant &variant : item.variants) list->addItem(variant.name, variant.id);
                 break;
             }
-    if (const int kept = list->findData(picked); kept >= 0) list->setCurrentIndex(kept);
-    list->setVisible(list->count() > 0);
-}
-
-// The inventory card holds a labelled grid where its inputs carry captions,
-// else the one row of the gate desks.
-bool formIsGrid(const DeskSpec &spec)
-{
-    if (spec.layout != DeskLayout::InventoryCard) return deskLayoutIsGrid(spec.layout);
-    for (const DeskInput &input : spec.inputs)
-        if (!input.label.isEmpty() && !input.inlineLabel) return true;
-    return false;
-}
-
-// Whether a field of a row says by itself what it holds: a number by its
-// prefix or suffix, a list by the entry it shows, a text by its placeholder
-// while it is empty. One that starts with a text of its own, a date and a
-// list typed into need their caption.
-bool fieldNeedsCaption(const DeskInput &input)
-{
-    if (input.caption.isEmpty() || (input.inlineLabel && !input.label.isEmpty())) return false;
-    switch (input.kind) {
-    case DeskInputKind::Text:
-    case DeskInputKind::Product:
-        return !input.initial.isEmpty() || input.placeholder.isEmpty();
-    case DeskInputKind::Combo:
-        return input.editable;
-    case DeskInputKind::Date:
-        return true;
-    case DeskInputKind::Integer:
-    case DeskInputKind::Number:
-        return input.prefix.trimmed().isEmpty() && input.suffix.trimmed().isEmpty();
-    default:
-        return false;
-    }
+    list->setCurrentIndex(picked.isEmpty() ? -1 : list->findData(picked));
+    fitComboToEntries(list);
+    const bool shown = list->count() > 0;
+    list->setVisible(shown);
+    for (QLabel *label : form->findChildren<QLabel *>())
+        if (label->property("deskLabelFor").toString() == list->objectName()) label->setVisible(shown);
 }
 
 DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidget *> &widgets)
@@ -338,7 +311,8 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     closeRow->addWidget(close);
     root->addLayout(closeRow);
 
-    fitFormToScreen();
+    sizeInputs();
+    fitFormToWidth(screenRoom());
     {
         // The form never squeezes below what its inputs and buttons need (a
         // caption cut, a box over its neighbour): a desk is at least its own
@@ -355,37 +329,6 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     widenToHeaders();
 }
 
-// A desk opens with every heading of its table whole: each column as wide as
-// its caption (one sized to its rows as wide as they make it), the column
-// that takes the spare width included. A screen too narrow for that keeps
-// the desk inside it.
-void DeskDialog::widenToHeaders()
-{
-    ensurePolished();
-    QHeaderView *header = m_table->horizontalHeader();
-    const QAbstractItemView *view = m_table;
-    int columns = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        if (header->isSectionHidden(c)) continue;
-        int need = std::max(header->sectionSizeHint(c), header->minimumSectionSize());
-        if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents)
-            need = std::max(need, view->sizeHintForColumn(c));
-        columns += need;
-    }
-    // The table's frame, room for its scroll bar once the rows outgrow it,
-    // and the desk's own margins around it.
-    const QMargins outer = layout()->contentsMargins();
-    const int wanted = columns + 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width() +
-                       outer.left() + outer.right();
-
-    const int room = screenRoom();
-    if (room <= 0) return;
-    const int width = std::min(wanted, room);
-    if (width <= minimumWidth()) return;
-    if (!m_spec.fixedSize) setMinimumWidth(width);
-    if (this->width() < width) resize(width, height());
-}
-
 int DeskDialog::screenRoom() const
 {
     // The screen the desk opens on, less the frame the system draws around
@@ -396,132 +339,6 @@ int DeskDialog::screenRoom() const
     QMargins frame;
     if (QWindow *handle = anchor->windowHandle()) frame = handle->frameMargins();
     return screen->availableGeometry().width() - frame.left() - frame.right();
-}
-
-namespace {
-
-// The width a row of layout items takes at the least, `spacing` apart.
-int leastWidth(const std::vector<QLayoutItem *> &items, int spacing)
-{
-    int width = 0;
-    for (const QLayoutItem *item : items) width += item->minimumSize().width() + (width > 0 ? spacing : 0);
-    return width;
-}
-
-} // namespace
-
-void DeskDialog::fitFormToScreen()
-{
-    const int room = screenRoom();
-    if (room <= 0 || !m_formBox || !m_formBox->layout()) return;
-    m_formBox->ensurePolished();
-    // The desk's margins, and room for the scroll bar of a form too tall for the screen.
-    const QMargins outer = layout()->contentsMargins();
-    const int across = room - outer.left() - outer.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const auto fits = [&] {
-        m_formBox->layout()->invalidate();
-        return m_formBox->minimumSizeHint().width() <= across;
-    };
-    if (fits()) return;
-
-    if (auto *grid = qobject_cast<QGridLayout *>(m_formBox->layout())) {
-        // The button goes under the grid, at its right; then the cells of
-        // several fields, the widest first, stack them one over the other.
-        QList<QBoxLayout *> cells;
-        for (int i = 0; i < grid->count(); ++i)
-            if (auto *cell = qobject_cast<QBoxLayout *>(grid->itemAt(i)->layout())) {
-                cell->removeWidget(m_primary);
-                if (cell->count() > 1) cells << cell;
-            }
-        grid->addWidget(m_primary, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignRight);
-        std::sort(cells.begin(), cells.end(), [](const QBoxLayout *a, const QBoxLayout *b) {
-            return a->minimumSize().width() > b->minimumSize().width();
-        });
-        for (QBoxLayout *cell : std::as_const(cells)) {
-            if (fits()) break;
-            // A caption in the cell stays beside the field after it.
-            for (int k = 0; k + 1 < cell->count(); ++k) {
-                auto *label = qobject_cast<QLabel *>(cell->itemAt(k)->widget());
-                if (!label || std::find(m_liveLabels.begin(), m_liveLabels.end(), label) != m_liveLabels.end())
-                    continue;
-                QWidget *field = cell->itemAt(k + 1)->widget();
-                if (!field) continue;
-                const int stretch = cell->stretch(k + 1);
-                cell->removeWidget(label);
-                cell->removeWidget(field);
-                auto *pair = new QHBoxLayout;
-                pair->setSpacing(cell->spacing());
-                pair->addWidget(label);
-                pair->addWidget(field, stretch);
-                cell->insertLayout(k, pair);
-            }
-            cell->setDirection(QBoxLayout::TopToBottom);
-        }
-        return;
-    }
-
-    // Each row too wide for the room goes on as many lines as it needs,
-    // filled in turn; a caption in the row stays with the field after it.
-    auto *rows = qobject_cast<QVBoxLayout *>(m_formBox->layout());
-    if (!rows) return;
-    const QMargins inside = rows->contentsMargins() + m_formBox->contentsMargins();
-    const int lineRoom = across - inside.left() - inside.right();
-    for (int at = 0; at < rows->count(); ++at) {
-        auto *line = qobject_cast<QHBoxLayout *>(rows->itemAt(at)->layout());
-        if (!line || line->minimumSize().width() <= lineRoom) continue;
-        struct Piece {
-            std::vector<QLayoutItem *> items;
-            std::vector<int> stretches;
-        };
-        std::vector<Piece> pieces;
-        bool joinNext = false;
-        while (line->count() > 0) {
-            const int stretch = line->stretch(0);
-            QLayoutItem *item = line->takeAt(0);
-            if (item->spacerItem()) {
-                delete item; // a line's leading stretch is put back where it is needed
-                continue;
-            }
-            if (QLayout *inner = item->layout()) inner->setParent(nullptr);
-            if (!joinNext) pieces.emplace_back();
-            pieces.back().items.push_back(item);
-            pieces.back().stretches.push_back(stretch);
-            auto *label = qobject_cast<QLabel *>(item->widget());
-            joinNext = label && std::find(m_liveLabels.begin(), m_liveLabels.end(), label) == m_liveLabels.end();
-        }
-        const int spacing = line->spacing();
-        std::vector<std::vector<const Piece *>> wrapped(1);
-        std::vector<QLayoutItem *> current;
-        for (const Piece &piece : pieces) {
-            std::vector<QLayoutItem *> with = current;
-            with.insert(with.end(), piece.items.begin(), piece.items.end());
-            if (!current.empty() && leastWidth(with, spacing) > lineRoom) {
-                wrapped.emplace_back();
-                with = piece.items;
-            }
-            wrapped.back().push_back(&piece);
-            current = std::move(with);
-        }
-        delete rows->takeAt(at);
-        for (const auto &pieceLine : wrapped) {
-            auto *next = new QHBoxLayout;
-            next->setSpacing(spacing);
-            int stretch = 0;
-            for (const Piece *piece : pieceLine)
-                for (size_t k = 0; k < piece->items.size(); ++k) {
-                    if (QLayout *inner = piece->items[k]->layout())
-                        next->addLayout(inner);
-                    else
-                        next->addItem(piece->items[k]);
-                    next->setStretch(next->count() - 1, piece->stretches[k]);
-                    stretch += piece->stretches[k];
-                }
-            // A line of fixed widths sits at the right, as the row did.
-            if (stretch == 0) next->insertStretch(0, 1);
-            rows->insertLayout(at++, next);
-        }
-        --at;
-    }
 }
 
 DeskDialog::~DeskDialog()
@@ -537,42 +354,50 @@ DeskDialog::~DeskDialog()
 
 void DeskDialog::buildHeader(QVBoxLayout *root)
 {
-    if (m_spec.layout == DeskLayout::InventoryRow) return;
-    if (m_spec.layout == DeskLayout::InventoryCard) {
+    QWidget *header = nullptr;
+    switch (m_spec.layout) {
+    case DeskLayout::InventoryRow:
+    case DeskLayout::BareRow:
+    case DeskLayout::GateRow:
+    case DeskLayout::DocumentsRow:
+        break;
+    case DeskLayout::InventoryCard: {
         auto *title = new QLabel(m_spec.heading, this);
         title->setObjectName(QStringLiteral("CardTitle"));
         title->setWordWrap(true);
-        root->addWidget(title);
-        return;
+        header = title;
+        break;
     }
-    switch (m_spec.layout) {
     case DeskLayout::PanelGrid:
     case DeskLayout::GateCard:
-    case DeskLayout::InventoryCard:
-        root->addWidget(createInfoPanel(m_spec.heading, m_spec.panelBody, m_spec.panelHowItWorks,
-                                        m_spec.panelGlyph, m_spec.accent, this));
+        header = createInfoPanel(m_spec.heading, m_spec.panelBody, m_spec.panelHowItWorks, m_spec.panelGlyph,
+                                 m_spec.accent, this);
         break;
     case DeskLayout::SubtlePanel: {
         auto *title = new QLabel(m_spec.heading, this);
         title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
         title->setWordWrap(true);
-        root->addWidget(title);
-        m_headingLabel = title;
+        header = m_headingLabel = title;
         break;
     }
-    case DeskLayout::BareRow:
-    case DeskLayout::GateRow:
-    case DeskLayout::DocumentsRow:
-        break;
     default: {
         auto *title = new QLabel(m_spec.heading, this);
         title->setObjectName(QStringLiteral("CardTitle"));
         title->setWordWrap(true);
-        root->addWidget(title);
-        m_headingLabel = title;
+        header = m_headingLabel = title;
         break;
     }
     }
+    if (!header) return;
+    if (!m_spec.buttonInHeader) {
+        root->addWidget(header);
+        return;
+    }
+    // The desk's button beside its heading: the heading takes the free width.
+    m_headerRow = new QHBoxLayout;
+    m_headerRow->setSpacing(12);
+    m_headerRow->addWidget(header, 1);
+    root->addLayout(m_headerRow);
 }
 
 QWidget *DeskDialog::buildForm()
@@ -593,8 +418,14 @@ QWidget *DeskDialog::buildForm()
         m_primary->setIcon(glyphIcon(m_spec.buttonGlyph, Qt::white, m_spec.buttonGlyphSize));
     setModuleActionRole(m_primary, ModuleActionRole::Write);
     connect(m_primary, &QPushButton::clicked, this, [this] {
-        if (m_formDialog && m_questions->runDialog(m_formDialog) != QDialog::Accepted) return;
-        submit();
+        if (!m_formDialog) {
+            submit();
+            return;
+        }
+        // The form of its own opens clean for every entry, as a new form
+        // does: what was typed before a Cancel, or for the last entry taken,
+        // is gone. A refused entry keeps what was typed, to be put right.
+        if (m_questions->runDialog(m_formDialog) != QDialog::Accepted || submit().ok) resetInputs();
     });
     // The button keeps room for its whole caption however full its row is.
     m_primary->ensurePolished();
@@ -614,7 +445,12 @@ QWidget *DeskDialog::buildForm()
         auto *list = qobject_cast<QComboBox *>(m_inputs[i]);
         auto *named = qobject_cast<QLineEdit *>(input(choice.itemsFrom.mid(int(qstrlen(kVariantsOf)))));
         if (!list || !named) continue;
-        const auto follow = [this, list, named] { showVariantsOf(list, m_vault, m_scope.tenantId, named->text()); };
+        // Nothing is picked for the operator: the list names itself until a variant is.
+        list->setPlaceholderText(choice.placeholder.isEmpty() ? QStringLiteral("Pick the variant")
+                                                              : choice.placeholder);
+        const auto follow = [this, list, named, box] {
+            showVariantsOf(list, m_vault, m_scope.tenantId, named->text(), box);
+        };
         connect(named, &QLineEdit::textChanged, list, follow);
         follow();
     }
@@ -643,12 +479,28 @@ QWidget *DeskDialog::buildForm()
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->addStretch(1);
-        row->addWidget(m_primary);
+        if (m_headerRow) {
+            // Beside the heading, as tall as a header button stands; the
+            // desk keeps no empty row for it.
+            m_primary->setMinimumHeight(42);
+            m_headerRow->addWidget(m_primary, 0, Qt::AlignVCenter);
+            box->hide();
+        } else {
+            row->addWidget(m_primary);
+        }
         connectDeskFollows(this, m_spec.follows, m_inputs);
         return box;
     }
 
-    if (formIsGrid(m_spec)) {
+    // An input's label knows its input: it is hidden with it (a list of
+    // variants of no product).
+    const auto labelFor = [&](size_t i) {
+        auto *label = new QLabel(m_spec.inputs[i].label, box);
+        label->setProperty("deskLabelFor", m_spec.inputs[i].name);
+        label->setHidden(m_inputs[i]->isHidden());
+        return label;
+    };
+    if (deskFormIsGrid(m_spec)) {
         // Label and field pairs; widgets that share a cell sit side by side in it.
         auto *grid = new QGridLayout(box);
         grid->setContentsMargins(frame.form);
@@ -668,9 +520,9 @@ QWidget *DeskDialog::buildForm()
             const DeskInput &input = m_spec.inputs[i];
             int column = input.column;
             if (!input.label.isEmpty() && input.inlineLabel) {
-                cellAt(input.row, column, input.span)->addWidget(new QLabel(input.label, box));
+                cellAt(input.row, column, input.span)->addWidget(labelFor(i));
             } else if (!input.label.isEmpty()) {
-                grid->addWidget(new QLabel(input.label, box), input.row, column);
+                grid->addWidget(labelFor(i), input.row, column);
                 ++column;
             }
             cellAt(input.row, column, input.span)->addWidget(m_inputs[i], 1);
@@ -714,16 +566,10 @@ QWidget *DeskDialog::buildForm()
                 m_inputs[i]->setMinimumWidth(m_inputs[i]->sizeHint().width() + 24);
                 m_inputs[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             }
-            const bool inventory = m_spec.layout == DeskLayout::InventoryCard || m_spec.layout == DeskLayout::InventoryRow;
-            if (inventory && input.kind == DeskInputKind::Text && !input.initial.isEmpty()) {
-                // A preset reference reads whole, not scrolled to its end.
-                const int text = m_inputs[i]->fontMetrics().horizontalAdvance(input.initial) + 36;
-                m_inputs[i]->setMinimumWidth(std::max(m_inputs[i]->minimumWidth(), text));
-            }
             if (input.fixedWidth > 0) m_inputs[i]->setFixedWidth(input.fixedWidth);
             // A caption in the row names the input just after it.
-            if (input.inlineLabel && !input.label.isEmpty()) lineAt(input.row)->addWidget(new QLabel(input.label, box));
-            if (fieldNeedsCaption(input)) {
+            if (input.inlineLabel && !input.label.isEmpty()) lineAt(input.row)->addWidget(labelFor(i));
+            if (deskFieldNeedsCaption(input)) {
                 // A field that does not say what it holds (a preset reference,
                 // a date) carries what it is called over it.
                 auto *cell = new QVBoxLayout;
@@ -810,6 +656,8 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     m_search->setObjectName(QStringLiteral("DeskSearch"));
     m_search->setPlaceholderText(m_spec.searchPlaceholder);
     m_search->setClearButtonEnabled(true);
+    if (m_spec.searchGlyph) addLineEditGlyph(m_search, m_spec.searchGlyph, QColor(m_spec.searchGlyphColour));
+    if (m_spec.searchHeight > 0) m_search->setMinimumHeight(m_spec.searchHeight);
     root->addWidget(m_search);
 
     m_model = new DeskTableModel(m_spec, this);
@@ -851,10 +699,19 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     connect(m_search, &QLineEdit::textChanged, m_model, &DeskTableModel::setSearch);
     // Rows are fitted to their lines whenever they are listed anew and
     // whenever a column that wraps changes its width.
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitRowsToLines(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // Rows that came may need a wider desk, where its screen has room.
+        if (isVisible()) widenToHeaders();
+        fitColumns();
+        fitRowsToLines();
+    });
+    // The columns follow the width the table is given.
+    new ResizeWatch(m_table->viewport(), [this] { fitColumns(); });
     connect(header, &QHeaderView::sectionResized, this, [this](int section, int before, int after) {
-        if (before != after && section < int(m_spec.columns.size()) && m_spec.columns[size_t(section)].stretch)
-            fitRowsToLines();
+        const bool wraps = section < int(m_spec.columns.size()) &&
+                           (m_spec.columns[size_t(section)].stretch ||
+                            (size_t(section) < m_columnsGivingWay.size() && m_columnsGivingWay[size_t(section)]));
+        if (before != after && wraps && !m_fittingColumns) fitRowsToLines();
     });
     // Rows scrolled into view are fitted as they come.
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitRowsInView(); });
@@ -954,6 +811,38 @@ void DeskDialog::fitComboToEntries(QComboBox *combo)
     combo->setMinimumWidth(std::max(combo->minimumWidth(), comboWidthForEntries(combo)));
 }
 
+void DeskDialog::resetInputs()
+{
+    for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+        const DeskInput &input = m_spec.inputs[i];
+        QWidget *widget = m_inputs[i];
+        if (auto *date = qobject_cast<QDateEdit *>(widget)) {
+            date->setDate(m_scope.today.addDays(qint64(input.value)));
+        } else if (auto *whole = qobject_cast<QSpinBox *>(widget)) {
+            whole->setValue(int(input.value));
+        } else if (auto *number = qobject_cast<QDoubleSpinBox *>(widget)) {
+            number->setValue(input.value);
+            deskMarkRequiredNumber(input, number);
+        } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+            check->setChecked(input.value != 0);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            edit->setText(input.initial);
+            edit->setCursorPosition(0);
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget);
+                   combo && !input.itemsFrom.startsWith(QLatin1String(kVariantsOf))) {
+            // (A product's variants follow the field that names it.) As the
+            // form was filled: a client typed in afresh, a list at its
+            // given entry (or the one picked for it), else at its first.
+            const bool typedIn = input.itemsFrom == QLatin1String("customers") ||
+                                 (input.pick > 0 && input.pick >= combo->count() && combo->isEditable());
+            int at = input.initial.isEmpty() ? -1 : combo->findText(input.initial);
+            if (input.pick > 0 && input.pick < combo->count()) at = input.pick;
+            combo->setCurrentIndex(typedIn ? -1 : at >= 0 ? at : std::min(0, combo->count() - 1));
+            if (combo->isEditable() && (typedIn || combo->count() == 0)) combo->setEditText(input.initial);
+        }
+    }
+}
+
 QWidget *DeskDialog::input(const QString &name) const
 {
     for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
@@ -978,96 +867,6 @@ void DeskDialog::reload()
     m_model->setRows(m_spec.binding->load(*m_vault, m_scope));
 }
 
-void DeskDialog::fitRowsToLines()
-{
-    // A cell of two lines (a customer over the garments) needs the room of
-    // both in the table's font, bold or not, besides the cell's padding
-    // (8 px above and below, a 1 px rule): every row takes the height of the
-    // cell with the most lines, never less than the desk's own. One height
-    // for all rows keeps a reload of thousands of records free of measuring.
-    const DeskRows *rows = m_model->rows();
-    QFont tableBold = m_table->font();
-    tableBold.setWeight(QFont::Bold);
-    QFont modelBold; // the bold columns draw in the model's bold font
-    modelBold.setWeight(QFont::Bold);
-    const QFontMetrics plain(m_table->font()), bold(modelBold);
-    m_lineSpacing = std::max({plain.lineSpacing(), bold.lineSpacing(), QFontMetrics(tableBold).lineSpacing()});
-    // A search lists some of the same rows again: what was measured of
-    // them holds until other rows are listed.
-    if (m_fittedGeneration != m_model->rowsGeneration()) {
-        m_recordHeights.assign(rows ? size_t(rows->count) : 0, 0);
-        m_fittedGeneration = m_model->rowsGeneration();
-    }
-    m_uniformRowHeight = rowHeightFor(rows ? rows->mostLines : 1);
-    m_table->verticalHeader()->setDefaultSectionSize(m_uniformRowHeight);
-    m_rowsFitted.assign(rows ? size_t(m_model->rowCount()) : 0, 0);
-    fitRowsInView();
-}
-
-int DeskDialog::rowHeightFor(int lines) const { return std::max(m_spec.rowHeight, lines * m_lineSpacing + 18); }
-
-void DeskDialog::fitRowsInView()
-{
-    // A column that takes the spare width wraps a text longer than it is (a
-    // room and its guest on a narrow laptop): that row grows until the whole
-    // text shows. Only the rows in view (and a screenful after them) are
-    // measured, each once until the rows or the column's width change, and
-    // only when the text is wider than the column: a family of thousands of
-    // records opens and searches without measuring them all.
-    const DeskRows *rows = m_model->rows();
-    if (!rows || m_rowsFitted.empty()) return;
-    std::vector<std::pair<int, int>> wrapping; // column, room for its text
-    for (size_t c = 0; c < m_spec.columns.size(); ++c) {
-        // The cell's padding (14 px a side) and the style's text margins.
-        const int room = m_table->columnWidth(int(c)) - 36;
-        if (m_spec.columns[c].stretch && room > 0) wrapping.emplace_back(int(c), room);
-    }
-    if (wrapping.empty()) return;
-    // A wrapping column of another width (the desk resized) or another
-    // least height measures its rows again.
-    std::vector<int> rooms;
-    for (const auto &[column, room] : wrapping) rooms.push_back(room);
-    rooms.push_back(m_uniformRowHeight);
-    if (rooms != m_measuredRooms) {
-        m_measuredRooms = rooms;
-        std::fill(m_recordHeights.begin(), m_recordHeights.end(), 0);
-        std::fill(m_rowsFitted.begin(), m_rowsFitted.end(), char(0));
-    }
-    QFont modelBold;
-    modelBold.setWeight(QFont::Bold);
-    const QFontMetrics plain(m_table->font()), bold(modelBold);
-    QHeaderView *vertical = m_table->verticalHeader();
-    const int count = int(m_rowsFitted.size());
-    const int first = std::max(0, m_table->rowAt(0));
-    // Before the table is laid out its viewport is small: a laptop screen's worth.
-    const int viewHeight = std::max(m_table->viewport()->height(), 800);
-    const int last = std::min(count - 1, first + 2 * (viewHeight / std::max(1, m_uniformRowHeight) + 1));
-    for (int visible = first; visible <= last; ++visible) {
-        if (m_rowsFitted[size_t(visible)]) continue;
-        m_rowsFitted[size_t(visible)] = 1;
-        const int row = m_model->sourceRow(visible);
-        if (row < 0 || size_t(row) >= m_recordHeights.size()) continue;
-        int &height = m_recordHeights[size_t(row)];
-        if (height > 0) {
-            if (vertical->sectionSize(visible) != height) vertical->resizeSection(visible, height);
-            continue;
-        }
-        int needed = 1;
-        for (const auto &[column, room] : wrapping) {
-            const QString &text = rows->cell(row, column);
-            const QFontMetrics &fm = m_spec.columns[size_t(column)].bold ? bold : plain;
-            bool wide = false;
-            for (const QString &part : text.split(QLatin1Char('\n')))
-                wide = wide || fm.horizontalAdvance(part) > room;
-            if (!wide) continue;
-            const int textHeight = fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text).height();
-            needed = std::max(needed, (textHeight + fm.lineSpacing() - 2) / fm.lineSpacing());
-        }
-        height = std::max(m_uniformRowHeight, rowHeightFor(needed));
-        if (vertical->sectionSize(visible) != height) vertical->resizeSection(visible, height);
-    }
-}
-
 DeskReply DeskDialog::submit()
 {
     if (!isWritable()) {
@@ -1082,6 +881,7 @@ DeskReply DeskDialog::submit()
             if (auto *edit = qobject_cast<QLineEdit *>(m_inputs[i])) edit->clear();
         }
         if (m_spec.afterSave) m_spec.afterSave(m_inputs);
+        widenToKeptTexts();
         reload();
         runRefreshes();
         deskShowIssuedDocument(m_owner, m_spec, reply);

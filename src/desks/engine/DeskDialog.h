@@ -15,7 +15,10 @@
 #include <vector>
 
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QLayoutItem;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -79,25 +82,65 @@ public:
     DeskReply runHeaderAction(int action);
     QPushButton *headerButton(const QString &name) const;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void buildHeader(QVBoxLayout *root);
     QWidget *buildForm();
     void buildTable(QVBoxLayout *root);
+    // Columns as wide as their rows need where the table has room, else
+    // the columns of text giving way (or the table scrolling sideways).
+    void fitColumns();
+    // The width a cell of the table keeps around its text.
+    int cellChrome() const;
+    // What each column needs on one line for its heading and its rows in
+    // view, and the least a column of text may take (its longest word).
+    void columnNeeds(std::vector<int> &need, std::vector<int> &least) const;
+    bool m_fittingColumns = false;
+    std::vector<char> m_columnsGivingWay; // by column: narrower than its rows need, so its text wraps
     // Rows as tall as the cell with the most lines needs.
     void fitRowsToLines();
     // The rows in view not measured yet grown to a text their column wraps.
     void fitRowsInView();
     int rowHeightFor(int lines) const;
-    // At least as wide as the table's headers need, where the screen has room.
+    // A window at least as wide as the table's headings (and the rows of its
+    // columns that do not wrap) need, where the screen has room.
     void widenToHeaders();
     // The width the screen the desk opens on leaves a window, its frame taken off; 0: no screen.
     int screenRoom() const;
-    // A form wider than that room lays its rows out on more lines.
-    void fitFormToScreen();
+    // The width the desk has: its screen's as a window, its view's inside the main window.
+    int formRoom() const;
+    // Each input at least as wide as what it draws needs.
+    void sizeInputs();
+    // The texts an entry leaves in the form shown whole.
+    void widenToKeptTexts();
+    // A form wider than `room` lays its rows out on more lines.
+    void fitFormToWidth(int room);
+    void fitGridToWidth(QGridLayout *grid, const std::function<bool()> &fits);
+    // The rows of a form of rows laid out on as many lines as `lineRoom` needs.
+    void flowRows(QVBoxLayout *rows, int lineRoom);
+    struct RowPiece {
+        std::vector<QLayoutItem *> items;
+        std::vector<int> stretches;
+    };
+    struct RowLine {
+        std::vector<RowPiece> pieces;
+        int spacing = 8;
+    };
+    std::vector<RowLine> m_rowLines;                // the form's rows as declared
+    std::vector<std::vector<size_t>> m_rowBreaks; // by row: the pieces that start a line
+    // The form laid out again for the room it has now, and a window at
+    // least as large as its form needs.
+    void keepFormInRoom();
+    bool m_keepingInRoom = false;
+    bool m_buttonUnderGrid = false;
     // Sets a date to the vault's today and fills the lists of the business's
     // own, each read once into `lists` however many inputs show it.
     void fillFromVault(const DeskInput &input, QWidget *widget, OwnLists &lists);
     static void fitComboToEntries(QComboBox *combo);
+    // Every input back to what it shows when the desk opens.
+    void resetInputs();
     void announce(const DeskReply &reply);
     void runRefreshes();
     QLabel *makeLiveLabel(const DeskLiveLabel &live, QWidget *parent);
@@ -118,6 +161,8 @@ private:
     void buildHeaderActions(QVBoxLayout *root);
     // The heading label over the form (not the info panel's title); null: none.
     QLabel *m_headingLabel = nullptr;
+    // The row of the heading where the desk's button stands beside it; null: none.
+    QHBoxLayout *m_headerRow = nullptr;
     std::vector<QPushButton *> m_headerButtons;
     // The rows' fitting: one line's height, the height of every row, each
     // record's height once measured for a wrapping text (0: not yet), and
@@ -140,6 +185,11 @@ private:
 // only the inventory page's row-form desks (with an empty table). True when
 // it ran.
 bool openDesk(QWidget *owner, VaultDatabase *vault, const DeskSpec &spec, FlowQuestions *questions = nullptr);
+
+// Whether the desk's form is a labelled grid (else rows of inputs named by
+// what they show), and whether a field of a row carries its caption over it.
+bool deskFormIsGrid(const DeskSpec &spec);
+bool deskFieldNeedsCaption(const DeskInput &input);
 
 // The form's value of an input as an action reads it: texts trimmed,
 // choices as their record values, numbers as they stand.

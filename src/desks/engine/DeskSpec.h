@@ -291,6 +291,9 @@ struct DeskSpec {
     int buttonRow = 0;
     int buttonColumn = 0;
     int buttonSpan = 1;
+    // The button beside the heading (or the info panel) rather than in the
+    // form: a desk whose form is a dialog of its own.
+    bool buttonInHeader = false;
     std::vector<DeskColumn> columns; // the action column follows them
     int rowHeight = 42;
     std::vector<DeskRowAction> actions;
@@ -301,6 +304,9 @@ struct DeskSpec {
     QString formDialogTitle;
     int formDialogWidth = 520;
     QString searchPlaceholder = QStringLiteral("Search records…");
+    int searchGlyph = 0; // an icon-font glyph before the search's text (0: none), in its colour
+    QString searchGlyphColour;
+    int searchHeight = 0; // the search field's least height; 0: the theme's
     const DeskBinding *binding = nullptr;
     std::vector<DeskLiveLabel> liveLabels;
     // The hook the form's button runs instead of an operation; empty: none.

@@ -361,8 +361,9 @@ void AccountingPage::buildKpis(QVBoxLayout *root)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
-    m_monthlyCard = createKpiCard(QStringLiteral("MONTHLY EXPENSES"), QStringLiteral("Recorded bills & direct expenses"),
-                                  0xF543, QStringLiteral("#E11D48"), &m_monthlyExpensesLabel, this, [this] {
+    m_monthlyCard = createKpiCard(QStringLiteral("MONTHLY EXPENSES"),
+                                  QStringLiteral("Expensed bills & costs, stock bought excluded"), 0xF543,
+                                  QStringLiteral("#E11D48"), &m_monthlyExpensesLabel, this, [this] {
                                       showTab(0);
                                       m_statusFilter->setCurrentIndex(0);
                                   });

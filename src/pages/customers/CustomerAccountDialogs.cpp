@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -229,16 +230,26 @@ void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
             .arg(formatCurrencyAmount(currency, paid), reloaded.name, formatCurrencyAmount(currency, after)),
         false);
     // Only a stored payment is confirmed; what the gateway answers changes
-    // nothing that was stored.
+    // nothing that was stored, and is told: a confirmation the customer
+    // never gets (no SMS account, a refused number) is not left unsaid.
     if (confirm->isChecked() && m_gateway && !reloaded.phone.trimmed().isEmpty()) {
         const QString how = method->currentText();
-        m_gateway->sendSms(reloaded.phone,
-                           QStringLiteral("Hello %1, %2 received your payment of %3 (%4). Remaining account "
-                                          "balance: %5. Thank you!")
-                               .arg(reloaded.name.section(QLatin1Char(' '), 0, 0), m_vault->loadTenantProfile().name,
-                                    formatCurrencyAmount(currency, paid), how,
-                                    formatCurrencyAmount(currency, after)),
-                           {});
+        QPointer<CustomersPage> self(this);
+        const QString name = reloaded.name;
+        m_gateway->sendSms(
+            reloaded.phone,
+            QStringLiteral("Hello %1, %2 received your payment of %3 (%4). Remaining account "
+                           "balance: %5. Thank you!")
+                .arg(reloaded.name.section(QLatin1Char(' '), 0, 0), m_vault->loadTenantProfile().name,
+                     formatCurrencyAmount(currency, paid), how, formatCurrencyAmount(currency, after)),
+            [self, name](bool ok, const QString &, const QString &error) {
+                if (!self) return;
+                if (ok)
+                    showToast(self, QStringLiteral("Payment Confirmation Sent"),
+                              QStringLiteral("SMS confirmation sent to ") + name, false);
+                else
+                    showToast(self, QStringLiteral("Payment Recorded · SMS Not Sent"), error, true);
+            });
     }
 }
 

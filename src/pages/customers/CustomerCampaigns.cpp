@@ -6,6 +6,7 @@
 #include "data/VaultDatabase.h"
 #include "pages/customers/CustomerDirectoryModel.h"
 #include "records/access/Permissions.h"
+#include "services/messaging/MessageTemplates.h"
 #include "services/messaging/PromotionBroadcast.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/ComboFit.h"
@@ -206,11 +207,13 @@ void CustomersPage::launchPromotionalCampaign()
         return;
     }
     if (channel == QLatin1String("sms")) {
-        const MspaceSmsConfig sms = m_gateway->loadMspaceSmsConfig();
-        if (sms.api_key.trimmed().isEmpty() || sms.username.trimmed().isEmpty()) {
+        // Every setting the SMS needs, the sender ID as well: without it each
+        // message of the broadcast would be refused one by one.
+        const QString missing =
+            missingSmsSettings(m_gateway->loadMspaceSmsConfig(), QStringLiteral("Bulk SMS cannot be sent"));
+        if (!missing.isEmpty()) {
             if (questions().askYesNo(this, QStringLiteral("Configure MSpace Bulk SMS Keys"),
-                                     QStringLiteral("Enter your MSpace Username, Sender ID, and API Key once in "
-                                                    "Settings so Bulk SMS sends directly.\n\nOpen SMS Settings now?")))
+                                     missing + QStringLiteral("\n\nOpen SMS Settings now?")))
                 emit openIntegrationsSettingsRequested();
             return;
         }

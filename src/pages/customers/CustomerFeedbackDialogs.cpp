@@ -243,9 +243,13 @@ void CustomersPage::openDirectMessageDialog(const Customer &customer, const QStr
     message->setObjectName(QStringLiteral("MessageText"));
     message->setMinimumHeight(100);
     const QString first = customer.name.section(QLatin1Char(' '), 0, 0);
+    const double owed = m_vault->customerBalanceDue(tenantId(), customer);
     message->setPlainText(
-        QStringLiteral("Hello %1, thank you for shopping with %2! Let us know how we can assist you today.")
-            .arg(first.isEmpty() ? customer.name : first, shop));
+        owed > CustomerDirectoryModel::kOwing
+            ? balanceReminderText(customer, shop, formatCurrencyAmount(baseCurrency(), owed))
+            : QStringLiteral(
+                  "Hello %1, thank you for shopping with %2! Let us know how we can assist you today.")
+                  .arg(first.isEmpty() ? customer.name : first, shop));
     root->addWidget(message, 1);
     root->addWidget(okCancel(&dialog, QStringLiteral("Send Now")));
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;

@@ -285,11 +285,8 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
         const double closing = s.closing;
         connect(remind, &QPushButton::clicked, &dialog, [this, customer, currency, closing] {
             if (!m_gateway || !m_vault) return;
-            const QString message =
-                QStringLiteral("Hello %1, your current account statement balance at %2 is %3. Thank you for "
-                               "your continued business!")
-                    .arg(customer.name.section(QLatin1Char(' '), 0, 0), m_vault->loadTenantProfile().name,
-                         formatCurrencyAmount(currency, closing));
+            const QString message = balanceReminderText(customer, m_vault->loadTenantProfile().name,
+                                                        formatCurrencyAmount(currency, closing));
             // The answer may come after the dialog has closed: it goes to the page.
             QPointer<CustomersPage> self(this);
             m_gateway->sendSms(customer.phone, message, [self](bool ok, const QString &, const QString &error) {
@@ -341,6 +338,14 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
     actions->addWidget(close);
     root->addLayout(actions);
     questions().runDialog(&dialog);
+}
+
+QString CustomersPage::balanceReminderText(const Customer &customer, const QString &shop,
+                                           const QString &balance)
+{
+    return QStringLiteral("Hello %1, your current account statement balance at %2 is %3. Thank you for your "
+                          "continued business!")
+        .arg(customer.name.section(QLatin1Char(' '), 0, 0), shop, balance);
 }
 
 void CustomersPage::openBatchDebtRemindersDialog()

@@ -56,7 +56,12 @@ public:
     void syncInboundReplies();
     // A one-off message to one customer; `preferred` is "sms", "whatsapp" or
     // "email". Needs Full Access on campaigns, at the opening and at the send.
+    // A customer who owes is offered the balance reminder, anyone else a
+    // thank-you.
     void openDirectMessageDialog(const Customer &customer, const QString &preferred);
+    // The reminder of what a customer owes the shop, as the statement and
+    // the direct message send it.
+    static QString balanceReminderText(const Customer &customer, const QString &shop, const QString &balance);
 
     // The dialogs, each built on demand and run modally.
     void openCustomerAccountDialog(const Customer *existing = nullptr);

@@ -7,6 +7,7 @@
 #include "pages/dashboard/KpiDetailDialog.h"
 #include "pages/dashboard/OverviewFormat.h"
 #include "pages/dashboard/RevenueChartWidget.h"
+#include "records/BookRules.h"
 #include "records/BusinessFigures.h"
 #include "records/KpiBreakdown.h"
 #include "uikit/FormWidgets.h"
@@ -116,10 +117,14 @@ DashboardPage::DashboardPage(VaultDatabase *vault, QWidget *parent) : QWidget(pa
     m_greeting->setObjectName(QStringLiteral("Muted"));
     m_title = new QLabel(QStringLiteral("Solvanta Desk"), content);
     m_title->setObjectName(QStringLiteral("PageTitle"));
+    // A long business and branch name takes a second line beside the quick
+    // actions rather than widening the page past a laptop's window.
+    m_greeting->setWordWrap(true);
+    m_title->setWordWrap(true);
     texts->addWidget(m_greeting);
     texts->addWidget(m_title);
-    header->addLayout(texts);
-    header->addStretch();
+    // The texts take the width the buttons leave: one line where it holds them.
+    header->addLayout(texts, 1);
     m_newSale = new QPushButton(glyphIcon(0xF788, Qt::white, 15), QStringLiteral("  New Sale"), content);
     m_newSale->setObjectName(QStringLiteral("AccentBtn"));
     m_newInvoice = new QPushButton(glyphIcon(0xF055, Qt::white, 15), QStringLiteral("  New Invoice"), content);
@@ -283,7 +288,7 @@ void DashboardPage::refresh()
         // Each card reads the figure its breakdown shows, so the two agree.
         const KpiCardTotals cards = m_vault->kpiCardTotals(tenant);
         m_kpiValues[0]->setText(moneyText(currency, cards.todaySales));
-        m_kpiValues[1]->setText(moneyText(currency, cards.monthSales, 0));
+        m_kpiValues[1]->setText(moneyText(currency, cards.monthSales));
         m_kpiValues[2]->setText(QString::number(snapshot.low_stock_count) +
                                 (snapshot.low_stock_count == 1 ? QStringLiteral(" item") : QStringLiteral(" items")));
         m_kpiValues[3]->setText(moneyText(currency, cards.unpaidBalance));
@@ -309,12 +314,15 @@ void DashboardPage::refresh()
         QStandardItem *ref = textItem(doc.doc_number, 700);
         ref->setData(doc.id, kIdRole);
         QStandardItem *status = nullptr;
-        if (doc.status == QLatin1String("paid"))
-            status = pillItem(QStringLiteral("Paid"), QColor(QStringLiteral("#059669")), QColor(16, 185, 129, 41), 0xF00C);
-        else if (doc.status == QLatin1String("void"))
-            status = pillItem(QStringLiteral("Cancelled"), QColor(QStringLiteral("#DC2626")), QColor(239, 68, 68, 38), 0xF017);
+        const QString state = paymentStateText(doc);
+        if (state == QLatin1String("Paid"))
+            status = pillItem(state, QColor(QStringLiteral("#059669")), QColor(16, 185, 129, 41), 0xF00C);
+        else if (state == QLatin1String("Cancelled"))
+            status = pillItem(state, QColor(QStringLiteral("#DC2626")), QColor(239, 68, 68, 38), 0xF017);
+        else if (state == QLatin1String("Part-paid"))
+            status = pillItem(state, QColor(QStringLiteral("#2563EB")), QColor(59, 130, 246, 38), 0xF017);
         else
-            status = pillItem(QStringLiteral("Unpaid"), QColor(QStringLiteral("#D97706")), QColor(245, 158, 11, 41), 0xF017);
+            status = pillItem(state, QColor(QStringLiteral("#D97706")), QColor(245, 158, 11, 41), 0xF017);
         const QDateTime at = QDateTime::fromString(doc.created_at, Qt::ISODateWithMs);
         m_recentModel->appendRow(
             {ref,

@@ -1,13 +1,14 @@
 #include "pages/dashboard/DocumentPreview.h"
 
 #include "data/VaultDatabase.h"
+#include "records/BookRules.h"
 #include "records/Documents.h"
 #include "services/fiscal/FiscalRegimes.h"
 #include "services/printing/DocumentHtml.h"
 #include "services/printing/DocumentImages.h"
 #include "services/printing/DocumentMetadata.h"
-#include "services/printing/ReceiptPrint.h"
 #include "services/printing/DocumentPdf.h"
+#include "services/printing/ReceiptPrint.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
@@ -55,13 +56,12 @@ void openDocumentPreviewDialog(QWidget *parent, VaultDatabase *vault, const Fina
     const QString when =
         at.isValid() ? QLocale(QLocale::English).toString(at.toLocalTime(), QStringLiteral("ddd, dd MMM yyyy · HH:mm"))
                      : QString();
-    auto *line = new QLabel(QStringLiteral("%1  ·  %2  ·  %3")
-                                .arg(document.customer_name.trimmed().isEmpty() ? QStringLiteral("Walk-in Customer")
-                                                                                : document.customer_name,
-                                     document.payment_method.trimmed().isEmpty() ? QStringLiteral("Cash")
-                                                                                 : document.payment_method,
-                                     when),
-                            &dialog);
+    auto *line =
+        new QLabel(QStringLiteral("%1  ·  %2  ·  %3")
+                       .arg(document.customer_name.trimmed().isEmpty() ? QStringLiteral("Walk-in Customer")
+                                                                       : document.customer_name,
+                            documentTenderText(document), when),
+                   &dialog);
     line->setObjectName(QStringLiteral("Caption"));
     texts->addWidget(heading);
     texts->addWidget(line);

@@ -2,6 +2,7 @@
 
 #include "pages/dashboard/KpiDelegates.h"
 #include "pages/dashboard/OverviewFormat.h"
+#include "records/BookRules.h"
 #include "records/KpiBreakdown.h"
 #include "uikit/SharedWidgets.h"
 
@@ -235,6 +236,48 @@ QString KpiBreakdownModel::cellText(int row, int column) const
     return data(index(row, column), Qt::DisplayRole).toString();
 }
 
+QString KpiBreakdownModel::exportText(int row, int column) const
+{
+    if (row < 0 || row >= m_shown.size()) return {};
+    const auto number = [](double v) { return QString::number(v, 'f', 2); };
+    const std::size_t loaded = std::size_t(m_shown[row]);
+    if (listsProducts()) {
+        const InventoryItem &i = m_items[loaded];
+        const double counted = std::max(i.stock_qty, 0.0);
+        if (m_layout == LowStockLayout) {
+            if (column == 5) return number(i.cost_price);
+            if (column == 6) return number(i.unit_price);
+        } else {
+            switch (column) {
+            case 3:
+                return number(i.cost_price);
+            case 4:
+                return number(i.unit_price);
+            case 5:
+                return number(i.cost_price * counted);
+            case 6:
+                return number(i.unit_price * counted);
+            case 7:
+                return number((i.unit_price - i.cost_price) * counted);
+            default:
+                break;
+            }
+        }
+        return cellText(row, column);
+    }
+    const FinancialDocument &d = m_docs[loaded];
+    switch (column) {
+    case 0:
+        return localTime(d.created_at, "yyyy-MM-dd HH:mm");
+    case 5:
+        return number(d.tax_total);
+    case 6:
+        return number(m_layout == UnpaidLayout ? d.balanceDue() : d.grand_total);
+    default:
+        return cellText(row, column);
+    }
+}
+
 QVariant KpiBreakdownModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown.size()) return {};
@@ -337,7 +380,8 @@ QVariant KpiBreakdownModel::data(const QModelIndex &index, int role) const
         case 1: return d.doc_number;
         case 2: return kindText(d.doc_type);
         case 3: return customer;
-        case 4: return d.payment_method.trimmed().isEmpty() ? QStringLiteral("Cash") : d.payment_method;
+        case 4:
+            return documentTenderText(d);
         case 5: return money(d.tax_total, docCurrency(d));
         case 6: return money(d.grand_total, docCurrency(d));
         default: return {};

@@ -43,6 +43,10 @@ public:
     const InventoryItem *itemAt(int row) const;
     // The text a cell shows (a pill's text, never its glyph).
     QString cellText(int row, int column) const;
+    // The cell as a file of figures holds it: an amount as a plain number
+    // ("1234.50", no currency, no grouping), a date with its year
+    // ("2026-03-05 14:30"), any other cell as shown.
+    QString exportText(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace solvanta {
 
 namespace {
@@ -433,14 +435,24 @@ void KpiDetailDialog::showTiles(const KpiBreakdownFigures &f)
                  QStringLiteral("Receipts & settled invoices")};
         } else {
             const bool period = m_kind == kpi_kind::kTodaySales || m_kind == kpi_kind::kMonthSales;
-            t = {QStringLiteral("Total Revenue"), money(f.total),
-                 period ? QStringLiteral("Sales less refunds, incl. VAT") : QStringLiteral("Paid sales & settled invoices"),
-                 QStringLiteral("Transactions"), plural(f.matching, "sale", "sales"),
+            t = {QStringLiteral("Total Revenue"),
+                 money(f.total),
+                 period ? QStringLiteral("Sales less refunds, incl. VAT")
+                        : QStringLiteral("Paid sales & settled invoices"),
+                 QStringLiteral("Transactions"),
+                 plural(f.matching, "sale", "sales"),
                  f.matching == 0 ? QStringLiteral("No paid sales in period")
-                                 : QStringLiteral("Avg %1 %2").arg(c, englishLocale().toString(f.total / f.matching, 'f', 2)),
-                 QStringLiteral("Cash vs M-Pesa / Card"), money(f.cash, 0) + QStringLiteral(" Cash"),
-                 money(f.other, 0) + QStringLiteral(" M-Pesa / Card / Bank"), QStringLiteral("VAT / Tax Included"),
-                 money(f.tax), QStringLiteral("Net ex-tax: ") + money(std::max(f.total - f.tax, 0.0))};
+                                 : QStringLiteral("Avg %1 %2")
+                                       .arg(c, englishLocale().toString(f.total / f.matching, 'f', 2)),
+                 QStringLiteral("Cash vs M-Pesa / Card"),
+                 money(f.cash, 0) + QStringLiteral(" Cash"),
+                 money(f.other, 0) + QStringLiteral(" M-Pesa / Card / Bank") +
+                     (std::abs(f.unsettled) > 0.005 ? QStringLiteral(" · ") + money(f.unsettled, 0) +
+                                                          QStringLiteral(" unpaid / in kind")
+                                                    : QString()),
+                 QStringLiteral("VAT / Tax Included"),
+                 money(f.tax),
+                 QStringLiteral("Net ex-tax: ") + money(std::max(f.total - f.tax, 0.0))};
         }
         break;
     }
@@ -515,14 +527,14 @@ QStringList KpiDetailDialog::exportedHeaders() const
     return headers;
 }
 
-std::vector<QStringList> KpiDetailDialog::exportedRows() const
+std::vector<QStringList> KpiDetailDialog::exportedRows(bool figures) const
 {
     std::vector<QStringList> rows;
     const int last = m_model->buttonColumn() >= 0 ? m_model->buttonColumn() : 8;
     for (int r = 0; r < m_model->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < last; ++c)
-            cells << m_model->cellText(r, c);
+            cells << (figures ? m_model->exportText(r, c) : m_model->cellText(r, c));
         rows.push_back(cells);
     }
     return rows;
@@ -540,7 +552,7 @@ void KpiDetailDialog::exportCsv()
                                         QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty()) return;
     QSaveFile file(path);
-    const QByteArray bytes = breakdownCsv(exportedHeaders(), exportedRows()).toUtf8();
+    const QByteArray bytes = breakdownCsv(exportedHeaders(), exportedRows(true)).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         showToast(this, QStringLiteral("Export failed"), QStringLiteral("Could not write to ") + path, true);
         return;

@@ -54,7 +54,8 @@ public:
 
     // The cells the exports write: every column but the row buttons, in table order.
     QStringList exportedHeaders() const;
-    std::vector<QStringList> exportedRows() const;
+    // The shown rows as shown, or (`figures`) as a file of figures holds them.
+    std::vector<QStringList> exportedRows(bool figures = false) const;
 
 signals:
     void navigateRequested(const QString &pageKey);

@@ -57,10 +57,14 @@ constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
     {"", 0xF02F, "", 32, 30, false, "Print Statement"},
     {" Receive (GRN)", 0xF49E, "#FFFFFF", 0, 30, true,
      "Receive physical goods into stock, generate Official GRN & post Supplier Payable Bill"},
-    {" To Bill", 0xF571, "#D97706", 0, 30, false, "Convert this LPO into an Accounts Payable Supplier Bill"},
+    // A glyph beside Receive (GRN), which names what is done with an order:
+    // with both captions the row was too wide for a laptop's archive.
+    {"", 0xF571, "#D97706", 32, 30, false, "Convert this LPO into an Accounts Payable Supplier Bill"},
     {" To Invoice", 0xF00C, "#0284C7", 0, 30, false, "Convert this Quotation into an official Tax Invoice"},
-    {" Pay", 0xF00C, "#10B981", 0, 28, false, "Record full or partial installment payment against this invoice"},
-    {"", 0xF5BF, "#D97706", 30, 28, false, "Sign document with configured KRA ETR / eTIMS using your privacy settings"},
+    {" Pay", 0xF00C, "#10B981", 0, 28, false,
+     "Record full or partial installment payment against this invoice"},
+    {"", 0xF5BF, "#D97706", 30, 28, false,
+     "Sign document with configured KRA ETR / eTIMS using your privacy settings"},
     {"", 0xF1C1, "#EF4444", 30, 28, false, "Save or reprint PDF"},
     {"", 0xF02F, "", 30, 28, false, "Reprint Document"},
     {"", 0xF3CD, "#059669", 30, 28, false, "Prompt customer on M-Pesa via Paystack STK Push"},
@@ -68,7 +72,7 @@ constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
 };
 
 constexpr int kMarginLeft = 6;
-constexpr int kMarginRight = 12;
+constexpr int kMarginRight = 6;
 constexpr int kSpacing = 5;
 
 } // namespace

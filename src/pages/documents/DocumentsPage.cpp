@@ -378,10 +378,6 @@ void DocumentsPage::buildKpis(QVBoxLayout *root)
 
 void DocumentsPage::fitToRoom()
 {
-    // The stretching column never narrower than its heading as the theme
-    // draws it: on a narrow page the table scrolls sideways instead.
-    QHeaderView *header = m_table->horizontalHeader();
-    header->setMinimumSectionSize(std::max(50, headerCaptionWidth(header, DocumentsModel::PartyColumn)));
     const bool compact = height() < kCompactBelowHeight || width() < kCompactBelowWidth;
     if (compact == m_compact) return;
     m_compact = compact;
@@ -486,17 +482,23 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     if (QFontInfo(tableFont).pixelSize() < 13) tableFont.setPixelSize(13);
     QFont numberFont = tableFont;
     numberFont.setWeight(QFont::Bold);
-    // Besides the text, a cell takes the style sheet's padding and the style's margins.
-    constexpr int kCellRoom = 56;
+    // Besides the text, a cell takes the style sheet's padding (14 px each
+    // side), the style's margins (4 px each side) and a few pixels to spare.
+    constexpr int kCellRoom = 40;
     const int wholeNumber =
         QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("PROF-202612-00000")) + kCellRoom;
+    // The party gives way to its date first, down to its first dozen letters.
     const int partyAndDate =
-        QFontMetrics(tableFont).horizontalAdvance(QStringLiteral("Walk-in Customer  ·  28 Dec, 18:45")) +
+        QFontMetrics(tableFont).horizontalAdvance(QStringLiteral("Walk-in Custom…  ·  28 Dec, 18:45")) +
         kCellRoom;
-    std::vector<ColumnShare> widths = {{DocumentsModel::ReferenceColumn, std::max(170, wholeNumber), wholeNumber},
-                                       {DocumentsModel::TypeColumn, 130, 110},
-                                       {DocumentsModel::StatusColumn, 170, 130},
-                                       {DocumentsModel::AmountColumn, 230, 150}};
+    // On a laptop the row buttons and the amounts stay in view: the kind of
+    // a document gives way first, since its number's prefix and the tab it
+    // is listed under tell it too.
+    std::vector<ColumnShare> widths = {
+        {DocumentsModel::ReferenceColumn, std::max(170, wholeNumber), wholeNumber},
+        {DocumentsModel::TypeColumn, 130, 110, true},
+        {DocumentsModel::StatusColumn, 170, 130},
+        {DocumentsModel::AmountColumn, 230, 150}};
     for (const ColumnShare &share : widths) header->setSectionResizeMode(share.column, QHeaderView::Interactive);
     shareColumnWidths(m_table, std::move(widths), DocumentsModel::PartyColumn, partyAndDate);
     connect(m_actions, &DocumentActionsDelegate::clicked, this,

@@ -10,7 +10,6 @@
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -27,8 +26,7 @@ ExportFolderChooser &folderChooser()
 QString chooseExportFolder(QWidget *parent, const QString &caption)
 {
     if (folderChooser()) return folderChooser()(parent, caption);
-    return QFileDialog::getExistingDirectory(parent, caption, QString(),
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    return chooseFolder(parent, caption, QString(), QStringLiteral("books"));
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include "records/access/Permissions.h"
 #include "services/interchange/AccountingImportReaders.h"
 #include "uikit/Glyphs.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -240,7 +240,7 @@ void QuickBooksImportDialog::browseQuickBooksFiles()
     const QString filter = QStringLiteral("QuickBooks & Excel Files (*.xlsx *.XLSX *.xls *.XLS *.iif *.IIF *.csv *.CSV "
                                           "*.tsv *.qbo *.QBO *.ofx *.OFX *.json *.xml);;All Files (*)");
     const QStringList paths = filesChooser() ? filesChooser()(this, caption, filter)
-                                             : QFileDialog::getOpenFileNames(this, caption, QString(), filter);
+                                             : chooseOpenFiles(this, caption, QString(), filter);
     if (paths.isEmpty()) return;
     readFiles(paths);
 }

@@ -1,13 +1,13 @@
 #include "pages/inventory/CatalogueCsv.h"
 
-#include "services/interchange/AccountingImportReaders.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <new>
 
 namespace solvanta {
 
@@ -68,8 +68,10 @@ QString headerKey(const QString &cell)
 
 void setField(CatalogueImportRow &row, unsigned field, const QString &raw)
 {
-    const QString cell = raw.trimmed();
-    if (cell.isEmpty()) return;
+    // The splitter took the blanks around an unquoted cell; those inside
+    // quotes are the text's own and stay. A figure is read without them.
+    if (raw.trimmed().isEmpty()) return;
+    const QString &cell = raw;
     InventoryItem &item = row.item;
     double *number = nullptr;
     switch (field) {
@@ -106,7 +108,7 @@ void setField(CatalogueImportRow &row, unsigned field, const QString &raw)
     if (number) {
         // Plain or exponent notation ("1.23457e+06", as older exports wrote).
         bool ok = false;
-        const double value = QLocale::c().toDouble(cell, &ok);
+        const double value = QLocale::c().toDouble(cell.trimmed(), &ok);
         if (!ok) return; // an unreadable number changes nothing
         *number = value;
     }
@@ -115,7 +117,7 @@ void setField(CatalogueImportRow &row, unsigned field, const QString &raw)
 
 } // namespace
 
-std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input)
+std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input, DelimitedSplit *split)
 {
     QString text = input;
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
@@ -123,7 +125,7 @@ std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input)
     const QString firstLine = text.left(firstBreak < 0 ? text.size() : firstBreak);
     const QChar separator =
         firstLine.count(QLatin1Char('\t')) > firstLine.count(QLatin1Char(',')) ? QLatin1Char('\t') : QLatin1Char(',');
-    const ImportTable records = splitDelimitedText(text, separator);
+    const ImportTable records = splitDelimitedText(text, separator, split);
     std::vector<CatalogueImportRow> rows;
     if (records.isEmpty()) return rows;
 
@@ -155,8 +157,8 @@ std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input)
 
 namespace {
 
-constexpr unsigned kCatalogueFields = F::Sku | F::Barcode | F::Name | F::Unit | F::Stock | F::LowStock | F::Price |
-                                      F::Cost | F::Tax;
+constexpr unsigned kCatalogueFields = F::Sku | F::Barcode | F::Name | F::Unit | F::Stock | F::LowStock |
+                                      F::Price | F::Cost | F::Tax | F::Category | F::Type;
 static_assert(unsigned(F::Sku) == ImportItemField::Sku && unsigned(F::Barcode) == ImportItemField::Barcode &&
                   unsigned(F::Name) == ImportItemField::Name && unsigned(F::Unit) == ImportItemField::Unit &&
                   unsigned(F::Stock) == ImportItemField::Stock && unsigned(F::LowStock) == ImportItemField::LowStock &&
@@ -168,42 +170,82 @@ const QString kDelimitedKind = QStringLiteral("QuickBooks Online / Desktop (.CSV
 
 } // namespace
 
-CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency)
+CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency,
+                                    const QHash<QString, unsigned> &placed)
+{
+    QByteArray bytes;
+    QString error;
+    if (!readImportFileBytes(path, &bytes, &error)) {
+        CatalogueFileRead read;
+        read.problems << error;
+        return read;
+    }
+    return readCatalogueBytes(bytes, QFileInfo(path).fileName(), currency, placed);
+}
+
+CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fileName,
+                                     const QString &currency, const QHash<QString, unsigned> &placed)
 {
     CatalogueFileRead read;
-    const AccountingImportBundle bundle = parseAccountingImportFiles({path}, currency, QStringLiteral("1010"));
+    AccountingImportBundle bundle;
+    bundle.sourceFiles << fileName;
+    {
+        const ImportColumnPlacing placing(bundle, placed);
+        parseAccountingImportBytes(bytes, fileName, currency, QStringLiteral("1010"), bundle);
+    }
     read.kinds = bundle.sourceKinds;
     read.problems = bundle.errors;
     if (!read.problems.isEmpty()) return read;
 
-    if (!bundle.items.empty()) {
-        read.rows.reserve(bundle.items.size());
-        for (std::size_t i = 0; i < bundle.items.size(); ++i) {
-            CatalogueImportRow row;
-            row.item = bundle.items[i];
-            row.fields = bundle.items.carried(i) & kCatalogueFields;
-            read.rows.push_back(std::move(row));
+    try {
+        if (!bundle.items.empty()) {
+            read.rows.reserve(bundle.items.size());
+            for (std::size_t i = 0; i < bundle.items.size(); ++i) {
+                CatalogueImportRow row;
+                row.item = bundle.items[i];
+                // The import gives a new product its own id; the one the list
+                // made up would only take room beside a million rows.
+                row.item.id = QString();
+                row.fields = bundle.items.carried(i) & kCatalogueFields;
+                read.rows.push_back(std::move(row));
+            }
+            QSet<QString> named;
+            for (const ImportItemColumn &c : bundle.itemColumns) {
+                if (c.field & kCatalogueFields) continue;
+                if (named.contains(c.header.toLower())) continue;
+                named.insert(c.header.toLower());
+                // A figure no field took is asked about, unless the owner
+                // already left it out.
+                const bool question = c.field == 0 && importHeadingLooksLikeFigure(c.header) &&
+                                      !placed.contains(importHeadingKey(c.header));
+                (question ? read.questionColumns : read.ignoredColumns) << c.header;
+            }
+            return read;
         }
-        QSet<QString> named;
-        for (const ImportItemColumn &c : bundle.itemColumns) {
-            if (c.field & kCatalogueFields) continue;
-            if (named.contains(c.header.toLower())) continue;
-            named.insert(c.header.toLower());
-            read.ignoredColumns << c.header;
-        }
-        return read;
-    }
 
-    // No product list by the readers' headings: a delimited file may still
-    // be one by the catalogue's own (or by the export's column order).
-    const bool delimited = read.kinds.isEmpty() || read.kinds == QStringList{kDelimitedKind};
-    if (!delimited || bundle.sourceFiles.isEmpty()) return read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.problems << QStringLiteral("Could not open file: ") + QFileInfo(path).fileName();
-        return read;
+        // No product list by the readers' headings: a delimited file may still
+        // be one by the catalogue's own (or by the export's column order).
+        const bool delimited = read.kinds.isEmpty() || read.kinds == QStringList{kDelimitedKind};
+        if (!delimited || bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) return read;
+        // Decoded as the readers did: the first pass refused any text they
+        // could not take.
+        QString problem;
+        const QString text = decodeImportText(bytes, &problem);
+        if (!problem.isEmpty()) {
+            read.problems << QStringLiteral("%1: %2; it was not read.").arg(fileName, problem);
+            return read;
+        }
+        DelimitedSplit split;
+        read.rows = catalogueRowsFromCsv(text, &split);
+        if (split.overlongLine > 0) {
+            read.rows.clear();
+            read.problems << overlongCellRefusal(fileName, split.overlongLine);
+        }
+    } catch (const std::bad_alloc &) {
+        read.rows.clear();
+        read.rows.shrink_to_fit();
+        read.problems << kImportOutOfMemory.arg(fileName);
     }
-    read.rows = catalogueRowsFromCsv(QString::fromUtf8(file.readAll()));
     return read;
 }
 

@@ -7,9 +7,11 @@
 #pragma once
 
 #include "data/tables/CatalogueSnapshot.h"
+#include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/DelimitedText.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -24,16 +26,27 @@ inline constexpr char kCatalogueCsvHeader[] =
 QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products);
 // The product rows of a delimited text by the catalogue's own columns, each
 // with the fields it carries (an empty or unreadable cell carries nothing).
-std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &text);
+// A quoted text keeps the blanks inside its quotes. *split, when given, says
+// what the splitting met (a cell too long for a spreadsheet ends it).
+std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &text, DelimitedSplit *split = nullptr);
 
 // What a catalogue file holds, as read for the owner to confirm.
 struct CatalogueFileRead {
     std::vector<CatalogueImportRow> rows;
     QStringList kinds;          // the formats met ("Microsoft Excel (.XLSX)", ...)
     QStringList ignoredColumns; // headings of product columns the catalogue takes nothing from
+    // Headings of columns that read like prices or quantities that no field
+    // took: asked about before anything is imported.
+    QStringList questionColumns;
     QStringList problems;       // what could not be read: any one means nothing is imported
 };
-// Reads one file; no vault, no widgets, so it runs on a worker.
-CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency);
+// Reads one file; no vault, no widgets, so it runs on a worker. `placed`
+// holds the owner's answers for headings asked about before
+// (AccountingImportBundle::itemColumnChoices).
+CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency,
+                                    const QHash<QString, unsigned> &placed = {});
+// The same for a file's bytes, named `fileName` in what it says.
+CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fileName,
+                                     const QString &currency, const QHash<QString, unsigned> &placed = {});
 
 } // namespace solvanta

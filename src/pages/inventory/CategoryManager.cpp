@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/tables/CatalogueSnapshot.h"
+#include "uikit/ComboFit.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
@@ -152,6 +153,7 @@ void CategoryManagerDialog::reload()
         }
         const int at = m_parent->findData(remembered, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
         m_parent->setCurrentIndex(at >= 0 ? at : 0);
+        fitComboToEntries(m_parent);
     }
 
     // Product counts in one pass: each product counts for its category and,

@@ -5,12 +5,13 @@
 
 #include "data/VaultDatabase.h"
 #include "data/tables/CatalogueSnapshot.h"
+#include "pages/interchange/BooksExportRun.h"
+#include "pages/inventory/CatalogueColumnQuestions.h"
 #include "pages/inventory/CatalogueCsv.h"
 #include "pages/inventory/CategoryManager.h"
 #include "pages/inventory/InventoryModel.h"
 #include "pages/inventory/LabelStudio.h"
 #include "pages/inventory/ProductEditor.h"
-#include "pages/interchange/BooksExportRun.h"
 #include "records/access/Permissions.h"
 #include "uikit/BackgroundTask.h"
 #include "uikit/FlowQuestions.h"
@@ -314,13 +315,21 @@ void InventoryPage::importCsv()
     // A large workbook takes a while to read: on a worker, behind a dialog.
     CatalogueFileRead read;
     QPointer<InventoryPage> self(this);
-    const bool finished = runWithProgress(this, QStringLiteral("CatalogueImportProgress"),
-                                          QStringLiteral("Reading the file..."),
-                                          [&](TaskProgress &progress) {
-                                              if (progress.step(QStringLiteral("Reading the file...")))
-                                                  read = readCatalogueFile(path, currency);
-                                          });
-    if (!self || !finished) return; // cancelled: nothing was imported
+    const auto readFile = [&](const QHash<QString, unsigned> &placed) {
+        return runWithProgress(this, QStringLiteral("CatalogueImportProgress"),
+                               QStringLiteral("Reading the file..."), [&](TaskProgress &progress) {
+                                   if (progress.step(QStringLiteral("Reading the file...")))
+                                       read = readCatalogueFile(path, currency, placed);
+                               });
+    };
+    if (!readFile({}) || !self) return; // cancelled: nothing was imported
+    // Figures no field took are placed or left out by the owner first: an
+    // import that quietly dropped a price column would lose every price.
+    if (read.problems.isEmpty() && !read.questionColumns.isEmpty()) {
+        CatalogueColumnQuestions ask(read.questionColumns, this);
+        if (questions().runDialog(&ask) != QDialog::Accepted || !self) return;
+        if (!readFile(ask.choices()) || !self) return;
+    }
     const QString fileName = QFileInfo(path).fileName();
     if (!read.problems.isEmpty()) {
         QString text = QStringLiteral("Nothing was imported. %1").arg(read.problems.first());

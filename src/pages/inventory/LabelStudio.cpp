@@ -134,6 +134,28 @@ int LabelRowsModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QString LabelRowsModel::priceText(const Row &r) const
+{
+    // As the label prints it: the till's price, tax included.
+    const InventoryItem &p = m_snapshot->rows[r.product];
+    const ProductVariant *v = r.variant >= 0 ? &p.variants.at(r.variant) : nullptr;
+    const double price = tillUnitPrice(p, v && v->unit_price > 0 ? v->unit_price : p.unit_price);
+    return (p.currency.isEmpty() ? QStringLiteral("KES") : p.currency) + QLatin1Char(' ') +
+           QLocale(QLocale::English).toString(price, 'f', 2);
+}
+
+QString LabelRowsModel::widestPriceText() const
+{
+    // The longest text, by its characters: digits and separators are as
+    // wide as one another in the table's face, so nothing is measured.
+    QString widest;
+    for (const Row &r : m_rows) {
+        const QString text = priceText(r);
+        if (text.size() > widest.size()) widest = text;
+    }
+    return widest;
+}
+
 QVariant LabelRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size())) return {};
@@ -157,12 +179,8 @@ QVariant LabelRowsModel::data(const QModelIndex &index, int role) const
         const QString stored = m_codes.value(index.row());
         return stored.isEmpty() ? QStringLiteral("(in-house EAN-13 on print)") : stored;
     }
-    case PriceColumn: {
-        // As the label prints it: the till's price, tax included.
-        const double price = tillUnitPrice(p, v && v->unit_price > 0 ? v->unit_price : p.unit_price);
-        return (p.currency.isEmpty() ? QStringLiteral("KES") : p.currency) + QLatin1Char(' ') +
-               QLocale(QLocale::English).toString(price, 'f', 2);
-    }
+    case PriceColumn:
+        return priceText(r);
     default:
         return {};
     }
@@ -212,8 +230,10 @@ LabelStudioDialog::LabelStudioDialog(VaultDatabase *vault, std::shared_ptr<const
     m_format->addItem(QStringLiteral("Thermal Roll Sticker — 50 × 30 mm (Zebra / Xprinter / TSC)"), 2);
     m_format->addItem(QStringLiteral("Supermarket Shelf Price Edge-Tag (with Wholesale Rate)"), 3);
     top->addWidget(m_format, 1);
-    auto *clear = new QPushButton(QStringLiteral("Clear All (0)"), this);
-    clear->setObjectName(QStringLiteral("TableActionBtn"));
+    // Its count is the labels it would take off the queue.
+    m_clear = new QPushButton(QStringLiteral("Clear All (0)"), this);
+    m_clear->setObjectName(QStringLiteral("TableActionBtn"));
+    QPushButton *clear = m_clear;
     auto *one = new QPushButton(QStringLiteral("1 Copy Each"), this);
     one->setObjectName(QStringLiteral("TableActionBtn"));
     top->addWidget(clear);
@@ -236,7 +256,12 @@ LabelStudioDialog::LabelStudioDialog(VaultDatabase *vault, std::shared_ptr<const
     m_table->setModel(m_model);
     m_table->horizontalHeader()->setSectionResizeMode(LabelRowsModel::NameColumn, QHeaderView::Stretch);
     m_table->horizontalHeader()->resizeSection(LabelRowsModel::CodeColumn, 190);
-    m_table->horizontalHeader()->resizeSection(LabelRowsModel::PriceColumn, 120);
+    // As wide as the dearest price with its currency: "KES 17,168.00" lost
+    // its amount in a column of a set width.
+    m_table->ensurePolished();
+    m_table->horizontalHeader()->resizeSection(
+        LabelRowsModel::PriceColumn,
+        std::max(120, m_table->fontMetrics().horizontalAdvance(m_model->widestPriceText()) + 44));
     m_table->horizontalHeader()->resizeSection(LabelRowsModel::CopiesColumn, 110);
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -311,7 +336,11 @@ void LabelStudioDialog::updatePreview()
                                                    m_format->currentData().toInt() == 3, 274, 166);
         m_preview->setPixmap(QPixmap::fromImage(image));
     }
-    m_count->setText(QStringLiteral("Total labels queued: %1 sticker(s)").arg(m_model->totalCopies()));
+    const int queued = m_model->totalCopies();
+    m_count->setText(QStringLiteral("Total labels queued: %1 sticker(s)").arg(queued));
+    const QString clearText = QStringLiteral("Clear All (%1)").arg(queued);
+    m_clear->setText(clearText);
+    m_clear->setProperty("sd_orig_text", clearText);
 }
 
 bool LabelStudioDialog::storeInHouseCode(int row, QString *code, QString *error)

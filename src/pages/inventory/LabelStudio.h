@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QTableView;
 
 namespace solvanta {
@@ -39,6 +40,8 @@ public:
     InventoryItem labelItem(int row) const;
     const InventoryItem &product(int row) const;
     const std::vector<Row> &rows() const { return m_rows; }
+    // The longest of the rows' price texts.
+    QString widestPriceText() const;
     int totalCopies() const;
     void setAllCopies(int copies);
     void setCopies(int row, int copies);
@@ -59,6 +62,7 @@ signals:
     void copiesChanged();
 
 private:
+    QString priceText(const Row &r) const;
     std::shared_ptr<const CatalogueSnapshot> m_snapshot;
     std::vector<Row> m_rows;
     QHash<int, QString> m_codes;
@@ -73,6 +77,7 @@ public:
     LabelRowsModel *rowsModel() const { return m_model; }
     QComboBox *formatChoice() const { return m_format; }
     QLabel *countLine() const { return m_count; }
+    QPushButton *clearButton() const { return m_clear; }
     QLabel *preview() const { return m_preview; }
     QTableView *table() const { return m_table; }
 
@@ -96,6 +101,7 @@ private:
     QTableView *m_table = nullptr;
     QLabel *m_preview = nullptr;
     QLabel *m_count = nullptr;
+    QPushButton *m_clear = nullptr;
 };
 
 } // namespace solvanta

@@ -686,6 +686,16 @@ void ProductEditorDialog::generateVariations()
     } else {
         combinations = a.isEmpty() ? b : a;
     }
+    // The blank row the panel opened with (no name, no SKU, no stock) gives
+    // way to the variations; a row the operator typed into stays.
+    const auto untouched = [this](const ProductVariant &v) {
+        const bool stored =
+            m_existing && std::any_of(m_existing->variants.cbegin(), m_existing->variants.cend(),
+                                      [&v](const ProductVariant &s) { return s.id == v.id; });
+        return !stored && v.name.trimmed().isEmpty() && v.sku.trimmed().isEmpty() &&
+               qFuzzyIsNull(v.stock_qty);
+    };
+    m_variants.erase(std::remove_if(m_variants.begin(), m_variants.end(), untouched), m_variants.end());
     QString prefix = m_sku->text().trimmed().toUpper();
     if (prefix.isEmpty()) prefix = m_name->text().trimmed().left(4).toUpper().remove(QLatin1Char(' '));
     for (const QString &c : combinations) {

@@ -202,14 +202,21 @@ void MpesaPromptDialog::setStatus(const QString &text, const QString &color, con
 bool MpesaPromptDialog::confirmAnotherPrompt()
 {
     const QString phone = normalizePhoneNumber(customerPhone(), QStringLiteral("KE"));
-    if (m_unansweredPhone.isEmpty() || phone != m_unansweredPhone) return true;
+    if (m_openPromptPhone.isEmpty() || phone != m_openPromptPhone) return true;
     FlowQuestions &questions = m_questions ? *m_questions : dialogQuestions();
+    const QString why =
+        m_openPromptTaken
+            ? QStringLiteral("The prompt sent to %1%2 has no final answer yet: the customer may already have paid it.")
+                  .arg(customerPhone(),
+                       m_reference.isEmpty() ? QString() : QStringLiteral(" (Ref: ") + m_reference + QLatin1Char(')'))
+            : QStringLiteral("The last prompt to %1 got no answer: it may be on the customer's phone and may still be "
+                             "paid.")
+                  .arg(customerPhone());
     return questions.askYesNo(
         this, QStringLiteral("Send Another M-Pesa Prompt?"),
-        QStringLiteral("The last prompt to %1 got no answer: it may be on the customer's phone and may still be paid.\n\n"
-                       "Send a new prompt only when the customer's phone shows no payment for this sale (no M-Pesa "
-                       "message and no PIN prompt waiting). Send a new prompt now?")
-            .arg(customerPhone()));
+        why + QStringLiteral("\n\nDoes the customer's phone show a payment for this sale, or a PIN prompt still "
+                             "waiting? Then do not send another: check the status or take the code from the M-Pesa "
+                             "message. Send a new prompt only when the phone shows neither. Send a new prompt now?"));
 }
 
 void MpesaPromptDialog::sendPromptNow()
@@ -218,7 +225,8 @@ void MpesaPromptDialog::sendPromptNow()
     // A prompt whose answer never came may still be paid: another one to
     // the same phone only on the cashier's word that nothing was paid.
     if (!confirmAnotherPrompt()) return;
-    m_unansweredPhone.clear();
+    m_openPromptPhone.clear();
+    m_openPromptTaken = false;
     // The buttons take back their usual weight.
     m_send->setStyleSheet(QString());
     m_check->setStyleSheet(QString());
@@ -235,6 +243,9 @@ void MpesaPromptDialog::sendPromptNow()
             if (!self || self->m_settled) return;
             if (result.success) {
                 self->m_reference = result.reference;
+                // Taken by the provider: until a final answer, it may be paid.
+                self->m_openPromptPhone = sentTo;
+                self->m_openPromptTaken = true;
                 if (result.completed) {
                     self->m_settled = true;
                     self->m_confirmedReference = result.reference;
@@ -267,7 +278,8 @@ void MpesaPromptDialog::showUnanswered(const MpesaChargeResult &result, const QS
 {
     // The prompt may have reached the phone: what is known is that no answer
     // came, and the first thing to do is to check, not to send again.
-    m_unansweredPhone = phone;
+    m_openPromptPhone = phone;
+    m_openPromptTaken = false;
     m_send->setText(QStringLiteral("  Send a New Prompt"));
     m_send->setDefault(false);
     setStatus(QStringLiteral("No answer yet"), QStringLiteral("#D97706"));
@@ -298,7 +310,7 @@ void MpesaPromptDialog::checkNow(bool timed)
     if (m_reference.isEmpty()) {
         // An unanswered prompt of a provider that names it only in its answer
         // has nothing to check: the customer's phone tells.
-        if (!timed && !m_unansweredPhone.isEmpty())
+        if (!timed && !m_openPromptPhone.isEmpty())
             m_hint->setText(QStringLiteral("The provider gave no reference for this prompt, so it cannot be checked "
                                            "here. Ask the customer to look at their phone: wait if the PIN prompt is "
                                            "there or an M-Pesa message shows a payment; send a new prompt only if "
@@ -340,9 +352,17 @@ void MpesaPromptDialog::checkNow(bool timed)
             });
             return;
         }
+        if (result.unconfirmed) {
+            // Asking again gives the same answer: the cashier asks the customer.
+            self->m_pollTimer->stop();
+            self->setStatus(QStringLiteral("Payment not confirmed — check with the customer"), QStringLiteral("#D97706"));
+            self->m_hint->setText(result.message);
+            return;
+        }
         if (result.failed) {
             // A refused prompt is settled: a new one needs no second word.
-            self->m_unansweredPhone.clear();
+            self->m_openPromptPhone.clear();
+            self->m_openPromptTaken = false;
             self->m_pollTimer->stop();
             self->setStatus(QStringLiteral("M-Pesa payment cancelled or declined"), QStringLiteral("#DC2626"));
             self->m_hint->setText(result.message.isEmpty()

@@ -73,7 +73,8 @@ private:
     // After a prompt that got no answer: "No answer yet", the check first.
     void showUnanswered(const MpesaChargeResult &result, const QString &phone);
     // True when a new prompt may go: at once, unless the last prompt to this
-    // phone got no answer and the cashier does not confirm nothing was paid.
+    // phone may still be paid (it got no answer, or a reference and no final
+    // answer) and the cashier does not confirm the phone shows no payment.
     bool confirmAnotherPrompt();
     void setStatus(const QString &text, const QString &color, const QString &size = QStringLiteral("13.5px"));
     bool manualTenderOn() const;
@@ -88,9 +89,11 @@ private:
     QString m_description;
     QString m_reference;
     QString m_confirmedReference;
-    // The phone (normalised) of the last prompt that got no answer, until a
-    // check refuses it or a new prompt goes.
-    QString m_unansweredPhone;
+    // The phone (normalised) of the last prompt that may still be paid, until
+    // a check refuses it or a new prompt goes; and whether the provider took
+    // that prompt (it then has a reference to check) or never answered.
+    QString m_openPromptPhone;
+    bool m_openPromptTaken = false;
     Confirmation m_confirmation = Confirmation::None;
     int m_pollCount = 0;
     bool m_settled = false;

@@ -287,6 +287,7 @@ double PosPage::amountDue() const
 
 void PosPage::renderCart()
 {
+    noteCartOperator();
     const QString currency = baseCurrency();
     const Customer *customer = m_customerMatched ? &m_matchedCustomer : nullptr;
     m_cartTable->setRowCount(int(m_cartLines.size()));
@@ -447,15 +448,26 @@ void PosPage::removeCartLine(int row)
 void PosPage::clearCart()
 {
     if (!canChangeCart(true)) return;
-    if (!m_cartLines.empty() && m_vault) {
-        m_vault->appendSecurityAuditEvent(
-            tenantId(), QStringLiteral("cart_clear"), QStringLiteral("warning"),
-            QStringLiteral("Cleared active POS cart containing %1 line item(s) (%2 %3)")
-                .arg(m_cartLines.size())
-                .arg(baseCurrency())
-                .arg(cartGrandTotal(), 0, 'f', 2),
-            m_vault->currentOperatorName());
+    if (!m_confirmedPayment.isEmpty() &&
+        !askToLeavePaidCart(QStringLiteral("Clearing the cart leaves that payment on no sale: it must then be refunded "
+                                           "or rung up again by hand. Clear the cart anyway?")))
+        return;
+    resetCart(true);
+}
+
+void PosPage::resetCart(bool audit)
+{
+    if (audit && !m_cartLines.empty() && m_vault) {
+        QString detail = QStringLiteral("Cleared active POS cart containing %1 line item(s) (%2 %3)")
+                             .arg(m_cartLines.size())
+                             .arg(baseCurrency())
+                             .arg(cartGrandTotal(), 0, 'f', 2);
+        if (!m_confirmedPayment.isEmpty())
+            detail += QStringLiteral(" with a payment already taken: ") + paidSummary();
+        m_vault->appendSecurityAuditEvent(tenantId(), QStringLiteral("cart_clear"), QStringLiteral("warning"), detail,
+                                          m_vault->currentOperatorName());
     }
+    dropConfirmedPayment();
     m_cartLines.clear();
     m_appliedVoucherCode.clear();
     m_voucherEdit->clear();

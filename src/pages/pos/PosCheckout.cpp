@@ -37,6 +37,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace solvanta {
 
 namespace {
@@ -123,6 +125,15 @@ void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
     layout->addLayout(row);
 }
 
+bool PosPage::restoreHoldsTheTill()
+{
+    // A restore writes the vault for some seconds: no sale begins meanwhile,
+    // so none is refused half-way (after the customer has paid).
+    if (!m_vault || !m_vault->restoreUnderWay()) return false;
+    showToast(this, QStringLiteral("Backup Restore Under Way"), QString::fromUtf8(VaultCore::kRestoreUnderWay), true);
+    return true;
+}
+
 QString PosPage::businessName() const
 {
     return m_vault ? m_vault->loadTenantProfile().name.trimmed() : QString();
@@ -147,30 +158,51 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                   QStringLiteral("Scan or add at least one product to complete a sale."), true);
         return;
     }
+    // A cart another operator rang is never posted as this operator's sale.
+    if (!m_cartOperatorKey.isEmpty() && m_cartOperatorKey != operatorKey()) {
+        onOperatorChanged();
+        return;
+    }
+    if (restoreHoldsTheTill()) return;
     // 3: the figures of this checkout.
     int pointsRedeemed = 0;
     const double loyalty = loyaltyRedemption(&pointsRedeemed);
     const double due = amountDue();
     const QString currency = baseCurrency();
     const QString tenant = tenantId();
-    const QString method = m_paymentMethod;
+    // A payment taken for this cart before its sale was stored: the sale is
+    // stored with it, by the tender it paid, and the customer is asked for
+    // nothing again.
+    const bool paidBefore = !m_confirmedPayment.isEmpty();
+    if (paidBefore && std::abs(m_confirmedPayment.amount - due) > 0.005) {
+        showToast(this, QStringLiteral("Customer Has Already Paid"),
+                  QStringLiteral("This customer has already paid %1, and the cart now comes to %2 %3. Put the cart "
+                                 "back as it was paid to complete the sale.")
+                      .arg(paidSummary(), currency, amount(due)),
+                  true);
+        return;
+    }
+    const QString method = paidBefore ? m_confirmedPayment.method : m_paymentMethod;
     QString payRef = confirmedPayRef.trimmed();
     QString mpesaMode, mpesaPhone;
     double cashTendered = 0, change = 0;
     QJsonArray splitTenders;
     CheckoutDraws draws;
     m_pendingOverrides.clear();
-    // The payment the till's prompt already confirmed for this checkout.
-    bool promptedTypedCode = false;
-    if (!payRef.isEmpty() && payRef == m_promptedPayment.reference) {
-        promptedTypedCode = m_promptedPayment.typedCode;
-        m_pendingOverrides = m_promptedPayment.approvals;
-    }
-    m_promptedPayment = PromptedPayment();
     const bool savedCustomer = m_customerMatched && !m_matchedCustomer.id.trimmed().isEmpty();
 
     // 4: the tender step of the method.
-    if (sameMethod(method, "Wallet")) {
+    if (paidBefore) {
+        const ConfirmedPayment &paid = m_confirmedPayment;
+        // A split's reference is its M-Pesa leg's, stored with the leg only.
+        payRef = paid.split_tenders.isEmpty() ? paid.reference : QString();
+        mpesaMode = paid.mpesa_mode;
+        mpesaPhone = paid.mpesa_phone;
+        splitTenders = paid.split_tenders;
+        cashTendered = paid.cash_tendered;
+        change = paid.change_due;
+        m_pendingOverrides = m_confirmedApprovals;
+    } else if (sameMethod(method, "Wallet")) {
         if (!savedCustomer) {
             showToast(
                 this, QStringLiteral("Saved Customer Required for Wallet Tender"),
@@ -256,7 +288,7 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
             return;
     } else if (sameMethod(method, "M-Pesa")) {
         if (due > 0.001) {
-            bool typedCode = promptedTypedCode;
+            bool typedCode = false;
             if (payRef.isEmpty()) {
                 if (!m_gateway || !m_gateway->isMpesaStkActivated()) {
                     showToast(
@@ -293,6 +325,26 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
             mpesaMode = QStringLiteral("manual");
             mpesaPhone = normalizePhoneNumber(phone, QStringLiteral("KE"));
         }
+    }
+    // From here the customer has paid what the tender took: it stays with the
+    // cart until the sale is stored.
+    if (!paidBefore) {
+        ConfirmedPayment taken;
+        taken.method = method;
+        taken.reference = payRef;
+        for (const QJsonValue &leg : std::as_const(splitTenders)) {
+            if (!taken.reference.isEmpty()) break;
+            taken.reference = leg.toObject().value(QLatin1String("reference")).toString().trimmed();
+        }
+        taken.mpesa_mode = mpesaMode;
+        taken.typed_code = mpesaMode == QLatin1String("manual");
+        taken.mpesa_phone = mpesaPhone;
+        taken.amount = due;
+        taken.currency = currency;
+        taken.split_tenders = splitTenders;
+        taken.cash_tendered = cashTendered;
+        taken.change_due = change;
+        if (!taken.isEmpty()) keepConfirmedPayment(taken, m_pendingOverrides);
     }
     for (const CheckoutApproval &override : std::as_const(m_pendingOverrides))
         draws.approvals.push_back(override);
@@ -360,12 +412,18 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     // 9: the posting, with the wallet and the voucher in the same transaction.
     QString error;
     if (!m_vault->completeTillSale(doc, lines, draws, &error)) {
-        showToast(this, QStringLiteral("Unable to complete sale"),
-                  error.isEmpty() ? QStringLiteral("Please try again.")
-                                  : error + QStringLiteral(" Please try again."),
-                  true);
+        QString text = error.isEmpty() ? QStringLiteral("Please try again.") : error + QStringLiteral(" Please try again.");
+        if (!m_confirmedPayment.isEmpty()) {
+            text += QStringLiteral("\nThe customer's payment (%1) stays with this cart: Complete Sale stores the sale "
+                                   "with it, without asking the customer again.")
+                        .arg(m_confirmedPayment.reference);
+            // The draft keeps the payment too, should the program end first.
+            saveCartDraft();
+        }
+        showToast(this, QStringLiteral("Unable to complete sale"), text, true);
         return;
     }
+    dropConfirmedPayment();
 
     // After the posting: each step stands on its own and none undoes the sale.
     emit saleCompleted();

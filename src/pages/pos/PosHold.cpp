@@ -27,6 +27,13 @@
 
 namespace solvanta {
 
+namespace {
+
+// The vault's one cart draft; the sale that posts the cart deletes it.
+constexpr char kCartDraftKey[] = "pos_cart_draft";
+
+} // namespace
+
 void PosPage::saveCartDraft()
 {
     if (m_restoringDraft || !m_vault) return;
@@ -39,9 +46,7 @@ void PosPage::saveCartDraft()
 void PosPage::writeCartDraftNow()
 {
     if (!m_draftDirty || !m_vault || !m_vault->isOpen()) return;
-    if (m_vault->savePosCartDraft(m_cartLines, m_customerNameEdit->text().trimmed(),
-                                  m_customerPhoneEdit->text().trimmed(), m_paymentMethod))
-        m_draftDirty = false;
+    if (m_vault->writeSecureValue(QLatin1String(kCartDraftKey), cartJson())) m_draftDirty = false;
 }
 
 void PosPage::flushCartDraft()
@@ -53,6 +58,7 @@ void PosPage::flushCartDraft()
 void PosPage::restoreCartDraft()
 {
     m_restoringDraft = true;
+    QJsonObject stored;
     if (m_vault && m_vault->isOpen()) {
         // The draft's tender is kept while it is offered; the catalogue waits
         // for the page to be shown.
@@ -61,22 +67,50 @@ void PosPage::restoreCartDraft()
         QString phone;
         QString method;
         m_cartLines = m_vault->loadPosCartDraft(&name, &phone, &method);
+        stored = QJsonDocument::fromJson(m_vault->readSecureValue(QLatin1String(kCartDraftKey)).toUtf8()).object();
         m_customerNameEdit->setText(name);
         m_customerPhoneEdit->setText(phone);
         if (!method.isEmpty()) selectPaymentMethod(method);
+        takeTillKeys(stored, true);
     }
     m_restoringDraft = false;
     refreshCustomerSummary();
+    // A cart another operator left in the till (the program ended with it)
+    // is theirs: it waits under their name, not in this operator's till.
+    if (!m_cartOperatorKey.isEmpty() && m_cartOperatorKey != operatorKey()) {
+        QString error;
+        holdForOperator(m_cartOperatorName, &error);
+    }
     refreshRecallBadge();
     renderCart();
 }
 
-QString PosPage::parkedCartJson() const
+QString PosPage::cartJson() const
 {
+    QJsonObject cart = tillKeys();
     const QJsonObject draft =
         VaultDatabase::posCartDraftObject(m_cartLines, m_customerNameEdit->text().trimmed(),
                                           m_customerPhoneEdit->text().trimmed(), m_paymentMethod);
-    return QString::fromUtf8(QJsonDocument(draft).toJson(QJsonDocument::Compact));
+    for (auto it = draft.begin(); it != draft.end(); ++it)
+        cart.insert(it.key(), it.value());
+    return QString::fromUtf8(QJsonDocument(cart).toJson(QJsonDocument::Compact));
+}
+
+ParkedCart PosPage::parkedCartNow(const QString &label) const
+{
+    ParkedCart cart;
+    cart.id = VaultCore::newUuid();
+    cart.label = label;
+    cart.customer_name = m_customerNameEdit->text().trimmed();
+    cart.customer_phone = m_customerPhoneEdit->text().trimmed();
+    cart.created_at = m_vault->clock().nowIso();
+    double units = 0;
+    for (const CartLine &line : m_cartLines)
+        units += std::round(line.qty);
+    cart.item_count = std::max(1, int(units));
+    cart.grand_total = amountDue();
+    cart.cart_json = cartJson();
+    return cart;
 }
 
 void PosPage::holdCurrentSale()
@@ -86,6 +120,10 @@ void PosPage::holdCurrentSale()
         openRecallParkedDialog();
         return;
     }
+    if (!m_confirmedPayment.isEmpty() &&
+        !askToLeavePaidCart(QStringLiteral("The held cart keeps the payment: recall it and press Complete Sale to "
+                                           "store the sale with it. Hold the cart anyway?")))
+        return;
     const QString name = m_customerNameEdit->text().trimmed();
     const QString fallback =
         !name.isEmpty()
@@ -98,24 +136,12 @@ void PosPage::holdCurrentSale()
     if (!answer) return;
     const QString labelText = answer->trimmed().isEmpty() ? fallback : answer->trimmed();
 
-    ParkedCart cart;
-    cart.id = VaultCore::newUuid();
-    cart.label = labelText;
-    cart.customer_name = name;
-    cart.customer_phone = m_customerPhoneEdit->text().trimmed();
-    cart.created_at = m_vault->clock().nowIso();
-    double units = 0;
-    for (const CartLine &line : m_cartLines)
-        units += std::round(line.qty);
-    cart.item_count = std::max(1, int(units));
-    cart.grand_total = amountDue();
-    cart.cart_json = parkedCartJson();
     QString error;
-    if (!m_vault->saveParkedCart(tenantId(), cart, &error)) {
+    if (!m_vault->saveParkedCart(tenantId(), parkedCartNow(labelText), &error)) {
         showToast(this, QStringLiteral("Sale Not Parked"), error, true);
         return;
     }
-    clearCart();
+    resetCart(true);
     refreshRecallBadge();
     focusSearchField();
     showToast(this, QStringLiteral("Sale Parked on Hold"),
@@ -217,6 +243,15 @@ void PosPage::openRecallParkedDialog()
 void PosPage::resumeParkedCart(const ParkedCart &cart, QDialog *dialog)
 {
     if (!m_vault || !canChangeCart(true)) return;
+    // Replacing the cart would leave its payment on no sale.
+    if (!m_confirmedPayment.isEmpty()) {
+        showToast(this, QStringLiteral("Customer Has Already Paid"),
+                  QStringLiteral("This customer has already paid %1. Complete or hold the cart in the till before "
+                                 "resuming another.")
+                      .arg(paidSummary()),
+                  true);
+        return;
+    }
     if (!m_cartLines.empty()) {
         const QString text =
             QStringLiteral("Your active cart currently has items. Replace it with \"%1\"?").arg(cart.label);
@@ -236,6 +271,8 @@ void PosPage::resumeParkedCart(const ParkedCart &cart, QDialog *dialog)
     m_customerPhoneEdit->setText(stored.value(QLatin1String("customer_phone")).toString());
     const QString method = stored.value(QLatin1String("payment_method")).toString();
     if (!method.isEmpty()) selectPaymentMethod(method);
+    // Recalled, the cart is the recalling operator's, with the payment it held.
+    takeTillKeys(stored, false);
     m_restoringDraft = false;
 
     m_vault->removeParkedCart(tenantId(), cart.id);

@@ -3,6 +3,7 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
+#include "data/sales/PaymentCodes.h"
 #include "pages/pos/MpesaPromptDialog.h"
 #include "platform/access/Permissions.h"
 #include "services/payments/IntegrationGateway.h"
@@ -34,7 +35,7 @@ bool PosPage::stkAvailable() const
 bool PosPage::runMpesaPrompt(QWidget *parent, const QString &phone, double amountToCollect,
                              const QString &description, QString *reference, QString *phoneOut, bool *typedCode)
 {
-    if (!m_vault || !m_gateway) return false;
+    if (!m_vault || !m_gateway || restoreHoldsTheTill()) return false;
     const QString customerEmail = m_customerMatched ? m_matchedCustomer.email.trimmed() : QString();
     const QString email = customerEmail.contains(QLatin1Char('@')) ? customerEmail
                                                                    : m_vault->loadTenantProfile().email.trimmed();
@@ -71,6 +72,7 @@ void PosPage::promptMpesaAndCheckout()
                   QStringLiteral("Your current role is not permitted to complete sales."), true);
         return;
     }
+    if (restoreHoldsTheTill()) return;
     if (!m_gateway->isMpesaStkActivated()) {
         showToast(this, QStringLiteral("M-Pesa STK Not Verified"),
                   QStringLiteral("Verify your Paystack, Safaricom Daraja, or Managed M-Pesa gateway in "
@@ -78,20 +80,34 @@ void PosPage::promptMpesaAndCheckout()
                   true);
         return;
     }
+    // Paid already: the sale is stored with that payment, no prompt goes.
+    if (!m_confirmedPayment.isEmpty()) {
+        completeCheckout(false, m_confirmedPayment.reference);
+        return;
+    }
     selectPaymentMethod(QStringLiteral("M-Pesa"));
     m_pendingOverrides.clear();
+    const double due = amountDue();
     QString reference, phone;
     bool typedCode = false;
-    if (!runMpesaPrompt(this, m_customerPhoneEdit->text().trimmed(), amountDue(),
+    if (!runMpesaPrompt(this, m_customerPhoneEdit->text().trimmed(), due,
                         QStringLiteral("POS Checkout — ") + businessName(), &reference, &phone, &typedCode))
         return;
     if (!phone.isEmpty()) {
         m_customerPhoneEdit->setText(phone);
         refreshCustomerSummary();
     }
-    m_promptedPayment.reference = reference;
-    m_promptedPayment.typedCode = typedCode;
-    m_promptedPayment.approvals = std::move(m_pendingOverrides);
+    // Paid: the payment stays with the cart until its sale is stored.
+    ConfirmedPayment paid;
+    paid.method = QStringLiteral("M-Pesa");
+    paid.reference = reference;
+    paid.typed_code = typedCode;
+    // A code the cashier typed is a manual payment, whatever screen it was typed on.
+    paid.mpesa_mode = typedCode ? QStringLiteral("manual") : QStringLiteral("stk");
+    paid.mpesa_phone = normalizePhoneNumber(m_customerPhoneEdit->text().trimmed(), QStringLiteral("KE"));
+    paid.amount = due;
+    paid.currency = baseCurrency();
+    keepConfirmedPayment(paid, std::move(m_pendingOverrides));
     m_pendingOverrides.clear();
     completeCheckout(false, reference);
 }

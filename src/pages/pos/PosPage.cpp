@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,12 +54,16 @@ constexpr int kCartRowHeight = 40;
 constexpr int kCartHeaderHeight = 32;
 // The cart's least width, whatever it holds.
 constexpr int kCartLeastWidth = 480;
-// What the customer and payment panel keeps when it has to scroll.
+// What the customer and payment panel keeps, at the least, when it scrolls.
 constexpr int kMinimumDetailsHeight = 44;
+// The cart's least lines when the customer and payment details need the room.
+constexpr int kFewestCartLines = 2;
 
 // A scroll area as tall as what it holds while there is room, which gives up
-// height (down to a strip) when there is not, and follows its contents as
-// panels in it show and hide.
+// height when there is not, and follows its contents as panels in it show
+// and hide. `keptHeight` is what it holds above its last part (the cash
+// strip): the customer, what they owe, the sales rep, the voucher, the
+// M-Pesa prompt.
 class ContentSizedScroll : public QScrollArea {
 public:
     explicit ContentSizedScroll(QWidget *parent) : QScrollArea(parent)
@@ -68,6 +73,33 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void setLastPart(QWidget *part) { m_lastPart = part; }
+    int keptHeight() const
+    {
+        const QWidget *content = widget();
+        if (!content) return kMinimumDetailsHeight;
+        int kept = content->sizeHint().height();
+        if (m_lastPart && m_lastPart->isVisibleTo(content) && content->layout())
+            kept -= m_lastPart->sizeHint().height() + content->layout()->spacing();
+        return std::max(kept, kMinimumDetailsHeight);
+    }
+    // The most of `height` that its first whole rows fill, at least the strip.
+    int wholeRowsWithin(int height) const
+    {
+        const QWidget *content = widget();
+        if (!content || !content->layout()) return kMinimumDetailsHeight;
+        QLayout *rows = content->layout();
+        int filled = 0;
+        int used = 0;
+        for (int i = 0; i < rows->count(); ++i) {
+            QLayoutItem *row = rows->itemAt(i);
+            if (row->isEmpty()) continue;
+            const int next = used + (used > 0 ? rows->spacing() : 0) + row->sizeHint().height();
+            if (next > height) break;
+            used = filled = next;
+        }
+        return std::max(filled, kMinimumDetailsHeight);
     }
     QSize sizeHint() const override
     {
@@ -89,23 +121,36 @@ protected:
         if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
         return QScrollArea::eventFilter(watched, event);
     }
+
+private:
+    QPointer<QWidget> m_lastPart;
 };
 
-// Keeps the cart's least height at as many whole lines (kMinimumCartLines
-// to kFullCartLines) as the card holds beside the least height of all else
-// in it, whenever the card is resized or what it shows changes.
+// Shares the sale card's height between the cart and the customer and
+// payment details, whenever the card is resized or what it shows changes,
+// once the tenders, totals and Complete (which never give way) have theirs.
+// In turn, as far as the card allows: the details whole beside three cart
+// lines (up to five with what is left); the details' kept part (everything
+// but the cash strip) beside three lines, then beside two; beside two lines,
+// as many of the details' first rows as fit whole. A cart that took the details' room left them
+// a strip that hid the sales rep, the voucher and the M-Pesa prompt. The cart
+// asks for no more than its least (it takes what is left over), so a strip
+// that shows above it takes its room from the cart's, never from the tenders.
 class CartLinesFit : public QObject {
 public:
-    CartLinesFit(QWidget *card, QWidget *cart) : QObject(card), m_card(card), m_cart(cart)
+    CartLinesFit(QWidget *card, QWidget *cart, ContentSizedScroll *details)
+        : QObject(card), m_card(card), m_cart(cart), m_details(details)
     {
+        cart->setSizePolicy(cart->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
         card->installEventFilter(this);
+        details->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_card && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
-            !m_pending) {
+        if ((watched == m_card || watched == m_details) &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && !m_pending) {
             m_pending = true;
             QTimer::singleShot(0, this, [this]() {
                 m_pending = false;
@@ -116,18 +161,45 @@ protected:
     }
 
 private:
+    static int cartHeight(int lines) { return kCartHeaderHeight + lines * kCartRowHeight + 4; }
+
     void fit()
     {
         if (!m_card->layout()) return;
-        const int others = m_card->layout()->minimumSize().height() - m_cart->minimumHeight();
-        const int room = m_card->height() - others - kCartHeaderHeight - 4;
-        const int lines = std::clamp(room / kCartRowHeight, kMinimumCartLines, kFullCartLines);
-        const int least = kCartHeaderHeight + lines * kCartRowHeight + 4;
-        if (m_cart->minimumHeight() != least) m_cart->setMinimumHeight(least);
+        // What the cart and the details share: the card less the least of all
+        // else in it (the layout counts a widget at the least height set on
+        // it, else at the least it asks for).
+        const auto least = [](const QWidget *w) {
+            return w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+        };
+        const int room =
+            m_card->height() - (m_card->layout()->minimumSize().height() - least(m_cart) - least(m_details));
+        const int whole = m_details->sizeHint().height();
+        const int kept = std::min(m_details->keptHeight(), whole);
+        int lines = kFewestCartLines;
+        int details = m_details->wholeRowsWithin(room - cartHeight(lines));
+        if (room >= whole + cartHeight(kMinimumCartLines)) {
+            lines = std::clamp((room - whole - cartHeight(0)) / kCartRowHeight, kMinimumCartLines,
+                               kFullCartLines);
+            details = kMinimumDetailsHeight; // it has its whole height
+        } else if (room >= kept + cartHeight(kMinimumCartLines)) {
+            lines = kMinimumCartLines;
+            details = kept;
+        } else if (room >= kept + cartHeight(kFewestCartLines)) {
+            details = kept;
+        }
+        if (m_cart->minimumHeight() != cartHeight(lines)) m_cart->setMinimumHeight(cartHeight(lines));
+        if (m_details->minimumHeight() != details) m_details->setMinimumHeight(details);
+        // Details that cannot show whole stop at their kept part (the cash
+        // strip then lies wholly under it, to scroll to): the rest of the
+        // room is the cart's, not a half-shown strip.
+        const int most = details > kMinimumDetailsHeight ? details : QWIDGETSIZE_MAX;
+        if (m_details->maximumHeight() != most) m_details->setMaximumHeight(most);
     }
 
     QWidget *m_card;
     QWidget *m_cart;
+    ContentSizedScroll *m_details;
     bool m_pending = false;
 };
 
@@ -227,6 +299,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
         {m_manualMpesaButton, "manualMpesa"},
         {m_completeSaleButton, "completeSale"},
         {m_completePrintButton, "completePrint"},
+        {m_paidNote, "paidNote"},
     };
     for (const auto &[widget, name] : parts)
         widget->setProperty("tillPart", QString::fromLatin1(name));
@@ -272,6 +345,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     if (m_vault) {
         connect(m_vault, &VaultDatabase::dataChanged, this, &PosPage::onDataChanged);
         connect(m_vault, &VaultDatabase::permissionsChanged, this, &PosPage::applyPermissions);
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, &PosPage::onOperatorChanged);
     }
     // A pending draft is written before the program ends, while the vault is
     // still open.
@@ -418,9 +492,11 @@ void PosPage::buildCatalogueCard(QFrame *card)
 
 void PosPage::buildCartCard(QFrame *card)
 {
+    // Tight, so that on a 1366 x 768 laptop the cart's lines, the whole
+    // customer and payment details and every tender fit one card.
     auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(6);
+    layout->setContentsMargins(16, 9, 16, 9);
+    layout->setSpacing(4);
 
     auto *header = new QHBoxLayout;
     header->addWidget(createIconBadge(0xF07A, QStringLiteral("#10B981"), 34, card));
@@ -492,18 +568,21 @@ void PosPage::buildCartCard(QFrame *card)
     m_cartStack = new TableViewStack(m_cartTable, empty, card);
     m_cartStack->setMinimumHeight(kCartHeaderHeight + kMinimumCartLines * kCartRowHeight + 4);
     layout->addWidget(m_cartStack, 1);
-    new CartLinesFit(card, m_cartStack);
 
     // Customer, sales rep, voucher and cash: shown whole where the screen has
     // room; on a short screen they scroll under the cart, so the cart keeps
     // its lines and the tenders, totals and Complete Sale stay on screen.
-    m_detailsScroll = new ContentSizedScroll(card);
+    auto *detailsScroll = new ContentSizedScroll(card);
+    m_detailsScroll = detailsScroll;
     m_detailsScroll->setObjectName(QStringLiteral("TillDetailsScroll"));
     auto *details = new QWidget(m_detailsScroll);
     details->setObjectName(QStringLiteral("TransparentWrap"));
     m_detailsLayout = new QVBoxLayout(details);
     m_detailsLayout->setContentsMargins(0, 0, 0, 0);
-    m_detailsLayout->setSpacing(8);
+    m_detailsLayout->setSpacing(4);
+    // Its fields 34 px high rather than the theme's 40.
+    details->setStyleSheet(
+        QStringLiteral("QLineEdit, QComboBox { min-height: 18px; padding-top: 5px; padding-bottom: 5px; }"));
 
     auto *customerRow = new QHBoxLayout;
     customerRow->setSpacing(6);
@@ -527,7 +606,7 @@ void PosPage::buildCartCard(QFrame *card)
     m_customerPanel = new QFrame(card);
     m_customerPanel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *panel = new QHBoxLayout(m_customerPanel);
-    panel->setContentsMargins(10, 6, 10, 6);
+    panel->setContentsMargins(10, 4, 10, 4);
     panel->setSpacing(8);
     m_customerSummaryLabel = styledLabel(
         QString(),
@@ -567,7 +646,7 @@ void PosPage::buildCartCard(QFrame *card)
     m_cashPanel = new QFrame(card);
     m_cashPanel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *cash = new QHBoxLayout(m_cashPanel);
-    cash->setContentsMargins(10, 7, 10, 7);
+    cash->setContentsMargins(10, 4, 10, 4);
     cash->setSpacing(6);
     m_cashTenderedEdit = new QLineEdit(m_cashPanel);
     m_cashTenderedEdit->setPlaceholderText(
@@ -592,7 +671,9 @@ void PosPage::buildCartCard(QFrame *card)
     }
     m_detailsLayout->addWidget(m_cashPanel);
     m_detailsScroll->setWidget(details);
+    detailsScroll->setLastPart(m_cashPanel);
     layout->addWidget(m_detailsScroll, 0);
+    new CartLinesFit(card, m_cartStack, detailsScroll);
 
     // The tenders never scroll: every chip stays in view, with the totals and
     // Complete Sale under it.
@@ -727,6 +808,16 @@ void PosPage::buildPaymentChips(QFrame *card, QVBoxLayout *layout)
         m_paymentChips.insert(QString::fromUtf8(m.key), button);
     }
     layout->addLayout(m_paymentChipGrid);
+
+    // A payment the customer has made for this cart, whose sale is not stored yet.
+    m_paidNote = new QLabel(card);
+    m_paidNote->setTextFormat(Qt::PlainText);
+    m_paidNote->setWordWrap(true);
+    m_paidNote->setStyleSheet(QStringLiteral(
+        "QLabel { background-color: rgba(16, 185, 129, 0.14); color: #047857; border: 1.5px solid rgba(16, 185, 129, "
+        "0.5); border-radius: 10px; padding: 6px 10px; font-size: 12.5px; font-weight: 800; }"));
+    m_paidNote->hide();
+    layout->addWidget(m_paidNote);
 }
 
 } // namespace solvanta

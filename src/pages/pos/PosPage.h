@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "data/sales/TillPricing.h"
+#include "pages/pos/ConfirmedPayment.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Parties.h"
@@ -21,6 +22,7 @@
 #include "uikit/TillCart.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <QMap>
 #include <QPointer>
@@ -85,6 +87,17 @@ public:
     const Customer &matchedCustomer() const { return m_matchedCustomer; }
     QString appliedVoucherCode() const { return m_appliedVoucherCode; }
     QString salesRepId() const;
+    // A payment the customer made for the cart in the till before its sale
+    // was stored (an empty reference: none). It stays with the cart until the
+    // sale is stored with it.
+    const ConfirmedPayment &confirmedPayment() const { return m_confirmedPayment; }
+
+    // The till goes to the next operator (a sign-out): an unfinished cart is
+    // held, with a payment already taken for it, under the name of the
+    // operator who rang it, and the till is left empty. A cart the customer
+    // has paid for goes only on the cashier's word. False when the cashier
+    // keeps the till, or the cart could not be held (it then stays).
+    bool handOverTill();
 
     // Figures of the sale: the cart total with tax before reductions, the
     // promotions (label: what gave them), the points redeemed and what is
@@ -226,7 +239,38 @@ private:
     void holdCurrentSale();
     void openRecallParkedDialog();
     void resumeParkedCart(const ParkedCart &cart, QDialog *dialog);
-    QString parkedCartJson() const;
+    // The cart as the draft and a held cart keep it: the lines, the customer
+    // and the tender, with the till's own keys (tillKeys()).
+    QString cartJson() const;
+    // The cart in the till as a held cart under `label`.
+    ParkedCart parkedCartNow(const QString &label) const;
+    // Empties the till for the next customer; `audit` writes the
+    // "cart_clear" event (a cart handed over is not cleared).
+    void resetCart(bool audit);
+
+    // the payment taken before its sale is stored, and who rang the cart
+    void keepConfirmedPayment(const ConfirmedPayment &payment, std::vector<CheckoutApproval> approvals);
+    void dropConfirmedPayment();
+    void refreshPaidNote();
+    // "KES 300.00 by M-Pesa (REF)".
+    QString paidSummary() const;
+    // "This customer has already paid …" followed by `consequence`; true
+    // only when the cashier goes on.
+    bool askToLeavePaidCart(const QString &consequence);
+    // What the draft and a held cart keep beside the lines: the payment and
+    // who rang the cart.
+    QJsonObject tillKeys() const;
+    // Takes back what tillKeys() kept; with `keepOperator` the cart stays
+    // its operator's, else it becomes the current operator's.
+    void takeTillKeys(const QJsonObject &stored, bool keepOperator);
+    // Who works the till now: the operator staff member, else the signed-in user.
+    QString operatorKey() const;
+    // A cart that starts belongs to whoever works the till; an empty one to nobody.
+    void noteCartOperator();
+    // Another operator took the till: the cart goes aside under its own.
+    void onOperatorChanged();
+    // Holds the cart under its operator's name and empties the till.
+    bool holdForOperator(const QString &operatorName, QString *error);
 
 
     // payment
@@ -255,6 +299,9 @@ private:
     bool askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,
                             QString *approverName, CheckoutApproval *approval = nullptr);
     QString businessName() const;
+    // While a restore writes the vault the till says so, and true: no sale
+    // or payment begins.
+    bool restoreHoldsTheTill();
     // The M-Pesa prompt for `amountToCollect`; true on a confirmed payment
     // with its reference, the phone as finally typed and whether the cashier
     // typed the code (it then passed the used-code guard).
@@ -349,15 +396,14 @@ private:
     QShortcut *m_checkoutShortcut = nullptr;
     // The approvals the checkout in progress collected for its audit lines.
     std::vector<CheckoutApproval> m_pendingOverrides;
-    // A payment the till's prompt confirmed before its checkout: the
-    // reference, whether the cashier typed the code, and the approvals it
-    // needed; taken by the checkout that carries that reference.
-    struct PromptedPayment {
-        QString reference;
-        bool typedCode = false;
-        std::vector<CheckoutApproval> approvals;
-    };
-    PromptedPayment m_promptedPayment;
+    // The payment taken for the cart whose sale is not stored yet, and the
+    // approvals it needed (a code used before).
+    ConfirmedPayment m_confirmedPayment;
+    std::vector<CheckoutApproval> m_confirmedApprovals;
+    QLabel *m_paidNote = nullptr;
+    // Who rang the cart in the till (operatorKey()) and their name.
+    QString m_cartOperatorKey;
+    QString m_cartOperatorName;
     // The customer picker while it is open.
     QPointer<QLineEdit> m_pickerSearch;
     QPointer<QTableView> m_pickerTable;

@@ -5,6 +5,7 @@
 #include "data/VaultDatabase.h"
 #include "pages/pos/TenderSwitches.h"
 #include "services/payments/IntegrationGateway.h"
+#include "uikit/SharedWidgets.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -127,6 +128,15 @@ void PosPage::selectPaymentMethod(const QString &method)
 
 void PosPage::onPaymentChipClicked(const QString &method)
 {
+    // A cart the customer has paid for keeps the tender that took the payment.
+    if (!m_confirmedPayment.isEmpty() && method.compare(m_confirmedPayment.method, Qt::CaseInsensitive) != 0) {
+        selectPaymentMethod(m_confirmedPayment.method);
+        showToast(this, QStringLiteral("Customer Has Already Paid"),
+                  QStringLiteral("This customer has already paid %1. Complete Sale stores the sale with this payment.")
+                      .arg(paidSummary()),
+                  true);
+        return;
+    }
     selectPaymentMethod(method);
     saveCartDraft();
 }

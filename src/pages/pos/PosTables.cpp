@@ -41,6 +41,13 @@ bool PosPage::replaceTillCart(const std::vector<CartLine> &lines, const TillCust
         if (why) *why = QStringLiteral("Your current role cannot ring up sales.");
         return false;
     }
+    if (!m_confirmedPayment.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("This customer has already paid %1 for the cart in the till: complete or hold it "
+                                  "first.")
+                       .arg(paidSummary());
+        return false;
+    }
     m_restoringDraft = true;
     m_cartLines = lines;
     m_customerNameEdit->setText(customer.name);

@@ -15,7 +15,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
@@ -23,8 +22,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -701,8 +700,9 @@ void ReportsPage::chooseCompanyLogo()
                   QStringLiteral("Changing the business logo needs Full Access to the business settings."), true);
         return;
     }
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select Company Logo for Reports & Documents"),
-                                                      QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"));
+    const QString path =
+        chooseOpenFile(this, QStringLiteral("Select Company Logo for Reports & Documents"), QString(),
+                       QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.webp)"));
     if (path.isEmpty()) return;
     const QString base64 = imageToBase64Thumbnail(QImage(path));
     if (base64.isEmpty()) {

@@ -2,8 +2,8 @@
 // save pass. The logo is written at once, by its own buttons.
 #include "pages/settings/SettingsPage.h"
 
-#include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
+#include "pages/settings/SettingsCards.h"
 #include "platform/localisation/CountryChoices.h"
 #include "platform/localisation/CountryProfiles.h"
 #include "platform/localisation/UiLanguages.h"
@@ -12,14 +12,14 @@
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
 #include "vault/WriteScope.h"
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
-#include <QScrollArea>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace solvanta {
 
@@ -108,6 +109,8 @@ QWidget *SettingsPage::buildBusinessSection()
     m_language = new QComboBox(profileCard);
     for (const UiLanguage &language : supportedLanguages())
         m_language->addItem(QStringLiteral("%1 — %2").arg(language.nativeName, language.englishName), language.code);
+    // Each language under its own name: Arabic's is joined in any interface.
+    shapeEveryEntry(m_language);
     m_currency = new QComboBox(profileCard);
     m_currency->addItems(supportedCurrencyCodes());
 
@@ -240,10 +243,10 @@ void SettingsPage::refreshLogoPreview()
 void SettingsPage::uploadLogo()
 {
     if (!canEdit(QStringLiteral("settings.business"), QStringLiteral("Changing the logo"))) return;
-    const QString path = m_logoPicker ? m_logoPicker(this)
-                                      : QFileDialog::getOpenFileName(
-                                            this, QStringLiteral("Select Business Logo"), QString(),
-                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.svg)"));
+    const QString path =
+        m_logoPicker ? m_logoPicker(this)
+                     : chooseOpenFile(this, QStringLiteral("Select Business Logo"), QString(),
+                                      QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.svg)"));
     if (path.isEmpty()) return;
     QImage image(path);
     if (image.isNull()) return;

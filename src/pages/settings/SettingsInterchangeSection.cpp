@@ -5,10 +5,10 @@
 // skipped and named, so a folder imported twice does not double the books.
 #include "pages/settings/SettingsPage.h"
 
+#include "data/VaultDatabase.h"
 #include "pages/interchange/BooksExportRun.h"
 #include "pages/interchange/QuickBooksImportDialog.h"
 #include "pages/settings/SettingsCards.h"
-#include "data/VaultDatabase.h"
 #include "records/AccountingImport.h"
 #include "records/access/Permissions.h"
 #include "services/interchange/AccountingExport.h"
@@ -17,6 +17,7 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
 #include "vault/WriteScope.h"
 
@@ -24,7 +25,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
@@ -79,14 +79,15 @@ QStringList SettingsPage::pickFiles(InterchangePick kind, const QString &caption
     if (m_filePicker) return m_filePicker(kind, caption, start);
     switch (kind) {
     case InterchangePick::Folder: {
-        const QString folder = QFileDialog::getExistingDirectory(this, caption, start, QFileDialog::ShowDirsOnly);
+        const QString folder = chooseFolder(this, caption, start, QStringLiteral("books"));
         return folder.isEmpty() ? QStringList() : QStringList{folder};
     }
     case InterchangePick::SaveFile: {
-        const QString file = QFileDialog::getSaveFileName(this, caption, start, filter);
+        const QString file = chooseSaveFile(this, caption, start, filter);
         return file.isEmpty() ? QStringList() : QStringList{file};
     }
-    case InterchangePick::OpenFiles: return QFileDialog::getOpenFileNames(this, caption, start, filter);
+    case InterchangePick::OpenFiles:
+        return chooseOpenFiles(this, caption, start, filter);
     }
     return {};
 }

@@ -15,7 +15,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -608,8 +607,7 @@ void CredentialStudioDialog::exportHighResPngs()
     if (!mayWrite()) return;
     const QString caption = QStringLiteral("Choose Folder for High-Res 600 DPI PNGs");
     const QString folder = m_folderChooser ? m_folderChooser(this, caption)
-                                           : QFileDialog::getExistingDirectory(this, caption, QString(),
-                                                                               QFileDialog::ShowDirsOnly);
+                                           : chooseFolder(this, caption, QString(), QStringLiteral("images"));
     if (folder.isEmpty() || !storeBeforeOutput()) return;
     QString error;
     if (!exportCredentialPngs(folder + QLatin1Char('/') + credentialFileStem(m_member.name), outputArtwork(), &error)) {

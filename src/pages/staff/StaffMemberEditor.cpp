@@ -10,6 +10,7 @@
 #include "pages/staff/StaffFormat.h"
 #include "records/access/RoleTemplates.h"
 #include "services/cards/CredentialOutput.h"
+#include "uikit/ComboFit.h"
 #include "uikit/DataUrlImage.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -41,14 +42,16 @@ void reloadChoices(QComboBox *box, const QList<QPair<QString, QString>> &items, 
     box->clear();
     for (const auto &[name, id] : items)
         box->addItem(name, id);
-    if (preferred.isEmpty()) return;
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).compare(preferred, Qt::CaseInsensitive) == 0) {
-            box->setCurrentIndex(i);
-            return;
-        }
-    box->addItem(preferred, QString());
-    box->setCurrentIndex(box->count() - 1);
+    int at = -1;
+    for (int i = 0; i < box->count() && !preferred.isEmpty() && at < 0; ++i)
+        if (box->itemText(i).compare(preferred, Qt::CaseInsensitive) == 0) at = i;
+    if (!preferred.isEmpty() && at < 0) {
+        box->addItem(preferred, QString());
+        at = box->count() - 1;
+    }
+    if (at >= 0) box->setCurrentIndex(at);
+    // Every role and department shows whole, whichever is picked.
+    fitComboToEntries(box);
 }
 
 } // namespace

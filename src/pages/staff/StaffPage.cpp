@@ -17,6 +17,7 @@
 #include "uikit/Navigation.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/TableFit.h"
 
 #include <QHash>
 #include <QAbstractScrollArea>
@@ -89,53 +90,65 @@ StaffCell plain(const QString &text, int weight = 0)
     return c;
 }
 
-// The directory's role and title column, and the height of its rows (two
-// lines of a name or role) where the role needs no more.
+// The directory's member, role and title, department and salary columns,
+// which take the width the others leave and as many lines as they need, and
+// the height of its rows (two lines of a name or role) where they need no more.
+constexpr int kMemberColumn = 1;
 constexpr int kRoleColumn = 2;
+constexpr int kDepartmentColumn = 3;
+constexpr int kSalaryColumn = 4; // with a commission rate beside the pay
 constexpr int kDirectoryRowHeight = 52;
 
-// Each row as tall as the text of `column` needs on its width, never lower
-// than `least`: one text measured a row (not every cell of it), so the rows
-// grow to a long role and title while thousands of members stay quick.
-void fitRowsToColumn(QTableView *view, int column, int least)
+// Each row as tall as the texts of `columns` need on their widths, never
+// lower than `least`: a few texts measured a row (not every cell of it), so
+// the rows grow to a long role and title or department while thousands of
+// members stay quick.
+void fitRowsToColumns(QTableView *view, std::initializer_list<int> columns, int least)
 {
     const QAbstractItemModel *model = view->model();
-    if (!model || view->columnWidth(column) <= 0) return;
+    if (!model) return;
     QHeaderView *rows = view->verticalHeader();
-    // Members share roles and titles: each text is measured once for each
-    // font it is drawn in.
+    // Members share roles, titles and departments: each text is measured
+    // once for each font and width it is drawn in.
     QHash<QString, int> heights;
     for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, column);
-        QFont font = view->font();
-        const QVariant own = index.data(Qt::FontRole);
-        if (own.isValid()) font = own.value<QFont>().resolve(font);
-        const QString text = index.data().toString();
-        const QString key = (own.isValid() ? font.key() : QString()) + QChar(0) + text;
-        auto kept = heights.constFind(key);
-        if (kept == heights.cend()) {
-            // The text's room in the cell as the style lays it out (the items'
-            // padding and border included), less the small margin the style
-            // keeps inside it.
-            QStyleOptionViewItem cell;
-            cell.initFrom(view->viewport());
-            cell.rect = QRect(0, 0, view->columnWidth(column), least);
-            cell.features |= QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
-            cell.text = text;
-            cell.font = font;
-            const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
-            const int width = room.width() - 6;
-            int height = 0; // none: the row keeps its height
-            if (width > 0) {
-                const QFontMetrics fm(cell.font);
-                const int lines = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, cell.text).height();
-                // A row of the segment's height holds two lines; a taller text keeps
-                // the same room above and below.
-                height = std::max(least, lines + least - 2 * fm.lineSpacing());
+        int tallest = 0;
+        for (const int column : columns) {
+            if (view->columnWidth(column) <= 0) continue;
+            const QModelIndex index = model->index(row, column);
+            QFont font = view->font();
+            const QVariant own = index.data(Qt::FontRole);
+            if (own.isValid()) font = own.value<QFont>().resolve(font);
+            const QString text = index.data().toString();
+            const QString key = (own.isValid() ? font.key() : QString()) + QChar(0) +
+                                QString::number(view->columnWidth(column)) + QChar(0) + text;
+            auto kept = heights.constFind(key);
+            if (kept == heights.cend()) {
+                // The text's room in the cell as the style lays it out (the items'
+                // padding and border included), less the small margin the style
+                // keeps inside it.
+                QStyleOptionViewItem cell;
+                cell.initFrom(view->viewport());
+                cell.rect = QRect(0, 0, view->columnWidth(column), least);
+                cell.features |= QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
+                cell.text = text;
+                cell.font = font;
+                const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+                const int width = room.width() - 6;
+                int height = 0; // none: the row keeps its height
+                if (width > 0) {
+                    const QFontMetrics fm(cell.font);
+                    const int lines =
+                        fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, cell.text).height();
+                    // A row of the segment's height holds two lines; a taller text keeps
+                    // the same room above and below.
+                    height = std::max(least, lines + least - 2 * fm.lineSpacing());
+                }
+                kept = heights.insert(key, height);
             }
-            kept = heights.insert(key, height);
+            tallest = std::max(tallest, *kept);
         }
-        if (*kept > 0 && rows->sectionSize(row) != *kept) rows->resizeSection(row, *kept);
+        if (tallest > 0 && rows->sectionSize(row) != tallest) rows->resizeSection(row, tallest);
     }
 }
 
@@ -598,12 +611,17 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     };
     switch (segment) {
     case Directory:
-        // A member's name stands whole on its line; the role and title
-        // take the width left, on as many lines as they need: the rows
-        // follow the column's width.
-        stretch({kRoleColumn});
+        // The member's name, the role and title, the department and the pay
+        // take the width the others leave, on as many lines as they need
+        // (columns of their own width left the row buttons out of view on a
+        // laptop): the rows follow the columns' widths.
+        stretch({kMemberColumn, kRoleColumn, kDepartmentColumn, kSalaryColumn});
+        // Evenly, a heading wider than its share keeping its own width.
+        stretchColumnsKeepCaptions(view);
         connect(header, &QHeaderView::sectionResized, view, [view](int section, int, int) {
-            if (section == kRoleColumn) fitRowsToColumn(view, kRoleColumn, kDirectoryRowHeight);
+            if (section >= kMemberColumn && section <= kSalaryColumn)
+                fitRowsToColumns(view, {kMemberColumn, kRoleColumn, kDepartmentColumn, kSalaryColumn},
+                                 kDirectoryRowHeight);
         });
         view->setItemDelegateForColumn(5, pills);
         view->setItemDelegateForColumn(6, buttonsDelegate);
@@ -778,7 +796,9 @@ void StaffPage::fillMembers(int segment)
     }
     m_models[segment]->setRows(std::move(segment == Cards ? cards : directory));
     m_viewStacks[segment]->refreshEmptyState();
-    if (segment == Directory) fitRowsToColumn(m_tables[Directory], kRoleColumn, kDirectoryRowHeight);
+    if (segment == Directory)
+        fitRowsToColumns(m_tables[Directory], {kMemberColumn, kRoleColumn, kDepartmentColumn, kSalaryColumn},
+                         kDirectoryRowHeight);
 }
 
 void StaffPage::fillShifts()

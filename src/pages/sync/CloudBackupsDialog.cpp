@@ -116,18 +116,20 @@ void SyncVaultPage::openCloudBackupsBrowserDialog()
                     return;
                 }
                 if (!confirmMerge(guard) || !guard || !page) return;
-                const backup::RestoreOutcome outcome = applyOpenedBackup(root);
-                if (outcome.restored < 0) {
-                    showProblem(QStringLiteral("Decryption Failed"), outcome.error);
-                    return;
-                }
-                refresh();
-                showToast(
-                    this, QStringLiteral("Cloud Backup Restored"),
-                    QStringLiteral("Restored %1 records from Solvanta Desk Cloud!").arg(outcome.restored) +
-                        backup::keptSentence(outcome),
-                    false);
-                if (guard) guard->accept();
+                applyOpenedBackup(std::move(root), [this, guard](const backup::RestoreOutcome &outcome) {
+                    if (outcome.restored < 0) {
+                        if (outcome.error != QLatin1String(backup::kCancelled))
+                            showProblem(QStringLiteral("Decryption Failed"), outcome.error);
+                        return;
+                    }
+                    refresh();
+                    showToast(
+                        this, QStringLiteral("Cloud Backup Restored"),
+                        QStringLiteral("Restored %1 records from Solvanta Desk Cloud!").arg(outcome.restored) +
+                            backup::keptSentence(outcome),
+                        false);
+                    if (guard) guard->accept();
+                });
             });
     };
     const auto save = [this, guard, email, password](const QString &id, const QString &name) {

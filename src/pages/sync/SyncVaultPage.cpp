@@ -25,17 +25,16 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -668,12 +667,58 @@ bool SyncVaultPage::confirmMerge(QWidget *parent)
             .arg(business));
 }
 
-backup::RestoreOutcome SyncVaultPage::applyOpenedBackup(const backup::OpenedBackup &root)
+void SyncVaultPage::applyOpenedBackup(backup::OpenedBackup root,
+                                      std::function<void(const backup::RestoreOutcome &)> then)
 {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    backup::RestoreOutcome outcome = backup::applyBackup(*m_vault, root);
-    QApplication::restoreOverrideCursor();
-    return outcome;
+    auto progress = std::make_shared<backup::RestoreProgress>();
+    // Not modal: the window, the till with it, answers while the restore writes.
+    auto *dialog = new QProgressDialog(QStringLiteral("Restoring the backup..."), QStringLiteral("Cancel"), 0, 0, this);
+    dialog->setObjectName(QStringLiteral("RestoreProgress"));
+    dialog->setWindowTitle(QStringLiteral("Restoring the backup"));
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumWidth(420);
+    connect(dialog, &QProgressDialog::canceled, dialog, [progress] { progress->stop = true; });
+    auto *ticker = new QTimer(dialog);
+    QElapsedTimer since;
+    since.start();
+    connect(ticker, &QTimer::timeout, dialog, [dialog, progress, since] {
+        const qint64 total = progress->total.load();
+        const qint64 done = std::min(progress->done.load(), total);
+        const char *table = progress->table.load();
+        QString text = table ? QStringLiteral("Restoring %1 records...").arg(QLatin1String(table))
+                             : QStringLiteral("Taking a recovery snapshot first...");
+        if (total > 0 && done > 0) {
+            text += QStringLiteral("\n%1 of %2 rows").arg(done).arg(total);
+            const qint64 left = since.elapsed() * (total - done) / done / 1000;
+            if (done < total) text += QStringLiteral(", about %1 s left").arg(std::max<qint64>(1, left));
+            dialog->setMaximum(int(std::min<qint64>(total, 1 << 30)));
+            dialog->setValue(int(std::min<qint64>(done, 1 << 30)));
+        }
+        dialog->setLabelText(text);
+    });
+    ticker->start(100);
+    dialog->show();
+    QPointer<SyncVaultPage> page(this);
+    QPointer<QProgressDialog> shown(dialog);
+    const bool started = backup::restoreLater(
+        *m_vault, std::make_shared<const backup::OpenedBackup>(std::move(root)), progress,
+        [page, shown, then](const backup::RestoreOutcome &outcome) {
+            if (shown) {
+                QObject::disconnect(shown.data(), &QProgressDialog::canceled, nullptr, nullptr);
+                shown->close();
+                shown->deleteLater();
+            }
+            if (page && then) then(outcome);
+        });
+    if (started) return;
+    dialog->close();
+    dialog->deleteLater();
+    backup::RestoreOutcome busy;
+    busy.error = QStringLiteral("Another restore is under way; try again once it has ended.");
+    if (then) then(busy);
 }
 
 void SyncVaultPage::restoreBackupFromFile(const QString &path)
@@ -703,17 +748,20 @@ void SyncVaultPage::restoreBackupFromFile(const QString &path)
     }
     bytes.clear();
     if (!confirmMerge(this)) return;
-    const backup::RestoreOutcome outcome = applyOpenedBackup(root);
-    if (outcome.restored < 0) {
-        showProblem(QStringLiteral("Unable to Restore Backup"), outcome.error);
-        return;
-    }
-    refresh();
-    QString text = QStringLiteral("Restored %1 records successfully.").arg(outcome.restored) + backup::keptSentence(outcome);
-    if (!outcome.leftAlone.isEmpty())
-        text += QStringLiteral(" Left alone (held by another business of this vault): %1.")
-                    .arg(outcome.leftAlone.join(QStringLiteral(", ")));
-    showToast(this, QStringLiteral("Backup restored"), text, false);
+    applyOpenedBackup(std::move(root), [this](const backup::RestoreOutcome &outcome) {
+        if (outcome.restored < 0) {
+            if (outcome.error != QLatin1String(backup::kCancelled))
+                showProblem(QStringLiteral("Unable to Restore Backup"), outcome.error);
+            return;
+        }
+        refresh();
+        QString text =
+            QStringLiteral("Restored %1 records successfully.").arg(outcome.restored) + backup::keptSentence(outcome);
+        if (!outcome.leftAlone.isEmpty())
+            text += QStringLiteral(" Left alone (held by another business of this vault): %1.")
+                        .arg(outcome.leftAlone.join(QStringLiteral(", ")));
+        showToast(this, QStringLiteral("Backup restored"), text, false);
+    });
 }
 
 void SyncVaultPage::chooseSafeBackupFolder()
@@ -721,13 +769,12 @@ void SyncVaultPage::chooseSafeBackupFolder()
     if (!allowed(FullAccess, QStringLiteral("View-only access"),
                  QStringLiteral("Only administrators can change the automated backup folder.")))
         return;
-    QString start = m_vault->readSecureValue(QLatin1String(backup::kSafeDirKey)).trimmed();
-    if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = m_vault->readSecureValue(QLatin1String(backup::kSafeDirKey)).trimmed();
     const QString folder = QDir::cleanPath(chooseFolder(
         this,
         QStringLiteral(
             "Choose Safe Folder for Automated Encrypted Backups (PC Drive, USB, OneDrive/Google Drive)"),
-        start));
+        start, QStringLiteral("backups")));
     if (folder.isEmpty() || folder == QLatin1String(".")) return;
     m_vault->writeSecureValue(QLatin1String(backup::kSafeDirKey), folder);
     if (backup::scheduleSeconds(*m_vault) == 0)

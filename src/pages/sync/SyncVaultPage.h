@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -107,7 +108,11 @@ private:
     // Asks before an opened backup is written: what a merge into the
     // signed-in business does. True only for Yes.
     bool confirmMerge(QWidget *parent);
-    backup::RestoreOutcome applyOpenedBackup(const backup::OpenedBackup &root);
+    // Writes an opened backup beside the till: the window goes on answering
+    // (the till says a restore is under way), a dialog shows the table, the
+    // rows done and the time left, and `then` runs with the outcome once the
+    // restore has ended (not when this page is gone meanwhile).
+    void applyOpenedBackup(backup::OpenedBackup root, std::function<void(const backup::RestoreOutcome &)> then);
     FlowQuestions &questions() const;
 
     VaultDatabase *m_vault = nullptr;

@@ -9,8 +9,9 @@
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <cstring>
+#include <deque>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -99,6 +100,16 @@ bool JsonScanner::fill()
 {
     if (m_pos < m_size) return true;
     if (m_ended) return false;
+    if (m_bound > 0 && m_valueFrom >= 0 && m_base + m_size - m_valueFrom > m_bound) {
+        // Stopped before the next piece is taken (or kept): the value is
+        // longer than anything a row of ours holds.
+        m_overLimit = m_ended = true;
+        m_kept = nullptr;
+        m_data = nullptr;
+        m_size = m_pos = m_keptFrom = 0;
+        return false;
+    }
+    m_base += m_size;
     if (m_kept && m_keptFrom < m_size) m_kept->append(m_data + m_keptFrom, m_size - m_keptFrom);
     const char *data = nullptr;
     qsizetype size = 0;
@@ -208,6 +219,18 @@ bool JsonScanner::number()
     }
 }
 
+bool JsonScanner::boundedValue(QByteArray *kept)
+{
+    skipSpace();
+    if (m_bound <= 0 || m_valueFrom >= 0) return value(kept);
+    m_valueFrom = m_base + m_pos;
+    bool ok = value(kept) && !m_overLimit;
+    // A value read whole from one piece is measured at its end.
+    if (ok && m_base + m_pos - m_valueFrom > m_bound) ok = !(m_overLimit = true);
+    m_valueFrom = -1;
+    return ok;
+}
+
 bool JsonScanner::value(QByteArray *kept)
 {
     skipSpace();
@@ -273,7 +296,7 @@ bool JsonScanner::elements(bool keep, const std::function<bool(const QByteArray 
         skipSpace();
         const int first = peek();
         QByteArray text;
-        if (!value(keep ? &text : nullptr)) return false;
+        if (!boundedValue(keep ? &text : nullptr)) return false;
         if (!each(text, char(first))) {
             if (stopped) *stopped = true;
             return false;
@@ -293,12 +316,28 @@ QString memberKey(const QByteArray &raw)
 
 bool OpenedBackup::read(QByteArray plain, QString *error)
 {
+    try {
+        return readText(std::move(plain), error);
+    } catch (const std::bad_alloc &) {
+        m_members.clear();
+        m_forms.clear();
+        m_plain.clear();
+        m_streamed = false;
+        if (error) *error = QLatin1String(kRestoreOutOfMemory);
+        return false;
+    }
+}
+
+bool OpenedBackup::readText(QByteArray plain, QString *error)
+{
     m_plain = std::move(plain);
     m_members.clear();
     m_forms.clear();
     m_streamed = false;
     InflateFeed feed(m_plain);
     JsonScanner scan(feed);
+    scan.setValueBound(kMaxRowBytes);
+    QString tooLarge; // set where a row or member passes the bound
     const auto refuse = [&] {
         // The text is not what a backup holds; a stream that is damaged
         // further on says so first, as a whole inflate would have.
@@ -307,7 +346,10 @@ bool OpenedBackup::read(QByteArray plain, QString *error)
         if (!scan.feedFailed())
             while (feed.next(&data, &size)) {
             }
-        if (error) *error = feed.failure().isEmpty() ? QLatin1String(kNotABusinessDocument) : feed.failure();
+        if (error)
+            *error = !tooLarge.isEmpty()        ? tooLarge
+                     : feed.failure().isEmpty() ? QLatin1String(kNotABusinessDocument)
+                                                : feed.failure();
         m_members.clear();
         m_forms.clear();
         m_plain.clear();
@@ -343,9 +385,13 @@ bool OpenedBackup::read(QByteArray plain, QString *error)
                     }
                     return true;
                 });
+                if (!read && scan.overLimit())
+                    tooLarge = QString::fromLatin1(kRowTooLarge).arg(index + 1).arg(key);
                 if (!read) return refuse();
+                form.rows = index;
                 if (!streamed) text.append(']');
-            } else if (!scan.value(&text)) {
+            } else if (!scan.boundedValue(&text)) {
+                if (scan.overLimit()) tooLarge = QString::fromLatin1(kMemberTooLarge).arg(key);
                 return refuse();
             }
             m_forms.insert(key, form);
@@ -385,7 +431,8 @@ QJsonValue OpenedBackup::value(const QString &key) const
 bool OpenedBackup::rows(const QString &key, const TakeRow &each, QString *error, const PrepareRow &prepare) const
 {
     const auto kept = m_members.constFind(key);
-    if (kept != m_members.constEnd()) {
+    if (kept == m_members.constEnd()) return streamRows(key, each, error, prepare);
+    try {
         if (m_forms.value(key).kind != 'a') return true;
         MemoryFeed feed(*kept);
         JsonScanner scan(feed);
@@ -404,7 +451,15 @@ bool OpenedBackup::rows(const QString &key, const TakeRow &each, QString *error,
         });
         if (damaged && error) *error = damagedRow(index, key);
         return read;
+    } catch (const std::bad_alloc &) {
+        if (error) *error = QLatin1String(kRestoreOutOfMemory);
+        return false;
     }
+}
+
+bool OpenedBackup::streamRows(const QString &key, const TakeRow &each, QString *error,
+                              const PrepareRow &prepare) const
+{
     if (key != m_streamedKey || !m_streamed) return true;
 
     // The documents: inflated and found on one thread, parsed and prepared
@@ -439,45 +494,53 @@ bool OpenedBackup::rows(const QString &key, const TakeRow &each, QString *error,
             batch.firstIndex = index + 1;
             batch.rows.reserve(kRowsPerBatch);
         };
-        batch.firstIndex = 1;
-        batch.rows.reserve(kRowsPerBatch);
-        bool found = false;
-        bool read = scan.take('{');
-        while (read && !found) {
-            QByteArray raw;
-            scan.skipSpace();
-            read = scan.string(&raw) && scan.take(':');
-            if (!read) break;
-            if (memberKey(raw) == key) {
+        try {
+            batch.firstIndex = 1;
+            batch.rows.reserve(kRowsPerBatch);
+            bool found = false;
+            bool read = scan.take('{');
+            while (read && !found) {
+                QByteArray raw;
                 scan.skipSpace();
-                if (scan.peek() != '[') {
-                    read = scan.value(nullptr);
+                read = scan.string(&raw) && scan.take(':');
+                if (!read) break;
+                if (memberKey(raw) == key) {
+                    scan.skipSpace();
+                    if (scan.peek() != '[') {
+                        read = scan.value(nullptr);
+                    } else {
+                        found = true;
+                        bool stopped = false;
+                        read = scan.elements(
+                            true,
+                            [&](const QByteArray &text, char) {
+                                ++index;
+                                batch.rows.push_back(text);
+                                if (batch.rows.size() == kRowsPerBatch) send();
+                                return !stop.load();
+                            },
+                            &stopped);
+                        if (stopped) read = true;
+                        break;
+                    }
                 } else {
-                    found = true;
-                    bool stopped = false;
-                    read = scan.elements(
-                        true,
-                        [&](const QByteArray &text, char) {
-                            ++index;
-                            batch.rows.push_back(text);
-                            if (batch.rows.size() == kRowsPerBatch) send();
-                            return !stop.load();
-                        },
-                        &stopped);
-                    if (stopped) read = true;
-                    break;
+                    read = scan.value(nullptr);
                 }
-            } else {
-                read = scan.value(nullptr);
+                if (!read) break;
+                scan.skipSpace();
+                const int next = scan.get();
+                read = next == ',' || next == '}';
+                if (next == '}') break; // no such member: no rows
             }
-            if (!read) break;
-            scan.skipSpace();
-            const int next = scan.get();
-            read = next == ',' || next == '}';
-            if (next == '}') break; // no such member: no rows
+            if (!read && !stop.load())
+                batch.error = feed.failure().isEmpty() ? damagedRow(index + 1, key) : feed.failure();
+        } catch (const std::bad_alloc &) {
+            // What was gathered goes; the writer stops at the refusal.
+            batch.rows.clear();
+            batch.rows.shrink_to_fit();
+            batch.error = QLatin1String(kRestoreOutOfMemory);
+            stop = true;
         }
-        if (!read && !stop.load())
-            batch.error = feed.failure().isEmpty() ? damagedRow(index + 1, key) : feed.failure();
         if (!batch.rows.empty() || !batch.error.isEmpty()) send();
         for (BoundedHandOff<Texts> &handOff : toPrepare)
             handOff.close();
@@ -486,16 +549,21 @@ bool OpenedBackup::rows(const QString &key, const TakeRow &each, QString *error,
         Texts texts;
         while (toPrepare[n].take(&texts)) {
             Batch batch;
-            batch.rows.reserve(texts.rows.size());
-            batch.made.reserve(texts.rows.size());
-            for (std::size_t i = 0; i < texts.rows.size() && !stop.load(); ++i) {
-                const QJsonDocument row = QJsonDocument::fromJson(texts.rows[i]);
-                if (!row.isObject()) {
-                    batch.error = damagedRow(texts.firstIndex + qsizetype(i), key);
-                    break;
+            try {
+                batch.rows.reserve(texts.rows.size());
+                batch.made.reserve(texts.rows.size());
+                for (std::size_t i = 0; i < texts.rows.size() && !stop.load(); ++i) {
+                    const QJsonDocument row = QJsonDocument::fromJson(texts.rows[i]);
+                    if (!row.isObject()) {
+                        batch.error = damagedRow(texts.firstIndex + qsizetype(i), key);
+                        break;
+                    }
+                    batch.rows.push_back(row.object());
+                    batch.made.push_back(prepare ? prepare(batch.rows.back()) : nullptr);
                 }
-                batch.rows.push_back(row.object());
-                batch.made.push_back(prepare ? prepare(batch.rows.back()) : nullptr);
+            } catch (const std::bad_alloc &) {
+                batch = Batch();
+                batch.error = QLatin1String(kRestoreOutOfMemory);
             }
             if (batch.error.isEmpty()) batch.error = texts.error;
             prepared[n].put(std::move(batch));
@@ -518,11 +586,18 @@ bool OpenedBackup::rows(const QString &key, const TakeRow &each, QString *error,
     Batch batch;
     for (std::size_t taken = 0; prepared[taken % kPreparers].take(&batch); ++taken) {
         if (ok) {
-            for (std::size_t i = 0; i < batch.rows.size(); ++i) {
-                if (!each(batch.rows[i], batch.made[i].get())) {
-                    ok = false;
-                    break;
+            try {
+                for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+                    if (!each(batch.rows[i], batch.made[i].get())) {
+                        ok = false;
+                        break;
+                    }
                 }
+            } catch (const std::bad_alloc &) {
+                // The threads beside are stopped and joined before the
+                // refusal leaves: the caller's transaction then rolls back.
+                if (error) *error = QLatin1String(kRestoreOutOfMemory);
+                ok = false;
             }
             if (ok && !batch.error.isEmpty()) {
                 if (error) *error = batch.error;

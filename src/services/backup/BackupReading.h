@@ -17,6 +17,20 @@ namespace solvanta::backup {
 
 inline constexpr char kNotABusinessDocument[] =
     "The backup holds no business data (its content is not a JSON object).";
+inline constexpr char kRestoreOutOfMemory[] =
+    "Restoring this backup needs more memory than this computer has free; nothing was restored.";
+
+// The most text one row of a table (or one member that is no table) may
+// take in a document: far above any record this program writes, a product's
+// photo included. A restore holds a few copies of the row it writes, so a
+// document past this is refused before it is read further.
+inline constexpr qsizetype kMaxRowBytes = qsizetype(64) * 1024 * 1024;
+inline constexpr char kRowTooLarge[] =
+    "The backup cannot be restored: row %1 of its \"%2\" is larger than 64 MB, more than any record of this "
+    "program holds. Nothing was restored.";
+inline constexpr char kMemberTooLarge[] = "The backup cannot be restored: its \"%1\" is larger than 64 MB, "
+                                          "more than any record of this program holds. "
+                                          "Nothing was restored.";
 
 // The text of a document, a piece at a time, in order.
 class TextFeed {
@@ -89,6 +103,12 @@ public:
                   bool *stopped = nullptr);
     // True when the feed failed (rather than the text being malformed).
     bool feedFailed() const { return m_feedFailed; }
+    // Values read by value() from outside, and each element of elements(),
+    // longer than this many bytes are no JSON here: reading stops at the
+    // piece that passes it, and overLimit() says so. 0: no bound.
+    void setValueBound(qsizetype bytes) { m_bound = bytes; }
+    bool boundedValue(QByteArray *kept = nullptr);
+    bool overLimit() const { return m_overLimit; }
 
 private:
     bool fill();
@@ -106,6 +126,11 @@ private:
     int m_depth = 0;
     QByteArray *m_kept = nullptr;
     qsizetype m_keptFrom = 0;
+    // Bytes of the pieces before the current one; where the bounded value began.
+    qint64 m_base = 0;
+    qint64 m_valueFrom = -1;
+    qsizetype m_bound = 0;
+    bool m_overLimit = false;
 };
 
 // A member's key as text (the raw text of its string, escapes read).
@@ -142,6 +167,7 @@ public:
     struct Form {
         char kind = 0;
         qsizetype firstNonRecord = 0;
+        qsizetype rows = 0; // of an array
     };
     Form form(const QString &key) const { return m_forms.value(key); }
 
@@ -150,6 +176,9 @@ public:
     bool read(QByteArray plain, QString *error);
 
 private:
+    bool readText(QByteArray plain, QString *error);
+    bool streamRows(const QString &key, const TakeRow &each, QString *error, const PrepareRow &prepare) const;
+
     QByteArray m_plain;
     QHash<QString, QByteArray> m_members;
     QHash<QString, Form> m_forms;

@@ -6,6 +6,7 @@
 #include "data/staff/HeldOperatorRights.h"
 #include "data/stock/SerialUnitRestore.h"
 #include "data/store/BusinessRows.h"
+#include "data/sync/SyncApply.h"
 #include "data/tables/DocumentsTable.h"
 #include "records/Accounting.h"
 #include "records/CatalogueRecords.h"
@@ -21,6 +22,7 @@
 #include "records/access/StaffRole.h"
 #include "services/BoundedHandOff.h"
 #include "services/backup/BackupCollections.h"
+#include "services/backup/BackupDeflate.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/RowText.h"
 #include "vault/BesideTheTill.h"
@@ -31,13 +33,16 @@
 #include "vault/ReadFaults.h"
 #include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
+#include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QVersionNumber>
 #include <QSaveFile>
 #include <QSet>
@@ -48,6 +53,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -126,6 +132,7 @@ public:
     struct Shape {
         Kind kind = Kind::Absent;
         qsizetype firstNonRecord = 0; // 1-based; 0 when every row is a record
+        qsizetype rows = 0;           // of a list
     };
     virtual ~BackupContent() = default;
     // A member that is not a table (the header, a stored collection).
@@ -163,6 +170,7 @@ public:
         shape.kind = value.isArray() ? Kind::List : value.isString() ? Kind::Text : Kind::Other;
         if (value.isArray()) {
             const QJsonArray rows = value.toArray();
+            shape.rows = rows.size();
             for (qsizetype i = 0; i < rows.size() && shape.firstNonRecord == 0; ++i)
                 if (!rows.at(i).isObject()) shape.firstNonRecord = i + 1;
         }
@@ -191,6 +199,7 @@ public:
                      : form.kind == 'o' ? Kind::Other
                                         : Kind::Absent;
         shape.firstNonRecord = form.firstNonRecord;
+        shape.rows = form.rows;
         return shape;
     }
 
@@ -276,10 +285,12 @@ QSet<QString> idsHeldByOthers(WriteScope &scope, const char *table, const QStrin
     return ids;
 }
 
-// Every row a restore writes is queued for the cloud like any other change:
-// until the cloud has confirmed it, a flush the cloud asks for waits, so a
-// restored row is never cleared before the cloud holds a copy of it.
-constexpr bool kQueueForCloud = true;
+// A restore queues none of its rows for the cloud: it marks the business
+// for a resync instead (SyncApply::markResync), which sends every row of it
+// again a page at each push, and a flush the cloud asks for waits until that
+// is confirmed, so a restored row is never cleared before the cloud holds a
+// copy of it.
+constexpr bool kQueueForCloud = false;
 
 // The rows of the vault changed after the backup was written, by table key:
 // a row whose change stamp is above the backup's mark (ChangeStamps.h; a
@@ -448,10 +459,25 @@ private:
 class Restorer {
 public:
     Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome,
-             ChangedRows changed = {})
+             ChangedRows changed = {}, RestoreProgress *progress = nullptr)
         : m_vault(vault), m_scope(scope), m_tenant(std::move(tenantId)), m_outcome(outcome),
-          m_changed(std::move(changed))
+          m_changed(std::move(changed)), m_progress(progress)
     {
+    }
+
+    // The table now written, for the progress dialog.
+    void entering(const TableForm &form)
+    {
+        if (m_progress) m_progress->table = form.label;
+    }
+    // One more row handed on; false (with the message) once the restore was asked to stop.
+    bool stepped()
+    {
+        if (!m_progress) return true;
+        m_progress->done.fetch_add(1, std::memory_order_relaxed);
+        if (!m_progress->stop.load(std::memory_order_relaxed)) return true;
+        m_outcome.error = QLatin1String(kCancelled);
+        return false;
     }
 
     // Reads each row of the table, hands it to `save` and counts it; false
@@ -493,12 +519,14 @@ public:
                    const std::function<bool(R &, QString *)> &save)
     {
         if (content.shape(QLatin1String(form.key)).kind == BackupContent::Kind::Absent) return true;
+        entering(form);
         const QSet<QString> others = heldByOthers(form);
         if (!m_outcome.error.isEmpty()) return false;
         const QSet<QString> changedHere = m_changed.value(QLatin1String(form.key));
         QString unread;
         const auto prepare = [&make](const QJsonObject &object) -> std::unique_ptr<RowWork> { return make(object); };
         const bool whole = content.preparedRows(QLatin1String(form.key), [&](const QJsonObject &object, RowWork *made) {
+            if (!stepped()) return false;
             R &ready = static_cast<R &>(*made);
             if (!ready.taken) return true;
             const QString id = object.value(QLatin1String("id")).toString();
@@ -544,11 +572,13 @@ public:
     bool zReports(const BackupContent &content)
     {
         if (content.shape(QLatin1String(kZReports.key)).kind == BackupContent::Kind::Absent) return true;
+        entering(kZReports);
         const QSet<QString> others = heldByOthers(kZReports);
         if (!m_outcome.error.isEmpty()) return false;
         std::vector<ZReport> reports;
         QString unread;
         const bool whole = content.rows(QLatin1String(kZReports.key), [&](const QJsonObject &object) {
+            if (!stepped()) return false;
             ZReport report = ZReport::fromJson(object);
             report.tenant_id = m_tenant;
             if (!report.id.isEmpty() && others.contains(report.id)) {
@@ -560,7 +590,7 @@ public:
             return true;
         }, &unread);
         if (!whole) {
-            m_outcome.error = unread;
+            if (m_outcome.error.isEmpty()) m_outcome.error = unread;
             return false;
         }
         ZReportsRestored done;
@@ -577,6 +607,7 @@ public:
     }
     int count() const { return m_count; }
     int kept() const { return m_kept; }
+    RestoreProgress *progress() const { return m_progress; }
     // The products of the file, whether written, kept or left alone.
     QSet<QString> &products() { return m_products; }
     VaultDatabase &vault() { return m_vault; }
@@ -589,6 +620,7 @@ private:
     QString m_tenant;
     RestoreOutcome &m_outcome;
     ChangedRows m_changed;
+    RestoreProgress *m_progress = nullptr;
     int m_count = 0;
     int m_kept = 0;
     QSet<QString> m_products;
@@ -798,114 +830,9 @@ namespace {
 const QString kTooLargeForABackup = QStringLiteral(
     "The business holds more than one backup file can carry (over 512 MB once unpacked); no backup was written.");
 
-// How hard the backup is compressed. The document is JSON text, which the
-// fastest level already shrinks several times over; the levels above it cost
-// several times its time for a file a few tenths smaller.
-constexpr int kDeflateLevel = 1;
-// The text is handed to the deflating thread in pieces of about this size,
-// at most this many waiting: what the export holds of it stays small.
-constexpr qsizetype kDeflatePiece = 1024 * 1024;
-constexpr std::size_t kDeflatePiecesWaiting = 4;
-
-// The backup document deflated as it is written: compact JSON text in, the
-// length-prefixed zlib stream of the format out, the text itself never held
-// whole. Its length is known only at the end, when it goes in front. The
-// deflating runs on a thread of its own beside the writer's reading and
-// writing of the rows.
-class DocumentDeflater {
-public:
-    DocumentDeflater()
-    {
-        m_ok = deflateInit(&m_stream, kDeflateLevel) == Z_OK;
-        m_pending.reserve(kDeflatePiece + 64 * 1024);
-        if (m_ok) m_thread = std::thread([this] { deflatePieces(); });
-    }
-    ~DocumentDeflater()
-    {
-        stopThread();
-        deflateEnd(&m_stream);
-    }
-    DocumentDeflater(const DocumentDeflater &) = delete;
-    DocumentDeflater &operator=(const DocumentDeflater &) = delete;
-
-    // False once the text passes what a restore takes, or zlib failed.
-    bool write(const QByteArray &text) { return write(text.constData(), text.size()); }
-    bool write(const char *text, qsizetype size)
-    {
-        if (!m_ok || m_failed) return false;
-        m_length += size;
-        if (m_length > kMaxDocumentBytes) {
-            m_tooLarge = true;
-            return m_ok = false;
-        }
-        m_pending.append(text, size);
-        if (m_pending.size() >= kDeflatePiece) handOver();
-        return !m_failed;
-    }
-    bool finish(QByteArray *compressed)
-    {
-        if (!m_ok) return false;
-        if (!m_pending.isEmpty()) handOver();
-        stopThread();
-        m_stream.avail_in = 0;
-        if (m_failed || !run(Z_FINISH)) return false;
-        qToBigEndian<quint32>(quint32(m_length), m_out.data());
-        *compressed = std::move(m_out);
-        return true;
-    }
-    bool tooLarge() const { return m_tooLarge; }
-
-private:
-    void handOver()
-    {
-        m_pieces.put(std::move(m_pending));
-        m_pending = QByteArray();
-        m_pending.reserve(kDeflatePiece + 64 * 1024);
-    }
-    void stopThread()
-    {
-        if (!m_thread.joinable()) return;
-        m_pieces.close();
-        m_thread.join();
-    }
-    // The deflating thread: each piece in the order written, until the
-    // writer ends and nothing waits.
-    void deflatePieces()
-    {
-        for (;;) {
-            QByteArray piece;
-            if (!m_pieces.take(&piece)) return;
-            if (m_failed) continue; // still taken, so the writer never waits on a stopped thread
-            m_stream.next_in = reinterpret_cast<Bytef *>(piece.data());
-            m_stream.avail_in = uInt(piece.size());
-            if (!run(Z_NO_FLUSH)) m_failed = true;
-        }
-    }
-    bool run(int flush)
-    {
-        char piece[64 * 1024];
-        int status = Z_OK;
-        do {
-            m_stream.next_out = reinterpret_cast<Bytef *>(piece);
-            m_stream.avail_out = sizeof piece;
-            status = deflate(&m_stream, flush);
-            if (status == Z_STREAM_ERROR) return false;
-            m_out.append(piece, qsizetype(sizeof piece - m_stream.avail_out));
-        } while (m_stream.avail_out == 0);
-        if (flush == Z_FINISH && status != Z_STREAM_END) return false;
-        return true;
-    }
-
-    z_stream m_stream{};
-    QByteArray m_out = QByteArray(4, '\0'); // the length, filled in at the end
-    QByteArray m_pending;
-    qint64 m_length = 0;
-    bool m_ok = false;
-    bool m_tooLarge = false;
-    std::atomic_bool m_failed{false};
-    BoundedHandOff<QByteArray> m_pieces{kDeflatePiecesWaiting};
-    std::thread m_thread;
-};
+// How hard the backup is compressed: zlib's best, which the document's
+// blocks, deflated on several threads at once, afford within the export's time.
+constexpr int kDeflateLevel = 9;
 
 // How the documents table stores a document's line items.
 const Column<FinancialDocument, QList<DocumentLineItem>> &linesColumn()
@@ -1036,7 +963,7 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
     // compact writer orders an object, each table a row at a time, and the
     // documents, most of a shop, as they are read: neither the rows as JSON
     // nor the text are ever held whole.
-    DocumentDeflater deflater;
+    DocumentDeflater deflater(kDeflateLevel);
     bool stopped = false;
     std::vector<std::pair<QString, std::function<bool()>>> members;
     for (const QString &key : root.keys())
@@ -1233,12 +1160,18 @@ bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &
 bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, OpenedBackup *opened,
                 QString *error, const GoOn &goOn)
 {
-    if (!goesOn(goOn, QStringLiteral("Opening the sealed backup..."))) return failWith(error, QLatin1String(kCancelled));
-    QByteArray plain;
-    if (!openSealed(bytes, passphrase, vault, &plain, error)) return false;
-    if (!goesOn(goOn, QStringLiteral("Reading the backup document..."))) return failWith(error, QLatin1String(kCancelled));
+    if (!goesOn(goOn, QStringLiteral("Opening the sealed backup...")))
+        return failWith(error, QLatin1String(kCancelled));
     OpenedBackup read;
-    if (!read.read(std::move(plain), error)) return false;
+    try {
+        QByteArray plain;
+        if (!openSealed(bytes, passphrase, vault, &plain, error)) return false;
+        if (!goesOn(goOn, QStringLiteral("Reading the backup document...")))
+            return failWith(error, QLatin1String(kCancelled));
+        if (!read.read(std::move(plain), error)) return false;
+    } catch (const std::bad_alloc &) {
+        return failWith(error, QLatin1String(kRestoreOutOfMemory));
+    }
     if (!goesOn(goOn, QStringLiteral("Restoring the records..."))) return failWith(error, QLatin1String(kCancelled));
     if (opened) *opened = std::move(read);
     return true;
@@ -1271,7 +1204,33 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened)
 
 namespace {
 
-RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
+// The rows each table of the backup carries, for the progress dialog.
+qint64 rowsCarried(const BackupContent &root)
+{
+    qint64 rows = 0;
+    for (const TableForm *form : kAllTables)
+        rows += root.shape(QLatin1String(form->key)).rows;
+    return rows;
+}
+
+// Marks the vault as restoring for as long as it lives.
+class RestoreUnderWay {
+public:
+    explicit RestoreUnderWay(VaultCore &vault) : m_vault(vault) { m_vault.setRestoreUnderWay(true); }
+    ~RestoreUnderWay() { m_vault.setRestoreUnderWay(false); }
+    RestoreUnderWay(const RestoreUnderWay &) = delete;
+    RestoreUnderWay &operator=(const RestoreUnderWay &) = delete;
+
+private:
+    VaultCore &m_vault;
+};
+
+// The restore itself, on a thread beside the vault's own: every row and
+// collection through a writing connection of its own, in one transaction
+// with the vault's write turn held throughout. The vault's own thread reads
+// the vault as it was meanwhile and hears of the restore (its notices, the
+// caches' actions) once it has committed.
+RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &root, RestoreProgress *progress)
 {
     RestoreOutcome outcome;
     // Every restore passes here: checked as it runs, before the recovery
@@ -1281,17 +1240,29 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
     if (!outcome.error.isEmpty()) return outcome;
     outcome.error = shapeRefusal(root);
     if (!outcome.error.isEmpty()) return outcome;
+    if (progress) progress->total = rowsCarried(root);
     // The way back, should the restore go wrong in a way the transaction cannot undo.
-    if (!vault.createRecoverySnapshot()) {
+    if (!vault.createRecoverySnapshotBesideTheTill()) {
         outcome.error = QStringLiteral("A recovery snapshot could not be taken, so nothing was restored.");
         return outcome;
     }
+    const QString busy = QStringLiteral("The vault is busy; try the restore again.");
+    WriteConnection writer(vault);
+    if (!writer.isOpen()) {
+        outcome.error = busy;
+        return outcome;
+    }
+    // The turn is taken once a write of the vault's own thread waiting for it
+    // has had it; from here the vault's own writes are refused at once
+    // rather than wait for the restore's seconds.
+    writer.takeTurn();
+    const RestoreUnderWay underWay(vault);
+    std::optional<ReadConnection::OnThisThread> writingThere(std::in_place, writer);
 
     // Put back only once the scope has committed or rolled back.
     std::optional<RestorePageCache> cache;
     WriteScope scope(vault);
-    if (!scope.began(&outcome.error, QStringLiteral("The vault is busy; try the restore again.")))
-        return outcome;
+    if (!scope.began(&outcome.error, busy)) return outcome;
     cache.emplace(scope.connection());
     // The whole restore is the act of the operator who began it, checked
     // against the rights they held before its first row: the backup's own
@@ -1314,7 +1285,7 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
         outcome.error = QStringLiteral("The vault's rows could not be read, so nothing was restored.");
         return outcome;
     }
-    Restorer restorer(vault, scope, tenant, outcome, std::move(changed));
+    Restorer restorer(vault, scope, tenant, outcome, std::move(changed), progress);
     if (!restoreTables(restorer, root, cache ? &*cache : nullptr)) return outcome;
 
     // Serial units with every field: a sold unit comes back sold, with its
@@ -1325,7 +1296,9 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
     // A unit belongs to a product of the same file: the export writes both.
     const QSet<QString> &products = restorer.products();
     QString unread;
+    restorer.entering(kSerials);
     const bool unitsRead = root.rows(QLatin1String(kSerials.key), [&](const QJsonObject &object) {
+        if (!restorer.stepped()) return false;
         ProductSerial unit = ProductSerial::fromJson(object);
         if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) return true;
         unit.tenant_id = restorer.tenant();
@@ -1397,23 +1370,89 @@ RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
             return outcome;
         }
     }
-    scope.dataChanged();
-    scope.permissionsChanged();
-    scope.committed(QStringLiteral("Backup restored"));
+    if (!SyncApply::markResync(scope, restorer.tenant())) {
+        outcome.error = QStringLiteral("The restore could not be marked for the cloud, so nothing was restored.");
+        return outcome;
+    }
+    // The notices go out once the catalogue and the balances are being read
+    // again beside the till (below), so the pages that refresh on them find
+    // those readings under way rather than read all of it on their thread.
+    const WriteScope::Notices notices = scope.takeNotices();
+    // The restore's pages stay in the log; the vault's own thread has them
+    // folded beside the till once the restore has ended.
     const LogLeftForTheFold fold(scope.connection());
+    if (progress && progress->stop.load()) {
+        outcome.error = QLatin1String(kCancelled);
+        return outcome;
+    }
     if (!scope.commit(&outcome.error, QStringLiteral("The restore could not be saved; nothing was changed.")))
         return outcome;
-    // The fold starts before this connection folds at its commits again.
-    vault.foldLogBesideTheTill();
-    // Rows came from elsewhere: numbering keeps its guard over every number
-    // handed out before the restore, should the program end uncleanly.
-    holdIssuedNumbers(vault);
+    writingThere.reset();
+    vault.readCatalogueAhead(restorer.tenant());
+    vault.readBalancesAhead(restorer.tenant());
+    WriteScope::Notices all = notices;
+    all.dataChanged = all.permissionsChanged = true;
+    all.summary = QStringLiteral("Backup restored");
+    WriteScope::sendNoticesLater(vault, all);
     outcome.restored = restorer.count();
     outcome.kept = restorer.kept() + keptEntries;
     return outcome;
 }
 
+// The restore on the calling thread, memory running out included: thrown
+// through the write scope, which rolled the restore back, it is a refusal.
+RestoreOutcome restoreCatching(VaultDatabase &vault, const BackupContent &root, RestoreProgress *progress)
+{
+    try {
+        return restoreOnThisThread(vault, root, progress);
+    } catch (const std::bad_alloc &) {
+        RestoreOutcome outcome;
+        outcome.error = QLatin1String(kRestoreOutOfMemory);
+        return outcome;
+    }
+}
+
+// What follows a restore on the vault's own thread, once it has ended.
+void finishOnVaultThread(VaultDatabase &vault, const RestoreOutcome &outcome)
+{
+    if (outcome.restored < 0) return;
+    vault.foldLogBesideTheTill();
+    // Rows came from elsewhere: numbering keeps its guard over every number
+    // handed out before the restore, should the program end uncleanly.
+    holdIssuedNumbers(vault);
+}
+
+RestoreOutcome applyContent(VaultDatabase &vault, const BackupContent &root)
+{
+    RestoreOutcome outcome;
+    std::thread writing([&] { outcome = restoreCatching(vault, root, nullptr); });
+    writing.join();
+    // The vault's notices of the restore, and its caches' actions, now.
+    QCoreApplication::sendPostedEvents(&vault, QEvent::MetaCall);
+    finishOnVaultThread(vault, outcome);
+    return outcome;
+}
+
 } // namespace
+
+bool restoreLater(VaultDatabase &vault, std::shared_ptr<const OpenedBackup> opened,
+                  std::shared_ptr<RestoreProgress> progress, std::function<void(const RestoreOutcome &)> done)
+{
+    if (vault.restoreUnderWay()) return false;
+    QPointer<VaultDatabase> target(&vault);
+    return vault.startWorkBesideTheTill([&vault, target, opened, progress, done = std::move(done)] {
+        const RestoreOutcome outcome = restoreCatching(vault, StreamedContent(*opened), progress.get());
+        // After the restore's own notices, which were posted before this.
+        QMetaObject::invokeMethod(
+            &vault,
+            [target, outcome, done] {
+                if (!target) return;
+                finishOnVaultThread(*target, outcome);
+                if (done) done(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 QString keptSentence(const RestoreOutcome &outcome)
 {

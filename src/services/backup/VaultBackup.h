@@ -13,7 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace solvanta {
 class VaultCore;
@@ -72,8 +74,20 @@ struct RestoreOutcome {
 // The sentence a restore's message adds for what it kept; empty when it kept nothing.
 QString keptSentence(const RestoreOutcome &outcome);
 
+// Where a restore stands, for its progress dialog: written by the restore's
+// thread, read by the window's. `stop` asks the restore to give up; it then
+// rolls back whole and reports kCancelled.
+struct RestoreProgress {
+    std::atomic<const char *> table{nullptr}; // the label of the table being written ("product", ...)
+    std::atomic<qint64> done{0};              // rows handed to their table so far
+    std::atomic<qint64> total{0};             // rows of every table the backup carries
+    std::atomic_bool stop{false};
+};
+
 // Merges a backup into the signed-in business, whole or not at all: a
 // recovery snapshot first, then every row and collection in one write scope.
+// The rows are written on a thread of their own through a writing connection
+// of its own (as restoreLater() does), and this call waits for them.
 // "PASSPHRASE_REQUIRED" in error asks the caller for the backup password.
 // An operator without kRestoreRight is refused before the file is read or
 // the backup opened, and nothing is restored (BackupRights.h); each row is
@@ -96,6 +110,16 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const OpenedBackup &opened);
 bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, QJsonObject *root,
                 QString *error, const GoOn &goOn = {});
 RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root);
+
+// The restore of an opened backup beside the till: written on a thread of
+// the vault's own through a writing connection of its own, while this thread
+// goes on answering (it reads the vault as it was until the restore commits,
+// and its own writes are refused with VaultCore::kRestoreUnderWay meanwhile).
+// `done` runs on this thread once the restore has committed or rolled back,
+// never from within this call; the vault's notices of it come first. False
+// (and `done` never runs) when another restore is under way.
+bool restoreLater(VaultDatabase &vault, std::shared_ptr<const OpenedBackup> opened,
+                  std::shared_ptr<RestoreProgress> progress, std::function<void(const RestoreOutcome &)> done);
 
 // Exports and replaces `path` atomically (written beside it, flushed, then
 // renamed over it): a failure or a crash leaves the old file as it was.

@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cctype>
+
 namespace solvanta {
 
 namespace {
@@ -108,6 +111,12 @@ QString httpStatusText(const HttpAnswer &answer, const QUrl &url)
     const QString where = hostAndPort(url);
     if (reason.isEmpty()) return QStringLiteral("%1 answered HTTP %2.").arg(where).arg(answer.status);
     return QStringLiteral("%1 answered HTTP %2 (%3).").arg(where).arg(answer.status).arg(reason);
+}
+
+// Nothing but blanks, looked at without copying the body.
+bool isBlank(const QByteArray &body)
+{
+    return std::all_of(body.cbegin(), body.cend(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
 bool isRedirect(int status)
@@ -312,15 +321,19 @@ void ApiClient::complete(const std::shared_ptr<Call> &call, const HttpAnswer &an
         // A large answer (the first pull of a whole catalogue) is parsed on a
         // worker thread so the window keeps painting; the callback still runs
         // on the GUI thread, and not at all once the client is gone.
+        // The body goes with the worker's copy of the answer, on the worker:
+        // the GUI thread gets the parsed document and the answer without it.
         QPointer<ApiClient> self(this);
-        QThreadPool::globalInstance()->start([self, call, answer]() {
+        QThreadPool::globalInstance()->start([self, call, answer = HttpAnswer(answer)]() mutable {
             QJsonParseError parseError;
             const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parseError);
             const bool bodyIsJson = parseError.error == QJsonParseError::NoError;
+            const bool bodyBlank = isBlank(answer.body);
+            answer.body = QByteArray();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, call, answer, document, bodyIsJson]() {
-                    if (self) self->finish(call, answer, document, bodyIsJson);
+                [self, call, answer, document, bodyIsJson, bodyBlank]() {
+                    if (self) self->finish(call, answer, document, bodyIsJson, bodyBlank);
                 },
                 Qt::QueuedConnection);
         });
@@ -328,11 +341,11 @@ void ApiClient::complete(const std::shared_ptr<Call> &call, const HttpAnswer &an
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parseError);
-    finish(call, answer, document, parseError.error == QJsonParseError::NoError);
+    finish(call, answer, document, parseError.error == QJsonParseError::NoError, isBlank(answer.body));
 }
 
 void ApiClient::finish(const std::shared_ptr<Call> &call, const HttpAnswer &answer, const QJsonDocument &document,
-                       bool bodyIsJson)
+                       bool bodyIsJson, bool bodyBlank)
 {
     const QUrl url = call->request.url();
     ApiResponse response;
@@ -340,7 +353,7 @@ void ApiClient::finish(const std::shared_ptr<Call> &call, const HttpAnswer &answ
     if (bodyIsJson && document.isObject()) response.json = document.object();
 
     if (response.httpStatus >= 200 && response.httpStatus <= 299) {
-        if (answer.body.trimmed().isEmpty() || bodyIsJson) {
+        if (bodyBlank || bodyIsJson) {
             response.ok = true;
         } else {
             // A 2xx page that is not JSON at all (a login portal, a proxy's

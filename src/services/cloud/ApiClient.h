@@ -94,8 +94,10 @@ private:
     void sendStep(const std::shared_ptr<Call> &call);
     void handleAnswer(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
     void complete(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
+    // `bodyBlank`: the body held nothing but blanks (the answer may come
+    // here without its body, let go where it was parsed).
     void finish(const std::shared_ptr<Call> &call, const HttpAnswer &answer, const QJsonDocument &document,
-                bool bodyIsJson);
+                bool bodyIsJson, bool bodyBlank);
     bool tokenMayGoTo(const QUrl &url) const;
 
     VaultDatabase *m_vault = nullptr;

@@ -8,6 +8,7 @@
 #include "services/cloud/MonitorRelay.h"
 #include "services/lan/LanPairing.h"
 #include "services/lan/LanSyncServer.h"
+#include "vault/BusinessScope.h"
 
 #include <QDebug>
 #include <QHash>
@@ -60,6 +61,9 @@ void SyncEngine::start()
 {
     m_stopped = false;
     m_syncTimer.start(kSyncIntervalMs);
+    // A chain of the session before may still be out: this session's first
+    // cycle follows it at once rather than at the timer's first tick.
+    if (m_chainActive) m_cycleRequested = true;
     synchronizeNow();
 }
 
@@ -163,10 +167,30 @@ void SyncEngine::setState(State state, const QString &message)
     emit syncStateChanged(state, message, pending);
 }
 
+void SyncEngine::beginChain()
+{
+    m_chainActive = true;
+    m_chainToken = m_vault->authToken();
+}
+
+bool SyncEngine::endedWithItsSession()
+{
+    if (m_vault->authToken() == m_chainToken) return false;
+    endChain(Offline, QStringLiteral("Working offline"));
+    return true;
+}
+
 void SyncEngine::endChain(State state, const QString &message)
 {
     m_chainActive = false;
+    m_chainToken.clear();
     setState(state, message);
+    if (std::exchange(m_cycleRequested, false) && !m_stopped) {
+        // The cycle pushes whatever a push asked for meanwhile would have.
+        m_pushRequested = false;
+        synchronizeNow();
+        return;
+    }
     if (!m_pushRequested) return;
     m_pushRequested = false;
     // The push asked for meanwhile: only when the chain left something to send.
@@ -189,7 +213,7 @@ void SyncEngine::synchronizeNow()
         setState(Ready, QStringLiteral("Ready"));
         return;
     }
-    m_chainActive = true;
+    beginChain();
     setState(Syncing, QStringLiteral("Syncing..."));
     QJsonObject body;
     if (!profile.demo_epoch_timestamp.isEmpty())
@@ -211,7 +235,7 @@ void SyncEngine::pushPendingChangesNow()
         return;
     }
     pushMonitorHeartbeat();
-    m_chainActive = true;
+    beginChain();
     runPushStep(m_vault->currentTenantId());
 }
 
@@ -266,7 +290,17 @@ void SyncEngine::runPushStep(const QString &tenantId)
         endChain(Paused, QStringLiteral("Sync paused"));
         return;
     }
+    if (endedWithItsSession()) return;
     std::vector<SyncOutboxEntry> rows = m_vault->listOutbox(tenantId, true);
+    if (rows.size() < std::size_t(kPushBatchSize)) {
+        // A restored business goes up again as it stands, a page at a time
+        // behind what was queued before it.
+        int queued = 0;
+        QString error;
+        if (!m_vault->queueResyncPage(tenantId, kPushBatchSize - int(rows.size()), &queued, &error))
+            qWarning().noquote() << "Sync: the restored business was not queued:" << error;
+        if (queued > 0) rows = m_vault->listOutbox(tenantId, true);
+    }
     if (rows.size() > std::size_t(kPushBatchSize)) rows.resize(kPushBatchSize);
     if (rows.empty()) {
         runPullStep(tenantId);
@@ -333,12 +367,21 @@ void SyncEngine::handlePushReply(const QString &tenantId, const std::vector<Sync
             }
         }
     }
-    const bool markedAll = m_vault->markOutboxRowsSynced(confirmed);
-    if (markedAll)
-        for (const auto &[key, meta] : std::as_const(metadata))
-            m_vault->mergeDocumentMetadata(tenantId, key, meta);
-    // The outbox drains batch after batch while the server keeps confirming.
-    if (markedAll && !confirmed.empty() && m_vault->pendingOutboxCount(tenantId) > 0) {
+    bool markedAll = false;
+    {
+        // The rows are the pushing business's, also when the reply lands
+        // after it was signed out and another signed in (the clock-out pushed
+        // at sign-out): they are marked under it.
+        const AnotherBusiness pushed(*m_vault, tenantId);
+        markedAll = m_vault->markOutboxRowsSynced(confirmed);
+        if (markedAll)
+            for (const auto &[key, meta] : std::as_const(metadata))
+                m_vault->mergeDocumentMetadata(tenantId, key, meta);
+    }
+    // The outbox drains batch after batch while the server keeps confirming
+    // (and a restored business is sent whole).
+    if (markedAll && !confirmed.empty() &&
+        (m_vault->pendingOutboxCount(tenantId) > 0 || m_vault->resyncPending(tenantId))) {
         runPushStep(tenantId);
         return;
     }
@@ -347,11 +390,17 @@ void SyncEngine::handlePushReply(const QString &tenantId, const std::vector<Sync
 
 void SyncEngine::runPullStep(const QString &tenantId)
 {
-    if (!m_vault->isOpen()) {
+    // Pulled after a sign-out, another business's rows could be filed under
+    // this one, or a refusal of the missing token end the next session.
+    if (m_vault->isOpen() && endedWithItsSession()) return;
+    // While a restored business is still going up, nothing comes down: the
+    // cloud's older copies would be written over restored rows not sent yet.
+    if (!m_vault->isOpen() || m_vault->resyncPending(tenantId)) {
         endChain(Paused, QStringLiteral("Sync paused"));
         return;
     }
-    if (m_flushTenant == tenantId && m_vault->pendingOutboxCount(tenantId) == 0) {
+    if (m_flushTenant == tenantId && m_vault->pendingOutboxCount(tenantId) == 0 &&
+        !m_vault->resyncPending(tenantId)) {
         // The cloud asked for a fresh copy. Nothing unsent is lost (the push
         // has emptied the outbox), a recovery snapshot comes first, and only
         // what this pull brings back again is cleared.
@@ -414,6 +463,7 @@ void SyncEngine::applyPullReply(const QString &tenantId, const ApiResponse &resp
 void SyncEngine::runFxStep(const QString &tenantId, const QString &baseCurrency)
 {
     Q_UNUSED(tenantId);
+    if (endedWithItsSession()) return;
     QPointer<SyncEngine> self(this);
     m_api->get(QStringLiteral("/sync/fx-rates"), {{QStringLiteral("base"), baseCurrency}},
                [self, baseCurrency](const ApiResponse &response) {

@@ -8,6 +8,12 @@
 // written on a worker thread, and the chain goes on once it has landed. Only one chain of requests
 // is out at a time, so an older pull can never land after a newer one; a push
 // asked for while a chain runs joins it.
+//
+// The program makes one engine for the whole process: it outlives every
+// session's window. A reply that comes back after a sign-out is still applied
+// (the clock-out pushed at sign-out is marked sent), but a chain goes no
+// further than the session it was started in: no request of it goes out
+// under another session's token or for another business.
 #pragma once
 
 #include <QElapsedTimer>
@@ -45,7 +51,8 @@ public:
 
     SyncEngine(VaultDatabase *vault, ApiClient *api, QObject *parent = nullptr);
 
-    // Starts the 30 s timer and runs a cycle at once (after a sign-in).
+    // Starts the 30 s timer and runs a cycle at once (after a sign-in); while
+    // a chain of the session before is still out, the cycle runs as it ends.
     void start();
     // Stops the timer (sign-out, close). Requests already out still complete.
     void stop();
@@ -87,8 +94,13 @@ signals:
 
 private:
     void setState(State state, const QString &message);
-    // A chain ends: the state is set and any push asked for meanwhile starts.
+    // A chain ends: the state is set and any push or start asked for meanwhile runs.
     void endChain(State state, const QString &message);
+    // Begins a chain for the session signed in now.
+    void beginChain();
+    // Once the session the chain began in has ended (signed out, or another
+    // signed in), ends the chain, which sends nothing more; true when it did.
+    bool endedWithItsSession();
 
     void handleHandshakeReply(const QString &tenantId, const ApiResponse &response);
     void adoptHandshakeProfile(const QString &tenantId, const QJsonObject &handshake);
@@ -110,6 +122,8 @@ private:
 
     bool m_chainActive = false;
     bool m_pushRequested = false; // asked for while a chain was out
+    bool m_cycleRequested = false; // started (a new sign-in) while a chain was out
+    QString m_chainToken;          // the session token the chain began with
     QString m_flushTenant;        // the cloud asked this business to be flushed, not done yet
 
     QTimer m_heartbeatTimer;

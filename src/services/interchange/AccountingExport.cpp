@@ -206,8 +206,8 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                                         ExportCell::amount(v.opening_balance)};
                    })});
 
-    // The workbook names each product's category (by its stored id); the
-    // CSV pack's product list has no such column.
+    // The workbook names each product's category by its name, as an import
+    // finds it again; the CSV pack's product list has no such column.
     const bool withCategory = layout == Layout::Workbook;
     ExportSheet products{QStringLiteral("Products and Stock"), QStringLiteral("QBO_Products_and_Services.csv"),
                          {QStringLiteral("Product/Service"), QStringLiteral("SKU")},
@@ -215,9 +215,9 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
     if (withCategory) products.header << QStringLiteral("Category");
     products.header << QStringLiteral("Type") << QStringLiteral("Sales Price/Rate") << QStringLiteral("Purchase Cost")
                     << QStringLiteral("Quantity On Hand") << QStringLiteral("Reorder Point");
-    products.rows = rowsOf(books.items, [withCategory](const InventoryItem &p) {
+    products.rows = rowsOf(books.items, [withCategory, &books](const InventoryItem &p) {
         ExportRow row{p.name, p.sku};
-        if (withCategory) row << p.category_id;
+        if (withCategory) row << books.categoryNames.value(p.category_id);
         row << (p.track_inventory ? QStringLiteral("Inventory") : QStringLiteral("Service"))
             << ExportCell::amount(p.unit_price) << ExportCell::amount(p.cost_price)
             << ExportCell::quantity(p.stock_qty) << ExportCell::quantity(p.low_stock_threshold);
@@ -654,6 +654,8 @@ bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QStr
         // as the balances.
         books.journals = vault.listJournalEntries(tenant);
         books.payroll = vault.listPayrollPayments(tenant);
+        for (const InventoryCategory &c : vault.listInventoryCategories(tenant))
+            books.categoryNames.insert(c.id, c.name);
         readCreditNotePostings(vault, tenant, &books);
         for (const CustomerCreditNote &note : vault.loadCustomerCreditNotes(tenant))
             if (!note.restock_inventory && !note.doc_id.isEmpty()) books.creditNotesNotRestocked.insert(note.doc_id);

@@ -25,19 +25,48 @@ using ImportTable = QList<QStringList>;
 // Files above this are refused before they are read.
 inline constexpr qint64 kImportFileLimit = 100LL * 1024 * 1024;
 
+// The refusal of a file whose reading ran out of memory (%1: its name).
+inline const QString kImportOutOfMemory = QStringLiteral(
+    "%1: reading this file needs more memory than this computer has free; it was not read, and nothing was "
+    "imported.");
+
 // Reads each file in order into one new bundle. A text file is UTF-8 (with
 // or without its byte-order mark), or UTF-16 or UTF-32 with one; a file of
 // no such text is refused with a message, never read as nothing.
 AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, const QString &currency,
                                                   const QString &bankAccountCode);
+// A file's bytes, read in steps up to kImportFileLimit; false with the
+// message naming the file when it cannot be opened or is too large.
+bool readImportFileBytes(const QString &path, QByteArray *bytes, QString *error);
+// One file's bytes (a workbook package or a text) into the bundle, named
+// `fileName` in what it says. Running out of memory part way leaves nothing
+// of the file in the bundle and kImportOutOfMemory among its errors.
+void parseAccountingImportBytes(QByteArray bytes, const QString &fileName, const QString &currency,
+                                const QString &bankAccountCode, AccountingImportBundle &bundle);
 // Decides the format of one decoded text and appends what it holds.
 void parseAccountingImportText(const QString &text, const QString &fileName, const QString &currency,
                                const QString &bankAccountCode, AccountingImportBundle &bundle);
+// The most characters one cell may hold, as in a spreadsheet.
+inline constexpr int kImportCellCharacters = 32767;
+
+// A text file's bytes as text: UTF-8, UTF-16 LE or BE, with or without a
+// byte-order mark (UTF-32 with one), else Windows-1252 when every byte is a
+// character of it. Bytes that are none of these, or text holding NUL
+// characters, give an empty text and *problem saying why.
+QString decodeImportText(const QByteArray &bytes, QString *problem);
+
+// What splitting a delimited text met beside its rows.
+struct DelimitedSplit {
+    bool unterminated = false; // a quote never closed: the rest of the text is one cell
+    int overlongLine = 0;      // the line of a cell past kImportCellCharacters, where the splitting stopped
+};
+// The refusal of a delimited file with such a cell on `line`.
+QString overlongCellRefusal(const QString &fileName, int line);
 // The quote-aware splitter of delimited text; blank lines are dropped. An
 // unquoted cell is trimmed; a quoted one keeps the blanks inside its quotes.
 // An unterminated quote swallows the rest of the text into one field, and
-// *unterminated (when given) says so.
-ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unterminated = nullptr);
+// *split (when given) says so.
+ImportTable splitDelimitedText(const QString &text, QChar delimiter, DelimitedSplit *split = nullptr);
 
 // One table of cells (a CSV file, a sheet) to records: finds the header row,
 // decides the kind of list from the headers and the label, maps each row.
@@ -70,7 +99,39 @@ inline constexpr int kImportHeaderSearchRows = 15;
 bool importRowsAreProducts(const ImportTable &head, const QString &sourceLabel);
 // The same splitter handing each row to `feed` as it ends, so a large file is
 // never held as a table of cells.
-void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &feed, bool *unterminated = nullptr);
+void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &feed,
+                        DelimitedSplit *split = nullptr);
+
+// How far a bundle reached, and back to it: what a file added is dropped
+// whole when the file turns out unreadable part way.
+class ImportBundleMark {
+public:
+    explicit ImportBundleMark(const AccountingImportBundle &bundle);
+    void rollBack(AccountingImportBundle &bundle) const;
+
+private:
+    std::size_t m_accounts, m_customers, m_vendors, m_items, m_itemColumns, m_documents, m_bills, m_journals;
+    qsizetype m_kinds;
+};
+// The owner's placing of product headings (by importHeadingKey: an
+// ImportItemField bit, or 0 for a column left out) for the readings of one
+// bundle, while this lives; the row mappers of every reader thread ask it.
+class ImportColumnPlacing {
+public:
+    ImportColumnPlacing(const AccountingImportBundle &bundle, const QHash<QString, unsigned> &placed);
+    ~ImportColumnPlacing();
+    ImportColumnPlacing(const ImportColumnPlacing &) = delete;
+    ImportColumnPlacing &operator=(const ImportColumnPlacing &) = delete;
+    static QHash<QString, unsigned> of(const AccountingImportBundle &bundle);
+
+private:
+    const AccountingImportBundle *m_bundle;
+};
+// A product heading as compared: lower case, without blanks or underscores
+// ("Reorder Level", "reorder_level" and "REORDERLEVEL" are one).
+QString importHeadingKey(const QString &heading);
+// Whether a heading reads like a price or a quantity.
+bool importHeadingLooksLikeFigure(const QString &heading);
 // The header cell equal to a synonym (in synonym order), else the first that
 // contains one; -1 when none.
 int findImportColumn(const QStringList &header, std::initializer_list<const char *> synonyms);

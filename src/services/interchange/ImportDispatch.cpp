@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 namespace solvanta {
@@ -29,38 +30,89 @@ QString textMember(const QJsonObject &o, const char *key)
 
 bool isJsonText(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).isString(); }
 
-// A text file's bytes as text: UTF-16 or UTF-32 when a byte-order mark says
-// so (Excel's "Unicode text" is UTF-16), else UTF-8, with or without its
-// mark. Bytes that are no text in the encoding, or NUL characters (a UTF-16
-// file without its mark, a binary file), leave *problem saying so.
+// Windows-1252 for the bytes 0x80-0x9F (0 where the code page has no
+// character); every other byte is the Latin-1 character of its value.
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::optional<QString> windows1252Text(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        const char16_t c = b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : char16_t(b);
+        if (c == 0 && b != 0) return std::nullopt;
+        *out++ = QChar(c);
+    }
+    return text;
+}
+
+// Which half of each 16-bit unit a text without a byte-order mark keeps at
+// zero: a file of mostly Latin letters in UTF-16 has one zero byte in every
+// pair, always on the same side. Utf8 when the bytes show neither.
+QStringConverter::Encoding unmarkedUtf16(const QByteArray &bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) return QStringConverter::Utf8;
+    qsizetype evenZeros = 0, oddZeros = 0;
+    const qsizetype pairs = std::min<qsizetype>(bytes.size() / 2, 4096);
+    for (qsizetype i = 0; i < pairs; ++i) {
+        evenZeros += bytes.at(2 * i) == '\0';
+        oddZeros += bytes.at(2 * i + 1) == '\0';
+    }
+    // At least a third of the units are Latin, and the other side is hardly ever zero.
+    if (oddZeros * 3 >= pairs && evenZeros * 20 <= pairs) return QStringConverter::Utf16LE;
+    if (evenZeros * 3 >= pairs && oddZeros * 20 <= pairs) return QStringConverter::Utf16BE;
+    return QStringConverter::Utf8;
+}
+
+} // namespace
+
 QString decodeImportText(const QByteArray &bytes, QString *problem)
 {
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
-    const QStringConverter::Encoding encoding = marked.value_or(QStringConverter::Utf8);
+    QStringConverter::Encoding encoding = marked.value_or(QStringConverter::Utf8);
+    if (!marked && bytes.contains('\0')) encoding = unmarkedUtf16(bytes);
     QStringDecoder decode(encoding); // passes over the byte-order mark
     QString text = decode(bytes);
-    if (marked && encoding != QStringConverter::Utf8) {
+    const auto refuse = [&](const QString &why) {
+        *problem = why;
+        return QString();
+    };
+    if (encoding != QStringConverter::Utf8) {
         // A file cut inside a character is not whole, whatever the decoder
         // makes of its last bytes.
         const bool wide = encoding == QStringConverter::Utf32 || encoding == QStringConverter::Utf32LE ||
                           encoding == QStringConverter::Utf32BE;
+        const QString name = QString::fromLatin1(QStringConverter::nameForEncoding(encoding));
         if (decode.hasError() || bytes.size() % (wide ? 4 : 2) != 0)
-            *problem = QStringLiteral("the file is marked as %1 but is not valid %1")
-                           .arg(QString::fromLatin1(QStringConverter::nameForEncoding(encoding)));
-        return text;
-    }
-    if (bytes.contains('\0')) {
-        *problem = QStringLiteral("the file holds NUL bytes, so it is no UTF-8 text (a UTF-16 file must begin with "
-                                  "its byte-order mark)");
+            return refuse(marked
+                              ? QStringLiteral("the file is marked as %1 but is not valid %1").arg(name)
+                              : QStringLiteral("the file looks like %1 text without its byte-order mark but "
+                                               "is not valid %1")
+                                    .arg(name));
+    } else if (decode.hasError() && !marked) {
+        // No UTF-8: the one-byte code page of Windows in Western Europe and
+        // East Africa, when every byte is a character of it.
+        std::optional<QString> western = windows1252Text(bytes);
+        if (!western)
+            return refuse(
+                QStringLiteral("the file is no text in UTF-8, UTF-16 or Windows-1252; save it as UTF-8"));
+        text = std::move(*western);
     } else if (decode.hasError()) {
-        // Read as UTF-8, a byte that is none would become a replacement
-        // character in a stored name: the file is refused, naming what it
-        // most likely is.
-        *problem = QStringLiteral("the file is not UTF-8 text (it looks like Windows-1252 or another one-byte "
-                                  "encoding); save it as UTF-8, or as UTF-16 with its byte-order mark");
+        return refuse(QStringLiteral("the file is marked as UTF-8 but is not valid UTF-8"));
     }
+    // A NUL would end a stored name early or hide what follows it.
+    if (text.contains(QChar(0)))
+        return refuse(
+            QStringLiteral("the file holds NUL characters, so it is no text file (a binary file, or "
+                           "text in an encoding other than UTF-8, UTF-16 or Windows-1252)"));
     return text;
 }
+
+namespace {
 
 // A number member as the file writes it: a JSON number, or a text that
 // parseImportAmount reads; missing or null is 0. Anything else, or a value
@@ -195,50 +247,108 @@ bool startsWithAny(QStringView text, std::initializer_list<const char *> heads)
 
 } // namespace
 
+ImportBundleMark::ImportBundleMark(const AccountingImportBundle &bundle)
+    : m_accounts(bundle.accounts.size()), m_customers(bundle.customers.size()),
+      m_vendors(bundle.vendors.size()), m_items(bundle.items.size()),
+      m_itemColumns(bundle.itemColumns.size()), m_documents(bundle.documents.size()),
+      m_bills(bundle.bills.size()), m_journals(bundle.journals.size()), m_kinds(bundle.sourceKinds.size())
+{
+}
+
+void ImportBundleMark::rollBack(AccountingImportBundle &bundle) const
+{
+    const auto keep = [](auto &list, std::size_t count) {
+        if (list.size() > count) list.erase(list.begin() + std::ptrdiff_t(count), list.end());
+    };
+    keep(bundle.accounts, m_accounts);
+    keep(bundle.customers, m_customers);
+    keep(bundle.vendors, m_vendors);
+    keep(bundle.itemColumns, m_itemColumns);
+    keep(bundle.journals, m_journals);
+    bundle.items.truncate(m_items);
+    bundle.documents.truncate(m_documents);
+    bundle.bills.truncate(m_bills);
+    if (bundle.sourceKinds.size() > m_kinds) bundle.sourceKinds.resize(m_kinds);
+}
+
+bool readImportFileBytes(const QString &path, QByteArray *bytes, QString *error)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Could not open file: ") + name;
+        return false;
+    }
+    // A file this large is no export of a shop's books; reading it whole
+    // would only put the program's memory at risk.
+    const QString tooLarge = QStringLiteral("File too large to import (over 100 MB): ") + name;
+    if (file.size() > kImportFileLimit) {
+        *error = tooLarge;
+        return false;
+    }
+    try {
+        // Read in steps rather than asking for the limit at once, which would
+        // reserve 100 MB for every file, however small.
+        bytes->clear();
+        bytes->reserve(qsizetype(std::min(file.size(), kImportFileLimit)));
+        char chunk[1 << 16];
+        for (qint64 got; bytes->size() <= kImportFileLimit && (got = file.read(chunk, sizeof chunk)) > 0;)
+            bytes->append(chunk, qsizetype(got));
+    } catch (const std::bad_alloc &) {
+        *bytes = QByteArray();
+        *error = kImportOutOfMemory.arg(name);
+        return false;
+    }
+    if (bytes->size() > kImportFileLimit) {
+        *bytes = QByteArray();
+        *error = tooLarge;
+        return false;
+    }
+    return true;
+}
+
+void parseAccountingImportBytes(QByteArray bytes, const QString &fileName, const QString &currency,
+                                const QString &bankAccountCode, AccountingImportBundle &bundle)
+{
+    const ImportBundleMark before(bundle);
+    try {
+        if (bytes.size() > 3 && bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) {
+            readXlsxWorkbook(bytes, fileName, currency, bankAccountCode, bundle);
+            return;
+        }
+        // The bytes go once decoded (unless the caller keeps them), and a
+        // byte-order mark is passed over here, so the text is the one whole
+        // copy of the file held.
+        QString problem;
+        const QString text = decodeImportText(bytes, &problem);
+        bytes = QByteArray();
+        if (!problem.isEmpty()) {
+            bundle.errors.append(QStringLiteral("%1: %2; it was not read.").arg(fileName, problem));
+            return;
+        }
+        parseAccountingImportText(text, fileName, currency, bankAccountCode, bundle);
+    } catch (const std::bad_alloc &) {
+        // The memory ran out part way: what the file gave is dropped, and
+        // the refusal stops the commit, so nothing of it is written.
+        before.rollBack(bundle);
+        bundle.errors.append(kImportOutOfMemory.arg(fileName));
+    }
+}
+
 AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, const QString &currency,
                                                   const QString &bankAccountCode)
 {
     AccountingImportBundle bundle;
     for (const QString &path : paths) {
-        const QString name = QFileInfo(path).fileName();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            bundle.errors.append(QStringLiteral("Could not open file: ") + name);
-            continue;
-        }
-        // A file this large is no export of a shop's books; reading it whole
-        // would only put the program's memory at risk.
-        if (file.size() > kImportFileLimit) {
-            bundle.errors.append(QStringLiteral("File too large to import (over 100 MB): ") + name);
-            continue;
-        }
-        // Read in steps rather than asking for the limit at once, which would
-        // reserve 100 MB for every file, however small.
         QByteArray bytes;
-        bytes.reserve(qsizetype(std::min(file.size(), kImportFileLimit)));
-        char chunk[1 << 16];
-        for (qint64 got; bytes.size() <= kImportFileLimit && (got = file.read(chunk, sizeof chunk)) > 0;)
-            bytes.append(chunk, qsizetype(got));
-        file.close();
-        if (bytes.size() > kImportFileLimit) {
-            bundle.errors.append(QStringLiteral("File too large to import (over 100 MB): ") + name);
+        QString error;
+        if (!readImportFileBytes(path, &bytes, &error)) {
+            bundle.errors.append(error);
             continue;
         }
+        const QString name = QFileInfo(path).fileName();
         bundle.sourceFiles.append(name);
-        if (bytes.size() > 3 && bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) {
-            readXlsxWorkbook(bytes, name, currency, bankAccountCode, bundle);
-        } else {
-            // The bytes go once decoded, and a byte-order mark is passed over
-            // here, so the text is the one whole copy of the file held.
-            QString problem;
-            const QString text = decodeImportText(bytes, &problem);
-            bytes = QByteArray();
-            if (!problem.isEmpty()) {
-                bundle.errors.append(QStringLiteral("%1: %2; it was not read.").arg(name, problem));
-                continue;
-            }
-            parseAccountingImportText(text, name, currency, bankAccountCode, bundle);
-        }
+        parseAccountingImportBytes(std::move(bytes), name, currency, bankAccountCode, bundle);
     }
     return bundle;
 }
@@ -289,27 +399,45 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
                                                                      : QLatin1Char(',');
     // Rows are mapped as the splitter finds them: a large file is never held
     // as a table of cells beside its text.
-    bool unterminated = false;
+    DelimitedSplit split;
     const qsizetype errorsBefore = bundle.errors.size();
+    const ImportBundleMark before(bundle);
     importSpreadsheetRowStream(
-        [&](const ImportRowFeed &feed) { splitDelimitedRows(body, delimiter, feed, &unterminated); }, fileName,
+        [&](const ImportRowFeed &feed) { splitDelimitedRows(body, delimiter, feed, &split); }, fileName,
         currency, bankAccountCode, bundle, QStringLiteral("QuickBooks Online / Desktop (.CSV)"));
+    if (split.overlongLine > 0) {
+        // Nothing of a file read only in part is kept.
+        before.rollBack(bundle);
+        bundle.errors.append(overlongCellRefusal(fileName, split.overlongLine));
+        return;
+    }
     // Said before what the rows' mapping found, as it is the first thing wrong.
-    if (unterminated)
+    if (split.unterminated)
         bundle.errors.insert(errorsBefore,
                              QStringLiteral("%1: a quoted cell is never closed; the rest of the file was read as "
                                             "one cell.")
                                  .arg(fileName));
 }
 
-ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unterminated)
+QString overlongCellRefusal(const QString &fileName, int line)
+{
+    static_assert(kImportCellCharacters == 32767, "the refusal names the bound");
+    return QStringLiteral(
+               "%1, line %2: a cell is longer than 32,767 characters, more than a spreadsheet cell "
+               "holds; the file was not read.")
+        .arg(fileName)
+        .arg(line);
+}
+
+ImportTable splitDelimitedText(const QString &text, QChar delimiter, DelimitedSplit *split)
 {
     ImportTable rows;
-    splitDelimitedRows(text, delimiter, [&rows](const QStringList &row, int) { rows.append(row); }, unterminated);
+    splitDelimitedRows(
+        text, delimiter, [&rows](const QStringList &row, int) { rows.append(row); }, split);
     return rows;
 }
 
-void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &feed, bool *unterminated)
+void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &feed, DelimitedSplit *split)
 {
     QStringList row;
     QString field;
@@ -331,8 +459,11 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
         } else {
             qsizetype from = 0;
             while (from < quotedFrom && field.at(from).isSpace()) ++from;
+            // A quote never closed holds the rest of the cell.
+            const qsizetype quotedEnd = quotedTo < 0 ? field.size() : quotedTo;
             qsizetype to = field.size();
-            while (to > quotedTo && field.at(to - 1).isSpace()) --to;
+            while (to > quotedEnd && field.at(to - 1).isSpace())
+                --to;
             cell = field.mid(from, to - from);
         }
         field.clear();
@@ -349,6 +480,13 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
         }
         row.clear();
         rowLine = line + 1;
+    };
+    // A cell longer than a spreadsheet's stops the splitting: its file is
+    // refused, and what follows it is never held.
+    const auto overlong = [&] {
+        if (field.size() <= kImportCellCharacters) return false;
+        if (split) split->overlongLine = line;
+        return true;
     };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -367,6 +505,7 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
                 if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 >= n || text.at(i + 1) != QLatin1Char('\n'))))
                     ++line;
                 field.append(c);
+                if (overlong()) return;
             }
             continue;
         }
@@ -384,10 +523,11 @@ void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &
             ++line;
         } else {
             field.append(c);
+            if (overlong()) return;
         }
     }
-    if (!field.isEmpty() || !row.isEmpty()) endRow();
-    if (unterminated) *unterminated = inQuotes;
+    if (!field.isEmpty() || !row.isEmpty() || quotedFrom >= 0) endRow();
+    if (split) split->unterminated = inQuotes;
 }
 
 } // namespace solvanta

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,8 +32,14 @@ namespace detect {
 const Synonyms transactionType{"transaction type", "trans type", "trnstype", "doc type", "document type"};
 const Synonyms statementMoney{"paid in", "withdrawn", "money in", "money out", "deposit", "withdrawal"};
 const Synonyms statementDate{"date", "completion time"};
-const Synonyms products{"product/service", "product/service full name", "item name", "sales price",
-                        "sales price/rate", "unit price", "quantity on hand", "qty on hand", "stock qty", "sku"};
+const Synonyms products{"product/service",  "product/service full name",
+                        "item name",        "sales price",
+                        "sales price/rate", "unit price",
+                        "quantity on hand", "qty on hand",
+                        "stock qty",        "sku",
+                        "selling price",    "retail price",
+                        "cost price",       "buying price",
+                        "reorder level"};
 const Synonyms accountName{"account", "account name", "full name"};
 const Synonyms accountAttribute{"detail type", "account type", "quickbooks balance", "number"};
 const Synonyms suppliers{"vendor", "supplier", "vendor name", "supplier name", "business id no"};
@@ -61,6 +68,24 @@ const Synonyms type{"type"};
 const Synonyms barcode{"barcode", "bar code", "ean", "upc", "gtin"};
 // Exact words only, as a file would head a rate: "taxable" (yes or no) is none.
 const Synonyms taxRate{"tax_rate", "tax rate", "vat rate", "tax %", "vat %"};
+
+// The names shops head the same columns with, tried after the ones above and
+// only as whole headings (case, blanks and underscores aside).
+namespace shop {
+const Synonyms name{"product name", "product"};
+const Synonyms sku{"product code", "item code", "code"};
+const Synonyms category{"category", "category name", "department"};
+const Synonyms price{"price", "selling price", "retail price", "unit price", "sale price"};
+const Synonyms cost{"cost", "cost price", "buying price", "purchase price"};
+const Synonyms quantity{"stock", "quantity", "qty on hand", "qty", "on hand", "stock quantity"};
+const Synonyms reorder{"reorder level", "low stock", "low stock threshold", "min stock", "minimum stock"};
+const Synonyms taxRate{"vat", "tax", "tax rate", "vat rate"};
+} // namespace shop
+
+// Words of a heading that looks like a figure of a product: a column with
+// such a heading that no field takes is asked about, not passed over.
+const Synonyms figureWords{"price", "cost",  "rate", "amount", "value", "qty",    "quantity",
+                           "stock", "level", "tax",  "vat",    "count", "onhand", "units"};
 } // namespace product
 
 namespace account {
@@ -355,6 +380,132 @@ TableShape tableShape(const ImportTable &head, const QString &sourceLabel)
     return shape;
 }
 
+std::mutex &placingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+QHash<const AccountingImportBundle *, QHash<QString, unsigned>> &placings()
+{
+    static QHash<const AccountingImportBundle *, QHash<QString, unsigned>> byBundle;
+    return byBundle;
+}
+
+} // namespace
+
+ImportColumnPlacing::ImportColumnPlacing(const AccountingImportBundle &bundle,
+                                         const QHash<QString, unsigned> &placed)
+    : m_bundle(&bundle)
+{
+    const std::lock_guard guard(placingLock());
+    placings().insert(m_bundle, placed);
+}
+
+ImportColumnPlacing::~ImportColumnPlacing()
+{
+    const std::lock_guard guard(placingLock());
+    placings().remove(m_bundle);
+}
+
+QHash<QString, unsigned> ImportColumnPlacing::of(const AccountingImportBundle &bundle)
+{
+    const std::lock_guard guard(placingLock());
+    return placings().value(&bundle);
+}
+
+QString importHeadingKey(const QString &heading)
+{
+    QString key;
+    key.reserve(heading.size());
+    for (const QChar c : heading)
+        if (!c.isSpace() && c != QLatin1Char('_')) key.append(c.toLower());
+    return key;
+}
+
+bool importHeadingLooksLikeFigure(const QString &heading)
+{
+    const QString key = importHeadingKey(heading);
+    for (const char *w : product::figureWords)
+        if (key.contains(QLatin1String(w))) return true;
+    return false;
+}
+
+namespace {
+
+// The columns of a product list, each field at one column and each column
+// for one field at most: first the headings the owner placed, then whole
+// headings in the order of the lists (the readers' own before the shops'),
+// then headings containing one of the readers' own words.
+struct ProductColumns {
+    int name = -1, sku = -1, category = -1, description = -1, price = -1, cost = -1, quantity = -1,
+        reorder = -1, unit = -1, type = -1, barcode = -1, tax = -1;
+
+    ProductColumns(const QStringList &header, const QHash<QString, unsigned> &placed)
+    {
+        namespace F = ImportItemField;
+        std::vector<bool> taken(std::size_t(header.size()), false);
+        std::vector<QString> keys;
+        keys.reserve(std::size_t(header.size()));
+        for (const QString &h : header)
+            keys.push_back(importHeadingKey(h));
+        struct Field {
+            int *column;
+            unsigned bit;
+            Synonyms own;
+            Synonyms shops;
+        };
+        const Field fields[] = {
+            {&name, F::Name, product::name, product::shop::name},
+            {&sku, F::Sku, product::sku, product::shop::sku},
+            {&category, F::Category, product::category, product::shop::category},
+            {&description, 0, product::description, {}},
+            {&price, F::Price, product::price, product::shop::price},
+            {&cost, F::Cost, product::cost, product::shop::cost},
+            {&quantity, F::Stock, product::quantity, product::shop::quantity},
+            {&reorder, F::LowStock, product::reorder, product::shop::reorder},
+            {&unit, F::Unit, product::unit, {}},
+            {&type, F::Type, product::type, {}},
+            {&barcode, F::Barcode, product::barcode, {}},
+            {&tax, F::Tax, product::taxRate, product::shop::taxRate},
+        };
+        const auto place = [&](const Field &f, int at) {
+            *f.column = at;
+            taken[std::size_t(at)] = true;
+        };
+        // The owner's answers: a field for the heading, or 0 to drop it.
+        for (int c = 0; c < header.size(); ++c) {
+            const auto it = placed.constFind(keys[std::size_t(c)]);
+            if (it == placed.constEnd()) continue;
+            taken[std::size_t(c)] = true;
+            for (const Field &f : fields)
+                if (f.bit != 0 && f.bit == *it && *f.column < 0) *f.column = c;
+        }
+        const auto whole = [&](const Field &f, Synonyms words) {
+            for (const char *w : words) {
+                const QString want = importHeadingKey(QString::fromLatin1(w));
+                for (int c = 0; c < header.size(); ++c)
+                    if (!taken[std::size_t(c)] && keys[std::size_t(c)] == want) return place(f, c), true;
+            }
+            return false;
+        };
+        for (const Field &f : fields)
+            if (*f.column < 0) whole(f, f.own) || whole(f, f.shops);
+        for (const Field &f : fields) {
+            if (*f.column >= 0) continue;
+            for (const char *w : f.own) {
+                const QString want = importHeadingKey(QString::fromLatin1(w));
+                int found = -1;
+                for (int c = 0; c < header.size() && found < 0; ++c)
+                    if (!taken[std::size_t(c)] && keys[std::size_t(c)].contains(want)) found = c;
+                if (found >= 0) {
+                    place(f, found);
+                    break;
+                }
+            }
+        }
+    }
+};
+
 // Maps one table's rows as they come: the first 15 are held until the header
 // row and the kind of list are decided, every later row is mapped at once, so
 // a reader that streams rows need not keep the table.
@@ -410,18 +561,19 @@ private:
         sIn = col(statement::paidIn);
         sOut = col(statement::withdrawn);
         sAmount = col(statement::amount);
-        pName = col(product::name);
-        pSku = col(product::sku);
-        pCategory = col(product::category);
-        pDesc = col(product::description);
-        pPrice = col(product::price);
-        pCost = col(product::cost);
-        pQty = col(product::quantity);
-        pReorder = col(product::reorder);
-        pUnit = col(product::unit);
-        pType = col(product::type);
-        pBarcode = col(product::barcode);
-        pTax = col(product::taxRate);
+        const ProductColumns products(h, ImportColumnPlacing::of(bundle));
+        pName = products.name;
+        pSku = products.sku;
+        pCategory = products.category;
+        pDesc = products.description;
+        pPrice = products.price;
+        pCost = products.cost;
+        pQty = products.quantity;
+        pReorder = products.reorder;
+        pUnit = products.unit;
+        pType = products.type;
+        pBarcode = products.barcode;
+        pTax = products.tax;
         if (kind == TableKind::Products) noteItemColumns();
         aName = col(account::name);
         aNumber = col(account::number);
@@ -583,8 +735,9 @@ private:
             if (!name.isEmpty()) carried |= ImportItemField::Name;
             p.sku = sku.isEmpty() ? name.trimmed().left(18).toUpper() : sku;
             if (!sku.isEmpty()) carried |= ImportItemField::Sku;
+            // A category by its name: the commit finds or makes it.
             p.category_id = in.text(pCategory).isEmpty() ? QStringLiteral("General") : in.text(pCategory);
-            carries(pCategory, ImportItemField::Category);
+            if (!in.text(pCategory).isEmpty()) carried |= ImportItemField::Category;
             p.unit = in.text(pUnit).isEmpty() ? QStringLiteral("pcs") : in.text(pUnit);
             if (!in.text(pUnit).isEmpty()) carried |= ImportItemField::Unit;
             if (!in.text(pBarcode).isEmpty()) {

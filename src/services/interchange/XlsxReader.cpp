@@ -23,13 +23,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -367,23 +368,39 @@ bool inflateAhead(Package &package, const QString &part, Take &&take)
     for (std::size_t i = 0; i < kChunksAhead; ++i) emptyChunks.put({});
     std::atomic<bool> stop = false;
     bool read = false;
+    // Memory that ran out on either side stops both, and is thrown again on
+    // this thread once the inflater is joined, for the reader's caller.
+    bool outOfMemory = false;
+    bool takerOutOfMemory = false;
     std::thread inflater([&] {
-        read = package.stream(part, [&](QByteArrayView chunk) {
-            std::vector<char> buffer;
-            if (stop.load(std::memory_order_relaxed) || !emptyChunks.take(&buffer)) return false;
-            buffer.assign(chunk.begin(), chunk.end());
-            inflatedChunks.put(std::move(buffer));
-            return true;
-        });
+        try {
+            read = package.stream(part, [&](QByteArrayView chunk) {
+                std::vector<char> buffer;
+                if (stop.load(std::memory_order_relaxed) || !emptyChunks.take(&buffer)) return false;
+                buffer.assign(chunk.begin(), chunk.end());
+                inflatedChunks.put(std::move(buffer));
+                return true;
+            });
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
         inflatedChunks.close();
     });
     std::vector<char> chunk;
     while (inflatedChunks.take(&chunk)) {
-        if (!stop.load(std::memory_order_relaxed) && !take(std::string_view(chunk.data(), chunk.size())))
-            stop.store(true, std::memory_order_relaxed);
+        if (!stop.load(std::memory_order_relaxed)) {
+            try {
+                if (!take(std::string_view(chunk.data(), chunk.size())))
+                    stop.store(true, std::memory_order_relaxed);
+            } catch (const std::bad_alloc &) {
+                takerOutOfMemory = true;
+                stop.store(true, std::memory_order_relaxed);
+            }
+        }
         emptyChunks.put(std::move(chunk));
     }
     inflater.join();
+    if (outOfMemory || takerOutOfMemory) throw std::bad_alloc();
     return read;
 }
 
@@ -1311,6 +1328,7 @@ void feedBatch(const ScannedBatch &batch, const ImportTextPool &shared, const Im
 // rows alone, so they are appended in order, a few thousand at a time.
 struct AheadMapping {
     QString currency, bankAccountCode, sourceKind;
+    QHash<QString, unsigned> placed; // the owner's placing of product headings for the reader's bundle
 };
 
 // One sheet's reading: its part inflated and scanned on a thread of its own,
@@ -1325,18 +1343,40 @@ struct SheetScan {
           label(fileName), sharedTexts(shared.pool)
     {
         scanner = std::thread([this, &bytes, fileName, path, &shared, &dateStyles, piecesAhead] {
-            Package package(bytes, fileName, messages.part);
-            package.goOnFrom(inflated);
-            const SheetContext sheet{shared, dateStyles, title + QLatin1Char(' ') + fileName};
-            SheetReading reading(sheet, rows, messages, rowsBefore, piecesAhead);
-            read = package.isOpen() && reading.read(package, fileName, path, messages.part, &fed);
-            rowsRead = reading.rowsRead();
-            inflated = package.inflated();
+            try {
+                Package package(bytes, fileName, messages.part);
+                package.goOnFrom(inflated);
+                const SheetContext sheet{shared, dateStyles, title + QLatin1Char(' ') + fileName};
+                SheetReading reading(sheet, rows, messages, rowsBefore, piecesAhead);
+                read = package.isOpen() && reading.read(package, fileName, path, messages.part, &fed);
+                rowsRead = reading.rowsRead();
+                inflated = package.inflated();
+            } catch (const std::bad_alloc &) {
+                read = false;
+                outOfMemory = true;
+            }
             rows.close();
         });
         if (!mapping) return;
         try {
-            mapper = std::thread([this, how = *mapping] { mapAhead(how); });
+            mapper = std::thread([this, how = *mapping] {
+                try {
+                    mapAhead(how);
+                } catch (const std::bad_alloc &) {
+                    // Told as mapped, and the rows still coming taken, so
+                    // neither the scanner nor the reader waits on this one.
+                    {
+                        const std::lock_guard lock(m_chunksLock);
+                        if (m_kind == Kind::Telling) m_kind = Kind::Records;
+                        m_mapped = true;
+                        outOfMemory = true;
+                    }
+                    m_chunkReady.notify_all();
+                    ScannedBatch dropped;
+                    while (rows.take(&dropped))
+                        dropped = ScannedBatch();
+                }
+            });
         } catch (const std::system_error &) {
             // No thread to be had: the rows are mapped at the sheet's turn.
         }
@@ -1375,6 +1415,10 @@ struct SheetScan {
         while (rows.take(&batch))
             if (feed) feedBatch(batch, sharedTexts, feed);
         scanner.join();
+        // Memory ran out on a thread of the sheet's: thrown again here, on
+        // the reader's, where the import refuses the file (not from the
+        // destructor's call, which only lets the threads end).
+        if (outOfMemory && errors) throw std::bad_alloc();
         // Where the workbook held more rows before this sheet than its
         // scanner could know, the sheet is refused as it would have been
         // had it been read after them: its rows past the limit say nothing.
@@ -1413,7 +1457,9 @@ struct SheetScan {
         m_chunkReady.notify_all();
         if (!products) return;
         // The mapping keeps its hold on `own`; what it holds so far goes on.
+        // The owner's placing of headings holds for it as for the reader's bundle.
         AccountingImportBundle own;
+        const ImportColumnPlacing placing(own, how.placed);
         auto handOn = [&] {
             auto chunk = std::make_unique<AccountingImportBundle>(std::move(own));
             own = AccountingImportBundle();
@@ -1452,6 +1498,7 @@ struct SheetScan {
     qint64 rowsRead = 0;
     bool read = false;
     bool fed = false;
+    std::atomic<bool> outOfMemory = false;
     std::vector<ScannedBatch> early; // rows taken to tell the sheet's kind, not mapped ahead
     // What the mapping thread told of the sheet, and the records it mapped
     // not yet taken.
@@ -1622,7 +1669,8 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
     QStringList packageErrors;
     const std::size_t itemsBefore = bundle.items.size();
     const ImportTextPool::Mark texts = bundle.items.texts().mark();
-    const AheadMapping mapping{currency, bankAccountCode, QStringLiteral("Microsoft Excel (.XLSX)")};
+    const AheadMapping mapping{currency, bankAccountCode, QStringLiteral("Microsoft Excel (.XLSX)"),
+                               ImportColumnPlacing::of(bundle)};
     const bool isPackage = forEachSheet(bytes, fileName, packageErrors, &mapping, [&](const QString &title, const auto &readRows) {
         const BundleMark mark(bundle);
         bool read = true;

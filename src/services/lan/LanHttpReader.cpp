@@ -93,15 +93,30 @@ void LanHttpReader::keepRest(const QByteArray &bytes)
     m_rest.append(bytes);
 }
 
-bool LanHttpReader::asksKeepAlive() const
+// "HTTP/1.1" and any later version keep connections by default; "HTTP/1.0",
+// an earlier one, none or one that is not a version do not.
+static bool persistsByDefault(const QString &version)
 {
-    bool keep = false;
-    for (const QString &token : m_request.headers.value(QStringLiteral("connection")).split(QLatin1Char(','))) {
+    if (!version.startsWith(QLatin1String("HTTP/"))) return false;
+    const QStringView number = QStringView(version).mid(5);
+    const qsizetype dot = number.indexOf(QLatin1Char('.'));
+    bool majorOk = false, minorOk = false;
+    const int major = (dot < 0 ? number : number.left(dot)).toInt(&majorOk);
+    const int minor = dot < 0 ? 0 : number.mid(dot + 1).toInt(&minorOk);
+    if (!majorOk || (dot >= 0 && !minorOk)) return false;
+    return major > 1 || (major == 1 && minor >= 1);
+}
+
+bool LanHttpReader::keepsConnection() const
+{
+    bool asked = false;
+    for (const QString &token :
+         m_request.headers.value(QStringLiteral("connection")).split(QLatin1Char(','))) {
         const QString t = token.trimmed();
         if (t.compare(QLatin1String("close"), Qt::CaseInsensitive) == 0) return false;
-        keep = keep || t.compare(QLatin1String("keep-alive"), Qt::CaseInsensitive) == 0;
+        asked = asked || t.compare(QLatin1String("keep-alive"), Qt::CaseInsensitive) == 0;
     }
-    return keep;
+    return asked || persistsByDefault(m_request.version);
 }
 
 LanHttpReader::State LanHttpReader::acceptBody()

@@ -64,9 +64,11 @@ public:
     // whether more came than a head may hold (then they are not all there).
     QByteArray takeRest() { return std::exchange(m_rest, QByteArray()); }
     bool restOverflowed() const { return m_restOverflowed; }
-    // Whether the peer asked for its connection to stay open after this
-    // request ("Connection: keep-alive"), and did not also ask to close it.
-    bool asksKeepAlive() const;
+    // Whether the peer's connection stays open after this request, as HTTP/1.1
+    // has it: kept unless the peer says "Connection: close"; a peer speaking
+    // HTTP/1.0 (or naming no version) keeps it only by asking with
+    // "Connection: keep-alive".
+    bool keepsConnection() const;
 
 private:
     State refuse(const char *why);

@@ -394,13 +394,14 @@ void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
 {
     if (c.answered || c.closed) return;
     c.served += 1;
-    // Kept only for a peer that asks, once its whole request was read (an
-    // unread body would be taken for the next request), within the count.
+    // Kept as HTTP/1.1 keeps it (unless the peer says close, or speaks
+    // HTTP/1.0 without asking), once its whole request was read (an unread
+    // body would be taken for the next request), within the count.
     const int left = m_limits.maxRequestsPerConnection - c.served;
     const LanHttpReader::State read = c.reader.state();
     const bool whole = read == LanHttpReader::State::Complete ||
                        (read == LanHttpReader::State::HeadReady && c.reader.contentLength() == 0);
-    const bool keep = left > 0 && whole && c.reader.asksKeepAlive() && !c.reader.restOverflowed() && isListening();
+    const bool keep = left > 0 && whole && c.reader.keepsConnection() && !c.reader.restOverflowed() && isListening();
     if (keep && !c.delayOff) {
         // A kept connection's replies go out at once, not held back for more.
         const int on = 1;

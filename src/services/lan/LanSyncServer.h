@@ -4,10 +4,11 @@
 // It runs on the GUI thread, event-driven, so every route's vault call stays
 // on the thread that owns the vault. Connections are plain descriptors read
 // into one buffer as they become readable; a reply goes out with one send,
-// and only what the peer does not take at once waits for it to drain. A connection is closed after its reply
-// unless the peer asked to keep it ("Connection: keep-alive"): then it
-// carries at most 100 requests, and waits at most 5 s for the next one
-// (requests sent ahead are answered in order). What a peer can hold is bounded: the head
+// and only what the peer does not take at once waits for it to drain. A
+// connection stays open for the next request as HTTP/1.1 has it, unless the
+// peer says "Connection: close" or speaks HTTP/1.0 without asking for
+// keep-alive; a kept one carries at most 100 requests, and waits at most 5 s
+// for the next one (requests sent ahead are answered in order). What a peer can hold is bounded: the head
 // within 10 s and 16 KiB, then the key is checked, and only a request whose
 // key opens its route may send a body, at most 6 MiB within 30 s. At most 64
 // connections per peer address and 256 in all; a connection over the first

@@ -88,11 +88,9 @@ void IntegrationGateway::sendSms(const QString &phone, const QString &message, M
         report(callback, false, QString(), QStringLiteral("Invalid customer phone number."));
         return;
     }
-    if (config.username.trimmed().isEmpty() || config.api_key.trimmed().isEmpty() ||
-        config.sender_id.trimmed().isEmpty()) {
-        report(callback, false, QString(),
-               QStringLiteral("Enter your MSpace Username, Sender ID, and API Key in Settings -> SMS, WhatsApp & "
-                              "M-Pesa."));
+    if (const QString missing = missingSmsSettings(config, QStringLiteral("SMS not sent"));
+        !missing.isEmpty()) {
+        report(callback, false, QString(), missing);
         return;
     }
     QNetworkRequest request = jsonRequest(partyUrl(ServiceParty::Mspace) + QStringLiteral("/smsapi/v2/sendtext"));
@@ -145,8 +143,9 @@ void IntegrationGateway::sendSms(const QString &phone, const QString &message, M
 void IntegrationGateway::checkMspaceSmsBalance(MessageCallback callback)
 {
     const MspaceSmsConfig config = loadMspaceSmsConfig();
-    if (config.username.trimmed().isEmpty() || config.api_key.trimmed().isEmpty()) {
-        report(callback, false, QString(), QStringLiteral("Enter your MSpace Username and API Key first."));
+    if (const QString missing = missingSmsSettings(config, QStringLiteral("SMS balance not checked"), false);
+        !missing.isEmpty()) {
+        report(callback, false, QString(), missing);
         return;
     }
     QNetworkRequest request = jsonRequest(partyUrl(ServiceParty::Mspace) + QStringLiteral("/smsapi/v2/balance"));
@@ -236,14 +235,19 @@ void IntegrationGateway::sendWhatsApp(const QString &phone, const QString &messa
         return;
     }
     if (allowFallback) {
-        reportOpened(openLink(desktopLink(QStringLiteral("https://wa.me/") + recipient, {{"text", message}})),
-                     QStringLiteral("Opened in WhatsApp"),
-                     QStringLiteral("Could not open WhatsApp on this computer. Enter WhatsApp Phone Number ID & "
-                                    "Access Token in Settings to send directly."),
-                     callback);
+        reportOpened(
+            openLink(desktopLink(QStringLiteral("https://wa.me/") + recipient, {{"text", message}})),
+            QStringLiteral("Opened in WhatsApp"),
+            QStringLiteral("Could not open WhatsApp on this computer. Enter the WhatsApp Phone Number ID "
+                           "and Access Token in %1 to send directly.")
+                .arg(QLatin1String(kWhatsAppSettingsPlace)),
+            callback);
         return;
     }
-    report(callback, false, QString(), QStringLiteral("Enter WhatsApp Phone Number ID & Access Token in Settings."));
+    report(callback, false, QString(),
+           QStringLiteral(
+               "WhatsApp message not sent: enter the WhatsApp Phone Number ID and Access Token in %1.")
+               .arg(QLatin1String(kWhatsAppSettingsPlace)));
 }
 
 void IntegrationGateway::sendEmail(const QString &to, const QString &subject, const QString &body,
@@ -308,11 +312,13 @@ void IntegrationGateway::sendEmail(const QString &to, const QString &subject, co
                     });
         return;
     }
-    reportOpened(openLink(desktopLink(QStringLiteral("mailto:") + recipient, {{"subject", subject}, {"body", body}})),
-                 QStringLiteral("Opened in Mail App"),
-                 QStringLiteral("Could not open a mail program on this computer. Enter an e-mail API key in Settings "
-                                "or sign in to Solvanta Cloud to send e-mail."),
-                 callback);
+    reportOpened(
+        openLink(desktopLink(QStringLiteral("mailto:") + recipient, {{"subject", subject}, {"body", body}})),
+        QStringLiteral("Opened in Mail App"),
+        QStringLiteral("Could not open a mail program on this computer. Enter an e-mail API key in %1 "
+                       "or sign in to Solvanta Cloud to send e-mail.")
+            .arg(QLatin1String(kEmailSettingsPlace)),
+        callback);
 }
 
 } // namespace solvanta

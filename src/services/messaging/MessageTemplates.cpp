@@ -30,4 +30,18 @@ QJsonObject buildMspaceSmsPayload(const MspaceSmsConfig &config, const QString &
                        {QStringLiteral("message"), message}};
 }
 
+QString missingSmsSettings(const MspaceSmsConfig &config, const QString &notDone, bool senderNeeded)
+{
+    QStringList missing;
+    if (config.username.trimmed().isEmpty()) missing << QStringLiteral("MSpace Username");
+    if (senderNeeded && config.sender_id.trimmed().isEmpty()) missing << QStringLiteral("Sender ID");
+    if (config.api_key.trimmed().isEmpty()) missing << QStringLiteral("API Key");
+    if (missing.isEmpty()) return {};
+    // "MSpace Username, Sender ID and API Key"; one alone reads "your MSpace API Key".
+    QString named = missing.takeLast();
+    if (!missing.isEmpty()) named = missing.join(QStringLiteral(", ")) + QStringLiteral(" and ") + named;
+    if (!named.startsWith(QLatin1String("MSpace"))) named.prepend(QStringLiteral("MSpace "));
+    return QStringLiteral("%1: enter your %2 in %3.").arg(notDone, named, QLatin1String(kSmsSettingsPlace));
+}
+
 } // namespace solvanta

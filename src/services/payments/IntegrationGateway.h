@@ -128,15 +128,19 @@ public:
     // --- M-Pesa ---
     void promptCustomerMpesa(double amount, const QString &currency, const QString &phone, const QString &email,
                              const QString &description, ChargeCallback callback);
-    // Checks a prompt at whichever provider its reference belongs to.
-    void verifyPaystackTransaction(const QString &reference, StatusCallback callback);
-    // The same for a charge of `expectedAmount` (major units): a provider that
-    // reports the amount settled is paid only when that is the amount asked.
-    void verifyPaystackTransaction(const QString &reference, double expectedAmount, StatusCallback callback);
-    // The same for a charge of `expectedAmount` in `expectedCurrency` (blank:
-    // not known): a success in another currency is not this payment.
+    // Checks a prompt of `expectedAmount` (major units) in `expectedCurrency`
+    // (blank: KES, as the charge is sent) at whichever provider its reference
+    // belongs to. Paystack's "success" is paid only when it states this
+    // reference's charge as a number of subunits equal to the amount, in that
+    // currency; any other success is unconfirmed, never paid.
     void verifyPaystackTransaction(const QString &reference, double expectedAmount, const QString &expectedCurrency,
                                    StatusCallback callback);
+    // The same with the currency blank.
+    void verifyPaystackTransaction(const QString &reference, double expectedAmount, StatusCallback callback);
+    // The same for a charge whose amount the caller does not know: Daraja and
+    // the managed gateway answer as for any charge; a Paystack success stays
+    // unconfirmed.
+    void verifyPaystackTransaction(const QString &reference, StatusCallback callback);
 
     // The longest a request may wait with no data moving; a shorter one than
     // the operation's own is used instead. Tests shorten it; 0: no cap.

@@ -98,6 +98,11 @@ struct MpesaVerifyResult {
     bool ok = false;
     bool paid = false;
     bool failed = false;
+    // The provider says a payment succeeded, but not one that is plainly this
+    // charge (another amount, currency or reference, or none stated): neither
+    // paid nor failed, and asking again gives the same answer. The cashier
+    // checks with the customer.
+    bool unconfirmed = false;
     QString status;
     QString receiptNumber;
     QString channel;

@@ -47,6 +47,38 @@ QString firstText(std::initializer_list<QJsonValue> values)
     return QString();
 }
 
+QString chargeCurrency(const QString &currency)
+{
+    const QString money = currency.trimmed().toUpper();
+    return money.isEmpty() ? QStringLiteral("KES") : money;
+}
+
+// A "success" is this charge's payment only when Paystack states it for this
+// reference, as a number of subunits equal to the charge, in the charge's
+// currency. A charge whose amount the caller does not know is never
+// confirmed; whatever is not confirmed says why in *why.
+bool chargeConfirmed(const QJsonObject &data, const QString &reference, double expectedAmount,
+                     const QString &expectedCurrency, QString *why)
+{
+    const QJsonValue answeredRef = data.value(QStringLiteral("reference"));
+    const bool otherReference = answeredRef.isString() && !answeredRef.toString().trimmed().isEmpty() &&
+                                answeredRef.toString().trimmed() != reference;
+    const QJsonValue amount = data.value(QStringLiteral("amount"));
+    const QJsonValue currency = data.value(QStringLiteral("currency"));
+    if (otherReference || (amount.isDouble() && expectedAmount >= 0 &&
+                           amount.toDouble() != double(std::llround(expectedAmount * 100.0))) ||
+        (currency.isString() && currency.toString().trimmed().toUpper() != chargeCurrency(expectedCurrency))) {
+        *why = QStringLiteral("Paystack reports a payment for another charge: not confirmed — check with the customer.");
+        return false;
+    }
+    if (!amount.isDouble() || !currency.isString() || expectedAmount < 0) {
+        *why = QStringLiteral("Paystack reports a payment without the amount and currency of this charge: not "
+                              "confirmed — check with the customer.");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void IntegrationGateway::paystackPrompt(const QString &secret, double amount, const QString &currency,
@@ -57,8 +89,7 @@ void IntegrationGateway::paystackPrompt(const QString &secret, double amount, co
     QString payer = email.trimmed();
     if (email.isEmpty() || !email.contains(QLatin1Char('@')))
         payer = phone + QLatin1Char('@') + QLatin1String(kPlaceholderMailDomain);
-    QString money = currency.trimmed().toUpper();
-    if (money.isEmpty()) money = QStringLiteral("KES");
+    const QString money = chargeCurrency(currency);
     const QJsonObject body{
         {QStringLiteral("amount"), qint64(std::llround(amount * 100.0))},
         {QStringLiteral("email"), payer},
@@ -146,22 +177,9 @@ void IntegrationGateway::paystackVerify(const QString &reference, const QString 
         const QJsonValue state = data.value(QStringLiteral("status"));
         result.status = state.isString() ? state.toString().trimmed().toLower() : QStringLiteral("pending");
         if (result.ok) {
-            // "success" is this charge's payment only when the answer is about
-            // this reference and, where the amount is known, for this amount in
-            // this currency.
-            const QJsonValue answeredRef = data.value(QStringLiteral("reference"));
-            const bool sameReference = !answeredRef.isString() || answeredRef.toString().trimmed().isEmpty() ||
-                                       answeredRef.toString().trimmed() == reference;
-            const QJsonValue answeredAmount = data.value(QStringLiteral("amount"));
-            const bool sameAmount = expectedAmount < 0 || !answeredAmount.isDouble() ||
-                                    std::llround(answeredAmount.toDouble()) == std::llround(expectedAmount * 100.0);
-            const QJsonValue answeredCurrency = data.value(QStringLiteral("currency"));
-            const QString askedCurrency = expectedCurrency.trimmed().toUpper();
-            const bool sameCurrency = askedCurrency.isEmpty() || !answeredCurrency.isString() ||
-                                      answeredCurrency.toString().trimmed().toUpper() == askedCurrency;
-            result.paid = result.status == QLatin1String("success") && sameReference && sameAmount && sameCurrency;
-            if (result.status == QLatin1String("success") && !result.paid)
-                result.message = QStringLiteral("Paystack's answer is for another charge; the payment is not confirmed.");
+            result.paid = result.status == QLatin1String("success") &&
+                          chargeConfirmed(data, reference, expectedAmount, expectedCurrency, &result.message);
+            result.unconfirmed = result.status == QLatin1String("success") && !result.paid;
             result.failed = result.status == QLatin1String("failed") || result.status == QLatin1String("abandoned") ||
                             result.status == QLatin1String("reversed");
         }

@@ -1,5 +1,7 @@
 #include "services/printing/DocumentHtml.h"
 
+#include "records/BookRules.h"
+
 #include "services/printing/DocumentImages.h"
 #include "services/printing/DocumentMetadata.h"
 #include "services/printing/MakerCredit.h"
@@ -217,8 +219,7 @@ QString thermalPage(const Page &p)
     if (!p.meta.buyer_tax_id.isEmpty())
         html += QStringLiteral("<br><b>Customer PIN:</b> %1").arg(esc(p.meta.buyer_tax_id));
     html += QStringLiteral("<br><b>Payment:</b> %1 &bull; <b>%2</b>")
-                .arg(p.doc.payment_method.isEmpty() ? QStringLiteral("Cash") : esc(p.doc.payment_method),
-                     esc(p.doc.status.toUpper()));
+                .arg(esc(documentTenderText(p.doc)), esc(p.doc.status.toUpper()));
     if (!p.meta.payment_reference.isEmpty())
         html += QStringLiteral(" • Ref: ") + esc(p.meta.payment_reference);
     html += QStringLiteral("</div>");

@@ -5,16 +5,17 @@
 #include "data/VaultDatabase.h"
 #include "platform/access/Permissions.h"
 #include "platform/localisation/UiTranslation.h"
+#include "services/cloud/SyncEngine.h"
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/ElidingLabel.h"
 #include "shell/mainwindow/ShellServices.h"
-#include "services/cloud/SyncEngine.h"
 #include "uikit/Navigation.h"
 #include "uikit/NumericFilter.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/ScreenFit.h"
-#include "uikit/WheelGuard.h"
-#include "uikit/TableFit.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/TableFit.h"
+#include "uikit/WheelGuard.h"
 #include "uikit/about/AboutOverlay.h"
 
 #include <QApplication>
@@ -87,6 +88,8 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     installHeadingRoomGuard(qApp);
     installDialogScreenFit(qApp);
     qApp->installEventFilter(new QuickLaunchKeys(this));
+    // The folders last chosen in a file dialog are this computer's, kept in its vault.
+    keepChosenFoldersIn(m_vault);
 
     const QString business = m_vault ? m_vault->loadTenantProfile().name : QString();
     setWindowTitle(QStringLiteral("%1 — %2").arg(QStringLiteral("Solvanta Desk"), business));
@@ -101,7 +104,7 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     menuBar()->setNativeMenuBar(false);
     menuBar()->show();
 
-    m_services = new ShellServices(m_vault, m_api, this);
+    m_services = new ShellServices(m_vault, m_api, this, m_setup.syncEngine);
     m_services->startLanHost(m_setup.lanListenAddress, m_setup.lanBeaconTarget);
     buildFrame();
 
@@ -206,7 +209,7 @@ void MainWindow::setPageTitle(const QString &title, bool translate)
     if (!m_pageTitle) return;
     // The retranslation of the whole window starts from the English caption.
     m_pageTitle->setProperty("sd_orig_text", title);
-    m_pageTitle->setText(translate ? translateUi(title, interfaceLanguage()) : title);
+    m_pageTitle->setTitle(translate ? translateUi(title, interfaceLanguage()) : title);
 }
 
 void MainWindow::refreshUserDock()

@@ -31,6 +31,7 @@ namespace solvanta {
 
 class ApiClient;
 class ElidingLabel;
+class TitleLabel;
 class LockOverlay;
 class ShellServices;
 class SidebarNavItem;
@@ -120,6 +121,9 @@ public:
     void lockScreen();
     bool isScreenLocked() const;
     void signOut();
+    // Each built page puts aside what is the signed-in operator's before the
+    // session ends; false when one keeps the session.
+    bool handOverPages();
     Q_INVOKABLE void openSoftwareUpdaterDialog(bool autoCheck);
     Q_INVOKABLE void handleLaunchArgument(const QString &argument);
 
@@ -196,7 +200,7 @@ private:
     QWidget *m_navColumn = nullptr;
     QVBoxLayout *m_navLayout = nullptr;
     QPushButton *m_moduleEditButton = nullptr;
-    QLabel *m_pageTitle = nullptr;
+    TitleLabel *m_pageTitle = nullptr;
     QLabel *m_workspaceLogo = nullptr;
     QLabel *m_workspaceTitle = nullptr;
     QLabel *m_workspaceRole = nullptr;

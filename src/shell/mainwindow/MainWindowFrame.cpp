@@ -143,10 +143,10 @@ void MainWindow::buildTopBar(QVBoxLayout *contentLayout)
     layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(6);
 
-    m_pageTitle = new QLabel(bar);
+    m_pageTitle = new TitleLabel(bar);
     m_pageTitle->setObjectName(QStringLiteral("PageTitleLabel"));
     m_pageTitle->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800;"));
-    m_pageTitle->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_pageTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_pageTitle->setTextFormat(Qt::PlainText);
     layout->addWidget(m_pageTitle);
 
@@ -424,9 +424,9 @@ void MainWindow::registerPages()
     headerLayout->setSpacing(4);
     auto *caption = new QLabel(QStringLiteral("MY BUSINESS MODULES"), m_moduleHeader);
     caption->setObjectName(QStringLiteral("NavGroupLabel"));
-    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // Tighter than the other captions, so it fits beside "Edit" even with the scroll bar.
-    caption->setStyleSheet(QStringLiteral("letter-spacing: 0.2px;"));
+    // Beside "Edit" and the fold button the sidebar has no room for it on one
+    // line: it takes two rather than losing its end.
+    caption->setWordWrap(true);
     headerLayout->addWidget(caption, 1);
     m_moduleEditButton = new QPushButton(QStringLiteral("Edit"), m_moduleHeader);
     m_moduleEditButton->setObjectName(QStringLiteral("ModuleEditButton"));

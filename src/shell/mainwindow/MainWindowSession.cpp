@@ -113,6 +113,7 @@ void MainWindow::openShiftCheckIn(bool fromStartup)
     const bool before = m_vault->findActiveShift();
     const ShiftCheckInOutcome outcome = m_setup.shiftCheckIn(this, fromStartup);
     if (outcome.signOutRequested) {
+        if (!handOverPages()) return;
         m_signingOut = true;
         m_services->stopForSignOut();
         m_vault->clearSession();
@@ -233,9 +234,21 @@ void MainWindow::sealWindowActions(bool locked)
     for (QShortcut *shortcut : findChildren<QShortcut *>(Qt::FindDirectChildrenOnly)) hold(shortcut);
 }
 
+bool MainWindow::handOverPages()
+{
+    for (const PageEntry &entry : m_setup.pages) {
+        QWidget *built = m_pages.value(entry.key);
+        if (built && entry.beforeSignOut && !entry.beforeSignOut(built)) return false;
+    }
+    return true;
+}
+
 void MainWindow::signOut()
 {
     if (!m_vault || m_signingOut) return;
+    // First, while the operator is still signed in: a cart in the till is
+    // held under their name (or the cashier stays to finish a paid one).
+    if (!handOverPages()) return;
     AttendanceRecord shift;
     if (m_vault->findActiveShift(&shift)) {
         const QString since = shift.check_in.mid(11, 5);

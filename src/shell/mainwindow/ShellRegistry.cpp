@@ -128,6 +128,8 @@ PageEntry tillPage()
             host->lockOverlay()->installEventFilter(new DraftFlushOnLock(till, till));
         });
     };
+    // The cart is its operator's: it waits under their name for the next one.
+    entry.beforeSignOut = [](QWidget *page) { return static_cast<PosPage *>(page)->handOverTill(); };
     entry.actions.insert(QString::fromLatin1(page_action::kShown), [](QWidget *page, const QString &) {
         static_cast<PosPage *>(page)->focusSearchField();
     });

@@ -18,6 +18,7 @@ namespace solvanta {
 class ApiClient;
 class MainWindow;
 class ShellServices;
+class SyncEngine;
 class VaultDatabase;
 
 // What a page factory gets.
@@ -80,6 +81,10 @@ struct PageEntry {
     // Connections from the page to the window (navigation requests and the like).
     std::function<void(QWidget *page, MainWindow *window)> connectToWindow;
     QHash<QString, PageAction> actions;
+    // Run before the session ends (a sign-out), while its operator is still
+    // signed in: the page puts aside what is theirs. False keeps the session
+    // (the page has said why).
+    std::function<bool(QWidget *page)> beforeSignOut;
     // The industry hub page only: the modules pinned to the sidebar, in order.
     std::function<std::vector<HubModuleEntry>(QWidget *page)> pinnedHubModules;
 
@@ -117,6 +122,10 @@ struct ShellSetup {
     // interface and the broadcast address; tests give loopback.
     QHostAddress lanListenAddress = QHostAddress(QHostAddress::AnyIPv4);
     QHostAddress lanBeaconTarget = QHostAddress(QHostAddress::Broadcast);
+    // The program's sync engine, which outlives the window (the replies of a
+    // session's last pushes land after its sign-out). Null: a window built on
+    // its own (a picture mode, a test) makes one of its own with its cloud client.
+    SyncEngine *syncEngine = nullptr;
 };
 
 // The pages this program has, in sidebar order.

@@ -23,8 +23,8 @@
 
 namespace solvanta {
 
-ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window)
-    : QObject(window), m_vault(vault), m_api(api)
+ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window, SyncEngine *sync)
+    : QObject(window), m_vault(vault), m_api(api), m_sync(sync)
 {
     // Order of creation: hardware, payments gateway, fiscal manager, update
     // check; then the LAN host and its beacon. The hardware manager watches
@@ -37,9 +37,13 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     m_payments = new IntegrationGateway(vault, api, window);
     m_fiscal = new FiscalDeviceManager(vault, api, m_hardware, window);
     m_updates = new UpdateChecker(vault, window);
-    // The sync engine answers only through the window's own connections;
-    // replies that arrive after the window is gone find no engine.
-    if (vault && api) m_sync = new SyncEngine(vault, api, window);
+    // The program's engine answers this window through the window's own
+    // connections, which go with it; it knows no LAN host until this
+    // window's listens.
+    if (m_sync)
+        m_sync->setLanPort(LanSyncServer::kFirstPort);
+    else if (vault && api)
+        m_sync = new SyncEngine(vault, api, window);
 }
 
 void ShellServices::startLanHost(const QHostAddress &listenAddress, const QHostAddress &beaconTarget)

@@ -26,8 +26,9 @@ class ShellServices : public QObject {
     Q_OBJECT
 public:
     // Creates the services as children of the window, in the order the window
-    // relies on.
-    ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window);
+    // relies on. `sync` is the program's engine, which the window uses but
+    // does not own; without one, a window with a cloud client makes its own.
+    ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window, SyncEngine *sync = nullptr);
 
     // Starts the LAN server on `listenAddress` and the beacon announcing to
     // `beaconTarget`, when the host is switched on.

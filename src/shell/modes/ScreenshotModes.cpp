@@ -28,6 +28,7 @@
 #include <QEventLoop>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QPushButton>
 #include <QTimer>
 
@@ -47,6 +48,13 @@ void hideNotices(QWidget *window)
 
 void waitWithEvents(int milliseconds)
 {
+    // The modes run before the program's event loop. A widget a page let go
+    // of while an event was being delivered to it (the till's cart rows,
+    // drawn again when the page is first shown) waits for a loop of that
+    // level to be deleted, which a nested wait is not: it would stay on
+    // screen beside what replaced it. It goes first, so the picture shows
+    // each thing once.
+    if (QThread::currentThread()->loopLevel() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
@@ -237,7 +245,7 @@ int runVerifyScreenshotsMode(const QString &folder)
     return 0;
 }
 
-int runHelpShotsMode(const QString &folder)
+int runHelpShotsMode(const QString &folder, const ScreenshotInspector &inspect)
 {
     QDir().mkpath(folder);
     ThrowAwayWorkspace workspace;
@@ -278,6 +286,10 @@ int runHelpShotsMode(const QString &folder)
                 if (auto *settings = qobject_cast<SettingsPage *>(window.page(QLatin1String(shot.page))))
                     (settings->*shot.section)();
             waitWithEvents(shot.waitMs);
+            if (inspect)
+                inspect(ScreenshotStep{QLatin1Char('/') + QLatin1String(shot.file), shot.waitMs,
+                                       {QLatin1String(shot.page)}},
+                        &window);
             saveWidgetShot(&window, QDir(folder).absolutePath() + QLatin1Char('/'), QLatin1String(shot.file));
         }
         // The help's sample statement, of a customer saved for it.

@@ -84,9 +84,11 @@ using ScreenshotInspector = std::function<void(const ScreenshotStep &step, QWidg
 QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QString &folder,
                               const std::vector<ScreenshotStep> &steps, const ScreenshotInspector &inspect = {});
 
-// The modes as the program runs them; the exit code.
+// The modes as the program runs them; the exit code. The help mode shows
+// `inspect` each picture's window just before it is taken (the step names its
+// file, with a leading "/").
 int runVerifyScreenshotsMode(const QString &folder);
-int runHelpShotsMode(const QString &folder);
+int runHelpShotsMode(const QString &folder, const ScreenshotInspector &inspect = {});
 
 // Runs the mode the command line names ("--setup-wizard", "--capture-help-shots",
 // "--verify-ui-screenshots"); false when it names none, and the normal start goes on.

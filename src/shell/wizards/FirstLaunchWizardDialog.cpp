@@ -5,8 +5,10 @@
 #include "platform/localisation/CountryChoices.h"
 #include "platform/localisation/CountryProfiles.h"
 #include "platform/localisation/UiLanguages.h"
+#include "uikit/ComboFit.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Retranslation.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 #include "uikit/about/AboutOverlay.h"
 
@@ -14,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -51,6 +53,31 @@ QFrame *pageCard(QWidget *parent, const QString &introHtml, QVBoxLayout **layout
     *layoutOut = layout;
     return card;
 }
+
+// A business type's card ticks or unticks its box wherever it is clicked:
+// people click the description they are reading, not only the title row.
+class CardTicksItsBox : public QObject {
+public:
+    CardTicksItsBox(QFrame *card, QCheckBox *box) : QObject(card), m_box(box)
+    {
+        card->setCursor(Qt::PointingHandCursor);
+        card->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const auto *card = static_cast<QWidget *>(watched);
+        if (mouse->button() != Qt::LeftButton || !m_box->isEnabled()) return false;
+        if (event->type() == QEvent::MouseButtonRelease && card->rect().contains(mouse->position().toPoint()))
+            m_box->toggle();
+        return true;
+    }
+
+private:
+    QCheckBox *m_box;
+};
 
 QLabel *formLabel(const QString &text, QWidget *parent)
 {
@@ -189,6 +216,8 @@ QWidget *FirstLaunchWizardDialog::buildLanguagePage()
         m_language->addItem(QStringLiteral("%1 — %2").arg(l.nativeName, l.englishName), l.code);
     const int languageIndex = m_language->findData(language);
     m_language->setCurrentIndex(languageIndex >= 0 ? languageIndex : 0);
+    // Each language under its own name: Arabic's is joined in any interface.
+    shapeEveryEntry(m_language);
     form->addRow(formLabel(QStringLiteral("System Interface Language:"), card), m_language);
 
     m_country = new QComboBox(card);
@@ -384,6 +413,7 @@ QWidget *FirstLaunchWizardDialog::buildModulesPage()
             QStringLiteral("font-size: 11px; color: %1; margin-left: 22px; background: transparent; border: none;")
                 .arg(dark ? QStringLiteral("#94A3B8") : QStringLiteral("#475569")));
         cardLayout->addWidget(description);
+        new CardTicksItsBox(typeCard, box);
         gridLayout->addWidget(typeCard, k / 2, k % 2);
         m_moduleBoxes.insert(type.id, box);
         QString search = (type.title + QLatin1Char(' ') + type.badge + QLatin1Char(' ') + type.description).toLower();
@@ -438,6 +468,7 @@ QWidget *FirstLaunchWizardDialog::buildModulesPage()
     m_theme->addItem(QStringLiteral("Midnight Dark Mode"), QStringLiteral("dark"));
     if (m_vault && m_vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) == QLatin1String("true"))
         m_theme->setCurrentIndex(1);
+    fitComboToEntries(m_theme);
     m_footer = new QLineEdit(m_vault ? m_vault->readSecureValue(QStringLiteral("receipt_footer"),
                                                                 QStringLiteral("Thank you for your business! Powered "
                                                                                "by Solvanta Desk."))
@@ -534,13 +565,16 @@ void FirstLaunchWizardDialog::onCountryChanged(int)
     if (m_phone->text().trimmed().isEmpty()) m_phone->setText(profile.dialCode + QLatin1Char(' '));
     m_taxRate->setValue(profile.vatRate);
     m_countrySummary->setText(
-        QStringLiteral("<b>Customized for %1 (%2)</b><br>• <b>Default Currency:</b> %3<br>• <b>Tax Authority & "
-                       "Regime:</b> %4 (%5: %6%)<br>• <b>Statutory & Payroll Rules:</b> %7<br>• <b>Local Payment "
-                       "Channels:</b> %8")
-            .arg(profile.name.toHtmlEscaped(), profile.dialCode.toHtmlEscaped(), profile.currencyLabel.toHtmlEscaped(),
-                 profile.taxAuthority.toHtmlEscaped(), profile.taxIdLabel.toHtmlEscaped(),
-                 QString::number(profile.vatRate, 'f', 1), profile.statutorySummary.toHtmlEscaped(),
-                 profile.paymentChannels.toHtmlEscaped()));
+        // The rate is the VAT's; the tax-ID label names the number a business
+        // is registered under (for Kenya the KRA PIN).
+        QStringLiteral(
+            "<b>Customized for %1 (%2)</b><br>• <b>Default Currency:</b> %3<br>• <b>Tax Authority & "
+            "Regime:</b> %4 (VAT %6%) · Taxpayer ID: %5<br>• <b>Statutory & Payroll Rules:</b> %7<br>• "
+            "<b>Local Payment Channels:</b> %8")
+            .arg(profile.name.toHtmlEscaped(), profile.dialCode.toHtmlEscaped(),
+                 profile.currencyLabel.toHtmlEscaped(), profile.taxAuthority.toHtmlEscaped(),
+                 profile.taxIdLabel.toHtmlEscaped(), QString::number(profile.vatRate, 'f', 1),
+                 profile.statutorySummary.toHtmlEscaped(), profile.paymentChannels.toHtmlEscaped()));
 }
 
 void FirstLaunchWizardDialog::onLanguageChanged(int)
@@ -565,8 +599,8 @@ bool FirstLaunchWizardDialog::loadLogoFile(const QString &path)
 
 void FirstLaunchWizardDialog::onUploadLogo()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select Business Logo Image"), QString(),
-                                                      QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.svg)"));
+    const QString path = chooseOpenFile(this, QStringLiteral("Select Business Logo Image"), QString(),
+                                        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.svg)"));
     if (path.isEmpty()) return;
     if (!loadLogoFile(path))
         notice(QStringLiteral("Invalid Image"), QStringLiteral("Could not read the selected image file."), true);

@@ -2,13 +2,13 @@
 
 #include "uikit/Glyphs.h"
 #include "uikit/MakerContacts.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -188,8 +188,8 @@ InstallerWizardDialog::InstallerWizardDialog(const QString &initialFolder, QWidg
     root->addWidget(body, 1);
 
     connect(browse, &QPushButton::clicked, this, [this]() {
-        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose Installation Folder"),
-                                                                 m_folder->text(), QFileDialog::ShowDirsOnly);
+        const QString chosen = chooseFolder(this, QStringLiteral("Choose Installation Folder"),
+                                            m_folder->text(), QStringLiteral("install"));
         if (!chosen.isEmpty()) m_folder->setText(chosen);
     });
     connect(m_accept, &QCheckBox::toggled, this, &InstallerWizardDialog::onAcceptanceToggled);

@@ -8,7 +8,10 @@
 #   gibrows.xlsx   a sheet part of 1 GiB of product rows, at under 200:1
 #   manyrows.xlsx  some 80 MB on disk: one sheet of 5 million distinct
 #                  product rows
+#   caprows.xlsx   one sheet of exactly 1,048,576 rows (a worksheet's most):
+#                  the header and 1,048,575 distinct products
 #   make_hostile_workbooks.py <folder> [manyrows]
+#   make_hostile_workbooks.py <folder> --only caprows
 import random
 import sys
 import zipfile
@@ -52,6 +55,24 @@ def repeated(head, block, total, tail):
 
 
 rng = random.Random(7)
+
+
+def product_rows(count):
+    yield (HEAD + HEADER_ROW).encode()
+    batch = []
+    for i in range(count):
+        batch.append('<row><c t="inlineStr"><is><t>Item %04x %d</t></is></c><c t="inlineStr"><is><t>S%07d'
+                     '</t></is></c><c><v>%d.%02d</v></c></row>'
+                     % (rng.getrandbits(16), i, i, 100 + i % 997, i % 100))
+        if len(batch) == 20000:
+            yield ''.join(batch).encode()
+            batch = []
+    yield (''.join(batch) + '</sheetData></worksheet>').encode()
+
+
+if sys.argv[2:] == ['--only', 'caprows']:
+    package('caprows.xlsx', [('xl/worksheets/sheet1.xml', product_rows(1048575))], level=6)
+    sys.exit(0)
 # 16 KiB of random letters, repeated: each repeat is found in the inflater's
 # window, so the part stores at some 80:1.
 varied = bytes(rng.choice(b'abcdefghijklmnopqrstuvwxyz ') for _ in range(16 * 1024)) * 64
@@ -71,15 +92,4 @@ package('gibrows.xlsx', [('xl/worksheets/sheet1.xml',
                                    '</sheetData></worksheet>'))], level=1)
 
 if len(sys.argv) > 2 and sys.argv[2] == 'manyrows':
-    def many():
-        yield (HEAD + HEADER_ROW).encode()
-        batch = []
-        for i in range(5_000_000):
-            batch.append('<row><c t="inlineStr"><is><t>Item %04x %d</t></is></c><c t="inlineStr"><is><t>S%07d'
-                         '</t></is></c><c><v>%d.%02d</v></c></row>'
-                         % (rng.getrandbits(16), i, i, 100 + i % 997, i % 100))
-            if len(batch) == 20000:
-                yield ''.join(batch).encode()
-                batch = []
-        yield (''.join(batch) + '</sheetData></worksheet>').encode()
-    package('manyrows.xlsx', [('xl/worksheets/sheet1.xml', many())], level=6)
+    package('manyrows.xlsx', [('xl/worksheets/sheet1.xml', product_rows(5_000_000))], level=6)

@@ -20,6 +20,7 @@
 #include "records/industry/DimensionalCutOrder.h"
 #include "records/industry/PaygoAssetAccount.h"
 #include "records/industry/PrepaidSubmeterVend.h"
+#include "records/industry/RiderCodRemittance.h"
 #include "records/industry/StatutoryFiscalQueueEntry.h"
 
 #include <QCryptographicHash>
@@ -290,6 +291,35 @@ template <class T, class F> bool meterToken(WorkflowHookContext<T> &c, F &f)
     if (token.isEmpty())
         return fail(c.error, QStringLiteral("The meter token could not be made: the business key cannot be read."));
     vend.token_code_20_digit = token;
+    return true;
+}
+
+// ---- courier cash on delivery ----
+
+// The tender a merchant's held money is paid out by: the one picked (the
+// row's first text argument), else the merchant's usual: the tender of their
+// latest payout on the register, else M-Pesa, as most merchants are paid.
+template <class T, class F> bool codMerchantPayoutTender(WorkflowHookContext<T> &c, F &)
+{
+    RiderCodRemittance &run = c.record;
+    QString tender = c.args.text[0].trimmed();
+    if (tender.isEmpty()) {
+        const QString merchant = run.merchant_client_name.trimmed();
+        QString latest;
+        for (const QJsonValue &item : c.list.items) {
+            const RiderCodRemittance earlier = readRecord<RiderCodRemittance>(item.toObject());
+            if (earlier.id == run.id || earlier.status != QLatin1String("merchant_paid_out") ||
+                earlier.merchant_payout_method.trimmed().isEmpty() ||
+                earlier.merchant_client_name.trimmed().compare(merchant, Qt::CaseInsensitive) != 0)
+                continue;
+            // The list is newest first: of two paid in the same instant, the newer run's.
+            if (!latest.isEmpty() && earlier.merchant_paid_out_at <= latest) continue;
+            latest = earlier.merchant_paid_out_at;
+            tender = earlier.merchant_payout_method.trimmed();
+        }
+        if (tender.isEmpty()) tender = QStringLiteral("M-Pesa");
+    }
+    run.merchant_payout_method = tender;
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <cmath>
+
 namespace solvanta {
 
 namespace {
@@ -140,15 +142,20 @@ void buildSalesJournal(ReportDocument &doc, const ReportContext &ctx)
     ReportSection products;
     products.number = QStringLiteral("§ 2");
     products.title = QStringLiteral("Product Sales Performance Schedule");
-    products.columns = {reportColumn(QStringLiteral("Product / Service Description"), 3.6, kAlignLeft, false),
-                        reportColumn(QStringLiteral("Units Sold"), 1.4, kAlignRight, true),
-                        reportColumn(QStringLiteral("Gross Revenue (") + cur + QLatin1Char(')'), 2.0, kAlignRight, true)};
+    products.columns = {
+        reportColumn(QStringLiteral("Product / Service Description"), 3.6, kAlignLeft, false),
+        reportColumn(QStringLiteral("Units Sold"), 1.4, kAlignRight, true),
+        reportColumn(QStringLiteral("Net Revenue (") + cur + QLatin1Char(')'), 2.0, kAlignRight, true)};
     const QLocale english(QLocale::English);
     for (const ProductSalesLine &p : j.products)
         products.rows.push_back(reportRow({p.name, english.toString(p.units, 'f', 1), amount(p.revenue)}));
     if (j.products.empty())
         products.rows.push_back(reportRow({QStringLiteral("No itemized sales recorded in selected date range"),
                                            QStringLiteral("0.0"), QStringLiteral("0.00")}));
+    else // the products' revenue is the register's net sales
+        products.rows.push_back(
+            reportRow({QStringLiteral("Net Product Revenue"), QString(), formatReportMoney(j.net, cur)},
+                      ReportRowStyle::Subtotal));
     doc.sections = {reg, products};
     doc.kpiTiles = {
         {QStringLiteral("GROSS SALES LESS CREDIT NOTES"), formatReportMoney(j.gross, cur),
@@ -165,8 +172,9 @@ void buildProfitAndLoss(ReportDocument &doc, const ReportContext &ctx)
     doc.reportCode = QStringLiteral("FIN-PNL");
     doc.headline = QStringLiteral("MANAGEMENT INCOME & MARGIN STATEMENT");
     doc.title = QStringLiteral("Statement of Profit & Loss and Gross Margin");
-    doc.description = QStringLiteral(
-        "Prepared on settled accrual/cash sales, catalog unit cost of goods sold (COGS), and recorded payroll.");
+    doc.description = QStringLiteral("Prepared on accrual sales (settled and on credit), the unit cost of "
+                                     "goods sold (COGS), recorded payroll "
+                                     "and journal entries.");
     doc.periodText = QStringLiteral("For the Period %1 through %2")
                          .arg(reportDateText(ctx.periodStart, QStringLiteral("dd MMM yyyy")),
                               reportDateText(ctx.periodEnd, QStringLiteral("dd MMM yyyy")));
@@ -185,7 +193,11 @@ void buildProfitAndLoss(ReportDocument &doc, const ReportContext &ctx)
                  reportColumn(QStringLiteral("Amount (") + cur + QLatin1Char(')'), 2.0, kAlignRight, true)};
     s.rows.push_back(group(QStringLiteral("I. Operating Revenue (Net of Output VAT)")));
     s.rows.push_back(data(QStringLiteral("Point of Sale Counter Receipts"), pl.posRevenue));
-    s.rows.push_back(data(QStringLiteral("Settled Commercial & Tax Invoices"), pl.invoiceRevenue));
+    // Invoices count when issued, paid or not: the label says so.
+    s.rows.push_back(
+        data(QStringLiteral("Commercial & Tax Invoices (Settled & On Credit)"), pl.invoiceRevenue));
+    if (std::abs(pl.journalRevenue) > 0.005)
+        s.rows.push_back(data(QStringLiteral("Revenue & Returns Posted by Journal"), pl.journalRevenue));
     s.rows.push_back(data(QStringLiteral("Less: Sales Returns & Credit Notes"), -pl.returns));
     s.rows.push_back(reportRow({QStringLiteral("Net Operating Revenue"), QStringLiteral("100.0%"), money(revenue)}, ReportRowStyle::Subtotal));
     s.rows.push_back(group(QStringLiteral("II. Cost of Goods Sold (Direct Inventory & Supplier Purchases)")));
@@ -205,7 +217,9 @@ void buildProfitAndLoss(ReportDocument &doc, const ReportContext &ctx)
     s.rows.push_back(reportRow({QStringLiteral("Total Operating Expenses"), share(pl.operatingExpenses()), money(-pl.operatingExpenses())}, ReportRowStyle::Subtotal));
     s.rows.push_back(reportRow({QStringLiteral("Net Profit / (Loss) for the Period"), share(pl.netProfit()), money(pl.netProfit())}, ReportRowStyle::GrandTotal));
     s.rows.push_back(group(QStringLiteral("IV. Statutory VAT & Tax Reconciliation Schedule")));
-    s.rows.push_back(reportRow({QStringLiteral("Output VAT Collected on Settled Sales"), QStringLiteral("Output Tax"), money(pl.outputVat)}, ReportRowStyle::Data, 20));
+    s.rows.push_back(reportRow({QStringLiteral("Output VAT on Sales (Settled & On Credit)"),
+                                QStringLiteral("Output Tax"), money(pl.outputVat)},
+                               ReportRowStyle::Data, 20));
     s.rows.push_back(reportRow({QStringLiteral("Less: Input VAT on Recorded Expenses & Supplier Bills"), QStringLiteral("Input Tax"), money(-pl.inputVat)}, ReportRowStyle::Data, 20));
     s.rows.push_back(reportRow({QStringLiteral("Net VAT Payable / (Refundable Credit)"), QStringLiteral("Net Tax"), money(pl.netVat())}, ReportRowStyle::Subtotal));
     s.rows.push_back(reportRow({QStringLiteral("Promotional Line Discounts Granted"), QStringLiteral("Memo"), money(pl.discounts)}, ReportRowStyle::Data, 20));

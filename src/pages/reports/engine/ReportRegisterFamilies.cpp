@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace solvanta {
 
 namespace {
@@ -29,7 +31,7 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
     if (isZ && !request.zReportId.isEmpty()) {
         for (const ZReport &z : sealed) {
             if (z.id == request.zReportId) {
-                figures.report = z;
+                figures = ctx.vault.computeSealedZFigures(z);
                 reprint = true;
                 break;
             }
@@ -62,19 +64,20 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
     doc.periodText = formatIsoLocalDateTime(z.period_start, stamp) + QStringLiteral("  →  ") +
                      formatIsoLocalDateTime(z.period_end, stamp);
 
-    doc.kpiTiles = {
-        {QStringLiteral("GROSS SALES COLLECTED"), money(z.gross_sales),
-         QStringLiteral("%1 settled receipts/invoices").arg(z.tx_count), true, false},
-        {QStringLiteral("NET TAXABLE SALES"), money(z.net_sales), QStringLiteral("Excl. VAT / Output Tax"), false, false},
-        {QStringLiteral("OUTPUT TAX / VAT"), money(z.tax_total),
-         // The tax of the settled sales; what the period's refunds gave back
-         // stands beside it, with the tax the books keep.
-         figures.refundsTax > 0.005
-             ? QStringLiteral("Refunds' VAT %1 · net %2")
-                   .arg(amount(-figures.refundsTax), amount(z.tax_total - figures.refundsTax))
-             : QStringLiteral("Collected on taxable items"),
-         false, false},
-        {QStringLiteral("EXPECTED DRAWER CASH"), money(z.expected_cash), QStringLiteral("Float + Cash tender sales"), false, false}};
+    doc.kpiTiles = {{QStringLiteral("GROSS SALES COLLECTED"), money(z.gross_sales),
+                     QStringLiteral("%1 settled receipts/invoices").arg(z.tx_count), true, false},
+                    {QStringLiteral("NET TAXABLE SALES"), money(z.net_sales),
+                     QStringLiteral("Excl. VAT / Output Tax"), false, false},
+                    {QStringLiteral("OUTPUT TAX / VAT"), money(z.tax_total),
+                     // The tax of the settled sales; what the period's refunds gave back
+                     // stands beside it, with the tax the books keep.
+                     figures.refundsTax > 0.005
+                         ? QStringLiteral("Refunds' VAT %1 · net %2")
+                               .arg(amount(-figures.refundsTax), amount(figures.netTax()))
+                         : QStringLiteral("Collected on taxable items"),
+                     false, false},
+                    {QStringLiteral("EXPECTED DRAWER CASH"), money(z.expected_cash),
+                     QStringLiteral("Float + Cash tender sales"), false, false}};
 
     ReportSection tenders;
     tenders.number = QStringLiteral("§ 1");
@@ -90,6 +93,9 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
     tender("M-Pesa / Mobile Money", z.mpesa_sales);
     tender("Debit / Credit Card (POS PDQ)", z.card_sales);
     tender("Bank Transfer / EFT / Cheque", z.bank_sales);
+    // What no money paid stands apart, so the rows still add up to the gross.
+    if (std::abs(figures.inKindTenders) > 0.005)
+        tender("Deposits Drawn, Wallets & Trade-In Credit (No Money)", figures.inKindTenders);
     tenders.rows.push_back(reportRow({QStringLiteral("Total Settled Tender Receipts"), QStringLiteral("100.0%"),
                                       money(z.gross_sales)},
                                      ReportRowStyle::GrandTotal));
@@ -205,8 +211,7 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
     // Every member who sold in the period, also one without a shift of
     // their own today; a sealed closure recounts its own period.
     {
-        const std::vector<RegisterStaffSales> sellers =
-            reprint ? ctx.vault.computeSealedZStaffSales(z) : figures.staffSales;
+        const std::vector<RegisterStaffSales> &sellers = figures.staffSales;
         ReportSection bySeller;
         bySeller.number = QStringLiteral("§ %1").arg(doc.sections.size() + 1);
         bySeller.title = QStringLiteral("Sales by Staff Member");

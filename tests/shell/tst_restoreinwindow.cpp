@@ -1,0 +1,239 @@
+// A restore in the window the program builds: it is written beside the
+// window, which goes on answering (its timers keep ticking, the progress
+// dialog moves), the till says a restore is under way instead of starting a
+// sale, the pages see the restored rows once it has ended, and the next sale
+// is stored as any other.
+#include "FreshVault.h"
+#include "ModalScript.h"
+#include "ShellTestKit.h"
+#include "ShotFolder.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/pos/PosPage.h"
+#include "pages/sync/SyncVaultPage.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "services/backup/SafeFolderBackup.h"
+#include "services/backup/VaultBackup.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/ShellServices.h"
+#include "uikit/SaveFileChooser.h"
+#include "uikit/Theme.h"
+#include "vault/WriteScope.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+const QString kPassphrase = QStringLiteral("moving day");
+constexpr int kDocuments = 20000;
+
+QPushButton *buttonShowing(QWidget *root, const QString &text)
+{
+    for (QPushButton *b : root->findChildren<QPushButton *>())
+        if (QString(b->text()).replace(QLatin1String("&&"), QLatin1String("&")) == text) return b;
+    return nullptr;
+}
+
+// A backup of another computer of the shop: a customer, products and enough
+// documents that writing them takes the restore a while.
+QByteArray shopBackup()
+{
+    FreshVault<VaultDatabase> other;
+    if (!other.open().isEmpty()) return {};
+    const QString tenant = other->currentTenantId();
+    Customer c;
+    c.id = QStringLiteral("c-wanjiku");
+    c.tenant_id = tenant;
+    c.name = QStringLiteral("Wanjiku Stores");
+    if (!other->saveCustomer(c, false)) return {};
+    for (int i = 0; i < 300; ++i) {
+        InventoryItem item;
+        item.id = QStringLiteral("restored-%1").arg(i);
+        item.tenant_id = tenant;
+        item.name = QStringLiteral("Restored %1").arg(i);
+        item.unit_price = 20 + i;
+        if (!other->saveInventoryItem(item, false)) return {};
+    }
+    // Written in one transaction: the backup is made quickly, its restore takes a while.
+    WriteScope scope(*other);
+    if (!scope.began()) return {};
+    for (int i = 0; i < kDocuments; ++i) {
+        FinancialDocument doc;
+        doc.id = QStringLiteral("doc-%1").arg(i);
+        doc.tenant_id = tenant;
+        doc.doc_type = QStringLiteral("invoice");
+        doc.doc_number = QStringLiteral("INV-%1").arg(5000 + i);
+        doc.customer_name = QStringLiteral("Wanjiku Stores");
+        doc.grand_total = 100 + i;
+        if (!other->saveDocument(doc, false)) return {};
+    }
+    if (!scope.commit()) return {};
+    QByteArray bytes;
+    return backup::exportBackup(*other, kPassphrase, &bytes) ? bytes : QByteArray();
+}
+
+} // namespace
+
+class TestRestoreInWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<MainWindow> m_window;
+
+    VaultDatabase *vault() const { return m_fresh->get(); }
+    PosPage *till() const { return static_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
+    QString tenant() const { return vault()->currentTenantId(); }
+    int receipts() const { return int(vault()->listDocuments(tenant(), QStringLiteral("receipt")).size()); }
+    // F9 with the window in front, as a cashier who clicks into the till
+    // (the restore's progress dialog may have the focus).
+    void pressF9()
+    {
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(till(), Qt::Key_F9);
+    }
+
+private slots:
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        InventoryItem bread;
+        bread.id = QStringLiteral("p-bread");
+        bread.tenant_id = tenant();
+        bread.name = QStringLiteral("Bread");
+        bread.barcode = QStringLiteral("6001234500017");
+        bread.unit_price = 60;
+        bread.stock_qty = 100;
+        bread.tax_rate = 0;
+        bread.is_taxable = false;
+        QVERIFY(vault()->saveInventoryItem(bread, false));
+        // The backup's own password, as the page keeps it.
+        QVERIFY(vault()->writeSecureValue(QLatin1String(backup::kPassphraseKey), kPassphrase));
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void cleanup()
+    {
+        setOpenFileChooserForTests({});
+        m_window.reset();
+        m_fresh.reset();
+    }
+
+    void theWindowAnswersAndTheTillWaitsForTheRestore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        {
+            const QByteArray bytes = shopBackup();
+            QVERIFY(!bytes.isEmpty());
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+
+        // A loaf rung up first; then the owner restores from the backups page.
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
+        m_window->navigateTo(QStringLiteral("sync"));
+        auto *sync = static_cast<SyncVaultPage *>(m_window->page(QStringLiteral("sync")));
+        QVERIFY(sync);
+        QPushButton *restore = buttonShowing(sync, QStringLiteral(" Restore"));
+        QVERIFY(restore);
+
+        // What happens while the restore writes, seen from the window.
+        int ticksWhileRestoring = 0;
+        bool tillSaidSo = false;
+        bool saleBegun = false;
+        int receiptsBefore = receipts();
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (!vault()->restoreUnderWay()) return;
+            ++ticksWhileRestoring;
+            if (saleBegun) return;
+            saleBegun = true;
+            // The cashier goes back to the loaf in the till and presses F9 meanwhile.
+            m_window->navigateTo(QStringLiteral("pos"));
+            clearToasts(m_window.get());
+            if (!vault()->restoreUnderWay()) {
+                saleBegun = false; // too late: not tried
+                return;
+            }
+            pressF9();
+            tillSaidSo = toastText(m_window.get()).contains(QString::fromUtf8(VaultCore::kRestoreUnderWay));
+            // The restore's dialog as it stands, light and dark, to be looked at.
+            if (QPointer<QProgressDialog> progress =
+                    sync->findChild<QProgressDialog *>(QStringLiteral("RestoreProgress"))) {
+                QDir().mkpath(shotFolder());
+                for (const bool dark : {false, true}) {
+                    applyTheme(qobject_cast<QApplication *>(qApp), dark);
+                    QCoreApplication::processEvents();
+                    if (!progress) break; // the restore ended meanwhile
+                    progress->grab().save(shotFolder() + QStringLiteral("/restore-progress-%1.png")
+                                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+                }
+                applyTheme(qobject_cast<QApplication *>(qApp), false);
+            }
+        });
+        ticker.start();
+        // The merge is asked about first, in a dialog of the window (after
+        // the file is opened behind a progress dialog of its own).
+        bool askedToMerge = false;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->text().startsWith(QStringLiteral("This merges the backup"))) return;
+            askedToMerge = true;
+            box->button(QMessageBox::Yes)->click();
+        });
+        answer.start();
+        QTest::mouseClick(restore, Qt::LeftButton);
+        answer.stop();
+        QVERIFY(askedToMerge);
+        QTRY_VERIFY_WITH_TIMEOUT(!vault()->listCustomers(tenant()).empty(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vault()->restoreUnderWay(), 30000);
+        ticker.stop();
+
+        QVERIFY2(saleBegun, "the restore ended before the till was tried");
+        QVERIFY(ticksWhileRestoring > 0);
+        QVERIFY2(tillSaidSo, qPrintable(toastText(m_window.get())));
+        QCOMPARE(receipts(), receiptsBefore);
+        QCOMPARE(vault()->listCustomers(tenant()).front().name, QStringLiteral("Wanjiku Stores"));
+        QCOMPARE(int(vault()->listDocuments(tenant(), QStringLiteral("invoice")).size()), kDocuments);
+
+        // The loaf is still in the cart; now the sale goes through.
+        QCOMPARE(till()->cartLines().size(), std::size_t(1));
+        ModalScript cash({[](QWidget *dialog) {
+            if (QPushButton *confirm = buttonShowing(dialog, QStringLiteral("  Confirm Cash & Complete Sale (Enter)")))
+                confirm->click();
+        }});
+        pressF9();
+        QTRY_COMPARE_WITH_TIMEOUT(receipts(), receiptsBefore + 1, 10000);
+        QVERIFY(cash.finished());
+        QVERIFY(till()->cartLines().empty());
+    }
+};
+
+QTEST_MAIN(TestRestoreInWindow)
+#include "tst_restoreinwindow.moc"
