@@ -369,9 +369,10 @@ private slots:
                               .id.isEmpty());
              },
              [](VaultDatabase &v) {
+                 // The new shift beside the one the backup holds, both open.
                  int open = 0;
                  for (const AttendanceRecord &r : v.listAttendances(v.currentTenantId()))
-                     open += r.check_out.isEmpty() ? 1 : 0;
+                     if (r.id != QLatin1String("shift-1") && r.check_out.isEmpty()) ++open;
                  QCOMPARE(open, 1);
              }},
             {"a shift clocked out",

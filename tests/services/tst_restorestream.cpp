@@ -273,7 +273,8 @@ QStringList storedDocument(VaultDatabase &vault, const QString &id)
     if (!row.next()) return stored;
     for (int c = 0; c < sqlite3_column_count(row.handle()); ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(row.handle(), c));
-        if (name == QLatin1String("updated_at")) continue;
+        // When it was written, not what: the moment and the change stamp.
+        if (name == QLatin1String("updated_at") || name == QLatin1String("change_stamp")) continue;
         QString value = row.text(c);
         if (name.endsWith(QLatin1String("_enc"))) {
             bool opened = false;
@@ -670,7 +671,9 @@ private slots:
             QVERIFY2((*target).saveDocument(held, false, &error), qPrintable(error));
             // Written before the backup, so the backup's copy is the newer.
             QVERIFY(execSql((*target).connection(),
-                            "UPDATE documents SET updated_at = '2000-01-01T00:00:00.000Z' WHERE id = 'doc-5';", &error));
+                            "UPDATE documents SET updated_at = '2000-01-01T00:00:00.000Z', change_stamp = 1 "
+                            "WHERE id = 'doc-5';",
+                            &error));
         }
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));

@@ -61,7 +61,7 @@ void TestChangeStamps::everyMergedTableIsStamped_data()
 }
 
 // Written by another connection, with no stamp of its own: the schema's
-// triggers stamp the insert and every later update.
+// triggers stamp the insert and every later update that changes the row.
 void TestChangeStamps::everyMergedTableIsStamped()
 {
     QFETCH(QString, table);
@@ -83,13 +83,21 @@ void TestChangeStamps::everyMergedTableIsStamped()
     const qint64 inserted = stampOf(path, table, row);
     QVERIFY2(inserted > before, qPrintable(QStringLiteral("%1 after %2").arg(inserted).arg(before)));
     QCOMPARE(markOf(*fresh), inserted);
+    // A write that leaves the row as it was is no change: the stamp stays.
     {
         SqliteProbe probe(path);
         QVERIFY(
             probe.exec(QStringLiteral("UPDATE \"%1\" SET tenant_id = tenant_id WHERE %2;").arg(table, row)));
     }
+    QCOMPARE(stampOf(path, table, row), inserted);
+    QCOMPARE(markOf(*fresh), inserted);
+    {
+        SqliteProbe probe(path);
+        QVERIFY(probe.exec(
+            QStringLiteral("UPDATE \"%1\" SET id = id || '-changed' WHERE %2;").arg(table, row)));
+    }
     const qint64 updated = stampOf(path, table, row);
-    QVERIFY(updated > inserted);
+    QVERIFY2(updated > inserted, qPrintable(QStringLiteral("%1 after %2").arg(updated).arg(inserted)));
     QCOMPARE(markOf(*fresh), updated);
 }
 
