@@ -846,7 +846,10 @@ public:
     static void rollUpVariants(InventoryItem &item);
     // InventoryCategories
     bool saveInventoryCategory(const InventoryCategory &category, bool enqueue, QString *error = nullptr);
-    bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue);
+    // Refused, with the reason in *error, for another business, or for a
+    // category the business does not hold.
+    bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue,
+                                 QString *error = nullptr);
     std::vector<InventoryCategory> listInventoryCategories(const QString &tenantId);
     static bool categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,
                                       const std::vector<InventoryCategory> &categories);

@@ -193,6 +193,7 @@ private slots:
     void signInIsFollowedAndRolledBack();
     void deletesOfAnotherBusinessReportFailure_data();
     void deletesOfAnotherBusinessReportFailure();
+    void anotherBusinessCategoryIsNotDeleted();
     void tenantParametersAreFound_data();
     void tenantParametersAreFound();
     void cleanupTestCase() { m_workflowVault.reset(); }
@@ -526,9 +527,16 @@ void TestBusinessScope::operationsForAnotherBusinessFail_data()
     QTest::newRow("reset the business") << Operation([](VaultDatabase &v, const QString &t, QString *e) {
         return v.resetTenantData(t, QStringLiteral("full"), e);
     }) << true;
-    QTest::newRow("delete a category") << Operation([](VaultDatabase &v, const QString &t, QString *) {
-        return v.deleteInventoryCategory(t, QStringLiteral("cat-other"), false);
-    }) << false;
+    QTest::newRow("delete a category") << Operation([](VaultDatabase &v, const QString &t, QString *e) {
+        // The business's own category where it is its own; the other's where not.
+        if (t != ownBusiness()) return v.deleteInventoryCategory(t, QStringLiteral("cat-other"), false, e);
+        InventoryCategory own;
+        own.id = QStringLiteral("cat-own");
+        own.tenant_id = t;
+        own.name = QStringLiteral("Flour");
+        return v.saveInventoryCategory(own, false, e) && v.deleteInventoryCategory(t, own.id, false, e);
+    }) << true;
+
     QTest::newRow("wipe the tables") << Operation([](VaultDatabase &v, const QString &t, QString *) {
         return v.wipeTenantTables(t);
     }) << false;
@@ -631,6 +639,28 @@ void TestBusinessScope::deletesOfAnotherBusinessReportFailure()
     QVERIFY(!remove(vault, own, QStringLiteral("row-2")));
     QCOMPARE(fileDigest(vault.databasePath()), before);
     QVERIFY(remove(vault, own, QStringLiteral("row-1")));
+}
+
+// Another business's category, asked for under its business or under this
+// one's, is refused with the scope's message rather than reported deleted.
+void TestBusinessScope::anotherBusinessCategoryIsNotDeleted()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    enterOwnBusiness(vault);
+    {
+        const AnotherBusiness theirs(vault, kOther);
+        storeOtherBusiness(vault);
+    }
+    const QByteArray before = fileDigest(vault.databasePath());
+    for (const QString &asked : {kOther, ownBusiness()}) {
+        QString error;
+        QVERIFY2(!vault.deleteInventoryCategory(asked, QStringLiteral("cat-other"), true, &error),
+                 qPrintable(asked));
+        QCOMPARE(error, businessscope::refusalText());
+        QCOMPARE(fileDigest(vault.databasePath()), before);
+    }
 }
 
 void TestBusinessScope::tenantParametersAreFound_data()

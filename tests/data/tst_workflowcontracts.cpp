@@ -798,7 +798,7 @@ void TestWorkflowContracts::codMerchantPayout()
     QFETCH(QStringList, earlier);
     QFETCH(QString, paidBy);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     for (const QString &payout : earlier) {
         RiderCodRemittance before = remittance(10000, 1000, 10000);
@@ -846,7 +846,7 @@ void TestWorkflowContracts::codMerchantPayout()
 void TestWorkflowContracts::codPayoutRefusals()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     QVERIFY(!fresh->payOutRiderCodMerchant(kTenant, QStringLiteral("no-such-run"), QString(), nullptr, &error));
     QCOMPARE(error, QStringLiteral("Rider COD remittance not found."));

@@ -84,6 +84,29 @@ double stockOf(VaultDatabase &vault)
     return -1;
 }
 
+// The backup restored as the program's restore does it (beside the till:
+// the rows written on a worker while this thread waits in its event loop),
+// or through the one call that waits for it.
+backup::RestoreOutcome restored(VaultDatabase &vault, const QByteArray &bytes, bool besideTheTill)
+{
+    if (!besideTheTill) return backup::importBackup(vault, bytes, QString());
+    backup::RestoreOutcome outcome;
+    auto opened = std::make_shared<backup::OpenedBackup>();
+    if (!backup::openBackup(vault, bytes, QString(), opened.get(), &outcome.error)) return outcome;
+    QEventLoop loop;
+    const bool started = backup::restoreLater(vault, opened, std::make_shared<backup::RestoreProgress>(),
+                                              [&](const backup::RestoreOutcome &ended) {
+                                                  outcome = ended;
+                                                  loop.quit();
+                                              });
+    if (!started) {
+        outcome.error = QStringLiteral("the restore did not start");
+        return outcome;
+    }
+    loop.exec();
+    return outcome;
+}
+
 QByteArray exported(VaultDatabase &vault)
 {
     QByteArray bytes;
@@ -316,6 +339,7 @@ private slots:
         // Changes the shop after the backup; checks it still shows afterwards.
         using Change = std::function<void(VaultDatabase &)>;
         QTest::addColumn<int>("laterMs");
+        QTest::addColumn<bool>("besideTheTill");
         QTest::addColumn<Change>("change");
         QTest::addColumn<Change>("stands");
         const QList<std::tuple<const char *, Change, Change>> changes{
@@ -383,14 +407,18 @@ private slots:
              }},
         };
         for (const auto &[name, change, stands] : changes) {
-            QTest::addRow("%s, the same moment", name) << 0 << change << stands;
-            QTest::addRow("%s, a second later", name) << 1000 << change << stands;
+            for (const bool beside : {false, true}) {
+                const char *way = beside ? "beside the till" : "waited for";
+                QTest::addRow("%s, the same moment, %s", name, way) << 0 << beside << change << stands;
+                QTest::addRow("%s, a second later, %s", name, way) << 1000 << beside << change << stands;
+            }
         }
     }
     void changesMadeAsTheBackupIsTakenStand()
     {
         using Change = std::function<void(VaultDatabase &)>;
         QFETCH(int, laterMs);
+        QFETCH(bool, besideTheTill);
         QFETCH(Change, change);
         QFETCH(Change, stands);
         FreshVault<VaultDatabase> shop;
@@ -433,7 +461,7 @@ private slots:
         change(*shop);
         if (QTest::currentTestFailed()) return;
 
-        const backup::RestoreOutcome outcome = backup::importBackup(*shop, bytes, QString());
+        const backup::RestoreOutcome outcome = restored(*shop, bytes, besideTheTill);
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
         QVERIFY(outcome.restored > 0);
         stands(*shop);

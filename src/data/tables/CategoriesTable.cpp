@@ -50,6 +50,14 @@ bool CategoriesTable::queueUpsert(WriteScope &scope, const InventoryCategory &c)
                                QStringLiteral("upsert"), payload);
 }
 
+bool CategoriesTable::heldByAnotherBusiness(const QString &tenantId, const QString &id)
+{
+    CachedStatement q =
+        prepared(QStringLiteral("SELECT 1 FROM inventory_categories WHERE id = ? AND tenant_id IS NOT ? LIMIT 1;"));
+    q->bind(1, id).bind(2, tenantId);
+    return q->next();
+}
+
 bool CategoriesTable::detachChildren(WriteScope &scope, const QString &tenantId, const QString &parentId)
 {
     Q_UNUSED(scope);
