@@ -353,7 +353,8 @@ QPair<QString, QString> issue(VaultDatabase &v, const QString &series)
 // and bills post to it); an error text when it does not open.
 QString openForSeries(FreshVault<VaultDatabase> &fresh)
 {
-    const QString error = fresh.open();
+    // The business the sales of these tests are rung in.
+    const QString error = fresh.openFor(kTenant);
     if (!error.isEmpty()) return error;
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
     fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());

@@ -307,6 +307,9 @@ void TestVaultBackground::unchangedVaultKeepsItsSnapshotAcrossTwoStarts()
 {
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    // What an open makes for the business signed in, made now, as a sign-in does.
+    QVERIFY(fresh->ensureBuiltInRoles(kTenant));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
     QVERIFY(fresh->saveInventoryItem(tea(), false));
     QVERIFY(!sell(*fresh).isEmpty());
     fresh->close(); // changed since the first snapshot: a new one at close
@@ -316,9 +319,11 @@ void TestVaultBackground::unchangedVaultKeepsItsSnapshotAcrossTwoStarts()
     const QByteArray digest = digestOf(newest);
     const QDateTime written = QFileInfo(newest).lastModified();
 
+    // Each start keeps the business signed in as the last one left it.
     for (int start = 0; start < 2; ++start) {
         fresh.recreate();
-        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QCOMPARE(fresh->currentTenantId(), kTenant);
         QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
         QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
         fresh->close();
