@@ -892,6 +892,22 @@ QString DocumentsTable::balanceBoundRefusal(const PreparedDocument &ready)
         opening->bind(1, row.tenant_id).bind(2, holder.customerId);
         if (opening->next()) owed = DecimalAmount::fromDouble(std::max(opening->real(0), 0.0));
     }
+    // What the account owes is at most its opening debt and every total the
+    // business has written (none is below zero), which its running totals
+    // hold in a few rows: far below the bound, the account's own documents
+    // are not read at each save. A thousandth a document allows for their
+    // rounding.
+    {
+        CachedStatement all = prepared(QStringLiteral(
+            "SELECT coalesce(sum(grand_total), 0), coalesce(sum(doc_count), 0) FROM document_totals "
+            "WHERE tenant_id = ?;"));
+        all->bind(1, row.tenant_id);
+        if (all->next()) {
+            const DecimalAmount most =
+                owed + DecimalAmount::units(all->int64(0) + all->int64(1)).shifted(3);
+            if (most <= DecimalAmount::fromDouble(kBalanceBound)) return QString();
+        }
+    }
     for (const AccountGroup &g : accountGroups(row.tenant_id, &holder))
         owed += owedOn(g);
     if (!(owed > DecimalAmount::fromDouble(kBalanceBound))) return QString();
