@@ -416,8 +416,11 @@ public:
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
     void ensureDefaultChartOfAccounts(const QString &tenantId);
-    void ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
-                             const QString &accountType, const QString &subType, const QString &currency);
+    // False (with the reason) when the account is not there and could not be
+    // made: a business other than the one signed in, a save that failed.
+    bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
+                             const QString &accountType, const QString &subType, const QString &currency,
+                             QString *error = nullptr);
     // ExpenseBills
     std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType);
     bool saveExpenseBill(const ExpenseBill &record, bool enqueue, QString *error = nullptr);
@@ -729,7 +732,9 @@ public:
     bool deleteDepartment(const QString &tenantId, const QString &id);
     std::vector<StaffPosition> listStaffPositions(const QString &tenantId);
     bool saveStaffPosition(const StaffPosition &position, bool enqueue);
-    void ensureBuiltInRoles(const QString &tenantId);
+    // False (with the reason) for a business other than the one signed in, or
+    // a role or department that could not be saved.
+    bool ensureBuiltInRoles(const QString &tenantId, QString *error = nullptr);
     // Attendance
     std::vector<AttendanceRecord> listAttendances(const QString &tenantId);
     bool saveAttendance(const AttendanceRecord &record, bool enqueue);
@@ -750,7 +755,9 @@ public:
     bool savePayrollPayment(const PayrollPayment &payment, bool enqueue, QString *error = nullptr);
     // StaffDirectory
     std::vector<StaffMember> listStaffMembers(const QString &tenantId);
-    bool saveStaffMember(const StaffMember &member, bool enqueue);
+    // False with the refusal in *error for a commission rate that is not a
+    // finite number from 0 to 100, or a PIN too short.
+    bool saveStaffMember(const StaffMember &member, bool enqueue, QString *error = nullptr);
     bool deleteStaffMember(const QString &tenantId, const QString &id);
     static QString hashStaffPin(const QString &pin);
     static bool verifyStaffPin(const QString &pin, const QString &storedHash);
@@ -839,7 +846,10 @@ public:
     static void rollUpVariants(InventoryItem &item);
     // InventoryCategories
     bool saveInventoryCategory(const InventoryCategory &category, bool enqueue, QString *error = nullptr);
-    bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue);
+    // Refused, with the reason in *error, for another business, or for a
+    // category the business does not hold.
+    bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue,
+                                 QString *error = nullptr);
     std::vector<InventoryCategory> listInventoryCategories(const QString &tenantId);
     static bool categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,
                                       const std::vector<InventoryCategory> &categories);

@@ -11,6 +11,12 @@ namespace solvanta {
 
 // The largest amount, quantity or count kept: 999,999,999,999.99.
 inline constexpr double kValueBound = 999999999999.99;
+// A balance (an account's, a customer's) is a sum of amounts each within
+// kValueBound, so it may pass that bound. It is held to the cent up to this
+// one, the sum's own: below 2^46 whole units two neighbouring numbers lie
+// less than a cent apart, so every cent reads back as itself. A posting that
+// would take a balance past it is refused.
+inline constexpr double kBalanceBound = 70368744177663.99;
 
 enum class ValueRange {
     Signed,      // either sign: adjustments, balances, credit-note lines

@@ -1,10 +1,13 @@
 #include "vault/BusinessScope.h"
 
+#include "vault/BusinessKeys.h"
+#include "vault/ChangeStamps.h"
 #include "vault/SqlHelpers.h"
 #include "vault/VaultCore.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -12,27 +15,97 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
 #include <unordered_map>
 
 namespace solvanta {
+
+namespace {
+
+bool isBlank(QByteArrayView tenant)
+{
+    return tenant.trimmed().isEmpty();
+}
+
+// The longest text a bound value or literal can be and still be a business
+// id or a business's settings key: longer texts (notes, stored lists, sealed
+// values) are not looked at.
+constexpr qsizetype kLongestNamingText = 400;
+
+} // namespace
 
 // What a vault's connections hold of the signed-in business. Read on any
 // thread that uses one of them, written under the vault's lock.
 struct BusinessGuard {
     std::mutex lock;
-    bool armed = false;
+    bool armed = false; // from the open to the close
     QByteArray signedIn;
     QList<QByteArray> named; // businesses an AnotherBusiness holds open
+    // The businesses the vault holds rows of (read at the open, and each one
+    // a write names), which a bound value or literal is looked up in.
+    QSet<QByteArray> held;
+    // A bit per length (modulo 64, in UTF-16 code units) of the held ids:
+    // most bound texts are told apart by their length alone, without a lock.
+    std::atomic<quint64> heldLengths{0};
     bool followedInScope = false;
-    quint64 generation = 0; // counts the changes of the signed-in business
+    quint64 generation = 0; // counts the changes of the signed-in and the named businesses
 
+    bool allowsHeld(QByteArrayView tenant) const
+    {
+        if (!armed) return true;
+        if (isBlank(tenant)) return false;
+        if (tenant == signedIn) return true;
+        for (const QByteArray &n : named)
+            if (tenant == n) return true;
+        return false;
+    }
     bool allows(QByteArrayView tenant)
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (!armed || tenant.trimmed().isEmpty() || tenant == signedIn) return true;
-        for (const QByteArray &n : std::as_const(named))
-            if (tenant == n) return true;
-        return false;
+        return allowsHeld(tenant);
+    }
+    void noteHeld(QByteArrayView tenant)
+    {
+        if (isBlank(tenant) || tenant.size() > kLongestNamingText) return;
+        std::lock_guard<std::mutex> hold(lock);
+        if (held.contains(tenant.toByteArray())) return;
+        held.insert(tenant.toByteArray());
+        // By its length as a bound text has it (UTF-16 code units).
+        const qsizetype length = QString::fromUtf8(tenant).size();
+        heldLengths.fetch_or(quint64(1) << (length % 64), std::memory_order_relaxed);
+    }
+    // Whether a settings key belongs to a business that may not be named now.
+    bool keyRefused(QStringView key)
+    {
+        QStringView business;
+        return businessOfSettingKey(key, &business) && !allows(business.toUtf8());
+    }
+    // Whether a text is the id of a business the vault holds rows of, or (as
+    // for namesRefused) a settings key of a business.
+    bool namesHeld(QStringView text, bool asKey)
+    {
+        if (text.size() > kLongestNamingText) return false;
+        {
+            const QByteArray utf8 = text.toUtf8();
+            std::lock_guard<std::mutex> hold(lock);
+            if (held.contains(utf8)) return true;
+        }
+        return asKey && businessOfSettingKey(text, nullptr);
+    }
+    // Whether a text (a bound value, a literal) names a business that may not
+    // be named now: the id of a business the vault holds rows of, or, in a
+    // statement on the settings store (`asKey`), a settings key of a business.
+    bool namesRefused(QStringView text, bool asKey)
+    {
+        if (text.size() > kLongestNamingText) return false;
+        const bool maybeHeld = (heldLengths.load(std::memory_order_relaxed) >> (text.size() % 64)) & 1;
+        if (maybeHeld) {
+            const QByteArray utf8 = text.toUtf8();
+            std::lock_guard<std::mutex> hold(lock);
+            if (held.contains(utf8) && !allowsHeld(utf8)) return true;
+        }
+        if (!asKey || (!text.contains(u'_') && !text.contains(u':'))) return false;
+        return keyRefused(text);
     }
 };
 
@@ -41,17 +114,31 @@ namespace {
 // The session keys that say which business is signed in.
 constexpr const char *kSignInKeys[] = {"tenant_config", "user_profile"};
 constexpr char kCheckFunction[] = "solvanta_in_business";
+constexpr char kKeyCheckFunction[] = "solvanta_key_in_business";
 
 struct StatementInfo {
     std::shared_ptr<BusinessGuard> guard;
     quint64 tenantParams = 0;
     quint64 refused = 0;
+    bool settings = false;         // a statement on the settings store: its texts may be keys
+    QList<QString> namingLiterals; // literals of the text that name a business
+    QSet<int> refusedBeyondMask;   // refused parameters past the 63 of the masks
+    bool anyRefused() const { return refused != 0 || !refusedBeyondMask.isEmpty(); }
+};
+
+// A connection of the vault: the guard it asks, and the file's version as it
+// last looked for the businesses held (another connection's commit may have
+// brought one).
+struct Connection {
+    std::shared_ptr<BusinessGuard> guard;
+    qint64 dataVersion = -1;
+    bool followsWriters = true; // a reading connection leaves it to the vault's own
 };
 
 struct Registry {
     std::shared_mutex lock;
     std::unordered_map<const VaultCore *, std::shared_ptr<BusinessGuard>> cores;
-    std::unordered_map<sqlite3 *, std::shared_ptr<BusinessGuard>> connections;
+    std::unordered_map<sqlite3 *, Connection> connections;
     std::mutex statementLock;
     std::unordered_map<sqlite3_stmt *, StatementInfo> statements;
     std::atomic<int> statementCount{0};
@@ -83,7 +170,7 @@ std::shared_ptr<BusinessGuard> guardOfConnection(sqlite3 *db)
     Registry &r = registry();
     std::shared_lock<std::shared_mutex> hold(r.lock);
     const auto it = r.connections.find(db);
-    return it == r.connections.end() ? nullptr : it->second;
+    return it == r.connections.end() ? nullptr : it->second.guard;
 }
 
 // The check function's own data: the connection it is registered on and
@@ -93,13 +180,31 @@ struct CheckHolder {
     std::shared_ptr<BusinessGuard> guard;
 };
 
-// The check the triggers call: 1 when the row's business may be written.
-void inBusiness(sqlite3_context *ctx, int, sqlite3_value **argv)
+QByteArrayView valueText(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return QByteArrayView(text ? text : "", text ? sqlite3_value_bytes(value) : 0);
+}
+
+// The check the triggers call: 1 when the row's business may be written. With
+// a second argument of 1, a row of no business may be (taken over, removed).
+void inBusiness(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto *holder = static_cast<CheckHolder *>(sqlite3_user_data(ctx));
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    const QByteArrayView tenant(text ? text : "", text ? sqlite3_value_bytes(argv[0]) : 0);
-    sqlite3_result_int(ctx, holder->guard->allows(tenant) ? 1 : 0);
+    const QByteArrayView tenant = valueText(argv[0]);
+    const bool blankTaken = argc > 1 && sqlite3_value_int(argv[1]) == 1;
+    if (blankTaken && isBlank(tenant)) return sqlite3_result_int(ctx, 1);
+    const bool allowed = holder->guard->allows(tenant);
+    if (allowed) holder->guard->noteHeld(tenant);
+    sqlite3_result_int(ctx, allowed ? 1 : 0);
+}
+
+// The check of the settings table's triggers: 1 when the key may be written.
+void keyInBusiness(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *holder = static_cast<CheckHolder *>(sqlite3_user_data(ctx));
+    const QString key = QString::fromUtf8(valueText(argv[0]));
+    sqlite3_result_int(ctx, holder->guard->keyRefused(key) ? 0 : 1);
 }
 
 // The connection is closing: the function registered on it goes.
@@ -110,7 +215,7 @@ void releaseCheck(void *p)
     {
         std::unique_lock<std::shared_mutex> hold(r.lock);
         const auto it = r.connections.find(holder->db);
-        if (it != r.connections.end() && it->second == holder->guard) r.connections.erase(it);
+        if (it != r.connections.end() && it->second.guard == holder->guard) r.connections.erase(it);
     }
     delete holder;
 }
@@ -122,16 +227,83 @@ QByteArray quoted(const QByteArray &name)
     return '"' + q + '"';
 }
 
+// The business the vault works in: the signed-in one, else the default
+// business, which is a business like any other.
 void readSignIn(VaultCore &core, BusinessGuard &guard)
 {
     const QString id = core.isOpen() ? core.currentTenantId() : QString();
-    const bool armed = !id.trimmed().isEmpty() && id != QLatin1String(kDefaultTenantId);
+    const bool armed = core.isOpen();
     const QByteArray signedIn = id.toUtf8();
     std::lock_guard<std::mutex> hold(guard.lock);
     if (armed == guard.armed && signedIn == guard.signedIn) return;
     guard.armed = armed;
     guard.signedIn = signedIn;
     ++guard.generation;
+}
+
+qint64 dataVersionOf(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version;", -1, &stmt, nullptr) != SQLITE_OK) return -1;
+    const qint64 version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+// The businesses `table` holds rows of, by a seek from one to the next along
+// its tenant index (a scan where it has none). Prepared past SqlStatement: a
+// look the guard takes for itself.
+void readHeldBusinesses(sqlite3 *db, const QByteArray &table, BusinessGuard &guard)
+{
+    const QByteArray q = quoted(table);
+    const QByteArray sql =
+        "WITH RECURSIVE t(v) AS (SELECT min(tenant_id) FROM main." + q +
+        " UNION ALL SELECT (SELECT min(tenant_id) FROM main." + q +
+        " WHERE tenant_id > t.v) FROM t WHERE t.v IS NOT NULL) SELECT v FROM t WHERE v IS NOT NULL;";
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        guard.noteHeld(valueText(sqlite3_column_value(stmt, 0)));
+    sqlite3_finalize(stmt);
+}
+
+void readHeldBusinesses(sqlite3 *db, BusinessGuard &guard)
+{
+    std::vector<QByteArray> tables;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT m.name FROM main.sqlite_master m WHERE m.type = 'table' AND m.name NOT LIKE "
+            "'sqlite_%' AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = "
+            "'tenant_id');",
+            -1, &stmt, nullptr) != SQLITE_OK)
+        return;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        tables.push_back(valueText(sqlite3_column_value(stmt, 0)).toByteArray());
+    sqlite3_finalize(stmt);
+    for (const QByteArray &table : tables)
+        readHeldBusinesses(db, table, guard);
+}
+
+// Another connection committed since this one last looked: what it wrote may
+// be of a business the guard did not know the vault held.
+void followOtherWriters(sqlite3 *db, BusinessGuard &guard)
+{
+    Registry &r = registry();
+    {
+        std::shared_lock<std::shared_mutex> look(r.lock);
+        const auto it = r.connections.find(db);
+        if (it == r.connections.end() || !it->second.followsWriters) return;
+    }
+    const qint64 version = dataVersionOf(db);
+    {
+        std::unique_lock<std::shared_mutex> hold(r.lock);
+        const auto it = r.connections.find(db);
+        if (it == r.connections.end() || !it->second.followsWriters || it->second.dataVersion == version)
+            return;
+        it->second.dataVersion = version;
+    }
+    readHeldBusinesses(db, guard);
 }
 
 bool isIdentifierChar(char c)
@@ -163,19 +335,51 @@ bool comparedWithTenant(const char *sql, const char *end)
     return length == n || identEnd[-int(n) - 1] == '.';
 }
 
+// Where what starts at `p` ends, when it is a comment, a quoted name or a
+// text literal: its last character (nullptr when the SQL ends inside it);
+// otherwise `p` itself. The value of a text literal goes to *literal
+// ('it''s' is it's).
+const char *pastQuoted(const char *p, QByteArray *literal = nullptr)
+{
+    const char c = *p;
+    if (c == '-' && p[1] == '-') return std::strchr(p, '\n');
+    if (c == '/' && p[1] == '*') {
+        const char *end = std::strstr(p + 2, "*/");
+        return end ? end + 1 : nullptr;
+    }
+    if (c == '"' || c == '`' || c == '[') return std::strchr(p + 1, c == '[' ? ']' : c);
+    if (c != '\'') return p;
+    QByteArray text;
+    for (++p; *p; ++p) {
+        if (*p == '\'') {
+            if (p[1] != '\'') {
+                if (literal) *literal = text;
+                return p;
+            }
+            ++p;
+        }
+        text.append(*p);
+    }
+    return nullptr;
+}
+
 } // namespace
 
+// What a cache kept while another business was named is not served once it
+// is no longer: the generation moves on both ways.
 AnotherBusiness::AnotherBusiness(VaultCore &core, const QString &tenantId)
     : m_guard(guardOf(core)), m_tenant(tenantId)
 {
     std::lock_guard<std::mutex> hold(m_guard->lock);
     m_guard->named.append(tenantId.toUtf8());
+    ++m_guard->generation;
 }
 
 AnotherBusiness::~AnotherBusiness()
 {
     std::lock_guard<std::mutex> hold(m_guard->lock);
     m_guard->named.removeOne(m_tenant.toUtf8());
+    ++m_guard->generation;
 }
 
 namespace businessscope {
@@ -185,9 +389,25 @@ QString refusalText()
     return QStringLiteral("This belongs to another business than the one signed in; nothing was changed.");
 }
 
+QString blankRefusalText()
+{
+    return QStringLiteral("No business is named for this; nothing was changed.");
+}
+
 bool inSignedInBusiness(const VaultCore &core, const QString &tenantId)
 {
     return guardOf(core)->allows(tenantId.toUtf8());
+}
+
+QString businessRefusal(const VaultCore &core, const QString &tenantId)
+{
+    if (inSignedInBusiness(core, tenantId)) return QString();
+    return tenantId.trimmed().isEmpty() ? blankRefusalText() : refusalText();
+}
+
+bool settingKeyInBusiness(const VaultCore &core, const QString &key)
+{
+    return !guardOf(core)->keyRefused(key);
 }
 
 quint64 signInGeneration(const VaultCore &core)
@@ -203,17 +423,23 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error)
     std::shared_ptr<BusinessGuard> guard = guardOf(core);
     if (guardOfConnection(db) != guard) {
         auto *holder = new CheckHolder{db, guard};
-        // Direct-only: the file's own schema cannot call it, only the
+        // Direct-only: the file's own schema cannot call them, only the
         // connection's own (temporary) triggers can. SQLite releases the
-        // holder when the connection closes (or at once, on failure).
-        if (sqlite3_create_function_v2(db, kCheckFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, holder, inBusiness,
-                                       nullptr, nullptr, releaseCheck) != SQLITE_OK) {
+        // holder with the first when the connection closes (or at once, on
+        // failure); the second only borrows it.
+        const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+        if (sqlite3_create_function_v2(db, kCheckFunction, -1, flags, holder, inBusiness, nullptr, nullptr,
+                                       releaseCheck) != SQLITE_OK ||
+            sqlite3_create_function_v2(db, kKeyCheckFunction, 1, flags, holder, keyInBusiness, nullptr,
+                                       nullptr, nullptr) != SQLITE_OK) {
             if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
             return false;
         }
+        // The same connections write the owners' change stamps.
+        if (!changestamps::attach(core, db, error)) return false;
         Registry &r = registry();
         std::unique_lock<std::shared_mutex> hold(r.lock);
-        r.connections[db] = guard;
+        r.connections[db] = Connection{guard, -1};
     }
 
     std::vector<QByteArray> tables;
@@ -225,21 +451,42 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error)
         while (q.next())
             tables.push_back(q.utf8(0));
     }
-    const QByteArray refusal = refusalText().toUtf8();
+    const QByteArray other = "SELECT RAISE(ABORT, '" + refusalText().toUtf8() + "');";
+    const auto raise = [&](const QByteArray &row) {
+        return " BEGIN SELECT RAISE(ABORT, '" + blankRefusalText().toUtf8() + "') WHERE " + row +
+               ".tenant_id IS NULL OR trim(" + row + ".tenant_id, ' ' || char(9, 10, 11, 12, 13)) = ''; " +
+               other + " END;";
+    };
     for (const QByteArray &table : tables) {
         const QByteArray on = " ON main." + quoted(table) + " WHEN ";
-        const QByteArray raise = " BEGIN SELECT RAISE(ABORT, '" + refusal + "'); END;";
         const QByteArray name = "business_scope_" + table;
+        // A row of no business (left by an older build) may be taken over or removed.
         const QByteArray sql =
             "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_insert") + " BEFORE INSERT" + on +
-            "NOT solvanta_in_business(NEW.tenant_id)" + raise + "CREATE TEMP TRIGGER IF NOT EXISTS " +
+            "NOT solvanta_in_business(NEW.tenant_id)" + raise("NEW") + "CREATE TEMP TRIGGER IF NOT EXISTS " +
             quoted(name + "_update") + " BEFORE UPDATE" + on +
-            "NOT solvanta_in_business(OLD.tenant_id) OR NOT solvanta_in_business(NEW.tenant_id)" + raise +
-            "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_delete") + " BEFORE DELETE" + on +
-            "NOT solvanta_in_business(OLD.tenant_id)" + raise;
+            "NOT solvanta_in_business(OLD.tenant_id, 1) OR NOT solvanta_in_business(NEW.tenant_id)" +
+            raise("NEW") + "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_delete") +
+            " BEFORE DELETE" + on + "NOT solvanta_in_business(OLD.tenant_id, 1) BEGIN " + other + " END;";
         if (!execSql(db, sql.constData(), error)) return false;
     }
+    // The settings store: a key that belongs to another business.
+    const QByteArray keys =
+        "CREATE TEMP TRIGGER IF NOT EXISTS business_scope_settings_insert BEFORE INSERT ON main.secure_kv "
+        "WHEN NOT "
+        "solvanta_key_in_business(NEW.k) BEGIN " +
+        other +
+        " END; CREATE TEMP TRIGGER IF NOT EXISTS business_scope_settings_update BEFORE UPDATE ON "
+        "main.secure_kv "
+        "WHEN NOT solvanta_key_in_business(OLD.k) OR NOT solvanta_key_in_business(NEW.k) BEGIN " +
+        other +
+        " END; CREATE TEMP TRIGGER IF NOT EXISTS business_scope_settings_delete BEFORE DELETE ON "
+        "main.secure_kv "
+        "WHEN NOT solvanta_key_in_business(OLD.k) BEGIN " +
+        other + " END;";
+    if (!execSql(db, keys.constData(), error)) return false;
     readSignIn(core, *guard);
+    followOtherWriters(db, *guard);
     return true;
 }
 
@@ -276,7 +523,7 @@ void attachReader(const VaultCore &core, sqlite3 *db)
     std::shared_ptr<BusinessGuard> guard = guardOf(core);
     Registry &r = registry();
     std::unique_lock<std::shared_mutex> hold(r.lock);
-    r.connections[db] = std::move(guard);
+    r.connections[db] = Connection{std::move(guard), -1, false};
 }
 
 void detachReader(sqlite3 *db)
@@ -292,26 +539,13 @@ quint64 tenantParameters(const char *sql)
     int highest = 0;
     QList<QByteArray> names;
     for (const char *p = sql; *p; ++p) {
+        const char *past = pastQuoted(p);
+        if (!past) break;
+        if (past != p) {
+            p = past;
+            continue;
+        }
         const char c = *p;
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            const char close = c == '[' ? ']' : c;
-            for (++p; *p && *p != close; ++p) {
-            }
-            if (!*p) break;
-            continue;
-        }
-        if (c == '-' && p[1] == '-') {
-            while (*p && *p != '\n')
-                ++p;
-            if (!*p) break;
-            continue;
-        }
-        if (c == '/' && p[1] == '*') {
-            const char *end = std::strstr(p + 2, "*/");
-            if (!end) break;
-            p = end + 1;
-            continue;
-        }
         int index = 0;
         const char *start = p;
         if (c == '?') {
@@ -342,45 +576,143 @@ quint64 tenantParameters(const char *sql)
     return mask;
 }
 
+QList<QByteArray> textLiterals(const char *sql)
+{
+    QList<QByteArray> literals;
+    for (const char *p = sql; *p; ++p) {
+        QByteArray literal;
+        const char *past = pastQuoted(p, &literal);
+        if (!past) break;
+        if (past == p) continue;
+        if (*p == '\'') literals.append(literal);
+        p = past;
+    }
+    return literals;
+}
+
 void statementPrepared(sqlite3 *db, sqlite3_stmt *stmt, const char *sql)
 {
-    if (!stmt || !std::strstr(sql, "tenant_id")) return;
+    if (!stmt) return;
     std::shared_ptr<BusinessGuard> guard = guardOfConnection(db);
     if (!guard) return;
-    const quint64 mask = tenantParameters(sql);
-    if (!mask) return;
+    // What another connection wrote since this one last looked is known
+    // before the statement's literals are.
+    followOtherWriters(db, *guard);
+    const quint64 mask = std::strstr(sql, "tenant_id") ? tenantParameters(sql) : 0;
+    const bool settings = std::strstr(sql, "secure_kv") != nullptr;
+    QList<QString> naming;
+    if (std::strchr(sql, '\'')) {
+        for (const QByteArray &literal : textLiterals(sql)) {
+            const QString text = QString::fromUtf8(literal);
+            // Looked at again as the statement runs, when the business it
+            // names may be the signed-in one.
+            if (guard->namesHeld(text, settings)) naming.append(text);
+        }
+    }
+    if (!mask && !settings && naming.isEmpty()) return;
     Registry &r = registry();
     std::lock_guard<std::mutex> hold(r.statementLock);
-    r.statements[stmt] = StatementInfo{std::move(guard), mask, 0};
+    StatementInfo &info = r.statements[stmt];
+    info = StatementInfo();
+    info.guard = std::move(guard);
+    info.tenantParams = mask;
+    info.settings = settings;
+    info.namingLiterals = std::move(naming);
     r.statementCount.store(int(r.statements.size()));
 }
 
-bool refuseTenantBinding(sqlite3_stmt *stmt, int index, const QString &value)
+namespace {
+
+// The check of one text bound to `index` (a QString, or UTF-8 bytes).
+template <class Text> bool refuseBinding(sqlite3_stmt *stmt, int index, const Text &value)
 {
+    if (!stmt || index <= 0) return false;
     Registry &r = registry();
-    if (!stmt || index <= 0 || index > 63 || r.statementCount.load() == 0) return false;
+    const quint64 bit = index < 64 ? quint64(1) << index : 0;
+    std::shared_ptr<BusinessGuard> guard;
+    bool tenantParam = false;
+    bool settings = false;
+    bool wasRefused = false;
+    if (r.statementCount.load() != 0) {
+        std::lock_guard<std::mutex> hold(r.statementLock);
+        const auto it = r.statements.find(stmt);
+        if (it != r.statements.end()) {
+            guard = it->second.guard;
+            tenantParam = (it->second.tenantParams & bit) != 0;
+            settings = it->second.settings;
+            wasRefused = bit ? (it->second.refused & bit) != 0 : it->second.refusedBeyondMask.contains(index);
+        }
+    }
+    if (!guard) guard = guardOfConnection(sqlite3_db_handle(stmt));
+    if (!guard) return false;
+    bool refuse = false;
+    if (tenantParam) {
+        if constexpr (std::is_same_v<Text, QString>)
+            refuse = !guard->allows(value.toUtf8());
+        else
+            refuse = !guard->allows(value);
+    } else if (value.size() <= kLongestNamingText) {
+        if constexpr (std::is_same_v<Text, QString>)
+            refuse = guard->namesRefused(value, settings);
+        else
+            refuse = guard->namesRefused(QString::fromUtf8(value), settings);
+    }
+    if (!refuse && !wasRefused) return false;
     std::lock_guard<std::mutex> hold(r.statementLock);
-    const auto it = r.statements.find(stmt);
-    if (it == r.statements.end()) return false;
-    StatementInfo &info = it->second;
-    const quint64 bit = quint64(1) << index;
-    if (!(info.tenantParams & bit)) return false;
-    if (info.guard->allows(value.toUtf8())) {
-        info.refused &= ~bit;
+    if (!refuse) {
+        const auto it = r.statements.find(stmt);
+        if (it == r.statements.end()) return false;
+        if (bit)
+            it->second.refused &= ~bit;
+        else
+            it->second.refusedBeyondMask.remove(index);
         return false;
     }
-    info.refused |= bit;
-    sqlite3_bind_null(stmt, index); // compares equal to no business
+    StatementInfo &info = r.statements[stmt];
+    if (!info.guard) info.guard = std::move(guard);
+    if (bit)
+        info.refused |= bit;
+    else
+        info.refusedBeyondMask.insert(index);
+    r.statementCount.store(int(r.statements.size()));
+    sqlite3_bind_null(stmt, index); // compares equal to nothing
     return true;
 }
 
-bool stepRefused(sqlite3_stmt *stmt)
+} // namespace
+
+bool refuseTenantBinding(sqlite3_stmt *stmt, int index, const QString &value)
+{
+    return refuseBinding(stmt, index, value);
+}
+
+bool refuseTenantBinding(sqlite3_stmt *stmt, int index, const QByteArray &utf8)
+{
+    return refuseBinding(stmt, index, utf8);
+}
+
+StepRefusal stepRefused(sqlite3_stmt *stmt)
 {
     Registry &r = registry();
-    if (!stmt || r.statementCount.load() == 0) return false;
-    std::lock_guard<std::mutex> hold(r.statementLock);
-    const auto it = r.statements.find(stmt);
-    return it != r.statements.end() && it->second.refused != 0 && !sqlite3_stmt_readonly(stmt);
+    if (!stmt || r.statementCount.load() == 0) return StepRefusal::None;
+    std::shared_ptr<BusinessGuard> guard;
+    QList<QString> literals;
+    bool settings = false;
+    {
+        std::lock_guard<std::mutex> hold(r.statementLock);
+        const auto it = r.statements.find(stmt);
+        if (it == r.statements.end()) return StepRefusal::None;
+        const bool writes = !sqlite3_stmt_readonly(stmt);
+        if (it->second.anyRefused() && writes) return StepRefusal::Write;
+        if (it->second.namingLiterals.isEmpty()) return StepRefusal::None;
+        guard = it->second.guard;
+        literals = it->second.namingLiterals;
+        settings = it->second.settings;
+    }
+    for (const QString &literal : std::as_const(literals))
+        if (guard->namesRefused(literal, settings))
+            return sqlite3_stmt_readonly(stmt) ? StepRefusal::Read : StepRefusal::Write;
+    return StepRefusal::None;
 }
 
 void statementFinalized(sqlite3_stmt *stmt)

@@ -1,21 +1,32 @@
-// The business every statement of a vault works in. Once a business is signed
-// in, the vault's connections hold it, and two things follow for every
-// statement, whoever wrote it:
-//  - a row of another business cannot be inserted, changed or deleted: each
-//    table with a tenant column carries connection-only triggers that abort
-//    the statement (and so fail the write scope, which rolls back whole);
-//  - a statement comparing a tenant column with a bound value (`tenant_id = ?`)
-//    that is bound another business's id matches nothing when it reads, and
-//    fails without running when it writes.
-// Before any business is signed in (the vault's default business), nothing is
-// refused. The signed-in business is followed as it changes (sign-in, a
+// The business every statement of a vault works in: the signed-in one, or,
+// in a shop that never signed in, the vault's default business, which is
+// guarded the same way from the vault's open. The vault's connections hold
+// it, and for every statement, whoever wrote it:
+//  - a row of another business, or of none (a blank id), cannot be inserted,
+//    changed or deleted: each table with a tenant column carries
+//    connection-only triggers that abort the statement (and so fail the
+//    write scope, which rolls back whole); the same goes for a settings key
+//    that belongs to another business (BusinessKeys.h);
+//  - a statement bound another business's id, or another business's
+//    settings key, finds nothing when it reads and fails without running when
+//    it writes, whatever the form of its SQL: the values bound are checked,
+//    each against the businesses this vault holds rows of, and a parameter
+//    compared with a tenant column (`tenant_id = ?`) against every business
+//    but the one signed in;
+//  - a statement whose text names another business (a literal id or key) is
+//    treated the same way.
+// A row of no business left by an older build may still be taken over or
+// removed. The signed-in business is followed as it changes (sign-in, a
 // business switch, the demo business), in the scope that changes it.
 //
 // The few operations that must act on a business named to them while another
 // is signed in (a restore asking whether the backup's business keeps data
-// here) hold an AnotherBusiness for as long as they do.
+// here, a staff sign-in looking for the member's business) hold an
+// AnotherBusiness for as long as they do.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -43,16 +54,28 @@ namespace businessscope {
 
 // The message of a write refused for naming another business.
 QString refusalText();
+// The message of a write refused for naming no business (a blank id).
+QString blankRefusalText();
 // Whether the vault's statements may name this business now: the signed-in
-// one, one an AnotherBusiness holds, a blank id, or any before a sign-in.
+// one (the default business while none is) or one an AnotherBusiness holds;
+// never a blank id. Anything while the vault is closed.
 bool inSignedInBusiness(const VaultCore &core, const QString &tenantId);
-// Changes whenever the signed-in business does: what a cache kept of one
-// business's rows is not served once another is signed in.
+// Empty when an operation may act on the business; otherwise its refusal
+// (blankRefusalText or refusalText).
+QString businessRefusal(const VaultCore &core, const QString &tenantId);
+// Whether a settings key may be read or written now: a key of the
+// installation, or one of a business inSignedInBusiness allows.
+bool settingKeyInBusiness(const VaultCore &core, const QString &key);
+// Changes whenever the signed-in business does, and as an AnotherBusiness
+// starts and ends: what a cache kept of one business's rows is not served
+// once another is signed in or named.
 quint64 signInGeneration(const VaultCore &core);
 
-// The write connection: the check function (once) and the triggers of every
-// table with a tenant column that has none yet; then the signed-in business is
-// read. Run after the schema is made and after a table is made later on.
+// A connection that writes the vault: the check functions and the clock of
+// change stamps (once), and the triggers of every table with a tenant column
+// that has none yet; then the signed-in business and the businesses the
+// vault holds are read. Run after the schema is made and after a table is
+// made later on.
 bool coverTables(VaultCore &core, sqlite3 *db, QString *error = nullptr);
 // Reads the signed-in business again (after a session key was written, or a
 // scope that wrote one rolled back).
@@ -64,17 +87,23 @@ void scopeEnded(VaultCore &core, bool committed);
 void attachReader(const VaultCore &core, sqlite3 *db);
 void detachReader(sqlite3 *db);
 
-// For SqlStatement: the statement's tenant parameters are found once at
-// prepare; a text bound to one is checked (true when it was refused and NULL
-// bound instead); a writing statement with a refused tenant does not run.
+// For SqlStatement: the statement's tenant parameters and the businesses its
+// text names are found once at prepare; every text bound is checked (true
+// when it was refused and NULL bound instead); a writing statement with a
+// refused value does not run, nor does any statement whose text names
+// another business.
 void statementPrepared(sqlite3 *db, sqlite3_stmt *stmt, const char *sql);
 bool refuseTenantBinding(sqlite3_stmt *stmt, int index, const QString &value);
-bool stepRefused(sqlite3_stmt *stmt);
+bool refuseTenantBinding(sqlite3_stmt *stmt, int index, const QByteArray &utf8);
+enum class StepRefusal { None, Write, Read };
+StepRefusal stepRefused(sqlite3_stmt *stmt);
 void statementFinalized(sqlite3_stmt *stmt);
 
 // The places of the parameters compared with a tenant column, as a bit mask
 // (bit n for parameter n, up to 63).
 quint64 tenantParameters(const char *sql);
+// The text literals of a statement, as SQLite reads them ('it''s' is it's).
+QList<QByteArray> textLiterals(const char *sql);
 
 } // namespace businessscope
 

@@ -137,6 +137,8 @@ QStringList VaultCore::readCachedSecureValues(const QStringList &keys, const QSt
     }
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString &key = keys.at(i);
+        // Kept from before another business was signed in: not this one's to read.
+        if (!businessscope::settingKeyInBusiness(*this, key)) continue;
         if (keep) {
             const auto it = m_cachedSettings.constFind(key);
             if (it != m_cachedSettings.constEnd()) {
@@ -338,8 +340,10 @@ QStringList VaultCore::secureKeysEndingWith(const QString &suffix)
     SqlStatement stmt(
         m_db, "SELECT k FROM secure_kv WHERE length(k) >= length(?1) AND substr(k, -length(?1)) = ?1;");
     stmt.bind(1, suffix);
-    while (stmt.next())
-        keys << stmt.text(0);
+    while (stmt.next()) {
+        const QString key = stmt.text(0);
+        if (businessscope::settingKeyInBusiness(*this, key)) keys << key;
+    }
     return keys;
 }
 

@@ -144,6 +144,7 @@ SqlStatement::~SqlStatement()
 
 QString SqlStatement::errorText() const
 {
+    if (m_refused) return businessscope::refusalText();
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("The vault is not open.");
 }
 
@@ -155,7 +156,8 @@ SqlStatement &SqlStatement::bind(int index, const QString &value)
 
 SqlStatement &SqlStatement::bindUtf8(int index, const QByteArray &utf8)
 {
-    if (m_stmt) sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (m_stmt && !businessscope::refuseTenantBinding(m_stmt, index, utf8))
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     return *this;
 }
 
@@ -188,8 +190,18 @@ SqlStatement &SqlStatement::bind(int index, double value)
 int SqlStatement::step()
 {
     if (!m_stmt) return SQLITE_MISUSE;
-    // A write naming another business than the one signed in does not run.
-    if (businessscope::stepRefused(m_stmt)) return SQLITE_CONSTRAINT;
+    // A write naming another business than the one signed in does not run;
+    // a read whose text names one finds nothing.
+    m_refused = false;
+    switch (businessscope::stepRefused(m_stmt)) {
+    case businessscope::StepRefusal::Write:
+        m_refused = true;
+        return SQLITE_CONSTRAINT;
+    case businessscope::StepRefusal::Read:
+        return SQLITE_DONE;
+    case businessscope::StepRefusal::None:
+        break;
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) ++t_failedSteps;
     return rc;

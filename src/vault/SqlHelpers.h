@@ -43,7 +43,8 @@ public:
 
     bool isValid() const { return m_stmt != nullptr; }
     sqlite3_stmt *handle() const { return m_stmt; }
-    // Message of the failed prepare or step, for error texts.
+    // Message of the failed prepare or step, for error texts (the business
+    // scope's refusal for a step it refused).
     QString errorText() const;
 
     SqlStatement &bind(int index, const QString &value);
@@ -71,6 +72,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_refused = false; // the last step was refused for naming another business
 };
 
 // The statements a connection keeps prepared, found by their SQL text. A

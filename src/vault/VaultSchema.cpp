@@ -1,6 +1,7 @@
 // The vault's tables and indexes. New files get the full shape from the
 // script; files made by older builds are brought up to it by the column
 // additions, which fail harmlessly where the column already exists.
+#include "vault/ChangeStamps.h"
 #include "vault/IndexedConditions.h"
 #include "vault/RunningTotals.h"
 #include "vault/TakingsQuarters.h"
@@ -652,6 +653,7 @@ bool VaultCore::ensureSchema(QString *error)
     }
     if (!execSql(m_db, kSchemaScript, error)) return false;
     for (const char *addition : kColumnAdditions) execSql(m_db, addition);
+    if (!changestamps::ensureSchema(m_db, error)) return false;
     movePhoneOperationIds(m_db);
     for (const char *index : kLaterIndexes) execSql(m_db, index);
     {

@@ -68,7 +68,7 @@ private slots:
     void saveRole()
     {
         FreshVault<VaultDatabase> fresh;
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QVERIFY2(fresh.openFor(QStringLiteral("t-1")).isEmpty(), qPrintable(fresh.lastError));
         QSignalSpy perms(fresh.get(), &VaultDatabase::permissionsChanged);
         QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
         StaffRole role = customRole(QStringLiteral("t-1"), QStringLiteral("Shift Supervisor"),
@@ -91,12 +91,12 @@ private slots:
                  (QStringList{"description", "is_system", "name", "permissions_json", "slug"}));
         QVERIFY(payload.value(QStringLiteral("is_system")).isBool());
 
-        // An update replaces the fields but never the business.
+        // An update never replaces the business: naming another one, it is refused.
         StaffRole moved = roles.front();
         moved.tenant_id = QStringLiteral("t-2");
         moved.name = QStringLiteral("Shift Lead");
-        QVERIFY(fresh->saveRole(moved, false));
-        QCOMPARE(fresh->listRoles(QStringLiteral("t-1")).front().name, QStringLiteral("Shift Lead"));
+        QVERIFY(!fresh->saveRole(moved, false));
+        QCOMPARE(fresh->listRoles(QStringLiteral("t-1")).front().name, QStringLiteral("Shift Supervisor"));
         QVERIFY(fresh->listRoles(QStringLiteral("t-2")).empty());
     }
 
@@ -127,7 +127,7 @@ private slots:
         QFETCH(bool, system);
         QFETCH(QString, storedSlug);
         FreshVault<VaultDatabase> fresh;
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QVERIFY2(fresh.openFor(QStringLiteral("t-1")).isEmpty(), qPrintable(fresh.lastError));
         StaffRole role = customRole(QStringLiteral("t-1"), name);
         role.slug = slug;
         role.is_system = system;
@@ -281,17 +281,18 @@ private slots:
     void departmentsAndPositions()
     {
         FreshVault<VaultDatabase> fresh;
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QVERIFY2(fresh.openFor(QStringLiteral("t-1")).isEmpty(), qPrintable(fresh.lastError));
         QSignalSpy data(fresh.get(), &VaultDatabase::dataChanged);
         QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
         QVERIFY(fresh->saveDepartment(Department{"d-1", "t-1", "Kitchen"}, true));
         QVERIFY(fresh->saveDepartment(Department{"d-2", "t-1", "Kitchen"}, false));
-        QVERIFY(fresh->saveDepartment(Department{"d-1", "t-2", "Bakery"}, false));
-        QCOMPARE(data.count(), 3);
+        // Naming another business, even over an id of this one, is refused.
+        QVERIFY(!fresh->saveDepartment(Department{"d-1", "t-2", "Bakery"}, false));
+        QCOMPARE(data.count(), 2);
         QCOMPARE(committed.count(), 0);
         const auto departments = fresh->listDepartments(QStringLiteral("t-1"));
         QCOMPARE(int(departments.size()), 2);
-        QCOMPARE(departments.at(0).name, QStringLiteral("Bakery"));
+        QCOMPARE(departments.at(0).name, QStringLiteral("Kitchen"));
         QCOMPARE(departments.at(1).name, QStringLiteral("Kitchen"));
         QVERIFY(fresh->listDepartments(QStringLiteral("t-2")).empty());
         QVERIFY(!fresh->saveDepartment(Department{"  ", "t-1", "No id"}, false));
@@ -323,8 +324,8 @@ private slots:
         QFETCH(QString, marker);
         QFETCH(bool, reset);
         FreshVault<VaultDatabase> fresh;
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         const QString tenant = QStringLiteral("t-reset");
+        QVERIFY2(fresh.openFor(tenant).isEmpty(), qPrintable(fresh.lastError));
         const QString edited = QStringLiteral("{\"pos\":1}");
         for (const char *slug : {"cashier", "night_shift"}) {
             StaffRole r = customRole(tenant, QString::fromLatin1(slug), edited);
@@ -355,7 +356,7 @@ private slots:
     {
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-        fresh->ensureBuiltInRoles(QStringLiteral("  "));
+        QVERIFY(!fresh->ensureBuiltInRoles(QStringLiteral("  ")));
         QVERIFY(fresh->listRoles(QStringLiteral("  ")).empty());
         QVERIFY(fresh->listDepartments(QStringLiteral("  ")).empty());
     }

@@ -4,15 +4,16 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
-#include "records/CatalogueRecords.h"
-#include "records/StaffActivity.h"
 #include "records/Accounting.h"
 #include "records/BusinessFigures.h"
+#include "records/CatalogueRecords.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/SalesSideModules.h"
+#include "records/StaffActivity.h"
 #include "records/StatementLine.h"
 #include "records/StockModules.h"
+#include "vault/BusinessScope.h"
 #include "vault/WriteScope.h"
 
 #include <QJsonArray>
@@ -582,7 +583,11 @@ void TestAccountBalances::runningTotalsFollowEveryWrite()
     const FinancialDocument mpesa = save(document("receipt", "paid", 58, 8, "M-Pesa"), t);
     const FinancialDocument invoice = save(document("invoice", "sent", 232.5, 32.07, "Bank Transfer"), t);
     save(document("credit_note", "paid", 11.6, 1.6), t);
-    save(document("receipt", "paid", 999, 0, "Cash"), QStringLiteral("other-business"));
+    const QString other = QStringLiteral("other-business");
+    {
+        const AnotherBusiness itsBusiness(*vault(), other);
+        save(document("receipt", "paid", 999, 0, "Cash"), other);
+    }
     QVERIFY(vault()->applyDocumentPayment(t, invoice.id, QStringLiteral("Bank Transfer"), QString(), 100.25));
     FinancialDocument voided = mpesa;
     voided.tenant_id = t;
@@ -630,7 +635,10 @@ void TestAccountBalances::runningTotalsFollowEveryWrite()
         SqliteProbe probe(vault()->databasePath());
         QVERIFY(probe.exec(QStringLiteral("DELETE FROM documents WHERE doc_type = 'credit_note';")));
     }
-    QVERIFY(vault()->wipeTenantTables(QStringLiteral("other-business")));
+    {
+        const AnotherBusiness itsBusiness(*vault(), other);
+        QVERIFY(vault()->wipeTenantTables(other));
+    }
     const QStringList afterDeletes = totals();
     QCOMPARE(afterDeletes.size(), 3);
     {

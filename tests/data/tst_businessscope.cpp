@@ -1,13 +1,17 @@
-// Once a business is signed in, nothing of the data layer reaches another
-// business of the same vault, whoever calls it: every table with a tenant
-// column (read from the schema the vault makes) refuses to insert, change or
-// delete another business's row through the vault's connection, and reads
-// naming that business find nothing; every workflow of the declared tables
-// refuses to create or settle in another business; a sample of the facade's
-// reads returns nothing of it. Each refusal leaves the stored file as it was,
-// as an independent connection reads it.
+// Nothing of the data layer reaches another business of the same vault,
+// whoever calls it, whether a business is signed in or the shop never signed
+// in and works as the vault's default business (the cases run once each
+// way): every table with a tenant column (read from the schema the vault
+// makes) refuses to insert, change or delete another business's row through
+// the vault's connection, and reads naming that business find nothing; every
+// workflow of the declared tables refuses to create or settle in another
+// business; a sample of the facade's reads returns nothing of it, and its
+// savers refuse to add or overwrite its rows. Each refusal leaves the stored
+// file as it was, as an independent connection reads it.
+#include "BusinessUnderTest.h"
 #include "CountingVault.h"
 #include "FreshVault.h"
+#include "SampleRows.h"
 #include "SqliteProbe.h"
 #include "WorkflowFixture.h"
 #include "WorkflowRecords.h"
@@ -15,8 +19,13 @@
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEngine.h"
 #include "data/workflows/WorkflowEntries.h"
+#include "records/Accounting.h"
+#include "records/CatalogueRecords.h"
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "records/StaffRecords.h"
 #include "records/access/StaffRole.h"
 #include "records/industry/IndustryFamily.h"
 #include "vault/BusinessScope.h"
@@ -37,46 +46,20 @@
 
 using namespace solvanta;
 using solvanta::test::CountingVault;
+using solvanta::test::enterOwnBusiness;
+using solvanta::test::fileDigest;
 using solvanta::test::FreshVault;
-using solvanta::test::SqliteProbe;
+using solvanta::test::ownBusiness;
 using solvanta::test::sampleArgs;
+using solvanta::test::sampleInsert;
 using solvanta::test::sampleRecord;
+using solvanta::test::signInTo;
+using solvanta::test::SqliteProbe;
 using solvanta::test::validRecord;
 
 namespace {
 
-const QString kSignedIn = QStringLiteral("business-a");
 const QString kOther = QStringLiteral("business-b");
-
-void signIn(VaultDatabase &vault, const QString &tenantId)
-{
-    TenantProfile profile;
-    profile.id = tenantId;
-    profile.name = QStringLiteral("Shop ") + tenantId;
-    vault.saveTenantProfile(profile);
-}
-
-// Every stored row of the file, as an independent connection reads it.
-QByteArray fileDigest(const QString &path)
-{
-    SqliteProbe probe(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const QStringList tables = probe.column(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name;"));
-    for (const QString &table : tables) {
-        const QStringList columns =
-            probe.column(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid;"), {table});
-        QStringList quotedColumns;
-        for (const QString &c : columns)
-            quotedColumns << QStringLiteral("quote(\"%1\")").arg(c);
-        const QStringList rows = probe.column(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY 1;")
-                                                  .arg(quotedColumns.join(QStringLiteral(" || ',' || ")), table));
-        hash.addData(table.toUtf8());
-        for (const QString &row : rows)
-            hash.addData(row.toUtf8() + '\n');
-    }
-    return hash.result().toHex();
-}
 
 // The tables of the schema that hold a business's rows.
 QStringList tenantTables(const QString &path)
@@ -85,42 +68,6 @@ QStringList tenantTables(const QString &path)
     return probe.column(QStringLiteral(
         "SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%' AND EXISTS "
         "(SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = 'tenant_id') ORDER BY m.name;"));
-}
-
-// An INSERT of one row of `table` for `tenant`, every column without a
-// default given a value of its kind (text made unique by `mark`).
-QString sampleInsert(SqliteProbe &probe, const QString &table, const QString &tenant, const QString &mark)
-{
-    const QStringList columns = probe.column(
-        QStringLiteral("SELECT name || char(31) || type || char(31) || \"notnull\" || char(31) || "
-                       "(dflt_value IS NOT NULL AND upper(dflt_value) <> 'NULL') || char(31) || pk "
-                       "FROM pragma_table_info(?) ORDER BY cid;"),
-        {table});
-    QStringList names;
-    QStringList values;
-    int keyColumns = 0;
-    for (const QString &line : columns)
-        if (line.split(QChar(31)).at(4) != QLatin1String("0")) ++keyColumns;
-    for (const QString &line : columns) {
-        const QStringList f = line.split(QChar(31));
-        const QString &name = f.at(0);
-        const QString type = f.at(1).toUpper();
-        const bool notNull = f.at(2) == QLatin1String("1");
-        const bool hasDefault = f.at(3) == QLatin1String("1");
-        const bool key = f.at(4) != QLatin1String("0");
-        if (name == QLatin1String("tenant_id")) {
-            names << name;
-            values << QStringLiteral("'%1'").arg(tenant);
-        } else if (key && keyColumns == 1 && type == QLatin1String("INTEGER")) {
-            continue; // the row id
-        } else if (key || (notNull && !hasDefault)) {
-            names << QStringLiteral("\"%1\"").arg(name);
-            const bool number = type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL")) ||
-                                type.contains(QLatin1String("NUM"));
-            values << (number && !key ? QStringLiteral("0") : QStringLiteral("'%1-%2'").arg(mark, name));
-        }
-    }
-    return QStringLiteral("INSERT INTO main.\"%1\"(%2) VALUES(%3);").arg(table, names.join(u','), values.join(u','));
 }
 
 // Runs one statement on the vault's own connection, inside `scope`; the
@@ -167,6 +114,59 @@ bool storeCustomerAndSupplier(VaultDatabase &vault, const QString &tenant, const
     return vault.saveCustomer(c, false, error) && vault.saveVendor(v, false, error);
 }
 
+// Records of the other business (named to the vault by the caller): a
+// customer and a supplier, a product, its built-in roles and an audit line.
+void storeOtherBusiness(VaultDatabase &vault)
+{
+    QVERIFY(vault.ensureBuiltInRoles(kOther));
+    QString error;
+    QVERIFY2(storeCustomerAndSupplier(vault, kOther, QStringLiteral("row-other"), &error), qPrintable(error));
+    InventoryItem item;
+    item.id = QStringLiteral("p-other");
+    item.tenant_id = kOther;
+    item.sku = QStringLiteral("SKU-1");
+    item.name = QStringLiteral("Maize flour");
+    item.unit_price = 120;
+    QVERIFY2(vault.saveInventoryItem(item, false, &error), qPrintable(error));
+    QVERIFY(vault.appendSecurityAuditEvent(kOther, QStringLiteral("test_event"), QStringLiteral("info"),
+                                           QStringLiteral("a line of the other business"), QString()));
+    vault.ensureDefaultChartOfAccounts(kOther);
+    LedgerAccount account;
+    account.id = QStringLiteral("acct-other");
+    account.tenant_id = kOther;
+    account.code = QStringLiteral("7000");
+    account.name = QStringLiteral("Their own");
+    account.account_type = QStringLiteral("Expense");
+    QVERIFY(vault.saveLedgerAccount(account, false));
+    InventoryCategory category;
+    category.id = QStringLiteral("cat-other");
+    category.tenant_id = kOther;
+    category.name = QStringLiteral("Flour");
+    QVERIFY2(vault.saveInventoryCategory(category, false, &error), qPrintable(error));
+    StaffMember member;
+    member.id = QStringLiteral("staff-other");
+    member.tenant_id = kOther;
+    member.name = QStringLiteral("Wanjiru");
+    QVERIFY2(vault.saveStaffMember(member, false, &error), qPrintable(error));
+    FinancialDocument invoice;
+    invoice.id = QStringLiteral("doc-other");
+    invoice.tenant_id = kOther;
+    invoice.doc_type = QStringLiteral("invoice");
+    invoice.doc_number = QStringLiteral("INV-202601-0001");
+    invoice.status = QStringLiteral("sent");
+    invoice.grand_total = 700;
+    invoice.customer_name = QStringLiteral("Amani");
+    invoice.metadata = QStringLiteral("{\"customer_id\":\"row-other\"}");
+    QVERIFY2(vault.saveDocument(invoice, false, &error), qPrintable(error));
+    ExpenseBill bill;
+    bill.id = QStringLiteral("bill-other");
+    bill.tenant_id = kOther;
+    bill.ref_number = QStringLiteral("EXP-0001");
+    bill.total_amount = 300;
+    bill.expense_date = QStringLiteral("2026-01-10");
+    QVERIFY2(vault.saveExpenseBill(bill, false, &error), qPrintable(error));
+}
+
 const WorkflowEntry *createOf(const WorkflowEntry &settle)
 {
     for (const WorkflowEntry &e : workflowEntries())
@@ -186,9 +186,14 @@ private slots:
     void workflowsInAnotherBusiness();
     void facadeReadsOfAnotherBusiness_data();
     void facadeReadsOfAnotherBusiness();
+    void saversOfAnotherBusiness_data();
+    void saversOfAnotherBusiness();
+    void operationsForAnotherBusinessFail_data();
+    void operationsForAnotherBusinessFail();
     void signInIsFollowedAndRolledBack();
     void deletesOfAnotherBusinessReportFailure_data();
     void deletesOfAnotherBusinessReportFailure();
+    void anotherBusinessCategoryIsNotDeleted();
     void tenantParametersAreFound_data();
     void tenantParametersAreFound();
     void cleanupTestCase() { m_workflowVault.reset(); }
@@ -217,7 +222,8 @@ void TestBusinessScope::tableRowsOfAnotherBusiness()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     VaultDatabase &vault = *fresh;
-    signIn(vault, kSignedIn);
+    enterOwnBusiness(vault);
+    const QString own = ownBusiness();
     const QString path = vault.databasePath();
 
     // Another business's row, there before (a restore, a pull, an older build).
@@ -232,7 +238,7 @@ void TestBusinessScope::tableRowsOfAnotherBusiness()
     {
         SqliteProbe probe(path);
         insertOther = sampleInsert(probe, table, kOther, QStringLiteral("new"));
-        insertOwn = sampleInsert(probe, table, kSignedIn, QStringLiteral("own"));
+        insertOwn = sampleInsert(probe, table, own, QStringLiteral("own"));
     }
 
     {
@@ -244,6 +250,8 @@ void TestBusinessScope::tableRowsOfAnotherBusiness()
             return outcome.startsWith(QLatin1String("refused"));
         };
         const QString on = QStringLiteral("main.\"%1\"").arg(table);
+        // The vault's own rows so far (the default business is given its roles and accounts at the open).
+        const qint64 ownHeld = countOnVault(scope.connection(), table, own);
 
         // Written by the row's own business column.
         QString outcome = runOnVault(scope, insertOther);
@@ -256,15 +264,15 @@ void TestBusinessScope::tableRowsOfAnotherBusiness()
         outcome = runOnVault(scope, insertOwn);
         QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
         QVERIFY(refused(
-            QStringLiteral("UPDATE %1 SET tenant_id = '%2' WHERE tenant_id = '%3';").arg(on, kOther, kSignedIn)));
+            QStringLiteral("UPDATE %1 SET tenant_id = '%2' WHERE tenant_id = '%3';").arg(on, kOther, own)));
 
         // Named by a bound business id: a write does not run, a read finds nothing.
         QVERIFY(refused(QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(on), kOther));
         QVERIFY(refused(QStringLiteral("UPDATE %1 SET tenant_id = tenant_id WHERE tenant_id = ?;").arg(on), kOther));
         QCOMPARE(countOnVault(scope.connection(), table, kOther), qint64(0));
-        QCOMPARE(countOnVault(scope.connection(), table, kSignedIn), qint64(1));
+        QCOMPARE(countOnVault(scope.connection(), table, own), ownHeld + 1);
         // The own row is still the business's to delete.
-        outcome = runOnVault(scope, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(on), kSignedIn);
+        outcome = runOnVault(scope, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(on), own);
         QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
         // Never committed: what the scope did goes back.
     }
@@ -305,10 +313,10 @@ void TestBusinessScope::workflowsInAnotherBusiness()
     if (entry.create) {
         WorkflowArgs args = sampleArgs(operation);
         args.enforceGate = false;
-        signIn(vault, kSignedIn);
-        // The record is one the operation takes, for the signed-in business ...
+        enterOwnBusiness(vault);
+        // The record is one the operation takes, for the vault's own business ...
         QJsonObject record = workflowRecord(entry);
-        QVERIFY2(entry.create(vault, kSignedIn, record, args, nullptr, &error), qPrintable(error));
+        QVERIFY2(entry.create(vault, ownBusiness(), record, args, nullptr, &error), qPrintable(error));
         // ... and refuses for another one, storing nothing.
         const QByteArray before = fileDigest(path);
         record = workflowRecord(entry);
@@ -319,17 +327,20 @@ void TestBusinessScope::workflowsInAnotherBusiness()
         return;
     }
 
-    // A record of the other business, made while it was signed in.
+    // A record of the other business, made as that business.
     const WorkflowEntry &create = *createOf(entry);
     WorkflowArgs args = sampleArgs(QString::fromUtf8(create.operation));
     args.enforceGate = false;
-    signIn(vault, kOther);
-    QJsonObject record = workflowRecord(create);
-    QVERIFY2(create.create(vault, kOther, record, args, nullptr, &error), qPrintable(error));
-    const QString recordId = record.value(QLatin1String("id")).toString();
+    enterOwnBusiness(vault);
+    QString recordId;
+    {
+        const AnotherBusiness theirs(vault, kOther);
+        QJsonObject record = workflowRecord(create);
+        QVERIFY2(create.create(vault, kOther, record, args, nullptr, &error), qPrintable(error));
+        recordId = record.value(QLatin1String("id")).toString();
+    }
     QVERIFY(!recordId.isEmpty());
 
-    signIn(vault, kSignedIn);
     const QByteArray before = fileDigest(path);
     error.clear();
     QVERIFY(!entry.settle(vault, kOther, recordId, args, &error));
@@ -356,6 +367,23 @@ void TestBusinessScope::facadeReadsOfAnotherBusiness_data()
     QTest::newRow("security audit") << Read([](VaultDatabase &v, const QString &t) {
         return qsizetype(v.listSecurityAuditEvents(t, 100).size());
     });
+    QTest::newRow("categories") << Read(
+        [](VaultDatabase &v, const QString &t) { return qsizetype(v.listInventoryCategories(t).size()); });
+    QTest::newRow("staff") << Read(
+        [](VaultDatabase &v, const QString &t) { return qsizetype(v.listStaffMembers(t).size()); });
+    QTest::newRow("departments") << Read(
+        [](VaultDatabase &v, const QString &t) { return qsizetype(v.listDepartments(t).size()); });
+    QTest::newRow("ledger accounts") << Read(
+        [](VaultDatabase &v, const QString &t) { return qsizetype(v.listLedgerAccounts(t, false).size()); });
+    QTest::newRow("documents") << Read([](VaultDatabase &v, const QString &t) {
+        return qsizetype(v.listDocuments(t, QStringLiteral("invoice")).size());
+    });
+    QTest::newRow("expense bills") << Read([](VaultDatabase &v, const QString &t) {
+        return qsizetype(v.listExpenseBills(t, QString()).size());
+    });
+    QTest::newRow("balance due") << Read([](VaultDatabase &v, const QString &t) {
+        return qsizetype(v.customerBalanceDue(t, QStringLiteral("row-other")));
+    });
 }
 
 void TestBusinessScope::facadeReadsOfAnotherBusiness()
@@ -366,28 +394,183 @@ void TestBusinessScope::facadeReadsOfAnotherBusiness()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     VaultDatabase &vault = *fresh;
 
-    // The other business's records, written while it was signed in.
-    signIn(vault, kOther);
-    vault.ensureBuiltInRoles(kOther);
-    QString error;
-    QVERIFY2(storeCustomerAndSupplier(vault, kOther, QStringLiteral("row-other"), &error), qPrintable(error));
-    InventoryItem item;
-    item.id = QStringLiteral("p-other");
-    item.tenant_id = kOther;
-    item.sku = QStringLiteral("SKU-1");
-    item.name = QStringLiteral("Maize flour");
-    item.unit_price = 120;
-    QVERIFY2(vault.saveInventoryItem(item, false, &error), qPrintable(error));
-    QVERIFY(vault.appendSecurityAuditEvent(kOther, QStringLiteral("test_event"), QStringLiteral("info"),
-                                           QStringLiteral("a line of the other business"), QString()));
-    const qsizetype held = read(vault, kOther);
+    // The other business's records, written as that business.
+    enterOwnBusiness(vault);
+    qsizetype held = 0;
+    {
+        const AnotherBusiness theirs(vault, kOther);
+        storeOtherBusiness(vault);
+        held = read(vault, kOther);
+    }
     QVERIFY(held > 0);
 
-    signIn(vault, kSignedIn);
     QCOMPARE(read(vault, kOther), qsizetype(0));
-    // Signed in to it again, the business reads all it holds.
-    signIn(vault, kOther);
+    // Signed in to it, the business reads all it holds.
+    signInTo(vault, kOther);
     QCOMPARE(read(vault, kOther), held);
+}
+
+void TestBusinessScope::saversOfAnotherBusiness_data()
+{
+    // Saves a record of its kind with this business id and record id.
+    using Save = std::function<bool(VaultDatabase &, const QString &tenant, const QString &id)>;
+    QTest::addColumn<Save>("save");
+    QTest::addColumn<QString>("theirId"); // the other business's record of the kind
+    const auto rows = [](const char *kind, const QString &theirId, const Save &save) {
+        QTest::addRow("%s, added for it", kind) << save << QString();
+        QTest::addRow("%s, over its record", kind) << save << theirId;
+    };
+    rows("customer", QStringLiteral("row-other"), [](VaultDatabase &v, const QString &t, const QString &id) {
+        Customer c;
+        c.id = id;
+        c.tenant_id = t;
+        c.name = QStringLiteral("Taken");
+        return v.saveCustomer(c, false);
+    });
+    rows("supplier", QStringLiteral("row-other"), [](VaultDatabase &v, const QString &t, const QString &id) {
+        Vendor vendor;
+        vendor.id = id;
+        vendor.tenant_id = t;
+        vendor.name = QStringLiteral("Taken");
+        return v.saveVendor(vendor, false);
+    });
+    rows("product", QStringLiteral("p-other"), [](VaultDatabase &v, const QString &t, const QString &id) {
+        InventoryItem item;
+        item.id = id;
+        item.tenant_id = t;
+        item.sku = QStringLiteral("SKU-9");
+        item.name = QStringLiteral("Taken");
+        return v.saveInventoryItem(item, false);
+    });
+    rows("category", QStringLiteral("cat-other"), [](VaultDatabase &v, const QString &t, const QString &id) {
+        InventoryCategory category;
+        category.id = id;
+        category.tenant_id = t;
+        category.name = QStringLiteral("Taken");
+        return v.saveInventoryCategory(category, false);
+    });
+    rows("staff member", QStringLiteral("staff-other"),
+         [](VaultDatabase &v, const QString &t, const QString &id) {
+             StaffMember member;
+             member.id = id;
+             member.tenant_id = t;
+             member.name = QStringLiteral("Taken");
+             return v.saveStaffMember(member, false);
+         });
+    rows("document", QStringLiteral("doc-other"), [](VaultDatabase &v, const QString &t, const QString &id) {
+        FinancialDocument doc;
+        doc.id = id;
+        doc.tenant_id = t;
+        doc.doc_type = QStringLiteral("quote");
+        doc.doc_number = QStringLiteral("QUO-202601-0009");
+        doc.grand_total = 5;
+        return v.saveDocument(doc, false);
+    });
+    rows("expense", QStringLiteral("bill-other"), [](VaultDatabase &v, const QString &t, const QString &id) {
+        ExpenseBill bill;
+        bill.id = id;
+        bill.tenant_id = t;
+        bill.ref_number = QStringLiteral("EXP-0009");
+        bill.total_amount = 5;
+        bill.expense_date = QStringLiteral("2026-01-11");
+        return v.saveExpenseBill(bill, false);
+    });
+    rows("ledger account", QStringLiteral("acct-other"),
+         [](VaultDatabase &v, const QString &t, const QString &id) {
+             LedgerAccount account;
+             account.id = id;
+             account.tenant_id = t;
+             account.code = QStringLiteral("7100");
+             account.name = QStringLiteral("Taken");
+             account.account_type = QStringLiteral("Expense");
+             return v.saveLedgerAccount(account, false);
+         });
+}
+
+void TestBusinessScope::saversOfAnotherBusiness()
+{
+    using Save = std::function<bool(VaultDatabase &, const QString &tenant, const QString &id)>;
+    QFETCH(Save, save);
+    QFETCH(QString, theirId);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    enterOwnBusiness(vault);
+    {
+        const AnotherBusiness theirs(vault, kOther);
+        storeOtherBusiness(vault);
+    }
+    const QByteArray before = fileDigest(vault.databasePath());
+    // A record for the other business, or one of this business over the other's id.
+    if (theirId.isEmpty())
+        QVERIFY(!save(vault, kOther, QStringLiteral("new-record")));
+    else
+        QVERIFY(!save(vault, ownBusiness(), theirId));
+    QCOMPARE(fileDigest(vault.databasePath()), before);
+}
+
+void TestBusinessScope::operationsForAnotherBusinessFail_data()
+{
+    // Runs the operation for the business; false with *error when it failed.
+    using Operation = std::function<bool(VaultDatabase &, const QString &tenant, QString *error)>;
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<bool>("saysWhy"); // the operation reports its reason
+    QTest::newRow("ensure a ledger account") << Operation([](VaultDatabase &v, const QString &t, QString *e) {
+        return v.ensureLedgerAccount(t, QStringLiteral("1350"), QStringLiteral("Pledged Collateral"),
+                                     QStringLiteral("Asset"), QStringLiteral("CurrentAsset"),
+                                     QStringLiteral("KES"), e);
+    }) << true;
+    QTest::newRow("ensure the built-in roles")
+        << Operation(
+               [](VaultDatabase &v, const QString &t, QString *e) { return v.ensureBuiltInRoles(t, e); })
+        << true;
+    QTest::newRow("reset the business") << Operation([](VaultDatabase &v, const QString &t, QString *e) {
+        return v.resetTenantData(t, QStringLiteral("full"), e);
+    }) << true;
+    QTest::newRow("delete a category") << Operation([](VaultDatabase &v, const QString &t, QString *e) {
+        // The business's own category where it is its own; the other's where not.
+        if (t != ownBusiness()) return v.deleteInventoryCategory(t, QStringLiteral("cat-other"), false, e);
+        InventoryCategory own;
+        own.id = QStringLiteral("cat-own");
+        own.tenant_id = t;
+        own.name = QStringLiteral("Flour");
+        return v.saveInventoryCategory(own, false, e) && v.deleteInventoryCategory(t, own.id, false, e);
+    }) << true;
+
+    QTest::newRow("wipe the tables") << Operation([](VaultDatabase &v, const QString &t, QString *) {
+        return v.wipeTenantTables(t);
+    }) << false;
+}
+
+void TestBusinessScope::operationsForAnotherBusinessFail()
+{
+    using Operation = std::function<bool(VaultDatabase &, const QString &tenant, QString *error)>;
+    QFETCH(Operation, operation);
+    QFETCH(bool, saysWhy);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    enterOwnBusiness(vault);
+    {
+        const AnotherBusiness theirs(vault, kOther);
+        storeOtherBusiness(vault);
+    }
+    const QByteArray before = fileDigest(vault.databasePath());
+    // Another business and one the vault does not hold, with the scope's
+    // message; no business at all, with a reason of its own.
+    const QList<std::pair<QString, QString>> refused{
+        {kOther, businessscope::refusalText()},
+        {QStringLiteral("business-c"), businessscope::refusalText()},
+        {QStringLiteral("  "), QString()}};
+    for (const auto &[tenant, message] : refused) {
+        QString error;
+        QVERIFY2(!operation(vault, tenant, &error), qPrintable(tenant));
+        if (saysWhy) QVERIFY2(message.isEmpty() ? !error.isEmpty() : error == message, qPrintable(error));
+        QCOMPARE(fileDigest(vault.databasePath()), before);
+    }
+    // For its own business the operation goes through.
+    QString error;
+    QVERIFY2(operation(vault, ownBusiness(), &error), qPrintable(error));
 }
 
 void TestBusinessScope::signInIsFollowedAndRolledBack()
@@ -395,21 +578,26 @@ void TestBusinessScope::signInIsFollowedAndRolledBack()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     VaultDatabase &vault = *fresh;
-    // Before any business is signed in, the vault's own business is not guarded.
-    QVERIFY(businessscope::inSignedInBusiness(vault, kOther));
-    signIn(vault, kSignedIn);
+    // Before any business is signed in, the vault works in its default
+    // business, guarded like any other; no business is a blank id.
+    const QString signedIn = QStringLiteral("business-a");
+    QVERIFY(businessscope::inSignedInBusiness(vault, QString::fromLatin1(kDefaultTenantId)));
     QVERIFY(!businessscope::inSignedInBusiness(vault, kOther));
-    QVERIFY(businessscope::inSignedInBusiness(vault, kSignedIn));
+    for (const QString &blank : {QString(), QStringLiteral(" "), QStringLiteral("\t\n")})
+        QVERIFY(!businessscope::inSignedInBusiness(vault, blank));
+    signInTo(vault, signedIn);
+    QVERIFY(!businessscope::inSignedInBusiness(vault, kOther));
+    QVERIFY(businessscope::inSignedInBusiness(vault, signedIn));
     {
         // A switch inside a scope that rolls back leaves the business as it was.
         WriteScope scope(vault);
         QVERIFY(scope.began());
-        signIn(vault, kOther);
+        signInTo(vault, kOther);
         QVERIFY(businessscope::inSignedInBusiness(vault, kOther));
-        QVERIFY(!businessscope::inSignedInBusiness(vault, kSignedIn));
+        QVERIFY(!businessscope::inSignedInBusiness(vault, signedIn));
     }
     QVERIFY(!businessscope::inSignedInBusiness(vault, kOther));
-    QVERIFY(businessscope::inSignedInBusiness(vault, kSignedIn));
+    QVERIFY(businessscope::inSignedInBusiness(vault, signedIn));
     {
         // The one marked exception names the business it acts on, for as long as it lives.
         const AnotherBusiness named(vault, kOther);
@@ -427,29 +615,21 @@ void TestBusinessScope::deletesOfAnotherBusinessReportFailure_data()
 {
     using Delete = std::function<bool(VaultDatabase &, const QString &tenant, const QString &id)>;
     QTest::addColumn<Delete>("remove");
-    QTest::addColumn<bool>("signedIn");
-    const Delete customer = [](VaultDatabase &v, const QString &t, const QString &id) {
-        return v.deleteCustomer(t, id);
-    };
-    const Delete vendor = [](VaultDatabase &v, const QString &t, const QString &id) {
-        return v.deleteVendor(t, id);
-    };
-    QTest::newRow("customer, business signed in") << customer << true;
-    QTest::newRow("customer, none signed in") << customer << false;
-    QTest::newRow("vendor, business signed in") << vendor << true;
-    QTest::newRow("vendor, none signed in") << vendor << false;
+    QTest::newRow("customer") << Delete(
+        [](VaultDatabase &v, const QString &t, const QString &id) { return v.deleteCustomer(t, id); });
+    QTest::newRow("vendor") << Delete(
+        [](VaultDatabase &v, const QString &t, const QString &id) { return v.deleteVendor(t, id); });
 }
 
 void TestBusinessScope::deletesOfAnotherBusinessReportFailure()
 {
     using Delete = std::function<bool(VaultDatabase &, const QString &tenant, const QString &id)>;
     QFETCH(Delete, remove);
-    QFETCH(bool, signedIn);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     VaultDatabase &vault = *fresh;
-    const QString own = signedIn ? kSignedIn : QString::fromLatin1(kDefaultTenantId);
-    if (signedIn) signIn(vault, own);
+    enterOwnBusiness(vault);
+    const QString own = ownBusiness();
     QString error;
     QVERIFY2(storeCustomerAndSupplier(vault, own, QStringLiteral("row-1"), &error), qPrintable(error));
     const QByteArray before = fileDigest(vault.databasePath());
@@ -459,6 +639,28 @@ void TestBusinessScope::deletesOfAnotherBusinessReportFailure()
     QVERIFY(!remove(vault, own, QStringLiteral("row-2")));
     QCOMPARE(fileDigest(vault.databasePath()), before);
     QVERIFY(remove(vault, own, QStringLiteral("row-1")));
+}
+
+// Another business's category, asked for under its business or under this
+// one's, is refused with the scope's message rather than reported deleted.
+void TestBusinessScope::anotherBusinessCategoryIsNotDeleted()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    enterOwnBusiness(vault);
+    {
+        const AnotherBusiness theirs(vault, kOther);
+        storeOtherBusiness(vault);
+    }
+    const QByteArray before = fileDigest(vault.databasePath());
+    for (const QString &asked : {kOther, ownBusiness()}) {
+        QString error;
+        QVERIFY2(!vault.deleteInventoryCategory(asked, QStringLiteral("cat-other"), true, &error),
+                 qPrintable(asked));
+        QCOMPARE(error, businessscope::refusalText());
+        QCOMPARE(fileDigest(vault.databasePath()), before);
+    }
 }
 
 void TestBusinessScope::tenantParametersAreFound_data()

@@ -4,6 +4,7 @@
 #include "data/VaultDatabase.h"
 #include "data/ports/CataloguePort.h"
 #include "data/stock/Catalogue.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -344,7 +345,10 @@ void TestCatalogue::listOrderAndActiveOnly()
     cherry.is_active = false;
     for (const InventoryItem &i : {apple, banana, cherry})
         QVERIFY(vault()->saveInventoryItem(i, false));
-    QVERIFY(vault()->saveInventoryItem(makeItem("Other shop", 0, 1, "other-shop"), false));
+    {
+        const AnotherBusiness other(*vault(), QStringLiteral("other-shop"));
+        QVERIFY(vault()->saveInventoryItem(makeItem("Other shop", 0, 1, "other-shop"), false));
+    }
 
     QStringList all, active;
     for (const InventoryItem &i : vault()->listInventoryItems(kTenant, false))

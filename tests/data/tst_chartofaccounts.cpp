@@ -103,7 +103,7 @@ void TestChartOfAccounts::defaultChartTakesTheBaseCurrency()
 void TestChartOfAccounts::businessWithAnAccountGetsNoDefaults()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t2")), QString());
     QVERIFY(fresh->saveLedgerAccount(
         account(QStringLiteral("t2"), QStringLiteral("7000"), QStringLiteral("Hand made")), false));
     fresh->ensureDefaultChartOfAccounts(QStringLiteral("t2"));
@@ -163,7 +163,11 @@ void TestChartOfAccounts::saveKeepsTenantAndSystemFlag()
     FreshVault<VaultDatabase> fresh;
     QCOMPARE(fresh.open(), QString());
     LedgerAccount cash = fresh->listLedgerAccounts(QStringLiteral("local-default-tenant"), false).front();
-    cash.tenant_id = QStringLiteral("another-shop");
+    // Named for another business, the account is not written at all.
+    LedgerAccount moved = cash;
+    moved.tenant_id = QStringLiteral("another-shop");
+    moved.name = QStringLiteral("Moved");
+    QVERIFY(!fresh->saveLedgerAccount(moved, false));
     cash.is_system = false;
     cash.name = QStringLiteral("Till Float");
     cash.opening_balance = 5000.0;
@@ -181,8 +185,8 @@ void TestChartOfAccounts::saveKeepsTenantAndSystemFlag()
 void TestChartOfAccounts::listingOrderAndActiveFilter()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
     const QString t = QStringLiteral("t3");
+    QCOMPARE(fresh.openFor(t), QString());
     QVERIFY(fresh->saveLedgerAccount(account(t, QStringLiteral("1010"), QStringLiteral("Bank")), false));
     QVERIFY(fresh->saveLedgerAccount(account(t, QStringLiteral("10000"), QStringLiteral("Suspense")), false));
     LedgerAccount old = account(t, QStringLiteral("0900"), QStringLiteral("Old till"));

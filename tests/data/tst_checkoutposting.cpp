@@ -7,15 +7,16 @@
 #include "RawVaultFile.h"
 #include "SqliteProbe.h"
 
-#include "data/sales/PaymentCodes.h"
 #include "data/VaultDatabase.h"
-#include "records/Documents.h"
-#include "records/StaffRecords.h"
-#include "records/access/StaffRole.h"
+#include "data/sales/PaymentCodes.h"
 #include "records/CartLine.h"
+#include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/SalesModules.h"
+#include "records/StaffRecords.h"
+#include "records/access/StaffRole.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -432,6 +433,7 @@ private slots:
             d.grand_total = 700;
             d.metadata = QStringLiteral("{\"customer_id\":\"c-bora\"}");
             QString error;
+            const AnotherBusiness itsBusiness(*vault(), tenant);
             QVERIFY2(vault()->saveDocument(d, false, &error), qPrintable(error));
         };
         invoice(kTenant, QStringLiteral("INV-202605-0901"), QStringLiteral("void"));

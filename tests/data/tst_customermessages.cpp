@@ -3,6 +3,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/CustomerMessages.h"
+#include "vault/BusinessScope.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -96,12 +97,16 @@ void TestCustomerMessages::feedbackOfAnotherTenantRefused()
     CustomerFeedback f = feedback(5);
     f.id = VaultCore::newUuid();
     f.tenant_id = QStringLiteral("other-shop");
-    QVERIFY(fresh->saveCustomerFeedback(f));
+    {
+        const AnotherBusiness theirs(*fresh, f.tenant_id);
+        QVERIFY(fresh->saveCustomerFeedback(f));
+    }
     f.tenant_id = kTenant;
     f.message = QStringLiteral("overwritten");
     QString error;
     QVERIFY(!fresh->saveCustomerFeedback(f, &error));
     QCOMPARE(error, QStringLiteral("This feedback belongs to another business and was not changed."));
+    const AnotherBusiness theirs(*fresh, QStringLiteral("other-shop"));
     QCOMPARE(fresh->listCustomerFeedback(QStringLiteral("other-shop")).at(0).message, QStringLiteral("Fast service"));
 }
 

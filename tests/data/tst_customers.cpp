@@ -2,9 +2,10 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
-#include "records/Products.h"
-#include "vault/WriteScope.h"
 #include "records/Parties.h"
+#include "records/Products.h"
+#include "vault/BusinessScope.h"
+#include "vault/WriteScope.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -397,16 +398,20 @@ void TestCustomers::saveRefusesAnotherTenantsId()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     Customer theirs = customer(QStringLiteral("Theirs"), QStringLiteral("0700111222"));
     theirs.tenant_id = QStringLiteral("other-shop");
-    QVERIFY(fresh->saveCustomer(theirs, false));
+    {
+        const AnotherBusiness other(*fresh, theirs.tenant_id);
+        QVERIFY(fresh->saveCustomer(theirs, false));
+    }
     Customer mine = theirs;
     mine.tenant_id = kTenant;
     mine.name = QStringLiteral("Mine now");
     QString error;
     QVERIFY(!fresh->saveCustomer(mine, true, &error));
     QCOMPARE(error, QStringLiteral("This customer belongs to another business and was not changed."));
-    QCOMPARE(fresh->listCustomers(QStringLiteral("other-shop")).at(0).name, QStringLiteral("Theirs"));
     QVERIFY(fresh->listCustomers(kTenant).empty());
     QCOMPARE(fresh->pendingOutboxCount(kTenant), 0);
+    const AnotherBusiness other(*fresh, theirs.tenant_id);
+    QCOMPARE(fresh->listCustomers(QStringLiteral("other-shop")).at(0).name, QStringLiteral("Theirs"));
 }
 
 void TestCustomers::closedVault()

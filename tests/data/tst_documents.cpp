@@ -1,12 +1,13 @@
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
+#include "data/VaultDatabase.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/SequenceNumbers.h"
-#include "data/VaultDatabase.h"
 #include "data/tables/DocumentsTable.h"
 #include "data/tables/JsonText.h"
 #include "records/Documents.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,7 +129,9 @@ void TestDocuments::numbering()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     for (const QString &s : stored) {
         const QStringList parts = s.split(QLatin1Char(' '));
-        QVERIFY(fresh->saveDocument(makeDocument(parts.at(0), parts.at(1), parts.value(2, kTenant)), false));
+        const QString tenant = parts.value(2, kTenant);
+        const AnotherBusiness itsBusiness(*fresh, tenant);
+        QVERIFY(fresh->saveDocument(makeDocument(parts.at(0), parts.at(1), tenant), false));
     }
     QCOMPARE(fresh->nextDocumentNumber(kTenant, kind, date), expected);
 }
@@ -234,6 +237,7 @@ void TestDocuments::duplicateNumberRefused()
     QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM documents;")), QStringLiteral("1"));
 
     // The same number in another business is its own.
+    const AnotherBusiness other(*fresh, QStringLiteral("other-shop"));
     QVERIFY(fresh->saveDocument(
         makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"), QStringLiteral("other-shop")),
         false));
@@ -475,7 +479,10 @@ void TestDocuments::saveRefusesAnotherTenantsId()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     FinancialDocument theirs =
         makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"), QStringLiteral("other-shop"));
-    QVERIFY(fresh->saveDocument(theirs, false));
+    {
+        const AnotherBusiness other(*fresh, theirs.tenant_id);
+        QVERIFY(fresh->saveDocument(theirs, false));
+    }
 
     FinancialDocument mine = theirs;
     mine.tenant_id = kTenant;
@@ -524,7 +531,10 @@ void TestDocuments::metadataUpdateRefusesAnotherTenant()
     FinancialDocument theirs =
         makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"), QStringLiteral("other-shop"));
     theirs.local_uuid = QStringLiteral("their-local");
-    QVERIFY(fresh->saveDocument(theirs, false));
+    {
+        const AnotherBusiness other(*fresh, theirs.tenant_id);
+        QVERIFY(fresh->saveDocument(theirs, false));
+    }
     RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
     const QString query = QStringLiteral("SELECT metadata_enc, is_synced, updated_at FROM documents WHERE id = ?;");
     const QString before = raw.value(query, {theirs.id});

@@ -8,7 +8,6 @@
 #include "data/industry/IndustryCollections.h"
 #include "data/store/CollectionStore.h"
 
-#include "tst_industrycollections/IndustryLoaderTable.h"
 #include "records/industry/ApiaryHoneyBatch.h"
 #include "records/industry/ApiaryHoneyExtractionBatch.h"
 #include "records/industry/BottledWaterFillingBatch.h"
@@ -16,10 +15,14 @@
 #include "records/industry/ColdChainTempLog.h"
 #include "records/industry/ContainerDepotReleaseOrder.h"
 #include "records/industry/PharmaGmpContractBatch.h"
+#include "tst_industrycollections/IndustryLoaderTable.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+
+#include <memory>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -110,8 +113,17 @@ private slots:
 private:
     FreshVault<Vault> m_vault;
     int m_row = 0;
-    // A tenant of its own for each data row, so rows never see each other's lists.
-    QString nextTenant() { return QStringLiteral("tenant-%1").arg(++m_row); }
+    // A tenant of its own for each data row, so rows never see each other's
+    // lists; the vault's own business stays signed in, and the row's is
+    // named to it for as long as the row runs.
+    std::unique_ptr<AnotherBusiness> m_rowBusiness;
+    QString nextTenant()
+    {
+        const QString tenant = QStringLiteral("tenant-%1").arg(++m_row);
+        m_rowBusiness.reset();
+        m_rowBusiness = std::make_unique<AnotherBusiness>(*m_vault, tenant);
+        return tenant;
+    }
 };
 
 void IndustryCollectionsTest::initTestCase()

@@ -75,7 +75,7 @@ private slots:
 void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
     QVERIFY(fresh->saveInventoryItem(bread(), false));
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0001"));
@@ -94,7 +94,7 @@ void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
     // The last two receipts now live only in the damaged copy.
     solvanta::test::damageDatabase(fresh.path(QStringLiteral("solvanta_vault.db")), false);
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
     QVERIFY(fresh->takeRecoveryReport().recovered);
     const auto docs = fresh->listDocuments(kTenant, QString());
@@ -134,7 +134,7 @@ void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver()
     QFETCH(QString, first);
     QFETCH(QString, second);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
     QVERIFY(fresh->saveInventoryItem(bread(), false));
     {
@@ -162,7 +162,7 @@ void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver()
 void TestIssuedNumbers::numberingGrowsADigitAcrossAReopen()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
     QVERIFY(fresh->saveInventoryItem(bread(), false));
     {
@@ -177,7 +177,7 @@ void TestIssuedNumbers::numberingGrowsADigitAcrossAReopen()
     QCOMPARE(error, QString());
     fresh->close();
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
     QCOMPARE(sell(*fresh, &error), QStringLiteral("RCP-202601-1000000001"));
     QCOMPARE(error, QString());
@@ -188,7 +188,7 @@ void TestIssuedNumbers::numberingGrowsADigitAcrossAReopen()
     }
     fresh->close();
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
     QCOMPARE(sell(*fresh, &error), QStringLiteral("RCP-202601-1000000002"));
     QCOMPARE(error, QString());
@@ -200,7 +200,7 @@ void TestIssuedNumbers::numberingGrowsADigitAcrossAReopen()
 void TestIssuedNumbers::saleWhoseNumberCannotBeRecordedIsNotSaved()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->saveInventoryItem(bread(), false));
     QVERIFY(QDir().mkpath(fresh.path(QStringLiteral("solvanta_vault.numbers/blocker"))));
     QString error;
@@ -253,7 +253,7 @@ qint64 recordedTop(const QString &path)
 void TestIssuedNumbers::numbersAreReservedInBlocks()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
     QVERIFY(fresh->saveInventoryItem(bread(), false));
     const QString record = fresh.path(QStringLiteral("solvanta_vault.numbers"));
@@ -284,7 +284,7 @@ void TestIssuedNumbers::numbersAreReservedInBlocks()
     fresh->close();
     QCOMPARE(recordedTop(record), top + 1);
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(11, 0), Qt::UTC));
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-%1").arg(top + 2, 4, 10, QLatin1Char('0')));
 }
@@ -353,7 +353,8 @@ QPair<QString, QString> issue(VaultDatabase &v, const QString &series)
 // and bills post to it); an error text when it does not open.
 QString openForSeries(FreshVault<VaultDatabase> &fresh)
 {
-    const QString error = fresh.open();
+    // The business the sales of these tests are rung in.
+    const QString error = fresh.openFor(kTenant);
     if (!error.isEmpty()) return error;
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
     fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());

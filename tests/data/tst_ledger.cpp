@@ -6,11 +6,12 @@
 
 #include "data/VaultDatabase.h"
 #include "data/staff/OperatorGate.h"
-#include "records/StatementLine.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
+#include "records/StatementLine.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -648,7 +649,10 @@ void TestLedger::reconciliationMarks()
     theirs.id = QStringLiteral("bill-theirs");
     theirs.tenant_id = QStringLiteral("other-tenant");
     theirs.ref_number.clear();
-    QVERIFY(fresh->saveExpenseBill(theirs, false));
+    {
+        const AnotherBusiness other(*fresh, theirs.tenant_id);
+        QVERIFY(fresh->saveExpenseBill(theirs, false));
+    }
     JournalEntry j = balancedEntry();
     j.id = QStringLiteral("jrn-mine");
     j.entry_date = QStringLiteral("2026-12-10");

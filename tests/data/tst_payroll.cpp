@@ -124,7 +124,7 @@ void TestPayroll::statutoryFigures()
 void TestPayroll::paymentAmountsAreSealed()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t-1")), QString());
     QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
     QVERIFY(fresh->savePayrollPayment(payment(QStringLiteral("pay-nov"), QStringLiteral("2026-11"), 45000), true));
     QVERIFY(fresh->savePayrollPayment(payment(QStringLiteral("pay-dec"), QStringLiteral("2026-12"), 47000), true));
@@ -155,7 +155,7 @@ void TestPayroll::paymentAmountsAreSealed()
 void TestPayroll::resaveKeepsMemberAndMonth()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t-1")), QString());
     PayrollPayment p = payment(QStringLiteral("pay-1"), QStringLiteral("2026-11"), 45000);
     p.status = QStringLiteral("draft");
     p.paid_at.clear();
@@ -180,7 +180,7 @@ void TestPayroll::resaveKeepsMemberAndMonth()
 void TestPayroll::draftOutboxPayload()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t-1")), QString());
     PayrollPayment p = payment(QStringLiteral("pay-draft"), QStringLiteral("2026-12"), 30000);
     p.status = QStringLiteral("draft");
     p.paid_at.clear();
@@ -199,7 +199,7 @@ void TestPayroll::draftOutboxPayload()
 void TestPayroll::failedOutboxLeavesNothing()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t-1")), QString());
     {
         SqliteProbe probe(fresh->databasePath());
         QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON sync_outbox "

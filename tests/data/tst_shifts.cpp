@@ -41,7 +41,7 @@ AttendanceRecord attendance(const QString &id, const QString &checkIn, const QSt
 {
     AttendanceRecord r;
     r.id = id;
-    r.tenant_id = QStringLiteral("t-1");
+    r.tenant_id = QString::fromLatin1(kDefaultTenantId);
     r.staff_member_id = QStringLiteral("staff-1");
     r.staff_name = QStringLiteral("Amina");
     r.check_in = checkIn;
@@ -51,9 +51,8 @@ AttendanceRecord attendance(const QString &id, const QString &checkIn, const QSt
 
 AttendanceRecord findAttendance(VaultDatabase &vault, const QString &id)
 {
-    for (const QString &tenant : {vault.currentTenantId(), QStringLiteral("t-1")})
-        for (const AttendanceRecord &r : vault.listAttendances(tenant))
-            if (r.id == id) return r;
+    for (const AttendanceRecord &r : vault.listAttendances(vault.currentTenantId()))
+        if (r.id == id) return r;
     return AttendanceRecord();
 }
 
@@ -108,11 +107,11 @@ void TestShifts::attendanceOutboxAndListing()
     QVERIFY(openVault(fresh));
     QVERIFY(fresh->saveAttendance(attendance(QStringLiteral("late"), QStringLiteral("2026-12-15T10:00:00.000Z")), true));
     QVERIFY(fresh->saveAttendance(attendance(QStringLiteral("early"), QStringLiteral("2026-12-15T07:00:00.000Z")), true));
-    const auto list = fresh->listAttendances(QStringLiteral("t-1"));
+    const auto list = fresh->listAttendances(QString::fromLatin1(kDefaultTenantId));
     QCOMPARE(list.size(), size_t(2));
     QCOMPARE(list.front().id, QStringLiteral("late"));
 
-    const auto outbox = fresh->listOutbox(QStringLiteral("t-1"), true);
+    const auto outbox = fresh->listOutbox(QString::fromLatin1(kDefaultTenantId), true);
     QCOMPARE(outbox.size(), size_t(2));
     QCOMPARE(outbox.front().entity_type, QStringLiteral("attendance"));
     const QJsonObject payload = QJsonDocument::fromJson(outbox.front().payload.toUtf8()).object();

@@ -1,9 +1,10 @@
 #include "FreshVault.h"
 #include "OlderPinHash.h"
 #include "data/VaultDatabase.h"
-#include "records/StaffRecords.h"
 #include "data/staff/EmployeeNumbering.h"
 #include "data/staff/StaffPinHash.h"
+#include "records/StaffRecords.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 
@@ -21,7 +24,7 @@ namespace {
 StaffMember sampleMember()
 {
     StaffMember m;
-    m.tenant_id = QStringLiteral("t-1");
+    m.tenant_id = QString::fromLatin1(kDefaultTenantId);
     m.name = QStringLiteral("Amina Otieno");
     m.employee_id = QStringLiteral("EMP-0002");
     m.position = QStringLiteral("Cashier");
@@ -182,7 +185,8 @@ private slots:
         m.id = QStringLiteral("m-5");
         m.login_password = QStringLiteral("2468");
         QVERIFY(fresh->saveStaffMember(m, false));
-        const QString hash = findMember(*fresh, QStringLiteral("t-1"), QStringLiteral("m-5")).login_pin_hash;
+        const QString hash =
+            findMember(*fresh, QString::fromLatin1(kDefaultTenantId), QStringLiteral("m-5")).login_pin_hash;
         QVERIFY(VaultDatabase::verifyStaffPin(QStringLiteral("2468"), hash));
 
         const QString dbPath = fresh.path(QStringLiteral("solvanta_vault.db"));
@@ -198,7 +202,8 @@ private slots:
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(db);
-        QVERIFY(findMember(*fresh, QStringLiteral("t-1"), QStringLiteral("m-5")).login_pin_hash.isEmpty());
+        QVERIFY(findMember(*fresh, QString::fromLatin1(kDefaultTenantId), QStringLiteral("m-5"))
+                    .login_pin_hash.isEmpty());
     }
 
     void saveAndList()
@@ -212,7 +217,11 @@ private slots:
         StaffMember m = sampleMember();
         m.salary = 99.999;
         m.card_version = 0;
+        // A rate below nothing is refused (commissionRate); none is stored as none.
         m.commission_rate = -4;
+        QVERIFY(!fresh->saveStaffMember(m, false));
+        QCOMPARE(data.count(), 0);
+        m.commission_rate = 0;
         QVERIFY(fresh->saveStaffMember(m, false));
         QVERIFY(m.id.isEmpty());
         QCOMPARE(data.count(), 1);
@@ -220,7 +229,7 @@ private slots:
         QCOMPARE(committed.count(), 1);
         QCOMPARE(committed.first().first().toString(), QStringLiteral("Team member saved"));
 
-        const auto members = fresh->listStaffMembers(QStringLiteral("t-1"));
+        const auto members = fresh->listStaffMembers(QString::fromLatin1(kDefaultTenantId));
         QCOMPARE(int(members.size()), 1);
         const StaffMember stored = members.front();
         QCOMPARE(stored.id.size(), 36);
@@ -266,12 +275,16 @@ private slots:
         pulled.phone.clear();
         pulled.role_name.clear();
         pulled.login_pin_hash.clear();
-        pulled.tenant_id = QStringLiteral("t-other");
         pulled.name = QStringLiteral("Amina O.");
+        // Named for another business the record is refused; for its own, the blanks keep what is stored.
+        StaffMember moved = pulled;
+        moved.tenant_id = QStringLiteral("t-other");
+        QVERIFY(!fresh->saveStaffMember(moved, false));
         QVERIFY(fresh->saveStaffMember(pulled, false));
 
         QVERIFY(fresh->listStaffMembers(QStringLiteral("t-other")).empty());
-        const StaffMember stored = findMember(*fresh, QStringLiteral("t-1"), QStringLiteral("m-1"));
+        const StaffMember stored =
+            findMember(*fresh, QString::fromLatin1(kDefaultTenantId), QStringLiteral("m-1"));
         QCOMPARE(stored.name, QStringLiteral("Amina O."));
         QCOMPARE(stored.email, m.email);
         QCOMPARE(stored.phone, QString());
@@ -288,8 +301,48 @@ private slots:
         m.position.clear();
         m.role_name = QStringLiteral("  Supervisor ");
         QVERIFY(fresh->saveStaffMember(m, false));
-        QCOMPARE(findMember(*fresh, QStringLiteral("t-1"), QStringLiteral("m-2")).position,
+        QCOMPARE(findMember(*fresh, QString::fromLatin1(kDefaultTenantId), QStringLiteral("m-2")).position,
                  QStringLiteral("Supervisor"));
+    }
+
+    // A commission rate is a percentage: a number from 0 to 100, or the save
+    // is refused with why and nothing is stored; never quietly made 0.
+    void commissionRate_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("refusal"); // empty: stored as given
+        QTest::newRow("none") << 0.0 << QString();
+        QTest::newRow("a part") << 12.5 << QString();
+        QTest::newRow("all of it") << 100.0 << QString();
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN()
+                                      << QStringLiteral("Commission rate is not a finite number. Nothing was saved.");
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity()
+                                        << QStringLiteral("Commission rate is not a finite number. Nothing was saved.");
+        QTest::newRow("below nothing") << -0.01
+                                       << QStringLiteral("Commission rate must be between 0 and 100 %. Nothing was "
+                                                         "saved.");
+        QTest::newRow("above all") << 100.01
+                                   << QStringLiteral("Commission rate must be between 0 and 100 %. Nothing was "
+                                                     "saved.");
+    }
+    void commissionRate()
+    {
+        QFETCH(double, rate);
+        QFETCH(QString, refusal);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        StaffMember m = sampleMember();
+        m.id = QStringLiteral("m-rate");
+        m.commission_rate = rate;
+        QString error;
+        QCOMPARE(fresh->saveStaffMember(m, false, &error), refusal.isEmpty());
+        QCOMPARE(error, refusal);
+        const QString tenant = QString::fromLatin1(kDefaultTenantId);
+        if (!refusal.isEmpty()) {
+            QVERIFY(findMember(*fresh, tenant, m.id).id.isEmpty());
+            return;
+        }
+        QCOMPARE(findMember(*fresh, tenant, m.id).commission_rate, rate);
     }
 
     void typedPin_data()
@@ -310,7 +363,8 @@ private slots:
         if (withHash) m.login_pin_hash = given;
         QVERIFY(fresh->saveStaffMember(m, true));
 
-        const StaffMember stored = findMember(*fresh, QStringLiteral("t-1"), QStringLiteral("m-3"));
+        const StaffMember stored =
+            findMember(*fresh, QString::fromLatin1(kDefaultTenantId), QStringLiteral("m-3"));
         QVERIFY(stored.login_pin_hash.startsWith(QStringLiteral("s2$")));
         if (withHash)
             QCOMPARE(stored.login_pin_hash, given);
@@ -318,7 +372,7 @@ private slots:
             QVERIFY(VaultDatabase::verifyStaffPin(QStringLiteral("2468"), stored.login_pin_hash));
 
         // The plain PIN and the hash stay on this machine.
-        const auto outbox = fresh->listOutbox(QStringLiteral("t-1"), true);
+        const auto outbox = fresh->listOutbox(QString::fromLatin1(kDefaultTenantId), true);
         QCOMPARE(int(outbox.size()), 1);
         QCOMPARE(outbox.front().entity_type, QStringLiteral("staff_member"));
         QCOMPARE(outbox.front().entity_id, QStringLiteral("m-3"));
@@ -357,7 +411,7 @@ private slots:
     {
         VaultDatabase vault;
         QVERIFY(!vault.saveStaffMember(sampleMember(), false));
-        QVERIFY(vault.listStaffMembers(QStringLiteral("t-1")).empty());
+        QVERIFY(vault.listStaffMembers(QString::fromLatin1(kDefaultTenantId)).empty());
     }
 
     // A save whose outbox row cannot be written leaves nothing behind.
@@ -377,7 +431,7 @@ private slots:
         QSignalSpy data(fresh.get(), &VaultDatabase::dataChanged);
         QVERIFY(!fresh->saveStaffMember(sampleMember(), true));
         QCOMPARE(data.count(), 0);
-        QVERIFY(fresh->listStaffMembers(QStringLiteral("t-1")).empty());
+        QVERIFY(fresh->listStaffMembers(QString::fromLatin1(kDefaultTenantId)).empty());
         // Without an outbox row to write, the same save goes through.
         QVERIFY(fresh->saveStaffMember(sampleMember(), false));
     }
@@ -455,7 +509,10 @@ private slots:
         QVERIFY(add("m-a", tenant, "EMP-0001"));
         QVERIFY(add("m-b", tenant, "")); // counted, though without an ID
         QVERIFY(add("m-c", tenant, "emp-0004"));
-        QVERIFY(add("m-x", QStringLiteral("t-elsewhere"), "EMP-0005"));
+        {
+            const AnotherBusiness elsewhere(*fresh, QStringLiteral("t-elsewhere"));
+            QVERIFY(add("m-x", QStringLiteral("t-elsewhere"), "EMP-0005"));
+        }
         // Start 1 + three members gives 4, which a member holds: the next free one is 5.
         QCOMPARE(fresh->nextEmployeeNumber("Sales", "Cashier", QDate(), nullptr, &error),
                  QStringLiteral("EMP-0005"));

@@ -4,6 +4,7 @@
 #include "data/staff/StaffPinHash.h"
 #include "data/staff/StaffSignIn.h"
 #include "platform/access/RoleTemplates.h"
+#include "vault/BusinessScope.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -108,7 +110,13 @@ public:
         if (error.isEmpty()) fresh->setFixedNow(now);
         current = fresh->currentTenantId();
     }
-    bool add(StaffMember m) { return fresh->saveStaffMember(m, false); }
+    // A member of another business of the vault is written as that business.
+    bool add(StaffMember m)
+    {
+        std::optional<AnotherBusiness> theirs;
+        if (m.tenant_id != current) theirs.emplace(*fresh, m.tenant_id);
+        return fresh->saveStaffMember(m, false);
+    }
     bool signIn(const QString &id, const QString &pin, QString *message = nullptr, StaffMember *out = nullptr,
                 QString *tenant = nullptr)
     {
@@ -123,6 +131,7 @@ public:
     QList<SecurityAuditEvent> events(const QString &tenant, const QString &type)
     {
         QList<SecurityAuditEvent> found;
+        const AnotherBusiness named(*fresh, tenant);
         for (const SecurityAuditEvent &e : fresh->listSecurityAuditEvents(tenant, 1000)) {
             if (e.event_type == type) found << e;
         }

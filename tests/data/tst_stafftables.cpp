@@ -97,7 +97,7 @@ void TestStaffTables::failedOutboxLeavesNothing()
 {
     QFETCH(QString, table);
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(kTenant), QString());
     SqliteProbe probe(fresh->databasePath());
     QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON sync_outbox "
                                       "BEGIN SELECT RAISE(ABORT, 'outbox refused'); END;")));

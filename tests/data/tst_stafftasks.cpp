@@ -58,7 +58,7 @@ private slots:
 void TestStaffTasks::taskCreationTimeIsKept()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t-1")), QString());
     fresh->setFixedNow(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC));
     QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
     QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
@@ -88,7 +88,7 @@ void TestStaffTasks::taskCreationTimeIsKept()
 void TestStaffTasks::taskOutboxPayload()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t-1")), QString());
     QVERIFY(fresh->saveStaffTask(task(QStringLiteral("task-1")), true));
     const auto outbox = fresh->listOutbox(QStringLiteral("t-1"), true);
     QCOMPARE(outbox.size(), size_t(1));
@@ -104,7 +104,7 @@ void TestStaffTasks::taskOutboxPayload()
 void TestStaffTasks::leaveResaveChangesOnlyStatusAndReason()
 {
     FreshVault<VaultDatabase> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t-1")), QString());
     QVERIFY(fresh->saveLeaveRequest(leave(QStringLiteral("lv-1"), QStringLiteral("2026-12-20")), true));
     QVERIFY(fresh->saveLeaveRequest(leave(QStringLiteral("lv-2"), QStringLiteral("2027-01-05")), false));
 

@@ -27,16 +27,17 @@ bool execOn(const QString &dbPath, const QString &sql)
     return ok;
 }
 
-int countRows(const QString &dbPath, const QString &table, const QString &tenant)
+// The rows of `table` whose `column` holds `value`, as another connection reads the file.
+int countWhere(const QString &dbPath, const QString &table, const QString &column, const QString &value)
 {
     sqlite3 *db = nullptr;
     int count = -1;
     if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray sql =
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE tenant_id = ?;").arg(table).toUtf8();
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?;").arg(table, column).toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-            const QByteArray t = tenant.toUtf8();
+            const QByteArray t = value.toUtf8();
             sqlite3_bind_text(stmt, 1, t.constData(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_int(stmt, 0);
         }
@@ -44,6 +45,11 @@ int countRows(const QString &dbPath, const QString &table, const QString &tenant
     }
     sqlite3_close(db);
     return count;
+}
+
+int countRows(const QString &dbPath, const QString &table, const QString &tenant)
+{
+    return countWhere(dbPath, table, QStringLiteral("tenant_id"), tenant);
 }
 
 class ResetFixture {
@@ -87,9 +93,10 @@ public:
             fresh->writeSecureValue(QString::fromLatin1(prefix) + tenant, QStringLiteral("[]"));
     }
 
+    // Read from the file: another business's keys are not this vault's to read.
     bool hasKey(const QString &key)
     {
-        return !fresh->readSecureValue(key, QStringLiteral("<none>")).startsWith('<');
+        return countWhere(dbPath, QStringLiteral("secure_kv"), QStringLiteral("k"), key) > 0;
     }
 
     FreshVault<VaultDatabase> fresh;

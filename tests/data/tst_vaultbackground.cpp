@@ -135,7 +135,8 @@ struct ClockedShop {
     bool open()
     {
         fresh->setClockSource([this] { return now; });
-        return fresh.open().isEmpty() && fresh->waitForBackgroundCheck() == VaultCore::BackgroundCheck::Sound &&
+        return fresh.openFor(kTenant).isEmpty() &&
+               fresh->waitForBackgroundCheck() == VaultCore::BackgroundCheck::Sound &&
                fresh->saveInventoryItem(tea(), false);
     }
     // Open, with one sale rung.
@@ -191,7 +192,7 @@ private slots:
 void TestVaultBackground::indexDamagedAfterTheQuickCheckIsMended()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->saveInventoryItem(tea(), false));
     QStringList sold;
     for (int i = 0; i < 3; ++i) sold << sell(*fresh);
@@ -203,7 +204,7 @@ void TestVaultBackground::indexDamagedAfterTheQuickCheckIsMended()
     QVERIFY(pragmaRow(db, "PRAGMA integrity_check;") != QStringLiteral("ok"));
 
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(!fresh->takeRecoveryReport().recovered);
     QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::IndexesDamaged);
     QCOMPARE(fresh->writesStoppedReason(), QString());
@@ -224,7 +225,7 @@ void TestVaultBackground::indexDamagedAfterTheQuickCheckIsMended()
 void TestVaultBackground::otherDamageStopsWritesAndTheNextStartRecovers()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->saveInventoryItem(tea(), false));
     const QString first = sell(*fresh);
     const QString second = sell(*fresh);
@@ -235,7 +236,7 @@ void TestVaultBackground::otherDamageStopsWritesAndTheNextStartRecovers()
     QCOMPARE(pragmaRow(db, "PRAGMA quick_check;"), QStringLiteral("ok"));
 
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->waitForBackgroundCheck();
     QString error;
     QCOMPARE(sell(*fresh, &error), QString());
@@ -249,7 +250,7 @@ void TestVaultBackground::otherDamageStopsWritesAndTheNextStartRecovers()
     fresh->close();
 
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const VaultRecoveryReport report = fresh->takeRecoveryReport();
     QVERIFY(report.recovered);
     QVERIFY(QFileInfo::exists(report.damagedCopyPath));
@@ -270,7 +271,7 @@ void TestVaultBackground::otherDamageStopsWritesAndTheNextStartRecovers()
 void TestVaultBackground::checkAndSalesRunTogether()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->saveInventoryItem(tea(), false));
     fresh->close();
     {
@@ -285,7 +286,7 @@ void TestVaultBackground::checkAndSalesRunTogether()
         sqlite3_close(db);
     }
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     int sales = 0;
     bool overlapped = false;
     while (sales < 200) {
@@ -305,7 +306,10 @@ void TestVaultBackground::checkAndSalesRunTogether()
 void TestVaultBackground::unchangedVaultKeepsItsSnapshotAcrossTwoStarts()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    // What an open makes for the business signed in, made now, as a sign-in does.
+    QVERIFY(fresh->ensureBuiltInRoles(kTenant));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
     QVERIFY(fresh->saveInventoryItem(tea(), false));
     QVERIFY(!sell(*fresh).isEmpty());
     fresh->close(); // changed since the first snapshot: a new one at close
@@ -315,9 +319,11 @@ void TestVaultBackground::unchangedVaultKeepsItsSnapshotAcrossTwoStarts()
     const QByteArray digest = digestOf(newest);
     const QDateTime written = QFileInfo(newest).lastModified();
 
+    // Each start keeps the business signed in as the last one left it.
     for (int start = 0; start < 2; ++start) {
         fresh.recreate();
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QCOMPARE(fresh->currentTenantId(), kTenant);
         QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
         QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
         fresh->close();
@@ -327,7 +333,7 @@ void TestVaultBackground::unchangedVaultKeepsItsSnapshotAcrossTwoStarts()
     }
     // A change makes the next close take one.
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(!sell(*fresh).isEmpty());
     fresh->close();
     QVERIFY(digestOf(newest) != digest);

@@ -250,7 +250,7 @@ void TestWorkflowContracts::plantHireInvoice()
     QFETCH(int, lines);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     HeavyPlantHireContract c = plantHire(mode, loader, diesel);
     FinancialDocument invoice;
     QString error;
@@ -275,7 +275,7 @@ void TestWorkflowContracts::plantHireInvoice()
 void TestWorkflowContracts::plantHireInputs()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     HeavyPlantHireContract c = plantHire(QStringLiteral("wet_hire"), 0, 0);
     c.worked_hours_or_days = 0.01;
     QString error;
@@ -304,7 +304,7 @@ void TestWorkflowContracts::campaignBooking()
     QFETCH(double, rate);
     QFETCH(bool, booked);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     AdvertisingSpotCampaign c = campaign();
     c.channel_or_billboard_title.clear();
     c.booked_spots_count = spots;
@@ -349,7 +349,7 @@ void TestWorkflowContracts::campaignBilling()
     QFETCH(double, billedSpots);
     QFETCH(int, storedAired);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     AdvertisingSpotCampaign c = campaign();
     QString error;
     QVERIFY(fresh->bookAdvertisingSpotCampaign(kTenant, c, &error));
@@ -385,7 +385,7 @@ void TestWorkflowContracts::campaignBilling()
 void TestWorkflowContracts::billedCampaignIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     AdvertisingSpotCampaign c = campaign();
     QString error;
     QVERIFY(fresh->bookAdvertisingSpotCampaign(kTenant, c, &error));
@@ -401,7 +401,7 @@ void TestWorkflowContracts::billedCampaignIsRefused()
 void TestWorkflowContracts::amcEnrolment()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     EquipmentAmcSlaContract c = amc();
     FinancialDocument invoice;
     QString error;
@@ -448,7 +448,7 @@ void TestWorkflowContracts::amcVisits()
     QFETCH(QString, status);
     QFETCH(QString, summary);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     EquipmentAmcSlaContract c = amc();
     QString error;
     QVERIFY(fresh->enrollEquipmentAmcSlaContract(kTenant, c, nullptr, &error));
@@ -488,7 +488,7 @@ void TestWorkflowContracts::auctionSettlement()
     QFETCH(double, commissionFee);
     QFETCH(QString, net);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     AuctionConsignmentLot l = lot(premium, commission);
     QString error;
     QVERIFY(fresh->registerAuctionConsignmentLot(kTenant, l, &error));
@@ -522,7 +522,7 @@ void TestWorkflowContracts::auctionSettlement()
 void TestWorkflowContracts::auctionRefusals()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     AuctionConsignmentLot cheap = lot();
     cheap.reserve_price_floor = 0.01;
@@ -551,7 +551,7 @@ void TestWorkflowContracts::auctionRefusals()
 void TestWorkflowContracts::fishLandingPaysAndStocks()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FisheryCatchLanding l = landing();
     l.fillet_sell_price_per_kg = 0.5;
     ExpenseBill bill;
@@ -613,7 +613,7 @@ void TestWorkflowContracts::fishLandingLoss()
     QFETCH(double, loss);
     QFETCH(bool, accepted);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FisheryCatchLanding l = landing(loss);
     QString error;
     QCOMPARE(fresh->recordFisheryCatchLanding(kTenant, l, QStringLiteral("M-Pesa"), nullptr, &error), accepted);
@@ -645,7 +645,7 @@ void TestWorkflowContracts::fishLandingPaidFromFollowsMethod()
     QFETCH(QString, paidFrom);
     QFETCH(QString, billMethod);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FisheryCatchLanding l = landing();
     ExpenseBill bill;
     QString error;
@@ -679,7 +679,7 @@ void TestWorkflowContracts::faultLeavesNothingOfALanding()
     QFETCH(QString, table);
     QFETCH(QString, message);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo(table.toUtf8().constData()));
     FisheryCatchLanding l = landing();
     ExpenseBill bill;
@@ -723,7 +723,7 @@ void TestWorkflowContracts::codRemittance()
     QFETCH(double, remitted);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     RiderCodRemittance r = remittance(48000, fee, remitted);
     r.merchant_payout_ref = QStringLiteral("MER-SET-TYPED");
     FinancialDocument receipt;
@@ -798,7 +798,7 @@ void TestWorkflowContracts::codMerchantPayout()
     QFETCH(QStringList, earlier);
     QFETCH(QString, paidBy);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     for (const QString &payout : earlier) {
         RiderCodRemittance before = remittance(10000, 1000, 10000);
@@ -846,7 +846,7 @@ void TestWorkflowContracts::codMerchantPayout()
 void TestWorkflowContracts::codPayoutRefusals()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     QVERIFY(!fresh->payOutRiderCodMerchant(kTenant, QStringLiteral("no-such-run"), QString(), nullptr, &error));
     QCOMPARE(error, QStringLiteral("Rider COD remittance not found."));
@@ -902,7 +902,7 @@ void TestWorkflowContracts::meterVend()
     QFETCH(int, lines);
     QFETCH(QString, audit);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     PrepaidSubmeterVend v = vend(tendered, standing);
     v.token_code_20_digit = QStringLiteral("0000-0000-0000-0000-0000");
     FinancialDocument receipt;
@@ -940,8 +940,8 @@ void TestWorkflowContracts::meterTokensAreKeyedPerBusiness()
     // The same tenant, meter, vend number and energy give the same token in
     // one business and another in the next; another energy, another token.
     FreshVault<VaultDatabase> first, second;
-    QVERIFY2(first.open().isEmpty(), qPrintable(first.lastError));
-    QVERIFY2(second.open().isEmpty(), qPrintable(second.lastError));
+    QVERIFY2(first.openFor(kTenant).isEmpty(), qPrintable(first.lastError));
+    QVERIFY2(second.openFor(kTenant).isEmpty(), qPrintable(second.lastError));
     QString error;
     PrepaidSubmeterVend a = vend(1500, 150), again = vend(1500, 150), elsewhere = vend(1500, 150),
                         more = vend(1525, 150);
@@ -986,7 +986,7 @@ void TestWorkflowContracts::flowerExport()
     QFETCH(int, boxes);
     QFETCH(QString, reject);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FloricultureExportBatch b = flowers(gross, rejected, perBox, fob);
     FinancialDocument invoice;
     QString error;
@@ -1041,7 +1041,7 @@ void TestWorkflowContracts::ambulanceCharges()
     QFETCH(QStringList, units);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     AmbulanceDispatchCase c;
     c.patient_or_insurer_name = QStringLiteral("AAR Insurance");
     c.ambulance_reg_and_crew = QStringLiteral("ICU-AMB-04 · KDJ 910A");
@@ -1097,7 +1097,7 @@ void TestWorkflowContracts::ambulanceDocumentFollowsMode()
     QFETCH(QString, status);
     QFETCH(QString, payment);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     AmbulanceDispatchCase c;
     c.patient_or_insurer_name = QStringLiteral("Jane Wambui");
     c.ambulance_reg_and_crew = QStringLiteral("ICU-AMB-04");
@@ -1176,7 +1176,7 @@ void TestWorkflowContracts::coffeeRoast()
     QFETCH(int, packs);
     QFETCH(QString, audit);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CoffeeRoasteryBatch b = roast(roasted, score, packGrams);
     b.retail_price_per_pack = retail;
     QString error;
@@ -1215,7 +1215,7 @@ void TestWorkflowContracts::faultLeavesNothingOfARoast()
     // The packs cannot be stocked: the roast is not recorded as released
     // either, and saying so beats a batch that claims packs nobody can sell.
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo("inventory_items"));
     CoffeeRoasteryBatch b = roast(41, 86, 250);
     QString error;
@@ -1250,7 +1250,7 @@ void TestWorkflowContracts::carParkTariff()
     QFETCH(double, tariff);
     QFETCH(QString, tariffName);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CarParkBarrierTicket t;
     t.vehicle_plate_number = QStringLiteral("  kdj 910a ");
     t.ticket_mode = mode;
@@ -1303,7 +1303,7 @@ void TestWorkflowContracts::solarMilestones()
     QFETCH(double, storedDeposit);
     QFETCH(double, balance);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SolarEpcCocProject p;
     p.client_premises_name = QStringLiteral("Kilifi Resort");
     p.inverter_serial_number = QStringLiteral("INV-88");
@@ -1350,7 +1350,7 @@ void TestWorkflowContracts::solarMilestones()
 void TestWorkflowContracts::solarCommissioningRefusals()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QString signOff = QStringLiteral("Solar CoC Commissioning Gate Blocked: Valid CoC Reference & Licensed Electrical "
                                            "Engineer sign-off are mandatory.");
     QString error;
@@ -1397,7 +1397,7 @@ void TestWorkflowContracts::gearRental()
     QFETCH(double, surcharge);
     QFETCH(QString, refund);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     StudioGearRental r;
     r.production_client_name = QStringLiteral("Nairobi Films");
     r.gear_kit_and_serials = QStringLiteral("ARRI Alexa kit");
@@ -1475,7 +1475,7 @@ void TestWorkflowContracts::wardStay()
     QFETCH(double, balance);
     QFETCH(QString, audit);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     MedicalWardAdmission a;
     a.patient_name = QStringLiteral("Baraka Otieno");
     a.ward_and_bed_label = QStringLiteral("Ward 3 · Bed 12");
@@ -1518,7 +1518,7 @@ void TestWorkflowContracts::wardStay()
 void TestWorkflowContracts::wardRefusals()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     MedicalWardAdmission cheap;
     cheap.patient_name = QStringLiteral("Baraka Otieno");
@@ -1576,7 +1576,7 @@ void TestWorkflowContracts::wasteManifest()
     QFETCH(int, lines);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     WasteSkipManifest m;
     m.client_estate_or_factory = QStringLiteral("Athi River EPZ");
     m.skip_bin_size_and_truck = QStringLiteral("8m³ skip · KCB 221T");
@@ -1634,7 +1634,7 @@ void TestWorkflowContracts::honeyBatch()
     QFETCH(QString, refusal);
     QFETCH(int, jars);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ApiaryHoneyBatch b;
     b.beekeeper_or_apiary_name = QStringLiteral("Kitui Beekeepers");
     b.floral_source_and_region = QStringLiteral("Acacia · Kitui");
@@ -1706,7 +1706,7 @@ void TestWorkflowContracts::hostelStay()
     QFETCH(double, damage);
     QFETCH(QString, refund);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     StudentHostelAllocation a;
     a.student_name_and_reg_no = QStringLiteral("Wanjiru · ENG-221");
     a.hostel_block_and_bed = QStringLiteral("Block C · Bed 4");
@@ -1782,7 +1782,7 @@ void TestWorkflowContracts::depotRelease()
     QFETCH(int, chargeable);
     QFETCH(double, charge);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ContainerDepotReleaseOrder o;
     o.consignee_or_clearing_agent = QStringLiteral("Siginon Freight");
     o.container_number_and_size = QStringLiteral("MSKU 1234567 · 40HC");
@@ -1863,7 +1863,7 @@ void TestWorkflowContracts::dairyIntake()
     QFETCH(QString, refusal);
     QFETCH(double, chilled);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DairyChillingIntake m = milk(density, alcohol, loss);
     ExpenseBill bill;
     QString error;
@@ -1915,7 +1915,7 @@ void TestWorkflowContracts::faultLeavesNothingOfAMilkIntake()
     QFETCH(QString, table);
     QFETCH(QString, message);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo(table.toUtf8().constData()));
     DairyChillingIntake m = milk(1.029, true, 2.5);
     QString error;

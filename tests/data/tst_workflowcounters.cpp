@@ -115,7 +115,7 @@ void TestWorkflowCounters::splitClaim()
     QFETCH(int, invoices);
     QFETCH(QString, status);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     InsuranceSplitClaim claim;
     claim.patient_or_client_name = QStringLiteral("Amina Hassan");
     claim.insurer_panel_name = QStringLiteral("Jubilee Health");
@@ -153,7 +153,7 @@ void TestWorkflowCounters::splitClaim()
 void TestWorkflowCounters::prescriptionRefills()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     RegulatedPrescription rx;
     rx.patient_or_buyer_name = QStringLiteral("Otieno");
     rx.medication_or_spec_summary = QStringLiteral("Amoxicillin 500mg");
@@ -186,7 +186,7 @@ void TestWorkflowCounters::prescriptionRefills()
 void TestWorkflowCounters::vaccinationCard()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     VeterinaryVaccinationCard card;
     card.owner_name = QStringLiteral("Kiprop");
     card.animal_or_herd_id = QStringLiteral("Herd 7");
@@ -210,7 +210,7 @@ void TestWorkflowCounters::vaccinationCard()
 void TestWorkflowCounters::punchPassRecognisesEachSession()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     PrepaidSessionPunchPass pass;
     pass.client_name = QStringLiteral("Zawadi");
     pass.package_title = QStringLiteral("Six deep-tissue massages");
@@ -246,7 +246,7 @@ void TestWorkflowCounters::punchPassRecognisesEachSession()
 void TestWorkflowCounters::funeralPaymentThenRelease()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FuneralParlourCase c = funeralCase();
     c.preservation_days = 0;
     QString error;
@@ -282,7 +282,7 @@ void TestWorkflowCounters::funeralPaymentThenRelease()
 void TestWorkflowCounters::refusedReleaseTakesNoMoney()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FuneralParlourCase c = funeralCase();
     QString error;
     QVERIFY(fresh->createFuneralParlourCase(kTenant, c, &error));
@@ -321,7 +321,7 @@ void TestWorkflowCounters::paddedCollectionStillTakesThePayment()
     QFETCH(bool, collects);
     QFETCH(QString, stored);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     TailoringFittingCard card;
     card.client_name = QStringLiteral("Halima");
     card.garment_description = QStringLiteral("Wedding gown");
@@ -351,7 +351,7 @@ void TestWorkflowCounters::paddedCollectionStillTakesThePayment()
 void TestWorkflowCounters::booklistConvertsOnce()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SchoolBooklistQuote quote;
     quote.grade_or_class_title = QStringLiteral("Grade 4 — Hillside");
     quote.parent_or_student_name = QStringLiteral("  ");
@@ -379,7 +379,7 @@ void TestWorkflowCounters::booklistConvertsOnce()
 void TestWorkflowCounters::laundryDepositAndPickup()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LaundryGarmentTicket t;
     t.customer_name = QStringLiteral("Wafula");
     t.garment_summary = QStringLiteral("2 suits, 1 coat");
@@ -416,7 +416,7 @@ void TestWorkflowCounters::laundryDepositAndPickup()
 void TestWorkflowCounters::carWashCommission()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CarWashBayTicket t;
     t.vehicle_plate_number = QStringLiteral("  kda 123x ");
     t.package_price = 800;
@@ -440,7 +440,7 @@ void TestWorkflowCounters::carWashCommission()
 void TestWorkflowCounters::billedPrintJobStaysBilled()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     PrintingPressEstimate e;
     e.client_name = QStringLiteral("Bidii Ltd");
     e.job_title = QStringLiteral("Roll-up banners");
@@ -474,7 +474,7 @@ void TestWorkflowCounters::billedPrintJobStaysBilled()
 void TestWorkflowCounters::hotelStay()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     HotelRoomFolio f;
     f.room_number = QStringLiteral("204");
     f.guest_full_name = QStringLiteral("Ms Achieng");
@@ -549,7 +549,7 @@ void TestWorkflowCounters::hotelDeposit()
     QFETCH(QString, receiptedIn);
     QFETCH(QString, refundBy);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     HotelRoomFolio f;
     f.room_number = QStringLiteral("204");
     f.guest_full_name = QStringLiteral("Ms Achieng");
@@ -622,7 +622,7 @@ void TestWorkflowCounters::hotelDeposit()
 void TestWorkflowCounters::hotelDepositStepsRollBackWhole()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     HotelRoomFolio f;
     f.room_number = QStringLiteral("204");
     f.guest_full_name = QStringLiteral("Ms Achieng");
@@ -659,7 +659,7 @@ void TestWorkflowCounters::hotelDepositStepsRollBackWhole()
 void TestWorkflowCounters::rentRollBillsAMonthOnce()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     PropertyLeaseUnit shop = leaseUnit(QStringLiteral("Shop 3"), 25000, 3500);
     PropertyLeaseUnit office = leaseUnit(QStringLiteral("Office 12"), 60000, 0);
@@ -718,7 +718,7 @@ void TestWorkflowCounters::rentRollRefusesAMalformedMonth()
 {
     QFETCH(QString, month);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     PropertyLeaseUnit shop = leaseUnit(QStringLiteral("Shop 3"), 25000, 0);
     QString error;
     QVERIFY(fresh->enrollPropertyLeaseUnit(kTenant, shop, &error));
@@ -733,7 +733,7 @@ void TestWorkflowCounters::rentRollRefusesAMalformedMonth()
 void TestWorkflowCounters::rentRisesOnceAYear()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     PropertyLeaseUnit shop = leaseUnit(QStringLiteral("Shop 3"), 20000, 0);
     shop.annual_escalation_percent = 7.5;
     PropertyLeaseUnit wild = leaseUnit(QStringLiteral("Shop 4"), 20000, 0);

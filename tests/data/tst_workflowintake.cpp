@@ -151,7 +151,7 @@ void TestWorkflowIntake::waybillChargeableWeight()
     QFETCH(double, chargeable);
     QFETCH(double, freight);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CargoParcelWaybill w;
     w.sender_name = QStringLiteral(" Mutua ");
     w.receiver_name = QStringLiteral("Achieng");
@@ -196,7 +196,7 @@ void TestWorkflowIntake::clearingInvoice()
     QFETCH(int, lines);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ClearingForwardingJob job;
     job.importer_client_name = QStringLiteral("Imara Traders");
     job.container_number = QStringLiteral("  msku 1234567 ");
@@ -241,7 +241,7 @@ void TestWorkflowIntake::outgrowerWeightedCost()
     QFETCH(double, stock);
     QFETCH(double, cost);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QString maize = stockedProduct(*fresh, QStringLiteral("Maize "), heldStock, heldCost, 60);
     OutgrowerProduceDelivery d = delivery(60, 10, 0, 46, 0);
     ExpenseBill payout;
@@ -259,7 +259,7 @@ void TestWorkflowIntake::outgrowerWeightedCost()
 void TestWorkflowIntake::outgrowerNewProductAndPayout()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     OutgrowerProduceDelivery d = delivery(1000, 100, 10, 40, 5000);
     d.price_per_kg = 50;
     ExpenseBill payout;
@@ -309,7 +309,7 @@ void TestWorkflowIntake::outgrowerPayableKgIsWhatIsBooked()
     QFETCH(double, moisture);
     QFETCH(double, kg);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     OutgrowerProduceDelivery d = delivery(gross, tare, moisture, 50, 0);
     QString error;
     ExpenseBill payout;
@@ -325,7 +325,7 @@ void TestWorkflowIntake::outgrowerPayableKgIsWhatIsBooked()
 void TestWorkflowIntake::cooperativeWeighment()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CooperativeWeighment w;
     w.farmer_name = QStringLiteral("Chelimo");
     w.morning_kg = 12.5;
@@ -357,7 +357,7 @@ void TestWorkflowIntake::cooperativeWeighment()
 void TestWorkflowIntake::weighbridgeTicket()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     WeighbridgeTonnageTicket t;
     t.tipper_plate_number = QStringLiteral("  kbx 123a ");
     t.gross_weight_tonnes = 28.4;
@@ -377,7 +377,7 @@ void TestWorkflowIntake::weighbridgeTicket()
 void TestWorkflowIntake::bakeryDay()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QString bread = stockedProduct(*fresh, QStringLiteral("Bread 400g"), 5, 30, 55);
     BakeryKitchenYieldBatch batch;
     batch.product_name = QStringLiteral("bread 400G ");
@@ -446,7 +446,7 @@ void TestWorkflowIntake::cutOrder()
     QFETCH(double, units);
     QFETCH(double, total);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QString glass = stockedProduct(*fresh, QStringLiteral("Glass sheet"), 20, 900);
     DimensionalCutOrder order;
     order.material_item_id = glass;
@@ -510,7 +510,7 @@ void TestWorkflowIntake::intakeIntoTheVariantPicked()
     QFETCH(double, price);
     QFETCH(QString, error);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const InventoryItem maize = variantProduct(*fresh, QStringLiteral("Maize"));
     QString refusal;
     bool done = false;
@@ -581,7 +581,7 @@ void TestWorkflowIntake::intakeIntoTheVariantPicked()
 void TestWorkflowIntake::cylinderCustody()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QDate today = fresh->today();
     SerializedCylinder fresh5;
     fresh5.stamped_serial_number = QStringLiteral(" ab-123 ");
@@ -635,7 +635,7 @@ void TestWorkflowIntake::runtimeLog()
     QFETCH(double, nextService);
     QFETCH(int, expenses);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     EquipmentRuntimeMeterLog log;
     log.equipment_asset_name = QStringLiteral("Genset 60kVA");
     log.previous_hour_meter = 1000;
@@ -667,7 +667,7 @@ void TestWorkflowIntake::faultAtSecondPostingLeavesNeither()
     // An outgrower delivery moves stock, then books the payout: a payout that
     // cannot be written leaves the stock as it was and no delivery.
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QString maize = stockedProduct(*fresh, QStringLiteral("Maize"), 100, 40);
     QVERIFY(fresh->failWritesTo("expenses_bills"));
     OutgrowerProduceDelivery d = delivery(60, 10, 0, 46, 0);

@@ -343,7 +343,7 @@ void TestWorkflowJobs::workedJob()
     QFETCH(QString, status);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const Run run = runEntry(*fresh, operation, overrides, gate, method);
     QVERIFY2(run.ok, qPrintable(run.error));
     const QJsonArray list = storedListOf(*fresh, entry);
@@ -486,7 +486,7 @@ void TestWorkflowJobs::refusedWithNothingStored()
     QFETCH(QString, message);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const Run run = runEntry(*fresh, operation, overrides, gate);
     QVERIFY(!run.ok);
     QCOMPARE(run.error, message);
@@ -577,7 +577,7 @@ void TestWorkflowJobs::stockedBatch()
     QFETCH(QString, audit);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const Run run = runEntry(*fresh, operation, overrides, true, QStringLiteral("Cash"));
     QVERIFY2(run.ok, qPrintable(run.error));
     const std::vector<InventoryItem> items = fresh->listInventoryItems(kTenant, false);
@@ -647,7 +647,7 @@ void TestWorkflowJobs::faultLeavesNothingOfAJob()
     QFETCH(QString, message);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo(table.toUtf8().constData()));
     const Run run = runEntry(*fresh, operation, QStringLiteral("{}"), true);
     QVERIFY(!run.ok);

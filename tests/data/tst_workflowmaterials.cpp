@@ -140,7 +140,7 @@ private slots:
 void TestWorkflowMaterials::kilnBatchLogged()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SawmillKilnBatch b = kilnBatch(12);
     b.status = QStringLiteral("released_to_yard"); // the desk cannot log a batch as released
     QString error;
@@ -176,7 +176,7 @@ void TestWorkflowMaterials::kilnLogRefusals()
     QFETCH(double, roundwood);
     QFETCH(double, sawn);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SawmillKilnBatch b = kilnBatch(12);
     b.species_and_grade = species;
     b.roundwood_input_cubic_m = roundwood;
@@ -209,7 +209,7 @@ void TestWorkflowMaterials::kilnRelease()
     QFETCH(double, reading);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SawmillKilnBatch b = kilnBatch(12);
     QString error;
     QVERIFY(fresh->logSawmillKilnBatch(kTenant, b, &error));
@@ -243,7 +243,7 @@ void TestWorkflowMaterials::kilnRelease()
 void TestWorkflowMaterials::wetReleaseKeepsTheReadingAlone()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SawmillKilnBatch first = kilnBatch(12);
     SawmillKilnBatch wet = kilnBatch(12);
     QString error;
@@ -284,7 +284,7 @@ void TestWorkflowMaterials::readingWithoutReleaseIsRecorded()
     QFETCH(double, reading);
     QFETCH(double, stored);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SawmillKilnBatch b = kilnBatch(12);
     QString error;
     QVERIFY(fresh->logSawmillKilnBatch(kTenant, b, &error));
@@ -300,7 +300,7 @@ void TestWorkflowMaterials::readingWithoutReleaseIsRecorded()
 void TestWorkflowMaterials::releasedBatchIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SawmillKilnBatch b = kilnBatch(12);
     QString error;
     QVERIFY(fresh->logSawmillKilnBatch(kTenant, b, &error));
@@ -321,7 +321,7 @@ void TestWorkflowMaterials::releasedBatchIsRefused()
 void TestWorkflowMaterials::failedYardProductKeepsBatchInKiln()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SawmillKilnBatch b = kilnBatch(12);
     QString error;
     QVERIFY(fresh->logSawmillKilnBatch(kTenant, b, &error));
@@ -351,7 +351,7 @@ void TestWorkflowMaterials::slumpGate()
     QFETCH(double, slump);
     QFETCH(bool, dispatched);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ReadymixConcreteTicket t = mixerTicket(slump, 15000);
     QString error;
     QCOMPARE(fresh->recordReadymixConcreteTicket(kTenant, t, nullptr, &error), dispatched);
@@ -384,7 +384,7 @@ void TestWorkflowMaterials::readymixInvoice()
     QFETCH(int, lines);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ReadymixConcreteTicket t = mixerTicket(95, pump);
     FinancialDocument invoice;
     QString error;
@@ -430,7 +430,7 @@ void TestWorkflowMaterials::scrapPayoutAndStock()
     QFETCH(QString, paidBy);
     QFETCH(double, shelfPrice);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ScrapMetalTicket t = scrapTicket(5, balePrice);
     ExpenseBill payout;
     QString error;
@@ -478,7 +478,7 @@ void TestWorkflowMaterials::scrapContaminationBound()
     QFETCH(double, contamination);
     QFETCH(bool, bought);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ScrapMetalTicket t = scrapTicket(contamination, 1050);
     QString error;
     QCOMPARE(fresh->recordScrapMetalTicket(kTenant, t, QStringLiteral("M-Pesa"), nullptr, &error), bought);
@@ -499,7 +499,7 @@ void TestWorkflowMaterials::scrapFaultAtAnyDiskWriteLeavesAllOrNothing()
     int writes = 0;
     {
         FreshVault<VaultDatabase> fresh;
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
         ScrapMetalTicket t = scrapTicket(5, 1050);
         QString error;
         vfs.count();
@@ -510,14 +510,14 @@ void TestWorkflowMaterials::scrapFaultAtAnyDiskWriteLeavesAllOrNothing()
     QVERIFY(writes > 0);
     for (int n = 1; n <= writes; ++n) {
         FreshVault<VaultDatabase> fresh;
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
         ScrapMetalTicket t = scrapTicket(5, 1050);
         QString error;
         vfs.arm(FaultVfs::Write, n, SQLITE_IOERR_WRITE);
         const bool done = fresh->recordScrapMetalTicket(kTenant, t, QStringLiteral("Cash"), nullptr, &error);
         vfs.disarm();
         fresh->close();
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
         const Postings p = postingsOf(*fresh);
         const int tickets = int(fresh->loadScrapMetalTickets(kTenant).size());
         const QString at = QStringLiteral("write %1 of %2 failed: %3").arg(n).arg(writes).arg(error);
@@ -552,7 +552,7 @@ void TestWorkflowMaterials::fumigationSchedule()
     QFETCH(int, interval);
     QFETCH(QString, due);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FumigationComplianceSchedule s = fumigation(interval);
     FinancialDocument invoice;
     QString error;
@@ -584,7 +584,7 @@ void TestWorkflowMaterials::fumigationSchedule()
 void TestWorkflowMaterials::fumigationFeeRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FumigationComplianceSchedule s = fumigation(90);
     s.treatment_fee = 0.01;
     QString error;
@@ -616,7 +616,7 @@ void TestWorkflowMaterials::boreholeInvoice()
     QFETCH(int, lines);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BoreholeDrillingJob j = borehole(casing, casingRate);
     FinancialDocument invoice;
     QString error;
@@ -641,7 +641,7 @@ void TestWorkflowMaterials::boreholeInvoice()
 void TestWorkflowMaterials::boreholeWhileDrilling()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BoreholeDrillingJob j = borehole(140, 2800);
     FinancialDocument invoice;
     QString error;
@@ -667,7 +667,7 @@ void TestWorkflowMaterials::boreholeCasingBound()
     QFETCH(double, casing);
     QFETCH(bool, saved);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BoreholeDrillingJob j = borehole(casing, 2800);
     QString error;
     QCOMPARE(fresh->recordBoreholeDrillingJob(kTenant, j, true, nullptr, &error), saved);
@@ -680,7 +680,7 @@ void TestWorkflowMaterials::boreholeCasingBound()
 void TestWorkflowMaterials::failedInvoiceStoresNoJob()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo("documents"));
     BoreholeDrillingJob j = borehole(140, 2800);
     QString error;

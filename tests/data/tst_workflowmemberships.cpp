@@ -135,7 +135,7 @@ void TestWorkflowMemberships::logbookEnrolment()
     QFETCH(int, storedRequired);
     QFETCH(bool, receipted);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DrivingPracticalLogbook l = logbook(required, 0, deposit);
     l.last_receipt_number = QStringLiteral("RCP-EARLIER");
     l.status = QStringLiteral("cleared_for_exam");
@@ -188,7 +188,7 @@ void TestWorkflowMemberships::lessonsAndInstalments()
     QFETCH(int, storedLessons);
     QFETCH(double, receipted);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DrivingPracticalLogbook l = logbook(20, completed, paid);
     QString error;
     QVERIFY(fresh->enrollDrivingPracticalLogbook(kTenant, l, QString(), nullptr, &error));
@@ -242,7 +242,7 @@ void TestWorkflowMemberships::examGate()
     QFETCH(double, payment);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DrivingPracticalLogbook l = logbook(20, completed, paid);
     QString error;
     QVERIFY(fresh->enrollDrivingPracticalLogbook(kTenant, l, QString(), nullptr, &error));
@@ -261,7 +261,7 @@ void TestWorkflowMemberships::examGate()
 void TestWorkflowMemberships::clearedForExamWithTheLastInstalment()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DrivingPracticalLogbook l = logbook(20, 20, 5000);
     QString error;
     QVERIFY(fresh->enrollDrivingPracticalLogbook(kTenant, l, QString(), nullptr, &error));
@@ -283,7 +283,7 @@ void TestWorkflowMemberships::clearedForExamWithTheLastInstalment()
 void TestWorkflowMemberships::failedInstalmentReceiptStoresNothing()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DrivingPracticalLogbook l = logbook(20, 10, 5000);
     QString error;
     QVERIFY(fresh->enrollDrivingPracticalLogbook(kTenant, l, QString(), nullptr, &error));
@@ -322,7 +322,7 @@ void TestWorkflowMemberships::passEnrolment()
     QFETCH(QString, storedExpiry);
     QFETCH(QString, lockerLine);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GymCoworkAccessPass p = pass(expiry, deposit, locker);
     p.status = QStringLiteral("frozen");
     FinancialDocument receipt;
@@ -416,7 +416,7 @@ void TestWorkflowMemberships::turnstile()
     QFETCH(QString, storedExpiry);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GymCoworkAccessPass p = pass(expiry, 0, QString());
     QString error;
     QVERIFY(fresh->enrollGymCoworkAccessPass(kTenant, p, QString(), nullptr, &error));
@@ -442,7 +442,7 @@ void TestWorkflowMemberships::turnstile()
 void TestWorkflowMemberships::freezeIsKeptThoughTheTurnstileRefuses()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GymCoworkAccessPass p = pass(QStringLiteral("2026-05-20"), 0, QString());
     QString error;
     QVERIFY(fresh->enrollGymCoworkAccessPass(kTenant, p, QString(), nullptr, &error));
@@ -471,7 +471,7 @@ void TestWorkflowMemberships::freezeIsKeptThoughTheTurnstileRefuses()
 void TestWorkflowMemberships::plainCheckWritesNothing()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GymCoworkAccessPass p = pass(QStringLiteral("2026-05-20"), 0, QString());
     QString error;
     QVERIFY(fresh->enrollGymCoworkAccessPass(kTenant, p, QString(), nullptr, &error));
@@ -512,7 +512,7 @@ void TestWorkflowMemberships::lockerDepositHandedBack()
     QFETCH(QString, picked);
     QFETCH(QString, refundBy);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->ensureDefaultChartOfAccounts(kTenant);
     GymCoworkAccessPass p = pass(QStringLiteral("2026-12-31"), 1000, QStringLiteral("L-17"));
     QString error;
@@ -564,7 +564,7 @@ void TestWorkflowMemberships::lockerDepositHandedBack()
 void TestWorkflowMemberships::lockerWithNoDepositIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GymCoworkAccessPass p = pass(QStringLiteral("2026-12-31"), 1000, QStringLiteral("L-17"));
     QString error;
     QVERIFY2(fresh->enrollGymCoworkAccessPass(kTenant, p, QStringLiteral("Cash"), nullptr, &error), qPrintable(error));
@@ -606,7 +606,7 @@ void TestWorkflowMemberships::opticalOrderOpened()
     QFETCH(double, deposit);
     QFETCH(double, storedDeposit);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     OpticalRefractionLabOrder o = opticalOrder(pd, deposit, false);
     o.deposit_receipt_doc = QStringLiteral("RCP-EARLIER");
     FinancialDocument receipt;
@@ -667,7 +667,7 @@ void TestWorkflowMemberships::dispense()
     QFETCH(double, payment);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     OpticalRefractionLabOrder o = opticalOrder(63, deposit, checkedBefore);
     QString error;
     QVERIFY(fresh->openOpticalRefractionLabOrder(kTenant, o, QString(), nullptr, &error));
@@ -702,7 +702,7 @@ void TestWorkflowMemberships::dispense()
 void TestWorkflowMemberships::dispensedOnce()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     OpticalRefractionLabOrder o = opticalOrder(63, 14500, true);
     QString error;
     QVERIFY(fresh->openOpticalRefractionLabOrder(kTenant, o, QString(), nullptr, &error));
@@ -757,7 +757,7 @@ void TestWorkflowMemberships::dentalSplitBilling()
     QFETCH(double, claimed);
     QFETCH(QString, billedTo);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DentalToothChartProcedure p = procedure(28000, cover);
     FinancialDocument receipt, invoice;
     QString error;
@@ -810,7 +810,7 @@ void TestWorkflowMemberships::dentalCoverRefusals()
 {
     QFETCH(double, cover);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DentalToothChartProcedure p = procedure(28000, cover);
     QString error;
     QVERIFY(
@@ -828,7 +828,7 @@ void TestWorkflowMemberships::dentalCoverRefusals()
 void TestWorkflowMemberships::failedClaimInvoiceKeepsNoCopay()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->exec("CREATE TEMP TRIGGER fault_claim BEFORE INSERT ON main.documents "
                         "WHEN NEW.doc_type = 'invoice' BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"));
     DentalToothChartProcedure p = procedure(28000, 18000);

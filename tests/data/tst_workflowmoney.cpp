@@ -164,7 +164,7 @@ void TestWorkflowMoney::everyRowRefusesWithoutStoring()
     QFETCH(QString, operation);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     if (entry.create) {
         // A new record as the desk's form starts it names no party: refused
@@ -207,7 +207,7 @@ void TestWorkflowMoney::everyCreateRowStoresWithBalancedPostings()
     const QJsonObject sample = sampleRecord(operation);
     QVERIFY2(!sample.isEmpty(), "every create row has a sample record in WorkflowFixture.h");
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     prepareFor(*fresh, operation);
 
     QJsonObject record = sample;
@@ -237,7 +237,7 @@ void TestWorkflowMoney::everyCreateRowStoresWithBalancedPostings()
 void TestWorkflowMoney::retainerRecognisedTwelveTimes()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DeferredRevenueSchedule s = retainer(1200, 12);
     QString error;
     QVERIFY2(fresh->createDeferredRevenueSchedule(kTenant, s, nullptr, &error), qPrintable(error));
@@ -272,7 +272,7 @@ void TestWorkflowMoney::retainerRecognisedTwelveTimes()
 void TestWorkflowMoney::retainerReceiptAndLiability()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DeferredRevenueSchedule s = retainer(1200, 0);
     s.retainer_description.clear();
     s.payment_method = QStringLiteral("M-Pesa");
@@ -302,7 +302,7 @@ void TestWorkflowMoney::retainerReceiptAndLiability()
 void TestWorkflowMoney::retainerInThirdsClearsItsLiability()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DeferredRevenueSchedule s = retainer(100000, 3);
     QString error;
     QVERIFY2(fresh->createDeferredRevenueSchedule(kTenant, s, nullptr, &error), qPrintable(error));
@@ -326,7 +326,7 @@ void TestWorkflowMoney::retainerInThirdsClearsItsLiability()
 void TestWorkflowMoney::recognitionIsCutToTheRemainder()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DeferredRevenueSchedule s = retainer(1000, 3);
     QString error;
     QVERIFY(fresh->createDeferredRevenueSchedule(kTenant, s, nullptr, &error));
@@ -371,7 +371,7 @@ void TestWorkflowMoney::loanInstalments()
     QFETCH(QList<double>, principalParts);
     QFETCH(QList<double>, interests);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BusinessLoanFacility l = loan(principal, rate, months);
     JournalEntry disbursement;
     QString error;
@@ -419,7 +419,7 @@ void TestWorkflowMoney::loanInstalments()
 void TestWorkflowMoney::repaidLoanIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BusinessLoanFacility l = loan(500, 10, 1);
     QString error;
     QVERIFY(fresh->disburseBusinessLoan(kTenant, l, nullptr, &error));
@@ -449,7 +449,7 @@ void TestWorkflowMoney::disbursementAccountFollowsMethod()
     QFETCH(QString, code);
     QFETCH(QString, name);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BusinessLoanFacility l = loan(250000, 16, 24, method);
     JournalEntry j;
     QString error;
@@ -502,7 +502,7 @@ void TestWorkflowMoney::partnerEquity()
     QFETCH(QStringList, lines);
     QFETCH(QString, storedType);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     PartnerEquityDistribution d;
     d.partner_name = QStringLiteral("Wanjiru Kamau");
     d.entry_type = type;
@@ -539,7 +539,7 @@ void TestWorkflowMoney::partnerEquity()
 void TestWorkflowMoney::tinyDividendIsRefusedWhole()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     PartnerEquityDistribution d;
     d.partner_name = QStringLiteral("Otieno");
     d.partner_gross_share = 0.008;
@@ -557,7 +557,7 @@ void TestWorkflowMoney::tinyDividendIsRefusedWhole()
 void TestWorkflowMoney::chamaPassbook()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     ChamaWelfareLedgerEntry a = chama(QStringLiteral("Akinyi"), QStringLiteral("share_contribution"), 5000);
     QVERIFY(fresh->recordChamaWelfareLedgerEntry(kTenant, a, &error));
@@ -584,7 +584,7 @@ void TestWorkflowMoney::chamaPassbook()
 void TestWorkflowMoney::chamaAdvanceAbovePoolIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     ChamaWelfareLedgerEntry first = chama(QStringLiteral("Chebet"), QStringLiteral("loan_disbursement"), 100);
     QVERIFY(!fresh->recordChamaWelfareLedgerEntry(kTenant, first, &error));
@@ -619,7 +619,7 @@ void TestWorkflowMoney::faultAtSecondPostingLeavesNeither()
     QFETCH(QString, table);
     QFETCH(QString, message);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     BusinessLoanFacility l = loan(12000, 12, 12);
     if (action == QLatin1String("instalment")) QVERIFY(fresh->disburseBusinessLoan(kTenant, l, nullptr, &error));
@@ -672,7 +672,7 @@ void TestWorkflowMoney::pledgeIssue()
     QFETCH(QString, code);
     QFETCH(double, storedAppraisal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CollateralPledgeTicket t = pledge(1000);
     t.appraised_market_value = appraised;
     t.status = QStringLiteral("redeemed"); // the caller's status never stands
@@ -711,7 +711,7 @@ void TestWorkflowMoney::pledgeRedemptionFee()
     QFETCH(double, fee);
     QFETCH(bool, receipted);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CollateralPledgeTicket t = pledge(5000);
     t.storage_fee_amount = fee;
     QString error;
@@ -743,7 +743,7 @@ void TestWorkflowMoney::pledgeRedemptionFee()
 void TestWorkflowMoney::pledgeForfeitureMakesAProduct()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CollateralPledgeTicket t = pledge(8000, QStringLiteral("  IMEI-3568  "));
     QString error;
     QVERIFY(fresh->issueCollateralPledge(kTenant, t, QStringLiteral("Cash"), nullptr, &error));
@@ -789,7 +789,7 @@ void TestWorkflowMoney::fxSpread()
     QFETCH(double, counter);
     QFETCH(double, spread);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FxBureauCounterDeal d;
     d.customer_name = QStringLiteral("   ");
     d.deal_side = side;
@@ -816,7 +816,7 @@ void TestWorkflowMoney::fxSpread()
 void TestWorkflowMoney::tenderBond()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     TenderBondGuarantee b;
     b.procuring_entity_name = QStringLiteral("Kenya Rural Roads Authority");
     b.guarantee_amount = 750000;
@@ -857,7 +857,7 @@ void TestWorkflowMoney::tenderBond()
 void TestWorkflowMoney::consignmentIntoMatchingProduct()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     InventoryItem basket;
     basket.id = QStringLiteral("basket-1");
     basket.tenant_id = kTenant;
@@ -904,7 +904,7 @@ void TestWorkflowMoney::consignmentIntoMatchingProduct()
 void TestWorkflowMoney::consignmentWithoutPayoutIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ConsignmentInBatch batch;
     batch.supplier_name = QStringLiteral("Kazuri Crafts");
     batch.item_name = QStringLiteral("Kiondo Basket");
@@ -935,7 +935,7 @@ void TestWorkflowMoney::consignmentSettlement()
     QFETCH(bool, accepted);
     QFETCH(QString, status);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ConsignmentInBatch batch;
     batch.supplier_name = QStringLiteral("Machakos Weavers");
     batch.item_name = QStringLiteral("Kiondo basket");
@@ -987,7 +987,7 @@ void TestWorkflowMoney::paygoEnrolment()
     QFETCH(QString, status);
     QFETCH(int, receipts);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     PaygoAssetAccount a = paygo(36000, deposit, rate);
     FinancialDocument receipt;
     QString error;
@@ -1013,7 +1013,7 @@ void TestWorkflowMoney::paygoEnrolment()
 void TestWorkflowMoney::paygoInstallments()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QDate today = vaultToday(*fresh);
     PaygoAssetAccount a = paygo(36000, 34000, 100);
     QString error;
@@ -1071,8 +1071,8 @@ void TestWorkflowMoney::paygoTokensAreKeyedPerBusiness()
     // The same kit, serial and payment give the same token in one business and
     // another in the next: the token is keyed, not worked out from its inputs.
     FreshVault<VaultDatabase> first, second;
-    QVERIFY2(first.open().isEmpty(), qPrintable(first.lastError));
-    QVERIFY2(second.open().isEmpty(), qPrintable(second.lastError));
+    QVERIFY2(first.openFor(kTenant).isEmpty(), qPrintable(first.lastError));
+    QVERIFY2(second.openFor(kTenant).isEmpty(), qPrintable(second.lastError));
     QString error;
     PaygoAssetAccount a = paygo(36000, 3000, 100), again = paygo(36000, 3000, 100), elsewhere = paygo(36000, 3000, 100);
     QVERIFY(first->enrollPaygoAssetAccount(kTenant, a, QString(), nullptr, &error));
@@ -1087,8 +1087,8 @@ void TestWorkflowMoney::paygoTokensAreKeyedPerBusiness()
 void TestWorkflowMoney::fiscalQueueTellsTheTruth()
 {
     FreshVault<VaultDatabase> fresh, other;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(other.openFor(kTenant).isEmpty(), qPrintable(other.lastError));
     QString error;
     StatutoryFiscalQueueEntry blank;
     blank.invoice_doc_number = QStringLiteral("   ");
@@ -1182,7 +1182,7 @@ void TestWorkflowMoney::fiscalQueueTellsTheTruth()
 void TestWorkflowMoney::fiscalConfirmationThatCannotBeAuditedLeavesTheEntryQueued()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     StatutoryFiscalQueueEntry e;
     e.invoice_doc_number = QStringLiteral("INV-202612-0008");

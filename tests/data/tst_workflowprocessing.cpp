@@ -109,7 +109,7 @@ private slots:
 void TestWorkflowProcessing::tollRunReceipted()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GrainMillingRun run = millingRun(kToll, 90, 76, 12);
     FinancialDocument receipt;
     QString error;
@@ -151,7 +151,7 @@ void TestWorkflowProcessing::millingOutputBound()
     QFETCH(double, bran);
     QFETCH(QString, audit);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GrainMillingRun run = millingRun(kOwnGrain, 90, flour, bran);
     QString error;
     const bool ok = fresh->recordGrainMillingRun(kTenant, run, QString(), nullptr, &error);
@@ -168,7 +168,7 @@ void TestWorkflowProcessing::millingOutputBound()
 void TestWorkflowProcessing::tollFeeRefusedAfterFill()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GrainMillingRun run = millingRun(kToll, 90, 76, 12);
     run.toll_fee_charged = 0.01;
     QString error;
@@ -202,7 +202,7 @@ void TestWorkflowProcessing::ownGrainProducts()
     QFETCH(bool, branProduct);
     QFETCH(double, flourPrice);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GrainMillingRun run = millingRun(kOwnGrain, 90, 76, bran);
     run.flour_sell_price = flourSellPrice;
     FinancialDocument receipt;
@@ -241,7 +241,7 @@ void TestWorkflowProcessing::ownGrainRunsNeverShareProducts()
 {
     // The same batch milled twice is two lots of stock, never one product topped up.
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     GrainMillingRun first = millingRun(kOwnGrain, 90, 76, 12);
     GrainMillingRun second = first;
     QString error;
@@ -257,7 +257,7 @@ void TestWorkflowProcessing::ownGrainRunsNeverShareProducts()
 void TestWorkflowProcessing::failedBranStoresNeitherProduct()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     // Only the by-product's write fails: the flour was written before it in
     // the same action.
     QVERIFY(fresh->exec("CREATE TEMP TRIGGER fault_bran BEFORE INSERT ON main.inventory_items "
@@ -288,7 +288,7 @@ void TestWorkflowProcessing::moistureTareBound()
     QFETCH(double, moisture);
     QFETCH(bool, accepted);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FactoryProduceGradingTicket t = gradingTicket();
     t.moisture_tare_pct = moisture;
     QString error;
@@ -305,7 +305,7 @@ void TestWorkflowProcessing::moistureTareBound()
 void TestWorkflowProcessing::gradingAdvanceAndStock()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FactoryProduceGradingTicket t = gradingTicket();
     t.sorted_sell_price_per_kg = 0.5;
     ExpenseBill advance;
@@ -337,7 +337,7 @@ void TestWorkflowProcessing::gradingAdvanceAndStock()
 void TestWorkflowProcessing::gradingWithoutMethodIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FactoryProduceGradingTicket t = gradingTicket();
     ExpenseBill advance;
     QString error;
@@ -358,7 +358,7 @@ void TestWorkflowProcessing::gradingWithoutMethodIsRefused()
 void TestWorkflowProcessing::failedAdvanceLeavesNoProduct()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo("expenses_bills"));
     FactoryProduceGradingTicket t = gradingTicket();
     QString error;
@@ -371,7 +371,7 @@ void TestWorkflowProcessing::failedAdvanceLeavesNoProduct()
 void TestWorkflowProcessing::bonusSettledOnce()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FactoryProduceGradingTicket t = gradingTicket();
     QString error;
     QVERIFY2(fresh->gradeFactoryProduce(kTenant, t, QStringLiteral("M-Pesa"), nullptr, &error), qPrintable(error));
@@ -406,7 +406,7 @@ void TestWorkflowProcessing::bonusRefusals()
     QFETCH(QString, id);
     QFETCH(QString, error);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FactoryProduceGradingTicket t = gradingTicket();
     t.accrued_bonus_pool_per_net_kg = bonusRate;
     QString why;
@@ -422,7 +422,7 @@ void TestWorkflowProcessing::bonusRefusals()
 void TestWorkflowProcessing::feedlotConversionAndMortality()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LivestockFeedlotBatch b = feedlotBatch(500, 15, 72);
     QString error;
     QVERIFY2(fresh->recordLivestockFeedlotBatch(kTenant, b, true, &error), qPrintable(error));
@@ -451,7 +451,7 @@ void TestWorkflowProcessing::dressedRecoveryIsBounded()
     QFETCH(double, recovery);
     QFETCH(double, dressed);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LivestockFeedlotBatch b = feedlotBatch(500, 15, recovery);
     b.selling_price_per_dressed_kg = 100; // below its cost: sells at cost
     QString error;
@@ -476,7 +476,7 @@ void TestWorkflowProcessing::feedlotRefusals()
     QFETCH(int, head);
     QFETCH(int, dead);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LivestockFeedlotBatch b = feedlotBatch(head, dead, 72);
     QString error;
     QVERIFY(!fresh->recordLivestockFeedlotBatch(kTenant, b, true, &error));
@@ -488,7 +488,7 @@ void TestWorkflowProcessing::feedlotRefusals()
 void TestWorkflowProcessing::growingBatchTakesNoStock()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LivestockFeedlotBatch b = feedlotBatch(500, 15, 72);
     QString error;
     QVERIFY2(fresh->recordLivestockFeedlotBatch(kTenant, b, false, &error), qPrintable(error));

@@ -183,7 +183,7 @@ void TestWorkflows::everyGatedJob()
     QFETCH(QString, operation);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
 
     QJsonObject record = validRecord(entry);
     FinancialDocument doc;
@@ -258,7 +258,7 @@ void TestWorkflows::everyGateConditionRefuses()
     QFETCH(int, condition);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
 
     QJsonObject record = failingCondition(entry, validRecord(entry), condition);
     const QJsonObject before = record;
@@ -280,7 +280,7 @@ void TestWorkflows::everyGateConditionRefuses()
 void TestWorkflows::signageWorkedJob()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SignageLedFabOrder job = signageJob();
     FinancialDocument doc;
     QString error;
@@ -345,7 +345,7 @@ void TestWorkflows::amountOfOneCentIsRefused()
     QFETCH(bool, accepted);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QJsonObject record = validRecord(entry);
     for (auto it = figures.begin(); it != figures.end(); ++it) record.insert(it.key(), it.value());
     QString error;
@@ -368,7 +368,7 @@ void TestWorkflows::measuredBound()
     QFETCH(double, aflatoxin);
     QFETCH(bool, accepted);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CamelMilkSprayDryLot lot;
     lot.gulf_or_specialty_dairy_buyer = QStringLiteral("Gulf Dairy Co");
     lot.kdb_dairy_export_cert_ref = QStringLiteral("KDB-9");
@@ -401,7 +401,7 @@ void TestWorkflows::feePercentIsCappedAtTwenty()
     QFETCH(double, percent);
     QFETCH(double, billed);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ArchitecturalDesignMilestone milestone;
     milestone.developer_client_name = QStringLiteral("Skyline Developers");
     milestone.milestone_fee_percent = percent;
@@ -434,7 +434,7 @@ void TestWorkflows::numbering()
     QFETCH(QStringList, stored);
     QFETCH(QString, next);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QJsonArray list;
     for (const QString &reference : stored) {
         SignageLedFabOrder old = signageJob();
@@ -477,7 +477,7 @@ void TestWorkflows::currencyFallbacks()
     QFETCH(QString, given);
     QFETCH(QString, expected);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     TenantProfile profile = fresh->loadTenantProfile();
     profile.base_currency = base;
     fresh->saveTenantProfile(profile);
@@ -494,7 +494,7 @@ void TestWorkflows::currencyFallbacks()
 void TestWorkflows::unreadableListIsRefusedAndKept()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QString key = QStringLiteral("signage_led_fab_orders_") + kTenant;
     const QString damaged = QStringLiteral("[{\"id\":\"a\",\"sign_order_number\":\"SGN-LED-0001\"");
     QVERIFY(fresh->writeSecureValue(key, damaged));
@@ -510,7 +510,7 @@ void TestWorkflows::unreadableListIsRefusedAndKept()
 void TestWorkflows::sameRecordTwiceIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SignageLedFabOrder job = signageJob();
     QString error;
     QVERIFY(fresh->recordSignageLedFabOrder(kTenant, job, true, QString(), nullptr, &error));
@@ -538,7 +538,7 @@ void TestWorkflows::faultLeavesNothing()
     QFETCH(QString, table);
     QFETCH(QString, message);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SignageLedFabOrder first = signageJob();
     QString error;
     QVERIFY(fresh->recordSignageLedFabOrder(kTenant, first, true, QString(), nullptr, &error));
@@ -568,7 +568,7 @@ void TestWorkflows::faultLeavesNothing()
 void TestWorkflows::oneChangeSignalPerAction()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
     SignageLedFabOrder job = signageJob();
     QVERIFY(fresh->recordSignageLedFabOrder(kTenant, job, true, QString(), nullptr, nullptr));
@@ -582,7 +582,7 @@ void TestWorkflows::oneChangeSignalPerAction()
 void TestWorkflows::businessSealsAreKeyedPerBusiness()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const QString seal = fresh->businessSeal(kTenant, QStringLiteral("meter_token"), QStringLiteral("12345"));
     QCOMPARE(seal.size(), 64);
     QCOMPARE(fresh->businessSeal(kTenant, QStringLiteral("meter_token"), QStringLiteral("12345")), seal);
@@ -600,7 +600,7 @@ void TestWorkflows::businessSealsAreKeyedPerBusiness()
         QVERIFY(stmt.text(0).startsWith(QStringLiteral("ENC1:")));
     }
     fresh.recreate();
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QCOMPARE(fresh->businessSeal(kTenant, QStringLiteral("meter_token"), QStringLiteral("12345")), seal);
 }
 
@@ -627,7 +627,7 @@ void TestWorkflows::labSpecimenRegistration()
     QFETCH(double, fee);
     QFETCH(bool, accepted);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DiagnosticLabSpecimen specimen;
     specimen.patient_name = patient;
     specimen.ref_range_min = rangeMin;
@@ -672,7 +672,7 @@ void TestWorkflows::labReportRelease()
     QFETCH(double, value);
     QFETCH(QString, flag);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DiagnosticLabSpecimen specimen;
     specimen.patient_name = QStringLiteral("Jane Wanjiru");
     QString error;
@@ -693,7 +693,7 @@ void TestWorkflows::labReportRelease()
 void TestWorkflows::labReleaseNeedsSignerFirst()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     // A blank signer is refused before the specimen is looked up.
     QVERIFY(!fresh->releaseDiagnosticLabReport(kTenant, QStringLiteral("no-such-id"), 5.0, QStringLiteral("  "),

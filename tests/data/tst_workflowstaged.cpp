@@ -119,7 +119,7 @@ void TestWorkflowStaged::plotSaleOpening()
     QFETCH(double, paid);
     QFETCH(QString, share);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LandSubdivisionPlotSale s = plot(850000, deposit);
     s.status = QStringLiteral("title_transferred_cleared"); // whatever the desk sent
     FinancialDocument receipt;
@@ -182,7 +182,7 @@ void TestWorkflowStaged::plotInstalmentsUpToTheTitleGate()
     QFETCH(QString, refusal);
     QFETCH(double, paid);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LandSubdivisionPlotSale s = plot(850000, 350000);
     FinancialDocument deposit;
     QString error;
@@ -265,7 +265,7 @@ void TestWorkflowStaged::paidPlotTransfersWithoutAReceipt()
     QFETCH(double, fee);
     QFETCH(QString, link);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LandSubdivisionPlotSale s = plot(850000, 850000, fee);
     QString error;
     QVERIFY2(fresh->openLandSubdivisionPlotSale(kTenant, s, QString(), nullptr, &error), qPrintable(error));
@@ -284,7 +284,7 @@ void TestWorkflowStaged::paidPlotTransfersWithoutAReceipt()
 void TestWorkflowStaged::transferredPlotIsRefused()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LandSubdivisionPlotSale s = plot(850000, 850000);
     QString error;
     QVERIFY(fresh->openLandSubdivisionPlotSale(kTenant, s, QString(), nullptr, &error));
@@ -308,7 +308,7 @@ void TestWorkflowStaged::transferredPlotIsRefused()
 void TestWorkflowStaged::failedTransferInvoiceKeepsNeitherDocument()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     LandSubdivisionPlotSale s = plot(850000, 350000);
     QString error;
     QVERIFY(fresh->openLandSubdivisionPlotSale(kTenant, s, QString(), nullptr, &error));
@@ -355,7 +355,8 @@ void TestWorkflowStaged::everyWriteFaultOfATransferLeavesAllOrNothing()
     const auto opened = [](FreshVault<VaultDatabase> &fresh) {
         LandSubdivisionPlotSale s = plot(850000, 350000);
         QString error;
-        return fresh.open().isEmpty() && fresh->openLandSubdivisionPlotSale(kTenant, s, QString(), nullptr, &error)
+        return fresh.openFor(kTenant).isEmpty() &&
+                       fresh->openLandSubdivisionPlotSale(kTenant, s, QString(), nullptr, &error)
                    ? s.id
                    : QString();
     };
@@ -429,7 +430,7 @@ void TestWorkflowStaged::boxOffice()
     QFETCH(int, scans);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     EventTicketingCampaign c = campaign(500, 0, sold, scanned);
     QString error;
     QVERIFY2(fresh->createEventTicketingCampaign(kTenant, c, &error), qPrintable(error));
@@ -480,7 +481,7 @@ void TestWorkflowStaged::promoterSettlement()
     QFETCH(double, commission);
     QFETCH(QString, net);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     EventTicketingCampaign c = campaign(500, 0, 0, 0, percent);
     QString error;
     QVERIFY(fresh->createEventTicketingCampaign(kTenant, c, &error));
@@ -516,7 +517,7 @@ void TestWorkflowStaged::promoterSettlement()
 void TestWorkflowStaged::failedCommissionReceiptKeepsTheCounts()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     EventTicketingCampaign c = campaign(500, 0, 0, 0);
     QString error;
     QVERIFY(fresh->createEventTicketingCampaign(kTenant, c, &error));
@@ -547,7 +548,7 @@ void TestWorkflowStaged::certificateAndRetention()
     QFETCH(double, net);
     QFETCH(QString, retention);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BuildingContractorIpc ipc;
     ipc.client_employer_name = QStringLiteral("Imara Estates");
     ipc.site_project_and_boq_ref = QStringLiteral("Kilimani Towers · BOQ Rev 4");
@@ -593,7 +594,7 @@ void TestWorkflowStaged::certificateAndRetention()
 void TestWorkflowStaged::retentionReleaseRefusals()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     // The completion certificate is asked for before the certificate is looked up.
     QVERIFY(!fresh->releaseBuildingDlpRetention(kTenant, QStringLiteral("no-such-id"), QStringLiteral("  "), nullptr, &error));
@@ -640,7 +641,7 @@ void TestWorkflowStaged::airWaybill()
     QFETCH(QString, chargeable);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     AirFreightAwbShipment a;
     a.shipper_or_consignee_name = QStringLiteral("Kakuzi Exports");
     a.route_and_commodity = QStringLiteral("NBO-AMS · Avocados");
@@ -698,7 +699,7 @@ void TestWorkflowStaged::coPaySplit()
     QFETCH(double, copay);
     QFETCH(double, claim);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FinancialDocument receipt;
     FinancialDocument invoice;
     QString error;
@@ -806,7 +807,7 @@ void TestWorkflowStaged::failedClaimInvoiceKeepsNeitherDocument()
     QFETCH(QString, message);
     const WorkflowEntry &entry = *findWorkflowEntry(operation);
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->exec("CREATE TEMP TRIGGER fault_invoice BEFORE INSERT ON main.documents WHEN NEW.doc_type = 'invoice' "
                         "BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"));
     QJsonObject record = sampleRecord(operation);
@@ -841,7 +842,7 @@ void TestWorkflowStaged::sessionsSignedOffUpToTheBooking()
     QFETCH(int, booked);
     const bool physio = desk == QLatin1String("physio");
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error, id, number;
     if (physio) {
         PhysioRehabCarePlan p;
@@ -901,7 +902,7 @@ void TestWorkflowStaged::reportAndStemReleases()
     QFETCH(QString, desk);
     const bool radiology = desk == QLatin1String("radiology");
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error, id;
     if (radiology) {
         DiagnosticRadiologyOrder o;

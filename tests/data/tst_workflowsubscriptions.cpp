@@ -153,7 +153,7 @@ void TestWorkflowSubscriptions::royaltyAndLevyInvoice()
     QFETCH(QStringList, lines);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FranchiseRoyaltyContract c = contract(QStringLiteral("Java House"), gross, royalty, levy);
     QString error;
     QVERIFY2(fresh->enrollFranchiseRoyaltyContract(kTenant, c, &error), qPrintable(error));
@@ -203,7 +203,7 @@ void TestWorkflowSubscriptions::enrolmentRefusals()
     QFETCH(double, royalty);
     QFETCH(double, levy);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FranchiseRoyaltyContract c = contract(branch, gross, royalty, levy);
     QString error;
     QVERIFY(!fresh->enrollFranchiseRoyaltyContract(kTenant, c, &error));
@@ -235,7 +235,7 @@ void TestWorkflowSubscriptions::monthBilledOnce()
     QFETCH(bool, accepted);
     QFETCH(int, billed);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FranchiseRoyaltyContract a = contract(QStringLiteral("Westlands"), 1200000, 5, 1.5);
     FranchiseRoyaltyContract b = contract(QStringLiteral("Kilimani"), 800000, 4, 1);
     QString error;
@@ -260,7 +260,7 @@ void TestWorkflowSubscriptions::monthBilledOnce()
 void TestWorkflowSubscriptions::onlyActiveContractsAreBilled()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FranchiseRoyaltyContract active = contract(QStringLiteral("Westlands"), 1200000, 5, 1.5);
     FranchiseRoyaltyContract capital = contract(QStringLiteral("Karen"), 1200000, 5, 1.5);
     FranchiseRoyaltyContract tiny = contract(QStringLiteral("Ruaka"), 0.5, 1, 0);
@@ -288,7 +288,7 @@ void TestWorkflowSubscriptions::onlyActiveContractsAreBilled()
 void TestWorkflowSubscriptions::faultOnLastInvoiceLeavesNone()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     FranchiseRoyaltyContract last = contract(QStringLiteral("Kilimani"), 300000, 5, 1);
     FranchiseRoyaltyContract first = contract(QStringLiteral("Westlands"), 1200000, 5, 1.5);
     QString error;
@@ -333,7 +333,7 @@ void TestWorkflowSubscriptions::fibreActivationReceipt()
     QFETCH(int, lines);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     IspFiberSubscriber s = subscriber(QStringLiteral("Wambui"), 4500, deposit);
     s.status = QStringLiteral("suspended_nonpayment");
     FinancialDocument receipt;
@@ -381,7 +381,7 @@ void TestWorkflowSubscriptions::fibreMonthBilledOnce()
     QFETCH(bool, accepted);
     QFETCH(int, billed);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     IspFiberSubscriber a = subscriber(QStringLiteral("Wambui"), 4500, 0);
     IspFiberSubscriber b = subscriber(QStringLiteral("Kamau"), 2999, 0);
     IspFiberSubscriber free = subscriber(QStringLiteral("Staff line"), 0.01, 0);
@@ -416,7 +416,7 @@ void TestWorkflowSubscriptions::fibreMonthBilledOnce()
 void TestWorkflowSubscriptions::fibreSuspensionAndReconnection()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     IspFiberSubscriber a = subscriber(QStringLiteral("Wambui"), 4500, 0);
     IspFiberSubscriber b = subscriber(QStringLiteral("Kamau"), 3000, 0);
     QString error;
@@ -462,7 +462,7 @@ void TestWorkflowSubscriptions::fibreUnknownSubscriberIsRefused()
 {
     QFETCH(QString, id);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     IspFiberSubscriber a = subscriber(QStringLiteral("Wambui"), 4500, 0);
     QString error;
     QVERIFY(fresh->enrollIspFiberSubscriber(kTenant, a, QString(), nullptr, &error));
@@ -480,7 +480,7 @@ void TestWorkflowSubscriptions::fibreUnknownSubscriberIsRefused()
 void TestWorkflowSubscriptions::fibreFaultOnLastInvoiceLeavesNone()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     IspFiberSubscriber last = subscriber(QStringLiteral("Kamau"), 2999, 0);
     IspFiberSubscriber first = subscriber(QStringLiteral("Wambui"), 4500, 0);
     QString error;
@@ -522,7 +522,7 @@ void TestWorkflowSubscriptions::manifestReceipt()
     QFETCH(double, total);
     QFETCH(QString, paidBy);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SafariVesselTourManifest m = manifest(7, pax, levy);
     FinancialDocument receipt;
     QString error;
@@ -544,7 +544,7 @@ void TestWorkflowSubscriptions::manifestReceipt()
 void TestWorkflowSubscriptions::overbookedManifestStoresNothing()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SafariVesselTourManifest m = manifest(7, 8, 18000);
     QString error;
     QVERIFY(!fresh->recordSafariVesselTourManifest(kTenant, m, QString(), nullptr, &error));
@@ -557,7 +557,7 @@ void TestWorkflowSubscriptions::overbookedManifestStoresNothing()
 void TestWorkflowSubscriptions::failedReceiptLeavesNoManifest()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo("documents"));
     SafariVesselTourManifest m = manifest(7, 6, 18000);
     QString error;
@@ -612,7 +612,7 @@ void TestWorkflowSubscriptions::kioskShiftReconciled()
     QFETCH(double, receipted);
     QFETCH(QString, severity);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     WaterKioskShiftLog s = kioskShift(1200, 1230, bowser, remitted);
     FinancialDocument receipt;
     QString error;
@@ -649,7 +649,7 @@ void TestWorkflowSubscriptions::kioskMeterBound()
     QFETCH(double, closing);
     QFETCH(bool, recorded);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     WaterKioskShiftLog s = kioskShift(1200, closing, 0, 0);
     QString error;
     QCOMPARE(fresh->recordWaterKioskShiftLog(kTenant, s, QString(), nullptr, &error), recorded);
@@ -662,7 +662,7 @@ void TestWorkflowSubscriptions::kioskMeterBound()
 void TestWorkflowSubscriptions::failedKioskReceiptRecordsNoShift()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->failWritesTo("documents"));
     WaterKioskShiftLog s = kioskShift(1200, 1230, 10, 6800);
     QString error;

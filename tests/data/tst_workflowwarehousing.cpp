@@ -113,7 +113,7 @@ private slots:
 void TestWorkflowWarehousing::storageLotNumbered()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ThirdPartyStorageLot first = storageLot(12, 4000);
     QString error;
     QVERIFY2(fresh->receiveThirdPartyStorageLot(kTenant, first, &error), qPrintable(error));
@@ -141,7 +141,7 @@ void TestWorkflowWarehousing::storageCountBound()
     QFETCH(double, units);
     QFETCH(bool, stored);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ThirdPartyStorageLot l = storageLot(units, 0);
     QString error;
     QCOMPARE(fresh->receiveThirdPartyStorageLot(kTenant, l, &error), stored);
@@ -175,7 +175,7 @@ void TestWorkflowWarehousing::storageBilledOnRelease()
     QFETCH(double, storage);
     QFETCH(double, total);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ThirdPartyStorageLot l = storageLot(12, fee);
     QString error;
     QVERIFY(fresh->receiveThirdPartyStorageLot(kTenant, l, &error));
@@ -207,7 +207,7 @@ void TestWorkflowWarehousing::storageBilledOnRelease()
 void TestWorkflowWarehousing::failedStorageInvoiceLeavesLotInStorage()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ThirdPartyStorageLot l = storageLot(12, 4000);
     QString error;
     QVERIFY(fresh->receiveThirdPartyStorageLot(kTenant, l, &error));
@@ -228,7 +228,7 @@ void TestWorkflowWarehousing::failedStorageInvoiceLeavesLotInStorage()
 void TestWorkflowWarehousing::bondedRegistrationStartsUnreleased()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BondedCustomsWarehouseLot l = bondedLot();
     l.released_ex_bond_units = 40;
     l.status = QStringLiteral("fully_ex_bonded");
@@ -267,7 +267,7 @@ void TestWorkflowWarehousing::bondedReleases()
     QFETCH(bool, accepted);
     QFETCH(QString, status);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     BondedCustomsWarehouseLot l = bondedLot();
     QString error;
     QVERIFY(fresh->registerBondedCustomsWarehouseLot(kTenant, l, &error));
@@ -317,7 +317,7 @@ void TestWorkflowWarehousing::bondedReleases()
 void TestWorkflowWarehousing::bondedReleaseNeedsEntryFirst()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QString error;
     // Refused before the lot is looked for: an unknown lot gives the same text.
     QVERIFY(!fresh->releaseBondedCustomsWarehouseLot(kTenant, QStringLiteral("no-such"),
@@ -336,7 +336,7 @@ void TestWorkflowWarehousing::bondedReleaseNeedsEntryFirst()
 void TestWorkflowWarehousing::cashBagDispatched()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CitBagManifest m = cashBag();
     m.verified_vault_count_amount = 1;
     QString error;
@@ -379,7 +379,7 @@ void TestWorkflowWarehousing::cashBagCount()
     QFETCH(bool, supervisorOverride);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CitBagManifest m = cashBag();
     QString error;
     QVERIFY(fresh->dispatchCitBagManifest(kTenant, m, &error));
@@ -422,7 +422,7 @@ void TestWorkflowWarehousing::cashBagCount()
 void TestWorkflowWarehousing::varianceKeptThenOverridden()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CitBagManifest m = cashBag();
     QString error;
     QVERIFY(fresh->dispatchCitBagManifest(kTenant, m, &error));
@@ -468,7 +468,7 @@ void TestWorkflowWarehousing::dualCustodyRefusals()
     QFETCH(QString, id);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CitBagManifest m = cashBag();
     QString error;
     QVERIFY(fresh->dispatchCitBagManifest(kTenant, m, &error));
@@ -503,7 +503,7 @@ void TestWorkflowWarehousing::guardPostEnrolment()
     QFETCH(double, rate);
     QFETCH(QString, audit);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SecurityGuardPostContract c = guardPost(QStringLiteral("Garden City Mall"), day, night, 0);
     c.monthly_rate_per_guard = rate;
     QString error;
@@ -522,7 +522,7 @@ void TestWorkflowWarehousing::guardPostEnrolment()
 void TestWorkflowWarehousing::guardRunFigures()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SecurityGuardPostContract k9 = guardPost(QStringLiteral("Garden City Mall"), 3, -2, 5000);
     SecurityGuardPostContract plain = guardPost(QStringLiteral("Upper Hill Towers"), 2, 2, 0);
     SecurityGuardPostContract capital = guardPost(QStringLiteral("Karen Villas"), 2, 2, 0);
@@ -583,7 +583,7 @@ void TestWorkflowWarehousing::guardRunMonthOnce()
     QFETCH(int, count);
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SecurityGuardPostContract c = guardPost(QStringLiteral("Garden City Mall"), 2, 2, 0);
     QString error;
     QVERIFY(fresh->enrollSecurityGuardPostContract(kTenant, c, &error));
@@ -608,7 +608,7 @@ void TestWorkflowWarehousing::guardRunMonthOnce()
 void TestWorkflowWarehousing::guardRunFaultOnLastInvoiceLeavesNone()
 {
     FreshVault<FaultingVault> fresh;
-    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     SecurityGuardPostContract last = guardPost(QStringLiteral("Karen Villas"), 1, 0, 0);
     SecurityGuardPostContract first = guardPost(QStringLiteral("Garden City Mall"), 2, 2, 0);
     QString error;

@@ -51,6 +51,7 @@ void seedShop(VaultDatabase &vault)
     const QString tenant = vault.currentTenantId();
     InventoryCategory category;
     category.id = QStringLiteral("cat-1");
+    category.tenant_id = tenant;
     category.name = QStringLiteral("Drinks");
     QVERIFY(vault.saveInventoryCategory(category, false));
 
@@ -443,7 +444,9 @@ private slots:
             doc.tenant_id = tenant;
             doc.doc_type = QStringLiteral("invoice");
             doc.doc_number = QStringLiteral("INV-%1").arg(i + 1);
-            doc.customer_name = text;
+            // A customer of its own each: three hundred of the largest
+            // invoices on one account would pass the largest balance kept.
+            doc.customer_name = text + QString::number(i);
             doc.notes = text + QString::number(i);
             doc.metadata = QStringLiteral("{\"amount_paid\":%1}").arg(i);
             doc.created_at = QStringLiteral("2026-12-20T10:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0'));

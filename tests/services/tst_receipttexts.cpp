@@ -63,7 +63,7 @@ private slots:
         QFETCH(QString, operation);
         const WorkflowEntry &entry = *findWorkflowEntry(operation);
         FreshVault<VaultDatabase> fresh;
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
         prepareFor(*fresh, operation);
         QJsonObject record = sampleRecord(operation);
         QVERIFY(!record.isEmpty());

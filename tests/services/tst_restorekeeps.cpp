@@ -8,14 +8,17 @@
 
 #include "data/VaultDatabase.h"
 #include "records/CartLine.h"
+#include "records/CatalogueRecords.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Plans.h"
 #include "records/Products.h"
+#include "records/StaffActivity.h"
+#include "records/StaffRecords.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
-#include "vault/VaultCore.h"
 #include "vault/BusinessScope.h"
+#include "vault/VaultCore.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+
+#include <functional>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -77,6 +82,29 @@ double stockOf(VaultDatabase &vault)
     for (const InventoryItem &item : vault.listInventoryItems(vault.currentTenantId(), false))
         if (item.id == QLatin1String("led-bulb")) return item.stock_qty;
     return -1;
+}
+
+// The backup restored as the program's restore does it (beside the till:
+// the rows written on a worker while this thread waits in its event loop),
+// or through the one call that waits for it.
+backup::RestoreOutcome restored(VaultDatabase &vault, const QByteArray &bytes, bool besideTheTill)
+{
+    if (!besideTheTill) return backup::importBackup(vault, bytes, QString());
+    backup::RestoreOutcome outcome;
+    auto opened = std::make_shared<backup::OpenedBackup>();
+    if (!backup::openBackup(vault, bytes, QString(), opened.get(), &outcome.error)) return outcome;
+    QEventLoop loop;
+    const bool started = backup::restoreLater(vault, opened, std::make_shared<backup::RestoreProgress>(),
+                                              [&](const backup::RestoreOutcome &ended) {
+                                                  outcome = ended;
+                                                  loop.quit();
+                                              });
+    if (!started) {
+        outcome.error = QStringLiteral("the restore did not start");
+        return outcome;
+    }
+    loop.exec();
+    return outcome;
 }
 
 QByteArray exported(VaultDatabase &vault)
@@ -301,6 +329,148 @@ private slots:
         // Read as the first business, which the vault still holds.
         const AnotherBusiness firstBusiness(*shop, first);
         QCOMPARE(planIds(*shop, first), firstPlans);
+    }
+
+    // Backup, then a change the same moment (the clock pinned to the very
+    // microsecond of the export) or a second later, then the restore: the
+    // change stands, and the stock agrees with the documents the vault kept.
+    void changesMadeAsTheBackupIsTakenStand_data()
+    {
+        // Changes the shop after the backup; checks it still shows afterwards.
+        using Change = std::function<void(VaultDatabase &)>;
+        QTest::addColumn<int>("laterMs");
+        QTest::addColumn<bool>("besideTheTill");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<Change>("stands");
+        const QList<std::tuple<const char *, Change, Change>> changes{
+            {"a sale",
+             [](VaultDatabase &v) {
+                 FinancialDocument sale;
+                 sale.tenant_id = v.currentTenantId();
+                 sale.payment_method = QStringLiteral("Cash");
+                 CartLine line;
+                 line.item = bulb(v.currentTenantId());
+                 line.qty = 1;
+                 QString error;
+                 QVERIFY2(v.postTillSale(sale, {line}, &error), qPrintable(error));
+             },
+             [](VaultDatabase &v) {
+                 QCOMPARE(v.listDocuments(v.currentTenantId(), QStringLiteral("receipt")).size(), size_t(1));
+                 QCOMPARE(stockOf(v), 99.0);
+             }},
+            {"a customer's phone",
+             [](VaultDatabase &v) {
+                 Customer c = v.listCustomers(v.currentTenantId()).front();
+                 c.phone = QStringLiteral("0733999888");
+                 QVERIFY(v.saveCustomer(c, false));
+             },
+             [](VaultDatabase &v) {
+                 QCOMPARE(v.listCustomers(v.currentTenantId()).front().phone, QStringLiteral("0733999888"));
+             }},
+            {"a category's name",
+             [](VaultDatabase &v) {
+                 InventoryCategory c = v.listInventoryCategories(v.currentTenantId()).front();
+                 c.name = QStringLiteral("Bulbs & Tubes");
+                 QVERIFY(v.saveInventoryCategory(c, false));
+             },
+             [](VaultDatabase &v) {
+                 QCOMPARE(v.listInventoryCategories(v.currentTenantId()).front().name,
+                          QStringLiteral("Bulbs & Tubes"));
+             }},
+            {"a staff member's role",
+             [](VaultDatabase &v) {
+                 StaffMember m = v.listStaffMembers(v.currentTenantId()).front();
+                 m.role_name = QStringLiteral("Supervisor");
+                 QVERIFY(v.saveStaffMember(m, false));
+             },
+             [](VaultDatabase &v) {
+                 QCOMPARE(v.listStaffMembers(v.currentTenantId()).front().role_name,
+                          QStringLiteral("Supervisor"));
+             }},
+            {"a shift clocked in",
+             [](VaultDatabase &v) {
+                 QVERIFY(!v.clockInShift(QStringLiteral("staff-wanjiru"), QStringLiteral("Wanjiru"), -1)
+                              .id.isEmpty());
+             },
+             [](VaultDatabase &v) {
+                 // The new shift beside the one the backup holds, both open.
+                 int open = 0;
+                 for (const AttendanceRecord &r : v.listAttendances(v.currentTenantId()))
+                     if (r.id != QLatin1String("shift-1") && r.check_out.isEmpty()) ++open;
+                 QCOMPARE(open, 1);
+             }},
+            {"a shift clocked out",
+             [](VaultDatabase &v) { QVERIFY(v.clockOutShift(QStringLiteral("shift-1"))); },
+             [](VaultDatabase &v) {
+                 for (const AttendanceRecord &r : v.listAttendances(v.currentTenantId()))
+                     if (r.id == QLatin1String("shift-1")) QVERIFY(!r.check_out.isEmpty());
+             }},
+        };
+        for (const auto &[name, change, stands] : changes) {
+            for (const bool beside : {false, true}) {
+                const char *way = beside ? "beside the till" : "waited for";
+                QTest::addRow("%s, the same moment, %s", name, way) << 0 << beside << change << stands;
+                QTest::addRow("%s, a second later, %s", name, way) << 1000 << beside << change << stands;
+            }
+        }
+    }
+    void changesMadeAsTheBackupIsTakenStand()
+    {
+        using Change = std::function<void(VaultDatabase &)>;
+        QFETCH(int, laterMs);
+        QFETCH(bool, besideTheTill);
+        QFETCH(Change, change);
+        QFETCH(Change, stands);
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QString error;
+        InventoryCategory lamps;
+        lamps.id = QStringLiteral("cat-lamps");
+        lamps.tenant_id = tenant;
+        lamps.name = QStringLiteral("Lamps");
+        QVERIFY2(shop->saveInventoryCategory(lamps, false, &error), qPrintable(error));
+        InventoryItem item = bulb(tenant);
+        item.category_id = lamps.id;
+        QVERIFY2(shop->saveInventoryItem(item, false, &error), qPrintable(error));
+        Customer amina;
+        amina.id = QStringLiteral("cust-amina");
+        amina.tenant_id = tenant;
+        amina.name = QStringLiteral("Amina Otieno");
+        amina.phone = QStringLiteral("0722000111");
+        QVERIFY2(shop->saveCustomer(amina, false, &error), qPrintable(error));
+        StaffMember wanjiru;
+        wanjiru.id = QStringLiteral("staff-wanjiru");
+        wanjiru.tenant_id = tenant;
+        wanjiru.name = QStringLiteral("Wanjiru");
+        wanjiru.role_name = QStringLiteral("Cashier");
+        QVERIFY2(shop->saveStaffMember(wanjiru, false, &error), qPrintable(error));
+        // The last write before the backup, in the backup's own moment.
+        shop->setFixedNow(at(10));
+        AttendanceRecord shift;
+        shift.id = QStringLiteral("shift-1");
+        shift.tenant_id = tenant;
+        shift.staff_member_id = wanjiru.id;
+        shift.staff_name = wanjiru.name;
+        shift.check_in = shop->nowIso();
+        QVERIFY(shop->saveAttendance(shift, false));
+        const QByteArray bytes = exported(*shop);
+        QVERIFY(!bytes.isEmpty());
+        shop->setFixedNow(at(10).addMSecs(laterMs));
+        change(*shop);
+        if (QTest::currentTestFailed()) return;
+
+        const backup::RestoreOutcome outcome = restored(*shop, bytes, besideTheTill);
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QVERIFY(outcome.restored > 0);
+        stands(*shop);
+        // What the shelf holds is what the documents the vault kept leave of the first hundred.
+        double sold = 0;
+        for (const FinancialDocument &d : shop->listDocuments(tenant, QStringLiteral("receipt")))
+            for (const DocumentLineItem &l : d.line_items)
+                sold += l.qty;
+        QCOMPARE(stockOf(*shop), 100 - sold);
     }
 
     void backupOfANewerFormat_data()

@@ -11,6 +11,7 @@
 #include "records/Products.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
+#include "vault/BusinessScope.h"
 #include "vault/SqlHelpers.h"
 
 #include <QFileInfo>
@@ -178,18 +179,24 @@ void seedBystander(VaultDatabase &vault)
 const char *const kTotals[] = {"document_totals", "taxed_document_totals", "sales_quarters"};
 
 // A totals table's rows of one business, every column but the business's.
+// Read from the file by a connection of its own: another business's rows are
+// not the vault's to read.
 QStringList totalsRows(VaultDatabase &vault, const char *table, const QString &tenant)
 {
-    SqlStatement q(vault.connection(),
-                   QStringLiteral("SELECT * FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
-    q.bind(1, tenant);
+    sqlite3 *db = nullptr;
     QStringList rows;
-    while (q.next()) {
-        QStringList columns;
-        for (int c = 1; c < sqlite3_column_count(q.handle()); ++c)
-            columns << q.text(c);
-        rows << columns.join(QLatin1Char('|'));
+    if (sqlite3_open_v2(vault.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        SqlStatement q(db, QStringLiteral("SELECT * FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
+        q.bind(1, tenant);
+        while (q.next()) {
+            QStringList columns;
+            for (int c = 1; c < sqlite3_column_count(q.handle()); ++c)
+                columns << q.text(c);
+            rows << columns.join(QLatin1Char('|'));
+        }
     }
+    sqlite3_close(db);
     rows.sort();
     return rows;
 }
@@ -266,7 +273,8 @@ QStringList storedDocument(VaultDatabase &vault, const QString &id)
     if (!row.next()) return stored;
     for (int c = 0; c < sqlite3_column_count(row.handle()); ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(row.handle(), c));
-        if (name == QLatin1String("updated_at")) continue;
+        // When it was written, not what: the moment and the change stamp.
+        if (name == QLatin1String("updated_at") || name == QLatin1String("change_stamp")) continue;
         QString value = row.text(c);
         if (name.endsWith(QLatin1String("_enc"))) {
             bool opened = false;
@@ -559,10 +567,14 @@ private slots:
         FinancialDocument own = laterSale(tenant);
         QString error;
         QVERIFY2((*target).saveDocument(own, false, &error), qPrintable(error));
-        QVERIFY(execSql((*target).connection(),
+        {
+            const AnotherBusiness other(*target, QStringLiteral("another-shop"));
+            QVERIFY(
+                execSql((*target).connection(),
                         "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, "
                         "doc_count, grand_total) VALUES('another-shop', 'receipt', 'paid', '', 0, 3, 9000);",
                         &error));
+        }
         const QString rowsBefore = everything(*target);
         const QStringList triggersBefore = triggers(*target);
         const QStringList totalsBefore = everyTotal(*target, tenant);
@@ -659,7 +671,9 @@ private slots:
             QVERIFY2((*target).saveDocument(held, false, &error), qPrintable(error));
             // Written before the backup, so the backup's copy is the newer.
             QVERIFY(execSql((*target).connection(),
-                            "UPDATE documents SET updated_at = '2000-01-01T00:00:00.000Z' WHERE id = 'doc-5';", &error));
+                            "UPDATE documents SET updated_at = '2000-01-01T00:00:00.000Z', change_stamp = 1 "
+                            "WHERE id = 'doc-5';",
+                            &error));
         }
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));

@@ -6,11 +6,13 @@
 
 #include "platform/business/BusinessTypes.h"
 #include "platform/localisation/CountryProfiles.h"
+#include "records/Parties.h"
 #include "services/hardware/HardwareManager.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "uikit/Theme.h"
+#include "vault/BusinessScope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +65,25 @@ void goToReview(FirstLaunchWizardDialog &wizard)
 {
     while (wizard.currentStep() < 3)
         QTest::mouseClick(wizard.nextButton(), Qt::LeftButton);
+}
+
+// Shows the window and runs its start-up checks; a wizard they open is
+// finished as the owner would, under `name`. Whether one was opened.
+bool finishStartupWizard(MainWindow &window, const QString &name)
+{
+    window.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&]() {
+        auto *wizard = qobject_cast<FirstLaunchWizardDialog *>(QApplication::activeModalWidget());
+        if (!wizard) return;
+        seen = true;
+        wizard->termsBox()->setChecked(true);
+        wizard->businessNameEdit()->setText(name);
+        goToReview(*wizard);
+        QTest::mouseClick(wizard->nextButton(), Qt::LeftButton);
+    });
+    window.runStartupChecks();
+    return seen;
 }
 
 } // namespace
@@ -425,6 +446,7 @@ private slots:
     }
     void windowWizardStoresTheReceiptPaper_data();
     void windowWizardStoresTheReceiptPaper();
+    void aShopThatNeverSignedInIsGuardedAsItsDefaultBusiness();
     void startupOffersTheWizard()
     {
         QFETCH(QString, role);
@@ -435,19 +457,7 @@ private slots:
         w.fresh->setActiveRoleOverride(role);
         auto log = std::make_shared<PageLog>();
         MainWindow window(w.fresh.get(), nullptr, testShellSetup(log));
-        window.show();
-        bool seen = false;
-        QTimer::singleShot(0, [&]() {
-            auto *wizard = qobject_cast<FirstLaunchWizardDialog *>(QApplication::activeModalWidget());
-            if (!wizard) return;
-            seen = true;
-            wizard->termsBox()->setChecked(true);
-            wizard->businessNameEdit()->setText(QStringLiteral("Acme Traders"));
-            goToReview(*wizard);
-            QTest::mouseClick(wizard->nextButton(), Qt::LeftButton);
-        });
-        window.runStartupChecks();
-        QCOMPARE(seen, offered);
+        QCOMPARE(finishStartupWizard(window, QStringLiteral("Acme Traders")), offered);
         QCOMPARE(w.value("first_launch_wizard_completed"), offered ? QStringLiteral("true") : QStringLiteral("false"));
         if (offered) {
             QCOMPARE(toastText(&window), QStringLiteral("Workspace Customized|Configured for Acme Traders (Kenya • KES)"));
@@ -494,6 +504,34 @@ void TestFirstLaunchWizard::windowWizardStoresTheReceiptPaper()
     QVERIFY(offered);
     QCOMPARE(window.services()->hardware()->loadConfig().receipt_paper_width, paper);
     QCOMPARE(w.value("receipt_format"), format);
+}
+
+// A shop that never signed in finishes the wizard in the window and works as
+// the vault's default business, guarded as a signed-in one is: its own
+// customer is saved, another business's is refused.
+void TestFirstLaunchWizard::aShopThatNeverSignedInIsGuardedAsItsDefaultBusiness()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    auto log = std::make_shared<PageLog>();
+    MainWindow window(fresh.get(), nullptr, testShellSetup(log));
+    QVERIFY(finishStartupWizard(window, QStringLiteral("Duka la Amani")));
+    const QString shop = QString::fromLatin1(kDefaultTenantId);
+    QCOMPARE(fresh->currentTenantId(), shop);
+    QCOMPARE(fresh->loadTenantProfile().name, QStringLiteral("Duka la Amani"));
+
+    Customer ours;
+    ours.id = QStringLiteral("c-ours");
+    ours.tenant_id = shop;
+    ours.name = QStringLiteral("Amani");
+    QString error;
+    QVERIFY2(fresh->saveCustomer(ours, false, &error), qPrintable(error));
+    Customer theirs = ours;
+    theirs.id = QStringLiteral("c-theirs");
+    theirs.tenant_id = QStringLiteral("acme");
+    QVERIFY(!fresh->saveCustomer(theirs, false, &error));
+    QVERIFY2(error.contains(businessscope::refusalText()), qPrintable(error));
+    QCOMPARE(fresh->listCustomers(shop).size(), std::size_t(1));
 }
 
 QTEST_MAIN(TestFirstLaunchWizard)

@@ -7,17 +7,18 @@
 #include "StandinProcess.h"
 
 #include "data/VaultDatabase.h"
-#include "records/StaffActivity.h"
 #include "platform/access/RoleTemplates.h"
 #include "platform/business/BusinessTypes.h"
+#include "records/StaffActivity.h"
 #include "services/hardware/HardwareManager.h"
-#include "shell/LockOverlay.h"
 #include "services/updates/UpdateCheck.h"
+#include "shell/LockOverlay.h"
 #include "shell/SingleInstance.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Navigation.h"
 #include "uikit/Theme.h"
+#include "vault/BusinessScope.h"
 #include "vault/FieldCrypto.h"
 
 #include <QAction>
@@ -684,8 +685,10 @@ private slots:
         QCOMPARE(loggedOut.count(), signedOut ? 1 : 0);
         QCOMPARE(f.fresh->authToken().isEmpty(), signedOut);
         QCOMPARE(f.fresh->activeRoleOverride().isEmpty(), signedOut);
-        // The shift stays in the vault whatever the session does.
+        // The shift stays in the vault whatever the session does (read as
+        // the business it was signed in to, which a sign-out leaves).
         bool open = false;
+        const AnotherBusiness signedOutOf(*f.fresh, tenant);
         for (const AttendanceRecord &a : f.fresh->listAttendances(tenant))
             open = open || a.check_out.isEmpty();
         QCOMPARE(open, shiftOpen);

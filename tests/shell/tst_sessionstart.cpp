@@ -10,6 +10,7 @@
 #include "shell/auth/OwnerAccount.h"
 #include "shell/auth/ServerAddress.h"
 #include "shell/auth/SessionStart.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -133,10 +134,14 @@ void TestSessionStart::cloudStaffUserBecomesTheOperator()
 {
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    QVERIFY(
-        fresh->saveStaffMember(staffOf(QStringLiteral("biz-c"), QStringLiteral("s-1"),
-                                       QStringLiteral("EMP-0001"), QStringLiteral("Cashier@Shop.example")),
-                               false));
+    {
+        // The business the cloud signs in to, kept in this vault already.
+        const AnotherBusiness cloudBusiness(*fresh, QStringLiteral("biz-c"));
+        QVERIFY(fresh->saveStaffMember(staffOf(QStringLiteral("biz-c"), QStringLiteral("s-1"),
+                                               QStringLiteral("EMP-0001"),
+                                               QStringLiteral("Cashier@Shop.example")),
+                                       false));
+    }
     const QJsonObject reply{
         {"token", "cloud-token-2"},
         {"handshake", QJsonObject{{"id", "biz-c"}, {"name", "C"}}},
@@ -158,9 +163,12 @@ void TestSessionStart::staffLandsInTheirOwnBusiness()
         QStringLiteral("alpha@shop.example"));
     QVERIFY(
         vault->writeSecureValue(QLatin1String(kLocalOwnerEmailKey), QStringLiteral("alpha@shop.example")));
-    QVERIFY(vault->saveStaffMember(
-        staffOf(QStringLiteral("biz-b"), QStringLiteral("s-2"), QStringLiteral("EMP-0002"), QString()),
-        false));
+    {
+        const AnotherBusiness bravo(*vault, QStringLiteral("biz-b"));
+        QVERIFY(vault->saveStaffMember(
+            staffOf(QStringLiteral("biz-b"), QStringLiteral("s-2"), QStringLiteral("EMP-0002"), QString()),
+            false));
+    }
 
     // Alpha's owner is back at the desk offline: Alpha Grocers, in UGX.
     startOfflineOwnerSession(vault, QStringLiteral("Alpha@Shop.example"));

@@ -12,6 +12,7 @@
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellRegistry.h"
 #include "uikit/Theme.h"
+#include "vault/BusinessScope.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,14 +76,17 @@ struct Shop {
         w->show();
         return w;
     }
+    // Read as the shop's business, which a sign-out leaves for the vault's default one.
     bool isOpen(const QString &attendanceId)
     {
+        const AnotherBusiness shop(*fresh, tenant);
         for (const AttendanceRecord &a : fresh->listAttendances(tenant))
             if (a.id == attendanceId) return a.check_out.isEmpty();
         return false;
     }
     QString openShiftOf(const QString &memberId)
     {
+        const AnotherBusiness shop(*fresh, tenant);
         for (const AttendanceRecord &a : fresh->listAttendances(tenant))
             if (a.staff_member_id == memberId && a.check_out.isEmpty()) return a.id;
         return QString();

@@ -16,6 +16,7 @@
 #include "shell/SessionLoop.h"
 #include "shell/auth/SessionStart.h"
 #include "shell/mainwindow/MainWindow.h"
+#include "vault/BusinessScope.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -148,7 +149,12 @@ class TestTillHandOverInWindow : public QObject {
         VaultDatabase *v = vault();
         auto loop = std::make_unique<SessionLoop>(v, nullptr, nullptr, QString(), [this, v, signIns, heldAtSignIn] {
             if (signIns) ++*signIns;
-            if (heldAtSignIn) *heldAtSignIn = v->loadParkedCarts(m_tenant).size();
+            if (heldAtSignIn) {
+                // Signed out, the vault works in its default business: the
+                // owner's business is looked into as another one.
+                const AnotherBusiness owners(*v, m_tenant);
+                *heldAtSignIn = v->loadParkedCarts(m_tenant).size();
+            }
             startStaffSession(v, m_cashier, m_tenant);
             return true;
         });

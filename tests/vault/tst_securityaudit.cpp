@@ -4,6 +4,7 @@
 #include "SqliteProbe.h"
 
 #include "vault/AuditCheckStop.h"
+#include "vault/BusinessScope.h"
 #include "vault/ReadConnection.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteScope.h"
@@ -39,7 +40,7 @@ private slots:
 void TestSecurityAudit::chainStartsAtGenesisAndLinks()
 {
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"),
                                             QStringLiteral("info"), QStringLiteral("No sale"),
                                             QStringLiteral("Amina")));
@@ -68,7 +69,8 @@ void TestSecurityAudit::chainStartsAtGenesisAndLinks()
 void TestSecurityAudit::businessesKeepIndependentChains()
 {
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("shop-a")), QString());
+    const AnotherBusiness shopB(*fresh, QStringLiteral("shop-b"));
     for (int i = 0; i < 3; ++i) {
         QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("shop-a"), QStringLiteral("pos_return"),
                                                 QString(), QStringLiteral("a%1").arg(i),
@@ -89,7 +91,7 @@ void TestSecurityAudit::businessesKeepIndependentChains()
 void TestSecurityAudit::inputsAreNormalised()
 {
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     QVERIFY(!fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("   "),
                                              QStringLiteral("info"), QStringLiteral("x")));
     UserProfile user;
@@ -107,16 +109,15 @@ void TestSecurityAudit::inputsAreNormalised()
 
     // With nobody signed in the actor is the generic business user.
     fresh->clearSession();
-    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"), QString(),
-                                            QString()));
-    QCOMPARE(fresh->listSecurityAuditEvents(QStringLiteral("t1"), 1).front().actor_name,
-             QStringLiteral("Business User"));
+    const QString shop = QLatin1String(kDefaultTenantId);
+    QVERIFY(fresh->appendSecurityAuditEvent(shop, QStringLiteral("drawer_open"), QString(), QString()));
+    QCOMPARE(fresh->listSecurityAuditEvents(shop, 1).front().actor_name, QStringLiteral("Business User"));
 }
 
 void TestSecurityAudit::untouchedLogVerifies()
 {
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     int count = -1;
     QVERIFY(fresh->verifySecurityAuditChain(QStringLiteral("t1"), &count));
     QCOMPARE(count, 0);
@@ -147,7 +148,7 @@ void TestSecurityAudit::tamperingBreaksTheChain()
 {
     QFETCH(QString, tamper);
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     for (int i = 0; i < 3; ++i)
         QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("cheque_bounced"),
                                                 QStringLiteral("info"), QStringLiteral("cheque %1").arg(i),
@@ -162,7 +163,7 @@ void TestSecurityAudit::tamperingBreaksTheChain()
 void TestSecurityAudit::summaryWithSeparatorsVerifies()
 {
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("pos_return"),
                                             QStringLiteral("info"), QStringLiteral("a|b %1 %2 100%"),
                                             QStringLiteral("x|%1")));
@@ -213,7 +214,8 @@ void TestSecurityAudit::longChainIsCheckedToItsLastEvent()
     QFETCH(bool, intact);
     constexpr int kEvents = 5000;
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
+    const AnotherBusiness otherShop(*fresh, QStringLiteral("t2"));
     {
         WriteScope scope(*fresh);
         QVERIFY(scope.began());
@@ -244,7 +246,7 @@ void TestSecurityAudit::longChainIsCheckedToItsLastEvent()
 void TestSecurityAudit::checkReadsThroughTheThreadsReadConnection()
 {
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     for (int i = 0; i < 3; ++i)
         QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"),
                                                 QStringLiteral("info"), QStringLiteral("float %1").arg(i),
@@ -270,7 +272,7 @@ void TestSecurityAudit::checkReadsThroughTheThreadsReadConnection()
 void TestSecurityAudit::stoppedCheckVerifiesNothing()
 {
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"), {},
                                             QStringLiteral("x"), {}));
     std::atomic_bool stop{true};
@@ -287,7 +289,7 @@ void TestSecurityAudit::stoppedCheckVerifiesNothing()
 void TestSecurityAudit::limitOfZeroListsNewestEvent()
 {
     FreshVault<VaultCore> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("a"), {},
                                             QStringLiteral("old"), {}));
     QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("b"), {},

@@ -2,6 +2,7 @@
 // the current tenant's fallbacks, and the small session accessors.
 #include "FreshVault.h"
 
+#include "vault/BusinessScope.h"
 #include "vault/VaultCore.h"
 
 #include <QRegularExpression>
@@ -301,6 +302,8 @@ void TestSessionProfiles::clearSessionKeepsDeviceAndPairing()
     for (const QString &key : cleared)
         QVERIFY(fresh->writeSecureValue(key, QStringLiteral("v")));
     const QString device = fresh->deviceId();
+    // Another business's pull cursor, kept while that business is signed out.
+    const AnotherBusiness t1(*fresh, QStringLiteral("t1"));
     QVERIFY(fresh->writeSecureValue(QStringLiteral("last_sync_at:t1"), QStringLiteral("2026-01-01")));
     const QString token = fresh->monitorPairingToken();
 

@@ -3,6 +3,7 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
+#include "vault/BusinessScope.h"
 #include "vault/VaultCore.h"
 
 #include <QJsonDocument>
@@ -53,7 +54,7 @@ private slots:
 void TestSyncOutbox::entryWithoutLocalUuidUsesEntityId()
 {
     FreshVault<DepartmentWriter> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("dep-1"), QStringLiteral("Sales"),
                                   QString()));
 
@@ -80,12 +81,15 @@ void TestSyncOutbox::entryWithoutLocalUuidUsesEntityId()
 void TestSyncOutbox::pendingAndDisplayListings()
 {
     FreshVault<DepartmentWriter> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     for (int i = 0; i < 60; ++i)
         QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d%1").arg(i), QStringLiteral("n"),
                                       QStringLiteral("local-%1").arg(i)));
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t2"), QStringLiteral("x"), QStringLiteral("other shop"),
-                                  QString()));
+    {
+        const AnotherBusiness otherShop(*fresh, QStringLiteral("t2"));
+        QVERIFY(fresh->saveDepartment(QStringLiteral("t2"), QStringLiteral("x"), QStringLiteral("other shop"),
+                                      QString()));
+    }
 
     const auto pending = fresh->listOutbox(QStringLiteral("t1"), true);
     QCOMPARE(pending.size(), size_t(50));
@@ -105,7 +109,7 @@ void TestSyncOutbox::pendingAndDisplayListings()
 void TestSyncOutbox::markSyncedOnce()
 {
     FreshVault<DepartmentWriter> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d1"), QStringLiteral("Stores"),
                                   QString()));
     QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d2"), QStringLiteral("Finance"),
@@ -128,7 +132,7 @@ void TestSyncOutbox::markSyncedOnce()
 void TestSyncOutbox::failedOutboxInsertFailsTheChange()
 {
     FreshVault<DepartmentWriter> fresh;
-    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh.openFor(QStringLiteral("t1")), QString());
     SqliteProbe probe(fresh->databasePath());
     QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON sync_outbox "
                                       "BEGIN SELECT RAISE(ABORT, 'outbox full'); END;")));

@@ -165,7 +165,7 @@ void TestVaultLifecycle::schemaHasEveryTableAndIndex()
     SqliteProbe probe(fresh->databasePath());
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                         "AND name NOT LIKE 'sqlite_%';")),
-             32); // with the index of the documents' payment references, their running totals (all and taxed), their takings per quarter of an hour, the bill payments, the LAN operation ids (terminals' and phones') and the marks of the numbers issued
+             33); // with the index of the documents' payment references, their running totals (all and taxed), their takings per quarter of an hour, the bill payments, the LAN operation ids (terminals' and phones'), the marks of the numbers issued and the clock of the rows' change stamps
     const QStringList indexes{
         "idx_cat_tenant",          "idx_items_tenant",     "idx_items_barcode",   "idx_serials_item",
         "idx_serials_lookup",      "idx_docs_tenant_date", "idx_cust_tenant",     "idx_sec_audit_tenant",
@@ -179,8 +179,9 @@ void TestVaultLifecycle::schemaHasEveryTableAndIndex()
                      QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?;"),
                      {index}) == 1,
                  qPrintable(index));
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('staff_members');")), 25);
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('inventory_items');")), 26);
+    // Each with its change stamp.
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('staff_members');")), 26);
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('inventory_items');")), 27);
     QCOMPARE(probe.value(QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
 }
 
@@ -239,13 +240,14 @@ void TestVaultLifecycle::reopeningWritesOnlyWhatIsOwed_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<bool>("writes");
     QTest::newRow("nothing owed") << QByteArray() << false;
-    QTest::newRow("terminals' ids") << QByteArray("INSERT INTO lan_operation_ids(tenant_id, op_id, seq, seen_at) "
-                                                  "VALUES('acme', 'till-op', 4, '2026-12-01T08:00:00Z');")
-                                    << false;
+    QTest::newRow("terminals' ids")
+        << QByteArray("INSERT INTO lan_operation_ids(tenant_id, op_id, seq, seen_at) "
+                      "VALUES('local-default-tenant', 'till-op', 4, '2026-12-01T08:00:00Z');")
+        << false;
     // An earlier build filed a phone's id (no sequence number) among the terminals'.
     QTest::newRow("a phone's id to move")
         << QByteArray("INSERT INTO lan_operation_ids(tenant_id, op_id, seq, seen_at) "
-                      "VALUES('acme', 'phone-op', 0, '2026-12-01T08:00:00Z');")
+                      "VALUES('local-default-tenant', 'phone-op', 0, '2026-12-01T08:00:00Z');")
         << true;
 }
 

@@ -68,7 +68,7 @@ private:
 void TestWriteScope::init()
 {
     m_fresh = new FreshVault<CountingVault>;
-    QCOMPARE(m_fresh->open(), QString());
+    QCOMPARE(m_fresh->openFor(QStringLiteral("t1")), QString());
     SqliteProbe probe(v().databasePath());
     QVERIFY(probe.exec("CREATE TABLE t (v TEXT);"));
 }

@@ -3,6 +3,7 @@
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
 #include "records/BookRules.h"
+#include "records/DecimalAmount.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
 #include "records/ValueBounds.h"
@@ -45,21 +46,23 @@ JournalLine journalLine(const char *code, const char *name, double debit, double
 
 namespace {
 
-// What a document, or a group of documents of one kind, puts on the account:
-// a sale paid at the till both charges and pays; a debt repayment pays; a
-// credit note pays with what it left on the account (what it offset against
-// invoices shows as their payment); anything else charges its total and pays
-// what was recorded as paid.
-struct Entry {
-    double debit = 0;
-    double credit = 0;
-};
+using Entry = DocumentsTable::AccountEntry;
 
 Entry accountEntry(const DocumentsTable::AccountFigures &f)
 {
-    if (f.docType == QLatin1String("credit_note")) return {0, f.accountCredit};
-    if (f.docType == QLatin1String("receipt")) return {f.debtRepayment ? 0 : f.grandTotal, f.grandTotal};
-    return {f.grandTotal, f.paidInFull ? f.grandTotal : f.paid};
+    return DocumentsTable::accountEntry(f);
+}
+
+// A balance is summed as the decimals its amounts stand for: a sum of
+// doubles drifts by cents near the largest balances.
+DecimalAmount owedOn(const Entry &e)
+{
+    return DecimalAmount::fromDouble(e.debit) - DecimalAmount::fromDouble(e.credit);
+}
+
+double atLeastZero(const DecimalAmount &balance)
+{
+    return balance.sign() > 0 ? balance.toDouble() : 0.0;
 }
 
 DocumentsTable::AccountHolder holderOf(const Customer &customer)
@@ -91,8 +94,8 @@ std::vector<StatementLine> CustomerAccounts::buildCustomerStatement(const QStrin
                                                                     double *closingBalance)
 {
     const std::vector<AccountDoc> docs = customerAccountDocs(tenantId, customer);
-    const double opening = std::max(customer.opening_debt, 0.0);
-    double running = opening, debits = opening, credits = 0;
+    const DecimalAmount opening = DecimalAmount::fromDouble(std::max(customer.opening_debt, 0.0));
+    DecimalAmount running = opening, debits = opening, credits;
     std::vector<StatementLine> lines;
     lines.reserve(docs.size() + 1);
     if (customer.opening_debt > 0.005)
@@ -101,9 +104,9 @@ std::vector<StatementLine> CustomerAccounts::buildCustomerStatement(const QStrin
                          0, customer.opening_debt, QStringLiteral("OPENING")});
     for (const AccountDoc &d : docs) {
         const Entry e = accountEntry(d);
-        debits += e.debit;
-        credits += e.credit;
-        running += e.debit - e.credit;
+        debits += DecimalAmount::fromDouble(e.debit);
+        credits += DecimalAmount::fromDouble(e.credit);
+        running += owedOn(e);
         StatementLine l;
         l.date = d.createdAt.left(10);
         l.reference = d.docNumber;
@@ -123,25 +126,23 @@ std::vector<StatementLine> CustomerAccounts::buildCustomerStatement(const QStrin
                                 : QStringLiteral("Invoice (%1)").arg(d.status.toUpper());
             l.kind = d.status.toUpper();
         }
-        l.balance = std::max(running, 0.0);
+        l.balance = atLeastZero(running);
         lines.push_back(std::move(l));
     }
-    if (totalDebits) *totalDebits = debits;
-    if (totalCredits) *totalCredits = credits;
-    if (closingBalance) *closingBalance = std::max(running, 0.0);
+    if (totalDebits) *totalDebits = debits.toDouble();
+    if (totalCredits) *totalCredits = credits.toDouble();
+    if (closingBalance) *closingBalance = atLeastZero(running);
     return lines;
 }
 
 double CustomerAccounts::customerBalanceDue(const QString &tenantId, const Customer &customer)
 {
     // The statement's closing balance, summed by kind rather than walked.
-    double running = std::max(customer.opening_debt, 0.0);
+    DecimalAmount running = DecimalAmount::fromDouble(std::max(customer.opening_debt, 0.0));
     const DocumentsTable::AccountHolder holder = holderOf(customer);
-    for (const DocumentsTable::AccountGroup &g : m_tables.documents.accountGroups(tenantId, &holder)) {
-        const Entry e = accountEntry(g);
-        running += e.debit - e.credit;
-    }
-    return std::max(running, 0.0);
+    for (const DocumentsTable::AccountGroup &g : m_tables.documents.accountGroups(tenantId, &holder))
+        running += owedOn(accountEntry(g));
+    return atLeastZero(running);
 }
 
 double CustomerAccounts::customerBalanceDue(const QString &tenantId, const QString &customerId)
@@ -195,9 +196,9 @@ CustomerAccounts::AccountSums CustomerAccounts::readSums(const QString &tenantId
     // One grouped read of the tenant's documents: the net by customer id, and
     // by the phone and name keys of documents naming no customer id.
     for (const DocumentsTable::AccountGroup &g : m_tables.documents.accountGroups(tenantId)) {
-        const Entry e = accountEntry(g);
+        const DecimalAmount owed = owedOn(accountEntry(g));
         if (!g.customerId.isEmpty()) {
-            t.byId[g.customerId] += e.debit - e.credit;
+            t.byId[g.customerId] += owed;
             continue;
         }
         const QPair<QString, QString> keys{g.phoneKey, g.nameKey};
@@ -205,7 +206,7 @@ CustomerAccounts::AccountSums CustomerAccounts::readSums(const QString &tenantId
             if (!g.phoneKey.isEmpty()) t.keysByPhone[g.phoneKey].append(keys);
             if (!g.nameKey.isEmpty()) t.keysByName[g.nameKey].append(keys);
         }
-        t.byKeys[keys] += e.debit - e.credit;
+        t.byKeys[keys] += owed;
     }
     return t;
 }
@@ -258,7 +259,7 @@ std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantI
         return *it;
     };
     for (const Customer &c : customers) {
-        double running = std::max(c.opening_debt, 0.0);
+        DecimalAmount running = DecimalAmount::fromDouble(std::max(c.opening_debt, 0.0));
         const QString id = c.id.trimmed();
         if (!id.isEmpty()) running += t.byId.value(id);
         const QString phone = digest(t.phoneDigests, c.phone,
@@ -271,7 +272,7 @@ std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantI
         if (!name.isEmpty())
             for (const auto &keys : t.keysByName.value(name))
                 if (phone.isEmpty() || keys.first != phone) running += t.byKeys.value(keys); // counted once
-        owed.push_back(std::max(running, 0.0));
+        owed.push_back(atLeastZero(running));
     }
     // A stamp taken inside a transaction is not valid: nothing read there is
     // kept for the next call.
@@ -281,15 +282,15 @@ std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantI
 
 double CustomerAccounts::totalOwed(const std::vector<double> &balances, int *owingCount)
 {
-    double total = 0;
+    DecimalAmount total;
     int count = 0;
     for (double b : balances) {
         if (!(b > 0.009)) continue;
-        total += b;
+        total += DecimalAmount::fromDouble(b);
         ++count;
     }
     if (owingCount) *owingCount = count;
-    return total;
+    return total.toDouble();
 }
 
 // ---- debt payments ----

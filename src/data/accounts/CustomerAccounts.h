@@ -96,8 +96,8 @@ private:
     // documents again only when one moved; the holder digests of phones and
     // names are kept while the vault stays open.
     struct AccountSums {
-        QHash<QString, double> byId;
-        QHash<QPair<QString, QString>, double> byKeys;
+        QHash<QString, DecimalAmount> byId;
+        QHash<QPair<QString, QString>, DecimalAmount> byKeys;
         QHash<QString, QList<QPair<QString, QString>>> keysByPhone, keysByName;
     };
     struct AccountTotals : AccountSums {

@@ -32,12 +32,12 @@ void VaultDatabase::ensureDefaultChartOfAccounts(const QString &tenantId)
     return m_domains->chartOfAccounts.ensureDefaultChartOfAccounts(tenantId);
 }
 
-void VaultDatabase::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
+bool VaultDatabase::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                                         const QString &accountType, const QString &subType,
-                                        const QString &currency)
+                                        const QString &currency, QString *error)
 {
     return m_domains->chartOfAccounts.ensureLedgerAccount(tenantId, code, name, accountType, subType,
-                                                          currency);
+                                                          currency, error);
 }
 
 std::vector<ExpenseBill> VaultDatabase::listExpenseBills(const QString &tenantId, const QString &recordType)

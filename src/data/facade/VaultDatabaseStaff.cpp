@@ -53,9 +53,9 @@ bool VaultDatabase::saveStaffPosition(const StaffPosition &position, bool enqueu
     return m_domains->accessRoles.saveStaffPosition(position, enqueue);
 }
 
-void VaultDatabase::ensureBuiltInRoles(const QString &tenantId)
+bool VaultDatabase::ensureBuiltInRoles(const QString &tenantId, QString *error)
 {
-    return m_domains->accessRoles.ensureBuiltInRoles(tenantId);
+    return m_domains->accessRoles.ensureBuiltInRoles(tenantId, error);
 }
 
 std::vector<AttendanceRecord> VaultDatabase::listAttendances(const QString &tenantId)
@@ -136,11 +136,11 @@ std::vector<StaffMember> VaultDatabase::listStaffMembers(const QString &tenantId
     return m_domains->staffDirectory.listStaffMembers(tenantId);
 }
 
-bool VaultDatabase::saveStaffMember(const StaffMember &member, bool enqueue)
+bool VaultDatabase::saveStaffMember(const StaffMember &member, bool enqueue, QString *error)
 {
-    if (!m_domains->gate.allows(guards::staff, nullptr)) return false;
+    if (!m_domains->gate.allows(guards::staff, error)) return false;
     if (!mayGiveMemberRole(member)) return false;
-    return m_domains->staffDirectory.saveStaffMember(member, enqueue);
+    return m_domains->staffDirectory.saveStaffMember(member, enqueue, error);
 }
 
 bool VaultDatabase::deleteStaffMember(const QString &tenantId, const QString &id)

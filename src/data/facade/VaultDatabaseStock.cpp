@@ -84,10 +84,11 @@ bool VaultDatabase::saveInventoryCategory(const InventoryCategory &category, boo
     return m_domains->inventoryCategories.saveInventoryCategory(category, enqueue, error);
 }
 
-bool VaultDatabase::deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue)
+bool VaultDatabase::deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue,
+                                            QString *error)
 {
-    if (!m_domains->gate.allows(guards::categories, tenantId, nullptr)) return false;
-    return m_domains->inventoryCategories.deleteInventoryCategory(tenantId, categoryId, enqueue);
+    if (!m_domains->gate.allows(guards::categories, tenantId, error)) return false;
+    return m_domains->inventoryCategories.deleteInventoryCategory(tenantId, categoryId, enqueue, error);
 }
 
 std::vector<InventoryCategory> VaultDatabase::listInventoryCategories(const QString &tenantId)

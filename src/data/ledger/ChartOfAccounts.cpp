@@ -1,6 +1,7 @@
 #include "data/ledger/ChartOfAccounts.h"
 
 #include "data/tables/DataTables.h"
+#include "vault/BusinessScope.h"
 
 namespace solvanta {
 
@@ -117,14 +118,22 @@ void ChartOfAccounts::ensureDefaultChartOfAccounts(const QString &tenantId)
     scope.commit();
 }
 
-void ChartOfAccounts::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
+bool ChartOfAccounts::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                                           const QString &accountType, const QString &subType,
-                                          const QString &currency)
+                                          const QString &currency, QString *error)
 {
+    // Another business's chart reads as empty here: that is no account to make.
+    if (const QString refusal = businessscope::businessRefusal(m_core, tenantId); !refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
     for (const LedgerAccount &existing : listLedgerAccounts(tenantId, false))
-        if (existing.code == code) return;
-    saveLedgerAccount(systemAccount(tenantId, code, name, accountType, subType, currency, m_core.nowIso()),
-                      false);
+        if (existing.code == code) return true;
+    if (saveLedgerAccount(
+            systemAccount(tenantId, code, name, accountType, subType, currency, m_core.nowIso()), false))
+        return true;
+    if (error) *error = QStringLiteral("The ledger account %1 could not be saved.").arg(code);
+    return false;
 }
 
 } // namespace solvanta

@@ -20,8 +20,9 @@ public:
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
     void ensureDefaultChartOfAccounts(const QString &tenantId) override;
-    void ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
-                             const QString &accountType, const QString &subType, const QString &currency);
+    bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
+                             const QString &accountType, const QString &subType, const QString &currency,
+                             QString *error = nullptr);
 
 private:
     VaultCore &m_core;

@@ -2,6 +2,7 @@
 
 #include "data/tables/DataTables.h"
 #include "records/access/RoleTemplates.h"
+#include "vault/BusinessScope.h"
 
 namespace solvanta {
 
@@ -100,41 +101,52 @@ bool AccessRoles::saveStaffPosition(const StaffPosition &position, bool enqueue)
     return saveNamedRow(m_positions, position, enqueue);
 }
 
-void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
+bool AccessRoles::ensureBuiltInRoles(const QString &tenantId, QString *error)
 {
-    if (tenantId.trimmed().isEmpty()) return;
+    // No business, or another one (whose roles read as none here): nothing to seed.
+    if (const QString refusal = businessscope::businessRefusal(m_core, tenantId); !refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
     const QString markerKey = QLatin1String(kRbacMigratedKeyPrefix) + tenantId;
     // Seeding acts only on what it could read: a read that fails (a busy or
     // failing disk) must not make edited roles look missing or unmigrated.
     int roleCount = 0;
     int departmentCount = 0;
     QString marker;
+    const auto unread = [error] {
+        if (error) *error = QStringLiteral("The business's roles could not be read.");
+        return false;
+    };
     if (!m_roles.count(tenantId, &roleCount) || !m_departments.count(tenantId, &departmentCount) ||
         !m_core.tryReadSecureValue(markerKey, &marker))
-        return;
+        return unread();
     const std::vector<StaffRole> roles = roleCount > 0 ? listRoles(tenantId) : std::vector<StaffRole>();
-    if (roleCount > 0 && roles.empty()) return; // counted, then could not be read
+    if (roleCount > 0 && roles.empty()) return unread(); // counted, then could not be read
+    bool saved = true;
     if (roles.empty()) {
         const QString now = m_core.nowIso();
         for (StaffRole role : builtInRoleTemplates(tenantId)) {
             role.updated_at = now;
-            saveRoleRow(role, false, true);
+            saved = saveRoleRow(role, false, true) && saved;
         }
-        m_core.writeSecureValue(markerKey, QStringLiteral("true"));
+        saved = m_core.writeSecureValue(markerKey, QStringLiteral("true")) && saved;
     } else if (marker != QLatin1String("true")) {
         // Once per business the built-in roles are brought to the current defaults; later edits stay.
         for (const StaffRole &role : roles) {
             if (!isBuiltInRoleSlug(role.slug)) continue;
             StaffRole updated = role;
             updated.permissions_json = permissionMapToJson(defaultPermissionsForRole(role.slug));
-            saveRole(updated, false);
+            saved = saveRole(updated, false) && saved;
         }
-        m_core.writeSecureValue(markerKey, QStringLiteral("true"));
+        saved = m_core.writeSecureValue(markerKey, QStringLiteral("true")) && saved;
     }
     if (departmentCount == 0) {
         for (const QString &name : defaultDepartmentNames())
-            saveDepartment(Department{VaultCore::newUuid(), tenantId, name}, false);
+            saved = saveDepartment(Department{VaultCore::newUuid(), tenantId, name}, false) && saved;
     }
+    if (!saved && error) *error = QStringLiteral("The business's built-in roles could not all be saved.");
+    return saved;
 }
 
 } // namespace solvanta

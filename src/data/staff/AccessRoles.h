@@ -41,7 +41,9 @@ public:
 
     // Gives a business the eight built-in roles, stamped with the vault's clock (once resetting
     // their permissions to the current defaults), and the default departments when it has none.
-    void ensureBuiltInRoles(const QString &tenantId);
+    // False (with the reason) for a business the scope refuses, or a role or
+    // department that could not be saved.
+    bool ensureBuiltInRoles(const QString &tenantId, QString *error = nullptr);
 
 private:
     // `trustBuiltIn`: the record's built-in flag is this desk's own (the seeding of the built-in

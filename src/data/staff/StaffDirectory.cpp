@@ -4,6 +4,8 @@
 
 #include "data/staff/StaffPinHash.h"
 #include "data/tables/DataTables.h"
+#include "records/ValueBounds.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonObject>
 
@@ -26,8 +28,16 @@ std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantI
     return m_staff.list(tenantId);
 }
 
-bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
+bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue, QString *error)
 {
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (const QString refusal =
+            valueRefusal(QStringLiteral("Commission rate"), member.commission_rate, ValueRange::Percent);
+        !refusal.isEmpty())
+        return fail(refusal + QStringLiteral(" Nothing was saved."));
     StaffMember m = member;
     if (m.id.isEmpty()) m.id = VaultCore::newUuid();
     if (m.tenant_id.isEmpty()) m.tenant_id = m_core.currentTenantId();
@@ -36,17 +46,22 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
         m.position = m.role_name.trimmed();
     // A sign-in PIN is four characters at least, as the editor's hint says.
     const QString pin = m.login_password.trimmed();
-    if (!pin.isEmpty() && pin.size() < kMinimumStaffPinLength) return false;
+    if (!pin.isEmpty() && pin.size() < kMinimumStaffPinLength)
+        return fail(QStringLiteral("A sign-in PIN has %1 characters at least.").arg(kMinimumStaffPinLength));
     if (!m.login_password.trimmed().isEmpty() && m.login_pin_hash.trimmed().isEmpty())
         m.login_pin_hash = hashStaffPin(m.login_password);
 
+    const QString failure = QStringLiteral("The team member could not be saved.");
     WriteScope scope(m_core);
-    if (!scope.began()) return false;
-    if (!m_staff.upsert(scope, m, enqueue)) return false;
+    if (!scope.began(error, QStringLiteral("The vault is busy; the team member was not saved.")))
+        return false;
+    if (const QString refusal = businessscope::businessRefusal(m_core, m.tenant_id); !refusal.isEmpty())
+        return fail(refusal);
+    if (!m_staff.upsert(scope, m, enqueue)) return fail(failure);
     scope.dataChanged();
     scope.permissionsChanged();
     scope.committed(QStringLiteral("Team member saved"));
-    return scope.commit();
+    return scope.commit(error, failure);
 }
 
 bool StaffDirectory::deleteStaffMember(const QString &tenantId, const QString &id)

@@ -22,7 +22,9 @@ public:
     // Members of one business, by name, with their protected fields decrypted.
     std::vector<StaffMember> listStaffMembers(const QString &tenantId) override;
     // Refuses a new PIN shorter than kMinimumStaffPinLength.
-    bool saveStaffMember(const StaffMember &member, bool enqueue);
+    // Refused (with the reason in *error) for a commission rate that is not a
+    // finite number from 0 to 100, or a sign-in PIN under four characters.
+    bool saveStaffMember(const StaffMember &member, bool enqueue, QString *error = nullptr);
     // Deletes the business's member with a "delete" outbox row and an audit
     // line in the same transaction; true when the delete ran (also when
     // there was no such member, which queues and logs nothing).

@@ -3,12 +3,14 @@
 #include "data/staff/StaffPinHash.h"
 #include "data/tables/DataTables.h"
 #include "records/access/RoleTemplates.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <memory>
 
 namespace solvanta {
 
@@ -200,9 +202,15 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         // Who the entry could name, read under the write lock so another window's change is seen.
         QStringList tenants;
         if (!tenantNow.isEmpty()) tenants << tenantNow;
+        // A member of another business of this vault signs in to that one:
+        // its team, its members' PINs and its audit lines are this sign-in's
+        // to read and write, for as long as it looks.
+        std::vector<std::unique_ptr<AnotherBusiness>> looking;
         for (const QString &stored : m_staff.tenants()) {
             const QString t = stored.trimmed();
-            if (!t.isEmpty() && !tenants.contains(t)) tenants << t;
+            if (t.isEmpty() || tenants.contains(t)) continue;
+            tenants << t;
+            looking.push_back(std::make_unique<AnotherBusiness>(m_core, t));
         }
         std::vector<StaffMember> candidates;
         for (const QString &tenant : tenants) {

@@ -1,6 +1,8 @@
 #include "data/stock/InventoryCategories.h"
 
+#include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "vault/BusinessScope.h"
 
 namespace solvanta {
 
@@ -20,19 +22,29 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
 }
 
 bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const QString &categoryId,
-                                                  bool enqueue)
+                                                  bool enqueue, QString *error)
 {
-    if (categoryId.trimmed().isEmpty()) return false;
+    if (categoryId.trimmed().isEmpty())
+        return fail(error, QStringLiteral("No category is named; nothing was deleted."));
     const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
+    // Another business's categories are not this one's to delete.
+    if (const QString refusal = businessscope::businessRefusal(m_core, tenant); !refusal.isEmpty())
+        return fail(error, refusal);
+    const QString failure = QStringLiteral("The category could not be deleted.");
     WriteScope scope(m_core);
-    if (!scope.began()) return false;
+    if (!scope.began(error, QStringLiteral("The vault is busy; the category was not deleted."))) return false;
+    // Another business's category under this business's name deletes
+    // nothing: refused as the scope refuses it, never reported deleted.
+    if (!m_tables.categories.findRow(tenant, categoryId, nullptr) &&
+        m_tables.categories.heldByAnotherBusiness(tenant, categoryId))
+        return fail(error, businessscope::refusalText());
     if (!m_tables.categories.detachChildren(scope, tenant, categoryId) ||
         !m_tables.inventory.clearCategory(scope, tenant, categoryId) ||
         !m_tables.categories.remove(scope, tenant, categoryId, enqueue))
-        return false;
+        return fail(error, failure);
     scope.dataChanged();
     scope.committed(QStringLiteral("Category deleted"));
-    return scope.commit();
+    return scope.commit(error, failure);
 }
 
 bool InventoryCategories::categoryMatchesFilter(const QString &productCategoryId,

@@ -22,7 +22,8 @@ public:
     // Deletes the tenant's category (empty tenant: the current one); its
     // direct subcategories become top-level and its products uncategorised,
     // in the same transaction. A blank id is refused.
-    bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue);
+    bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue,
+                                 QString *error = nullptr);
 
     // The tenant's categories in display order: each top-level category (by
     // name, byte order) followed by its direct subcategories, then every

@@ -1,5 +1,6 @@
 #include "data/store/CollectionStore.h"
 
+#include "vault/BusinessKeys.h"
 #include "vault/BusinessScope.h"
 
 #include <QHash>
@@ -258,13 +259,24 @@ void CollectionStore::keepOpened(const QString &key, OpenedCollection opened)
 
 namespace {
 
+// Why the list or value under `key` is not this business's: the business
+// its key names (a month's budget names the business before the month),
+// else `tenantId`. Empty when it is.
+QString keyRefusal(const VaultCore &core, const QString &key, const QString &tenantId)
+{
+    QStringView business;
+    return businessscope::businessRefusal(core, businessOfSettingKey(key, &business) ? business.toString()
+                                                                                     : tenantId);
+}
+
 // A list or value of another business than the signed-in one is not written:
 // the scope fails whole. True when the write may go on.
-bool refuseOtherBusiness(WriteScope &scope, const QString &tenantId, QString *error)
+bool refuseOtherBusiness(WriteScope &scope, const QString &key, const QString &tenantId, QString *error)
 {
-    if (businessscope::inSignedInBusiness(scope.core(), tenantId)) return true;
+    const QString refusal = keyRefusal(scope.core(), key, tenantId);
+    if (refusal.isEmpty()) return true;
     scope.fail();
-    if (error) *error = businessscope::refusalText();
+    if (error) *error = refusal;
     return false;
 }
 
@@ -325,7 +337,7 @@ void CollectionStore::readCollection(StoredCollection &c, const char *prefix, co
     c.key = QString::fromUtf8(prefix) + c.tenantId;
     c.label = label ? QString::fromUtf8(label) : QStringLiteral("records");
     // Another business's list reads as none here.
-    if (!businessscope::inSignedInBusiness(m_core, c.tenantId)) return;
+    if (!keyRefusal(m_core, c.key, c.tenantId).isEmpty()) return;
 
     // Read as stored rather than through readSecureValue, which cannot tell
     // an absent value from one that fails to decrypt. A list kept opened is
@@ -403,8 +415,9 @@ QString CollectionStore::readCollectionValue(const char *prefix, const QString &
                                              const QString &defaultValue)
 {
     const QString tenant = resolveTenantId(tenantId);
-    if (!businessscope::inSignedInBusiness(m_core, tenant)) return defaultValue;
-    return m_core.readSecureValue(QString::fromUtf8(prefix) + tenant, defaultValue);
+    const QString key = QString::fromUtf8(prefix) + tenant;
+    if (!keyRefusal(m_core, key, tenant).isEmpty()) return defaultValue;
+    return m_core.readSecureValue(key, defaultValue);
 }
 
 QString CollectionStore::unreadableMessage(const StoredCollection &loaded)
@@ -454,7 +467,7 @@ bool CollectionStore::writeCollectionText(WriteScope &scope, const ScopedCollect
         return false;
     }
     if (!scope.began(error, savingFailed(loaded))) return false;
-    if (!refuseOtherBusiness(scope, loaded.tenantId, error)) return false;
+    if (!refuseOtherBusiness(scope, loaded.key, loaded.tenantId, error)) return false;
     QMutexLocker lock(&m_core.m_mutex);
     // The one check every collection write passes: the list goes back only
     // over the text it was read from. Anything written to it since (a second
@@ -525,8 +538,9 @@ bool CollectionStore::writeCollectionValue(WriteScope &scope, const char *prefix
 {
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     const QString tenant = resolveTenantId(tenantId);
-    if (!refuseOtherBusiness(scope, tenant, error)) return false;
-    if (scope.writeSetting(QString::fromUtf8(prefix) + tenant, value)) return true;
+    const QString key = QString::fromUtf8(prefix) + tenant;
+    if (!refuseOtherBusiness(scope, key, tenant, error)) return false;
+    if (scope.writeSetting(key, value)) return true;
     if (error) *error = QStringLiteral("The value could not be saved to the vault.");
     return false;
 }

@@ -1,6 +1,7 @@
 #include "data/store/TenantReset.h"
 
 #include "data/tables/DataTables.h"
+#include "vault/BusinessScope.h"
 
 #include <QStringList>
 
@@ -70,6 +71,8 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
     };
     const QString tenant = (tenantId.isEmpty() ? m_core.currentTenantId() : tenantId).trimmed();
     if (tenant.isEmpty()) return fail(QStringLiteral("No business is selected to reset."));
+    if (const QString refusal = businessscope::businessRefusal(m_core, tenant); !refusal.isEmpty())
+        return fail(refusal);
     const bool full = scope == QLatin1String("full");
     {
         WriteScope write(m_core);
@@ -121,6 +124,7 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
 
 bool TenantReset::wipeTenantTables(const QString &tenantId)
 {
+    if (!businessscope::businessRefusal(m_core, tenantId).isEmpty()) return false;
     WriteScope scope(m_core);
     if (!scope.began()) return false;
     for (const char *table : kWipedTables) {

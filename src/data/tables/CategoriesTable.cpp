@@ -1,5 +1,7 @@
 #include "data/tables/CategoriesTable.h"
 
+#include "vault/ChangeStamps.h"
+
 #include <QJsonObject>
 #include <QMutexLocker>
 
@@ -48,11 +50,20 @@ bool CategoriesTable::queueUpsert(WriteScope &scope, const InventoryCategory &c)
                                QStringLiteral("upsert"), payload);
 }
 
+bool CategoriesTable::heldByAnotherBusiness(const QString &tenantId, const QString &id)
+{
+    CachedStatement q =
+        prepared(QStringLiteral("SELECT 1 FROM inventory_categories WHERE id = ? AND tenant_id IS NOT ? LIMIT 1;"));
+    q->bind(1, id).bind(2, tenantId);
+    return q->next();
+}
+
 bool CategoriesTable::detachChildren(WriteScope &scope, const QString &tenantId, const QString &parentId)
 {
     Q_UNUSED(scope);
     CachedStatement q = prepared(QStringLiteral(
-        "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;"));
+        "UPDATE inventory_categories SET parent_id = '', change_stamp = " SOLVANTA_NEW_STAMP_SQL
+        " WHERE tenant_id = ? AND parent_id = ?;"));
     q->bind(1, tenantId).bind(2, parentId);
     return q->exec();
 }

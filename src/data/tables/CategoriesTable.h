@@ -36,6 +36,8 @@ public:
     bool queueUpsert(WriteScope &scope, const InventoryCategory &category);
     // Makes the tenant's direct subcategories of `parentId` top-level.
     bool detachChildren(WriteScope &scope, const QString &tenantId, const QString &parentId);
+    // Whether a category of this id belongs to a business other than `tenantId`.
+    bool heldByAnotherBusiness(const QString &tenantId, const QString &id);
     // Deletes the tenant's category and, with `enqueue`, queues the deletion.
     bool remove(WriteScope &scope, const QString &tenantId, const QString &id, bool enqueue);
 };

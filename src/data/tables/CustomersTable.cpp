@@ -1,5 +1,7 @@
 #include "data/tables/CustomersTable.h"
+
 #include "data/tables/JsonText.h"
+#include "vault/ChangeStamps.h"
 
 #include <QMutexLocker>
 
@@ -111,8 +113,9 @@ bool CustomersTable::addLoyaltyPoints(WriteScope &scope, const QString &tenantId
 {
     Q_UNUSED(scope);
     CachedStatement q =
-        prepared(QStringLiteral("UPDATE customers SET loyalty_points = MAX(0, loyalty_points + ?) "
-                                "WHERE id = ? AND tenant_id = ? RETURNING loyalty_points;"));
+        prepared(QStringLiteral("UPDATE customers SET loyalty_points = MAX(0, loyalty_points + ?), "
+                                "change_stamp = " SOLVANTA_NEW_STAMP_SQL
+                                " WHERE id = ? AND tenant_id = ? RETURNING loyalty_points;"));
     q->bind(1, delta).bind(2, id).bind(3, tenantId);
     if (!q->next()) return false;
     if (balance) *balance = q->integer(0);

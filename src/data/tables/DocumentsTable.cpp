@@ -4,10 +4,14 @@
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/JsonText.h"
 #include "records/BookRules.h"
+#include "records/DecimalAmount.h"
 #include "records/Parties.h"
+#include "records/ValueBounds.h"
+#include "vault/ChangeStamps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QMutexLocker>
 #include <QSet>
 
@@ -430,11 +434,15 @@ void readFigures(const SqlStatement &q, int first, DocumentsTable::AccountFigure
     f.accountCredit = q.real(first + 4);
 }
 
-// The figures of readFigures, per row or summed.
+// The figures of readFigures, per row or summed. A sum is of whole
+// thousandths, exact where a sum of doubles drifts by cents near the
+// largest balances.
 QString figureColumns(bool summed)
 {
     const auto sum = [summed](const char *expr) {
-        return summed ? QStringLiteral("TOTAL(%1)").arg(QLatin1String(expr)) : QString::fromLatin1(expr);
+        return summed ? QStringLiteral("SUM(CAST(ROUND((%1) * 1000) AS INTEGER)) / 1000.0")
+                            .arg(QLatin1String(expr))
+                      : QString::fromLatin1(expr);
     };
     return QStringLiteral("status = 'paid', debt_repayment, %1, %2, %3")
         .arg(sum("grand_total"), sum("MIN(amount_paid, grand_total)"),
@@ -442,6 +450,13 @@ QString figureColumns(bool summed)
 }
 
 } // namespace
+
+DocumentsTable::AccountEntry DocumentsTable::accountEntry(const AccountFigures &f)
+{
+    if (f.docType == QLatin1String("credit_note")) return {0, f.accountCredit};
+    if (f.docType == QLatin1String("receipt")) return {f.debtRepayment ? 0 : f.grandTotal, f.grandTotal};
+    return {f.grandTotal, f.paidInFull ? f.grandTotal : f.paid};
+}
 
 std::vector<DocumentsTable::AccountRow> DocumentsTable::accountRows(const QString &tenantId,
                                                                     const AccountHolder &holder)
@@ -755,7 +770,8 @@ bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, cons
     CachedStatement link = prepared(QStringLiteral(
         "UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, deferred_schedule_id = ?6, "
         "debt_repayment = ?7, account_credit = ?8, wallet_deposit = ?9, deposit_part = ?10, split_legs = ?11, "
-        "refund_method = ?12, fiscal_signed = ?13 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 OR "
+        "refund_method = ?12, fiscal_signed = ?13, change_stamp = " SOLVANTA_NEW_STAMP_SQL
+        " WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 OR "
         "source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR debt_repayment <> ?7 OR "
         "account_credit <> ?8 OR wallet_deposit <> ?9 OR deposit_part <> ?10 OR split_legs <> ?11 OR "
         "refund_method <> ?12 OR fiscal_signed <> ?13);"));
@@ -804,7 +820,15 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
     // A payload of the caller's own is queued as it is given, after the row.
     const PreparedDocument ready =
         prepare(doc, payload.isEmpty() ? outboxOperation : QString(), shape, nullptr, metadata);
+    // A document that adds to what its account owes may not take the balance
+    // past the bound; one that pays it down always goes in.
+    const DecimalAmount owes = ready.failure.isEmpty() ? owedOnAccount(ready) : DecimalAmount();
+    const bool adds = owes.sign() > 0 && owes > storedOwedOnAccount(ready.row.tenant_id, ready.row.id);
     if (!writePrepared(scope, ready, mode, error)) return false;
+    if (const QString refusal = adds ? balanceBoundRefusal(ready) : QString(); !refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
     if (!outboxOperation.isEmpty() && !payload.isEmpty() &&
         !scope.enqueueOutbox(ready.row.tenant_id, QStringLiteral("document"), ready.row.id, ready.row.local_uuid,
                              outboxOperation, payload)) {
@@ -812,6 +836,85 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
         return false;
     }
     return true;
+}
+
+namespace {
+
+DecimalAmount owedOn(const DocumentsTable::AccountFigures &f)
+{
+    const DocumentsTable::AccountEntry e = DocumentsTable::accountEntry(f);
+    return DecimalAmount::fromDouble(e.debit) - DecimalAmount::fromDouble(e.credit);
+}
+
+} // namespace
+
+DecimalAmount DocumentsTable::owedOnAccount(const PreparedDocument &ready)
+{
+    const FinancialDocument &row = ready.row;
+    static const QStringList kOffAccount{QStringLiteral("quote"), QStringLiteral("proforma_invoice"),
+                                         QStringLiteral("purchase_order"), QStringLiteral("delivery_note"),
+                                         QStringLiteral("grn")};
+    if (row.status == QLatin1String("void") || kOffAccount.contains(row.doc_type)) return DecimalAmount();
+    // The link values come first among the extra columns: the customer id, then the amount paid.
+    AccountFigures figures;
+    figures.docType = row.doc_type;
+    figures.paidInFull = row.status == QLatin1String("paid");
+    figures.debtRepayment = ready.extra.value(4).toInt() != 0;
+    figures.grandTotal = row.grand_total;
+    figures.paid = std::min(ready.extra.value(2).toDouble(), row.grand_total);
+    figures.accountCredit =
+        ready.extra.value(5).isEmpty() ? row.grand_total : ready.extra.value(5).toDouble();
+    return owedOn(figures);
+}
+
+DecimalAmount DocumentsTable::storedOwedOnAccount(const QString &tenantId, const QString &id)
+{
+    CachedStatement q =
+        prepared(QStringLiteral("SELECT doc_type, %1 FROM documents WHERE id = ? AND tenant_id = ? "
+                                "AND %2;")
+                     .arg(figureColumns(false), QLatin1String(kOnAccount)));
+    q->bind(1, id).bind(2, tenantId);
+    if (!q->next()) return DecimalAmount();
+    AccountFigures figures;
+    figures.docType = q->text(0);
+    readFigures(*q, 1, figures);
+    return owedOn(figures);
+}
+
+QString DocumentsTable::balanceBoundRefusal(const PreparedDocument &ready)
+{
+    const FinancialDocument &row = ready.row;
+    const AccountHolder holder{ready.extra.value(0).trimmed(), row.customer_phone, row.customer_name};
+    DecimalAmount owed;
+    if (!holder.customerId.isEmpty()) {
+        CachedStatement opening =
+            prepared(QStringLiteral("SELECT opening_debt FROM customers WHERE tenant_id = ? AND id = ?;"));
+        opening->bind(1, row.tenant_id).bind(2, holder.customerId);
+        if (opening->next()) owed = DecimalAmount::fromDouble(std::max(opening->real(0), 0.0));
+    }
+    // What the account owes is at most its opening debt and every total the
+    // business has written (none is below zero), which its running totals
+    // hold in a few rows: far below the bound, the account's own documents
+    // are not read at each save. A thousandth a document allows for their
+    // rounding.
+    {
+        CachedStatement all = prepared(QStringLiteral(
+            "SELECT coalesce(sum(grand_total), 0), coalesce(sum(doc_count), 0) FROM document_totals "
+            "WHERE tenant_id = ?;"));
+        all->bind(1, row.tenant_id);
+        if (all->next()) {
+            const DecimalAmount most =
+                owed + DecimalAmount::units(all->int64(0) + all->int64(1)).shifted(3);
+            if (most <= DecimalAmount::fromDouble(kBalanceBound)) return QString();
+        }
+    }
+    for (const AccountGroup &g : accountGroups(row.tenant_id, &holder))
+        owed += owedOn(g);
+    if (!(owed > DecimalAmount::fromDouble(kBalanceBound))) return QString();
+    return QStringLiteral(
+               "This would take the account's balance past %1, the largest balance the books carry; "
+               "nothing was saved.")
+        .arg(QLocale(QLocale::English).toString(kBalanceBound, 'f', 2));
 }
 
 DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument &doc,
@@ -968,7 +1071,7 @@ bool DocumentsTable::writeMetadata(WriteScope &scope, const QString &tenantId, c
     if (!sealedOk) return false;
     CachedStatement update = prepared(QStringLiteral(
         "UPDATE documents SET metadata_enc = ?, is_synced = CASE WHEN ? THEN 1 ELSE is_synced END, "
-        "updated_at = ? WHERE id = ? AND tenant_id = ?;"));
+        "updated_at = ?, change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ?;"));
     update->bind(1, metaEnc).bind(2, markSynced).bind(3, clock().nowIso()).bind(4, id).bind(5, tenantId);
     return update->exec() && writeLinks(scope, tenantId, id, metadata);
 }

@@ -13,6 +13,7 @@
 
 #include "data/tables/RecordTable.h"
 #include "records/BookRules.h"
+#include "records/DecimalAmount.h"
 #include "records/DocumentQuery.h"
 #include "records/Documents.h"
 #include "records/Products.h"
@@ -90,6 +91,16 @@ public:
         double paid = 0;          // recorded as paid, at most the total
         double accountCredit = 0; // of a credit note: what it left on the account
     };
+    // What the document (or the group) puts on the account: a sale paid at
+    // the till both charges and pays; a debt repayment pays; a credit note
+    // pays with what it left on the account (what it offset against invoices
+    // shows as their payment); anything else charges its total and pays what
+    // was recorded as paid.
+    struct AccountEntry {
+        double debit = 0;
+        double credit = 0;
+    };
+    static AccountEntry accountEntry(const AccountFigures &f);
     struct AccountRow : AccountFigures {
         QString id;
         QString docNumber;
@@ -116,7 +127,8 @@ public:
     // The figures summed by kind and by the holder keys each document
     // carries, of the documents that can leave something owed (not a sale
     // paid at the till, nor another document marked paid, but a credit
-    // note): `holder`'s, or every holder's of the tenant.
+    // note): `holder`'s, or every holder's of the tenant. Each sum is exact
+    // to the thousandth (and so to the cent) up to kBalanceBound.
     struct AccountGroup : AccountFigures {
         QString customerId;
         QString phoneKey; // digest; empty when the document names a customer id or has no phone
@@ -233,6 +245,14 @@ private:
     // Keeps the cost of goods of documents written before lines kept their
     // cost; once per vault.
     void ensureCosts();
+    // What the document puts on its account (debit less credit), as it is
+    // to be written and as it is stored.
+    DecimalAmount owedOnAccount(const PreparedDocument &ready);
+    DecimalAmount storedOwedOnAccount(const QString &tenantId, const QString &id);
+    // Empty unless the document, written in the scope, takes its account's
+    // balance (the customer's opening debt and every document of the account,
+    // exactly) past kBalanceBound: then the refusal.
+    QString balanceBoundRefusal(const PreparedDocument &ready);
     bool writeDocument(WriteScope &scope, const FinancialDocument &doc, Write mode,
                        const QString &outboxOperation, QString *error, const QJsonObject &payload, Payload shape,
                        const QJsonObject *metadata = nullptr);

@@ -1,6 +1,7 @@
 #include "data/tables/ExpenseBillsTable.h"
 
 #include "data/store/SequenceNumbers.h"
+#include "vault/ChangeStamps.h"
 
 #include <QMutexLocker>
 
@@ -86,7 +87,8 @@ bool ExpenseBillsTable::markReconciled(WriteScope &scope, const QString &tenantI
     Q_UNUSED(scope);
     if (ids.isEmpty()) return true;
     CachedStatement q = prepared(QStringLiteral(
-        "UPDATE expenses_bills SET is_reconciled = 1, updated_at = ? WHERE tenant_id = ? AND id = ?;"));
+        "UPDATE expenses_bills SET is_reconciled = 1, updated_at = ?, change_stamp = " SOLVANTA_NEW_STAMP_SQL
+        " WHERE tenant_id = ? AND id = ?;"));
     for (const QString &id : ids) {
         q->reset();
         q->bind(1, updatedAt).bind(2, tenantId).bind(3, id);

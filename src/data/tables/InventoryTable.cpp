@@ -2,6 +2,7 @@
 
 #include "data/tables/JsonText.h"
 #include "data/tables/ReadAhead.h"
+#include "vault/ChangeStamps.h"
 #include "vault/ReadFaults.h"
 
 #include <QJsonDocument>
@@ -554,8 +555,9 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
     if (rule == VariantRule::AsSold && variant.isEmpty()) {
         change.updatedAt = clock().nowIso();
         CachedStatement write = prepared(QStringLiteral(
-            "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ? "
-            "WHERE id = ? AND tenant_id = ? AND CAST(track_inventory AS INTEGER) <> 0 RETURNING stock_qty, "
+            "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ?, "
+            "change_stamp = " SOLVANTA_NEW_STAMP_SQL
+            " WHERE id = ? AND tenant_id = ? AND CAST(track_inventory AS INTEGER) <> 0 RETURNING stock_qty, "
             "variants_json;"));
         write->bind(1, delta).bind(2, change.updatedAt).bind(3, itemId).bind(4, tenantId);
         const int rc = write->step();
@@ -607,9 +609,9 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
         change.stock = sum;
         change.variants = variants;
         change.variantsChanged = true;
-        CachedStatement write =
-            prepared(QStringLiteral("UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at "
-                                    "= ? WHERE id = ? AND tenant_id = ?;"));
+        CachedStatement write = prepared(
+            QStringLiteral("UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at "
+                           "= ?, change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ?;"));
         write->bind(1, sum)
             .bind(2, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)))
             .bind(3, change.updatedAt)
@@ -618,8 +620,8 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
         if (!write->exec()) return Move::Failed;
     } else {
         CachedStatement write = prepared(QStringLiteral(
-            "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ? "
-            "WHERE id = ? AND tenant_id = ? RETURNING stock_qty;"));
+            "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ?, "
+            "change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ? RETURNING stock_qty;"));
         write->bind(1, delta).bind(2, change.updatedAt).bind(3, itemId).bind(4, tenantId);
         if (!write->next()) return Move::Failed;
         change.stock = write->real(0);
@@ -651,7 +653,8 @@ bool InventoryTable::clearCategory(WriteScope &scope, const QString &tenantId, c
     // Any number of rows: the snapshot sees the change in the table's stamp
     // and reads afresh.
     SqlStatement q(scope.connection(),
-                   "UPDATE inventory_items SET category_id = '' WHERE tenant_id = ? AND category_id = ?;");
+                   "UPDATE inventory_items SET category_id = '', change_stamp = " SOLVANTA_NEW_STAMP_SQL
+                   " WHERE tenant_id = ? AND category_id = ?;");
     q.bind(1, tenantId).bind(2, categoryId);
     return q.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/TableReads.h"
+#include "vault/ChangeStamps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -222,7 +223,8 @@ bool JournalsTable::markReconciled(WriteScope &scope, const QString &tenantId, c
     Q_UNUSED(scope);
     if (ids.isEmpty()) return true;
     CachedStatement q = prepared(
-        QStringLiteral("UPDATE journal_entries SET is_reconciled = 1 WHERE tenant_id = ? AND id = ?;"));
+        QStringLiteral("UPDATE journal_entries SET is_reconciled = 1, change_stamp = " SOLVANTA_NEW_STAMP_SQL
+                       " WHERE tenant_id = ? AND id = ?;"));
     for (const QString &id : ids) {
         q->reset();
         q->bind(1, tenantId).bind(2, id);

@@ -1,5 +1,7 @@
 #include "data/tables/LedgerAccountsTable.h"
 
+#include "vault/ChangeStamps.h"
+
 #include <QMutexLocker>
 
 namespace solvanta {
@@ -56,9 +58,10 @@ bool LedgerAccountsTable::recordReconciliation(WriteScope &scope, const QString 
                                                const QString &statementDate, const QString &updatedAt)
 {
     Q_UNUSED(scope);
-    CachedStatement q = prepared(QStringLiteral("UPDATE ledger_accounts SET reconciled_balance = ?, "
-                                                "last_reconciled_date = ?, updated_at = ? "
-                                                "WHERE tenant_id = ? AND code = ?;"));
+    CachedStatement q = prepared(
+        QStringLiteral("UPDATE ledger_accounts SET reconciled_balance = ?, "
+                       "last_reconciled_date = ?, updated_at = ?, change_stamp = " SOLVANTA_NEW_STAMP_SQL
+                       " WHERE tenant_id = ? AND code = ?;"));
     q->bind(1, statementBalance).bind(2, statementDate).bind(3, updatedAt).bind(4, tenantId).bind(5, code);
     return q->exec();
 }

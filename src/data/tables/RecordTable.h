@@ -11,6 +11,7 @@
 
 #include "data/tables/TableColumns.h"
 #include "records/RecordValues.h"
+#include "vault/ChangeStamps.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
@@ -98,7 +99,8 @@ public:
     }
 
     // INSERT of every column (and of `extra` columns the owner keeps beside
-    // the record's); with `upsert`, an existing key updates every column not
+    // the record's, and of a new change stamp where the table keeps one,
+    // ChangeStamps.h); with `upsert`, an existing key updates every column not
     // kept on update (a column kept when blank only with a value that is not
     // empty), and only when the row belongs to the same business (a key of
     // another business changes nothing: sqlite3_changes() is then 0), unless
@@ -131,6 +133,13 @@ public:
         }
         for (int i = 0; i < names.size(); ++i)
             marks.append(QStringLiteral("?"));
+        // Last, and bound nothing: the places of the columns stay as they were.
+        if (changestamps::isStamped(tableName())) {
+            const QString stamp = QLatin1String(changestamps::kStampColumn);
+            names.append(stamp);
+            marks.append(QLatin1String(changestamps::kNewStampSql));
+            updates.append(stamp + QLatin1String("=excluded.") + stamp);
+        }
         const QString oneRow = QLatin1Char('(') + marks.join(QLatin1String(", ")) + QLatin1Char(')');
         QString values;
         values.reserve((oneRow.size() + 1) * std::max(rows, 1));

@@ -1,6 +1,7 @@
 #include "data/tables/SerialsTable.h"
 
 #include "records/Documents.h"
+#include "vault/ChangeStamps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,12 +161,13 @@ bool SerialsTable::markSold(WriteScope &scope, const SerialSale &sale, const QSt
     CachedStatement upsert = prepared(QStringLiteral(
         "INSERT INTO product_serials(id, tenant_id, item_id, variant_id, item_name, serial_number, status, "
         "warranty_months, sold_doc_id, sold_doc_number, customer_name_enc, customer_phone_enc, received_at, "
-        "sold_at, warranty_expires_at) VALUES(?, ?, ?, ?, ?, ?, 'sold', ?, ?, ?, ?, ?, ?, ?, ?) "
+        "sold_at, warranty_expires_at, change_stamp) VALUES(?, ?, ?, ?, ?, ?, 'sold', ?, ?, ?, ?, ?, ?, ?, "
+        "?, " SOLVANTA_NEW_STAMP_SQL ") "
         "ON CONFLICT(tenant_id, serial_number) DO UPDATE SET status = 'sold', "
         "warranty_months = excluded.warranty_months, sold_doc_id = excluded.sold_doc_id, "
         "sold_doc_number = excluded.sold_doc_number, customer_name_enc = excluded.customer_name_enc, "
         "customer_phone_enc = excluded.customer_phone_enc, sold_at = excluded.sold_at, "
-        "warranty_expires_at = excluded.warranty_expires_at;"));
+        "warranty_expires_at = excluded.warranty_expires_at, change_stamp = excluded.change_stamp;"));
     upsert->bind(1, rowId).bind(2, sale.tenantId).bind(3, sale.itemId).bind(4, sale.variantId);
     upsert->bind(5, sale.itemName).bind(6, serial).bind(7, months).bind(8, sale.docId);
     upsert->bind(9, sale.docNumber).bind(10, nameEnc).bind(11, phoneEnc).bind(12, sale.soldAt);
@@ -180,8 +182,8 @@ bool SerialsTable::returnToStock(WriteScope &scope, const QString &tenantId, con
     if (serial.isEmpty()) return true;
     CachedStatement q = prepared(QStringLiteral(
         "UPDATE product_serials SET status = 'in_stock', sold_doc_id = '', sold_doc_number = '', "
-        "customer_name_enc = '', customer_phone_enc = '', sold_at = '', warranty_expires_at = '' "
-        "WHERE tenant_id = ? AND serial_number = ?;"));
+        "customer_name_enc = '', customer_phone_enc = '', sold_at = '', warranty_expires_at = '', "
+        "change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE tenant_id = ? AND serial_number = ?;"));
     q->bind(1, tenantId).bind(2, serial);
     return q->exec();
 }

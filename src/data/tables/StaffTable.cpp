@@ -1,5 +1,7 @@
 #include "data/tables/StaffTable.h"
 
+#include "vault/ChangeStamps.h"
+
 #include <QJsonObject>
 #include <QMutexLocker>
 
@@ -93,7 +95,7 @@ bool StaffTable::upsert(WriteScope &scope, const StaffMember &member, bool enque
     StaffMember row = member;
     // Salaries are kept to the cent, as they have always been sealed.
     row.salary = QString::number(member.salary, 'f', 2).toDouble();
-    if (!(row.commission_rate > 0)) row.commission_rate = 0.0;
+    // A rate that is not a finite percentage is refused by the column's rule, never made 0.
     if (row.card_version <= 0) row.card_version = 1;
     if (upsertRow(scope, row) != UpsertResult::Written) return false;
     return !enqueue || queueUpsert(scope, row);
@@ -133,7 +135,8 @@ bool StaffTable::replacePinHash(WriteScope &scope, const QString &tenantId, cons
     const QString stored = seal(hash, QLatin1String(kStaffPinContext) + memberId, &sealedOk);
     if (!sealedOk) return false;
     SqlStatement q(scope.connection(),
-                   "UPDATE staff_members SET login_pin_hash = ? WHERE tenant_id = ? AND id = ?;");
+                   "UPDATE staff_members SET login_pin_hash = ?, change_stamp = " SOLVANTA_NEW_STAMP_SQL
+                   " WHERE tenant_id = ? AND id = ?;");
     q.bind(1, stored).bind(2, tenantId).bind(3, memberId);
     return q.exec() && sqlite3_changes(scope.connection()) == 1;
 }

@@ -328,9 +328,12 @@ void CategoryManagerDialog::remove(const InventoryCategory &category)
                               QStringLiteral("Remove \"%1\"? Products in this category will remain safe in General.")
                                   .arg(category.name)))
         return;
-    if (!m_vault->deleteInventoryCategory(m_tenantId, category.id, true)) {
+    QString why;
+    if (!m_vault->deleteInventoryCategory(m_tenantId, category.id, true, &why)) {
         showToast(this, QStringLiteral("Category Not Deleted"),
-                  QStringLiteral("%1 could not be deleted; nothing was changed.").arg(category.name), true);
+                  why.isEmpty() ? QStringLiteral("%1 could not be deleted; nothing was changed.").arg(category.name)
+                                : why,
+                  true);
         return;
     }
     if (m_editingId == category.id) cancelEdit();

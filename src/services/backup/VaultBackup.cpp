@@ -1,7 +1,13 @@
 #include "services/backup/VaultBackup.h"
 
 #include "data/VaultDatabase.h"
+#include "data/documents/DocumentRestore.h"
+#include "data/sales/ZReportRestore.h"
 #include "data/staff/HeldOperatorRights.h"
+#include "data/stock/SerialUnitRestore.h"
+#include "data/store/BusinessRows.h"
+#include "data/sync/SyncApply.h"
+#include "data/tables/DocumentsTable.h"
 #include "records/Accounting.h"
 #include "records/CatalogueRecords.h"
 #include "records/CustomerMessages.h"
@@ -9,17 +15,11 @@
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "records/RecordValues.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
-#include "records/RecordValues.h"
 #include "records/ZReport.h"
 #include "records/access/StaffRole.h"
-#include "data/documents/DocumentRestore.h"
-#include "data/sales/ZReportRestore.h"
-#include "data/stock/SerialUnitRestore.h"
-#include "data/store/BusinessRows.h"
-#include "data/sync/SyncApply.h"
-#include "data/tables/DocumentsTable.h"
 #include "services/BoundedHandOff.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupDeflate.h"
@@ -27,6 +27,7 @@
 #include "services/backup/RowText.h"
 #include "vault/BesideTheTill.h"
 #include "vault/BusinessScope.h"
+#include "vault/ChangeStamps.h"
 #include "vault/IssuedNumbers.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
@@ -292,15 +293,33 @@ QSet<QString> idsHeldByOthers(WriteScope &scope, const char *table, const QStrin
 constexpr bool kQueueForCloud = false;
 
 // The rows of the vault changed after the backup was written, by table key:
-// a row whose updated_at is later than the backup's moment, a customer with a
-// document dated after it, a serial unit sold after it. The restore keeps
-// them as they are: a backup's older copy never goes over a newer row (a
-// product's stock after a later sale stays with that sale).
+// a row whose change stamp is above the backup's mark (ChangeStamps.h; a
+// file from before the marks: above the end of the second it was written
+// in), a row whose updated_at is later than the backup's moment, a customer
+// with a document dated after it, a serial unit sold after it. The restore
+// keeps them as they are: a backup's older copy never goes over a newer row
+// (a product's stock after a later sale stays with that sale, even in the
+// same second).
 using ChangedRows = QHash<QString, QSet<QString>>;
 
-bool readChangedRows(WriteScope &scope, const QString &tenant, const QString &moment, ChangedRows *changed)
+bool readChangedRows(WriteScope &scope, const QString &tenant, const QString &moment, qint64 mark,
+                     ChangedRows *changed)
 {
-    if (moment.isEmpty()) return true; // a file without its moment: nothing can be told newer
+    if (moment.isEmpty() && mark <= 0) return true; // a file without its moment: nothing can be told newer
+    if (mark <= 0) mark = QDateTime::fromString(moment, Qt::ISODate).toMSecsSinceEpoch() * 1000 + 999999;
+    for (const TableForm *form : kAllTables) {
+        SqlStatement q(scope.connection(),
+                       QStringLiteral("SELECT id FROM %1 WHERE tenant_id = ? AND change_stamp > ?;")
+                           .arg(QLatin1String(form->table)));
+        if (!q.isValid()) return false;
+        q.bind(1, tenant).bind(2, mark);
+        QSet<QString> &ids = (*changed)[QLatin1String(form->key)];
+        int step = SQLITE_ROW;
+        while ((step = q.step()) == SQLITE_ROW)
+            ids.insert(q.text(0));
+        if (step != SQLITE_DONE) return false;
+    }
+    if (moment.isEmpty()) return true;
     struct Probe {
         const char *key;
         const char *sql;
@@ -332,6 +351,13 @@ bool readChangedRows(WriteScope &scope, const QString &tenant, const QString &mo
         if (step != SQLITE_DONE) return false;
     }
     return true;
+}
+
+// The largest change stamp of the vault the backup copied; 0 when the file
+// names none.
+qint64 backupMark(const BackupContent &root)
+{
+    return root.value(QLatin1String("change_mark")).toInteger();
 }
 
 // The backup's moment as the vault's stamps begin ("yyyy-MM-ddTHH:mm:ss",
@@ -766,7 +792,7 @@ bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cac
            r.rows<StaffRole>(root, kRoles, plainSave(&VaultDatabase::saveRole, v), keepRole) &&
            r.rows<Department>(root, kDepartments, plainSave(&VaultDatabase::saveDepartment, v)) &&
            r.rows<StaffPosition>(root, kPositions, plainSave(&VaultDatabase::saveStaffPosition, v)) &&
-           r.rows<StaffMember>(root, kStaff, plainSave(&VaultDatabase::saveStaffMember, v)) &&
+           r.rows<StaffMember>(root, kStaff, reasonSave(&VaultDatabase::saveStaffMember, v)) &&
            restoreDocuments() &&
            r.rows<LedgerAccount>(root, kLedger, plainSave(&VaultDatabase::saveLedgerAccount, v)) &&
            r.rows<Vendor>(root, kVendors, reasonSave(&VaultDatabase::saveVendor, v)) &&
@@ -902,11 +928,15 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
     if (!goesOn(goOn, QStringLiteral("Reading the business..."))) return failWith(error, QLatin1String(kCancelled));
     BusinessRows rows;
     if (!vault.readBusinessRows(*reader, tenant, &rows)) return failWith(error, kUnreadable);
+    // Of the same transaction: a row changed after this read has a larger stamp.
+    qint64 mark = 0;
+    if (!changestamps::readMark(reader->handle(), &mark)) return failWith(error, kUnreadable);
 
     QJsonObject root;
     root.insert(QStringLiteral("version"), QLatin1String(kFormatVersion));
     root.insert(QStringLiteral("app_version"), QLatin1String(kAppVersion));
     root.insert(QStringLiteral("exported_at"), moment.exportedAt);
+    root.insert(QStringLiteral("change_mark"), mark);
     root.insert(QStringLiteral("tenant_id"), tenant);
     root.insert(QStringLiteral("currency"), moment.currency);
 
@@ -1242,7 +1272,7 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
     const HeldOperatorRights rights(vault);
     const QString tenant = vault.currentTenantId();
     ChangedRows changed;
-    if (!readChangedRows(scope, tenant, backupMoment(root), &changed)) {
+    if (!readChangedRows(scope, tenant, backupMoment(root), backupMark(root), &changed)) {
         outcome.error = QStringLiteral("The vault's rows could not be read, so nothing was restored.");
         return outcome;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "records/Accounting.h"
+#include "records/ValueBounds.h"
 
 #include <QString>
 
@@ -52,13 +53,8 @@ JournalEntry bankDepositEntry(const QString &bankCode, double amount, const QStr
 // ok. *problem, when given, says why a text was refused, as a phrase naming
 // it ("the amount \"0,5\" has a comma ...").
 double parseImportAmount(const QString &text, bool *ok = nullptr, QString *problem = nullptr);
-// A balance brought forward (an account's, a customer's) is a sum of amounts
-// each within kValueBound, so it may pass that bound. It is held to the cent
-// up to this one, the sum's own: below 2^46 whole units two neighbouring
-// numbers lie less than a cent apart, so every cent reads back as itself.
-inline constexpr double kBalanceBound = 70368744177663.99;
-// parseImportAmount for such a balance: the same reading, refused only
-// beyond kBalanceBound.
+// parseImportAmount for a balance brought forward (an account's, a
+// customer's): the same reading, refused only beyond kBalanceBound.
 double parseImportBalance(const QString &text, bool *ok = nullptr, QString *problem = nullptr);
 // A date text to "yyyy-MM-dd": eight leading digits as yyyyMMdd (OFX stamps),
 // else the first of the known patterns (month first before day first), else

@@ -1,6 +1,7 @@
 #include "shell/auth/AttemptGuard.h"
 
 #include "data/VaultDatabase.h"
+#include "vault/BusinessScope.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,7 +80,11 @@ void AttemptGuard::audit(const QString &eventSuffix, const QString &summary)
 {
     if (!m_vault) return;
     const SecretNames names = namesOf(m_secret);
-    m_vault->appendSecurityAuditEvent(m_auditTenant.isEmpty() ? m_vault->currentTenantId() : m_auditTenant,
+    const QString tenant = m_auditTenant.isEmpty() ? m_vault->currentTenantId() : m_auditTenant;
+    // A sign-in's tries are recorded in the business it signs in to, which
+    // is not yet the one signed in.
+    const AnotherBusiness signingIn(*m_vault, tenant);
+    m_vault->appendSecurityAuditEvent(tenant,
                                       QLatin1String(names.eventPrefix) + QLatin1Char('_') + eventSuffix,
                                       QStringLiteral("warning"), summary, QLatin1String(names.actor));
 }
