@@ -8,6 +8,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "ReferenceShop.h"
+#include "vault/ChangeStamps.h"
 #include "vault/GatheredLogWrites.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
@@ -238,13 +239,16 @@ void floorOfSale(benchmark::State &state, bool onCredit)
     QByteArray names, marks;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         names += (c ? "," : "") + columns[c];
-        marks += c ? ",?" : "?";
+        // The row's change stamp is the vault's next, as a sale's is.
+        marks += (c ? "," : "") + (columns[c] == "change_stamp" ? QByteArray("(" SOLVANTA_NEW_STAMP_SQL ")")
+                                                                 : "?" + QByteArray::number(c + 1));
     }
     SqlStatement insert(db, QString::fromUtf8("INSERT INTO documents(" + names + ") VALUES(" + marks + ");"));
-    SqlStatement stock(db, "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ? "
-                           "WHERE id = ? AND tenant_id = ? RETURNING stock_qty;");
-    SqlStatement points(db, "UPDATE customers SET loyalty_points = MAX(0, loyalty_points + ?) "
-                            "WHERE id = ? AND tenant_id = ? RETURNING loyalty_points;");
+    // Stamped as the vault's own writes stamp a changed row.
+    SqlStatement stock(db, "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ?, "
+                           "change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ? RETURNING stock_qty;");
+    SqlStatement points(db, "UPDATE customers SET loyalty_points = MAX(0, loyalty_points + ?), "
+                            "change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ? RETURNING loyalty_points;");
     SqlStatement outbox(db, kOutboxInsertSql);
     SqlStatement dropDraft(db, "DELETE FROM secure_kv WHERE k = ?;");
     if (!insert.isValid() || !stock.isValid() || !points.isValid() || !outbox.isValid() || !dropDraft.isValid()) {
@@ -280,6 +284,7 @@ void floorOfSale(benchmark::State &state, bool onCredit)
         for (std::size_t c = 0; c < rows.columns.size(); ++c) {
             const int at = int(c) + 1;
             const QByteArray &name = rows.columns[c];
+            if (name == "change_stamp") continue;
             if (name == "id" || name == "local_uuid")
                 insert.bind(at, id);
             else if (name == "doc_number")
