@@ -78,11 +78,25 @@ int currencyMinorDigits(const QString &currency)
     static const char *const kWhole[] = {"BIF", "CLP", "DJF", "GNF", "ISK", "JPY", "KMF", "KRW", "PYG",
                                          "RWF", "UGX", "UYI", "VND", "VUV", "XAF", "XOF", "XPF"};
     static const char *const kThousandths[] = {"BHD", "IQD", "JOD", "KWD", "LYD", "OMR", "TND"};
-    const QString code = currency.trimmed().toUpper();
+    // Asked for every figure of a sale: the code is read in place, without
+    // copies, its letters in either case and blanks around it.
+    const QStringView code = QStringView(currency).trimmed();
+    if (code.size() != 3) return 2;
+    char upper[3];
+    for (int i = 0; i < 3; ++i) {
+        const char16_t u = code[i].unicode();
+        if (u >= 'a' && u <= 'z')
+            upper[i] = char(u - 'a' + 'A');
+        else if (u >= 'A' && u <= 'Z')
+            upper[i] = char(u);
+        else
+            return 2;
+    }
+    const auto is = [&upper](const char *c) { return upper[0] == c[0] && upper[1] == c[1] && upper[2] == c[2]; };
     for (const char *c : kWhole)
-        if (code == QLatin1String(c)) return 0;
+        if (is(c)) return 0;
     for (const char *c : kThousandths)
-        if (code == QLatin1String(c)) return 3;
+        if (is(c)) return 3;
     return 2;
 }
 

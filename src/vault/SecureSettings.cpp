@@ -3,6 +3,7 @@
 #include "vault/BusinessScope.h"
 #include "vault/VaultCore.h"
 #include "vault/TableAccess.h"
+#include "vault/VersionLook.h"
 #include "vault/WriteScope.h"
 #include "vault/FieldCrypto.h"
 #include "vault/MasterKeyLock.h"
@@ -125,11 +126,14 @@ QStringList VaultCore::readCachedSecureValues(const QStringList &keys, const QSt
     if (!m_db) return values;
     // Read inside an open transaction a value may still roll back: not kept.
     const bool keep = sqlite3_get_autocommit(m_db) != 0;
+    if (!keep) VersionLook::endOnThisThread();
     if (keep) {
         // Another connection's commit may have changed any row; one look at
         // the file's version serves every key read together.
-        CachedStatement version(preparedStatement(QStringLiteral("PRAGMA data_version;")));
-        const qint64 dataVersion = version->next() ? version->int64(0) : -1;
+        const qint64 dataVersion = VersionLook::of(m_db, [this] {
+            CachedStatement version(preparedStatement(QStringLiteral("PRAGMA data_version;")));
+            return version->next() ? version->int64(0) : qint64(-1);
+        });
         if (dataVersion < 0 || dataVersion != m_cachedSettingsVersion) {
             m_cachedSettings.clear();
             m_cachedSettingsVersion = dataVersion;

@@ -5,6 +5,7 @@
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
 #include "vault/VaultCore.h"
+#include "vault/VersionLook.h"
 #include "vault/WriteConnection.h"
 
 #include <QByteArray>
@@ -51,6 +52,9 @@ WriteScope::WriteScope(VaultCore &core)
     : m_core(core), m_writer(writerOf(core)), m_lock(&lockOf(core, m_writer)),
       m_db(m_writer ? m_writer->handle() : core.m_db)
 {
+    // What the scope writes, and whatever is read once it has waited for its
+    // turn, is judged by versions read afresh.
+    VersionLook::endOnThisThread();
     if (!m_db) {
         m_closed = true;
         m_lock.unlock();

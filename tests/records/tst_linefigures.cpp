@@ -98,6 +98,10 @@ void TestLineFigures::minorDigits_data()
     QTest::addRow("UGX has no minor unit") << "UGX" << 0;
     QTest::addRow("RWF has no minor unit") << "RWF" << 0;
     QTest::addRow("KWD has three") << "KWD" << 3;
+    QTest::addRow("lower case with blanks, no minor unit") << "\t jpy " << 0;
+    QTest::addRow("mixed case, three") << "Bhd" << 3;
+    QTest::addRow("a whole code inside a longer one") << "JPYX" << 2;
+    QTest::addRow("two letters of one") << "JP" << 2;
     QTest::addRow("unknown") << "XYZ" << 2;
     QTest::addRow("empty") << "" << 2;
 }

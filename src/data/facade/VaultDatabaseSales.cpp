@@ -3,6 +3,7 @@
 
 #include "data/DataDomains.h"
 #include "data/facade/WriteGuards.h"
+#include "vault/VersionLook.h"
 
 namespace solvanta {
 
@@ -330,6 +331,9 @@ QString VaultDatabase::returnKey(const QString &itemId, const QString &variantId
 
 bool VaultDatabase::postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error)
 {
+    // The rights, the operator's shift and the settings the sale asks before
+    // it begins are judged by one look at the file's version.
+    const VersionLook look;
     if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->tillSales.postTillSale(doc, cart, error);
 }

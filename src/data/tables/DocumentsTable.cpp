@@ -822,8 +822,11 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
         prepare(doc, payload.isEmpty() ? outboxOperation : QString(), shape, nullptr, metadata);
     // A document that adds to what its account owes may not take the balance
     // past the bound; one that pays it down always goes in.
+    // A new document has nothing stored before it (an id already stored
+    // fails the insert).
     const DecimalAmount owes = ready.failure.isEmpty() ? owedOnAccount(ready) : DecimalAmount();
-    const bool adds = owes.sign() > 0 && owes > storedOwedOnAccount(ready.row.tenant_id, ready.row.id);
+    const bool adds = owes.sign() > 0 &&
+                      (mode == Write::InsertOnly || owes > storedOwedOnAccount(ready.row.tenant_id, ready.row.id));
     if (!writePrepared(scope, ready, mode, error)) return false;
     if (const QString refusal = adds ? balanceBoundRefusal(ready) : QString(); !refusal.isEmpty()) {
         if (error) *error = refusal;

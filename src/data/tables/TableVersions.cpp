@@ -1,6 +1,7 @@
 #include "data/tables/TableVersions.h"
 
 #include "vault/BusinessScope.h"
+#include "vault/VersionLook.h"
 
 #include <QMutexLocker>
 
@@ -112,10 +113,11 @@ quint64 withSignIn(const VaultCore &core, quint64 generation)
 
 bool TableVersions::readDataVersion(qint64 *version)
 {
-    CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
-    if (!dv->next()) return false;
-    *version = dv->int64(0);
-    return true;
+    *version = VersionLook::of(connection(), [this] {
+        CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
+        return dv->next() ? dv->int64(0) : qint64(-1);
+    });
+    return *version >= 0;
 }
 
 TableStamp TableVersions::tableStamp(const char *table)
@@ -152,7 +154,11 @@ std::vector<TableStamp> TableVersions::tableStamps(std::initializer_list<const c
     QMutexLocker lock(&mutex());
     std::vector<TableStamp> stamps(tables.size());
     sqlite3 *db = connection();
-    if (!db || !sqlite3_get_autocommit(db)) return stamps;
+    if (!db) return stamps;
+    if (!sqlite3_get_autocommit(db)) {
+        VersionLook::endOnThisThread();
+        return stamps;
+    }
     quint64 epoch = 0;
     {
         const CountsOf counts(db);
