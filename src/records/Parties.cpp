@@ -1,5 +1,7 @@
 #include "Parties.h"
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -27,16 +29,34 @@ SOLVANTA_RECORD_JSON(Vendor)
 
 QString Customer::phoneKey(const QString &phone)
 {
-    QList<uint> digits;
-    for (const uint cp : phone.toUcs4()) {
-        if (cp >= '0' && cp <= '9')
-            digits.append(cp);
-        else if (cp > 0x7f && QChar::category(char32_t(cp)) == QChar::Number_DecimalDigit)
-            digits.append(cp);
+    // Asked for every sale to a named customer and every phone looked up: the
+    // last nine digits are gathered in place, read a code point at a time (a
+    // surrogate without its partner is no digit).
+    constexpr qsizetype kKept = 9;
+    char32_t last[kKept];
+    qsizetype seen = 0;
+    const char16_t *p = reinterpret_cast<const char16_t *>(phone.constData());
+    const char16_t *const end = p + phone.size();
+    while (p != end) {
+        char32_t cp = *p++;
+        if (QChar::isHighSurrogate(cp) && p != end && QChar::isLowSurrogate(*p))
+            cp = QChar::surrogateToUcs4(char16_t(cp), *p++);
+        else if (QChar::isSurrogate(cp))
+            continue;
+        if ((cp >= '0' && cp <= '9') || (cp > 0x7f && QChar::category(cp) == QChar::Number_DecimalDigit))
+            last[seen++ % kKept] = cp;
     }
-    if (digits.size() > 9) digits = digits.mid(digits.size() - 9);
     QString key;
-    for (const uint cp : digits) key.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1));
+    key.reserve(std::min(seen, kKept) * 2);
+    for (qsizetype i = std::max<qsizetype>(0, seen - kKept); i < seen; ++i) {
+        const char32_t cp = last[i % kKept];
+        if (QChar::requiresSurrogates(cp)) {
+            key.append(QChar(QChar::highSurrogate(cp)));
+            key.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            key.append(QChar(char16_t(cp)));
+        }
+    }
     return key;
 }
 

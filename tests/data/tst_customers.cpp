@@ -144,6 +144,12 @@ void TestCustomers::phoneKey_data()
     QTest::addRow("short stays short") << "ext 12345" << "12345";
     QTest::addRow("no digits") << "n/a" << "";
     QTest::addRow("Arabic-Indic digits kept as they are") << QString::fromUtf8("٠٧١٢٣") << QString::fromUtf8("٠٧١٢٣");
+    QTest::addRow("the last nine of a long number") << "+44 (0) 20 7946 0958 ext 77" << "946095877";
+    // Mathematical digits lie past the first plane: each is two units.
+    QTest::addRow("digits past the first plane") << QString::fromUcs4(U"07\U0001D7D1\U0001D7D2 3")
+                                                 << QString::fromUcs4(U"07\U0001D7D1\U0001D7D23");
+    QTest::addRow("a surrogate without its partner is no digit")
+        << QString(QChar(0xd835)) + QStringLiteral("12") + QChar(0xdfd1) + QStringLiteral("3") << "123";
 }
 
 void TestCustomers::phoneKey()

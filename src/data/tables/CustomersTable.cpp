@@ -38,9 +38,11 @@ std::vector<Customer> CustomersTable::readAll(const QString &tenantId) const
 
 bool CustomersTable::readById(const QString &tenantId, const QString &id, Customer *out)
 {
+    // Read inside every sale to a customer named by id: the text is made once.
+    static const QString sql = selectSql() + QStringLiteral("WHERE id = ? AND tenant_id = ?;");
     QMutexLocker lock(&mutex());
     if (!connection()) return false;
-    CachedStatement q = prepared(selectSql() + QStringLiteral("WHERE id = ? AND tenant_id = ?;"));
+    CachedStatement q = prepared(sql);
     q->bind(1, id).bind(2, tenantId);
     if (!q->next()) return false;
     if (out) *out = readRow(*q);
