@@ -41,6 +41,15 @@ QString compactText(const QJsonObject &object);
 // writes some thousand pieces of JSON.
 inline char *grow(QByteArray &out, qsizetype n)
 {
+    // The common case here, as QByteArray::resize() itself takes it: a
+    // buffer of its own with room at its end (and for the terminator past it).
+    QByteArray::DataPointer &d = out.data_ptr();
+    if (!d.needsDetach() && n <= d.freeSpaceAtEnd()) {
+        char *p = d.data() + d.size;
+        d.size += n;
+        p[n] = '\0';
+        return p;
+    }
     const qsizetype at = out.size();
     out.resize(at + n);
     return out.data() + at;
