@@ -126,7 +126,6 @@ QStringList VaultCore::readCachedSecureValues(const QStringList &keys, const QSt
     if (!m_db) return values;
     // Read inside an open transaction a value may still roll back: not kept.
     const bool keep = sqlite3_get_autocommit(m_db) != 0;
-    if (!keep) VersionLook::endOnThisThread();
     if (keep) {
         // Another connection's commit may have changed any row; one look at
         // the file's version serves every key read together.
@@ -138,6 +137,9 @@ QStringList VaultCore::readCachedSecureValues(const QStringList &keys, const QSt
             m_cachedSettings.clear();
             m_cachedSettingsVersion = dataVersion;
         }
+    } else {
+        // What this transaction reads is judged afresh from here on.
+        VersionLook::endOnThisThread();
     }
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString &key = keys.at(i);
