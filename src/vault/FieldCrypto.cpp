@@ -364,7 +364,11 @@ QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8,
         if (ok) *ok = false;
         return QByteArray();
     }
-    return QByteArray(kEncryptedFieldPrefix) + sealed.toBase64();
+    const QByteArray base64 = sealed.toBase64();
+    QByteArray out;
+    out.reserve(qsizetype(sizeof(kEncryptedFieldPrefix)) - 1 + base64.size());
+    out.append(kEncryptedFieldPrefix).append(base64);
+    return out;
 }
 
 QByteArray decryptFieldBytes(const VaultKeyBlock &block, const QByteArray &stored, const QByteArray &context,

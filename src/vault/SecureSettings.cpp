@@ -41,6 +41,12 @@ QString VaultCore::encryptField(const QString &text, const QString &context, boo
     return solvanta::encryptField(m_key, text, context.toUtf8(), ok);
 }
 
+QByteArray VaultCore::encryptFieldBytes(const QByteArray &utf8, const QString &context, bool *ok) const
+{
+    std::shared_lock key(masterKeyLock());
+    return solvanta::encryptFieldBytes(m_key, utf8, context.toUtf8(), ok);
+}
+
 QString VaultCore::decryptField(const QString &stored, const QString &context, bool *ok) const
 {
     std::shared_lock key(masterKeyLock());
@@ -297,7 +303,7 @@ bool VaultCore::sealSettingBytes(const QString &key, const QByteArray &utf8, QBy
     bool sealed = false;
     {
         std::shared_lock keyHold(masterKeyLock());
-        *sealedOut = encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
+        *sealedOut = solvanta::encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
     }
     return sealed;
 }

@@ -84,6 +84,11 @@ protected:
     {
         return m_core.encryptField(text, context, ok);
     }
+    // The same over text the writer made as UTF-8: the sealed form as it binds.
+    QByteArray sealBytes(const QByteArray &utf8, const QString &context, bool *ok = nullptr) const
+    {
+        return m_core.encryptFieldBytes(utf8, context, ok);
+    }
     QString open(const QString &stored, const QString &context, bool *ok = nullptr) const
     {
         return m_core.decryptField(stored, context, ok);
@@ -116,6 +121,26 @@ protected:
         if (!m_core.m_db) return false;
         CachedStatement stmt = prepared(outboxInsertSql());
         return writeOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation, payloadText);
+    }
+    // The same with the payload written as UTF-8 (a sale's products and
+    // customer): sealed and bound as bytes, the same row.
+    bool queueOutboxBytes(const QString &tenantId, const QString &entityType, const QString &entityId,
+                          const QString &localUuid, const QString &operation, const QByteArray &payloadUtf8) const
+    {
+        if (!m_core.m_db) return false;
+        bool sealed = false;
+        const QByteArray stored = sealOutboxPayloadBytes(entityId, localUuid, payloadUtf8, &sealed);
+        if (!sealed) return false;
+        CachedStatement stmt = prepared(outboxInsertSql());
+        return writeSealedOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation, stored);
+    }
+    // A payload written as UTF-8, sealed as sealOutboxPayload() seals its
+    // text: the bytes queueSealedOutbox() takes.
+    QByteArray sealOutboxPayloadBytes(const QString &entityId, const QString &localUuid,
+                                      const QByteArray &payloadUtf8, bool *ok) const
+    {
+        return m_core.encryptFieldBytes(payloadUtf8, QStringLiteral("outbox:") + outboxKeyId(entityId, localUuid),
+                                        ok);
     }
     // The payload of an outbox row sealed as writeOutboxRow() seals it, on
     // any thread, for queueSealedOutbox() to write.

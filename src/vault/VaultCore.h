@@ -341,6 +341,9 @@ public:
     // benchmarks that set up raw rows. Domains write through the owners.
     sqlite3 *connection() const { return m_db; }
     QString encryptField(const QString &text, const QString &context, bool *ok = nullptr) const;
+    // The same over UTF-8 text, its sealed form as the UTF-8 it binds as: the
+    // same bytes as encryptField()'s, for a writer that made its text as bytes.
+    QByteArray encryptFieldBytes(const QByteArray &utf8, const QString &context, bool *ok = nullptr) const;
     QString decryptField(const QString &stored, const QString &context, bool *ok = nullptr) const;
 
 protected:

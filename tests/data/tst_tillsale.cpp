@@ -95,6 +95,9 @@ private slots:
     void salePayloadIsTheWholePayload_data();
     void salePayloadIsTheWholePayload();
     void customerByIdReadInsideTheSale();
+    void customerNamedById_data();
+    void customerNamedById();
+    void customerPointsThatCannotBeWrittenFailTheSale();
     void productPayloadIsTheWholePayload_data();
     void productPayloadIsTheWholePayload();
     void voidedCreditSaleRestocksOnce_data();
@@ -619,6 +622,123 @@ void TestTillSale::customerByIdReadInsideTheSale()
     QCOMPARE(int(v().listCustomers(kTenant).size()), 1);
 }
 
+void TestTillSale::customerNamedById_data()
+{
+    QTest::addColumn<QString>("storedPhone");
+    QTest::addColumn<QString>("storedTenant");
+    QTest::addColumn<int>("storedPoints");
+    QTest::addColumn<int>("redeemed");
+    QTest::addColumn<QString>("salePhone");
+    QTest::addColumn<bool>("credited");
+    QTest::addColumn<int>("balance");
+    QTest::addColumn<QString>("phoneAfter");
+    // 100 spent earns one point.
+    QTest::newRow("points earned") << "0712000010" << kTenant << 0 << 0 << "" << true << 1 << "0712000010";
+    QTest::newRow("redeemed points come off") << "0712000010" << kTenant << 10 << 4 << "" << true << 7
+                                              << "0712000010";
+    QTest::newRow("more redeemed than held") << "0712000010" << kTenant << 2 << 5 << "" << true << 0 << "0712000010";
+    QTest::newRow("no phone takes the sale's") << "" << kTenant << 0 << 0 << "0712 000 011" << true << 1
+                                               << "0712 000 011";
+    // The id of another business's customer names nobody here: that
+    // customer's points stay as they are.
+    QTest::newRow("another business's customer") << "0712000010" << "biz-elsewhere" << 3 << 0 << "" << false << 0
+                                                 << "0712000010";
+}
+
+// A customer the till names by id is read by the statement that moves its
+// points: the points, the phone and the metadata come out as if it had been
+// read first.
+void TestTillSale::customerNamedById()
+{
+    QFETCH(QString, storedPhone);
+    QFETCH(QString, storedTenant);
+    QFETCH(int, storedPoints);
+    QFETCH(int, redeemed);
+    QFETCH(QString, salePhone);
+    QFETCH(bool, credited);
+    QFETCH(int, balance);
+    QFETCH(QString, phoneAfter);
+    InventoryItem a = product(QStringLiteral("a"), 100, 0);
+    a.track_inventory = false;
+    Customer c;
+    c.id = QStringLiteral("c-named");
+    c.tenant_id = kTenant;
+    c.name = QStringLiteral("Neema");
+    c.phone = storedPhone;
+    if (storedTenant == kTenant) {
+        QVERIFY(v().saveCustomer(c, false));
+    } else {
+        SqliteProbe other(v().databasePath());
+        QVERIFY(other.isOpen());
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO customers(id, tenant_id, name_enc) VALUES('c-named', '%1', 'x');")
+                               .arg(storedTenant)));
+    }
+    {
+        SqliteProbe other(v().databasePath());
+        QVERIFY(other.isOpen());
+        QVERIFY(other.exec(QStringLiteral("UPDATE customers SET loyalty_points = %1 WHERE id = 'c-named';")
+                               .arg(storedPoints)));
+    }
+    QJsonObject meta{{"customer_id", c.id}};
+    if (redeemed > 0) meta.insert(QStringLiteral("points_redeemed"), redeemed);
+    FinancialDocument d = sale(QStringLiteral("Cash"), meta);
+    d.customer_phone = salePhone;
+    QVERIFY(v().postTillSale(d, {lineOf(a, 1)}));
+    FinancialDocument stored;
+    QVERIFY(v().findDocument(kTenant, d.id, &stored));
+    QCOMPARE(metaOf(stored).contains("customer_points_balance"), credited);
+    if (!credited) {
+        QVERIFY(v().listCustomers(kTenant).empty());
+        SqliteProbe probe(v().databasePath());
+        QCOMPARE(probe.column(QStringLiteral("SELECT loyalty_points FROM customers WHERE id = 'c-named';")),
+                 QStringList{QString::number(storedPoints)});
+        return;
+    }
+    QCOMPARE(metaOf(stored).value("customer_id").toString(), c.id);
+    QCOMPARE(metaOf(stored).value("customer_points_balance").toInt(), balance);
+    Customer back;
+    QVERIFY(v().findCustomerById(kTenant, c.id, &back));
+    QCOMPARE(back.loyalty_points, balance);
+    QCOMPARE(back.phone, phoneAfter);
+    QCOMPARE(back.name, c.name);
+    // The customer's queued row carries what is stored now.
+    QString queued;
+    for (const SyncOutboxEntry &row : v().listOutbox(kTenant, true))
+        if (row.entity_type == QLatin1String("customer") && row.entity_id == c.id) queued = row.payload;
+    const QJsonObject payload = QJsonDocument::fromJson(queued.toUtf8()).object();
+    QCOMPARE(payload.value("loyalty_points").toInt(), balance);
+    QCOMPARE(payload.value("phone").toString(), phoneAfter);
+    QCOMPARE(payload.value("name").toString(), c.name);
+}
+
+// The points of a customer named by id that the file refuses to move fail
+// the whole sale: no document, no stock taken, nothing queued.
+void TestTillSale::customerPointsThatCannotBeWrittenFailTheSale()
+{
+    InventoryItem a = product(QStringLiteral("a"), 100, 5);
+    QVERIFY(v().saveInventoryItem(a, false));
+    Customer c;
+    c.id = QStringLiteral("c-held");
+    c.tenant_id = kTenant;
+    c.name = QStringLiteral("Baraka");
+    c.phone = QStringLiteral("0712000012");
+    QVERIFY(v().saveCustomer(c, false));
+    {
+        SqliteProbe other(v().databasePath());
+        QVERIFY(other.isOpen());
+        QVERIFY(other.exec(QStringLiteral("CREATE TRIGGER points_held BEFORE UPDATE OF loyalty_points ON customers "
+                                          "BEGIN SELECT RAISE(ABORT, 'held'); END;")));
+    }
+    const int outboxBefore = v().pendingOutboxCount(kTenant);
+    FinancialDocument d = sale(QStringLiteral("Cash"), QJsonObject{{"customer_id", c.id}});
+    QString error;
+    QVERIFY(!v().postTillSale(d, {lineOf(a, 1)}, &error));
+    QCOMPARE(error, QStringLiteral("The customer's points could not be saved."));
+    QCOMPARE(stockOf(QStringLiteral("a")), 5.0);
+    QCOMPARE(v().pendingOutboxCount(kTenant), outboxBefore);
+    QVERIFY(v().listDocuments(kTenant, QString()).empty());
+}
+
 void TestTillSale::productPayloadIsTheWholePayload_data()
 {
     QTest::addColumn<InventoryItem>("item");
@@ -675,7 +795,7 @@ void TestTillSale::productPayloadIsTheWholePayload()
     for (const SyncOutboxEntry &row : v().listOutbox(kTenant, true))
         if (row.entity_type == QLatin1String("inventory_item")) queued = row.payload;
     QCOMPARE(queued, QString::fromUtf8(QJsonDocument(InventoryTable::soldPayload(sold)).toJson(QJsonDocument::Compact)));
-    QCOMPARE(InventoryTable::soldPayloadText(sold), queued);
+    QCOMPARE(QString::fromUtf8(InventoryTable::soldPayloadUtf8(sold)), queued);
 }
 
 void TestTillSale::customerPayloadIsTheWholePayload_data()

@@ -173,6 +173,19 @@ bool Customers::findCustomerById(const QString &tenantId, const QString &id, Cus
     return true;
 }
 
+bool Customers::creditPointsById(WriteScope &scope, const QString &tenantId, const QString &id, int delta,
+                                 Customer *after, bool *found)
+{
+    *found = false;
+    if (id.isEmpty()) return true;
+    Customer c;
+    if (!m_tables.customers.addLoyaltyPointsReading(scope, tenantId, id, delta, &c, found)) return false;
+    if (!*found) return true;
+    applyTier(tenantId, c);
+    if (after) *after = c;
+    return true;
+}
+
 bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error)
 {
     // The discount is kept apart from the row, so the row's own check does

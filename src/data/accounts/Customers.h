@@ -54,6 +54,8 @@ public:
 
     // The customer with this id, read now, with its tier.
     bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr) override;
+    bool creditPointsById(WriteScope &scope, const QString &tenantId, const QString &id, int delta,
+                          Customer *after, bool *found) override;
 
     // Each customer's tier and discount from a tier map as stored (id ->
     // {"price_tier", "discount_pct"}); customers the map does not name keep theirs.

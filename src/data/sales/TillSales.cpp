@@ -63,17 +63,15 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     terms.meta.insert(QLatin1String(kSaleCashierNameKey), seller.name);
     // A customer found by phone or name is found before the scope through the
     // lookups' caches and read again inside it; one the till names by id is
-    // read once, inside the scope.
+    // read once, inside the scope, by the statement that moves its points.
     Customer customer;
-    const bool namedById = !namedCustomerId(terms).isEmpty();
-    bool credited = !namedById && loyaltyCustomer(doc, terms, &customer);
-    bool readInScope = false;
+    const QString namedId = namedCustomerId(terms);
+    bool credited = namedId.isEmpty() && loyaltyCustomer(doc, terms, &customer);
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
     // Every row the sale writes is stamped with this one moment.
     const VaultClock::Hold oneMoment(m_core.clock());
-    if (namedById) credited = loyaltyCustomer(doc, terms, &customer, &readInScope);
     const QDate today = m_core.today();
     stampSale(doc, terms, today);
     bool tookGoods = false;
@@ -92,12 +90,22 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     // The work handed over with the lines is settled by this sale or not at all.
     if (m_handoffs && !m_handoffs->settleCartHandoffs(scope, doc.tenant_id, cart, error)) return false;
     priceSale(doc, terms);
+    bool pointsMoved = false;
+    if (!namedId.isEmpty()) {
+        bool found = false;
+        if (!m_customerPort.creditPointsById(scope, doc.tenant_id, namedId, pointsDelta(terms), &customer, &found))
+            return fail(QStringLiteral("The customer's points could not be saved."));
+        // An id no customer of the business has: found by phone or name, as
+        // a sale that names none.
+        pointsMoved = found;
+        credited = found || loyaltyCustomer(doc, terms, &customer);
+    }
     // Points go to a named customer's purchase only: a walk-in sale earns none.
     if (!credited) {
         terms.pointsEarned = 0;
         terms.meta.remove(QLatin1String("points_earned"));
     }
-    if (credited && !creditLoyalty(scope, doc, terms, customer, readInScope, error)) return false;
+    if (credited && !creditLoyalty(scope, doc, terms, customer, pointsMoved, error)) return false;
     doc.metadata = compact(terms.meta);
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
                                   error, DocumentsTable::Payload::Sale, terms.meta))
@@ -274,16 +282,21 @@ void TillSales::priceSale(FinancialDocument &doc, SaleTerms &terms)
     if (terms.pointsEarned > 0) terms.meta.insert(QStringLiteral("points_earned"), terms.pointsEarned);
 }
 
-bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, SaleTerms &terms,
-                              Customer &customer, bool readInScope, QString *error)
+int TillSales::pointsDelta(const SaleTerms &terms)
 {
     const int redeemed = std::max(0, terms.meta.value(QLatin1String("points_redeemed")).toInt());
-    const int delta = int(terms.pointsEarned) - redeemed;
+    return int(terms.pointsEarned) - redeemed;
+}
+
+bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, SaleTerms &terms,
+                              Customer &customer, bool pointsMoved, QString *error)
+{
+    const int delta = pointsDelta(terms);
     // The balance moves relative to what is stored now, inside the sale's own
     // scope: a sale at another till in between is never lost.
-    if (readInScope || m_customerPort.findCustomerById(doc.tenant_id, customer.id, &customer)) {
-        if (!m_tables.customers.addLoyaltyPoints(scope, doc.tenant_id, customer.id, delta,
-                                                 &customer.loyalty_points)) {
+    if (pointsMoved || m_customerPort.findCustomerById(doc.tenant_id, customer.id, &customer)) {
+        if (!pointsMoved && !m_tables.customers.addLoyaltyPoints(scope, doc.tenant_id, customer.id, delta,
+                                                                 &customer.loyalty_points)) {
             if (error) *error = QStringLiteral("The customer's points could not be saved.");
             return false;
         }
@@ -311,18 +324,14 @@ QString TillSales::namedCustomerId(const SaleTerms &terms)
     return terms.meta.value(QLatin1String("customer_id")).toString().trimmed();
 }
 
-bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out,
-                                bool *foundById)
+bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out)
 {
     const QString phone = doc.customer_phone.trimmed();
     const QString name = doc.customer_name.trimmed();
     const QString cid = namedCustomerId(terms);
     if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return false;
     // An indexed read by id rather than a pass over every customer.
-    if (!cid.isEmpty() && m_customerPort.findCustomerById(doc.tenant_id, cid, out)) {
-        if (foundById) *foundById = true;
-        return true;
-    }
+    if (!cid.isEmpty() && m_customerPort.findCustomerById(doc.tenant_id, cid, out)) return true;
     if (m_customerPort.findCustomerByPhoneOrName(doc.tenant_id, doc.customer_phone, doc.customer_name, out))
         return true;
     if (name.isEmpty() && !terms.onCredit) return false; // a cash sale to an unknown phone credits nobody

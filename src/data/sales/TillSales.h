@@ -54,15 +54,15 @@ private:
     bool takeOffStock(WriteScope &scope, const QString &tenantId, const CartLine &line);
     // Totals from the line figures, promotion and loyalty caps, points earned.
     static void priceSale(FinancialDocument &doc, SaleTerms &terms);
-    // `readInScope`: `customer` is the row as read inside this scope already;
-    // otherwise it was found before the scope and is read again here.
+    // `pointsMoved`: `customer` is the row as this scope left it with its
+    // points moved already; otherwise it was found before and is read again here.
     bool creditLoyalty(WriteScope &scope, const FinancialDocument &doc, SaleTerms &terms, Customer &customer,
-                       bool readInScope, QString *error);
+                       bool pointsMoved, QString *error);
+    // What the sale moves the customer's points by: those earned less those redeemed.
+    static int pointsDelta(const SaleTerms &terms);
     // The customer the sale's points go to: by id, else by phone or name, else
     // a new one (named, or on credit). False when nobody is credited.
-    // *foundById (when given) tells whether the stored row was read by id.
-    bool loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out,
-                         bool *foundById = nullptr);
+    bool loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out);
     // The customer the till's metadata names by id; empty when none.
     static QString namedCustomerId(const SaleTerms &terms);
 

@@ -74,10 +74,11 @@ bool CustomersTable::upsert(WriteScope &scope, const Customer &customer, bool en
 
 namespace {
 
-// The customer's sync payload as compact JSON text: the same bytes as the
-// object of its twelve keys through QJsonDocument, written in their sorted
-// order without building the object. Every sale to a known customer queues one.
-QString outboxPayloadText(const Customer &c)
+// The customer's sync payload as compact JSON text in UTF-8: the same bytes
+// as the object of its twelve keys through QJsonDocument, written in their
+// sorted order without building the object. Every sale to a known customer
+// queues one.
+QByteArray outboxPayloadUtf8(const Customer &c)
 {
     QByteArray out;
     out.reserve(256);
@@ -96,15 +97,15 @@ QString outboxPayloadText(const Customer &c)
     o.number("tier_discount_percent", c.discount_pct);
     o.text("vehicle_no", c.vehicle_no);
     out += '}';
-    return QString::fromUtf8(out);
+    return out;
 }
 
 } // namespace
 
 bool CustomersTable::queueOutbox(WriteScope &scope, const Customer &customer)
 {
-    if (queueOutboxText(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
-                        QStringLiteral("upsert"), outboxPayloadText(customer)))
+    if (queueOutboxBytes(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
+                         QStringLiteral("upsert"), outboxPayloadUtf8(customer)))
         return true;
     scope.fail();
     return false;
@@ -122,6 +123,27 @@ bool CustomersTable::addLoyaltyPoints(WriteScope &scope, const QString &tenantId
     if (!q->next()) return false;
     if (balance) *balance = q->integer(0);
     return true;
+}
+
+bool CustomersTable::addLoyaltyPointsReading(WriteScope &scope, const QString &tenantId, const QString &id,
+                                             int delta, Customer *after, bool *found)
+{
+    Q_UNUSED(scope);
+    // A sale to a customer the till names by id reads the row as it moves
+    // its points: one statement where a read and an update were two.
+    static const QString sql = QStringLiteral("UPDATE customers SET loyalty_points = MAX(0, loyalty_points + ?), "
+                                              "change_stamp = " SOLVANTA_NEW_STAMP_SQL
+                                              " WHERE id = ? AND tenant_id = ? RETURNING ") +
+                               columnList() + QLatin1Char(';');
+    CachedStatement q = prepared(sql);
+    q->bind(1, delta).bind(2, id).bind(3, tenantId);
+    const int rc = q->step();
+    *found = rc == SQLITE_ROW;
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return false;
+    if (after) *after = readRow(*q);
+    // Finished before anything else runs in the scope.
+    return q->step() == SQLITE_DONE;
 }
 
 } // namespace solvanta

@@ -50,6 +50,10 @@ public:
     // balance goes to *balance.
     bool addLoyaltyPoints(WriteScope &scope, const QString &tenantId, const QString &id, int delta,
                           int *balance = nullptr);
+    // The same, reading the whole row as the change left it into *after:
+    // *found false (nothing changed) when the business has no row with the id.
+    bool addLoyaltyPointsReading(WriteScope &scope, const QString &tenantId, const QString &id, int delta,
+                                 Customer *after, bool *found);
 
 private:
     TableVersions &m_versions;

@@ -49,9 +49,9 @@ QString metaText(const QJsonObject &meta, const char *key)
 
 // A new field of a line item must be written here too.
 static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<DocumentLineItem>)>> == 12,
-              "a line item field was added: write it in lineItemsText");
+              "a line item field was added: write it in lineItemsUtf8");
 
-QString lineItemsText(const QList<DocumentLineItem> &lines)
+QByteArray lineItemsUtf8(const QList<DocumentLineItem> &lines)
 {
     QByteArray out;
     out.reserve(400 * lines.size() + 2);
@@ -97,7 +97,7 @@ QString lineItemsText(const QList<DocumentLineItem> &lines)
         out += '}';
     }
     out += ']';
-    return QString::fromUtf8(out);
+    return out;
 }
 
 // The plain columns kept beside the record's, read from its metadata: the
@@ -950,7 +950,7 @@ DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument
         return fail(QStringLiteral("The document could not be saved: %1").arg(refusal));
     // The line items are written out once: for the sealed column and for the
     // outbox payload.
-    const MadeText lines{&row.line_items, lineItemsText(row.line_items)};
+    const MadeText lines{&row.line_items, lineItemsUtf8(row.line_items)};
     bool sealed = false;
     ready.bound = sealedRowOf(row, &sealed, &lines);
     if (!sealed) return fail(QStringLiteral("The document could not be encrypted."));
@@ -959,7 +959,7 @@ DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument
     if (!sealed) return fail(QStringLiteral("The document's payment references could not be saved."));
     if (!outboxOperation.isEmpty()) {
         ready.outboxSealed =
-            sealOutboxPayload(row.id, row.local_uuid, outboxPayloadText(row, lines.text, shape), &sealed).toUtf8();
+            sealOutboxPayloadBytes(row.id, row.local_uuid, outboxPayloadUtf8(row, lines.utf8, shape), &sealed);
         if (!sealed) return fail(QStringLiteral("The document could not be queued for sync."));
     }
     return ready;
@@ -1202,14 +1202,15 @@ QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc, Payload 
     return payloadHead(doc, lines, shape);
 }
 
-QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QString &linesText, Payload shape)
+QByteArray DocumentsTable::outboxPayloadUtf8(const FinancialDocument &doc, const QByteArray &linesUtf8,
+                                             Payload shape)
 {
     // Written straight to text around the line items' text: the same bytes
     // as payloadHead() with the lines, through QJsonDocument (keys in their
     // sorted order).
     const bool sale = shape == Payload::Sale;
     QByteArray out;
-    out.reserve(linesText.size() + 400);
+    out.reserve(linesUtf8.size() + 400);
     out += '{';
     JsonText::ObjectWriter o{out};
     o.text("currency", doc.currency);
@@ -1221,14 +1222,14 @@ QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QS
     o.text("doc_type", doc.doc_type);
     o.number("grand_total", doc.grand_total);
     o.key("line_items");
-    out += linesText.toUtf8();
+    out += linesUtf8;
     o.text("notes", doc.notes);
     if (sale) o.text("payment_method", doc.payment_method);
     o.text("status", doc.status);
     o.number("subtotal", doc.subtotal);
     o.number("tax_total", doc.tax_total);
     out += '}';
-    return QString::fromUtf8(out);
+    return out;
 }
 
 bool DocumentsTable::clearTenantReferences(WriteScope &scope, const QString &tenantId)

@@ -226,9 +226,9 @@ public:
 
     // The 13-key outbox payload of a document (of the given shape).
     static QJsonObject outboxPayload(const FinancialDocument &doc, Payload shape = Payload::Standard);
-    // Its compact text, the line items given as their text already written.
-    static QString outboxPayloadText(const FinancialDocument &doc, const QString &linesText,
-                                     Payload shape = Payload::Standard);
+    // Its compact text in UTF-8, the line items given as their text already written.
+    static QByteArray outboxPayloadUtf8(const FinancialDocument &doc, const QByteArray &linesUtf8,
+                                        Payload shape = Payload::Standard);
 
 private:
     // Gives every product line of a document that sells or returns goods the

@@ -233,12 +233,11 @@ QJsonObject InventoryTable::soldPayload(const InventoryItem &item)
     };
 }
 
-QString InventoryTable::soldPayloadText(const InventoryItem &item)
+QByteArray InventoryTable::soldPayloadUtf8(const InventoryItem &item)
 {
     // Every sale queues one per product sold. A product with variants takes
     // the general path for its variants' records.
-    if (!item.variants.isEmpty())
-        return QString::fromUtf8(QJsonDocument(soldPayload(item)).toJson(QJsonDocument::Compact));
+    if (!item.variants.isEmpty()) return QJsonDocument(soldPayload(item)).toJson(QJsonDocument::Compact);
     QByteArray out;
     out.reserve(320 + item.image_data.size());
     out += '{';
@@ -267,7 +266,7 @@ QString InventoryTable::soldPayloadText(const InventoryItem &item)
     o.number("wholesale_min_qty", item.wholesale_min_qty);
     o.number("wholesale_price", item.wholesale_price);
     out += '}';
-    return QString::fromUtf8(out);
+    return out;
 }
 
 QString InventoryTable::variantStockRefusal(const InventoryItem &item)
@@ -641,8 +640,8 @@ bool InventoryTable::queueOutbox(WriteScope &scope, const InventoryItem &item, c
 
 bool InventoryTable::queueSoldOutbox(WriteScope &scope, const InventoryItem &sold)
 {
-    if (queueOutboxText(sold.tenant_id, QStringLiteral("inventory_item"), sold.id, sold.id,
-                        QStringLiteral("upsert"), soldPayloadText(sold)))
+    if (queueOutboxBytes(sold.tenant_id, QStringLiteral("inventory_item"), sold.id, sold.id,
+                         QStringLiteral("upsert"), soldPayloadUtf8(sold)))
         return true;
     scope.fail();
     return false;

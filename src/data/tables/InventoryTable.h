@@ -176,7 +176,7 @@ public:
         CopyInStep *m_outer = nullptr;
     };
 
-    // The "upsert" outbox row of a sold product with soldPayloadText().
+    // The "upsert" outbox row of a sold product with soldPayloadUtf8().
     bool queueSoldOutbox(WriteScope &scope, const InventoryItem &sold);
     // Leaves the tenant's products of a deleted category uncategorised.
     bool clearCategory(WriteScope &scope, const QString &tenantId, const QString &categoryId);
@@ -187,8 +187,9 @@ public:
     static QJsonObject outboxPayload(const InventoryItem &item);
     // The 18-key outbox payload of a sold product.
     static QJsonObject soldPayload(const InventoryItem &item);
-    // Its compact text, written directly (the same bytes as through QJsonDocument).
-    static QString soldPayloadText(const InventoryItem &item);
+    // Its compact text as UTF-8, written directly (the same bytes as through
+    // QJsonDocument) and sealed as it is.
+    static QByteArray soldPayloadUtf8(const InventoryItem &item);
     static QString variantStockRefusal(const InventoryItem &item);
     static QString missingVariantRefusal(const InventoryItem &item, const QString &variantId);
 

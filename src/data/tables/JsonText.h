@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <cstddef>
 #include <cstring>
 
 namespace solvanta::JsonText {
@@ -59,14 +60,15 @@ inline void put(QByteArray &out, const char *bytes, qsizetype n)
     std::memcpy(grow(out, n), bytes, std::size_t(n));
 }
 
-// One key and its value at a time, a comma before all but the first.
+// One key and its value at a time, a comma before all but the first. The
+// keys are the writer's own literals: their lengths are known as it compiles.
 struct ObjectWriter {
     QByteArray &out;
     bool first = true;
 
-    void key(const char *name)
+    template <std::size_t N> void key(const char (&name)[N])
     {
-        const qsizetype n = qsizetype(std::strlen(name));
+        constexpr qsizetype n = qsizetype(N) - 1;
         char *p = grow(out, n + (first ? 3 : 4));
         if (!first) *p++ = ',';
         first = false;
@@ -76,17 +78,17 @@ struct ObjectWriter {
         *p++ = '"';
         *p = ':';
     }
-    void text(const char *name, const QString &value)
+    template <std::size_t N> void text(const char (&name)[N], const QString &value)
     {
         key(name);
         appendString(out, value);
     }
-    void number(const char *name, double value)
+    template <std::size_t N> void number(const char (&name)[N], double value)
     {
         key(name);
         appendNumber(out, value);
     }
-    void flag(const char *name, bool value)
+    template <std::size_t N> void flag(const char (&name)[N], bool value)
     {
         key(name);
         if (value)
@@ -94,7 +96,7 @@ struct ObjectWriter {
         else
             put(out, "false", 5);
     }
-    void null(const char *name)
+    template <std::size_t N> void null(const char (&name)[N])
     {
         key(name);
         put(out, "null", 4);

@@ -185,10 +185,10 @@ public:
     }
 
     // The text of one member of the row that the writer has already made (a
-    // list it also sends elsewhere), bound in place of making it again.
+    // list it also sends elsewhere), as UTF-8, bound in place of making it again.
     struct MadeText {
         const void *member = nullptr; // the member's address in the row bound
-        QString text;
+        QByteArray utf8;
     };
 
     // Binds every column from parameter `first` on; false when a sealed value
@@ -463,8 +463,14 @@ private:
                 bool sealedOk = true;
                 const MadeText *made = sealing->made;
                 const bool isMade = made && made->member == static_cast<const void *>(&v);
-                text(sealing->owner->seal(isMade ? made->text : detail::columnValueText(v),
-                                          columnContext(c, sealing->key, sealing->context), &sealedOk));
+                // Sealed from UTF-8 and kept as the UTF-8 it binds as.
+                const QByteArray stored =
+                    sealing->owner->sealBytes(isMade ? made->utf8 : detail::columnValueText(v).toUtf8(),
+                                              columnContext(c, sealing->key, sealing->context), &sealedOk);
+                out.kind = Value::Text;
+                out.offset = int(bound.texts.size());
+                bound.texts += stored;
+                out.size = int(stored.size());
                 ok = ok && sealedOk;
                 return;
             }
@@ -493,8 +499,8 @@ private:
             if (c.isSealed) {
                 bool sealedOk = true;
                 const bool isMade = made && made->member == static_cast<const void *>(&v);
-                const QString text = isMade ? made->text : detail::columnValueText(v);
-                q.bind(index, seal(text, columnContext(c, key, context), &sealedOk));
+                q.bindUtf8(index, sealBytes(isMade ? made->utf8 : detail::columnValueText(v).toUtf8(),
+                                            columnContext(c, key, context), &sealedOk));
                 ok = ok && sealedOk;
                 return;
             }
