@@ -1,6 +1,8 @@
 #include "records/DecimalAmount.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +17,18 @@ using Int = __int128;
 // 128-bit integer, so a sum of two never overflows.
 constexpr int kDigitsKept = 37;
 
+// 10^0 .. 10^38, every power a signed 128-bit integer holds.
+constexpr int kPowersHeld = 39;
+constexpr std::array<Int, kPowersHeld> kPowersOfTen = [] {
+    std::array<Int, kPowersHeld> p{};
+    p[0] = 1;
+    for (int i = 1; i < kPowersHeld; ++i) p[std::size_t(i)] = p[std::size_t(i - 1)] * 10;
+    return p;
+}();
+
 Int powerOfTen(int n)
 {
+    if (n >= 0 && n < kPowersHeld) return kPowersOfTen[std::size_t(n)];
     Int p = 1;
     for (int i = 0; i < n; ++i) p *= 10;
     return p;
@@ -29,12 +41,11 @@ Int magnitude(Int v)
 
 int digitCount(Int v)
 {
+    // The powers of ten the value reaches, counted from the smallest: the
+    // amounts a till works with have few digits.
     v = magnitude(v);
     int n = 0;
-    while (v > 0) {
-        v /= 10;
-        ++n;
-    }
+    while (n < kPowersHeld && v >= kPowersOfTen[std::size_t(n)]) ++n;
     return n;
 }
 
@@ -64,6 +75,17 @@ DecimalAmount DecimalAmount::normalised() const
     if (!m_finite) return *this;
     if (m_units == 0) return DecimalAmount(0, 0);
     DecimalAmount d = *this;
+    // Within 64 bits (every amount a till works with) the trailing zeros go
+    // by 64-bit steps; such a value keeps all its digits.
+    if (d.m_units >= INT64_MIN && d.m_units <= INT64_MAX) {
+        auto units = static_cast<long long>(d.m_units);
+        while (units % 10 == 0) {
+            units /= 10;
+            ++d.m_exponent;
+        }
+        d.m_units = units;
+        return d;
+    }
     while (d.m_units % 10 == 0) {
         d.m_units /= 10;
         ++d.m_exponent;

@@ -273,9 +273,13 @@ qint64 DocumentsTable::highestSequence(const QString &tenantId, const QString &p
 QString DocumentsTable::nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
 {
     const QString prefix = numberPrefix(docType);
-    return QStringLiteral("%1-%2-%3")
-        .arg(prefix, localDate.toString(QStringLiteral("yyyyMM")),
-             padSequence(highestSequence(tenantId, prefix) + 1));
+    // The month as "yyyyMM" writes it; a year of four digits without the
+    // date formatter, which every sale asked.
+    const int year = localDate.year();
+    const QString month = year >= 1000 && year <= 9999
+                              ? QString::number(year * 100 + localDate.month())
+                              : localDate.toString(QStringLiteral("yyyyMM"));
+    return QStringLiteral("%1-%2-%3").arg(prefix, month, padSequence(highestSequence(tenantId, prefix) + 1));
 }
 
 std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, const DocumentQuery &query)

@@ -686,6 +686,11 @@ std::shared_ptr<InventoryTable::PendingRows> InventoryTable::pendingBatch(WriteS
         batch = m_pending.lock();
         if (!batch) {
             batch = std::make_shared<PendingRows>();
+            // Room for a cart's lines from the start, where the batch grew
+            // and moved its rows at the second, third and fifth.
+            constexpr std::size_t kCartRows = 8;
+            batch->changes.reserve(kCartRows);
+            batch->placeOf.reserve(qsizetype(kCartRows));
             m_pending = batch;
             scope.beforeCommit([this, batch] { batch->atCommit = m_versions.scopeStamp("inventory_items"); });
             scope.afterCommit([this, batch] { applyPending(*batch); });
