@@ -134,6 +134,15 @@ QString splitLegs(const QJsonObject &meta)
     return QString::fromUtf8(QJsonDocument(legs).toJson(QJsonDocument::Compact));
 }
 
+// A figure's text as the extra columns take it, QString::number(v, 'g', 17):
+// a whole number well inside a double's exact range (an amount paid, a cost
+// of nothing) is its digits, without the precision formatter.
+QString figureText(double v)
+{
+    if (std::trunc(v) == v && std::fabs(v) < 1e15 && !std::signbit(v)) return QString::number(qint64(v));
+    return QString::number(v, 'g', 17);
+}
+
 QStringList linkValues(const QJsonObject &meta)
 {
     const double paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
@@ -146,12 +155,12 @@ QStringList linkValues(const QJsonObject &meta)
     if (source.isEmpty()) source = metaText(meta, "source_lpo_id");
     return {metaText(meta, "customer_id"),
             source,
-            QString::number(paid, 'g', 17),
+            figureText(paid),
             meta.value(QLatin1String("deferred_schedule_id")).toString(),
             repayment ? QStringLiteral("1") : QStringLiteral("0"),
             credit.isDouble() ? QString::number(credit.toDouble(), 'g', 17) : QString(),
             deposit ? QStringLiteral("1") : QStringLiteral("0"),
-            QString::number(depositPart(meta), 'g', 17),
+            figureText(depositPart(meta)),
             splitLegs(meta),
             metaText(meta, "refund_method"),
             metaText(meta, "kra_control_code").isEmpty() ? QStringLiteral("0") : QStringLiteral("1")};
@@ -958,7 +967,7 @@ DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument
     bool sealed = false;
     ready.bound = sealedRowOf(row, &sealed, &lines);
     if (!sealed) return fail(QStringLiteral("The document could not be encrypted."));
-    ready.extra = linkValues(meta) + holder + QStringList{QString::number(costTotal, 'g', 17)};
+    ready.extra = linkValues(meta) + holder + QStringList{figureText(costTotal)};
     ready.referenceDigests = referenceDigests(paymentReferences(meta), &sealed);
     if (!sealed) return fail(QStringLiteral("The document's payment references could not be saved."));
     if (!outboxOperation.isEmpty()) {

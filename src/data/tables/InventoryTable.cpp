@@ -239,7 +239,10 @@ QByteArray InventoryTable::soldPayloadUtf8(const InventoryItem &item)
     // the general path for its variants' records.
     if (!item.variants.isEmpty()) return QJsonDocument(soldPayload(item)).toJson(QJsonDocument::Compact);
     QByteArray out;
-    out.reserve(320 + item.image_data.size());
+    // The keys and the usual values take some 450 bytes; the longer texts
+    // are counted in, so the text is made without moving.
+    out.reserve(512 + item.image_data.size() + item.name.size() * 3 + item.sku.size() + item.barcode.size() +
+                item.category_id.size() + item.unit.size() + item.currency.size());
     out += '{';
     // soldPayload()'s keys in their sorted order.
     JsonText::ObjectWriter o{out};

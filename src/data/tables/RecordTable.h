@@ -9,6 +9,8 @@
 // the same double.
 #pragma once
 
+#include "data/tables/JsonText.h"
+
 #include "data/tables/TableColumns.h"
 #include "records/RecordValues.h"
 #include "vault/ChangeStamps.h"
@@ -238,6 +240,11 @@ public:
     BoundRow sealedRowOf(const T &row, bool *ok, const MadeText *made = nullptr) const
     {
         BoundRow bound;
+        // A row with a text made already (a document's lines) takes room for
+        // its sealed form (a third longer in base64) and the row's other
+        // texts, so the buffer seldom moves.
+        constexpr qsizetype kOtherTexts = 768;
+        if (made) bound.texts.reserve(made->utf8.size() * 3 / 2 + kOtherTexts);
         const Sealing sealing{this, keyOf(row), sealContext(keyOf(row)), made};
         bool sealedOk = true;
         int index = 0;
@@ -444,6 +451,23 @@ private:
         const MadeText *made;
     };
 
+    // A text's UTF-8 at the end of `out`: plain ASCII (most of a shop's text)
+    // a byte per unit in place, the rest through the converter.
+    static void appendUtf8(QByteArray &out, const QString &s)
+    {
+        const qsizetype n = s.size();
+        const auto *src = reinterpret_cast<const char16_t *>(s.constData());
+        char *p = JsonText::grow(out, n);
+        qsizetype i = 0;
+        while (i < n && src[i] < 0x80) {
+            p[i] = char(src[i]);
+            ++i;
+        }
+        if (i == n) return;
+        out.truncate(out.size() - (n - i));
+        out += QStringView(s).mid(i).toUtf8();
+    }
+
     template <class C>
     static void boundColumn(BoundRow &bound, int index, const C &c, const T &row, const Sealing *sealing, bool &ok)
     {
@@ -454,7 +478,7 @@ private:
         const auto text = [&](const QString &s) {
             out.kind = Value::Text;
             out.offset = int(bound.texts.size());
-            bound.texts += s.toUtf8();
+            appendUtf8(bound.texts, s);
             out.size = int(bound.texts.size()) - out.offset;
         };
         if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
