@@ -167,6 +167,16 @@ void TestLineFigures::decimals_data()
     QTest::addRow("exponent form") << "1.5e3" << "+" << "1e-3" << "1500.001";
     QTest::addRow("twenty million and a fraction of a cent")
         << "20000000" << "+" << "0.000000001" << "20000000.000000001";
+    // Where the digits are counted and the trailing zeros dropped: at a
+    // power of ten, and either side of 64 bits.
+    QTest::addRow("nine nines and one") << "999999999" << "+" << "1" << "1000000000";
+    QTest::addRow("one past 64 bits") << "9223372036854775807" << "+" << "1" << "9223372036854775808";
+    QTest::addRow("trailing zero past 64 bits")
+        << "92233720368547758070" << "+" << "10" << "92233720368547758080";
+    // 38 digits: the longer factor gives up its last one, rounded (Python's
+    // decimal, with the first factor rounded to tens).
+    QTest::addRow("two 19-digit factors keep 37 digits")
+        << "1234567890123456789" << "*" << "9876543210987654321" << "12193263113702179532251181222100289590";
 }
 
 void TestLineFigures::decimals()

@@ -902,25 +902,22 @@ QString DocumentsTable::balanceBoundRefusal(const PreparedDocument &ready)
     const FinancialDocument &row = ready.row;
     const AccountHolder holder{ready.extra.value(0).trimmed(), row.customer_phone, row.customer_name};
     DecimalAmount owed;
-    if (!holder.customerId.isEmpty()) {
-        CachedStatement opening =
-            prepared(QStringLiteral("SELECT opening_debt FROM customers WHERE tenant_id = ? AND id = ?;"));
-        opening->bind(1, row.tenant_id).bind(2, holder.customerId);
-        if (opening->next()) owed = DecimalAmount::fromDouble(std::max(opening->real(0), 0.0));
-    }
     // What the account owes is at most its opening debt and every total the
     // business has written (none is below zero), which its running totals
     // hold in a few rows: far below the bound, the account's own documents
     // are not read at each save. A thousandth a document allows for their
-    // rounding.
+    // rounding. The opening debt and the totals are read by one statement.
     {
         CachedStatement all = prepared(QStringLiteral(
-            "SELECT coalesce(sum(grand_total), 0), coalesce(sum(doc_count), 0) FROM document_totals "
-            "WHERE tenant_id = ?;"));
-        all->bind(1, row.tenant_id);
+            "SELECT (SELECT opening_debt FROM customers WHERE tenant_id = ?1 AND id = ?2), "
+            "coalesce(sum(grand_total), 0), coalesce(sum(doc_count), 0) FROM document_totals "
+            "WHERE tenant_id = ?1;"));
+        all->bind(1, row.tenant_id).bind(2, holder.customerId);
         if (all->next()) {
+            if (!holder.customerId.isEmpty() && !all->isNull(0))
+                owed = DecimalAmount::fromDouble(std::max(all->real(0), 0.0));
             const DecimalAmount most =
-                owed + DecimalAmount::units(all->int64(0) + all->int64(1)).shifted(3);
+                owed + DecimalAmount::units(all->int64(1) + all->int64(2)).shifted(3);
             if (most <= DecimalAmount::fromDouble(kBalanceBound)) return QString();
         }
     }
