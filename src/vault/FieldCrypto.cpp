@@ -355,6 +355,30 @@ QString decryptField(const VaultKeyBlock &block, const QString &stored, const QB
     return text;
 }
 
+QString decryptFieldUtf8(const VaultKeyBlock &block, QByteArrayView stored, const QByteArray &context, bool *ok)
+{
+    if (ok) *ok = true;
+    if (stored.isEmpty()) return QString();
+    const QByteArrayView prefix(kEncryptedFieldPrefix);
+    if (!stored.startsWith(prefix)) return QString::fromUtf8(stored);
+    if (!block.loaded) {
+        if (ok) *ok = false;
+        return QString();
+    }
+    const QByteArrayView base64 = stored.sliced(prefix.size());
+    const QByteArray sealed =
+        QByteArray::fromBase64(QByteArray::fromRawData(base64.data(), base64.size()));
+    QByteArray plain;
+    if (!openWithThreadSealer(block, sealed, context, &plain)) {
+        if (!plain.isEmpty()) OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+        if (ok) *ok = false;
+        return QString();
+    }
+    const QString text = QString::fromUtf8(plain);
+    OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+    return text;
+}
+
 QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8, const QByteArray &context, bool *ok)
 {
     if (ok) *ok = true;

@@ -46,6 +46,12 @@ QString encryptField(const VaultKeyBlock &block, const QString &text, const QByt
 QString decryptField(const VaultKeyBlock &block, const QString &stored, const QByteArray &context,
                      bool *ok = nullptr);
 
+// decryptField() of the stored text as the UTF-8 the file holds it in (a
+// column read in place): the same text, without making the stored one a
+// string first.
+QString decryptFieldUtf8(const VaultKeyBlock &block, QByteArrayView stored, const QByteArray &context,
+                         bool *ok = nullptr);
+
 // The same two over UTF-8 bytes, for large values a caller already holds as
 // bytes (a module's whole collection): no round trip through QString.
 QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8, const QByteArray &context,

@@ -47,6 +47,12 @@ QByteArray VaultCore::encryptFieldBytes(const QByteArray &utf8, const QString &c
     return solvanta::encryptFieldBytes(m_key, utf8, context.toUtf8(), ok);
 }
 
+QString VaultCore::decryptFieldUtf8(QByteArrayView stored, const QString &context, bool *ok) const
+{
+    std::shared_lock key(masterKeyLock());
+    return solvanta::decryptFieldUtf8(m_key, stored, context.toUtf8(), ok);
+}
+
 QString VaultCore::decryptField(const QString &stored, const QString &context, bool *ok) const
 {
     std::shared_lock key(masterKeyLock());

@@ -161,6 +161,14 @@ SqlStatement &SqlStatement::bindUtf8(int index, const QByteArray &utf8)
     return *this;
 }
 
+QByteArrayView SqlStatement::utf8View(int column) const
+{
+    if (!m_stmt) return {};
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!bytes) return {};
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, column));
+}
+
 QByteArray SqlStatement::utf8(int column) const
 {
     if (!m_stmt) return {};

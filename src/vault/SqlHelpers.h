@@ -64,6 +64,8 @@ public:
     QString text(int column) const { return columnText(m_stmt, column); }
     // The column's text as its UTF-8 bytes; SQL NULL reads as empty.
     QByteArray utf8(int column) const;
+    // The same bytes in place, valid until the statement steps or resets.
+    QByteArrayView utf8View(int column) const;
     qint64 int64(int column) const;
     int integer(int column) const;
     double real(int column) const;

@@ -93,6 +93,11 @@ protected:
     {
         return m_core.decryptField(stored, context, ok);
     }
+    // The same of a column's stored UTF-8, read in place.
+    QString openUtf8(QByteArrayView stored, const QString &context, bool *ok = nullptr) const
+    {
+        return m_core.decryptFieldUtf8(stored, context, ok);
+    }
     // The key the sealed columns are opened with, for threads that open
     // fields on behalf of a thread holding the vault lock (which keeps the
     // key from being changed or wiped until they are done).

@@ -345,6 +345,8 @@ public:
     // same bytes as encryptField()'s, for a writer that made its text as bytes.
     QByteArray encryptFieldBytes(const QByteArray &utf8, const QString &context, bool *ok = nullptr) const;
     QString decryptField(const QString &stored, const QString &context, bool *ok = nullptr) const;
+    // decryptField() of the stored text as the file's UTF-8 (a column read in place).
+    QString decryptFieldUtf8(QByteArrayView stored, const QString &context, bool *ok = nullptr) const;
 
 protected:
     // Hooks called after a commit, with the mutex released. Default: nothing.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
 using namespace solvanta;
@@ -45,6 +46,8 @@ private slots:
     void encryptionFailsClosedWithoutKey();
     void plainAndEmptyValuesReadAsThemselves();
     void bareprefixReadsEmpty();
+    void storedUtf8ReadsAsTheStoredText_data();
+    void storedUtf8ReadsAsTheStoredText();
     void sealedBlobSizes_data();
     void sealedBlobSizes();
     void pinHashVerifies();
@@ -144,6 +147,59 @@ void TestFieldCrypto::bareprefixReadsEmpty()
     bool ok = true;
     QCOMPARE(decryptField(block, QStringLiteral("ENC1:"), "kv:x", &ok), QString());
     QVERIFY(!ok);
+}
+
+void TestFieldCrypto::storedUtf8ReadsAsTheStoredText_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("withKey");
+    QTest::addColumn<QByteArray>("context");
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    // The test's key is made again in the test function from the same bytes.
+    QByteArray key(reinterpret_cast<const char *>(block.key.data()), int(block.key.size()));
+    QTest::addColumn<QByteArray>("key");
+    const auto sealed = [&](const QString &text) { return encryptField(block, text, "cust:1:name"); };
+    QTest::newRow("ascii") << sealed(QStringLiteral("Amani Traders")) << true << QByteArray("cust:1:name") << key;
+    QTest::newRow("other scripts and a pair")
+        << sealed(QStringLiteral("Ng\u2019ang\u2019a \u6771\u4eac ") + QChar(0xd83d) + QChar(0xde00)) << true
+        << QByteArray("cust:1:name") << key;
+    QTest::newRow("another context") << sealed(QStringLiteral("x")) << true << QByteArray("cust:2:name") << key;
+    QTest::newRow("no key") << sealed(QStringLiteral("x")) << false << QByteArray("cust:1:name") << key;
+    QTest::newRow("empty") << QString() << true << QByteArray("cust:1:name") << key;
+    QTest::newRow("bare prefix") << QStringLiteral("ENC1:") << true << QByteArray("cust:1:name") << key;
+    QTest::newRow("legacy plain, other scripts") << QStringLiteral("Caf\u00e9 \u0416") << true
+                                                 << QByteArray("cust:1:name") << key;
+    QTest::newRow("lower-case prefix is plain") << QStringLiteral("enc1:abc") << true << QByteArray("cust:1:name")
+                                                << key;
+    // Letters past Latin-1 in the sealed part are no base64: both readers pass over them.
+    QString stray = sealed(QStringLiteral("secret"));
+    stray.insert(9, QChar(0x0416));
+    QTest::newRow("stray letter in the seal") << stray << true << QByteArray("cust:1:name") << key;
+    QString cut = sealed(QStringLiteral("secret"));
+    cut.chop(3);
+    QTest::newRow("cut short") << cut << true << QByteArray("cust:1:name") << key;
+}
+
+// A column read in place as the file's UTF-8 opens as the same text, with
+// the same answer, as its string does.
+void TestFieldCrypto::storedUtf8ReadsAsTheStoredText()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, withKey);
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, key);
+    VaultKeyBlock block;
+    if (withKey) {
+        std::memcpy(block.key.data(), key.constData(), block.key.size());
+        block.loaded = true;
+    }
+    bool okText = false, okUtf8 = true;
+    const QString fromText = decryptField(block, stored, context, &okText);
+    const QByteArray utf8 = stored.toUtf8();
+    const QString fromUtf8 = decryptFieldUtf8(block, QByteArrayView(utf8), context, &okUtf8);
+    QCOMPARE(fromUtf8, fromText);
+    QCOMPARE(okUtf8, okText);
 }
 
 void TestFieldCrypto::sealedBlobSizes_data()

@@ -425,7 +425,7 @@ private:
         if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
                       detail::RecordListTraits<M>::value) {
             if (c.isSealed) {
-                detail::takeColumnText(open(q.text(index), columnContext(c, key, context)), out);
+                detail::takeColumnText(openUtf8(q.utf8View(index), columnContext(c, key, context)), out);
                 return;
             }
         }
