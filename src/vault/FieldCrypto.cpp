@@ -333,19 +333,14 @@ QString encryptField(const VaultKeyBlock &block, const QString &text, const QByt
     return out;
 }
 
-QString decryptField(const VaultKeyBlock &block, const QString &stored, const QByteArray &context, bool *ok)
+namespace {
+
+// The text of a sealed blob, its clear bytes wiped once made a string; empty
+// with *ok false when it cannot be opened.
+QString openedText(const VaultKeyBlock &block, const QByteArray &sealed, const QByteArray &context, bool *ok)
 {
-    if (ok) *ok = true;
-    if (stored.isEmpty()) return QString();
-    const QLatin1String prefix(kEncryptedFieldPrefix);
-    if (!stored.startsWith(prefix)) return stored;
-    if (!block.loaded) {
-        if (ok) *ok = false;
-        return QString();
-    }
-    const QByteArray sealed = QByteArray::fromBase64(QStringView(stored).mid(prefix.size()).toLatin1());
     QByteArray plain;
-    if (!openWithThreadSealer(block, sealed, context, &plain)) {
+    if (!block.loaded || !openWithThreadSealer(block, sealed, context, &plain)) {
         if (!plain.isEmpty()) OPENSSL_cleanse(plain.data(), size_t(plain.size()));
         if (ok) *ok = false;
         return QString();
@@ -355,28 +350,27 @@ QString decryptField(const VaultKeyBlock &block, const QString &stored, const QB
     return text;
 }
 
+} // namespace
+
+QString decryptField(const VaultKeyBlock &block, const QString &stored, const QByteArray &context, bool *ok)
+{
+    if (ok) *ok = true;
+    if (stored.isEmpty()) return QString();
+    const QLatin1String prefix(kEncryptedFieldPrefix);
+    if (!stored.startsWith(prefix)) return stored;
+    return openedText(block, QByteArray::fromBase64(QStringView(stored).mid(prefix.size()).toLatin1()), context,
+                      ok);
+}
+
 QString decryptFieldUtf8(const VaultKeyBlock &block, QByteArrayView stored, const QByteArray &context, bool *ok)
 {
     if (ok) *ok = true;
     if (stored.isEmpty()) return QString();
     const QByteArrayView prefix(kEncryptedFieldPrefix);
     if (!stored.startsWith(prefix)) return QString::fromUtf8(stored);
-    if (!block.loaded) {
-        if (ok) *ok = false;
-        return QString();
-    }
     const QByteArrayView base64 = stored.sliced(prefix.size());
-    const QByteArray sealed =
-        QByteArray::fromBase64(QByteArray::fromRawData(base64.data(), base64.size()));
-    QByteArray plain;
-    if (!openWithThreadSealer(block, sealed, context, &plain)) {
-        if (!plain.isEmpty()) OPENSSL_cleanse(plain.data(), size_t(plain.size()));
-        if (ok) *ok = false;
-        return QString();
-    }
-    const QString text = QString::fromUtf8(plain);
-    OPENSSL_cleanse(plain.data(), size_t(plain.size()));
-    return text;
+    return openedText(block, QByteArray::fromBase64(QByteArray::fromRawData(base64.data(), base64.size())),
+                      context, ok);
 }
 
 QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8, const QByteArray &context, bool *ok)

@@ -116,45 +116,26 @@ protected:
     }
 
     // The outbox row of a record whose payload the owner has already written
-    // as compact JSON text (as WriteScope::enqueueOutbox queues it from an
-    // object), inside the owner's open scope. False when the payload could not
-    // be sealed or the row written: the owner then fails its write, and the
-    // scope rolls back whole.
-    bool queueOutboxText(const QString &tenantId, const QString &entityType, const QString &entityId,
-                         const QString &localUuid, const QString &operation, const QString &payloadText) const
-    {
-        if (!m_core.m_db) return false;
-        CachedStatement stmt = prepared(outboxInsertSql());
-        return writeOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation, payloadText);
-    }
-    // The same with the payload written as UTF-8 (a sale's products and
-    // customer): sealed and bound as bytes, the same row.
+    // as compact JSON text in UTF-8 (the same row WriteScope::enqueueOutbox
+    // queues from an object), inside the owner's open scope. False when the
+    // payload could not be sealed or the row written: the owner then fails
+    // its write, and the scope rolls back whole.
     bool queueOutboxBytes(const QString &tenantId, const QString &entityType, const QString &entityId,
                           const QString &localUuid, const QString &operation, const QByteArray &payloadUtf8) const
     {
-        if (!m_core.m_db) return false;
         bool sealed = false;
         const QByteArray stored = sealOutboxPayloadBytes(entityId, localUuid, payloadUtf8, &sealed);
-        if (!sealed) return false;
-        CachedStatement stmt = prepared(outboxInsertSql());
-        return writeSealedOutboxRow(m_core, *stmt, tenantId, entityType, entityId, localUuid, operation, stored);
+        return sealed && queueSealedOutbox(tenantId, entityType, entityId, localUuid, operation, stored);
     }
-    // A payload written as UTF-8, sealed as sealOutboxPayload() seals its
-    // text: the bytes queueSealedOutbox() takes.
+    // A payload written as UTF-8, sealed as writeOutboxRow() seals its text,
+    // on any thread: the bytes queueSealedOutbox() takes.
     QByteArray sealOutboxPayloadBytes(const QString &entityId, const QString &localUuid,
                                       const QByteArray &payloadUtf8, bool *ok) const
     {
         return m_core.encryptFieldBytes(payloadUtf8, QStringLiteral("outbox:") + outboxKeyId(entityId, localUuid),
                                         ok);
     }
-    // The payload of an outbox row sealed as writeOutboxRow() seals it, on
-    // any thread, for queueSealedOutbox() to write.
-    QString sealOutboxPayload(const QString &entityId, const QString &localUuid, const QString &payloadText,
-                              bool *ok) const
-    {
-        return sealedOutboxPayload(m_core, entityId, localUuid, payloadText, ok);
-    }
-    // `sealedPayload` as it binds: the UTF-8 of what sealOutboxPayload() gave.
+    // `sealedPayload` as it binds: what sealOutboxPayloadBytes() gave.
     bool queueSealedOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
                            const QString &localUuid, const QString &operation, const QByteArray &sealedPayload) const
     {
