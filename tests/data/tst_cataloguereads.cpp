@@ -47,7 +47,7 @@ const InventoryItem *rowOf(const CatalogueSnapshot &snap, const QString &id)
     return it == snap.byId.constEnd() ? nullptr : &snap.rows[*it];
 }
 
-QStringList namesOf(const std::vector<InventoryItem> &items)
+template <class Rows> QStringList namesOf(const Rows &items)
 {
     QStringList names;
     for (const InventoryItem &i : items)

@@ -763,6 +763,98 @@ private slots:
         QVERIFY(firedBeforeWritten > 0);
         QCOMPARE(int(fresh->listInventoryItems(kTenant, false).size()), 3000);
     }
+
+    // Each of a page's transactions takes some rows, however short its time:
+    // with none at all (a page whose once-per-array work alone outlasts it)
+    // the page still lands whole, as the same page applied at once, and the
+    // work done once per array is not done again in every transaction.
+    void aPageLandsWhateverTheBudget_data()
+    {
+        QTest::addColumn<qint64>("budgetMs");
+        QTest::addRow("no time at all") << qint64(0);
+        QTest::addRow("a millisecond") << qint64(1);
+    }
+    void aPageLandsWhateverTheBudget()
+    {
+        QFETCH(qint64, budgetMs);
+        FreshVault<VaultDatabase> atOnce, later;
+        QVERIFY(openVault(atOnce));
+        QVERIFY(openVault(later));
+        const QJsonObject reply = everyTable(1500);
+        SyncPullOutcome direct;
+        QString error;
+        QVERIFY2(atOnce->applyPulledChanges(kTenant, reply, kCursor, &direct, &error), qPrintable(error));
+
+        SyncApply *apply = SyncApply::of(*later.get());
+        QVERIFY(apply);
+        apply->setBatchWritingMs(budgetMs);
+        Landed landed;
+        apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&landed));
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 240000));
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+        QCOMPARE(landed.outcome.applied, direct.applied);
+        QCOMPARE(landed.outcome.skipped, direct.skipped);
+        QCOMPARE(catalogue(*later.get()), catalogue(*atOnce.get()));
+        QCOMPARE(everyTableCounts(*later.get()), (QList<int>{1500, 1500, 1500, 1500}));
+        QCOMPARE(later->readSecureValue(kCursorKey), kCursor);
+    }
+
+    // A pulled record carries its lines whole, and one of more lines than a
+    // pulled record may carry is refused by name while the page goes on: its
+    // lines would hold the vault's writer for seconds.
+    void aRecordOfTooManyLinesIsRefusedByName_data()
+    {
+        QTest::addColumn<bool>("asText");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("10,000 lines") << false << 10000 << false;
+        QTest::addRow("10,001 lines") << false << 10001 << true;
+        QTest::addRow("10,001 lines sent as text") << true << 10001 << true;
+    }
+    void aRecordOfTooManyLinesIsRefusedByName()
+    {
+        QFETCH(bool, asText);
+        QFETCH(int, lines);
+        QFETCH(bool, refused);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        // Debits of 1 on as many lines, and one credit that balances them.
+        QJsonArray many;
+        for (int i = 0; i + 1 < lines; ++i)
+            many.append(QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                    {QStringLiteral("debit"), 1}});
+        many.append(QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                {QStringLiteral("credit"), lines - 1}});
+        const QJsonValue sent = asText ? QJsonValue(QString::fromUtf8(QJsonDocument(many).toJson(QJsonDocument::Compact)))
+                                       : QJsonValue(many);
+        QJsonObject reply = everyTable(3);
+        QJsonArray journals = reply.value(QStringLiteral("journal_entries")).toArray();
+        journals.insert(1, QJsonObject{{QStringLiteral("id"), QStringLiteral("j-long")},
+                                       {QStringLiteral("entry_number"), QStringLiteral("JRN-9900")},
+                                       {QStringLiteral("lines_json"), sent}});
+        reply.insert(QStringLiteral("journal_entries"), journals);
+
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        Landed landed;
+        apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&landed));
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 240000));
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+        QStringList ids;
+        for (const JournalEntry &e : fresh->listJournalEntries(kTenant))
+            ids << e.id;
+        ids.sort();
+        const QStringList others{QStringLiteral("j-0"), QStringLiteral("j-1"), QStringLiteral("j-2")};
+        QCOMPARE(ids, refused ? others : QStringList(others) << QStringLiteral("j-long"));
+        const QString note = landed.outcome.notes.filter(QStringLiteral("j-long")).join(QLatin1Char('|'));
+        if (refused)
+            QCOMPARE(note, QStringLiteral("journal_entries j-long: the record has %1 lines, more than the 10000 a "
+                                          "pulled record may carry")
+                               .arg(lines));
+        else
+            QVERIFY2(note.isEmpty(), qPrintable(note));
+        QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPullAside)

@@ -212,6 +212,53 @@ private slots:
         QCOMPARE(planIds(*shop, tenant), plans);
     }
 
+    // A restore holds the till from the moment it is begun, before its
+    // recovery snapshot and its reading of the file: a sale begun then is
+    // refused with the restore's words before anything is taken, not paid
+    // and refused when the restore reaches the writer. Ended, the till sells.
+    void aRestoreHoldsTheTillFromItsFirstMoment()
+    {
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(bulb(tenant), false, &error), qPrintable(error));
+        const QByteArray bytes = exported(*shop);
+        QVERIFY(!bytes.isEmpty());
+        auto opened = std::make_shared<backup::OpenedBackup>();
+        QVERIFY2(backup::openBackup(*shop, bytes, QString(), opened.get(), &error), qPrintable(error));
+        const auto sellOne = [&](QString *why) {
+            FinancialDocument sale;
+            sale.tenant_id = tenant;
+            sale.payment_method = QStringLiteral("Cash");
+            CartLine line;
+            line.item = bulb(tenant);
+            line.qty = 1;
+            return shop->postTillSale(sale, {line}, why);
+        };
+
+        bool ended = false;
+        backup::RestoreOutcome outcome;
+        QVERIFY(backup::restoreLater(*shop, opened, std::make_shared<backup::RestoreProgress>(),
+                                     [&](const backup::RestoreOutcome &done) {
+                                         outcome = done;
+                                         ended = true;
+                                     }));
+        // Straight after it began, before its worker has done anything.
+        QVERIFY(shop->restoreUnderWay());
+        QString refusal;
+        QVERIFY(!sellOne(&refusal));
+        QCOMPARE(refusal, QString::fromUtf8(VaultCore::kRestoreUnderWay));
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 120000));
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QVERIFY(!shop->restoreUnderWay());
+        QCOMPARE(stockOf(*shop), 100.0);
+        QVERIFY(shop->listDocuments(tenant, QStringLiteral("receipt")).empty());
+        // Ended, the till sells again.
+        QVERIFY2(sellOne(&error), qPrintable(error));
+        QCOMPARE(stockOf(*shop), 99.0);
+    }
+
     // Cut off without a clean close, a vault goes on from the last receipt it
     // committed; once a backup was restored into it, the numbers reserved
     // before the restore are held instead, so none that may have been

@@ -381,6 +381,103 @@ private slots:
         if (anotherSignsIn) QVERIFY(d->db()->listVendors(second.tenantId).empty());
     }
 
+    // A push asked for while a chain is out, by a session that then ends
+    // (the clock-out pushed at sign-out), goes after the step under way under
+    // that session's token, and nothing else of the chain goes out after it.
+    void pushAskedBeforeTheSessionEndsStillGoes_data()
+    {
+        QTest::addColumn<QString>("heldRoute");
+        QTest::addRow("during the pull") << QStringLiteral("/sync/pull");
+        QTest::addRow("during the push") << QStringLiteral("/sync/push");
+        QTest::addRow("during the rates") << QStringLiteral("/sync/fx-rates");
+    }
+    void pushAskedBeforeTheSessionEndsStillGoes()
+    {
+        QFETCH(QString, heldRoute);
+        Owner owner;
+        auto d = signedInDesk(&owner);
+        QVERIFY(d);
+        const QString tenant = d->tenant();
+        // Something for the chain's own push to send, so every step runs.
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v1"), QStringLiteral("Morning Supplies")), true));
+        QVERIFY(m_standin.addFault(path(heldRoute.toUtf8().constData()), QStringLiteral("delay"), 600, 1));
+        m_standin.clearRequests();
+        d->engine->start();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QJsonValue &r : m_standin.requests())
+                    if (r.toObject().value(QStringLiteral("path")).toString() == path(heldRoute.toUtf8().constData()))
+                        return true;
+                return false;
+            },
+            20000));
+        // The clock-out, pushed as the session ends.
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v2"), QStringLiteral("Clock-out Row")), true));
+        d->engine->pushPendingChangesNow();
+        d->engine->stop();
+        d->db()->clearSession();
+        QVERIFY(settle(*d->engine));
+
+        SqliteProbe probe(d->db()->databasePath());
+        QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE tenant_id = ? AND status = 'pending';"),
+                             {tenant}),
+                 0);
+        QCOMPARE(d->engine->state(), SyncEngine::Offline);
+        // The cloud has both rows, and every request went with the session's token.
+        QCOMPARE(ids(pullAs(login(owner)), "vendors"), (QStringList{QStringLiteral("v1"), QStringLiteral("v2")}));
+        QStringList order;
+        for (const QJsonValue &r : m_standin.requests()) {
+            const QJsonObject request = r.toObject();
+            const QString route = request.value(QStringLiteral("path")).toString();
+            if (!route.startsWith(QLatin1String(kCloud) + QLatin1String("/sync/"))) continue;
+            const QString headers = request.value(QStringLiteral("headers")).toVariant().toStringList().join('\n');
+            if (!headers.contains(QStringLiteral("Bearer ") + owner.token)) continue;
+            order << route.mid(int(qstrlen(kCloud)));
+        }
+        // The push asked for goes last, right after the step that was out.
+        QVERIFY2(!order.isEmpty() && order.last() == QLatin1String("/sync/push"), qPrintable(order.join(' ')));
+        QVERIFY(order.size() >= 2);
+        QCOMPARE(order.at(order.size() - 2), heldRoute);
+    }
+
+    // A cycle sends a bounded number of batches and then pulls, whatever is
+    // still pending; what its push had no room for goes up in the chain right
+    // after it, and that chain pulls too.
+    void everyCyclePulls()
+    {
+        Owner owner;
+        auto d = signedInDesk(&owner);
+        QVERIFY(d);
+        // Another desk of the business has sent up a price.
+        auto other = desk(owner, login(owner));
+        QVERIFY(other);
+        QVERIFY(other->save(product(QStringLiteral("p-price"), QStringLiteral("Cement 50kg"), 780), true));
+        QVERIFY(cycle(*other));
+        const int rows = SyncEngine::kPushBatchSize * SyncEngine::kPushBatchesPerCycle + 30;
+        for (int i = 0; i < rows; ++i)
+            QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v%1").arg(i, 4, 10, QLatin1Char('0')),
+                                               QStringLiteral("Supplier %1").arg(i)),
+                                        true));
+        m_standin.clearRequests();
+        d->engine->synchronizeNow();
+        QVERIFY(QTest::qWaitFor([&] { return d->pending() == 0 && !d->engine->isBusy(); }, 60000));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QStringList order;
+        for (const QJsonValue &r : m_standin.requests()) {
+            const QString route = r.toObject().value(QStringLiteral("path")).toString();
+            if (route == path("/sync/push") || route == path("/sync/pull")) order << route.mid(int(qstrlen(kCloud)));
+        }
+        QStringList expected;
+        for (int i = 0; i < SyncEngine::kPushBatchesPerCycle; ++i)
+            expected << QStringLiteral("/sync/push");
+        expected << QStringLiteral("/sync/pull") << QStringLiteral("/sync/push") << QStringLiteral("/sync/pull");
+        QCOMPARE(order, expected);
+        InventoryItem pulled;
+        QVERIFY(findItem(*d, QStringLiteral("p-price"), &pulled));
+        QCOMPARE(pulled.unit_price, 780.0);
+        QCOMPARE(ids(pullAs(login(owner)), "vendors").size(), rows);
+    }
+
     // ---- push ----
 
     void pushDrainsEveryBatch()

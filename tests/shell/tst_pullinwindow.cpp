@@ -1,7 +1,9 @@
 // A large pull in the window the program builds, against the local stand-in:
 // another desk of the business has sent up a catalogue, the Cloud Sync button
 // brings it down, and while its pages are written beside the window the
-// cashier rings a loaf every 100 ms, cash and a typed M-Pesa code in turn.
+// cashier rings a loaf every 50 ms, cash and a typed M-Pesa code in turn:
+// faster than the sales go up, so the cycle's push never empties the outbox,
+// and the pull still comes.
 // Every sale is stored with its own reference, none is refused or waits for
 // the whole page, some go in while the page is part-written in the file, and
 // the catalogue lands whole with the loaf's stock as sold.
@@ -39,6 +41,7 @@ using namespace solvanta::test;
 namespace {
 
 constexpr int kProducts = 30000;
+constexpr int kSaleEveryMs = 50;
 const QString kLoafCode = QStringLiteral("6001234500017");
 
 QJsonObject productMutation(int i)
@@ -69,6 +72,7 @@ class TestPullInWindow : public QObject {
     StandinProcess m_standin;
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<SyncEngine> m_sync; // the process's, as the program makes it
     std::unique_ptr<MainWindow> m_window;
     StandinOwner m_owner;
     ScriptedQuestions m_questions;
@@ -146,6 +150,8 @@ private slots:
         ShellSetup setup = defaultShellSetup();
         setup.startupChecks = false;
         setup.backgroundStart = false;
+        m_sync = std::make_unique<SyncEngine>(vault(), m_api.get());
+        setup.syncEngine = m_sync.get();
         m_window = std::make_unique<MainWindow>(vault(), m_api.get(), setup);
         m_window->resize(1366, 768);
         m_window->show();
@@ -159,6 +165,7 @@ private slots:
     {
         if (m_window && engine()) QVERIFY(QTest::qWaitFor([this] { return !engine()->isBusy(); }, 60000));
         m_window.reset();
+        m_sync.reset();
         m_api.reset();
         m_fresh.reset();
     }
@@ -215,7 +222,7 @@ private slots:
         connect(&cashier, &QTimer::timeout, this, [&] {
             if (!pulling || refused > 0 || clock.elapsed() < due) return;
             latestMs = std::max(latestMs, double(clock.elapsed() - due));
-            due += 100;
+            due += kSaleEveryMs;
             const int inFile = pulledInFile();
             if (!till()->handleScannedCode(kLoafCode)) {
                 problems << QStringLiteral("the loaf did not scan at sale %1").arg(rung + 1);

@@ -349,7 +349,8 @@ void readJournal(const PulledRow &row, JournalEntry &e)
 struct PagePlace {
     int kind = 0;          // the array being written, in the order of the page's steps
     qsizetype row = 0;     // its next row
-    QStringList ids;       // that array's ids, read as it begins
+    QStringList ids;       // that array's ids, read once as it begins
+    int idsOfKind = -1;    // the array `ids` were read for
     QSet<QString> pending; // outbox type + '\x1f' + entity id of the business's unsent rows
     qint64 pendingSeen = -1; // the newest outbox row looked at for `pending` (-1: none yet)
     SyncPullOutcome outcome;
@@ -358,10 +359,6 @@ struct PagePlace {
 
 namespace {
 
-// How long one transaction of a page written beside the till writes before
-// it commits and lets a sale waiting for the vault in: with the commit, a
-// sale waits some 20 ms at most.
-constexpr qint64 kBatchWritingMs = 10;
 // The rows looked at together for ids another business holds, between two
 // looks at the time.
 constexpr qsizetype kRowsPerLook = 32;
@@ -376,6 +373,17 @@ struct PullRun {
     const std::atomic_bool *stop = nullptr; // set when the page is to be given up (the applier goes)
     qint64 budgetMs = -1;                   // below 0: the whole page in this transaction
     QElapsedTimer writing;
+    bool wrote = false; // this transaction has taken rows of the page: it may stop now
+
+    // The ids of the array being written, read once for it whatever number
+    // of transactions it takes (for a large page that read alone can take
+    // longer than one transaction's time).
+    template <class ReadIds> void idsOf(ReadIds &&read)
+    {
+        if (place.idsOfKind == place.kind) return;
+        place.ids = read();
+        place.idsOfKind = place.kind;
+    }
 
     // Whether the page can go on: nothing failed and nobody asked it to stop.
     bool goesOn()
@@ -383,8 +391,9 @@ struct PullRun {
         if (stop && stop->load()) storageFailed = true;
         return !storageFailed;
     }
-    // Whether this transaction has written for as long as it may.
-    bool spent() const { return budgetMs >= 0 && writing.elapsed() >= budgetMs; }
+    // Whether this transaction has written for as long as it may. Each takes
+    // some rows at least, so a page of any size lands.
+    bool spent() const { return wrote && budgetMs >= 0 && writing.elapsed() >= budgetMs; }
 
     void note(const PulledKind &kind, const QString &id, const QString &why)
     {
@@ -428,6 +437,30 @@ QString pulledTextRefusal(const PulledRow &row)
         return textRefusal(fieldLabel(key.toLatin1().constData()), text, bound);
     }
     return {};
+}
+
+// The lines one pulled record may carry: a record is written whole with its
+// lines in one transaction, and one of millions would hold the vault's writer
+// (and the till waiting on it) for seconds.
+constexpr qsizetype kPulledLinesBound = 10000;
+
+// Why the row's lines are refused: more of them than a pulled record may
+// carry. Lines sent as text are counted by their objects, unread.
+QString pulledLinesRefusal(const PulledRow &row)
+{
+    if (!row.has("lines_json")) return {};
+    const QJsonValue lines = row.value("lines_json");
+    qsizetype count = 0;
+    if (lines.isArray()) {
+        count = lines.toArray().size();
+    } else if (lines.isString()) {
+        const QString text = lines.toString();
+        count = text.count(QLatin1Char('{'));
+    }
+    if (count <= kPulledLinesBound) return {};
+    return QStringLiteral("the record has %1 lines, more than the %2 a pulled record may carry")
+        .arg(count)
+        .arg(kPulledLinesBound);
 }
 
 // The ids of one array of the reply as its rows are read (empty for a row without one).
@@ -477,6 +510,7 @@ QString recordOf(const PulledRules<T> &rules, const QString &tenantId, const QSe
                  const PulledRow &row, const QString &id, T *record)
 {
     if (QString why = pulledTextRefusal(row); !why.isEmpty()) return why;
+    if (QString why = pulledLinesRefusal(row); !why.isEmpty()) return why;
     if (heldElsewhere.contains(id)) return QStringLiteral("the id belongs to another business of this vault");
     *record = T{};
     if (!rules.find(id, record)) {
@@ -564,9 +598,10 @@ bool applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rul
     const PulledKind &kind = rules.kind;
     const QJsonArray rows = arrayOf(reply, kind.replyKey);
     PagePlace &at = run.place;
-    if (at.row == 0) at.ids = rowIds(rows);
+    run.idsOf([&] { return rowIds(rows); });
     while (at.row < rows.size()) {
         if (!run.goesOn() || run.spent()) return false;
+        run.wrote = true;
         const qsizetype end = std::min(rows.size(), at.row + kRowsPerLook);
         const QSet<QString> heldElsewhere = heldElsewhereOf(run, kind, at.row, end);
         for (; at.row < end; ++at.row) {
@@ -604,18 +639,17 @@ bool applyProducts(PullRun &run, const QJsonObject &reply, const PulledRules<Inv
     std::vector<PulledProduct> *readRows =
         ahead.rows && ahead.rows->size() == std::size_t(replyRows.size()) ? ahead.rows : nullptr;
     PagePlace &at = run.place;
-    if (at.row == 0) {
-        at.ids.clear();
-        if (readRows) {
-            at.ids.reserve(replyRows.size());
-            for (const PulledProduct &p : std::as_const(*readRows))
-                at.ids.append(p.id);
-        } else {
-            at.ids = rowIds(replyRows);
-        }
-    }
+    run.idsOf([&] {
+        if (!readRows) return rowIds(replyRows);
+        QStringList ids;
+        ids.reserve(replyRows.size());
+        for (const PulledProduct &p : std::as_const(*readRows))
+            ids.append(p.id);
+        return ids;
+    });
     while (at.row < replyRows.size()) {
         if (!run.goesOn() || run.spent()) return false;
+        run.wrote = true;
         const qsizetype from = at.row;
         const qsizetype end = std::min(replyRows.size(), from + qsizetype(InventoryTable::kRowsPerStatement));
         const QSet<QString> heldElsewhere = heldElsewhereOf(run, kind, from, end, readRows ? &ahead.readAgain : nullptr);
@@ -843,9 +877,15 @@ void SyncApply::writePageAside(PulledPage &page)
     PulledReadAhead productsRead;
     bool first = true;
     const auto endLog = [&] {
-        QMutexLocker lock(&m_core.mutex());
-        InventoryTable::CopyInStep(m_tables.inventory).pageEnded();
-        if (page.written && m_core.isOpen()) page.written->stop();
+        std::shared_ptr<ForeignMerge> merge;
+        {
+            QMutexLocker lock(&m_core.mutex());
+            merge = InventoryTable::CopyInStep(m_tables.inventory).pageEnded();
+            if (page.written && m_core.isOpen()) page.written->stop();
+        }
+        // The page's products go into the till's copy here, beside the till:
+        // the window's thread only puts the merged copy in place.
+        m_tables.inventory.mergeAside(merge);
     };
     for (;;) {
         // With the turn taken no write of the vault's own connection is open
@@ -868,14 +908,13 @@ void SyncApply::writePageAside(PulledPage &page)
             WriteScope scope(m_core);
             if (!scope.began(&page.error, busy)) break;
             step = writePage(scope, page.tenantId, page.reply, page.cursor, productsRead, place,
-                             kBatchWritingMs, &page.error);
+                             m_batchWritingMs.load(), &page.error);
             if (step == PageStep::Failed) break;
-            // The notices go with the page's last transaction, once: the
-            // pages refresh when the page has landed, not at each part of it.
-            if (step == PageStep::Paused)
-                place.held = scope.takeNotices();
-            else
-                scope.addNotices(place.held);
+            // The notices go once the page has landed, once: the pages
+            // refresh when the whole page is in the file and in the till's
+            // copy, not at each part of it.
+            scope.addNotices(place.held);
+            place.held = scope.takeNotices();
             landing.emplace(&m_core.mutex());
             if (!scope.commit(&page.error,
                               QStringLiteral("The cloud's changes could not be stored; the next pull writes them."))) {
@@ -901,6 +940,7 @@ void SyncApply::writePageAside(PulledPage &page)
     }
     writer.releaseTurn();
     endLog();
+    if (page.applied) WriteScope::sendNoticesLater(m_core, place.held);
 }
 
 bool SyncApply::readAheadHolds(PulledPage *page, PulledReadAhead *productsRead, bool first, TableStamp *before,

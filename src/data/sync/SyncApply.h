@@ -106,6 +106,10 @@ public:
                                  PullDone done);
     // Whether a page handed to applyPulledChangesLater() is still to be written.
     bool hasPagesWaiting() const { return !m_pages.empty(); }
+    // How long one of a page's transactions beside the till writes before it
+    // commits (each takes some rows at least, whatever this is). Tests
+    // shorten it.
+    void setBatchWritingMs(qint64 milliseconds) { m_batchWritingMs = milliseconds; }
 
     // Clears what a pull brings back (products and categories, the staff
     // tables, the books) and the pull cursor of `tenantId`, so that the next
@@ -181,6 +185,10 @@ private:
     std::vector<std::thread> m_endedReaders;         // workers that handed their page over, ending
     bool m_readingStarted = false;                   // the front page's reading has begun
     std::atomic_bool m_stopReading{false};
+    // How long one transaction of a page written beside the till writes
+    // before it commits and lets a sale waiting for the vault in: with the
+    // commit, a sale waits some 20 ms at most.
+    std::atomic<qint64> m_batchWritingMs{10};
 };
 
 } // namespace solvanta

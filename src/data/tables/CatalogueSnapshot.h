@@ -9,9 +9,145 @@
 #include <QString>
 
 #include <cstddef>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace solvanta {
+
+// A list read like a vector and held in chunks shared between the copies
+// made of it: a copy costs a pointer per chunk, and a change to one row
+// copies only that row's chunk (a copy that shares it keeps it unchanged).
+// So a snapshot a reader still holds costs the next one a chunk, not the
+// whole catalogue. Changed only through mut(), push_back() and assignment.
+template <class T> class SharedRows {
+public:
+    static constexpr std::size_t kChunkRows = 256;
+    using value_type = T;
+    using size_type = std::size_t;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T *;
+        using reference = const T &;
+
+        const_iterator() = default;
+        const_iterator(const SharedRows *rows, std::size_t at) : m_rows(rows), m_at(at) {}
+        reference operator*() const { return (*m_rows)[m_at]; }
+        pointer operator->() const { return &(*m_rows)[m_at]; }
+        reference operator[](difference_type n) const { return (*m_rows)[std::size_t(difference_type(m_at) + n)]; }
+        const_iterator &operator++() { ++m_at; return *this; }
+        const_iterator operator++(int) { const_iterator was = *this; ++m_at; return was; }
+        const_iterator &operator--() { --m_at; return *this; }
+        const_iterator operator--(int) { const_iterator was = *this; --m_at; return was; }
+        const_iterator &operator+=(difference_type n) { m_at = std::size_t(difference_type(m_at) + n); return *this; }
+        const_iterator &operator-=(difference_type n) { m_at = std::size_t(difference_type(m_at) - n); return *this; }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const const_iterator &a, const const_iterator &b)
+        {
+            return difference_type(a.m_at) - difference_type(b.m_at);
+        }
+        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.m_at == b.m_at; }
+        friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a.m_at <=> b.m_at; }
+
+    private:
+        const SharedRows *m_rows = nullptr;
+        std::size_t m_at = 0;
+    };
+    using iterator = const_iterator;
+
+    SharedRows() = default;
+    SharedRows(std::vector<T> &&all) { assign(std::move(all)); }
+    SharedRows &operator=(std::vector<T> &&all)
+    {
+        assign(std::move(all));
+        return *this;
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const T &operator[](std::size_t i) const { return (*m_chunks[i / kChunkRows])[i % kChunkRows]; }
+    const T &at(std::size_t i) const { return (*this)[i]; }
+    const T &front() const { return (*this)[0]; }
+    const T &back() const { return (*this)[m_size - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_size}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    // Row `i` to change: its chunk is copied first when another copy shares it.
+    T &mut(std::size_t i) { return own(i / kChunkRows)[i % kChunkRows]; }
+    void push_back(T value)
+    {
+        if (m_size % kChunkRows == 0) {
+            auto chunk = std::make_shared<std::vector<T>>();
+            chunk->reserve(kChunkRows);
+            m_chunks.push_back(std::move(chunk));
+        }
+        own(m_chunks.size() - 1).push_back(std::move(value));
+        ++m_size;
+    }
+    void reserve(std::size_t rows) { m_chunks.reserve((rows + kChunkRows - 1) / kChunkRows); }
+    void clear()
+    {
+        m_chunks.clear();
+        m_size = 0;
+    }
+    // Every row, moved out when no other copy shares its chunk.
+    std::vector<T> takeAll()
+    {
+        std::vector<T> all;
+        all.reserve(m_size);
+        for (std::size_t c = 0; c < m_chunks.size(); ++c) {
+            std::vector<T> &rows = own(c);
+            std::move(rows.begin(), rows.end(), std::back_inserter(all));
+        }
+        clear();
+        return all;
+    }
+
+    friend bool operator==(const SharedRows &a, const SharedRows &b)
+    {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == b[i])) return false;
+        return true;
+    }
+
+private:
+    std::vector<T> &own(std::size_t chunk)
+    {
+        std::shared_ptr<std::vector<T>> &held = m_chunks[chunk];
+        if (held.use_count() > 1) {
+            auto copy = std::make_shared<std::vector<T>>();
+            copy->reserve(kChunkRows);
+            *copy = *held;
+            held = std::move(copy);
+        }
+        return *held;
+    }
+    void assign(std::vector<T> &&all)
+    {
+        clear();
+        m_chunks.reserve((all.size() + kChunkRows - 1) / kChunkRows);
+        for (std::size_t from = 0; from < all.size(); from += kChunkRows) {
+            auto chunk = std::make_shared<std::vector<T>>();
+            const std::size_t to = std::min(all.size(), from + kChunkRows);
+            chunk->reserve(kChunkRows);
+            std::move(all.begin() + std::ptrdiff_t(from), all.begin() + std::ptrdiff_t(to), std::back_inserter(*chunk));
+            m_chunks.push_back(std::move(chunk));
+        }
+        m_size = all.size();
+    }
+
+    std::vector<std::shared_ptr<std::vector<T>>> m_chunks;
+    std::size_t m_size = 0;
+};
 
 // The products of one business as last read, shared read-only with every
 // reader (a copy is never made for a read).
@@ -21,10 +157,13 @@ struct CatalogueSnapshot {
         QString variantId; // empty: the product's own barcode
     };
     QString tenantId;
-    std::vector<InventoryItem> rows;      // by name (byte order), without bin locations
+    // Copied whole for every change a sale makes while a reader holds the
+    // one before: the rows and their texts in shared chunks, the indexes
+    // shared until a product is added, renamed or its barcodes change.
+    SharedRows<InventoryItem> rows;       // by name (byte order), without bin locations
     QHash<QString, std::size_t> byId;     // row index by product id
     QHash<QString, BarcodeHit> byBarcode; // by trimmed barcode: products first, then variants
-    std::vector<QString> searchText;      // per row: lower-cased name, SKU and barcode
+    SharedRows<QString> searchText;       // per row: lower-cased name, SKU and barcode
 };
 
 // The figures of the inventory page's cards, over the active products.

@@ -124,11 +124,20 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
         // old and new place shift by one, nothing else moves.
         const std::size_t was = keys.front().at;
         const std::size_t now = std::size_t(std::find(order.begin(), order.end(), was) - order.begin());
+        // Only the chunks between the two places are copied (and only where
+        // a reader shares them).
         const auto shift = [&](auto &list) {
-            if (now < was)
-                std::rotate(list.begin() + qsizetype(now), list.begin() + qsizetype(was), list.begin() + qsizetype(was) + 1);
-            else
-                std::rotate(list.begin() + qsizetype(was), list.begin() + qsizetype(was) + 1, list.begin() + qsizetype(now) + 1);
+            if (now < was) {
+                auto moving = std::move(list.mut(was));
+                for (std::size_t i = was; i > now; --i)
+                    list.mut(i) = std::move(list.mut(i - 1));
+                list.mut(now) = std::move(moving);
+            } else {
+                auto moving = std::move(list.mut(was));
+                for (std::size_t i = was; i < now; ++i)
+                    list.mut(i) = std::move(list.mut(i + 1));
+                list.mut(now) = std::move(moving);
+            }
         };
         shift(snap.rows);
         shift(snap.searchText);
@@ -136,13 +145,15 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
             snap.byId[snap.rows[i].id] = i;
         return true;
     }
+    std::vector<InventoryItem> was = snap.rows.takeAll();
+    std::vector<QString> wasTexts = snap.searchText.takeAll();
     std::vector<InventoryItem> rows;
     std::vector<QString> texts;
     rows.reserve(n);
     texts.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        rows.push_back(std::move(snap.rows[order[i]]));
-        texts.push_back(std::move(snap.searchText[order[i]]));
+        rows.push_back(std::move(was[order[i]]));
+        texts.push_back(std::move(wasTexts[order[i]]));
         if (order[i] != i) snap.byId[rows.back().id] = i;
     }
     snap.rows = std::move(rows);
@@ -509,8 +520,13 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
     // The kept copy, in one pass over the rows written.
     std::shared_ptr<PendingRows> batch = pendingBatch(scope);
     if (!batch) return true;
-    batch->changes.reserve(batch->changes.size() + rows.size());
-    batch->placeOf.reserve(qsizetype(batch->changes.size() + rows.size()));
+    // Grown by half again at least, not to the size needed: a page written
+    // statement after statement in one scope would otherwise move every
+    // earlier change at each one.
+    const std::size_t needed = batch->changes.size() + rows.size();
+    if (batch->changes.capacity() < needed) batch->changes.reserve(std::max(needed, batch->changes.capacity() * 3 / 2));
+    if (std::size_t(batch->placeOf.capacity()) < needed)
+        batch->placeOf.reserve(qsizetype(std::max(needed, std::size_t(batch->placeOf.capacity()) * 3 / 2)));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (!written[r]) continue;
         StockChange change;
@@ -758,11 +774,75 @@ InventoryTable::CopyInStep::~CopyInStep()
     t_copyInStep = m_outer;
 }
 
-void InventoryTable::CopyInStep::pageEnded()
+// A page's rows being merged into a copy of the catalogue on the worker.
+struct ForeignMerge {
+    std::shared_ptr<CatalogueSnapshot> base; // the copy as it stood when the page ended
+    std::shared_ptr<InventoryTable::PendingRows> rows; // the page's, moved out of the table
+    QHash<QString, std::size_t> pageIds; // the page's products (shared with `rows`)
+    QHash<QString, QStringList> names;   // the name index over `base`, when it was built
+    bool withNames = false;
+    // The vault's own changes since `base`, in order, laid over the merged copy.
+    InventoryTable::PendingRows since;
+    bool valid = true; // nothing but those changes replaced the copy meanwhile
+};
+
+std::shared_ptr<ForeignMerge> InventoryTable::CopyInStep::pageEnded()
 {
-    // Whatever the page wrote goes into the copy at its next read, whether
-    // the page landed or was cut short.
-    m_table.m_foreignDue = m_table.m_foreign != nullptr;
+    // Whatever the page wrote goes into the copy, whether the page landed or
+    // was cut short: merged on the worker beside the till when the page
+    // brought rows and there is a copy to merge them into, else at the next
+    // read.
+    InventoryTable &t = m_table;
+    if (!t.m_foreign || !t.m_snapshot || t.m_merge) {
+        t.m_foreignDue = t.m_foreign != nullptr;
+        return nullptr;
+    }
+    auto merge = std::make_shared<ForeignMerge>();
+    merge->base = t.m_snapshot;
+    merge->rows = std::move(t.m_foreign);
+    merge->pageIds = merge->rows->placeOf;
+    merge->withNames = t.m_byNameBuilt;
+    if (merge->withNames) merge->names = t.m_byName;
+    t.m_foreignDue = false;
+    t.m_merge = merge;
+    return merge;
+}
+
+void InventoryTable::mergeAside(const std::shared_ptr<ForeignMerge> &merge)
+{
+    if (!merge) return;
+    // The copy a reader may still hold stays as it is: this one shares its
+    // chunks and copies only those the page changes.
+    auto next = std::make_shared<CatalogueSnapshot>(*merge->base);
+    bool merged = applyChanges(*next, *merge->rows, merge->withNames ? &merge->names : nullptr);
+    // The page's rows are let go here, not on the window's thread.
+    merge->rows.reset();
+    std::shared_ptr<CatalogueSnapshot> replaced;
+    QHash<QString, QStringList> replacedNames;
+    {
+        QMutexLocker lock(&mutex());
+        if (m_merge != merge) return;
+        m_merge.reset();
+        if (!merge->valid || !m_snapshot) return;
+        merged = merged && applyChanges(*next, merge->since, merge->withNames ? &merge->names : nullptr);
+        if (!merged) {
+            dropSnapshot();
+            return;
+        }
+        replaced = std::move(m_snapshot);
+        m_snapshot = std::move(next);
+        if (merge->withNames && m_byNameBuilt) {
+            replacedNames = std::move(m_byName);
+            m_byName = std::move(merge->names);
+        } else if (m_byNameBuilt) {
+            // Built meanwhile over the copy without the page: built again when asked.
+            replacedNames = std::move(m_byName);
+            m_byName.clear();
+            m_byNameBuilt = false;
+        }
+    }
+    // What the copy held before, freed here unless a reader still holds it.
+    merge->base.reset();
 }
 
 void InventoryTable::CopyInStep::handOver(const TableStamp &before, const TableStamp &after)
@@ -818,6 +898,20 @@ void InventoryTable::applyPending(PendingRows &batch)
 {
     if (m_foreignDue) takeInForeignRows();
     if (!m_snapshot) return;
+    // While a page is merged beside the till, this scope's rows go on top of
+    // it when it is put in place too.
+    if (m_merge) {
+        PendingRows &since = m_merge->since;
+        for (const StockChange &change : batch.changes) {
+            const auto at = since.placeOf.constFind(change.id);
+            if (at == since.placeOf.constEnd()) {
+                since.placeOf.insert(change.id, since.changes.size());
+                since.changes.push_back(change);
+            } else {
+                since.changes[*at].mergeLater(change);
+            }
+        }
+    }
     // Only when this owner's rows are all that changed since the snapshot was
     // taken; anything else (another connection, another writer) reads afresh.
     const TableStamp &now = batch.atCommit;
@@ -830,13 +924,16 @@ void InventoryTable::applyPending(PendingRows &batch)
     // this scope's change goes with the worker's row, which the copy takes in
     // whole when the page has ended; the copy meanwhile shows the product as
     // it was before the page.
-    if (m_foreign) {
+    if (m_foreign || m_merge) {
         PendingRows own;
         for (StockChange &change : batch.changes) {
-            const auto at = m_foreign->placeOf.constFind(change.id);
-            if (at != m_foreign->placeOf.constEnd()) {
-                m_foreign->changes[*at].mergeLater(change);
-                continue;
+            if (m_merge && m_merge->pageIds.contains(change.id)) continue;
+            if (m_foreign) {
+                const auto at = m_foreign->placeOf.constFind(change.id);
+                if (at != m_foreign->placeOf.constEnd()) {
+                    m_foreign->changes[*at].mergeLater(change);
+                    continue;
+                }
             }
             own.placeOf.insert(change.id, own.changes.size());
             own.changes.push_back(std::move(change));
@@ -892,7 +989,7 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
             next.rows.push_back(std::move(change.row));
             continue;
         }
-        InventoryItem &stored = next.rows[*at];
+        InventoryItem &stored = next.rows.mut(*at);
         if (!change.full) {
             stored.stock_qty = change.stock;
             stored.updated_at = change.updatedAt;
@@ -911,7 +1008,7 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
         for (qsizetype v = 0; !barcodes && v < row.variants.size(); ++v)
             barcodes = stored.variants[v].barcode != row.variants[v].barcode;
         if (stored.name != row.name || stored.sku != row.sku || stored.barcode != row.barcode)
-            next.searchText[*at] = change.searchText.isEmpty() ? searchTextOf(row) : std::move(change.searchText);
+            next.searchText.mut(*at) = change.searchText.isEmpty() ? searchTextOf(row) : std::move(change.searchText);
         stored = std::move(row);
     }
     if (!moved.empty()) {
@@ -925,6 +1022,9 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
 
 bool InventoryTable::keptCopyHolds(const QString &tenantId, const PendingRows *batch)
 {
+    // Without the page being merged beside the till the copy is not exact:
+    // the table is read instead.
+    if (m_merge) return false;
     takeInForeignRows();
     if (!m_snapshot || m_snapshot->tenantId != tenantId || !m_stamp.valid) return false;
     if (batch && !batch->nothingRolledBack()) return false;
@@ -935,6 +1035,9 @@ bool InventoryTable::keptCopyHolds(const QString &tenantId, const PendingRows *b
 
 void InventoryTable::dropSnapshot()
 {
+    // A merge under way would put back a copy that no longer holds.
+    if (m_merge) m_merge->valid = false;
+    m_merge.reset();
     m_snapshot.reset();
     m_foreign.reset();
     m_foreignDue = false;
@@ -975,6 +1078,9 @@ QStringList InventoryTable::idsByIdOrName(const QString &tenantId, const QString
     const TableStamp stamp = m_versions.tableStamp("inventory_items");
     std::shared_ptr<PendingRows> batch;
     if (stamp.valid) {
+        // The page being merged beside the till is not in the copy yet.
+        if (m_merge && m_snapshot && m_snapshot->tenantId == tenantId && stamp == m_stamp)
+            return scanIdsByIdOrName(tenantId, wantedId, wantedName);
         if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp))
             rebuildSnapshot(tenantId, stamp);
         else
@@ -1114,12 +1220,12 @@ std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, Half lowe
     if (!lower.whole || !upper.whole) return nullptr;
     auto next = std::make_shared<CatalogueSnapshot>();
     next->tenantId = tenantId;
+    lower.rows.reserve(lower.rows.size() + upper.rows.size());
+    std::move(upper.rows.begin(), upper.rows.end(), std::back_inserter(lower.rows));
+    lower.searchText.reserve(lower.rows.size());
+    std::move(upper.searchText.begin(), upper.searchText.end(), std::back_inserter(lower.searchText));
     next->rows = std::move(lower.rows);
-    next->rows.reserve(next->rows.size() + upper.rows.size());
-    std::move(upper.rows.begin(), upper.rows.end(), std::back_inserter(next->rows));
     next->searchText = std::move(lower.searchText);
-    next->searchText.reserve(next->rows.size());
-    std::move(upper.searchText.begin(), upper.searchText.end(), std::back_inserter(next->searchText));
     for (std::size_t i = 0; i < next->rows.size(); ++i)
         next->byId.insert(next->rows[i].id, i);
     indexBarcodes(*next);

@@ -51,6 +51,9 @@ SOLVANTA_TABLE_COLUMNS(InventoryItem, "inventory_items", "item:",
     plain(&InventoryItem::updated_at))
 // clang-format on
 
+// A worker's pulled page on its way into the kept catalogue (InventoryTable.cpp).
+struct ForeignMerge;
+
 class InventoryTable : public RecordTable<InventoryItem> {
 public:
     explicit InventoryTable(VaultCore &core, TableVersions &versions);
@@ -139,6 +142,7 @@ public:
                      const QJsonObject &payload);
 private:
     struct PendingRows;
+    friend struct ForeignMerge;
 
 public:
     // The products a worker writes through a writing connection of its own
@@ -162,12 +166,14 @@ public:
         // otherwise; the collection starts again, empty.
         void handOver(const TableStamp &before, const TableStamp &after);
         // With the vault lock held, once the worker's page has ended (landed
-        // or cut short): the copy takes in every row the page handed over at
-        // its next read. Until then the copy's readers (the till's list, a
-        // scan) see the products as they were before the page, their own
-        // changes in; a read that must be exact (a lookup inside a write)
-        // takes them in at once.
-        void pageEnded();
+        // or cut short): the rows the page handed over are to go into the
+        // copy. Returned, the merge the worker then runs without the lock
+        // (mergeAside()); null, the copy takes them in at its next read.
+        // Until then the copy's readers (the till's list, a scan) see the
+        // products as they were before the page, their own changes in; a read
+        // that must be exact (a lookup inside a write) takes them in at once,
+        // or reads the table while the merge runs.
+        std::shared_ptr<ForeignMerge> pageEnded();
 
     private:
         friend class InventoryTable;
@@ -175,6 +181,13 @@ public:
         std::shared_ptr<PendingRows> m_rows;
         CopyInStep *m_outer = nullptr;
     };
+
+    // On the worker, without the vault lock: the page's rows written into a
+    // new copy of the catalogue beside the till, which then takes the lock
+    // for as long as it takes to lay the vault's own changes made meanwhile
+    // (a sale's few rows) over it and put it in place. Dropped, and the copy
+    // read afresh, when anything else replaced the copy meanwhile.
+    void mergeAside(const std::shared_ptr<ForeignMerge> &merge);
 
     // The "upsert" outbox row of a sold product with soldPayloadUtf8().
     bool queueSoldOutbox(WriteScope &scope, const InventoryItem &sold);
@@ -271,6 +284,9 @@ private:
     // into it yet; m_stamp is already the stamp of the copy with them in.
     std::shared_ptr<PendingRows> m_foreign;
     bool m_foreignDue = false; // the page has ended: m_foreign goes in at the next read
+    // A worker's page being merged into a new copy beside the till, and the
+    // vault's own changes made meanwhile, laid over it when it is put in place.
+    std::shared_ptr<ForeignMerge> m_merge;
     // The kept copy's ids by nameKey(), built on the first lookup by name and
     // kept in step with the copy.
     QHash<QString, QStringList> m_byName;

@@ -217,7 +217,7 @@ bool InventoryModel::accepts(const Row &row) const
         if (!isWholesaleTiered(item)) return false;
     }
     if (m_search.isEmpty()) return true;
-    const std::vector<QString> &lowered = m_snapshot->searchText;
+    const auto &lowered = m_snapshot->searchText;
     const bool own = row.at < lowered.size()
                          ? lowered[row.at].contains(m_search)
                          : (item.name + u'\n' + item.sku + u'\n' + item.barcode).toLower().contains(m_search);

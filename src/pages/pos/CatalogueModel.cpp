@@ -233,7 +233,7 @@ bool CatalogueModel::accepts(const Row &row) const
     if (!m_acceptedCategories.isEmpty() && !m_acceptedCategories.contains(row.item->category_id))
         return false;
     if (m_search.isEmpty()) return true;
-    const std::vector<QString> &lowered = m_snapshot->searchText;
+    const auto &lowered = m_snapshot->searchText;
     const bool own = row.at < lowered.size()
                          ? lowered[row.at].contains(m_search)
                          : (row.item->name + u'\n' + row.item->sku + u'\n' + row.item->barcode)

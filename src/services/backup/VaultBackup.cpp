@@ -1439,9 +1439,15 @@ bool restoreLater(VaultDatabase &vault, std::shared_ptr<const OpenedBackup> open
                   std::shared_ptr<RestoreProgress> progress, std::function<void(const RestoreOutcome &)> done)
 {
     if (vault.restoreUnderWay()) return false;
+    // The till is held from this moment, not from the restore's first row:
+    // a sale begun while the snapshot is taken and the file read would be
+    // paid and then refused when the restore takes the writer.
+    vault.setRestoreUnderWay(true);
     QPointer<VaultDatabase> target(&vault);
-    return vault.startWorkBesideTheTill([&vault, target, opened, progress, done = std::move(done)] {
-        const RestoreOutcome outcome = restoreCatching(vault, StreamedContent(*opened), progress.get());
+    const bool started = vault.startWorkBesideTheTill([&vault, target, opened, progress, done = std::move(done)] {
+        RestoreOutcome outcome = restoreCatching(vault, StreamedContent(*opened), progress.get());
+        // A restore refused before its first row let go of nothing yet.
+        vault.setRestoreUnderWay(false);
         // After the restore's own notices, which were posted before this.
         QMetaObject::invokeMethod(
             &vault,
@@ -1452,6 +1458,8 @@ bool restoreLater(VaultDatabase &vault, std::shared_ptr<const OpenedBackup> open
             },
             Qt::QueuedConnection);
     });
+    if (!started) vault.setRestoreUnderWay(false);
+    return started;
 }
 
 QString keptSentence(const RestoreOutcome &outcome)

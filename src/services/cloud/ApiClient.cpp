@@ -214,6 +214,16 @@ void ApiClient::post(const QString &path, const QJsonObject &body, ApiCallback c
          replyLimit);
 }
 
+void ApiClient::postWithToken(const QString &token, const QString &path, const QJsonObject &body,
+                              ApiCallback callback)
+{
+    QNetworkRequest request = buildRequest(path);
+    request.setRawHeader("Authorization", QByteArray());
+    if (tokenMayGoTo(request.url()) && isCloudSessionToken(token))
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(callback), kReplyLimitBytes);
+}
+
 void ApiClient::put(const QString &path, const QJsonObject &body, ApiCallback callback, qint64 replyLimit)
 {
     send("PUT", buildRequest(path), QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(callback),

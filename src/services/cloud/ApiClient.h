@@ -76,6 +76,10 @@ public:
               qint64 replyLimit = kReplyLimitBytes);
     void put(const QString &path, const QJsonObject &body, ApiCallback callback,
              qint64 replyLimit = kReplyLimitBytes);
+    // A POST under `token` rather than the session signed in now: the last
+    // push of a session that ended while its sync chain was out. The token
+    // goes only where the session's own would.
+    void postWithToken(const QString &token, const QString &path, const QJsonObject &body, ApiCallback callback);
 
     // How long a request may move no data before it fails. Tests shorten it.
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }

@@ -167,10 +167,13 @@ void SyncEngine::setState(State state, const QString &message)
     emit syncStateChanged(state, message, pending);
 }
 
-void SyncEngine::beginChain()
+void SyncEngine::beginChain(const QString &tenantId)
 {
     m_chainActive = true;
     m_chainToken = m_vault->authToken();
+    m_chainTenant = tenantId;
+    m_pushBatchesSent = 0;
+    m_pushLeftRows = false;
 }
 
 bool SyncEngine::endedWithItsSession()
@@ -182,8 +185,19 @@ bool SyncEngine::endedWithItsSession()
 
 void SyncEngine::endChain(State state, const QString &message)
 {
+    // The session asked for a push before it ended (its clock-out at
+    // sign-out): that push still goes, once, under the token of the session
+    // that asked and for its business, and the chain ends with its reply.
+    if (m_chainActive && m_pushRequested && m_vault && m_vault->isOpen() && !m_chainTenant.isEmpty() &&
+        m_vault->authToken() != m_chainToken && ApiClient::isCloudSessionToken(m_chainToken)) {
+        m_pushRequested = false;
+        runLastPushOfSession(m_chainTenant);
+        return;
+    }
     m_chainActive = false;
     m_chainToken.clear();
+    m_chainTenant.clear();
+    const bool leftRows = std::exchange(m_pushLeftRows, false) && state == Synced;
     setState(state, message);
     if (std::exchange(m_cycleRequested, false) && !m_stopped) {
         // The cycle pushes whatever a push asked for meanwhile would have.
@@ -191,9 +205,9 @@ void SyncEngine::endChain(State state, const QString &message)
         synchronizeNow();
         return;
     }
-    if (!m_pushRequested) return;
-    m_pushRequested = false;
-    // The push asked for meanwhile: only when the chain left something to send.
+    // The push asked for meanwhile, or the rows this chain's push had no
+    // room for: only when something is left to send.
+    if (!std::exchange(m_pushRequested, false) && !leftRows) return;
     if (m_vault && m_vault->isOpen() && m_vault->pendingOutboxCount(m_vault->currentTenantId()) > 0)
         pushPendingChangesNow();
 }
@@ -213,7 +227,7 @@ void SyncEngine::synchronizeNow()
         setState(Ready, QStringLiteral("Ready"));
         return;
     }
-    beginChain();
+    beginChain(profile.id);
     setState(Syncing, QStringLiteral("Syncing..."));
     QJsonObject body;
     if (!profile.demo_epoch_timestamp.isEmpty())
@@ -235,8 +249,9 @@ void SyncEngine::pushPendingChangesNow()
         return;
     }
     pushMonitorHeartbeat();
-    beginChain();
-    runPushStep(m_vault->currentTenantId());
+    const QString tenantId = m_vault->currentTenantId();
+    beginChain(tenantId);
+    runPushStep(tenantId);
 }
 
 void SyncEngine::handleHandshakeReply(const QString &tenantId, const ApiResponse &response)
@@ -284,13 +299,11 @@ void SyncEngine::adoptHandshakeProfile(const QString &tenantId, const QJsonObjec
     if (changed) m_vault->saveTenantProfile(described);
 }
 
-void SyncEngine::runPushStep(const QString &tenantId)
+std::vector<SyncOutboxEntry> SyncEngine::nextPushBatch(const QString &tenantId)
 {
-    if (!m_vault->isOpen()) {
-        endChain(Paused, QStringLiteral("Sync paused"));
-        return;
-    }
-    if (endedWithItsSession()) return;
+    // The rows are the business's the chain began for, also once its session
+    // has ended.
+    const AnotherBusiness pushing(*m_vault, tenantId);
     std::vector<SyncOutboxEntry> rows = m_vault->listOutbox(tenantId, true);
     if (rows.size() < std::size_t(kPushBatchSize)) {
         // A restored business goes up again as it stands, a page at a time
@@ -302,10 +315,11 @@ void SyncEngine::runPushStep(const QString &tenantId)
         if (queued > 0) rows = m_vault->listOutbox(tenantId, true);
     }
     if (rows.size() > std::size_t(kPushBatchSize)) rows.resize(kPushBatchSize);
-    if (rows.empty()) {
-        runPullStep(tenantId);
-        return;
-    }
+    return rows;
+}
+
+QJsonObject SyncEngine::pushBody(const std::vector<SyncOutboxEntry> &rows) const
+{
     QJsonArray mutations;
     for (const SyncOutboxEntry &row : rows) {
         mutations.append(
@@ -316,22 +330,52 @@ void SyncEngine::runPushStep(const QString &tenantId)
                         {QStringLiteral("payload"), QJsonDocument::fromJson(row.payload.toUtf8()).object()},
                         {QStringLiteral("created_at"), row.created_at}});
     }
-    const QJsonObject body{{QStringLiteral("device_id"), m_vault->deviceId()},
-                           {QStringLiteral("mutations"), mutations}};
+    return QJsonObject{{QStringLiteral("device_id"), m_vault->deviceId()}, {QStringLiteral("mutations"), mutations}};
+}
+
+void SyncEngine::runPushStep(const QString &tenantId)
+{
+    if (!m_vault->isOpen()) {
+        endChain(Paused, QStringLiteral("Sync paused"));
+        return;
+    }
+    if (endedWithItsSession()) return;
+    // A push asked for before this step is what this step sends.
+    m_pushRequested = false;
+    std::vector<SyncOutboxEntry> rows = nextPushBatch(tenantId);
+    if (rows.empty()) {
+        runPullStep(tenantId);
+        return;
+    }
+    ++m_pushBatchesSent;
     QPointer<SyncEngine> self(this);
+    const QJsonObject body = pushBody(rows);
     m_api->post(QStringLiteral("/sync/push"), body,
                 [self, tenantId, sent = std::move(rows)](const ApiResponse &response) {
                     if (self) self->handlePushReply(tenantId, sent, response);
                 });
 }
 
-void SyncEngine::handlePushReply(const QString &tenantId, const std::vector<SyncOutboxEntry> &sent,
-                                 const ApiResponse &response)
+void SyncEngine::runLastPushOfSession(const QString &tenantId)
 {
-    if (!m_vault->isOpen()) {
-        endChain(Paused, QStringLiteral("Sync paused"));
+    std::vector<SyncOutboxEntry> rows = nextPushBatch(tenantId);
+    if (rows.empty()) {
+        endChain(Offline, QStringLiteral("Working offline"));
         return;
     }
+    QPointer<SyncEngine> self(this);
+    const QJsonObject body = pushBody(rows);
+    m_api->postWithToken(m_chainToken, QStringLiteral("/sync/push"), body,
+                         [self, tenantId, sent = std::move(rows)](const ApiResponse &response) {
+                             if (!self) return;
+                             if (self->m_vault->isOpen()) self->markPushConfirmed(tenantId, sent, response);
+                             self->endChain(Offline, QStringLiteral("Working offline"));
+                         });
+}
+
+bool SyncEngine::markPushConfirmed(const QString &tenantId, const std::vector<SyncOutboxEntry> &sent,
+                                   const ApiResponse &response)
+{
     std::vector<qint64> confirmed;
     QList<QPair<QString, QJsonObject>> metadata;
     if (response.ok) {
@@ -378,12 +422,30 @@ void SyncEngine::handlePushReply(const QString &tenantId, const std::vector<Sync
             for (const auto &[key, meta] : std::as_const(metadata))
                 m_vault->mergeDocumentMetadata(tenantId, key, meta);
     }
-    // The outbox drains batch after batch while the server keeps confirming
-    // (and a restored business is sent whole).
-    if (markedAll && !confirmed.empty() &&
-        (m_vault->pendingOutboxCount(tenantId) > 0 || m_vault->resyncPending(tenantId))) {
-        runPushStep(tenantId);
+    return markedAll && !confirmed.empty();
+}
+
+void SyncEngine::handlePushReply(const QString &tenantId, const std::vector<SyncOutboxEntry> &sent,
+                                 const ApiResponse &response)
+{
+    if (!m_vault->isOpen()) {
+        endChain(Paused, QStringLiteral("Sync paused"));
         return;
+    }
+    const bool confirmed = markPushConfirmed(tenantId, sent, response);
+    // The outbox drains batch after batch while the server keeps confirming,
+    // up to the cycle's bound: the pull comes next whatever is still pending,
+    // and the rest goes up in the chain after it. A restored business is sent
+    // whole: nothing is pulled before it is.
+    if (confirmed) {
+        const bool restoring = m_vault->resyncPending(tenantId);
+        if (restoring || m_vault->pendingOutboxCount(tenantId) > 0) {
+            if (restoring || m_pushBatchesSent < kPushBatchesPerCycle) {
+                runPushStep(tenantId);
+                return;
+            }
+            m_pushLeftRows = true;
+        }
     }
     runPullStep(tenantId);
 }

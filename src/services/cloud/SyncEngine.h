@@ -3,6 +3,11 @@
 // a push right after a page's local change; and the sync state for the
 // window's indicator.
 //
+// Every cycle pulls: its push sends at most kPushBatchesPerCycle batches and
+// the pull follows whatever is still pending, so a till ringing faster than
+// its sales go up never keeps the shop from hearing of a price change; what
+// the push left goes up in the chain right after.
+//
 // Everything runs on the GUI thread and never waits on the network: each
 // step is started from the previous step's reply. Only a pulled page is
 // written on a worker thread, and the chain goes on once it has landed. Only one chain of requests
@@ -40,6 +45,9 @@ public:
 
     static constexpr int kSyncIntervalMs = 30000;
     static constexpr int kPushBatchSize = 50;
+    // The batches one cycle sends before it pulls. A restored business going
+    // up is sent whole first: nothing is pulled until it is.
+    static constexpr int kPushBatchesPerCycle = 4;
     // The heartbeat follows the last change by a second (a quarter of one
     // once the relay has handed in changes), and a stream of changes never
     // holds it back longer than five.
@@ -62,6 +70,9 @@ public:
     void synchronizeNow();
     // Pushes the business's pending changes at once (then pulls and fetches
     // rates), without the handshake. Pages call it after their local writes.
+    // Asked while a chain is out, the push goes after the step under way; if
+    // the session ends meanwhile (the clock-out pushed at sign-out), it still
+    // goes, once, with the token of the session that asked for it.
     void pushPendingChangesNow();
 
     State state() const { return m_state; }
@@ -96,17 +107,28 @@ private:
     void setState(State state, const QString &message);
     // A chain ends: the state is set and any push or start asked for meanwhile runs.
     void endChain(State state, const QString &message);
-    // Begins a chain for the session signed in now.
-    void beginChain();
+    // Begins a chain for the session signed in now and this business.
+    void beginChain(const QString &tenantId);
     // Once the session the chain began in has ended (signed out, or another
     // signed in), ends the chain, which sends nothing more; true when it did.
     bool endedWithItsSession();
 
     void handleHandshakeReply(const QString &tenantId, const ApiResponse &response);
     void adoptHandshakeProfile(const QString &tenantId, const QJsonObject &handshake);
+    // The next batch of the business's outbox to send (a restored business's
+    // next page queued behind it), and the body that sends it.
+    std::vector<SyncOutboxEntry> nextPushBatch(const QString &tenantId);
+    QJsonObject pushBody(const std::vector<SyncOutboxEntry> &rows) const;
     void runPushStep(const QString &tenantId);
+    // The push asked for by a session that ended while its chain was out:
+    // sent with that session's token for its business, and the chain ends.
+    void runLastPushOfSession(const QString &tenantId);
     void handlePushReply(const QString &tenantId, const std::vector<SyncOutboxEntry> &sent,
                          const ApiResponse &response);
+    // Marks the rows the reply confirms as sent (with the metadata it gives
+    // back); true when every row it confirms was marked and it confirmed some.
+    bool markPushConfirmed(const QString &tenantId, const std::vector<SyncOutboxEntry> &sent,
+                           const ApiResponse &response);
     void runPullStep(const QString &tenantId);
     void applyPullReply(const QString &tenantId, const ApiResponse &response);
     void runFxStep(const QString &tenantId, const QString &baseCurrency);
@@ -122,6 +144,9 @@ private:
 
     bool m_chainActive = false;
     bool m_pushRequested = false; // asked for while a chain was out
+    int m_pushBatchesSent = 0;     // by the chain out now
+    bool m_pushLeftRows = false;   // the chain's push stopped at its bound with rows pending
+    QString m_chainTenant;         // the business the chain began for
     bool m_cycleRequested = false; // started (a new sign-in) while a chain was out
     QString m_chainToken;          // the session token the chain began with
     QString m_flushTenant;        // the cloud asked this business to be flushed, not done yet

@@ -182,6 +182,11 @@ private:
     void lockAtStartWhenDue();
     void onLockChanged(bool locked);
     void sealWindowActions(bool locked);
+    // While a restore writes beside the till, a sign-out or a close waits
+    // for it with its progress in view, the window turning meanwhile, and
+    // runs `then` once it has ended; false when no restore is under way.
+    bool waitForRestore(void (MainWindow::*then)(), const QString &whatWaits);
+    void closeAfterRestore();
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
@@ -255,6 +260,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     bool m_lanToastShown = false;
     bool m_signingOut = false;
+    bool m_waitingForRestore = false;
     bool m_placedOnScreen = false;
     bool m_startupChecksPending = false; // due while the screen was locked
     QString m_savedGeometry; // as last stored, so an unchanged window writes nothing

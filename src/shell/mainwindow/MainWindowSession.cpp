@@ -243,9 +243,36 @@ bool MainWindow::handOverPages()
     return true;
 }
 
+bool MainWindow::waitForRestore(void (MainWindow::*then)(), const QString &whatWaits)
+{
+    if (!m_vault || !m_vault->restoreUnderWay()) return false;
+    if (m_waitingForRestore) return true;
+    m_waitingForRestore = true;
+    if (auto *progress = findChild<QWidget *>(QStringLiteral("RestoreProgress"))) {
+        progress->show();
+        progress->raise();
+        progress->activateWindow();
+    }
+    showToast(this, QStringLiteral("A backup is being restored"),
+              whatWaits, true);
+    auto *poll = new QTimer(this);
+    poll->setInterval(100);
+    connect(poll, &QTimer::timeout, this, [this, poll, then] {
+        if (m_vault && m_vault->restoreUnderWay()) return;
+        poll->deleteLater();
+        m_waitingForRestore = false;
+        (this->*then)();
+    });
+    poll->start();
+    return true;
+}
+
 void MainWindow::signOut()
 {
     if (!m_vault || m_signingOut) return;
+    // A restore writing beside the till ends whole first; the window keeps
+    // answering meanwhile.
+    if (waitForRestore(&MainWindow::signOut, QStringLiteral("You are signed out once the restore has ended."))) return;
     // First, while the operator is still signed in: a cart in the till is
     // held under their name (or the cashier stays to finish a paid one).
     if (!handOverPages()) return;
@@ -281,8 +308,18 @@ void MainWindow::signOut()
     emit sessionLoggedOut();
 }
 
+void MainWindow::closeAfterRestore()
+{
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (waitForRestore(&MainWindow::closeAfterRestore,
+                       QStringLiteral("Solvanta Desk closes once the restore has ended."))) {
+        event->ignore();
+        return;
+    }
     closeEmbeddedModule();
     runPageAction(QStringLiteral("devices"), QLatin1String(page_action::kCloseDisplays));
     m_services->stopForClose();
