@@ -49,6 +49,11 @@ struct BusinessGuard {
     std::atomic<quint64> heldLengths{0};
     bool followedInScope = false;
     quint64 generation = 0; // counts the changes of the signed-in and the named businesses
+    // The tables with a tenant column, as the schema of `tablesOfSchema` has
+    // them: listed again only when the schema changes, not after every other
+    // connection's commit.
+    std::vector<QByteArray> tenantTables;
+    qint64 tablesOfSchema = -1;
 
     bool allowsHeld(QByteArrayView tenant) const
     {
@@ -267,20 +272,42 @@ void readHeldBusinesses(sqlite3 *db, const QByteArray &table, BusinessGuard &gua
     sqlite3_finalize(stmt);
 }
 
+qint64 schemaVersionOf(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version;", -1, &stmt, nullptr) != SQLITE_OK) return -1;
+    const qint64 version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return version;
+}
+
 void readHeldBusinesses(sqlite3 *db, BusinessGuard &guard)
 {
+    const qint64 schema = schemaVersionOf(db);
     std::vector<QByteArray> tables;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(
-            db,
-            "SELECT m.name FROM main.sqlite_master m WHERE m.type = 'table' AND m.name NOT LIKE "
-            "'sqlite_%' AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = "
-            "'tenant_id');",
-            -1, &stmt, nullptr) != SQLITE_OK)
-        return;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        tables.push_back(valueText(sqlite3_column_value(stmt, 0)).toByteArray());
-    sqlite3_finalize(stmt);
+    {
+        std::lock_guard<std::mutex> hold(guard.lock);
+        if (schema >= 0 && schema == guard.tablesOfSchema) tables = guard.tenantTables;
+    }
+    if (tables.empty()) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(
+                db,
+                "SELECT m.name FROM main.sqlite_master m WHERE m.type = 'table' AND m.name NOT LIKE "
+                "'sqlite_%' AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = "
+                "'tenant_id');",
+                -1, &stmt, nullptr) != SQLITE_OK)
+            return;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            tables.push_back(valueText(sqlite3_column_value(stmt, 0)).toByteArray());
+        sqlite3_finalize(stmt);
+        // Kept only when the schema was the same before and after the list.
+        if (schema >= 0 && schema == schemaVersionOf(db)) {
+            std::lock_guard<std::mutex> hold(guard.lock);
+            guard.tenantTables = tables;
+            guard.tablesOfSchema = schema;
+        }
+    }
     for (const QByteArray &table : tables)
         readHeldBusinesses(db, table, guard);
 }
