@@ -1,5 +1,6 @@
-// What the workflow benchmarks share: a family's stored list of `size`
-// records written at once, numbered as the desks number them, newest first.
+// What the workflow benchmarks share: a vault working in the bench's
+// business, and a family's stored list of `size` records written at once,
+// numbered as the desks number them, newest first.
 #pragma once
 
 #include "data/VaultDatabase.h"
@@ -14,6 +15,19 @@
 #include <cstdio>
 
 namespace solvanta::bench {
+
+// Opens the vault at `path` with `tenant` as its signed-in business: the
+// vault writes the rows and settings of that business only.
+inline bool openWorkflowVault(VaultDatabase &vault, const QString &path, const QString &tenant, QString *error)
+{
+    if (!vault.open(path, error)) return false;
+    TenantProfile profile = vault.loadTenantProfile();
+    profile.id = tenant;
+    vault.saveTenantProfile(profile);
+    if (vault.currentTenantId() == tenant) return true;
+    *error = QStringLiteral("the vault would not work in the business %1").arg(tenant);
+    return false;
+}
 
 template <class T>
 bool storeWorkflowFamily(VaultDatabase &vault, const QString &tenant, const char *prefix, T sample,
@@ -31,16 +45,18 @@ bool storeWorkflowFamily(VaultDatabase &vault, const QString &tenant, const char
                                   QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
-// The benchmarks' main: a vault in a temporary folder, its families stored by
-// `store`, `current` pointing at it while the benchmarks run.
-template <class Store> int runWorkflowBenchmarks(int argc, char **argv, VaultDatabase *&current, Store store)
+// The benchmarks' main: a vault in a temporary folder working in `tenant`,
+// its families stored by `store`, `current` pointing at it while the
+// benchmarks run.
+template <class Store>
+int runWorkflowBenchmarks(int argc, char **argv, const QString &tenant, VaultDatabase *&current, Store store)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     QTemporaryDir folder;
     VaultDatabase vault;
     QString error;
-    if (!folder.isValid() || !vault.open(folder.filePath(QStringLiteral("vault")), &error)) {
+    if (!folder.isValid() || !openWorkflowVault(vault, folder.filePath(QStringLiteral("vault")), tenant, &error)) {
         std::fprintf(stderr, "could not open a vault: %s\n", qPrintable(error));
         return 1;
     }

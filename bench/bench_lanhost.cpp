@@ -47,12 +47,14 @@ using namespace solvanta::bench;
 
 namespace {
 
-// The reference shop, opened by the first case that reads it (the host's
-// own cases run on a fresh vault and need none).
+// A working copy of the reference shop, made by the first case that reads
+// it (the host's own cases run on a fresh vault and need none): the cases
+// write a setting into it, and the host adds its queue tables, which the
+// reference shop the other benches measure must not get.
 std::optional<ReferenceShop> g_shop;
 ReferenceShop &shop()
 {
-    if (!g_shop) g_shop.emplace(openReferenceShop());
+    if (!g_shop) g_shop.emplace(openWorkingCopy(QStringLiteral("-work-lanhost")));
     return *g_shop;
 }
 const QStringList kLoopback{QStringLiteral("127.0.0.1")};

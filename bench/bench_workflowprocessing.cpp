@@ -140,7 +140,7 @@ template <class T> bool storeFamily(VaultDatabase &vault, const char *prefix, T 
 
 int main(int argc, char **argv)
 {
-    return bench::runWorkflowBenchmarks(argc, argv, g_vault, [](VaultDatabase &vault) {
+    return bench::runWorkflowBenchmarks(argc, argv, kTenant, g_vault, [](VaultDatabase &vault) {
         FranchiseRoyaltyContract branch;
         branch.franchisee_branch_name = QStringLiteral("Branch");
         branch.status = QStringLiteral("active");

@@ -205,7 +205,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     VaultDatabase vault;
     QString error;
-    if (!folder.isValid() || !vault.open(folder.filePath(QStringLiteral("vault")), &error)) {
+    if (!folder.isValid() || !bench::openWorkflowVault(vault, folder.filePath(QStringLiteral("vault")), kTenant, &error)) {
         std::fprintf(stderr, "could not open a vault: %s\n", qPrintable(error));
         return 1;
     }

@@ -104,7 +104,7 @@ template <class T> bool storeFamily(VaultDatabase &vault, const char *prefix, T 
 
 int main(int argc, char **argv)
 {
-    return bench::runWorkflowBenchmarks(argc, argv, g_vault, [](VaultDatabase &vault) {
+    return bench::runWorkflowBenchmarks(argc, argv, kTenant, g_vault, [](VaultDatabase &vault) {
         LandSubdivisionPlotSale sale;
         sale.buyer_full_name_and_id = QStringLiteral("Otieno · ID 2231");
         sale.project_and_plot_beacon_ref = QStringLiteral("Konza Phase 3 · Plot 42");

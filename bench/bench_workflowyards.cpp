@@ -220,7 +220,7 @@ bool storeFamily(VaultDatabase &vault, const char *prefix, T sample, QString T::
 
 int main(int argc, char **argv)
 {
-    return bench::runWorkflowBenchmarks(argc, argv, g_vault, [](VaultDatabase &vault) {
+    return bench::runWorkflowBenchmarks(argc, argv, kTenant, g_vault, [](VaultDatabase &vault) {
         SecurityGuardPostContract site;
         site.client_site_name = QStringLiteral("Site");
         site.status = QStringLiteral("active");

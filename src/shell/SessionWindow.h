@@ -17,4 +17,14 @@ class VaultDatabase;
 // PIN is set). `sync`: the program's engine, kept across the sessions' windows.
 QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api, SyncEngine *sync, bool signedInNow = false);
 
+// What a test may change of the windows createSessionWindow builds; the rest
+// is the program's own. The LAN host listens and announces on loopback only.
+struct SessionWindowTestSetup {
+    bool startupChecks = false;   // the wizard or check-in shortly after the window opens
+    bool backgroundStart = false; // the engine's start, the update check, the device scan
+    bool fitToScreen = true;
+};
+// From now on every window built takes `setup`; null: the program's own again.
+void setSessionWindowSetupForTests(const SessionWindowTestSetup *setup);
+
 } // namespace solvanta

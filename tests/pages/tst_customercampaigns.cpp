@@ -241,45 +241,64 @@ private slots:
         QTest::addColumn<QString>("audience");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("rights");     // level on customers.campaigns
-        QTest::addColumn<bool>("dropSmsKeys");
+        QTest::addColumn<QString>("smsKeys"); // "kept", "none" or "no sender id"
         QTest::addColumn<QList<bool>>("answers");
         QTest::addColumn<QStringList>("toast");
         QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QString>("question"); // the last question's whole text, when it is compared
         QTest::addColumn<bool>("settingsAsked");
-        QTest::addRow("view only") << "all" << "Hello" << int(AccessLevel::ViewOnly) << false << QList<bool>{}
+        const QString keysMissing = QStringLiteral(
+            "Bulk SMS cannot be sent: enter your %1 in Settings -> Payments & SMS -> MSpace Bulk SMS.\n\n"
+            "Open SMS Settings now?");
+        const QString allKeys = keysMissing.arg(QStringLiteral("MSpace Username, Sender ID and API Key"));
+        QTest::addRow("view only") << "all" << "Hello" << int(AccessLevel::ViewOnly) << "kept" << QList<bool>{}
                                    << QStringList{"Restricted", "Your role cannot send promotional broadcasts."}
-                                   << QStringList{} << false;
-        QTest::addRow("empty message") << "all" << "   " << int(AccessLevel::FullAccess) << false << QList<bool>{}
+                                   << QStringList{} << QString() << false;
+        QTest::addRow("empty message") << "all" << "   " << int(AccessLevel::FullAccess) << "kept" << QList<bool>{}
                                        << QStringList{"Empty Message", "Write your promotional message before launching."}
-                                       << QStringList{} << false;
-        QTest::addRow("nobody reachable") << "tax_pin" << "Hello" << int(AccessLevel::FullAccess) << false
+                                       << QStringList{} << QString() << false;
+        QTest::addRow("nobody reachable") << "tax_pin" << "Hello" << int(AccessLevel::FullAccess) << "kept"
                                           << QList<bool>{}
                                           << QStringList{"No Matching Recipients",
                                                          "Add customer phone numbers or emails in the Directory first."}
-                                          << QStringList{} << false;
-        QTest::addRow("no sms keys, set up now") << "all" << "Hello" << int(AccessLevel::FullAccess) << true
+                                          << QStringList{} << QString() << false;
+        QTest::addRow("no sms keys, set up now") << "all" << "Hello" << int(AccessLevel::FullAccess) << "none"
                                                  << QList<bool>{true} << QStringList{}
-                                                 << QStringList{"Configure MSpace Bulk SMS Keys"} << true;
-        QTest::addRow("no sms keys, later") << "all" << "Hello" << int(AccessLevel::FullAccess) << true
+                                                 << QStringList{"Configure MSpace Bulk SMS Keys"} << allKeys << true;
+        QTest::addRow("no sms keys, later") << "all" << "Hello" << int(AccessLevel::FullAccess) << "none"
                                             << QList<bool>{false} << QStringList{}
-                                            << QStringList{"Configure MSpace Bulk SMS Keys"} << false;
-        QTest::addRow("not confirmed") << "all" << "Hello" << int(AccessLevel::FullAccess) << false
+                                            << QStringList{"Configure MSpace Bulk SMS Keys"} << allKeys << false;
+        // The username and key alone would pass a balance check; every message would be refused.
+        QTest::addRow("no sender id") << "all" << "Hello" << int(AccessLevel::FullAccess) << "no sender id"
+                                      << QList<bool>{false} << QStringList{}
+                                      << QStringList{"Configure MSpace Bulk SMS Keys"}
+                                      << keysMissing.arg(QStringLiteral("MSpace Sender ID")) << false;
+        QTest::addRow("not confirmed") << "all" << "Hello" << int(AccessLevel::FullAccess) << "kept"
                                        << QList<bool>{false} << QStringList{}
-                                       << QStringList{"Confirm Promotional Broadcast"} << false;
+                                       << QStringList{"Confirm Promotional Broadcast"}
+                                       << QString() << false;
     }
     void refusalsStoreAndSendNothing()
     {
         QFETCH(QString, audience);
         QFETCH(QString, text);
         QFETCH(int, rights);
-        QFETCH(bool, dropSmsKeys);
+        QFETCH(QString, smsKeys);
         QFETCH(QList<bool>, answers);
         QFETCH(QStringList, toast);
         QFETCH(QStringList, asked);
+        QFETCH(QString, question);
         QFETCH(bool, settingsAsked);
         if (rights != AccessLevel::FullAccess)
             f->becomeRole(QStringLiteral("promo-viewer"), {{QStringLiteral("customers.campaigns"), rights}});
-        if (dropSmsKeys) m_gateway->saveMspaceSmsConfig(MspaceSmsConfig{});
+        if (smsKeys == QLatin1String("none")) {
+            m_gateway->saveMspaceSmsConfig(MspaceSmsConfig{});
+        } else if (smsKeys == QLatin1String("no sender id")) {
+            MspaceSmsConfig sms = m_gateway->loadMspaceSmsConfig();
+            QVERIFY(!sms.username.isEmpty() && !sms.api_key.isEmpty());
+            sms.sender_id.clear();
+            m_gateway->saveMspaceSmsConfig(sms);
+        }
         QVERIFY(openComposer());
         compose(QStringLiteral("sms"), audience, text);
         QSignalSpy settings(f->page(), &CustomersPage::openIntegrationsSettingsRequested);
@@ -289,6 +308,7 @@ private slots:
         QCOMPARE(roleButton("LaunchCampaign")->isEnabled(), rights == AccessLevel::FullAccess);
         f->page()->launchPromotionalCampaign();
         QCOMPARE(f->questions.asked, asked);
+        if (!question.isEmpty()) QCOMPARE(f->questions.lastText, question);
         if (!toast.isEmpty()) QCOMPARE(toastOf(f->page()), toast);
         QCOMPARE(settings.size(), settingsAsked ? 1 : 0);
         QVERIFY(campaigns().empty());

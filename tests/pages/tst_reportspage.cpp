@@ -1,6 +1,8 @@
 // The reports centre as a person uses it, offscreen: the catalogue by
 // permission, the period, paging and zoom, PDF and CSV exports read back by
 // independent tools, the Z closure and the security audit log.
+#include "ContrastCheck.h"
+#include "LayoutSettle.h"
 #include "SqliteProbe.h"
 #include "TillPageFixture.h"
 
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -452,27 +455,58 @@ private slots:
         QCOMPARE(page->currentDocument().kpiTiles.front().value, QStringLiteral("2"));
     }
 
+    // Every report screen reads in the dark theme: each report picked from
+    // the catalogue as a person picks it, the Z closure wizard and the audit
+    // viewer, every text drawn apart from its ground and none cut. (Pictures
+    // of them are kept when REPORT_SHOTS names a folder.)
     void darkScreens()
     {
         applyTheme(qApp, true);
         ReportsPage *page = open();
+        QVERIFY(page);
+        QStringList faults;
+        const auto check = [&faults](const QString &where, QWidget *top) {
+            if (!waitForSettledLayout(top)) return;
+            for (const QString &fault : lowContrastFaults(top) + cutTextFaults(top))
+                faults << where + QStringLiteral(": ") + fault;
+        };
+        int picked = 0;
+        for (QPushButton *entry : page->findChildren<QPushButton *>(QStringLiteral("ReportCatalogueButton"))) {
+            if (entry->isHidden()) continue;
+            for (QScrollArea *scroll : page->findChildren<QScrollArea *>())
+                if (scroll->isAncestorOf(entry)) scroll->ensureWidgetVisible(entry);
+            QTest::mouseClick(entry, Qt::LeftButton);
+            QCOMPARE(page->currentKind(), entry->property("reportKind").toInt());
+            ++picked;
+            check(page->currentDocument().reportCode, page);
+        }
+        QVERIFY(picked > 10);
         page->selectReport(2);
         shoot(QStringLiteral("reports-page-dark"));
+        bool wizardShown = false;
         f->questions.dialogs = [&](QDialog *dialog) {
+            wizardShown = true;
+            check(QStringLiteral("Z closure"), dialog);
             shoot(QStringLiteral("z-closure-wizard-dark"), dialog);
             return int(QDialog::Rejected);
         };
         QTest::mouseClick(zButton(), Qt::LeftButton);
+        QVERIFY(wizardShown);
         std::atomic_bool released{false};
         holdChecksUntil(released);
+        bool auditShown = false;
         f->questions.dialogs = [&](QDialog *dialog) {
+            auditShown = true;
             shoot(QStringLiteral("audit-viewer-pending-dark"), dialog);
             released = true;
-            verdictPill(dialog);
+            if (!verdictPill(dialog)) faults << QStringLiteral("security audit: no verdict");
+            check(QStringLiteral("security audit"), dialog);
             shoot(QStringLiteral("audit-viewer-dark"), dialog);
             return int(QDialog::Accepted);
         };
         QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QVERIFY(auditShown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
 private:

@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using namespace solvanta;
@@ -40,6 +41,9 @@ using solvanta::test::FaultVfs;
 using solvanta::test::StandinProcess;
 
 namespace {
+
+// A wait with no limit of its own: the test's is ctest's.
+constexpr int kNoLimit = std::numeric_limits<int>::max();
 
 QLabel *banner(SettingsPage *page)
 {
@@ -117,8 +121,9 @@ private slots:
         QVERIFY(m_f->opened);
         m_standin.seedVault(m_f->vault());
         m_api = std::make_unique<ApiClient>(m_f->vault());
+        // The gateway waits as long as the program's does: a busy machine's
+        // stand-in may take seconds to answer.
         m_gateway = std::make_unique<IntegrationGateway>(m_f->vault(), m_api.get());
-        m_gateway->setTransferTimeoutCap(1500);
     }
     void cleanup()
     {
@@ -179,6 +184,8 @@ private slots:
         } else {
             chooseProvider(provider);
         }
+        // A party that never answers: the gateway gives up sooner than it would.
+        if (fault == QLatin1String("hang")) m_gateway->setTransferTimeoutCap(1500);
         const PaystackConfig paystackBefore = m_gateway->loadPaystackConfig();
         QSignalSpy changed(m_f->vault(), &VaultDatabase::dataChanged);
         // Switching STK on starts the check; the switch stays on while it runs.
@@ -429,10 +436,11 @@ private slots:
         // The test saved what is on screen before it asked.
         QCOMPARE(m_gateway->loadMspaceSmsConfig().username, key("mspace", "username"));
         QCOMPARE(m_gateway->loadWhatsAppConfig().access_token, key("whatsapp", "access_token"));
-        QVERIFY(QTest::qWaitFor([this] { return !m_f->page->lastMessagingResult().isEmpty(); }, 15000));
+        // The answer, however long the party takes; ctest's limit is the only one.
+        QVERIFY(QTest::qWaitFor([this] { return !m_f->page->lastMessagingResult().isEmpty(); }, kNoLimit));
         QVERIFY2(m_f->page->lastMessagingResult().startsWith(title + QLatin1Char(':')),
                  qPrintable(m_f->page->lastMessagingResult()));
-        if (!delivered.isEmpty()) QVERIFY(QTest::qWaitFor([&] { return mailboxHas(delivered); }, 5000));
+        if (!delivered.isEmpty()) QVERIFY(QTest::qWaitFor([&] { return mailboxHas(delivered); }, kNoLimit));
     }
 
     void theSmsBalanceShowsInTheCard()

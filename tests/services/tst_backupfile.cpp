@@ -10,6 +10,7 @@
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "services/backup/BackupDeflate.h"
 #include "services/backup/BackupFormat.h"
 #include "services/backup/RowText.h"
 #include "services/backup/VaultBackup.h"
@@ -1278,6 +1279,89 @@ private slots:
             restored << d.id + QLatin1Char(' ') + d.doc_number + QLatin1Char(' ') +
                             QString::number(d.line_items.value(0).unit_price);
         QCOMPARE(restored, listed);
+    }
+
+    // The export deflates at zlib's best: an outside reader finds the
+    // stream's header naming the slowest class of levels, and the stream as
+    // small as zlib's own at level 9 makes of the same text, well under what
+    // level 1 makes of it.
+    void anExportIsDeflatedAtZlibsBest()
+    {
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty()) QSKIP("python3 is not installed");
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        // Several of the deflater's blocks of notes in a shop's words, in an
+        // order no two documents share: text where the levels differ.
+        const QStringList words = {QStringLiteral("cement"), QStringLiteral("bags"),   QStringLiteral("delivered"),
+                                   QStringLiteral("Kisumu"), QStringLiteral("paid"),   QStringLiteral("balance"),
+                                   QStringLiteral("M-Pesa"), QStringLiteral("iron"),   QStringLiteral("sheets"),
+                                   QStringLiteral("gauge"),  QStringLiteral("nails"),  QStringLiteral("timber"),
+                                   QStringLiteral("Nakuru"), QStringLiteral("credit"), QStringLiteral("returned"),
+                                   QStringLiteral("paint"),  QStringLiteral("litres"), QStringLiteral("site")};
+        QRandomGenerator random(149);
+        const QString tenant = source->currentTenantId();
+        WriteScope scope(*source);
+        QVERIFY(scope.began());
+        for (int i = 0; i < 1600; ++i) {
+            FinancialDocument doc;
+            doc.id = QStringLiteral("doc-%1").arg(i);
+            doc.tenant_id = tenant;
+            doc.doc_type = QStringLiteral("invoice");
+            doc.doc_number = QStringLiteral("INV-%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+            QStringList note;
+            for (int w = 0; w < 300; ++w)
+                note << words.at(int(random.bounded(words.size()))) + QString::number(random.bounded(100));
+            doc.notes = note.join(QLatin1Char(' '));
+            doc.grand_total = 100 + i;
+            QVERIFY(source->saveDocument(doc, false));
+        }
+        QVERIFY(scope.commit());
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(backup::exportBackup(*source, kPassword, &bytes, &error), qPrintable(error));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("levels.bkp"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const QString script = QStringLiteral(
+            "import json, struct, sys, zlib\n"
+            "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
+            "from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC\n"
+            "from cryptography.hazmat.primitives import hashes\n"
+            "data = open(sys.argv[1], 'rb').read()\n"
+            "salt, iv, sealed = data[8:24], data[24:36], data[36:]\n"
+            "key = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=salt, iterations=210000)"
+            ".derive(sys.argv[2].encode('utf-8'))\n"
+            "plain = AESGCM(key).decrypt(iv, sealed, b'SDBKP01')\n"
+            "stream = plain[4:]\n"
+            "text = zlib.decompress(stream)\n"
+            "assert len(text) == struct.unpack('>I', plain[:4])[0]\n"
+            "assert (stream[0] * 256 + stream[1]) % 31 == 0 and stream[0] & 15 == 8\n"
+            "print(json.dumps({'flevel': stream[1] >> 6, 'ours': len(stream), 'text': len(text),\n"
+            "                  'one': len(zlib.compress(text, 1)), 'nine': len(zlib.compress(text, 9))}))\n");
+        QProcess py;
+        py.start(python, {QStringLiteral("-c"), script, path, kPassword});
+        QVERIFY(py.waitForFinished(120000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+        const QByteArray said = py.readAllStandardOutput();
+        const QJsonObject sizes = QJsonDocument::fromJson(said).object();
+        const qint64 ours = sizes.value(QStringLiteral("ours")).toInteger();
+        const qint64 one = sizes.value(QStringLiteral("one")).toInteger();
+        const qint64 nine = sizes.value(QStringLiteral("nine")).toInteger();
+        // The text spans several blocks, and the levels part on it.
+        QVERIFY2(sizes.value(QStringLiteral("text")).toInteger() > 3 * backup::DocumentDeflater::kBlockBytes, said);
+        QVERIFY2(one - nine > nine / 10, said);
+        // FLEVEL 3: levels 7 to 9.
+        QVERIFY2(sizes.value(QStringLiteral("flevel")).toInt() == 3, said);
+        // Within a small share of the gap between the levels: a block's own
+        // end costs a few bytes.
+        QVERIFY2(ours - nine < (one - nine) / 10, said);
     }
 
     void anOutsideToolOpensAndSealsTheFile()

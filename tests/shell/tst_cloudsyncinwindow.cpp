@@ -4,6 +4,7 @@
 #include "../pages/TillPageFixture.h"
 #include "ShotFolder.h"
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
@@ -38,6 +39,7 @@ class TestCloudSyncInWindow : public QObject {
     int m_owners = 0;
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<SyncEngine> m_engine; // the process's, as main makes it
     std::unique_ptr<MainWindow> m_window;
     StandinOwner m_owner;
     ScriptedQuestions m_questions;
@@ -87,10 +89,8 @@ private slots:
         QVERIFY(vault()->saveInventoryItem(bread, false));
 
         m_api = std::make_unique<ApiClient>(vault());
-        ShellSetup setup = defaultShellSetup();
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), m_api.get(), setup);
+        m_engine = std::make_unique<SyncEngine>(vault(), m_api.get());
+        m_window = openSessionWindow(vault(), m_api.get(), m_engine.get());
         m_window->resize(1366, 768);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -103,6 +103,7 @@ private slots:
         m_standin.clearFaults();
         if (engine()) QVERIFY(QTest::qWaitFor([this] { return !engine()->isBusy(); }, 20000));
         m_window.reset();
+        m_engine.reset();
         m_api.reset();
         m_fresh.reset();
     }

@@ -4,6 +4,7 @@
 // no document changed since and read afresh when one did.
 #include "AccountSumsReads.h"
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
@@ -33,6 +34,7 @@ class TestCustomersInWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
     int m_seq = 0;
 
@@ -97,17 +99,15 @@ private slots:
         g_sumsReadHere = 0;
         g_sumsReadElsewhere = 0;
         // As the program builds it.
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup()
     {
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 

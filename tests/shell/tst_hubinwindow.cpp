@@ -3,6 +3,7 @@
 // a module switched on joins the sidebar under the hub, and the pages' own
 // dialogs open from it only for whoever their page's own buttons are for.
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskSpec.h"
@@ -29,6 +30,7 @@ using namespace solvanta::test;
 class TestHubInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
 
     IndustryHubPage *hub() const
@@ -42,17 +44,15 @@ private slots:
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         setEnterpriseVerticalsEnabled(m_fresh->get(), true);
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        m_cloud = std::make_unique<ProcessCloud>(m_fresh->get());
+        m_window = openSessionWindow(m_fresh->get(), *m_cloud);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup()
     {
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 

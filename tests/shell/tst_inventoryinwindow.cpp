@@ -4,6 +4,7 @@
 // production and consignment entries open the page's dialogs, and the
 // catalogue import asks about a column it cannot place before it imports.
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/inventory/InventoryModel.h"
@@ -54,6 +55,7 @@ public:
 class TestInventoryInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
 
     InventoryPage *page() const { return static_cast<InventoryPage *>(m_window->page(QStringLiteral("inventory"))); }
@@ -79,17 +81,15 @@ private slots:
             p.low_stock_threshold = 5;
             QVERIFY(m_fresh->get()->saveInventoryItem(p, false));
         }
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        m_cloud = std::make_unique<ProcessCloud>(m_fresh->get());
+        m_window = openSessionWindow(m_fresh->get(), *m_cloud);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup()
     {
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 

@@ -9,6 +9,7 @@
 #include "DeskFitCheck.h"
 #include "DeskTyping.h"
 #include "FreshVault.h"
+#include "LayoutSettle.h"
 #include "ScreenFitCheck.h"
 #include "ShotFolder.h"
 #include "StoredKeys.h"
@@ -836,7 +837,8 @@ private slots:
             }
             named->clear();
             QTest::keyClicks(named, gradedProduct(vault).name);
-            QTest::qWait(60);
+            // The grades listed and the form flowed again around them.
+            waitForSettledLayout(dialog->window());
             if (!list->isVisible() || list->count() != gradedProduct(vault).variants.size()) {
                 faults << input.name + QStringLiteral(": the product's grades are not listed");
                 continue;
@@ -854,7 +856,7 @@ private slots:
             auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!shown || shown == dialog->window()) return;
             watch->stop();
-            QTest::qWait(60);
+            waitForSettledLayout(shown);
             for (const QString &fault : screenFitFaults(shown) + controlOverlapFaults(shown) +
                                             textOverlapFaults(shown) + fieldNameFaults(shown, shown))
                 faults << nameOf(shown) + QStringLiteral(": ") + fault;
@@ -870,7 +872,7 @@ private slots:
         watch->stop();
         watch->deleteLater();
         // Rows arrive, the table fits them, the form is set for the next entry.
-        QTest::qWait(120);
+        waitForSettledLayout(dialog->window());
         // The toast that tells the outcome reads whole, inside the window.
         QStringList toast;
         for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) {
@@ -965,7 +967,7 @@ private slots:
             if (!dialog) return;
             timer->stop();
             opened = true;
-            QTest::qWait(60);
+            if (!waitForSettledLayout(dialog->window())) return;
             // With SOLVANTA_SHOTS_DIR naming a folder, the desk as it opens
             // and after its entry is kept there, to be looked at.
             const auto keep = [&](const char *when) {
@@ -982,7 +984,7 @@ private slots:
             keep("told");
             // Measured without the toast over it.
             for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) delete card;
-            QTest::qWait(60);
+            if (!waitForSettledLayout(dialog->window())) return;
             keep("entered");
             for (const QString &fault : deskFaults(dialog)) faults << QStringLiteral("after an entry: ") + fault;
             dialog->reject();

@@ -3,6 +3,7 @@
 // their whole content, with what changed while they were hidden (a record
 // saved, the operator's rights) and what the window asked of them before.
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/hub/IndustryHubPage.h"
@@ -91,6 +92,7 @@ Q_DECLARE_METATYPE(Change)
 class TestLazyPagesInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
@@ -103,11 +105,8 @@ private slots:
         TenantProfile profile = vault()->loadTenantProfile();
         profile.name = QStringLiteral("Mama Njeri Duka");
         vault()->saveTenantProfile(profile);
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QCOMPARE(m_window->currentPageKey(), QStringLiteral("dashboard"));
@@ -115,6 +114,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 

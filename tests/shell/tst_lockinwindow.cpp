@@ -5,6 +5,7 @@
 // stored session with a lock PIN opens locked, and so does any start after
 // the program ended locked. The window takes the keyboard as it appears.
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 
 #include "data/VaultDatabase.h"
@@ -84,14 +85,12 @@ struct Shop {
         if (withPin) fresh->writeSecureValue(QLatin1String(kVaultPinHashKey), hashPin(QLatin1String(kPin)));
         fresh->writeSecureValue(QLatin1String(kLockEnabledKey), idleLock ? "true" : "false");
     }
+    std::unique_ptr<ProcessCloud> cloud;
+    // The program's window for the shop's session; it goes before the shop.
     std::unique_ptr<MainWindow> window(bool signedInNow = false)
     {
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        setup.signedInNow = signedInNow;
-        return std::make_unique<MainWindow>(fresh.get(), nullptr, setup);
+        if (!cloud) cloud = std::make_unique<ProcessCloud>(fresh.get());
+        return openSessionWindow(fresh.get(), *cloud, {}, signedInNow);
     }
 };
 

@@ -5,6 +5,7 @@
 // (the copy kept aside is the file as it was found), and the vault is then
 // the snapshot's; a sound file keeps what is written at once.
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "VaultFileKit.h"
 
 #include "data/VaultDatabase.h"
@@ -127,11 +128,9 @@ void TestOpenCheckInWindow::checkBesideTheWindow()
     // The open did not wait for the check: what it finds is told from the event loop.
     QVERIFY2(questions.told.isEmpty(), qPrintable(questions.told.join(QLatin1Char('\n'))));
 
-    ShellSetup setup = defaultShellSetup();
-    setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-    setup.startupChecks = false;
-    setup.backgroundStart = false;
-    auto window = std::make_unique<MainWindow>(fresh.get(), nullptr, setup);
+    // The program's window: its vault's first write is the one below.
+    ProcessCloud cloud(fresh.get(), false);
+    auto window = openSessionWindow(fresh.get(), cloud);
     // A write while the check may still run waits for its verdict; on a
     // damaged file it is refused.
     QCOMPARE(fresh->writeSecureValue(QStringLiteral("test_written_early"), QStringLiteral("yes")), !damaged);

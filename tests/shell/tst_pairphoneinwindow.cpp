@@ -5,6 +5,7 @@
 // button nor gets the dialog by any other way to the window.
 #include "../services/LanTestKit.h"
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 
 #include "data/VaultDatabase.h"
@@ -29,6 +30,7 @@ using namespace solvanta::test;
 class TestPairPhoneInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
@@ -86,11 +88,8 @@ private slots:
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         seedBusiness(vault());
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
         m_window->resize(1366, 768);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -101,6 +100,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 

@@ -1,10 +1,11 @@
 // A restore in the window the program builds: it is written beside the
-// window, which goes on answering (its timers keep ticking, the progress
-// dialog moves), the till says a restore is under way instead of starting a
+// window, which goes on answering (no turn of its event loop takes more than
+// a tenth of a second while the restore writes), the till says a restore is under way instead of starting a
 // sale, the pages see the restored rows once it has ended, and the next sale
 // is stored as any other.
 #include "FreshVault.h"
 #include "ModalScript.h"
+#include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 #include "ShotFolder.h"
 
@@ -28,9 +29,15 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -39,6 +46,48 @@ namespace {
 
 const QString kPassphrase = QStringLiteral("moving day");
 constexpr int kDocuments = 20000;
+// The longest a turn of the window's event loop may take while the restore writes.
+constexpr std::chrono::milliseconds kLongestTurn{100};
+
+using Clock = std::chrono::steady_clock;
+
+// When the restore's worker wrote: from a thread of its own, so that it sees
+// the start and the end even while the window's thread is held up.
+class RestoreWatch {
+public:
+    explicit RestoreWatch(const VaultCore *vault)
+        : m_thread([this, vault] {
+              while (!m_stop) {
+                  const bool underWay = vault->restoreUnderWay();
+                  const Clock::time_point now = Clock::now();
+                  if (underWay && !m_began) {
+                      m_start = now;
+                      m_began = true;
+                  } else if (!underWay && m_began && !m_ended) {
+                      m_end = now;
+                      m_ended = true;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~RestoreWatch() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    bool ended() const { return m_ended; }
+    // Read once stopped.
+    Clock::time_point start() const { return m_start; }
+    Clock::time_point end() const { return m_end; }
+
+private:
+    std::atomic_bool m_stop{false}, m_began{false}, m_ended{false};
+    Clock::time_point m_start, m_end;
+    std::thread m_thread;
+};
 
 QPushButton *buttonShowing(QWidget *root, const QString &text)
 {
@@ -90,6 +139,7 @@ QByteArray shopBackup()
 class TestRestoreInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
@@ -122,11 +172,9 @@ private slots:
         QVERIFY(vault()->saveInventoryItem(bread, false));
         // The backup's own password, as the page keeps it.
         QVERIFY(vault()->writeSecureValue(QLatin1String(backup::kPassphraseKey), kPassphrase));
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
+        QVERIFY(m_window);
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -135,6 +183,7 @@ private slots:
     {
         setOpenFileChooserForTests({});
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 
@@ -160,26 +209,36 @@ private slots:
         QPushButton *restore = buttonShowing(sync, QStringLiteral(" Restore"));
         QVERIFY(restore);
 
-        // What happens while the restore writes, seen from the window.
-        int ticksWhileRestoring = 0;
+        // What happens while the restore writes, seen from the window: every
+        // stretch between two turns of a 10 ms timer (from the end of one
+        // tick's own work to the start of the next), and the cashier's try.
+        RestoreWatch watch(vault());
+        std::vector<std::pair<Clock::time_point, Clock::time_point>> waits;
+        Clock::time_point tickEnded = Clock::now();
         bool tillSaidSo = false;
         bool saleBegun = false;
         int receiptsBefore = receipts();
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&] {
+            waits.emplace_back(tickEnded, Clock::now());
+            // The test's own work below is not the window's.
+            const auto ended = qScopeGuard([&] { tickEnded = Clock::now(); });
             if (!vault()->restoreUnderWay()) return;
-            ++ticksWhileRestoring;
             if (saleBegun) return;
             saleBegun = true;
             // The cashier goes back to the loaf in the till and presses F9 meanwhile.
             m_window->navigateTo(QStringLiteral("pos"));
             clearToasts(m_window.get());
+            QApplication::setActiveWindow(m_window.get());
+            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+            // Looked at just before the key: a restore that ended while the
+            // window came to the front would let the till open its cash dialog.
             if (!vault()->restoreUnderWay()) {
                 saleBegun = false; // too late: not tried
                 return;
             }
-            pressF9();
+            QTest::keyClick(till(), Qt::Key_F9);
             tillSaidSo = toastText(m_window.get()).contains(QString::fromUtf8(VaultCore::kRestoreUnderWay));
             // The restore's dialog as it stands, light and dark, to be looked at.
             if (QPointer<QProgressDialog> progress =
@@ -213,10 +272,30 @@ private slots:
         QVERIFY(askedToMerge);
         QTRY_VERIFY_WITH_TIMEOUT(!vault()->listCustomers(tenant()).empty(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(!vault()->restoreUnderWay(), 30000);
+        // A turn after the end: the last wait is known whole.
+        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !waits.empty() && waits.back().first > watch.end(); },
+                                std::numeric_limits<int>::max()));
         ticker.stop();
+        watch.stop();
 
         QVERIFY2(saleBegun, "the restore ended before the till was tried");
-        QVERIFY(ticksWhileRestoring > 0);
+        // No turn of the window held it up for long while the restore wrote.
+        QStringList held;
+        for (const auto &[from, to] : waits) {
+            const auto during = std::min(to, watch.end()) - std::max(from, watch.start());
+            if (during > kLongestTurn)
+                held << QStringLiteral("%1 ms, %2 ms into the restore")
+                            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(during).count())
+                            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(from, watch.start()) -
+                                                                                      watch.start())
+                                     .count());
+        }
+        QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the restore wrote (%1 ms "
+                                                           "in all): ")
+                                                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         watch.end() - watch.start())
+                                                         .count()) +
+                                            held.join(QStringLiteral("; "))));
         QVERIFY2(tillSaidSo, qPrintable(toastText(m_window.get())));
         QCOMPARE(receipts(), receiptsBefore);
         QCOMPARE(vault()->listCustomers(tenant()).front().name, QStringLiteral("Wanjiku Stores"));

@@ -8,6 +8,7 @@
 #include "../services/PdfText.h"
 #include "ShotFolder.h"
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "SettingsSections.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
@@ -73,6 +74,7 @@ class TestSellerPinInWindow : public QObject {
     StandinProcess m_standin;
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<SyncEngine> m_engine; // the process's, as main makes it
     std::unique_ptr<MainWindow> m_window;
     int m_owners = 0;
 
@@ -92,12 +94,10 @@ private slots:
         vault()->writeSecureValue(QStringLiteral("first_launch_wizard_completed"), QStringLiteral("true"));
         setEnterpriseVerticalsEnabled(vault(), true);
         m_api = std::make_unique<ApiClient>(vault());
-        ShellSetup setup = defaultShellSetup();
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        setup.fitToScreen = false;
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        m_window = std::make_unique<MainWindow>(vault(), m_api.get(), setup);
+        m_engine = std::make_unique<SyncEngine>(vault(), m_api.get());
+        SessionWindowTestSetup local;
+        local.fitToScreen = false;
+        m_window = openSessionWindow(vault(), m_api.get(), m_engine.get(), local);
         m_window->resize(1366, 768);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -108,6 +108,7 @@ private slots:
         SyncEngine *engine = m_window ? m_window->services()->syncEngine() : nullptr;
         if (engine) QVERIFY(QTest::qWaitFor([engine] { return !engine->isBusy(); }, 20000));
         m_window.reset();
+        m_engine.reset();
         m_api.reset();
         m_fresh.reset();
         applyTheme(qobject_cast<QApplication *>(qApp), false);

@@ -5,6 +5,7 @@
 // page has not shown yet keeps what is stored through a save, and the menu
 // that opens it shows that.
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 
@@ -74,6 +75,7 @@ class TestSettingsInWindow : public QObject {
     StandinOwner m_owner;
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<SyncEngine> m_engine; // the process's, as main makes it
     std::unique_ptr<MainWindow> m_window;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
@@ -83,12 +85,9 @@ class TestSettingsInWindow : public QObject {
     }
     void openWindow()
     {
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
         m_api = std::make_unique<ApiClient>(vault());
-        m_window = std::make_unique<MainWindow>(vault(), m_api.get(), setup);
+        m_engine = std::make_unique<SyncEngine>(vault(), m_api.get());
+        m_window = openSessionWindow(vault(), m_api.get(), m_engine.get());
         m_window->resize(1366, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -112,6 +111,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        m_engine.reset();
         m_api.reset();
         m_fresh.reset();
     }

@@ -4,6 +4,7 @@
 // hidden page meanwhile) and by a page opened afterwards. Reads are seen as
 // the statements the vault's connections run (worker connections included).
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 
 #include "data/VaultDatabase.h"
 #include "records/CartLine.h"
@@ -76,6 +77,7 @@ void settle()
 class TestTableReadsInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
@@ -113,11 +115,8 @@ private slots:
         QVERIFY(vault()->postTillSale(sale, {line}));
 
         // As the program builds it.
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         // Every page is opened once, so each has read what it shows.
@@ -133,6 +132,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 

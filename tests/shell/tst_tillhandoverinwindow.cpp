@@ -6,6 +6,7 @@
 // goes only on the cashier's word, with its payment.
 #include "FreshVault.h"
 #include "ModalScript.h"
+#include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 
 #include "data/VaultDatabase.h"
@@ -50,6 +51,9 @@ class TestTillHandOverInWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
+    // Every session's window is the program's own, on this computer only.
+    SessionWindowsForTests m_local;
     StaffMember m_cashier;
     QString m_tenant;
 
@@ -58,17 +62,6 @@ class TestTillHandOverInWindow : public QObject {
     {
         auto *main = qobject_cast<MainWindow *>(window);
         return main ? qobject_cast<PosPage *>(main->page(QStringLiteral("pos"))) : nullptr;
-    }
-    // The window as `main` builds it, on this computer only.
-    static QWidget *buildWindow(VaultDatabase *vault)
-    {
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        auto *window = new MainWindow(vault, nullptr, setup);
-        window->resize(1366, 768);
-        return window;
     }
     // The owner's cart: two loaves for a named customer, rung in the till.
     static void ringCart(QWidget *window)
@@ -147,7 +140,8 @@ class TestTillHandOverInWindow : public QObject {
     std::unique_ptr<SessionLoop> ownerThenCashier(int *signIns = nullptr, std::size_t *heldAtSignIn = nullptr)
     {
         VaultDatabase *v = vault();
-        auto loop = std::make_unique<SessionLoop>(v, nullptr, nullptr, QString(), [this, v, signIns, heldAtSignIn] {
+        auto loop = std::make_unique<SessionLoop>(v, m_cloud->api.get(), m_cloud->sync.get(), QString(),
+                                                  [this, v, signIns, heldAtSignIn] {
             if (signIns) ++*signIns;
             if (heldAtSignIn) {
                 // Signed out, the vault works in its default business: the
@@ -158,7 +152,6 @@ class TestTillHandOverInWindow : public QObject {
             startStaffSession(v, m_cashier, m_tenant);
             return true;
         });
-        loop->setWindowFactory([v] { return buildWindow(v); });
         if (!loop->runSession()) return nullptr;
         return loop;
     }
@@ -190,8 +183,13 @@ private slots:
         QVERIFY(vault()->saveInventoryItem(bread, false));
         for (const char *key : {"service_url:release_api", "service_url:release_download"})
             vault()->writeSecureValue(QLatin1String(key), QStringLiteral("http://127.0.0.1:9/none"));
+        m_cloud = std::make_unique<ProcessCloud>(vault());
     }
-    void cleanup() { m_fresh.reset(); }
+    void cleanup()
+    {
+        m_cloud.reset();
+        m_fresh.reset();
+    }
 
     // The owner's cart goes aside under the owner's name whichever way the
     // cashier comes to the till.

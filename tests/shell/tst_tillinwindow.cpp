@@ -8,6 +8,7 @@
 // waits for a reading still under way rather than missing its product.
 #include "CatalogueReads.h"
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
@@ -104,6 +105,7 @@ Q_DECLARE_METATYPE(BeforeShown)
 class TestTillInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
     qint64 m_now = 100000;
 
@@ -126,11 +128,8 @@ class TestTillInWindow : public QObject {
     // The window as `main` builds it, not yet shown.
     void buildWindow()
     {
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        m_cloud = std::make_unique<ProcessCloud>(m_fresh->get());
+        m_window = openSessionWindow(m_fresh->get(), *m_cloud);
         m_window->services()->hardware()->setKeyClock([this]() { return m_now; });
     }
     void showWindow()
@@ -156,6 +155,7 @@ private slots:
         g_holdWorkerReads = false;
         g_workerReadsGo.release(g_workerReadsHeld.exchange(0));
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 

@@ -27,7 +27,8 @@ namespace solvanta::test {
 
 // Whether a label of `top` names the field `box`: its form row's label, one
 // just over it, or the nearest one before it on its line with only other
-// fields between them ("Prev / Cur Reading:" before a pair of boxes).
+// fields between them, when it names as many ("Prev / Cur Reading:" before a
+// pair of boxes names both; "Payout:" names only the box right after it).
 inline bool labelNames(QWidget *box, QWidget *top, const QList<QLabel *> &labels)
 {
     // A form's row: its label names its field, however wide the label column.
@@ -52,12 +53,17 @@ inline bool labelNames(QWidget *box, QWidget *top, const QList<QLabel *> &labels
     }
     if (!nearest) return false;
     int gap = at.left() - nearestAt.right();
+    int fieldsBefore = 0; // the fields between the label and this one
     for (QWidget *w : top->findChildren<QWidget *>()) {
         if (!w->isVisible() || !isControl(w) || w == box || insideAnotherControl(w, top)) continue;
         const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
-        if (sameLine(r) && r.left() >= nearestAt.right() && r.right() <= at.left()) gap -= r.width() + 8;
+        if (sameLine(r) && r.left() >= nearestAt.right() && r.right() <= at.left()) {
+            gap -= r.width() + 8;
+            if (!qobject_cast<const QAbstractButton *>(w)) ++fieldsBefore;
+        }
     }
-    return gap <= 40;
+    const int named = int(nearest->text().count(QLatin1String(" / "))) + 1;
+    return gap <= 40 && fieldsBefore < named;
 }
 
 // Every field of `form` says what it holds: a label beside it (or over it),

@@ -8,6 +8,7 @@
 
 #include "../pages/TillPageFixture.h"
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
@@ -114,6 +115,7 @@ protected:
     int m_owners = 0;
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<SyncEngine> m_engine; // the process's, as main makes it
     std::unique_ptr<MainWindow> m_window;
     QTemporaryDir m_dir;
     QString m_safeFolder;
@@ -248,12 +250,12 @@ protected:
     void showWindow(bool backgroundStart, const std::function<void()> &beforeShown = {})
     {
         m_window.reset();
-        ShellSetup setup = defaultShellSetup();
-        setup.startupChecks = false;
-        setup.backgroundStart = backgroundStart;
-        setup.fitToScreen = false; // the offscreen screen is smaller than the window
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        m_window = std::make_unique<MainWindow>(vault(), m_api.get(), setup);
+        // Each window as at a start of the program: its engine is new with it.
+        m_engine = std::make_unique<SyncEngine>(vault(), m_api.get());
+        SessionWindowTestSetup local;
+        local.backgroundStart = backgroundStart;
+        local.fitToScreen = false; // the offscreen screen is smaller than the window
+        m_window = openSessionWindow(vault(), m_api.get(), m_engine.get(), local);
         if (beforeShown) beforeShown();
         m_window->resize(1366, 768);
         m_window->show();
@@ -267,6 +269,7 @@ protected:
         m_standin.clearFaults();
         if (m_window && engine()) QVERIFY(QTest::qWaitFor([this] { return !engine()->isBusy(); }, 20000));
         m_window.reset();
+        m_engine.reset();
         m_api.reset();
         m_fresh.reset();
         applyTheme(qobject_cast<QApplication *>(qApp), false);
