@@ -1,8 +1,10 @@
 // What the import readers make of files cut or damaged as downloads and
 // other programs leave them: a file that ends inside a quote, text in UTF-16
-// without its mark or in Windows-1252, NUL characters, a cell longer than a
-// spreadsheet's. Each is read or refused naming the file (and its line);
-// a refused file leaves nothing of itself in the bundle.
+// without its mark or in Windows-1252, a UTF-8 file with a line in another
+// encoding, NUL and other control characters (as they are or as escapes), a
+// cell longer than a spreadsheet's, in every reader. Each is read or refused
+// naming the file (and its line); a refused file leaves nothing of itself in
+// the bundle.
 #include "services/interchange/AccountingImportReaders.h"
 
 #include <QFile>
