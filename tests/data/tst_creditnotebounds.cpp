@@ -12,6 +12,7 @@
 #include "records/Products.h"
 #include "records/SalesSideModules.h"
 #include "records/ValueBounds.h"
+#include "vault/BusinessScope.h"
 
 #include <QTest>
 
@@ -55,6 +56,8 @@ private slots:
     void unusableFiguresWriteNothing();
     void largestCreditIsIssued_data();
     void largestCreditIsIssued();
+    void invoiceOfItsOwnBusiness_data();
+    void invoiceOfItsOwnBusiness();
 };
 
 // A customer owing an invoice of 1,000 and a stocked product at 150.
@@ -190,6 +193,63 @@ void TestCreditNoteBounds::largestCreditIsIssued()
         QCOMPARE(vault()->customerWalletBalance(kTenant, QStringLiteral("c1")), credited);
     else
         QCOMPARE(invoice().amountPaid(), credited);
+}
+
+// A note names an invoice of its own business: a number this business has
+// no document of, another business's invoice among them, is refused and
+// nothing is written; its own invoice, named in another letter case, is
+// offset.
+void TestCreditNoteBounds::invoiceOfItsOwnBusiness_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("issued");
+    QTest::addRow("its own invoice") << "inv-1" << true;
+    QTest::addRow("another business's invoice") << "INV-9" << false;
+    QTest::addRow("a number no document has") << "INV-404" << false;
+}
+
+void TestCreditNoteBounds::invoiceOfItsOwnBusiness()
+{
+    QFETCH(QString, number);
+    QFETCH(bool, issued);
+    // The other business's invoice, numbered as none of this one's.
+    const QString other = QStringLiteral("other-business");
+    FinancialDocument theirs;
+    theirs.id = VaultCore::newUuid();
+    theirs.tenant_id = other;
+    theirs.doc_type = QStringLiteral("invoice");
+    theirs.status = QStringLiteral("sent");
+    theirs.doc_number = QStringLiteral("INV-9");
+    theirs.subtotal = theirs.grand_total = 800;
+    QString error;
+    {
+        const AnotherBusiness theirBusiness(*vault(), other);
+        QVERIFY2(vault()->saveDocument(theirs, false, &error), qPrintable(error));
+    }
+    CustomerCreditNote n;
+    n.customer_id = QStringLiteral("c1");
+    n.item_id = QStringLiteral("p1");
+    n.qty_returned = 1;
+    n.total_credit_amount = 100;
+    n.restock_inventory = true;
+    n.linked_invoice_number = number;
+    const bool done = vault()->issueCustomerCreditNote(kTenant, n, &error);
+    QCOMPARE(done, issued);
+    if (issued) {
+        QCOMPARE(invoice().amountPaid(), 100.0);
+        QCOMPARE(stock(), 6.0);
+        return;
+    }
+    QCOMPARE(error, QStringLiteral("This business has no invoice numbered %1; the credit note was not issued.")
+                        .arg(number));
+    QVERIFY(vault()->loadCustomerCreditNotes(kTenant).empty());
+    QVERIFY(vault()->listDocuments(kTenant, QStringLiteral("credit_note")).empty());
+    QCOMPARE(stock(), 5.0);
+    QCOMPARE(invoice().amountPaid(), 0.0);
+    const AnotherBusiness theirBusiness(*vault(), other);
+    FinancialDocument stillTheirs;
+    QVERIFY(vault()->findDocument(other, theirs.id, &stillTheirs));
+    QCOMPARE(stillTheirs.amountPaid(), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestCreditNoteBounds)

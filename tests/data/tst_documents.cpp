@@ -75,6 +75,8 @@ private slots:
     void metadataTextAsTheDocumentWriter();
     void saveWithoutOutboxStillSignals();
     void saveRefusesAnotherTenantsId();
+    void receiptLineQuantityAboveZero_data();
+    void receiptLineQuantityAboveZero();
     void metadataUpdate();
     void metadataUpdateRefusesAnotherTenant();
     void closedVault();
@@ -493,6 +495,53 @@ void TestDocuments::saveRefusesAnotherTenantsId()
     RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
     QCOMPARE(raw.value(QStringLiteral("SELECT tenant_id, grand_total FROM documents WHERE id = ?;"), {theirs.id}),
              QStringLiteral("other-shop|116.0"));
+    QCOMPARE(fresh->pendingOutboxCount(kTenant), 0);
+}
+
+// A receipt sells: a line of 0 or fewer is refused at the door, whoever
+// saves it, and nothing is written; returns have documents of their own, so
+// a credit note's line may be below zero.
+void TestDocuments::receiptLineQuantityAboveZero_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<QString>("refusal"); // empty when saved
+    QTest::newRow("receipt of -50") << "receipt" << -50.0
+                                    << "The document could not be saved: Quantity of \"Soap\" must be more than 0.";
+    QTest::newRow("receipt of the bound below 0")
+        << "receipt" << -999999999999.99 << "The document could not be saved: Quantity of \"Soap\" must be more than 0.";
+    QTest::newRow("receipt of 0") << "receipt" << 0.0
+                                  << "The document could not be saved: Quantity of \"Soap\" must be more than 0.";
+    QTest::newRow("receipt of 0.001") << "receipt" << 0.001 << "";
+    QTest::newRow("credit note of -2") << "credit_note" << -2.0 << "";
+}
+
+void TestDocuments::receiptLineQuantityAboveZero()
+{
+    QFETCH(QString, type);
+    QFETCH(double, qty);
+    QFETCH(QString, refusal);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument d = makeDocument(type, QStringLiteral("DOC-1"));
+    DocumentLineItem good;
+    good.name = QStringLiteral("Pen");
+    good.qty = 1;
+    good.unit_price = 10;
+    DocumentLineItem line;
+    line.name = QStringLiteral("Soap");
+    line.qty = qty;
+    line.unit_price = 5;
+    d.line_items = {good, line};
+    QString error;
+    const bool saved = fresh->saveDocument(d, true, &error);
+    if (refusal.isEmpty()) {
+        QVERIFY2(saved, qPrintable(error));
+        return;
+    }
+    QVERIFY(!saved);
+    QCOMPARE(error, refusal);
+    QVERIFY(fresh->listDocuments(kTenant, QString()).empty());
     QCOMPARE(fresh->pendingOutboxCount(kTenant), 0);
 }
 

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 using solvanta::test::RawVaultFile;
@@ -336,6 +338,9 @@ void TestFixedAssets::referralRefused_data()
     QTest::newRow("blank agent") << " " << 1000.0 << 5.0;
     QTest::newRow("sale of 0") << "Otieno" << 0.0 << 5.0;
     QTest::newRow("commission of 0") << "Otieno" << 1000.0 << 0.0;
+    QTest::newRow("commission of 150 %") << "Otieno" << 1000.0 << 150.0;
+    QTest::newRow("commission of 100.5 %") << "Otieno" << 1000.0 << 100.5;
+    QTest::newRow("commission not a number") << "Otieno" << 1000.0 << std::numeric_limits<double>::quiet_NaN();
 }
 
 void TestFixedAssets::referralRefused()

@@ -33,6 +33,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -159,6 +160,8 @@ private slots:
 
     void auctionSettlement_data();
     void auctionSettlement();
+    void auctionPercentagesRefused_data();
+    void auctionPercentagesRefused();
     void auctionRefusals();
 
     void fishLandingPaysAndStocks();
@@ -476,8 +479,38 @@ void TestWorkflowContracts::auctionSettlement_data()
     QTest::addColumn<double>("commissionFee");
     QTest::addColumn<QString>("net");
     QTest::newRow("ten and five percent") << 10.0 << 5.0 << 60000.0 << 30000.0 << QStringLiteral("570000");
-    QTest::newRow("commission above the hammer") << 10.0 << 120.0 << 60000.0 << 720000.0 << QStringLiteral("0");
-    QTest::newRow("negative percentages charge nothing") << -2.0 << -5.0 << 0.0 << 0.0 << QStringLiteral("600000");
+    QTest::newRow("all of the hammer as commission") << 10.0 << 100.0 << 60000.0 << 600000.0 << QStringLiteral("0");
+    QTest::newRow("no premium") << 0.0 << 5.0 << 0.0 << 30000.0 << QStringLiteral("570000");
+}
+
+// The buyer's premium and the seller's commission are percentages: a lot
+// with either below 0, above 100 or not a number is not catalogued.
+void TestWorkflowContracts::auctionPercentagesRefused_data()
+{
+    QTest::addColumn<double>("premium");
+    QTest::addColumn<double>("commission");
+    QTest::addColumn<QString>("message");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString range = QStringLiteral("The buyer's premium and the seller's commission are percentages from 0 to 100.");
+    QTest::newRow("commission of 150 %") << 10.0 << 150.0 << range;
+    QTest::newRow("commission above the hammer") << 10.0 << 120.0 << range;
+    QTest::newRow("premium not a number") << nan << 5.0 << "Buyers premium percent is not a finite number.";
+    QTest::newRow("commission not a number") << 10.0 << nan << "Seller commission percent is not a finite number.";
+    QTest::newRow("negative percentages") << -2.0 << -5.0 << range;
+    QTest::newRow("premium of 100.01 %") << 100.01 << 5.0 << range;
+}
+
+void TestWorkflowContracts::auctionPercentagesRefused()
+{
+    QFETCH(double, premium);
+    QFETCH(double, commission);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    AuctionConsignmentLot l = lot(premium, commission);
+    QString error;
+    QVERIFY(!fresh->registerAuctionConsignmentLot(kTenant, l, &error));
+    QTEST(error, "message");
+    QVERIFY(fresh->loadAuctionConsignmentLots(kTenant).empty());
 }
 
 void TestWorkflowContracts::auctionSettlement()

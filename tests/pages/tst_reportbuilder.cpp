@@ -7,12 +7,16 @@
 #include "pages/reports/engine/ReportOutput.h"
 #include "pages/reports/engine/ReportRenderer.h"
 #include "records/Parties.h"
+#include "records/Products.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -161,6 +165,51 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Page 1 of %1").arg(doc.pageCount)));
         if (qEnvironmentVariableIsSet("REPORT_SHOTS"))
             renderReportPageImage(doc, 0, 110).save(qEnvironmentVariable("REPORT_SHOTS") + QStringLiteral("/kind%1.png").arg(kind));
+    }
+
+    // The stock valuation's CSV carries each quantity as stored, a number,
+    // with its unit in a column of its own: read back with Python's csv.
+    void stockValuationQuantitiesAsNumbers()
+    {
+        const QString tenant = QString::fromLatin1(kDefaultTenantId);
+        for (const auto &[sku, unit, stock] : {std::tuple{"NL-PC", "pcs", 58.0}, std::tuple{"NL-KG", "kg", 2.675}}) {
+            InventoryItem p;
+            p.id = VaultCore::newUuid();
+            p.tenant_id = tenant;
+            p.sku = QString::fromLatin1(sku);
+            p.name = QStringLiteral("Nails ") + QString::fromLatin1(unit);
+            p.unit = QString::fromLatin1(unit);
+            p.unit_price = 12;
+            p.cost_price = 8;
+            p.stock_qty = stock;
+            p.track_inventory = true;
+            QVERIFY(vault()->saveInventoryItem(p, false));
+        }
+        ReportRequest request;
+        request.kind = 5;
+        const ReportDocument doc = buildReportDocument(vault(), request);
+        QCOMPARE(doc.reportCode, QStringLiteral("INV-VAL"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stock.csv"));
+        QString error;
+        QVERIFY2(exportReportDocumentCsv(path, doc, &error), qPrintable(error));
+        QProcess py;
+        py.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                  : QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, decimal, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')))\n"
+                                 "head = [r for r in rows if 'In Stock' in r][0]\n"
+                                 "at, unit = head.index('In Stock'), head.index('Unit')\n"
+                                 "for r in rows:\n"
+                                 "    if r and r[0].startswith('NL-'):\n"
+                                 "        print(r[0], decimal.Decimal(r[at]), r[unit])\n"),
+                  path});
+        QVERIFY(py.waitForFinished(60000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+        QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.sort();
+        QCOMPARE(lines, QStringList({"NL-KG 2.675 kg", "NL-PC 58 pcs"}));
     }
 
 private:

@@ -1189,6 +1189,74 @@ private slots:
         QCOMPARE(exportNumber(-0.001), QStringLiteral("0.00"));
     }
 
+    // A stored amount or quantity goes out in every export as it is
+    // stored, not rounded to the cent: read back with Python's csv and
+    // decimal, and with openpyxl, 2.675 is 2.675.
+    void storedFiguresGoOutAsStored()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        InventoryItem p;
+        p.id = VaultCore::newUuid();
+        p.tenant_id = kTenant;
+        p.name = QStringLiteral("Nails by weight");
+        p.sku = QStringLiteral("NL-KG");
+        p.unit = QStringLiteral("kg");
+        p.unit_price = 2.675;
+        p.cost_price = 1.0049;
+        p.stock_qty = 58.125;
+        p.low_stock_threshold = 2.5;
+        p.track_inventory = true;
+        QVERIFY(fresh->saveInventoryItem(p, false));
+        FinancialDocument d = document(QStringLiteral("INV-7"), QStringLiteral("invoice"), QStringLiteral("sent"), 2.675,
+                                       0, 0, QStringLiteral("Amina"));
+        QVERIFY(fresh->saveDocument(d, false));
+        QTemporaryDir out;
+        QString error;
+        const QString xlsx = out.filePath(QStringLiteral("books.xlsx"));
+        const QString iif = out.filePath(QStringLiteral("books.iif"));
+        QVERIFY2(exportAccountingWorkbookXlsx(*fresh, xlsx, &error), qPrintable(error));
+        QVERIFY2(exportAccountingCsvPack(*fresh, out.path(), nullptr, &error), qPrintable(error));
+        QVERIFY2(exportAccountingIif(*fresh, iif, &error), qPrintable(error));
+        QProcess py;
+        py.start(python(), {QStringLiteral("-c"), QStringLiteral(R"(
+import csv, decimal, json, openpyxl, sys
+folder, book, iif = sys.argv[1:4]
+def rows(name):
+    with open(folder + '/' + name, newline='', encoding='utf-8') as f:
+        return list(csv.DictReader(f))
+product = rows('QBO_Products_and_Services.csv')[0]
+invoice = [r for r in rows('QBO_Transactions_Journal.csv') if r['Num'] == 'INV-7'][0]
+out = {'csv': [str(decimal.Decimal(product[k])) for k in
+               ('Sales Price/Rate', 'Purchase Cost', 'Quantity On Hand', 'Reorder Point')]
+              + [str(decimal.Decimal(invoice[k])) for k in ('Amount', 'Open Balance')]}
+wb = openpyxl.load_workbook(book, read_only=True)
+sheet = list(wb['Products and Stock'].iter_rows(values_only=True))
+head = list(sheet[0])
+out['xlsx'] = [repr(sheet[1][head.index(k)]) for k in
+               ('Sales Price/Rate', 'Purchase Cost', 'Quantity On Hand', 'Reorder Point')]
+with open(iif, newline='', encoding='utf-8') as f:
+    lines = list(csv.reader(f, delimiter='	'))
+head = [l for l in lines if l[0] == '!INVITEM'][0]
+item = [l for l in lines if l[0] == 'INVITEM'][0]
+out['iif'] = [str(decimal.Decimal(item[head.index(k)])) for k in ('PRICE', 'COST', 'QNTY')]
+print(json.dumps(out))
+)"),
+                            out.path(), xlsx, iif});
+        QVERIFY(py.waitForFinished(60000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+        const QJsonObject got = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+        QCOMPARE(got.value(QStringLiteral("csv")).toVariant().toStringList(),
+                 QStringList({"2.675", "1.0049", "58.125", "2.50", "2.675", "2.675"}));
+        QCOMPARE(got.value(QStringLiteral("xlsx")).toVariant().toStringList(),
+                 QStringList({"2.675", "1.0049", "58.125", "2.5"}));
+        QCOMPARE(got.value(QStringLiteral("iif")).toVariant().toStringList(),
+                 QStringList({"2.675", "1.0049", "58.125"}));
+        QCOMPARE(storedNumber(-0.0), QStringLiteral("0.00"));
+        QCOMPARE(storedNumber(-1250.5), QStringLiteral("-1250.50"));
+        QCOMPARE(storedNumber(12), QStringLiteral("12.00"));
+    }
+
     // A write that cannot finish reports it and keeps what was there.
     void failedWriteKeepsTheOldFile_data()
     {

@@ -797,10 +797,10 @@ private slots:
         QTest::addRow("tab-separated price with a decimal comma")
             << "products.tsv" << "Item Name\tSales Price\nCement\t850\nPaint\t1234,56\nNails\t90\n"
             << "products.tsv, row 3: the amount \"1234,56\" has a comma that does not separate thousands";
-        QTest::addRow("invoice dated in the year 1")
+        QTest::addRow("invoice dated in the year 100")
             << "books.csv"
-            << "Date,Transaction Type,Num,Name,Amount\n2024-05-02,Invoice,D-1,Amani,1000\n0001-01-01,Invoice,D-2,Baraka,50\n"
-            << "books.csv, row 3: the date \"0001-01-01\" is outside 1900-01-01 to 2100-12-31, in column A \"Date\"";
+            << "Date,Transaction Type,Num,Name,Amount\n2024-05-02,Invoice,D-1,Amani,1000\n0100-01-01,Invoice,D-2,Baraka,50\n"
+            << "books.csv, row 3: the date \"0100-01-01\" is outside 1900-01-01 to 2100-12-31, in column A \"Date\"";
         QTest::addRow("IIF split amount with two signs")
             << "books.iif"
             << good + tsv({{"TRNS", "CASH SALE", "03/02/2024", "Cash", "Walk-in", "5", "S-6", ""},

@@ -1,11 +1,16 @@
 // What the import readers make of files cut or damaged as downloads and
 // other programs leave them: a file that ends inside a quote, text in UTF-16
-// without its mark or in Windows-1252, NUL characters, a cell longer than a
-// spreadsheet's. Each is read or refused naming the file (and its line);
-// a refused file leaves nothing of itself in the bundle.
+// without its mark or in Windows-1252, a UTF-8 file with a line in another
+// encoding, NUL and other control characters (as they are or as escapes), a
+// cell longer than a spreadsheet's, in every reader. Each is read or refused
+// naming the file (and its line); a refused file leaves nothing of itself in
+// the bundle.
 #include "services/interchange/AccountingImportReaders.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +20,93 @@ using namespace solvanta;
 namespace {
 
 const QString kCurrency = QStringLiteral("KES");
+
+// A workbook package of one sheet "Stock" whose rows are `rows` (the XML of
+// its <row> elements), with the shared strings `shared` (the XML of its <si>
+// elements) when given, zipped by Python's zipfile: a package our own
+// writer would never make, with the escapes written as they stand.
+QByteArray workbook(const QString &dir, const QString &rows, const QString &shared = QString())
+{
+    const QString main = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+    QJsonObject parts{
+        {QStringLiteral("[Content_Types].xml"),
+         QStringLiteral("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                        "content-types\"/>")},
+        {QStringLiteral("xl/workbook.xml"), QStringLiteral("<?xml version=\"1.0\"?><workbook xmlns=\"%1\"><sheets>"
+                                                           "<sheet name=\"Stock\" sheetId=\"1\"/></sheets></workbook>")
+                                                .arg(main)},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         QStringLiteral("<?xml version=\"1.0\"?><worksheet xmlns=\"%1\"><sheetData>%2</sheetData></worksheet>")
+             .arg(main, rows)}};
+    if (!shared.isEmpty())
+        parts.insert(QStringLiteral("xl/sharedStrings.xml"),
+                     QStringLiteral("<?xml version=\"1.0\"?><sst xmlns=\"%1\">%2</sst>").arg(main, shared));
+    const QString path = dir + QStringLiteral("/made.xlsx");
+    QProcess p;
+    p.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import json, sys, zipfile\n"
+                            "parts = json.load(sys.stdin)\n"
+                            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                            "    for name, text in parts.items():\n"
+                            "        z.writestr(name, text.encode('utf-8'))\n"),
+             path});
+    p.write(QJsonDocument(parts).toJson(QJsonDocument::Compact));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An inline-string cell, and a row of them.
+QString inlineCell(const QString &ref, const QString &text)
+{
+    return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, text);
+}
+QString headerRow()
+{
+    return QStringLiteral("<row r=\"1\">") + inlineCell(QStringLiteral("A1"), QStringLiteral("Item Name")) +
+           inlineCell(QStringLiteral("B1"), QStringLiteral("Sales Price")) + QStringLiteral("</row>");
+}
+
+// Every text the bundle would store of its records.
+QStringList storedTexts(const AccountingImportBundle &b)
+{
+    QStringList texts;
+    for (const LedgerAccount &a : b.accounts) texts << a.name << a.code;
+    for (const Customer &c : b.customers) texts << c.name << c.phone << c.email;
+    for (const Vendor &v : b.vendors) texts << v.name << v.phone << v.email;
+    for (std::size_t i = 0; i < b.items.size(); ++i) {
+        const InventoryItem item = b.items[i];
+        texts << item.name << item.sku << item.barcode << item.unit;
+    }
+    for (std::size_t i = 0; i < b.documents.size(); ++i) {
+        const FinancialDocument d = b.documents[i];
+        texts << d.customer_name << d.notes << d.doc_number;
+        for (const DocumentLineItem &l : d.line_items) texts << l.name;
+    }
+    for (std::size_t i = 0; i < b.bills.size(); ++i) {
+        const ExpenseBill e = b.bills[i];
+        texts << e.vendor_name << e.notes << e.ref_number;
+    }
+    for (const JournalEntry &j : b.journals) texts << j.memo << j.entry_number;
+    return texts;
+}
+
+qsizetype longestText(const AccountingImportBundle &b)
+{
+    qsizetype longest = 0;
+    for (const QString &t : storedTexts(b)) longest = std::max(longest, t.size());
+    return longest;
+}
+
+bool holdsControl(const AccountingImportBundle &b)
+{
+    for (const QString &t : storedTexts(b))
+        if (forbiddenControlAt(t) >= 0) return true;
+    return false;
+}
 
 } // namespace
 
@@ -162,6 +254,272 @@ private slots:
         QCOMPARE(b.items.size(), std::size_t(1));
         QCOMPARE(b.items[0].name, name);
         QCOMPARE(b.items[0].unit_price, 450.0);
+    }
+
+    // No reader lets a control character into a stored text, whether the
+    // file holds it as it is or writes it as an escape (JSON's \u0000, \b and
+    // \f; a workbook's _x0000_): the file is refused, naming it and where the
+    // character stands. Tab, line feed and carriage return stay readable,
+    // and an escape that is itself escaped is plain text.
+    void controlCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // the first error; empty when read
+        const QString raw = QStringLiteral("%1: line %2 holds the control character %3, which no stored text may "
+                                           "hold; it was not read.");
+        QTest::addRow("CSV") << "list.csv" << QByteArray("sku,name,unit_price\nA-1,Pen,10\nB-2,Zoe\x01Ndege,12\n")
+                             << raw.arg("list.csv").arg(3).arg("U+0001");
+        QTest::addRow("TSV, a quoted cell over two lines before it")
+            << "list.tsv" << QByteArray("sku\tname\tunit_price\nA-1\t\"Pen\nblue\"\t10\nB-2\tInk\x1F\t12\n")
+            << raw.arg("list.tsv").arg(4).arg("U+001F");
+        QTest::addRow("IIF") << "items.iif"
+                             << QByteArray("!INVITEM\tNAME\tINVITEMTYPE\tPRICE\nINVITEM\tCe\x0Bment\tINVENTORY\t850\n")
+                             << raw.arg("items.iif").arg(2).arg("U+000B");
+        QTest::addRow("OFX") << "feed.ofx"
+                             << QByteArray("<OFX>\r\n<STMTTRN><DTPOSTED>20240105<TRNAMT>-250.00<FITID>A1\r\n"
+                                           "<NAME>KP\x07LC</STMTTRN></OFX>")
+                             << raw.arg("feed.ofx").arg(3).arg("U+0007");
+        QTest::addRow("HTML table") << "stock.xls"
+                                    << QByteArray("<table><tr><th>Item Name</th><th>Sales Price</th></tr>\n"
+                                                  "<tr><td>Ce\x1Bment</td><td>850</td></tr></table>")
+                                    << raw.arg("stock.xls").arg(2).arg("U+001B");
+        QTest::addRow("JSON, as it is") << "items.json" << QByteArray("{\"Item\":[{\"Name\":\"Ce\x0Cment\"}]}")
+                                        << raw.arg("items.json").arg(1).arg("U+000C");
+        const QString escape = QStringLiteral("%1, line %2: the escape %3 stands for the control character %4, "
+                                              "which no stored text may hold; the file was not read.");
+        QTest::addRow("JSON \\u0000")
+            << "customers.json"
+            << QByteArray("{\"QueryResponse\":{\"Customer\":[{\"DisplayName\":\"Amina\"},\n"
+                          "{\"DisplayName\":\"Zoe\\u0000Ndege\"}]}}")
+            << escape.arg("customers.json").arg(2).arg("\\u0000", "U+0000");
+        QTest::addRow("JSON \\u001f in a product")
+            << "items.json" << QByteArray("{\"Item\":[{\"Name\":\"Ink\\u001F\"}]}")
+            << escape.arg("items.json").arg(1).arg("\\u001F", "U+001F");
+        QTest::addRow("JSON \\b") << "items.json" << QByteArray("{\"Item\":[{\"Name\":\"Pen\"},\n\n{\"Name\":\"Ink\\b\"}]}")
+                                   << escape.arg("items.json").arg(3).arg("\\b", "U+0008");
+        QTest::addRow("JSON \\f in a key") << "items.json" << QByteArray("{\"It\\fem\":[]}")
+                                            << escape.arg("items.json").arg(1).arg("\\f", "U+000C");
+        QTest::addRow("JSON, an escaped backslash before u0000")
+            << "items.json" << QByteArray("{\"Item\":[{\"Name\":\"Pen \\\\u0000\"}]}") << "";
+        QTest::addRow("JSON tab and line feed") << "items.json"
+                                                << QByteArray("{\"Item\":[{\"Name\":\"Pen\\tblue\\u000a\"}]}") << "";
+        QTest::addRow("Excel 2003 XML, a character reference")
+            << "stock.xml"
+            << QByteArray("<?xml version=\"1.0\"?><Workbook><Worksheet Name=\"Stock\"><Table>\n"
+                          "<Row><Cell><Data>Item Name</Data></Cell><Cell><Data>Sales Price</Data></Cell></Row>\n"
+                          "<Row><Cell><Data>Ce&#1;ment</Data></Cell><Cell><Data>850</Data></Cell></Row>"
+                          "</Table></Worksheet></Workbook>")
+            << "stock.xml: the Excel XML is damaged at line 3";
+        QTest::addRow("Excel 2003 XML, as it is")
+            << "stock.xml"
+            << QByteArray("<?xml version=\"1.0\"?><Workbook><Worksheet Name=\"Stock\"><Table>\n"
+                          "<Row><Cell><Data>Ce\x02ment</Data></Cell></Row></Table></Worksheet></Workbook>")
+            << raw.arg("stock.xml").arg(2).arg("U+0002");
+        const QString dir = m_dir.path();
+        QTest::addRow("XLSX inline string _x0000_")
+            << "book.xlsx"
+            << workbook(dir, headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
+                                               .arg(inlineCell(QStringLiteral("A2"), QStringLiteral("Zoe_x0000_Ndege"))))
+            << "Stock book.xlsx, row 2: the cell holds the control character U+0000 (written _x0000_), which no "
+               "stored text may hold, in column A; the row was not imported.";
+        QTest::addRow("XLSX shared string _x001B_")
+            << "book.xlsx"
+            << workbook(dir,
+                        headerRow() + QStringLiteral("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\"><v>5</v>"
+                                                     "</c></row>"),
+                        QStringLiteral("<si><t>Pen</t></si><si><t>Zoe_x001B_Ndege</t></si>"))
+            << "book.xlsx: the part xl/sharedStrings.xml holds in shared string 1 the control character U+001B "
+               "(written _x001b_), which no stored text may hold; it was not read.";
+        QTest::addRow("XLSX _x0009_ and _x000D_")
+            << "book.xlsx"
+            << workbook(dir, headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
+                                               .arg(inlineCell(QStringLiteral("A2"), QStringLiteral("Zoe_x0009_Ndege_x000D_"))))
+            << "";
+    }
+    void controlCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QVERIFY(!bytes.isEmpty());
+        const AccountingImportBundle b = read(name, bytes);
+        QVERIFY(!holdsControl(b));
+        if (refusal.isEmpty()) {
+            QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+            QVERIFY(!b.isEmpty() || name.endsWith(QLatin1String(".json")));
+            return;
+        }
+        QVERIFY2(!b.errors.isEmpty(), "nothing was refused");
+        QVERIFY2(b.errors.first().startsWith(refusal), qPrintable(b.errors.first()));
+        // A whole file refused keeps nothing of itself; a workbook keeps the
+        // rows that were whole, yet its errors stop the commit.
+        if (!name.endsWith(QLatin1String(".xlsx"))) QVERIFY(b.isEmpty());
+    }
+
+    // A file is read as Windows-1252 only when it holds no UTF-8 at all: a
+    // UTF-8 file with a line in another encoding is refused in every text
+    // format, naming the first line that is not UTF-8, never read whole as
+    // Windows-1252.
+    void mixedEncodings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line"); // the line named; 0 when read as Windows-1252
+        const QByteArray utf8 = "Amina Caf\xC3\xA9";
+        const QByteArray western = "Zo\xEB";
+        QTest::addRow("CSV, UTF-8 first") << "list.csv"
+                                          << "sku,name,unit_price\nA-1," + utf8 + ",10\nB-2," + western + ",12\n" << 3;
+        QTest::addRow("CSV, Windows-1252 first")
+            << "list.csv" << "sku,name,unit_price\nA-1," + western + ",10\r\nB-2," + utf8 + ",12\n" << 2;
+        QTest::addRow("CSV, a lone lead byte at the end") << "list.csv"
+                                                         << "sku,name\nA-1," + utf8 + "\nB-2,Zo\xC3" << 3;
+        QTest::addRow("CSV, an overlong form beside UTF-8")
+            << "list.csv" << "sku,name\nA-1," + utf8 + "\n\nB-2,\xC0\xAF\n" << 4;
+        QTest::addRow("TSV") << "list.tsv" << "sku\tname\nA-1\t" + western + "\nB-2\t" + utf8 + "\n" << 2;
+        QTest::addRow("IIF") << "books.iif" << "!CUST\tNAME\nCUST\t" + utf8 + "\nCUST\t" + western + "\n" << 3;
+        QTest::addRow("OFX") << "feed.ofx"
+                             << "<OFX>\n<STMTTRN><TRNAMT>-5<NAME>" + utf8 + "</STMTTRN>\n<STMTTRN><TRNAMT>-5<NAME>" +
+                                    western + "</STMTTRN></OFX>"
+                             << 3;
+        QTest::addRow("JSON") << "customers.json"
+                              << "{\"Customer\":[{\"DisplayName\":\"" + utf8 + "\"},\n{\"DisplayName\":\"" + western +
+                                     "\"}]}"
+                              << 2;
+        QTest::addRow("HTML table") << "stock.xls"
+                                    << "<table><tr><td>" + utf8 + "</td></tr>\n<tr><td>" + western + "</td></tr></table>"
+                                    << 2;
+        QTest::addRow("Excel 2003 XML")
+            << "stock.xml"
+            << "<Workbook><Worksheet><Table><Row><Cell><Data>" + western + "</Data></Cell></Row>\n<Row><Cell><Data>" +
+                   utf8 + "</Data></Cell></Row></Table></Worksheet></Workbook>"
+            << 1;
+        QTest::addRow("UTF-8 with its mark") << "list.csv"
+                                             << "\xEF\xBB\xBFsku,name\nA-1,Amina\nB-2," + western + "\n" << 3;
+        QTest::addRow("Windows-1252 throughout")
+            << "list.csv" << "sku,name,unit_price\nA-1," + western + ",10\nB-2,Caf\xE9 \x80,12\n" << 0;
+    }
+    void mixedEncodings()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
+        const AccountingImportBundle b = read(name, bytes);
+        if (line == 0) {
+            QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+            QCOMPARE(b.items.size(), std::size_t(2));
+            QCOMPARE(b.items[0].name, QStringLiteral("Zo\u00eb"));
+            QCOMPARE(b.items[1].name, QStringLiteral("Caf\u00e9 \u20ac"));
+            return;
+        }
+        QVERIFY(b.isEmpty());
+        QCOMPARE(b.errors.size(), 1);
+        const QString expected =
+            bytes.startsWith("\xEF\xBB\xBF")
+                ? QStringLiteral("%1: the file is marked as UTF-8 but line %2 holds bytes that are not UTF-8; it was "
+                                 "not read.")
+                : QStringLiteral("%1: the file is UTF-8 text, but line %2 holds bytes that are not UTF-8 (a line in "
+                                 "another encoding); save the file as UTF-8 again; it was not read.");
+        QCOMPARE(b.errors.first(), expected.arg(name).arg(line));
+    }
+
+    // One cap, a spreadsheet cell's 32,767 characters (UTF-16 units, as a
+    // spreadsheet counts them), in every reader: a text that long is read
+    // whole, one longer refuses the file by name and line (a workbook's
+    // row, or its shared strings), and nothing of a refused text file stays.
+    void oneCellCap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("longest");     // the longest text read, when read
+        QTest::addColumn<QString>("refusal"); // the first error; empty when read
+        const QString cap = QStringLiteral("%1, line %2: a cell is longer than 32,767 characters, more than a "
+                                           "spreadsheet cell holds; the file was not read.");
+        for (const int n : {32767, 32768, 100000}) {
+            const QByteArray text(n, 'x');
+            const bool over = n > 32767;
+            QTest::addRow("HTML table, %d", n)
+                << "stock.xls"
+                << "<table><tr><th>Item Name</th><th>Sales Price</th></tr>\n<tr><td>Pen</td><td>5</td></tr>\n<tr>\n"
+                   "<td><b>" + text + "</b></td><td>5</td></tr></table>"
+                << n << (over ? cap.arg("stock.xls").arg(4) : QString());
+            QTest::addRow("Excel 2003 XML, %d", n)
+                << "stock.xml"
+                << "<Workbook><Worksheet Name=\"Stock\"><Table><Row><Cell><Data>Item Name</Data></Cell><Cell><Data>"
+                   "Sales Price</Data></Cell></Row>\n<Row><Cell><Data>" + text +
+                       "</Data></Cell><Cell><Data>5</Data></Cell></Row></Table></Worksheet></Workbook>"
+                << n << (over ? cap.arg("stock.xml").arg(2) : QString());
+            QTest::addRow("IIF, %d", n)
+                << "items.iif" << "!INVITEM\tNAME\tINVITEMTYPE\tDESC\tPRICE\nINVITEM\tP1\tINVENTORY\t" + text + "\t5\n"
+                << n << (over ? cap.arg("items.iif").arg(2) : QString());
+            QTest::addRow("JSON, %d", n)
+                << "items.json" << "{\"Item\":[{\"Name\":\"Pen\"},\n{\"Name\":\"" + text + "\"}]}" << n
+                << (over ? QStringLiteral("items.json, line 2: a text is longer than 32,767 characters, more than a "
+                                          "spreadsheet cell holds; the file was not read.")
+                         : QString());
+            QTest::addRow("OFX, %d", n)
+                << "feed.ofx"
+                << "<OFX><STMTTRN><DTPOSTED>20240105<TRNAMT>-250.00<FITID>A1<NAME>" + text + "</STMTTRN></OFX>" << n
+                << (over ? QStringLiteral("feed.ofx, transaction A1: the element NAME holds more than 32,767 "
+                                          "characters, more than a spreadsheet cell holds; it was not imported.")
+                         : QString());
+            const QString dir = m_dir.path();
+            QTest::addRow("XLSX inline string, %d", n)
+                << "book.xlsx"
+                << workbook(dir, headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
+                                                   .arg(inlineCell(QStringLiteral("A2"), QString::fromLatin1(text))))
+                << n
+                << (over ? QStringLiteral("Stock book.xlsx, row 2: the cell holds more than 32,767 characters, more "
+                                          "than a spreadsheet cell holds, in column A; the row was not imported.")
+                         : QString());
+            QTest::addRow("XLSX shared string, %d", n)
+                << "book.xlsx"
+                << workbook(dir,
+                            headerRow() + QStringLiteral("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\"><v>5"
+                                                         "</v></c></row>"),
+                            QStringLiteral("<si><t>Pen</t></si><si><t>%1</t></si>").arg(QString::fromLatin1(text)))
+                << n
+                << (over ? QStringLiteral("book.xlsx: the part xl/sharedStrings.xml holds a text longer than 32,767 "
+                                          "characters, more than a spreadsheet cell holds, in shared string 1; it was "
+                                          "not read.")
+                         : QString());
+        }
+        // Counted as read: every character written as an escape is one, and
+        // a character past the first plane is two, as a spreadsheet counts.
+        QString escaped;
+        for (int i = 0; i < 32767; ++i) escaped += QStringLiteral("_x0041_");
+        QTest::addRow("XLSX, 32,767 characters each written as an escape")
+            << "book.xlsx"
+            << workbook(m_dir.path(), headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
+                                                        .arg(inlineCell(QStringLiteral("A2"), escaped)))
+            << 32767 << QString();
+        QString wide;
+        for (int i = 0; i < 16384; ++i) wide += QString::fromUcs4(U"\U0001F600", 1);
+        QTest::addRow("XLSX, 16,384 characters past the first plane")
+            << "book.xlsx"
+            << workbook(m_dir.path(), headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
+                                                        .arg(inlineCell(QStringLiteral("A2"), wide)))
+            << 32768
+            << QStringLiteral("Stock book.xlsx, row 2: the cell holds more than 32,767 characters, more than a "
+                              "spreadsheet cell holds, in column A; the row was not imported.");
+    }
+    void oneCellCap()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, longest);
+        QFETCH(QString, refusal);
+        QVERIFY(!bytes.isEmpty());
+        const AccountingImportBundle b = read(name, bytes);
+        if (refusal.isEmpty()) {
+            QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+            QCOMPARE(longestText(b), qsizetype(longest));
+            return;
+        }
+        QVERIFY2(!b.errors.isEmpty(), "nothing was refused");
+        QCOMPARE(b.errors.first(), refusal);
+        QVERIFY(longestText(b) <= kImportCellCharacters);
+        if (!name.endsWith(QLatin1String(".xlsx")) && !name.endsWith(QLatin1String(".ofx"))) QVERIFY(b.isEmpty());
     }
 };
 

@@ -212,12 +212,20 @@ private slots:
         QTest::addRow("first day kept") << "1900-01-01" << "1900-01-01" << "";
         QTest::addRow("last day kept") << "2100-12-31" << "2100-12-31" << "";
         QTest::addRow("two-digit year in this century") << "1/5/24" << "2024-01-05" << "";
-        QTest::addRow("year 1") << "0001-01-01" << "" << range;
-        QTest::addRow("year 99 written with four digits") << "0099-06-01" << "" << range;
+        // A year below 100 is this century's, however many digits it has.
+        QTest::addRow("four-digit year 24") << "0024-03-01" << "2024-03-01" << "";
+        QTest::addRow("four-digit year 24, month first") << "03/01/0024" << "2024-03-01" << "";
+        QTest::addRow("four-digit year 24, a month name") << "05 Jan 0024" << "2024-01-05" << "";
+        QTest::addRow("year 1") << "0001-01-01" << "2001-01-01" << "";
+        QTest::addRow("year 0") << "0000-06-01" << "2000-06-01" << "";
+        QTest::addRow("year 99 written with four digits") << "0099-06-01" << "2099-06-01" << "";
+        QTest::addRow("29 February of the year 24") << "29/02/0024" << "2024-02-29" << "";
+        QTest::addRow("year 100") << "0100-01-01" << "" << range;
+        QTest::addRow("no date at all") << "n/a" << "" << "is not a date";
         QTest::addRow("year 9999") << "9999-12-31" << "" << range;
         QTest::addRow("a day before the first") << "1899-12-31" << "" << range;
         QTest::addRow("a day after the last") << "2101-01-01" << "" << range;
-        QTest::addRow("eight digits in the year 1") << "00010101" << "" << range;
+        QTest::addRow("eight digits in the year 1") << "00010101" << "2001-01-01" << "";
         QTest::addRow("day first, year 3000") << "13/04/3000" << "" << range;
         QTest::addRow("a negative year with a month name") << "05 Jan -2024" << "" << range;
         QTest::addRow("a negative year, month name first") << "Jan 5, -2024" << "" << range;

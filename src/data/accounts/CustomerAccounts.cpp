@@ -426,6 +426,13 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         const QString refusal = valueRefusal(fieldLabel(key), value, range);
         if (!refusal.isEmpty()) return fail(error, refusal);
     }
+    // The invoice a note names is one of this business's: a number the
+    // business has no document of (another business's invoice) would stand
+    // on the note as the sale it credits.
+    if (const QString linked = n.linked_invoice_number.trimmed();
+        !linked.isEmpty() && !m_tables.documents.findByNumber(tenant, linked, nullptr))
+        return fail(error, QStringLiteral("This business has no invoice numbered %1; the credit note was not issued.")
+                               .arg(linked));
     // The variant comes back to the variant it was sold from: the invoice's
     // line of the product names it when the caller did not.
     n.variant_id = n.variant_id.trimmed();

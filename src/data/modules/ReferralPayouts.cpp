@@ -1,5 +1,7 @@
 #include "data/modules/ReferralPayouts.h"
 
+#include "records/ValueBounds.h"
+
 #include <algorithm>
 
 namespace solvanta {
@@ -42,6 +44,14 @@ bool ReferralPayouts::saveExternalReferralPayout(const QString &tenantId, Extern
     if (referral.agent_name.trimmed().isEmpty() || referral.referred_sale_amount <= 0 ||
         referral.commission_percent <= 0) {
         if (error) *error = QStringLiteral("Enter the agent, the referred sale and a commission above 0.");
+        return false;
+    }
+    // A commission is a share of the sale: never more than all of it, and
+    // a number (NaN passes every comparison above).
+    if (const QString refusal = valueRefusal(QStringLiteral("Commission rate"), referral.commission_percent,
+                                             ValueRange::Percent);
+        !refusal.isEmpty()) {
+        if (error) *error = refusal;
         return false;
     }
     ExternalReferralPayout r = referral;

@@ -47,10 +47,12 @@ const QString kWalkIn = QStringLiteral("Walk-in Customer");
 // CSV pack writes figures as plain numbers ("-84553.00": a full stop, no
 // grouping, no currency) and days as "yyyy-MM-dd".
 struct ExportCell {
-    enum Kind { Text, Amount, Quantity, Day };
+    // An amount as stored, a balance the books work out (to the cent), a
+    // quantity as stored.
+    enum Kind { Text, Amount, Balance, Quantity, Day };
     Kind kind = Text;
     QString text;      // Text: the text; Day: the text as stored, written when it is no day
-    double number = 0; // Amount, Quantity
+    double number = 0; // Amount, Balance, Quantity
     QDate day;         // Day
 
     ExportCell() = default;
@@ -59,6 +61,13 @@ struct ExportCell {
     {
         ExportCell c;
         c.kind = Amount;
+        c.number = v;
+        return c;
+    }
+    static ExportCell balance(double v)
+    {
+        ExportCell c;
+        c.kind = Balance;
         c.number = v;
         return c;
     }
@@ -188,7 +197,7 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                    {QStringLiteral("Number"), QStringLiteral("Account"), QStringLiteral("Type"),
                     QStringLiteral("Detail Type"), QStringLiteral("QuickBooks Balance")},
                    rowsOf(books.accounts, [](const LedgerAccount &a) {
-                       return ExportRow{a.code, a.name, a.account_type, a.sub_type, ExportCell::amount(a.balance)};
+                       return ExportRow{a.code, a.name, a.account_type, a.sub_type, ExportCell::balance(a.balance)};
                    })});
 
     sheets.append({QStringLiteral("Customers"), QStringLiteral("QBO_Customers.csv"),
@@ -274,6 +283,8 @@ QString csvCell(const ExportCell &cell)
     switch (cell.kind) {
     case ExportCell::Amount:
     case ExportCell::Quantity:
+        return storedNumber(cell.number);
+    case ExportCell::Balance:
         return exportNumber(cell.number);
     case ExportCell::Day:
         return cell.day.isValid() ? cell.day.toString(QStringLiteral("yyyy-MM-dd")) : csvField(cell.text);
@@ -568,13 +579,21 @@ QString exportNumber(double value)
     return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2);
 }
 
+QString storedNumber(double value)
+{
+    if (!std::isfinite(value) || value == 0.0) return QStringLiteral("0.00");
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0) text += QStringLiteral(".00");
+    else if (text.size() - point == 2) text += QLatin1Char('0');
+    return text;
+}
+
 QString unitCostNumber(double value)
 {
-    // An average cost is rarely whole cents: six places keep the stock's
-    // value (quantity times cost) to the cent when it is read back.
-    QString text = QString::number(std::round(value * 1e6) / 1e6, 'f', 6);
-    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3) text.chop(1);
-    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+    // An average cost is rarely whole cents: all of it goes, so the stock's
+    // value (quantity times cost) reads back as the books hold it.
+    return storedNumber(value);
 }
 
 QString iifField(const QString &text)
@@ -751,13 +770,16 @@ bool writeAccountingWorkbookXlsx(const AccountingBooks &books, const QString &pa
                 const lxw_col_t col = lxw_col_t(c);
                 switch (cell.kind) {
                 case ExportCell::Amount:
+                case ExportCell::Balance:
                 case ExportCell::Quantity: {
-                    // Rounded as the books show it, so the cell sums to the cent.
-                    const double v = cell.kind == ExportCell::Amount ? std::round(cell.number * 100.0) / 100.0
-                                                                     : cell.number;
+                    // A stored figure goes as it is stored (the cell shows
+                    // two decimals, it holds them all); a balance the books
+                    // work out goes to the cent, as they show it.
+                    const double v = cell.kind == ExportCell::Balance ? std::round(cell.number * 100.0) / 100.0
+                                                                      : cell.number;
                     if (std::isfinite(v))
                         written = worksheet_write_number(ws, r, col, v == 0.0 ? 0.0 : v,
-                                                         cell.kind == ExportCell::Amount ? amountFormat : nullptr);
+                                                         cell.kind == ExportCell::Quantity ? nullptr : amountFormat);
                     break;
                 }
                 case ExportCell::Day:
@@ -832,7 +854,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
          QStringLiteral("OBAMOUNT")});
     for (const LedgerAccount &a : books.accounts)
         row({QStringLiteral("ACCNT"), iifField(a.name), iifAccountType(a), iifField(a.code),
-             exportNumber(a.opening_balance)});
+             storedNumber(a.opening_balance)});
 
     row({QStringLiteral("!CUST"), QStringLiteral("NAME"), QStringLiteral("COMPANYNAME"), QStringLiteral("PHONE1"),
          QStringLiteral("EMAIL"), QStringLiteral("RESALENUM")});
@@ -845,7 +867,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
          QStringLiteral("OBAMOUNT")});
     for (const Vendor &v : books.vendors)
         row({QStringLiteral("VEND"), iifField(v.name), iifField(v.name), iifField(v.contact_person), iifField(v.phone),
-             iifField(v.email), iifField(v.tax_id), iifField(v.payment_terms), exportNumber(v.opening_balance)});
+             iifField(v.email), iifField(v.tax_id), iifField(v.payment_terms), storedNumber(v.opening_balance)});
 
     row({QStringLiteral("!INVITEM"), QStringLiteral("NAME"), QStringLiteral("INVITEMTYPE"), QStringLiteral("DESC"),
          QStringLiteral("ACCNT"), QStringLiteral("ASSETACCNT"), QStringLiteral("COGSACCNT"), QStringLiteral("PRICE"),
@@ -854,8 +876,8 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         row({QStringLiteral("INVITEM"), iifField(p.sku.isEmpty() ? p.name : p.sku),
              p.track_inventory ? QStringLiteral("INVENTORY") : QStringLiteral("SERV"), iifField(p.name),
              kRevenueAccount, QStringLiteral("Merchandise Inventory Asset"),
-             QStringLiteral("Cost of Goods Sold (Purchases)"), exportNumber(p.unit_price), unitCostNumber(p.cost_price),
-             exportNumber(p.stock_qty), p.is_taxable ? QStringLiteral("Y") : QStringLiteral("N")});
+             QStringLiteral("Cost of Goods Sold (Purchases)"), storedNumber(p.unit_price), unitCostNumber(p.cost_price),
+             storedNumber(p.stock_qty), p.is_taxable ? QStringLiteral("Y") : QStringLiteral("N")});
 
     row({QStringLiteral("!TRNS"), QStringLiteral("TRNSTYPE"), QStringLiteral("DATE"), QStringLiteral("ACCNT"),
          QStringLiteral("NAME"), QStringLiteral("AMOUNT"), QStringLiteral("DOCNUM"), QStringLiteral("MEMO")});

@@ -86,9 +86,14 @@ bool writeAccountingCsvPack(const AccountingBooks &books, const QString &folder,
 // The number of the IIF file's transaction that carries the opening stock.
 inline constexpr char kOpeningStockNumber[] = "OPENING-STOCK";
 
-// Two decimals, a full stop, no grouping, a leading minus, whatever the locale.
+// Two decimals, a full stop, no grouping, a leading minus, whatever the locale:
+// a figure the books work out (a balance, a posting) to the cent.
 QString exportNumber(double value);
-// A unit cost: two to six decimals, as many as it needs.
+// A stored amount or quantity as it is stored: at least two decimals, as
+// many more as it holds (the shortest text that reads back to the same
+// number), a full stop, no grouping, a leading minus; -0 is "0.00".
+QString storedNumber(double value);
+// A unit cost: as stored (storedNumber).
 QString unitCostNumber(double value);
 // Tabs and line breaks become spaces, then the text is trimmed: an IIF field
 // stays on its line and in its column. IIF files are opened in spreadsheets

@@ -50,9 +50,11 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
 inline constexpr int kImportCellCharacters = 32767;
 
 // A text file's bytes as text: UTF-8, UTF-16 LE or BE, with or without a
-// byte-order mark (UTF-32 with one), else Windows-1252 when every byte is a
-// character of it. Bytes that are none of these, or text holding NUL
-// characters, give an empty text and *problem saying why.
+// byte-order mark (UTF-32 with one), else Windows-1252 when the bytes hold
+// no UTF-8 at all and every byte is a character of it. Bytes that are none of
+// these, UTF-8 with bytes that are not (named by the first such line), or
+// text holding NUL or another control character no stored text may hold,
+// give an empty text and *problem saying why.
 QString decodeImportText(const QByteArray &bytes, QString *problem);
 
 // What splitting a delimited text met beside its rows.
@@ -62,6 +64,22 @@ struct DelimitedSplit {
 };
 // The refusal of a delimited file with such a cell on `line`.
 QString overlongCellRefusal(const QString &fileName, int line);
+
+// A character no stored text may hold: a C0 control other than tab, line
+// feed and carriage return. A NUL ends a name early wherever it is passed on
+// as C text; the others hide in a name and upset what prints or sends it.
+constexpr bool isForbiddenImportControl(char32_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+// Where `text` first holds one, -1 when nowhere.
+qsizetype forbiddenControlAt(QStringView text);
+// Empty when the text holds none; else why a file of it is refused, naming
+// the line ("line 3 holds the control character U+0001, ..."). A text from
+// decodeImportText has passed this already.
+QString importControlProblem(QStringView text);
+// A character as the refusals name it: "U+0000".
+QString importCharacterName(char32_t c);
+// The line (from 1) that `at` stands on in `text`: CR LF, a lone CR and a
+// lone LF each end one.
+int importLineAt(QStringView text, qsizetype at);
 // The quote-aware splitter of delimited text; blank lines are dropped. An
 // unquoted cell is trimmed; a quoted one keeps the blanks inside its quotes.
 // An unterminated quote swallows the rest of the text into one field, and

@@ -408,11 +408,20 @@ void readIifText(const QString &text, const QString &currency, AccountingImportB
         open = IifTransactionGroup{};
     };
 
+    const ImportBundleMark before(bundle);
     for (int n = 0; n < lines.size(); ++n) {
         if (lines.at(n).trimmed().isEmpty()) continue;
         const QStringList cells = lines.at(n).split(QLatin1Char('\t'));
         const QString key = cells.first().trimmed().toUpper();
         const int lineNumber = n + 1;
+        // A cell longer than a spreadsheet's refuses the file, as in a CSV
+        // file: nothing of a file read only in part is kept.
+        for (const QString &cell : cells) {
+            if (QStringView(cell).trimmed().size() <= kImportCellCharacters) continue;
+            before.rollBack(bundle);
+            bundle.errors.append(overlongCellRefusal(fileLabel(fileName), lineNumber));
+            return;
+        }
         if (key.startsWith(QLatin1Char('!'))) {
             if (key == QLatin1String("!ENDTRNS")) continue;
             Columns columns;
@@ -751,6 +760,17 @@ void importBankFeedTransaction(const QString &block, AccountingImportBundle &bun
         return;
     }
     if (std::abs(amount) < 0.005) return;
+    for (const char *element : {"FITID", "NAME", "MEMO"}) {
+        if (ofxTagValue(block, QLatin1String(element)).size() <= kImportCellCharacters) continue;
+        bundle.errors.append(QStringLiteral("%1, transaction %2: the element %3 holds more than 32,767 characters, "
+                                            "more than a spreadsheet cell holds; it was not imported.")
+                                 .arg(label0,
+                                      fitid.size() > kImportCellCharacters ? QStringLiteral("without a readable id")
+                                      : fitid.isEmpty()                     ? QStringLiteral("without an id")
+                                                                            : fitid,
+                                      QLatin1String(element)));
+        return;
+    }
     const QString date = parseImportDate(ofxTagValue(block, QStringLiteral("DTPOSTED")), &ok, &unread);
     if (!ok) {
         reject(unread + QStringLiteral(", in element DTPOSTED"));

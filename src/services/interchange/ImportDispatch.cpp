@@ -68,14 +68,92 @@ QStringConverter::Encoding unmarkedUtf16(const QByteArray &bytes)
     return QStringConverter::Utf8;
 }
 
+// Where the bytes first break UTF-8 (-1: nowhere), and whether they hold any
+// valid sequence of more than one byte: the mark of a UTF-8 file, which no
+// text in Windows-1252 shows but by a rare chance.
+struct Utf8Scan {
+    qsizetype firstBad = -1;
+    bool multiByte = false;
+};
+
+Utf8Scan scanUtf8(const QByteArray &bytes)
+{
+    Utf8Scan scan;
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n && (scan.firstBad < 0 || !scan.multiByte);) {
+        const unsigned char lead = b[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The lengths and second bytes of RFC 3629: no overlong form, no
+        // surrogate, nothing past U+10FFFF.
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        else if (lead == 0xE0) length = 3, low = 0xA0;
+        else if (lead == 0xED) length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
+        else if (lead == 0xF0) length = 4, low = 0x90;
+        else if (lead == 0xF4) length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+        bool valid = length > 0 && i + length <= n && b[i + 1] >= low && b[i + 1] <= high;
+        for (int k = 2; valid && k < length; ++k) valid = b[i + k] >= 0x80 && b[i + k] <= 0xBF;
+        if (valid) {
+            scan.multiByte = true;
+            i += length;
+        } else {
+            if (scan.firstBad < 0) scan.firstBad = i;
+            ++i;
+        }
+    }
+    return scan;
+}
+
+// The line (from 1) byte `at` stands on.
+int byteLineAt(const QByteArray &bytes, qsizetype at)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < at; ++i)
+        if (bytes.at(i) == '\n' || (bytes.at(i) == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n'))) ++line;
+    return line;
+}
+
 } // namespace
+
+qsizetype forbiddenControlAt(QStringView text)
+{
+    const QChar *chars = text.data();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        if (chars[i].unicode() < 0x20 && isForbiddenImportControl(chars[i].unicode())) return i;
+    return -1;
+}
+
+QString importCharacterName(char32_t c)
+{
+    return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+int importLineAt(QStringView text, qsizetype at)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < at && i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n'))))
+            ++line;
+    }
+    return line;
+}
 
 QString decodeImportText(const QByteArray &bytes, QString *problem)
 {
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
     QStringConverter::Encoding encoding = marked.value_or(QStringConverter::Utf8);
     if (!marked && bytes.contains('\0')) encoding = unmarkedUtf16(bytes);
-    QStringDecoder decode(encoding); // passes over the byte-order mark
+    // Passes over the byte-order mark; a character cut at the end of the
+    // bytes is an error, not left waiting for bytes that never come.
+    QStringDecoder decode(encoding, QStringConverter::Flag::Stateless);
     QString text = decode(bytes);
     const auto refuse = [&](const QString &why) {
         *problem = why;
@@ -94,6 +172,14 @@ QString decodeImportText(const QByteArray &bytes, QString *problem)
                                                "is not valid %1")
                                     .arg(name));
     } else if (decode.hasError() && !marked) {
+        // A UTF-8 file with a stray byte is no Windows-1252 file: read so,
+        // every character of more than one byte in it would be garbled. Its
+        // first bad line is named instead.
+        const Utf8Scan scan = scanUtf8(bytes);
+        if (scan.multiByte)
+            return refuse(QStringLiteral("the file is UTF-8 text, but line %1 holds bytes that are not UTF-8 (a "
+                                         "line in another encoding); save the file as UTF-8 again")
+                              .arg(byteLineAt(bytes, scan.firstBad)));
         // No UTF-8: the one-byte code page of Windows in Western Europe and
         // East Africa, when every byte is a character of it.
         std::optional<QString> western = windows1252Text(bytes);
@@ -102,14 +188,27 @@ QString decodeImportText(const QByteArray &bytes, QString *problem)
                 QStringLiteral("the file is no text in UTF-8, UTF-16 or Windows-1252; save it as UTF-8"));
         text = std::move(*western);
     } else if (decode.hasError()) {
-        return refuse(QStringLiteral("the file is marked as UTF-8 but is not valid UTF-8"));
+        return refuse(QStringLiteral("the file is marked as UTF-8 but line %1 holds bytes that are not UTF-8")
+                          .arg(byteLineAt(bytes, std::max<qsizetype>(scanUtf8(bytes).firstBad, 0))));
     }
     // A NUL would end a stored name early or hide what follows it.
     if (text.contains(QChar(0)))
         return refuse(
             QStringLiteral("the file holds NUL characters, so it is no text file (a binary file, or "
                            "text in an encoding other than UTF-8, UTF-16 or Windows-1252)"));
+    if (const QString control = importControlProblem(text); !control.isEmpty()) return refuse(control);
     return text;
+}
+
+QString importControlProblem(QStringView text)
+{
+    // No reader takes a control character into a name or a note: the file
+    // is refused where it first holds one.
+    const qsizetype at = forbiddenControlAt(text);
+    if (at < 0) return {};
+    return QStringLiteral("line %1 holds the control character %2, which no stored text may hold")
+        .arg(importLineAt(text, at))
+        .arg(importCharacterName(text.at(at).unicode()));
 }
 
 namespace {
@@ -137,6 +236,54 @@ double amountMember(const QJsonObject &o, const char *key, QString *problem)
     return 0.0;
 }
 
+// What the strings of a JSON text hold that no stored text may: an escape
+// standing for a control character, or a text longer than a cell. Empty
+// when neither; else the refusal, naming the line.
+QString jsonTextRefusal(QStringView text, const QString &fileName)
+{
+    int line = 1;
+    const qsizetype n = text.size();
+    const auto lineEnd = [&](qsizetype i) {
+        const QChar c = text.at(i);
+        return c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 >= n || text.at(i + 1) != QLatin1Char('\n')));
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (lineEnd(i)) ++line;
+        if (text.at(i) != QLatin1Char('"')) continue;
+        const int startLine = line;
+        qsizetype length = 0;
+        for (++i; i < n && text.at(i) != QLatin1Char('"'); ++i, ++length) {
+            if (lineEnd(i)) ++line;
+            if (text.at(i) != QLatin1Char('\\') || i + 1 >= n) continue;
+            const qsizetype from = i++;
+            char32_t code = 0x20;
+            const QChar e = text.at(i);
+            if (e == QLatin1Char('b')) code = 0x08;
+            else if (e == QLatin1Char('f')) code = 0x0C;
+            else if (e == QLatin1Char('u') && i + 4 < n) {
+                bool ok = false;
+                const ushort value = text.mid(i + 1, 4).toUShort(&ok, 16);
+                if (ok) {
+                    code = value;
+                    i += 4;
+                }
+            }
+            if (isForbiddenImportControl(code))
+                return QStringLiteral("%1, line %2: the escape %3 stands for the control character %4, which no "
+                                      "stored text may hold; the file was not read.")
+                    .arg(fileName)
+                    .arg(line)
+                    .arg(text.mid(from, i + 1 - from).toString(), importCharacterName(code));
+        }
+        if (length > kImportCellCharacters)
+            return QStringLiteral("%1, line %2: a text is longer than 32,767 characters, more than a spreadsheet "
+                                  "cell holds; the file was not read.")
+                .arg(fileName)
+                .arg(startLine);
+    }
+    return {};
+}
+
 void readQuickBooksOnlineJson(const QString &text, const QString &fileName, const QString &currency,
                               AccountingImportBundle &bundle)
 {
@@ -152,6 +299,10 @@ void readQuickBooksOnlineJson(const QString &text, const QString &fileName, cons
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || doc.isNull()) return;
     bundle.addSourceKind(QStringLiteral("QuickBooks Online (.JSON)"));
+    if (const QString refusal = jsonTextRefusal(text, fileName); !refusal.isEmpty()) {
+        bundle.errors.append(refusal);
+        return;
+    }
     QJsonObject root = doc.isArray() ? QJsonObject{{QStringLiteral("items"), doc.array()}} : doc.object();
     if (root.contains(QLatin1String("QueryResponse")))
         root = root.value(QLatin1String("QueryResponse")).toObject();
@@ -361,6 +512,12 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
     // A view: trimming the text itself would copy all of it.
     const QStringView trimmed = QStringView(body).trimmed();
     if (trimmed.isEmpty()) return;
+    // A text handed here without passing decodeImportText is held to the
+    // same rule.
+    if (const QString problem = importControlProblem(body); !problem.isEmpty()) {
+        bundle.errors.append(QStringLiteral("%1: %2; it was not read.").arg(fileName, problem));
+        return;
+    }
     const QString name = fileName.toLower();
     auto has = [&](const char *needle) { return trimmed.contains(QLatin1String(needle), Qt::CaseInsensitive); };
 

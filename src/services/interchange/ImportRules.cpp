@@ -352,12 +352,15 @@ QString parseImportDate(const QString &text, bool *ok, QString *problem)
     const QString t = text.trimmed();
     // The first reading that gives a real date is the date, whatever it
     // is; only then is it held against the years the books keep.
-    auto read = [&t]() -> QDate {
+    // A year below 100 is this century's, written with two digits or with
+    // four ("0024", as a spreadsheet leaves a year typed short).
+    const auto fullYear = [](int year) { return year >= 0 && year < 100 ? year + 2000 : year; };
+    auto read = [&t, &fullYear]() -> QDate {
         if (t.size() >= 8) {
             bool allDigits = true;
             for (int i = 0; i < 8; ++i) allDigits = allDigits && isAsciiDigit(t.at(i));
             if (allDigits) {
-                const QDate d(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+                const QDate d(fullYear(t.left(4).toInt()), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
                 if (d.isValid()) return d;
             }
         }
@@ -369,15 +372,14 @@ QString parseImportDate(const QString &text, bool *ok, QString *problem)
         static const QRegularExpression yearLast(QStringLiteral("^(\\d{1,2})([-/])(\\d{1,2})\\2(\\d{4}|\\d{2})$"));
         QRegularExpressionMatch m = yearFirst.match(part);
         if (m.hasMatch()) {
-            const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            const QDate d(fullYear(m.captured(1).toInt()), m.captured(2).toInt(), m.captured(3).toInt());
             if (d.isValid()) return d;
         }
         m = yearLast.match(part);
         if (m.hasMatch()) {
             const int a = m.captured(1).toInt();
             const int b = m.captured(3).toInt();
-            // Only a two-digit year is put in a century; "0024" is the year 24.
-            const int year = m.captured(4).toInt() + (m.captured(4).size() == 2 ? 2000 : 0);
+            const int year = fullYear(m.captured(4).toInt());
             // Month first, as the American exports write it; a first number
             // above 12 can only be a day.
             QDate d(year, a, b);
@@ -393,7 +395,7 @@ QString parseImportDate(const QString &text, bool *ok, QString *problem)
         for (const char *format : {"dd MMM yyyy", "d MMM yyyy", "MMM d, yyyy", "MMM dd, yyyy", "d MMMM yyyy",
                                    "MMMM d, yyyy"}) {
             const QDate d = c.toDate(t, QLatin1String(format));
-            if (d.isValid()) return d;
+            if (d.isValid()) return d.year() > 0 && d.year() < 100 ? QDate(fullYear(d.year()), d.month(), d.day()) : d;
         }
         return QDate();
     };

@@ -16,6 +16,7 @@ void readSpreadsheetMl(const QString &text, const QString &fileName, const QStri
                        const QString &bankAccountCode, AccountingImportBundle &bundle)
 {
     QXmlStreamReader xml(text);
+    const ImportBundleMark before(bundle);
     QString title = fileName;
     ImportTable rows;
     QStringList row;
@@ -56,6 +57,13 @@ void readSpreadsheetMl(const QString &text, const QString &fileName, const QStri
             if (is(name, "Data")) {
                 row.append(buffer.trimmed());
                 inData = false;
+                // A cell longer than a spreadsheet's refuses the file whole,
+                // the worksheets before it included.
+                if (row.last().size() > kImportCellCharacters) {
+                    before.rollBack(bundle);
+                    bundle.errors.append(overlongCellRefusal(fileName, int(xml.lineNumber())));
+                    return;
+                }
             } else if (is(name, "Row")) {
                 for (const QString &c : row) {
                     if (!c.isEmpty()) {
@@ -91,17 +99,26 @@ void readHtmlTables(const QString &text, const QString &fileName, const QString 
     ImportTable rows;
     auto rowMatches = rowPattern.globalMatch(text);
     while (rowMatches.hasNext()) {
-        const QString inner = rowMatches.next().captured(1);
+        const QRegularExpressionMatch rowMatch = rowMatches.next();
+        const QString inner = rowMatch.captured(1);
         QStringList cells;
         auto cellMatches = cellPattern.globalMatch(inner);
         while (cellMatches.hasNext()) {
-            QString c = cellMatches.next().captured(1);
+            const QRegularExpressionMatch cellMatch = cellMatches.next();
+            QString c = cellMatch.captured(1);
             c.remove(tagPattern);
             c.replace(QLatin1String("&amp;"), QLatin1String("&"));
             c.replace(QLatin1String("&lt;"), QLatin1String("<"));
             c.replace(QLatin1String("&gt;"), QLatin1String(">"));
             c.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
             cells.append(c.trimmed());
+            // A cell longer than a spreadsheet's refuses the file; no row of
+            // it was handed on yet.
+            if (cells.last().size() > kImportCellCharacters) {
+                bundle.errors.append(overlongCellRefusal(
+                    fileName, importLineAt(text, rowMatch.capturedStart(1) + cellMatch.capturedStart(1))));
+                return;
+            }
         }
         if (!cells.isEmpty()) rows.append(cells);
     }

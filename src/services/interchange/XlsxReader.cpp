@@ -59,8 +59,11 @@ constexpr int kMaxCells = 64;
 // than a spreadsheet lets a cell be (32,767 characters, at most four UTF-8
 // bytes each), no more shared-string text than this, and no more rows than
 // one worksheet can have, across the whole workbook.
-constexpr int kCellCharacters = 32767;
-constexpr std::size_t kCellBytes = std::size_t(kCellCharacters) * 4;
+constexpr int kCellCharacters = kImportCellCharacters;
+// As the part writes it: each character may be written as an escape
+// ("_x0041_", seven bytes), more than any character takes in UTF-8; what the
+// cell holds is counted once it is read.
+constexpr std::size_t kCellBytes = std::size_t(kCellCharacters) * 7;
 constexpr qint64 kSharedTextLimit = 256LL * 1024 * 1024;
 constexpr qint64 kRowLimit = 1048576;
 constexpr qint64 kHeldPartLimit = 16LL * 1024 * 1024; // the workbook and its styles, read whole
@@ -469,6 +472,36 @@ std::string_view unescapedXstring(std::string_view text, std::string &scratch)
     return scratch;
 }
 
+// How many characters (UTF-16 units, as a spreadsheet counts a cell) a
+// UTF-8 text holds.
+std::size_t utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        units += (b & 0xC0) != 0x80; // a character's first byte
+        units += b >= 0xF0;          // past the first plane: two units
+    }
+    return units;
+}
+
+// Why a text read from the workbook (its escapes undone) may not be kept:
+// longer than a cell, or holding a control character no stored text may;
+// empty when it may.
+QString xstringProblem(std::string_view text)
+{
+    if (utf16Length(text) > std::size_t(kCellCharacters))
+        return QStringLiteral("more than 32,767 characters, more than a spreadsheet cell holds");
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (isForbiddenImportControl(b))
+            return QStringLiteral("the control character %1 (written _x%2_), which no stored text may hold")
+                .arg(importCharacterName(b))
+                .arg(uint(b), 4, 16, QLatin1Char('0'));
+    }
+    return {};
+}
+
 // The shared strings, read once into a pool of their own: every cell that
 // points at one reads it from there, on whichever thread takes the cell.
 class SharedStringsHandler : public XmlEvents {
@@ -488,7 +521,7 @@ public:
     {
         if (!m_inItem || !m_collect || !m_refusal.isEmpty()) return;
         if (m_buffer.size() + text.size() > kCellBytes) {
-            m_refusal = QStringLiteral("holds a text longer than %L1 characters").arg(kCellCharacters);
+            m_refusal = overlong();
             return;
         }
         m_buffer.append(text);
@@ -503,7 +536,16 @@ public:
                 m_refusal = QStringLiteral("holds more than %1 MiB of text").arg(kSharedTextLimit >> 20);
                 return;
             }
-            strings.push_back(m_pool.intern(unescapedXstring(m_buffer, m_unescaped)));
+            const std::string_view value = unescapedXstring(m_buffer, m_unescaped);
+            if (utf16Length(value) > std::size_t(kCellCharacters)) {
+                m_refusal = overlong();
+                return;
+            }
+            if (const QString problem = xstringProblem(value); !problem.isEmpty()) {
+                m_refusal = QStringLiteral("holds in shared string %1 %2").arg(strings.size()).arg(problem);
+                return;
+            }
+            strings.push_back(m_pool.intern(value));
             m_inItem = false;
         }
     }
@@ -511,6 +553,13 @@ public:
     std::vector<ImportTextPool::Ref> strings;
 
 private:
+    QString overlong() const
+    {
+        return QStringLiteral("holds a text longer than 32,767 characters, more than a spreadsheet cell holds, in "
+                              "shared string %1")
+            .arg(strings.size());
+    }
+
     ImportTextPool &m_pool;
     std::string m_buffer;
     std::string m_scratch;
@@ -850,7 +899,8 @@ private:
             return {};
         }
         if (m_cellTooLong) {
-            cellProblem(QStringLiteral("the cell holds more than %L1 characters").arg(kCellCharacters));
+            cellProblem(QStringLiteral("the cell holds more than 32,767 characters, more than a spreadsheet cell "
+                                       "holds"));
             return {};
         }
         const std::string_view value = trimmedUtf8(m_value, m_scratch);
@@ -883,8 +933,12 @@ private:
                 excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed().toUtf8();
             return textSlot(std::string_view(date.constData(), std::size_t(date.size())));
         }
-        if (!m_numberCell) return textSlot(unescapedXstring(m_value, m_unescaped));
-        return textSlot(value);
+        const std::string_view text = m_numberCell ? value : unescapedXstring(m_value, m_unescaped);
+        if (const QString problem = xstringProblem(text); !problem.isEmpty()) {
+            cellProblem(QStringLiteral("the cell holds ") + problem);
+            return {};
+        }
+        return textSlot(text);
     }
 
     void cellProblem(const QString &problem)

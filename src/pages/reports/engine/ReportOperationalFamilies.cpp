@@ -251,17 +251,20 @@ void buildStockValuation(ReportDocument &doc, const ReportContext &ctx)
     s.columns = {reportColumn(QStringLiteral("SKU / Code"), 1.2, kAlignLeft, true),
                  reportColumn(QStringLiteral("Product Description"), 2.6, kAlignLeft, false),
                  reportColumn(QStringLiteral("In Stock"), 1.1, kAlignRight, true),
+                 reportColumn(QStringLiteral("Unit"), 0.7, kAlignLeft, false),
                  reportColumn(QStringLiteral("Unit Cost"), 1.2, kAlignRight, true),
                  reportColumn(QStringLiteral("Sell Price"), 1.2, kAlignRight, true),
                  reportColumn(QStringLiteral("Cost Value"), 1.4, kAlignRight, true),
                  reportColumn(QStringLiteral("Retail Value"), 1.5, kAlignRight, true),
                  reportColumn(QStringLiteral("Status"), 1.0, kAlignRight, false)};
     for (const StockValuationRow &r : v.rows)
-        s.rows.push_back(reportRow({r.code, r.name, QStringLiteral("%1 %2").arg(QString::number(r.stock, 'f', 0), r.unit),
+        // The quantity as stored, a number a spreadsheet sums (2.5 kg is not
+        // 3), its unit beside it.
+        s.rows.push_back(reportRow({r.code, r.name, QString::number(r.stock, 'f', QLocale::FloatingPointShortest), r.unit,
                                     amount(r.unitCost), amount(r.sellPrice), amount(r.costValue()), amount(r.retailValue()),
                                     r.reorder ? QStringLiteral("REORDER") : QStringLiteral("In Stock")}));
     s.rows.push_back(reportRow({QStringLiteral("Total Catalog Valuation"), QStringLiteral("%1 SKUs").arg(v.rows.size()), QString(),
-                                QString(), QString(), formatReportMoney(v.costValue, cur), formatReportMoney(v.retailValue, cur), QString()},
+                                QString(), QString(), QString(), formatReportMoney(v.costValue, cur), formatReportMoney(v.retailValue, cur), QString()},
                                ReportRowStyle::GrandTotal));
     doc.sections = {s};
     doc.kpiTiles = {
