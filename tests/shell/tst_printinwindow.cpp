@@ -11,6 +11,7 @@
 #include "DeviceStandIns.h"
 #include "FreshVault.h"
 #include "SlowPrintService.h"
+#include "ToastLog.h"
 
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
@@ -32,40 +33,6 @@ using namespace solvanta::test;
 namespace {
 
 const QString kBreadCode = QStringLiteral("6001234500017");
-
-// Every toast the window shows, title and message, in the order shown (a
-// newer toast replaces the older on screen).
-class ToastLog : public QObject {
-public:
-    QList<QStringList> shown;
-    QStringList titles() const
-    {
-        QStringList out;
-        for (const QStringList &t : shown)
-            out << t.join(QLatin1Char('|'));
-        return out;
-    }
-    // The toasts whose title starts with `prefix`.
-    QList<QStringList> titled(const QString &prefix) const
-    {
-        QList<QStringList> out;
-        for (const QStringList &t : shown)
-            if (t.value(0).startsWith(prefix)) out << t;
-        return out;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("FloatingToastCard")) {
-            QStringList texts;
-            for (QLabel *label : watched->findChildren<QLabel *>())
-                if (!label->text().isEmpty()) texts << label->text();
-            shown << texts;
-        }
-        return false;
-    }
-};
 
 quint16 closedPort()
 {
@@ -95,7 +62,7 @@ class TestPrintInWindow : public QObject {
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<MainWindow> m_window;
     ScriptedQuestions m_questions;
-    ToastLog m_toasts;
+    std::unique_ptr<ToastLog> m_toasts;
 
     PosPage *till() const { return static_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
     PrintQueue *queue() const { return m_window->services()->printQueue(); }
@@ -118,14 +85,14 @@ class TestPrintInWindow : public QObject {
                 b->property("tillPart").toString() == QLatin1String("completeSale"))
                 complete = b;
         if (!complete) return QStringLiteral("<no Complete Sale button>");
-        const int before = m_toasts.shown.size();
+        const int before = m_toasts->shown.size();
         QTest::mouseClick(complete, Qt::LeftButton);
-        for (int i = before; i < m_toasts.shown.size(); ++i) {
-            const QString title = m_toasts.shown[i].value(0);
+        for (int i = before; i < m_toasts->shown.size(); ++i) {
+            const QString title = m_toasts->shown[i].value(0);
             if (title.startsWith(QStringLiteral("Sale completed — ")))
                 return title.mid(QStringLiteral("Sale completed — ").size());
         }
-        return QStringLiteral("<no sale toast: %1>").arg(m_toasts.titles().join(QLatin1String(" / ")));
+        return QStringLiteral("<no sale toast: %1>").arg(m_toasts->summary());
     }
 
 private slots:
@@ -142,9 +109,9 @@ private slots:
         m_slow->point();
         // No receipt printer node of this machine is taken for the till's.
         HardwareManager::setScanTargetsForTests(m_devices.path(), {}, 0);
-        qApp->installEventFilter(&m_toasts);
+        m_toasts = std::make_unique<ToastLog>();
     }
-    void cleanupTestCase() { qApp->removeEventFilter(&m_toasts); }
+    void cleanupTestCase() { m_toasts.reset(); }
     void init()
     {
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
@@ -172,7 +139,7 @@ private slots:
         m_window->navigateTo(QStringLiteral("pos"));
         QVERIFY(till());
         till()->setQuestions(&m_questions);
-        m_toasts.shown.clear();
+        m_toasts->shown.clear();
     }
     void cleanup()
     {
@@ -192,7 +159,7 @@ private slots:
         QVERIFY(till()->cartLines().empty());
         QCOMPARE(queue()->pendingJobs(), 1);
         QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
-        QVERIFY(m_toasts.titled(QStringLiteral("Receipt")).isEmpty());
+        QVERIFY(m_toasts->titled(QStringLiteral("Receipt")).isEmpty());
         FinancialDocument stored;
         QVERIFY(m_fresh->get()->findDocumentByNumber(m_fresh->get()->currentTenantId(), first, &stored));
 
@@ -206,8 +173,8 @@ private slots:
 
         // Both receipts come out afterwards, in the order of the sales, and
         // each says so.
-        QVERIFY(QTest::qWaitFor([this] { return m_toasts.titled(QStringLiteral("Receipt")).size() >= 2; }, 120000));
-        const QList<QStringList> told = m_toasts.titled(QStringLiteral("Receipt"));
+        QVERIFY(QTest::qWaitFor([this] { return m_toasts->titled(QStringLiteral("Receipt")).size() >= 2; }, 120000));
+        const QList<QStringList> told = m_toasts->titled(QStringLiteral("Receipt"));
         QCOMPARE(told.value(0).value(0), QStringLiteral("Receipt printed"));
         QCOMPARE(told.value(0).value(1), first + QStringLiteral("  ·  Printed to Receipts"));
         QCOMPARE(told.value(1).value(0), QStringLiteral("Receipt printed"));
@@ -231,8 +198,8 @@ private slots:
         const QString number = sellALoaf();
         QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
         QVERIFY(till()->cartLines().empty());
-        QVERIFY(QTest::qWaitFor([this] { return !m_toasts.titled(QStringLiteral("Receipt")).isEmpty(); }, 60000));
-        const QStringList told = m_toasts.titled(QStringLiteral("Receipt")).value(0);
+        QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Receipt")).isEmpty(); }, 60000));
+        const QStringList told = m_toasts->titled(QStringLiteral("Receipt")).value(0);
         QCOMPARE(told.value(0),
                  QStringLiteral("Receipt not printed: Could not connect to network printer 127.0.0.1:%1: Connection "
                                 "refused")

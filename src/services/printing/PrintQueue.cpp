@@ -4,6 +4,26 @@
 
 namespace solvanta {
 
+namespace {
+
+QPointer<PrintQueue> &sessionQueueSlot()
+{
+    static QPointer<PrintQueue> queue;
+    return queue;
+}
+
+} // namespace
+
+PrintQueue *PrintQueue::sessionQueue()
+{
+    return sessionQueueSlot();
+}
+
+void PrintQueue::setSessionQueue(PrintQueue *queue)
+{
+    sessionQueueSlot() = queue;
+}
+
 PrintQueue::PrintQueue(QObject *parent) : QObject(parent)
 {
     m_thread = new QThread;

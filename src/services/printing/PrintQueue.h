@@ -43,6 +43,12 @@ public:
     // Jobs handed in whose answer has not come back yet.
     int pendingJobs() const { return m_pending; }
 
+    // The session's queue, for the print actions of pages that have no
+    // hardware manager (reports, statements, previews); null outside a
+    // session, and they then print on the spot.
+    static PrintQueue *sessionQueue();
+    static void setSessionQueue(PrintQueue *queue);
+
 signals:
     // After a job's answer was delivered (or dropped), on this queue's thread.
     void jobFinished();

@@ -36,6 +36,7 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     // worker, in the order they were asked for.
     m_printQueue = new PrintQueue(window);
     m_hardware->setPrintQueue(m_printQueue);
+    PrintQueue::setSessionQueue(m_printQueue);
     qApp->installEventFilter(m_hardware);
     // Payments and messaging: a child of the window, so a sign-out ends every
     // prompt and message in flight without anyone being called back.
