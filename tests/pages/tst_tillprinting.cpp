@@ -273,6 +273,44 @@ private slots:
         }
         QCOMPARE(toast.value(1), number);
     }
+
+    // A drawer on the receipt printer's port: the receipt carries the pulse,
+    // and when the receipt does not print the drawer is pulsed on its own;
+    // the receipt's toast tells both.
+    void drawerKickedByTheReceipt_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addRow("receipt printed") << true;
+        QTest::addRow("printer refuses") << false;
+    }
+    void drawerKickedByTheReceipt()
+    {
+        QFETCH(bool, reachable);
+        LoopbackPrinter printer;
+        const quint16 closed = closedPort();
+        const QString uri = reachable ? printer.uri() : QStringLiteral("tcp://127.0.0.1:%1").arg(closed);
+        PosHardwareConfig c;
+        c.receipt_printer_uri = uri;
+        c.cash_drawer_mode = QStringLiteral("printer_rj11");
+        c.auto_open_on_cash = true;
+        save(c);
+        sell(false);
+        const QString number = soldNumber();
+        const QStringList toast = outcomeToast(QStringLiteral("Receipt"));
+        if (reachable) {
+            QCOMPARE(toast.value(0), QStringLiteral("Receipt printed"));
+            QCOMPARE(toast.value(1), number + QStringLiteral("  ·  Printed directly to ") + uri +
+                                         QStringLiteral("  ·  Cashbox opened"));
+            QVERIFY(printer.waitForJobs(1));
+            QCOMPARE(printer.jobs().size(), 1); // one job: the receipt with its pulse
+            QVERIFY(printer.jobs().value(0).contains(QByteArray::fromHex("1b700019fa")));
+        } else {
+            const QString refused =
+                QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused").arg(closed);
+            QCOMPARE(toast.value(0), QStringLiteral("Receipt not printed: ") + refused);
+            QCOMPARE(toast.value(1), number + QStringLiteral("\nCash drawer did not open: ") + refused);
+        }
+    }
 };
 
 QTEST_MAIN(TestTillPrinting)
