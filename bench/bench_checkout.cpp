@@ -9,9 +9,9 @@
 // default queue is a PDF printer, the hardware settings as they come, the
 // receipt and the drawer on the print worker; the ratio of the two is printed
 // at the end.
+#include "ReferenceShop.h"
 #include "records/Documents.h"
 #include "records/Products.h"
-#include "ReferenceShop.h"
 
 #include "CupsSandbox.h"
 #include "pages/pos/PosPage.h"
@@ -224,8 +224,9 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     if (g_plainMs > 0 && g_printQueueMs > 0)
-        std::printf("Checkout with a print queue / with no printer: %.2f (%.2f ms / %.2f ms, F9 to till ready)\n",
-                    g_printQueueMs / g_plainMs, g_printQueueMs, g_plainMs);
+        std::printf(
+            "Checkout with a print queue / with no printer: %.2f (%.2f ms / %.2f ms, F9 to till ready)\n",
+            g_printQueueMs / g_plainMs, g_printQueueMs, g_plainMs);
     benchmark::Shutdown();
     g_shop = nullptr;
     shop.vault->close();

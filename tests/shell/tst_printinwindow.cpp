@@ -14,8 +14,8 @@
 #include "ToastLog.h"
 
 #include "data/VaultDatabase.h"
-#include "records/Documents.h"
 #include "pages/pos/PosPage.h"
+#include "records/Documents.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/printing/PrintQueue.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -101,7 +101,8 @@ private slots:
         QVERIFY2(m_cups.start(), qPrintable(m_cups.lastError));
         m_printer = std::make_unique<LoopbackPrinter>();
         QVERIFY(m_printer->isListening());
-        QVERIFY2(m_cups.addSocketQueue(QStringLiteral("Receipts"), m_printer->port()), qPrintable(m_cups.lastError));
+        QVERIFY2(m_cups.addSocketQueue(QStringLiteral("Receipts"), m_printer->port()),
+                 qPrintable(m_cups.lastError));
         QVERIFY2(m_cups.setDefault(QStringLiteral("Receipts")), qPrintable(m_cups.lastError));
         // From here on the program's print system answers after 5 s.
         m_slow = std::make_unique<SlowPrintService>(m_cups.socketPath(), 5000);
@@ -143,7 +144,8 @@ private slots:
     }
     void cleanup()
     {
-        if (m_window && queue()) QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
+        if (m_window && queue())
+            QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
         m_questions.dialogs = nullptr;
         m_window.reset();
         m_fresh.reset();
@@ -173,7 +175,8 @@ private slots:
 
         // Both receipts come out afterwards, in the order of the sales, and
         // each says so.
-        QVERIFY(QTest::qWaitFor([this] { return m_toasts->titled(QStringLiteral("Receipt")).size() >= 2; }, 120000));
+        QVERIFY(QTest::qWaitFor([this] { return m_toasts->titled(QStringLiteral("Receipt")).size() >= 2; },
+                                120000));
         const QList<QStringList> told = m_toasts->titled(QStringLiteral("Receipt"));
         QCOMPARE(told.value(0).value(0), QStringLiteral("Receipt printed"));
         QCOMPARE(told.value(0).value(1), first + QStringLiteral("  ·  Printed to Receipts"));
@@ -198,11 +201,13 @@ private slots:
         const QString number = sellALoaf();
         QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
         QVERIFY(till()->cartLines().empty());
-        QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Receipt")).isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Receipt")).isEmpty(); },
+                                60000));
         const QStringList told = m_toasts->titled(QStringLiteral("Receipt")).value(0);
         QCOMPARE(told.value(0),
-                 QStringLiteral("Receipt not printed: Could not connect to network printer 127.0.0.1:%1: Connection "
-                                "refused")
+                 QStringLiteral(
+                     "Receipt not printed: Could not connect to network printer 127.0.0.1:%1: Connection "
+                     "refused")
                      .arg(closed));
         QCOMPARE(told.value(1), number);
     }

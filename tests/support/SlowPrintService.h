@@ -26,11 +26,15 @@ namespace solvanta::test {
 
 class SlowPrintService {
 public:
-    SlowPrintService(const QString &upstreamSocket, int delayMs) : m_upstream(upstreamSocket), m_delayMs(delayMs) {}
+    SlowPrintService(const QString &upstreamSocket, int delayMs)
+        : m_upstream(upstreamSocket), m_delayMs(delayMs)
+    {
+    }
     ~SlowPrintService()
     {
         if (m_thread.isRunning()) {
-            QMetaObject::invokeMethod(m_server, [this]() { delete m_server; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                m_server, [this]() { delete m_server; }, Qt::BlockingQueuedConnection);
             m_thread.quit();
             m_thread.wait();
         }
@@ -50,7 +54,8 @@ public:
             &m_anchor,
             [&]() {
                 m_server = new QLocalServer;
-                QObject::connect(m_server, &QLocalServer::newConnection, m_server, [this]() { takeConnections(); });
+                QObject::connect(m_server, &QLocalServer::newConnection, m_server,
+                                 [this]() { takeConnections(); });
                 listening = m_server->listen(socketPath());
                 ready.release();
             },
@@ -86,9 +91,8 @@ private:
                 client->flush();
                 client->disconnectFromServer();
             });
-            QObject::connect(client, &QLocalSocket::disconnected, client, [client]() {
-                client->deleteLater();
-            });
+            QObject::connect(client, &QLocalSocket::disconnected, client,
+                             [client]() { client->deleteLater(); });
             const QString to = m_upstream;
             QTimer::singleShot(m_delayMs, upstream, [upstream, to]() { upstream->connectToServer(to); });
         }

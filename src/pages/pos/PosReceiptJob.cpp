@@ -43,7 +43,8 @@ std::shared_ptr<PosPage::SaleDrawer> PosPage::openDrawerBeside(const QString &do
         if (drawer->opened)
             showToast(self, QStringLiteral("Cashbox opened"), drawer->docNumber, false);
         else
-            showToast(self, QStringLiteral("Cash drawer did not open: ") + drawer->status, drawer->docNumber, true);
+            showToast(self, QStringLiteral("Cash drawer did not open: ") + drawer->status, drawer->docNumber,
+                      true);
     };
     if (PrintQueue *queue = m_hardware->printQueue()) {
         queue->submitJob(this, work, done);
@@ -89,10 +90,12 @@ void PosPage::printSaleReceipt(const FinancialDocument &doc, bool allowDialog, b
                              : drawer->status.isEmpty()
                                  ? QString()
                                  : QStringLiteral("\nCash drawer did not open: ") + drawer->status;
-            const bool drawerFailed = drawer && drawer->answered && !drawer->opened && !drawer->status.isEmpty();
+            const bool drawerFailed =
+                drawer && drawer->answered && !drawer->opened && !drawer->status.isEmpty();
             if (printed)
                 showToast(self, QStringLiteral("Receipt printed"),
-                          number + (status.isEmpty() ? QString() : QStringLiteral("  ·  ") + status) + drawerText,
+                          number + (status.isEmpty() ? QString() : QStringLiteral("  ·  ") + status) +
+                              drawerText,
                           drawerFailed);
             else
                 showToast(self,

@@ -89,7 +89,8 @@ QString directReceiptPrinterUri(const PosHardwareConfig &config, const PosHardwa
 {
     const QString chosen = config.receipt_printer_uri.trimmed();
     if (chosen == QLatin1String("disabled")) return QString();
-    if (!chosen.isEmpty() && chosen != QLatin1String("auto")) return isDirectDeviceUri(chosen) ? chosen : QString();
+    if (!chosen.isEmpty() && chosen != QLatin1String("auto"))
+        return isDirectDeviceUri(chosen) ? chosen : QString();
     return directReceiptCandidate(devices, deviceRoot);
 }
 

@@ -38,7 +38,8 @@ PrintQueue::~PrintQueue()
 {
     // Queued after every job handed in: the worker ends once they are done.
     QThread *thread = m_thread;
-    QMetaObject::invokeMethod(m_worker, [thread]() { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [thread]() { thread->quit(); }, Qt::QueuedConnection);
     m_thread->wait();
     delete m_thread;
 }

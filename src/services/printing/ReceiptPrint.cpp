@@ -1,6 +1,7 @@
 #include "services/printing/ReceiptPrint.h"
 
 #include "data/VaultDatabase.h"
+#include "services/fiscal/FiscalRegimes.h"
 #include "services/hardware/DeviceUris.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/hardware/PrintQueues.h"
@@ -8,7 +9,6 @@
 #include "services/printing/DocumentHtml.h"
 #include "services/printing/DocumentImages.h"
 #include "services/printing/DocumentMetadata.h"
-#include "services/fiscal/FiscalRegimes.h"
 #include "services/printing/DocumentPdf.h"
 #include "services/printing/EscPosReceipt.h"
 #include "services/printing/PrintQueue.h"
@@ -59,7 +59,8 @@ bool isPaidInCash(const FinancialDocument &doc)
 FinancialDocument withTaxPins(VaultDatabase *vault, const FinancialDocument &doc)
 {
     if (!vault) return doc;
-    return withBuyerTaxPin(withSellerTaxPin(doc, businessSellerTaxPin(vault)), documentBuyerTaxPin(vault, doc));
+    return withBuyerTaxPin(withSellerTaxPin(doc, businessSellerTaxPin(vault)),
+                           documentBuyerTaxPin(vault, doc));
 }
 
 ReceiptPrintInputs readReceiptPrintInputs(VaultDatabase *vault, HardwareManager *hardware,
@@ -73,7 +74,8 @@ ReceiptPrintInputs readReceiptPrintInputs(VaultDatabase *vault, HardwareManager 
     // buyer's stands beside it when the customer has one.
     in.doc = withTaxPins(vault, stored);
     in.profile = vault->loadTenantProfile();
-    in.footer = vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"));
+    in.footer = vault->readSecureValue(QStringLiteral("receipt_footer"),
+                                       QStringLiteral("Thank you for your business!"));
     // The address the business gave in the setup wizard, under its contacts.
     in.address = vault->readSecureValue(QStringLiteral("business_address")).trimmed();
     in.poweredBy = showPoweredByFooter(vault);
@@ -102,7 +104,8 @@ bool thermalPaper(const QString &paper)
 // the settings did not take it.
 QString dialogStatus(const QString &failure, bool printed, const QString &chosen)
 {
-    const QString outcome = printed ? QStringLiteral("Printed to ") + chosen : QStringLiteral("Printing cancelled");
+    const QString outcome =
+        printed ? QStringLiteral("Printed to ") + chosen : QStringLiteral("Printing cancelled");
     return failure.isEmpty() ? outcome : failure + QStringLiteral(". ") + outcome;
 }
 
@@ -125,8 +128,9 @@ ReceiptPrintResult sendReceiptToPrinter(const ReceiptPrintInputs &in, bool allow
     if (isDirectDeviceUri(target)) {
         const bool kickDrawer = in.receiptMode && config.auto_open_on_cash &&
                                 config.cash_drawer_mode == QLatin1String("printer_rj11") && isPaidInCash(doc);
-        const QByteArray bytes = buildEscPosReceipt(doc, in.profile, in.footer, paper == QLatin1String("58mm"),
-                                                    in.poweredBy, config.auto_cut_receipt, kickDrawer, in.address);
+        const QByteArray bytes =
+            buildEscPosReceipt(doc, in.profile, in.footer, paper == QLatin1String("58mm"), in.poweredBy,
+                               config.auto_cut_receipt, kickDrawer, in.address);
         if (sendRawToDevice(target, bytes, &r.failure)) {
             r.printed = true;
             r.status = QStringLiteral("Printed directly to ") + target;
@@ -165,8 +169,8 @@ bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardwa
     if (r.dialogWanted) {
         const QString paper = paperOf(in);
         QString chosen;
-        r.printed = printDocumentWithDialog(parent, in.doc, in.profile, in.footer, thermalPaper(paper), in.poweredBy,
-                                            paper, &chosen, in.address);
+        r.printed = printDocumentWithDialog(parent, in.doc, in.profile, in.footer, thermalPaper(paper),
+                                            in.poweredBy, paper, &chosen, in.address);
         r.status = dialogStatus(r.failure, r.printed, chosen);
     }
     if (status) *status = r.status;
@@ -184,7 +188,8 @@ void printReceiptBeside(PrintQueue *queue, QWidget *parent, VaultDatabase *vault
         if (afterOnWorker) afterOnWorker(printed);
         // The answer after the caller's own turn, as from the queue.
         if (done && parent)
-            QMetaObject::invokeMethod(parent, [done, printed, status]() { done(printed, status); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                parent, [done, printed, status]() { done(printed, status); }, Qt::QueuedConnection);
         return;
     }
     const ReceiptPrintInputs in = readReceiptPrintInputs(vault, hardware, stored, receiptMode);
@@ -215,8 +220,9 @@ void printReceiptBeside(PrintQueue *queue, QWidget *parent, VaultDatabase *vault
                     ReceiptPrintResult chosen;
                     QString where;
                     if (printer)
-                        chosen.printed = printDocumentOnChosenPrinter(*printer, in.doc, in.profile, in.footer, thermal,
-                                                                      in.poweredBy, paper, &where, in.address);
+                        chosen.printed =
+                            printDocumentOnChosenPrinter(*printer, in.doc, in.profile, in.footer, thermal,
+                                                         in.poweredBy, paper, &where, in.address);
                     chosen.status = dialogStatus(failure, chosen.printed, where);
                     if (afterOnWorker) afterOnWorker(chosen.printed);
                     return chosen;
