@@ -3,8 +3,9 @@
 // 127.0.0.1) behind a door that answers only after 5 s, as a busy or stalled
 // print service does: the checkout returns and the till takes the next
 // customer while the receipt is still out; the receipts come out afterwards,
-// in the order the sales were made, each told by a toast; a printer that
-// fails says why.
+// in the order the sales were made, each told by a toast; a document printed
+// again from the documents page takes the same worker; a printer that fails
+// says why.
 #include "../pages/TillPageFixture.h"
 #include "../services/PdfText.h"
 #include "CupsSandbox.h"
@@ -14,6 +15,9 @@
 #include "ToastLog.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/documents/DocumentsDelegates.h"
+#include "pages/documents/DocumentsModel.h"
+#include "pages/documents/DocumentsPage.h"
 #include "pages/pos/PosPage.h"
 #include "records/Documents.h"
 #include "services/hardware/HardwareManager.h"
@@ -23,6 +27,7 @@
 
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -188,6 +193,46 @@ private slots:
         QVERIFY2(firstPage.contains(first) && !firstPage.contains(second), qPrintable(firstPage));
         QVERIFY2(secondPage.contains(second), qPrintable(secondPage));
         QVERIFY(m_slow->connections() > 0);
+    }
+
+    // A document printed again from the documents page takes the same worker:
+    // the click returns while the print service has yet to answer, and the
+    // copy comes out afterwards.
+    void documentsPagePrintsBesideTheWindow()
+    {
+        PosHardwareConfig config = hardware()->loadConfig();
+        config.auto_print_pos_receipt = false;
+        QVERIFY(hardware()->saveConfig(config));
+        const QString number = sellALoaf();
+        QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
+        QCOMPARE(queue()->pendingJobs(), 0);
+        const int jobsBefore = int(m_printer->jobs().size());
+
+        m_window->navigateTo(QStringLiteral("documents"));
+        auto *documents = static_cast<DocumentsPage *>(m_window->page(QStringLiteral("documents")));
+        QVERIFY(documents);
+        auto rowOf = [documents, number]() {
+            DocumentsModel *model = documents->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (const DocumentArchiveEntry *entry = model->entryAt(r);
+                    entry && entry->doc_number == number)
+                    return r;
+            return -1;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return rowOf() >= 0; }, 20000));
+        QTableView *view = documents->table();
+        const QModelIndex index = documents->model()->index(rowOf(), DocumentsModel::ActionsColumn);
+        view->scrollTo(index);
+        const QRect button = documents->actionsDelegate()->buttonRect(view->visualRect(index), index,
+                                                                      DocumentsModel::PrintAction);
+        QVERIFY(!button.isEmpty());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+        QCOMPARE(queue()->pendingJobs(), 1);
+        QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
+        QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
+        QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
+        const QString page = jobText(m_printer->jobs().value(jobsBefore));
+        QVERIFY2(page.contains(number), qPrintable(page));
     }
 
     // A receipt printer that refuses the connection: the sale stands, the
