@@ -10,6 +10,7 @@
 #include "DocumentsPageFixture.h"
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
+#include "ToastLog.h"
 
 #include "pages/documents/DocumentsDelegates.h"
 #include "pages/documents/DocumentsModel.h"
@@ -161,6 +162,7 @@ private slots:
             return d->result();
         };
         dropToasts(f.page());
+        const ToastLog toasts; // the sale's, the signature's and the receipt's, in turn
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("completeSale")), Qt::LeftButton);
         const auto sold = f.vault()->listDocuments(kTillTenant, QString());
         QCOMPARE(sold.size(), std::size_t(1));
@@ -173,8 +175,9 @@ private slots:
             const QString code = meta.value("kra_control_code").toString();
             QVERIFY(code.startsWith(QLatin1String("KRA-")));
             QVERIFY2(receipt.contains("CU Code: " + code.toUtf8()), receipt.constData());
-            QVERIFY(QTest::qWaitFor([&] { return toastOf(f.page()).value(0) == QLatin1String("Kenya (KRA) Signed"); }));
-            QCOMPARE(toastOf(f.page()).value(1), QStringLiteral("Control Code: ") + code);
+            QVERIFY(QTest::qWaitFor([&] { return !toasts.titled(QStringLiteral("Kenya (KRA) Signed")).isEmpty(); }));
+            QCOMPARE(toasts.titled(QStringLiteral("Kenya (KRA) Signed")).value(0).value(1),
+                     QStringLiteral("Control Code: ") + code);
             QCOMPARE(middleware().value("requests").toInt(), before + 1);
             grabReceipt(f.vault(), f.vault()->listDocuments(kTillTenant, QString()).front(), QStringLiteral("receipt-signed"));
         } else {
@@ -182,8 +185,9 @@ private slots:
             QVERIFY(!meta.contains("kra_control_code"));
             QVERIFY(!receipt.contains("CU Code"));
             QCOMPARE(middleware().value("requests").toInt(), before);
-            QVERIFY(toastOf(f.page()).value(0).startsWith(QString::fromUtf8("Sale completed — ")));
+            QVERIFY2(!toasts.titled(QString::fromUtf8("Sale completed — ")).isEmpty(), qPrintable(toasts.summary()));
         }
+        QVERIFY(QTest::qWaitFor([&] { return !toasts.titled(QStringLiteral("Receipt printed")).isEmpty(); }));
     }
 
     // Two customers share a name; the document is linked to the second.

@@ -1,15 +1,16 @@
 // The receipt of a till sale through a real print system (a private cupsd
 // with PDF queues, one of them the default) with no printer set up in the
 // settings: it goes to the default queue, not another one, on the page of the
-// receipt format; the sold cart is gone before a print dialog opens; the
-// sale's toast says where the receipt went or why it did not, and a drawer
-// that stayed shut.
+// receipt format, from the print worker; the sold cart is gone before a print
+// dialog opens; the job's toast says where the receipt went or why it did
+// not, and a drawer that stayed shut.
 #include "../services/PdfText.h"
 #include "CupsSandbox.h"
 #include "DeviceStandIns.h"
 #include "TillPageFixture.h"
 
 #include "services/hardware/HardwareManager.h"
+#include "services/printing/PrintQueue.h"
 #include "uikit/LabelPrintDialog.h"
 
 #include <QDirIterator>
@@ -42,6 +43,7 @@ class TestTillPrinting : public QObject {
     QTemporaryDir m_devices;
     std::unique_ptr<TillPageFixture> f;
     std::unique_ptr<HardwareManager> m_hardware;
+    std::unique_ptr<PrintQueue> m_queue;
 
     void save(const PosHardwareConfig &config) { m_hardware->saveConfig(config); }
     PosHardwareConfig quietDrawer() const
@@ -66,6 +68,20 @@ class TestTillPrinting : public QObject {
                           Qt::LeftButton);
         QVERIFY(f->page()->cartLines().empty());
     }
+    // The sale's number, from its toast.
+    QString soldNumber() const
+    {
+        const QString title = toastOf(f->page()).value(0);
+        return title.startsWith(QStringLiteral("Sale completed — ")) ? title.mid(QStringLiteral("Sale completed — ").size())
+                                                                     : QStringLiteral("<%1>").arg(title);
+    }
+    // The toast of the sale's print job, once the worker has answered.
+    QStringList outcomeToast(const QString &titleStart)
+    {
+        if (!QTest::qWaitFor([&] { return toastOf(f->page()).value(0).startsWith(titleStart); }, 60000))
+            return {QStringLiteral("<no toast of %1: %2>").arg(titleStart, toastOf(f->page()).join(QLatin1Char('|')))};
+        return toastOf(f->page());
+    }
 
 private slots:
     void initTestCase()
@@ -81,6 +97,7 @@ private slots:
     {
         f.reset();
         m_hardware.reset();
+        m_queue.reset();
         QFile::remove(m_defaultOut);
         QFile::remove(m_officeOut);
         f = std::make_unique<TillPageFixture>();
@@ -90,13 +107,17 @@ private slots:
         QVERIFY(f->save(bread));
         m_hardware = std::make_unique<HardwareManager>(f->vault());
         m_hardware->setDeviceRoot(m_devices.path());
+        m_queue = std::make_unique<PrintQueue>();
+        m_hardware->setPrintQueue(m_queue.get());
         QVERIFY(f->openPage(m_hardware.get()));
     }
     void cleanup()
     {
+        if (m_queue) QVERIFY(QTest::qWaitFor([this] { return m_queue->pendingJobs() == 0; }, 60000));
         setPrintDialogRunnerForTests(nullptr);
         f.reset();
         m_hardware.reset();
+        m_queue.reset();
     }
 
     void receiptGoesToTheDefaultQueue_data()
@@ -115,15 +136,16 @@ private slots:
         c.receipt_paper_width = paper;
         save(c);
         sell(false);
-        const QStringList toast = toastOf(f->page());
-        QVERIFY2(toast.value(0).startsWith(QStringLiteral("Sale completed — ")), qPrintable(toast.join('|')));
-        QVERIFY2(toast.value(1).endsWith(QLatin1String("\nReceipt printed to PDF")), qPrintable(toast.join('|')));
+        const QString number = soldNumber();
+        QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
+        const QStringList toast = outcomeToast(QStringLiteral("Receipt"));
+        QCOMPARE(toast.value(0), QStringLiteral("Receipt printed"));
+        QCOMPARE(toast.value(1), number + QStringLiteral("  ·  Printed to PDF"));
         QVERIFY2(m_cups.waitIdle(QStringLiteral("PDF")), qPrintable(m_cups.lastError));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_defaultOut).size() > 0, 10000);
         const QSizeF page = pdfPageSizeMm(m_defaultOut);
         QVERIFY2(qAbs(page.width() - pageMm.width()) < 1 && qAbs(page.height() - pageMm.height()) < 1,
                  qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
-        const QString number = toast.value(0).mid(QStringLiteral("Sale completed — ").size());
         QVERIFY(pdfText(m_defaultOut).contains(number));
         QVERIFY(!QFileInfo::exists(m_officeOut));
     }
@@ -138,11 +160,11 @@ private slots:
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         save(quietDrawer());
         sell(false);
-        const QStringList toast = toastOf(f->page());
-        QVERIFY2(toast.value(1).endsWith(QLatin1String("\nReceipt printed to Receipts_PDF")),
-                 qPrintable(toast.join('|')));
+        const QString number = soldNumber();
+        const QStringList toast = outcomeToast(QStringLiteral("Receipt"));
+        QCOMPARE(toast.value(0), QStringLiteral("Receipt printed"));
+        QCOMPARE(toast.value(1), number + QStringLiteral("  ·  Printed to Receipts_PDF"));
         QVERIFY2(m_cups.waitIdle(QStringLiteral("Receipts_PDF")), qPrintable(m_cups.lastError));
-        const QString number = toast.value(0).mid(QStringLiteral("Sale completed — ").size());
         QString found;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&]() {
@@ -189,12 +211,17 @@ private slots:
             return accept;
         });
         sell(true);
+        const QString number = soldNumber();
+        const QStringList toast = outcomeToast(QStringLiteral("Receipt"));
         QCOMPARE(linesWhenAsked, 0);
         QCOMPARE(rowsWhenAsked, 0);
-        const QStringList toast = toastOf(f->page());
-        QVERIFY2(toast.value(1).endsWith(accept ? QStringLiteral("\nReceipt printed to ") + file
-                                                : QStringLiteral("\nReceipt not printed: Printing cancelled")),
-                 qPrintable(toast.join('|')));
+        if (accept) {
+            QCOMPARE(toast.value(0), QStringLiteral("Receipt printed"));
+            QCOMPARE(toast.value(1), number + QStringLiteral("  ·  Printed to ") + file);
+        } else {
+            QCOMPARE(toast.value(0), QStringLiteral("Receipt not printed: Printing cancelled"));
+            QCOMPARE(toast.value(1), number);
+        }
         if (accept) {
             const QSizeF page = pdfPageSizeMm(file);
             QVERIFY2(qAbs(page.width() - 80) < 1 && qAbs(page.height() - 240) < 1,
@@ -208,10 +235,11 @@ private slots:
         c.receipt_printer_uri = QStringLiteral("disabled");
         save(c);
         sell(false);
-        const QStringList toast = toastOf(f->page());
-        QVERIFY(toast.value(0).startsWith(QStringLiteral("Sale completed — ")));
-        QVERIFY2(toast.value(1).endsWith(QLatin1String("\nReceipt not printed: No physical printer connected")),
-                 qPrintable(toast.join('|')));
+        const QString number = soldNumber();
+        QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
+        const QStringList toast = outcomeToast(QStringLiteral("Receipt"));
+        QCOMPARE(toast.value(0), QStringLiteral("Receipt not printed: No physical printer connected"));
+        QCOMPARE(toast.value(1), number);
     }
 
     // The drawer of a cash sale: a pulse that fails is shown with its reason;
@@ -233,18 +261,55 @@ private slots:
         c.cash_drawer_uri = reachable ? drawer.uri() : QStringLiteral("tcp://127.0.0.1:%1").arg(closed);
         save(c);
         sell(false);
-        const QString message = toastOf(f->page()).value(1);
+        const QString number = soldNumber();
+        const QStringList toast = outcomeToast(reachable ? QStringLiteral("Cashbox") : QStringLiteral("Cash drawer"));
         if (reachable) {
-            QVERIFY2(message.contains(QStringLiteral("  ·  Cashbox opened")), qPrintable(message));
-            QVERIFY(!message.contains(QLatin1String("Cash drawer did not open")));
+            QCOMPARE(toast.value(0), QStringLiteral("Cashbox opened"));
             QVERIFY(drawer.waitForJobs(1));
         } else {
-            QVERIFY2(message.endsWith(QStringLiteral("\nCash drawer did not open: Could not connect to network "
-                                                     "printer 127.0.0.1:%1: Connection refused")
-                                          .arg(closed)),
-                     qPrintable(message));
+            QCOMPARE(toast.value(0), QStringLiteral("Cash drawer did not open: Could not connect to network "
+                                                    "printer 127.0.0.1:%1: Connection refused")
+                                         .arg(closed));
         }
-        QVERIFY(!message.contains(QLatin1String("Receipt")));
+        QCOMPARE(toast.value(1), number);
+    }
+
+    // A drawer on the receipt printer's port: the receipt carries the pulse,
+    // and when the receipt does not print the drawer is pulsed on its own;
+    // the receipt's toast tells both.
+    void drawerKickedByTheReceipt_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addRow("receipt printed") << true;
+        QTest::addRow("printer refuses") << false;
+    }
+    void drawerKickedByTheReceipt()
+    {
+        QFETCH(bool, reachable);
+        LoopbackPrinter printer;
+        const quint16 closed = closedPort();
+        const QString uri = reachable ? printer.uri() : QStringLiteral("tcp://127.0.0.1:%1").arg(closed);
+        PosHardwareConfig c;
+        c.receipt_printer_uri = uri;
+        c.cash_drawer_mode = QStringLiteral("printer_rj11");
+        c.auto_open_on_cash = true;
+        save(c);
+        sell(false);
+        const QString number = soldNumber();
+        const QStringList toast = outcomeToast(QStringLiteral("Receipt"));
+        if (reachable) {
+            QCOMPARE(toast.value(0), QStringLiteral("Receipt printed"));
+            QCOMPARE(toast.value(1), number + QStringLiteral("  ·  Printed directly to ") + uri +
+                                         QStringLiteral("  ·  Cashbox opened"));
+            QVERIFY(printer.waitForJobs(1));
+            QCOMPARE(printer.jobs().size(), 1); // one job: the receipt with its pulse
+            QVERIFY(printer.jobs().value(0).contains(QByteArray::fromHex("1b700019fa")));
+        } else {
+            const QString refused =
+                QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused").arg(closed);
+            QCOMPARE(toast.value(0), QStringLiteral("Receipt not printed: ") + refused);
+            QCOMPARE(toast.value(1), number + QStringLiteral("\nCash drawer did not open: ") + refused);
+        }
     }
 };
 

@@ -9,8 +9,10 @@
 #include "records/StatementLine.h"
 #include "services/messaging/SmsBatch.h"
 #include "services/payments/IntegrationGateway.h"
+#include "services/printing/PrintQueue.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
+#include "uikit/LabelPrintDialog.h"
 #include "uikit/PdfExport.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
@@ -304,14 +306,22 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
     auto *print = new QPushButton(glyphIcon(0xF02F, QColor("#0EA5E9"), 13),
                                   QStringLiteral("  Print Statement"), &dialog);
     connect(print, &QPushButton::clicked, &dialog, [this, &dialog, customer] {
-        QPrinter printer(QPrinter::ScreenResolution);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        QPrintDialog ask(&printer, &dialog);
-        if (ask.exec() != QDialog::Accepted) return;
-        QTextDocument doc;
-        doc.setDefaultFont(statementFont());
-        doc.setHtml(buildCustomerStatementHtml(customer));
-        doc.print(&printer);
+        auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        if (!execPrintDialog(printer.get(), &dialog)) return;
+        // The statement is read here; it is laid out and printed on the print worker.
+        const QString html = buildCustomerStatementHtml(customer);
+        const QFont font = statementFont();
+        auto print = [printer, html, font]() {
+            QTextDocument doc;
+            doc.setDefaultFont(font);
+            doc.setHtml(html);
+            doc.print(printer.get());
+        };
+        if (PrintQueue *queue = PrintQueue::sessionQueue())
+            queue->submitJob(this, print, {});
+        else
+            print();
     });
     actions->addWidget(print);
     auto *pdf = new QPushButton(glyphIcon(0xF1C1, Qt::white, 13), QStringLiteral("  Export A4 PDF"), &dialog);

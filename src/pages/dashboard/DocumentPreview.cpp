@@ -8,6 +8,7 @@
 #include "services/printing/DocumentImages.h"
 #include "services/printing/DocumentMetadata.h"
 #include "services/printing/DocumentPdf.h"
+#include "services/printing/PrintQueue.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -126,7 +128,16 @@ void openDocumentPreviewDialog(QWidget *parent, VaultDatabase *vault, const Fina
                       QStringLiteral("Check write permissions for the selected folder."), true);
     });
     QObject::connect(print, &QPushButton::clicked, preview, [=]() {
-        printDocumentWithDialog(preview, document, profile, footer, thermal, poweredBy, QString());
+        // The dialog here; the page goes to the chosen printer on the print worker.
+        const std::shared_ptr<QPrinter> printer = askDocumentPrinter(preview, document, thermal, QString());
+        if (!printer) return;
+        auto print = [printer, document, profile, footer, thermal, poweredBy]() {
+            printDocumentOnChosenPrinter(*printer, document, profile, footer, thermal, poweredBy, QString());
+        };
+        if (PrintQueue *queue = PrintQueue::sessionQueue())
+            queue->submitJob(preview, print, {});
+        else
+            print();
     });
     QObject::connect(close, &QPushButton::clicked, preview, &QDialog::accept);
     dialog.exec();

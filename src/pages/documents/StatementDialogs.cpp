@@ -10,6 +10,7 @@
 #include "pages/reports/engine/ReportBuilder.h"
 #include "pages/reports/engine/ReportOutput.h"
 #include "records/access/Permissions.h"
+#include "services/hardware/HardwareManager.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -248,7 +249,10 @@ void DocumentsPage::printDocument(const FinancialDocument &doc)
         return;
     }
     if (level("documents.invoices") < AccessLevel::ViewOnly) return;
-    printReceipt(this, m_vault, m_hardware, doc, doc.doc_type == QLatin1String("receipt"), true);
+    // On the print worker, after the jobs before it; the dialog, when no
+    // printer takes the page, opens once the worker has answered.
+    printReceiptBeside(m_hardware ? m_hardware->printQueue() : nullptr, this, m_vault, m_hardware, doc,
+                       doc.doc_type == QLatin1String("receipt"), true, {});
 }
 
 } // namespace solvanta

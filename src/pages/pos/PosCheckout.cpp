@@ -438,16 +438,17 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     const PosHardwareConfig config = m_hardware ? m_hardware->loadConfig() : PosHardwareConfig();
     const bool printWanted = printOrPdfAfter || config.auto_print_pos_receipt;
     const bool cash = sameMethod(method, "Cash");
-    bool drawerOpened = false;
     bool drawerByReceipt = false;
-    QString drawerStatus; // why the drawer did not open, when it should have
+    std::shared_ptr<SaleDrawer> drawer; // the pulse, sent now on the print worker
     if (m_hardware && config.auto_open_on_cash &&
         (cash || (sameMethod(method, "Split") && cashTendered > 0.01) || change > 0.005)) {
-        const QString uri = resolvePrinterUri(m_hardware, true);
-        if (printWanted && config.cash_drawer_mode == QLatin1String("printer_rj11") && isDirectDeviceUri(uri))
+        // Whether the receipt printer is a device is known without asking
+        // the print system (every answer it could give is a queue).
+        if (printWanted && config.cash_drawer_mode == QLatin1String("printer_rj11") &&
+            !directReceiptPrinterUri(config, m_hardware->devices(), m_hardware->deviceRoot()).isEmpty())
             drawerByReceipt = true;
         else
-            drawerOpened = m_hardware->openCashDrawer(&drawerStatus);
+            drawer = openDrawerBeside(doc.doc_number);
     }
 
     if (cash && m_changeReminderFrame && m_changeReminderLabel) {
@@ -490,11 +491,9 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
         printStatus = QStringLiteral("Prints once the fiscal device has answered.");
         receiptPrinted = true;
     } else if (printWanted) {
-        receiptPrinted = printReceipt(this, m_vault, m_hardware, doc, true, printOrPdfAfter, &printStatus);
-        if (drawerByReceipt) {
-            drawerOpened = receiptPrinted || (m_hardware && m_hardware->openCashDrawer(&drawerStatus));
-            if (drawerOpened) drawerStatus.clear();
-        }
+        // Built and handed to the printer on the print worker; its outcome
+        // comes as a toast of its own.
+        printSaleReceipt(doc, printOrPdfAfter, drawerByReceipt, drawer);
     }
 
     const bool credit = sameMethod(method, "Credit");
@@ -527,20 +526,14 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                       .arg(currency, amount(doc.grand_total), method,
                            payRef.isEmpty() ? QString() : QStringLiteral(" (") + payRef + QLatin1Char(')'));
     if (earned > 0) message += QStringLiteral("  ·  +%1 Loyalty Pts (Bal: %2)").arg(earned).arg(balance);
-    if (drawerOpened) message += QStringLiteral("  ·  Cashbox opened");
-    // Where the receipt went, or why it did not; and a drawer that stayed shut.
-    if (printWanted && !printStatus.isEmpty()) {
-        if (receiptPrinted)
-            message += QStringLiteral("\nReceipt ") + printStatus.left(1).toLower() + printStatus.mid(1);
-        else
-            message += QStringLiteral("\nReceipt not printed: ") + printStatus;
-    }
-    const bool drawerFailed = !drawerOpened && !drawerStatus.isEmpty();
-    if (drawerFailed) message += QStringLiteral("\nCash drawer did not open: ") + drawerStatus;
+    // A receipt waiting for the fiscal code; the drawer's and the printer's
+    // outcomes come later, in toasts of their own.
+    if (printWanted && receiptPrinted && !printStatus.isEmpty())
+        message += QStringLiteral("\nReceipt ") + printStatus.left(1).toLower() + printStatus.mid(1);
     showToast(this,
               (credit ? QStringLiteral("Credit Sale Recorded — ") : QStringLiteral("Sale completed — ")) +
                   doc.doc_number,
-              message, (printWanted && !receiptPrinted) || drawerFailed);
+              message, false);
 }
 
 bool PosPage::askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,

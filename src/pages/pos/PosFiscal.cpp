@@ -30,22 +30,16 @@ bool PosPage::signAfterSale(const FinancialDocument &doc, bool printAfter, bool 
         if (!self) return;
         QTimer::singleShot(0, self.data(), [self, key, doc, printAfter, allowDialog, result]() {
             if (!self) return;
-            QString printProblem;
-            if (printAfter) {
-                // The stored sale, with whatever stamp it now carries.
-                FinancialDocument stored = doc;
-                if (self->m_vault) self->m_vault->findDocument(self->tenantId(), key, &stored);
-                QString status;
-                if (!printReceipt(self, self->m_vault, self->m_hardware, stored, true, allowDialog, &status))
-                    printProblem = status.isEmpty() ? QStringLiteral("no printer took it.") : status;
-            }
             if (result.success)
                 showToast(self, result.authority + QStringLiteral(" Signed"),
-                          QStringLiteral("Control Code: ") + result.controlCode +
-                              (printProblem.isEmpty() ? QString() : QStringLiteral("\nReceipt not printed: ") + printProblem),
-                          !printProblem.isEmpty());
-            else if (!printProblem.isEmpty())
-                showToast(self, QStringLiteral("Receipt not printed"), printProblem, true);
+                          QStringLiteral("Control Code: ") + result.controlCode, false);
+            if (printAfter) {
+                // The stored sale, with whatever stamp it now carries, to the
+                // print worker; its outcome comes as a toast of its own.
+                FinancialDocument stored = doc;
+                if (self->m_vault) self->m_vault->findDocument(self->tenantId(), key, &stored);
+                self->printSaleReceipt(stored, allowDialog, false, nullptr);
+            }
         });
     });
     return printAfter;

@@ -316,6 +316,14 @@ private:
     // profile signs such sales. A receipt to print (`printAfter`) then waits
     // for the answer so that it carries the code; true when it waits.
     bool signAfterSale(const FinancialDocument &doc, bool printAfter, bool allowDialog);
+    // The sale's drawer pulse and receipt go to the print worker, in that
+    // order, after the sales before; their outcome comes back as a toast
+    // (PosReceiptJob.cpp). The drawer's outcome is told with the receipt's
+    // when one follows.
+    struct SaleDrawer;
+    std::shared_ptr<SaleDrawer> openDrawerBeside(const QString &docNumber);
+    void printSaleReceipt(const FinancialDocument &doc, bool allowDialog, bool drawerByReceipt,
+                          const std::shared_ptr<SaleDrawer> &drawer);
 
     VaultDatabase *m_vault = nullptr;
     std::function<void()> m_pushNow;

@@ -368,12 +368,17 @@ void SettingsPage::onTestReceiptClicked()
     line.discount_percent = 0.0;
     line.tax_rate = 16.0;
     doc.line_items.append(line);
-    QString status;
-    const bool printed = printReceipt(this, m_vault, m_hardware, doc, true, true, &status);
-    m_lastHardwareStatus = status;
-    if (printed)
-        showToast(this, QStringLiteral("Test Receipt Sent"),
-                  status.isEmpty() ? QStringLiteral("Diagnostic receipt printed.") : status, false);
+    // On the print worker, as a sale's receipt goes; the answer comes back here.
+    QPointer<SettingsPage> self(this);
+    printReceiptBeside(m_hardware ? m_hardware->printQueue() : nullptr, this, m_vault, m_hardware, doc, true, true,
+                       [self](bool printed, const QString &status) {
+                           if (!self) return;
+                           self->m_lastHardwareStatus = status;
+                           if (printed)
+                               showToast(self, QStringLiteral("Test Receipt Sent"),
+                                         status.isEmpty() ? QStringLiteral("Diagnostic receipt printed.") : status,
+                                         false);
+                       });
 }
 
 } // namespace solvanta

@@ -1,5 +1,6 @@
 #include "services/cards/CredentialOutput.h"
 
+#include "services/printing/PrintQueue.h"
 #include "services/printing/WholePdfFile.h"
 #include "uikit/LabelPrintDialog.h"
 
@@ -14,6 +15,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QWidget>
 
 #include <cmath>
 
@@ -276,14 +278,22 @@ bool exportCredentialPngs(const QString &base, const CredentialArtwork &card, QS
 bool printCredentials(QWidget *parent, const std::vector<CredentialArtwork> &cards, bool exactSize)
 {
     if (cards.empty()) return false;
-    QPrinter printer(QPrinter::HighResolution);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     const int kind = cards.front().options.kind;
-    exactSize ? setUpExactCardPage(&printer, kind) : setUpSheetPage(&printer, kind);
-    if (!execPrintDialog(&printer, parent, QStringLiteral("Print Official Credentials"))) return false;
+    exactSize ? setUpExactCardPage(printer.get(), kind) : setUpSheetPage(printer.get(), kind);
+    if (!execPrintDialog(printer.get(), parent, QStringLiteral("Print Official Credentials"))) return false;
     // A printer chosen in the dialog brings its own default paper; the cards keep theirs.
-    exactSize ? setUpExactCardPage(&printer, kind) : setUpSheetPage(&printer, kind);
-    exactSize ? paintExactCardPages(&printer, cards) : paintCredentialSheet(&printer, cards);
-    return printer.printerState() != QPrinter::Error;
+    exactSize ? setUpExactCardPage(printer.get(), kind) : setUpSheetPage(printer.get(), kind);
+    // The cards are painted and handed to the printer on the print worker.
+    auto print = [printer, cards, exactSize]() {
+        exactSize ? paintExactCardPages(printer.get(), cards) : paintCredentialSheet(printer.get(), cards);
+        return printer->printerState() != QPrinter::Error;
+    };
+    if (PrintQueue *queue = PrintQueue::sessionQueue()) {
+        queue->submitJob(parent, [print]() { print(); }, {});
+        return true;
+    }
+    return print();
 }
 
 } // namespace solvanta

@@ -49,7 +49,8 @@ bool exportCredentialSheetPdf(const QString &path, const std::vector<CredentialA
 // Front and back at 600 dpi beside `base` ("<base>_Front_600dpi.png" …);
 // false when either file could not be written.
 bool exportCredentialPngs(const QString &base, const CredentialArtwork &card, QString *error = nullptr);
-// Shows the print dialog and prints; false when cancelled, empty or failed.
+// Shows the print dialog and prints, on the session's print worker when there
+// is one (true once handed to it); false when cancelled, empty or failed.
 bool printCredentials(QWidget *parent, const std::vector<CredentialArtwork> &cards, bool exactSize);
 
 } // namespace solvanta

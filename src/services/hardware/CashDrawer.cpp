@@ -87,7 +87,12 @@ QByteArray standaloneDrawerPulseBytes()
 // happened to find are never tried on a guess, and every failure is reported.
 bool HardwareManager::openCashDrawer(QString *status)
 {
-    const PosHardwareConfig config = loadConfig();
+    return openCashDrawerWith(loadConfig(), m_deviceList, m_deviceRoot, status);
+}
+
+bool openCashDrawerWith(const PosHardwareConfig &config, const PosHardwareDeviceList &devices,
+                        const QString &deviceRoot, QString *status)
+{
     const QString mode = config.cash_drawer_mode;
     if (mode == QLatin1String("disabled"))
         return report(status, QStringLiteral("Cash drawer trigger is disabled in Settings."), false);
@@ -103,7 +108,7 @@ bool HardwareManager::openCashDrawer(QString *status)
         return report(status, QStringLiteral("Cash drawer opened via ") + uri, true);
     }
 
-    const QString printer = resolvePrinterUri(this, true);
+    const QString printer = resolvePrinterUri(config, devices, deviceRoot, true);
     if (isDirectDeviceUri(printer)) {
         QString error;
         if (!sendRawToDevice(printer, drawerPulseBytes(), &error)) return report(status, error, false);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "services/hardware/HardwareConfig.h"
+
 #include <QByteArray>
+#include <QString>
 
 namespace solvanta {
 
@@ -9,5 +12,10 @@ namespace solvanta {
 QByteArray drawerPulseBytes();
 // The same with BEL in front, for trigger boxes and drawers with their own port.
 QByteArray standaloneDrawerPulseBytes();
+
+// HardwareManager::openCashDrawer from a configuration, device list and
+// device root read beforehand: what the print worker runs.
+bool openCashDrawerWith(const PosHardwareConfig &config, const PosHardwareDeviceList &devices,
+                        const QString &deviceRoot, QString *status = nullptr);
 
 } // namespace solvanta

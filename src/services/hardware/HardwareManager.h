@@ -4,6 +4,7 @@
 #pragma once
 
 #include "services/hardware/HardwareConfig.h"
+#include "services/printing/PrintQueue.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -57,6 +58,12 @@ public:
     // happened in every case.
     bool openCashDrawer(QString *status = nullptr);
 
+    // The worker the session's print jobs and drawer pulses run on (made
+    // where the services are made); null where none was given, and then
+    // callers print on the spot.
+    void setPrintQueue(PrintQueue *queue) { m_printQueue = queue; }
+    PrintQueue *printQueue() const { return m_printQueue; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Where the device tree is read ("/" on a shop's machine; a prepared
@@ -98,6 +105,7 @@ private:
     bool m_lanTargetsGiven = false;
     QList<QHostAddress> m_lanTargets;
     quint16 m_lanPort = 9100;
+    QPointer<PrintQueue> m_printQueue;
 };
 
 } // namespace solvanta

@@ -18,16 +18,23 @@ QString nodeUnder(const QString &root, const QString &absolutePath)
     return base.isEmpty() || base == QLatin1String("/") ? absolutePath : base + absolutePath;
 }
 
-QString receiptCandidate(const HardwareManager *manager, const PosHardwareDeviceList &devices)
+// A ready direct thermal printer of the list, else a USB printer node.
+QString directReceiptCandidate(const PosHardwareDeviceList &devices, const QString &root)
 {
     for (const PosHardwareDevice &d : devices) {
         if (d.category == QLatin1String("thermal_printer") && d.ready && isDirectDeviceUri(d.id)) return d.id;
     }
-    const QString root = manager ? manager->deviceRoot() : QStringLiteral("/");
     for (int i = 0; i < 8; ++i) {
         const QString node = QStringLiteral("/dev/usb/lp%1").arg(i);
         if (QFileInfo::exists(nodeUnder(root, node))) return QStringLiteral("usb://") + node;
     }
+    return QString();
+}
+
+QString receiptCandidate(const PosHardwareDeviceList &devices, const QString &root)
+{
+    const QString direct = directReceiptCandidate(devices, root);
+    if (!direct.isEmpty()) return direct;
     for (const PosHardwareDevice &d : devices) {
         if (d.category != QLatin1String("thermal_printer") || !d.id.startsWith(QLatin1String("spool://")))
             continue;
@@ -46,14 +53,20 @@ QString receiptCandidate(const HardwareManager *manager, const PosHardwareDevice
 
 QString resolvePrinterUri(const HardwareManager *manager, bool receipt)
 {
-    const PosHardwareConfig config = manager ? manager->loadConfig() : PosHardwareConfig();
+    return resolvePrinterUri(manager ? manager->loadConfig() : PosHardwareConfig(),
+                             manager ? manager->devices() : PosHardwareDeviceList(),
+                             manager ? manager->deviceRoot() : QStringLiteral("/"), receipt);
+}
+
+QString resolvePrinterUri(const PosHardwareConfig &config, const PosHardwareDeviceList &devices,
+                          const QString &deviceRoot, bool receipt)
+{
     const QString chosen = (receipt ? config.receipt_printer_uri : config.invoice_printer_uri).trimmed();
     if (chosen == QLatin1String("disabled")) return QString();
     if (!chosen.isEmpty() && chosen != QLatin1String("auto")) return chosen;
 
     if (receipt) {
-        const QString candidate =
-            receiptCandidate(manager, manager ? manager->devices() : PosHardwareDeviceList());
+        const QString candidate = receiptCandidate(devices, deviceRoot);
         if (!candidate.isEmpty()) return candidate;
     }
     // The queue the operator made the system's default is taken as it is, a
@@ -69,6 +82,16 @@ QString resolvePrinterUri(const HardwareManager *manager, bool receipt)
             return QStringLiteral("spool://") + queue;
     }
     return QString();
+}
+
+QString directReceiptPrinterUri(const PosHardwareConfig &config, const PosHardwareDeviceList &devices,
+                                const QString &deviceRoot)
+{
+    const QString chosen = config.receipt_printer_uri.trimmed();
+    if (chosen == QLatin1String("disabled")) return QString();
+    if (!chosen.isEmpty() && chosen != QLatin1String("auto"))
+        return isDirectDeviceUri(chosen) ? chosen : QString();
+    return directReceiptCandidate(devices, deviceRoot);
 }
 
 } // namespace solvanta

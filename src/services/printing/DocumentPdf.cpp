@@ -68,14 +68,30 @@ bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile,
         error);
 }
 
+std::shared_ptr<QPrinter> askDocumentPrinter(QWidget *parent, const FinancialDocument &doc, bool thermal,
+                                             const QString &paperWidth)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+    printer->setPageSize(documentPage(thermal, paperWidth).size);
+    if (!execPrintDialog(printer.get(), parent, QStringLiteral("Print ") + doc.doc_number)) return nullptr;
+    return printer;
+}
+
 bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, const TenantProfile &profile,
                              const QString &footerText, bool thermal, bool poweredBy,
                              const QString &paperWidth, QString *printedOn, const QString &businessAddress)
 {
+    const std::shared_ptr<QPrinter> printer = askDocumentPrinter(parent, doc, thermal, paperWidth);
+    if (!printer) return false;
+    return printDocumentOnChosenPrinter(*printer, doc, profile, footerText, thermal, poweredBy, paperWidth,
+                                        printedOn, businessAddress);
+}
+
+bool printDocumentOnChosenPrinter(QPrinter &printer, const FinancialDocument &doc, const TenantProfile &profile,
+                                  const QString &footerText, bool thermal, bool poweredBy,
+                                  const QString &paperWidth, QString *printedOn, const QString &businessAddress)
+{
     const DocumentPage page = documentPage(thermal, paperWidth);
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setPageSize(page.size);
-    if (!execPrintDialog(&printer, parent, QStringLiteral("Print ") + doc.doc_number)) return false;
     // Choosing a printer in the dialog brings that printer's default paper
     // (often US Letter); the receipt keeps its own page.
     printer.setPageSize(page.size);

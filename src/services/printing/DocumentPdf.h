@@ -10,6 +10,8 @@
 #include <QPageSize>
 #include <QString>
 
+#include <memory>
+
 class QPrinter;
 class QTextDocument;
 class QWidget;
@@ -49,5 +51,15 @@ bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, cons
                              const QString &footerText, bool thermal, bool poweredBy,
                              const QString &paperWidth, QString *printedOn = nullptr,
                              const QString &businessAddress = QString());
+
+// The two halves of printDocumentWithDialog: the dialog, on the window's
+// thread (null when cancelled), and the page printed on the printer chosen
+// there, on the print worker.
+std::shared_ptr<QPrinter> askDocumentPrinter(QWidget *parent, const FinancialDocument &doc, bool thermal,
+                                             const QString &paperWidth);
+bool printDocumentOnChosenPrinter(QPrinter &printer, const FinancialDocument &doc, const TenantProfile &profile,
+                                  const QString &footerText, bool thermal, bool poweredBy,
+                                  const QString &paperWidth, QString *printedOn = nullptr,
+                                  const QString &businessAddress = QString());
 
 } // namespace solvanta

@@ -10,6 +10,7 @@
 #include "services/lan/LanHostSettings.h"
 #include "services/lan/LanSyncServer.h"
 #include "services/payments/IntegrationGateway.h"
+#include "services/printing/PrintQueue.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/LiveMonitorDialog.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -31,6 +32,11 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     // every key of the program for scanner bursts (it never takes keys meant
     // for a text field).
     m_hardware = new HardwareManager(vault, window);
+    // Receipts, documents and drawer pulses go to the printer on their own
+    // worker, in the order they were asked for.
+    m_printQueue = new PrintQueue(window);
+    m_hardware->setPrintQueue(m_printQueue);
+    PrintQueue::setSessionQueue(m_printQueue);
     qApp->installEventFilter(m_hardware);
     // Payments and messaging: a child of the window, so a sign-out ends every
     // prompt and message in flight without anyone being called back.

@@ -18,6 +18,7 @@ class LanClusterBeacon;
 class LanSyncServer;
 class IntegrationGateway;
 class MainWindow;
+class PrintQueue;
 class SyncEngine;
 class UpdateChecker;
 class VaultDatabase;
@@ -40,6 +41,8 @@ public:
 
     UpdateChecker *updateChecker() const { return m_updates; }
     HardwareManager *hardware() const { return m_hardware; }
+    // The one worker every print job and drawer pulse of the session runs on.
+    PrintQueue *printQueue() const { return m_printQueue; }
     // The LAN host and its beacon; null when the host is switched off.
     LanSyncServer *lanServer() const { return m_lanServer; }
     LanClusterBeacon *lanBeacon() const { return m_beacon; }
@@ -76,6 +79,7 @@ private:
     ApiClient *m_api = nullptr;
     UpdateChecker *m_updates = nullptr;
     HardwareManager *m_hardware = nullptr;
+    PrintQueue *m_printQueue = nullptr;
     LanSyncServer *m_lanServer = nullptr;
     LanClusterBeacon *m_beacon = nullptr;
     QHostAddress m_lanListenAddress = QHostAddress(QHostAddress::AnyIPv4);

@@ -2,6 +2,8 @@
 
 #include "pages/reports/engine/ReportRenderer.h"
 #include "services/interchange/DelimitedText.h"
+#include "services/printing/PrintQueue.h"
+#include "uikit/LabelPrintDialog.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -39,19 +41,25 @@ template <typename Device> void paintPages(QPainter &painter, Device &device, co
 
 bool printReportDocument(QWidget *parent, const ReportDocument &doc)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(doc.reportCode + QLatin1Char('_') + doc.companyName);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Print Report — ") + doc.title);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
-    paintPages(painter, printer, QRectF(0, 0, paint.width(), paint.height()), doc);
-    painter.end();
-    return true;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setDocName(doc.reportCode + QLatin1Char('_') + doc.companyName);
+    if (!execPrintDialog(printer.get(), parent, QStringLiteral("Print Report — ") + doc.title)) return false;
+    // The pages are painted and handed to the printer on the print worker.
+    auto print = [printer, doc]() {
+        QPainter painter;
+        if (!painter.begin(printer.get())) return false;
+        const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
+        paintPages(painter, *printer, QRectF(0, 0, paint.width(), paint.height()), doc);
+        painter.end();
+        return true;
+    };
+    if (PrintQueue *queue = PrintQueue::sessionQueue()) {
+        queue->submitJob(parent, [print]() { print(); }, {});
+        return true;
+    }
+    return print();
 }
 
 bool exportReportDocumentPdf(const QString &filePath, const ReportDocument &doc, QString *error)

@@ -12,8 +12,9 @@ class QWidget;
 
 namespace solvanta {
 
-// Shows the print dialog and prints every page; false when cancelled or the
-// printer could not be painted on.
+// Shows the print dialog and prints every page, on the session's print
+// worker when there is one (true once handed to it); false when cancelled or
+// (printing on the spot) the printer could not be painted on.
 bool printReportDocument(QWidget *parent, const ReportDocument &doc);
 
 // A4 portrait, no margins, 1200 dpi. The file is written beside the target

@@ -1,0 +1,262 @@
+// The till's receipts in the main window, printed through a real print system
+// (a private cupsd whose default queue hands its jobs to a raw-TCP printer on
+// 127.0.0.1) behind a door that answers only after 5 s, as a busy or stalled
+// print service does: the checkout returns and the till takes the next
+// customer while the receipt is still out; the receipts come out afterwards,
+// in the order the sales were made, each told by a toast; a document printed
+// again from the documents page takes the same worker; a printer that fails
+// says why.
+#include "../pages/TillPageFixture.h"
+#include "../services/PdfText.h"
+#include "CupsSandbox.h"
+#include "DeviceStandIns.h"
+#include "FreshVault.h"
+#include "SlowPrintService.h"
+#include "ToastLog.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/documents/DocumentsDelegates.h"
+#include "pages/documents/DocumentsModel.h"
+#include "pages/documents/DocumentsPage.h"
+#include "pages/pos/PosPage.h"
+#include "records/Documents.h"
+#include "services/hardware/HardwareManager.h"
+#include "services/printing/PrintQueue.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/ShellServices.h"
+
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTemporaryFile>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+const QString kBreadCode = QStringLiteral("6001234500017");
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    return probe.serverPort();
+}
+
+// The text of a PDF job the printer took.
+QString jobText(const QByteArray &pdf)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/solvanta-job-XXXXXX.pdf"));
+    if (!file.open()) return QString();
+    file.write(pdf);
+    file.flush();
+    return pdfText(file.fileName());
+}
+
+} // namespace
+
+class TestPrintInWindow : public QObject {
+    Q_OBJECT
+    CupsSandbox m_cups;
+    std::unique_ptr<SlowPrintService> m_slow;
+    std::unique_ptr<LoopbackPrinter> m_printer;
+    QTemporaryDir m_devices;
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<MainWindow> m_window;
+    ScriptedQuestions m_questions;
+    std::unique_ptr<ToastLog> m_toasts;
+
+    PosPage *till() const { return static_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
+    PrintQueue *queue() const { return m_window->services()->printQueue(); }
+    HardwareManager *hardware() const { return m_window->services()->hardware(); }
+
+    // A cash sale of a loaf (and what the cart held), paid with 500, rung as a cashier does; the
+    // sale's number.
+    QString sellALoaf()
+    {
+        if (!till()->handleScannedCode(kBreadCode)) return QStringLiteral("<scan refused>");
+        m_questions.dialogs = [](QDialog *d) {
+            auto *field = d->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
+            if (!field) return int(QDialog::Rejected);
+            field->setValue(500);
+            return int(QDialog::Accepted);
+        };
+        QPushButton *complete = nullptr;
+        for (QPushButton *b : till()->findChildren<QPushButton *>())
+            if (b->objectName() == QLatin1String("completeSale") ||
+                b->property("tillPart").toString() == QLatin1String("completeSale"))
+                complete = b;
+        if (!complete) return QStringLiteral("<no Complete Sale button>");
+        const int before = m_toasts->shown.size();
+        QTest::mouseClick(complete, Qt::LeftButton);
+        for (int i = before; i < m_toasts->shown.size(); ++i) {
+            const QString title = m_toasts->shown[i].value(0);
+            if (title.startsWith(QStringLiteral("Sale completed — ")))
+                return title.mid(QStringLiteral("Sale completed — ").size());
+        }
+        return QStringLiteral("<no sale toast: %1>").arg(m_toasts->summary());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_cups.start(), qPrintable(m_cups.lastError));
+        m_printer = std::make_unique<LoopbackPrinter>();
+        QVERIFY(m_printer->isListening());
+        QVERIFY2(m_cups.addSocketQueue(QStringLiteral("Receipts"), m_printer->port()),
+                 qPrintable(m_cups.lastError));
+        QVERIFY2(m_cups.setDefault(QStringLiteral("Receipts")), qPrintable(m_cups.lastError));
+        // From here on the program's print system answers after 5 s.
+        m_slow = std::make_unique<SlowPrintService>(m_cups.socketPath(), 5000);
+        QVERIFY(m_slow->start());
+        m_slow->point();
+        // No receipt printer node of this machine is taken for the till's.
+        HardwareManager::setScanTargetsForTests(m_devices.path(), {}, 0);
+        m_toasts = std::make_unique<ToastLog>();
+    }
+    void cleanupTestCase() { m_toasts.reset(); }
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        InventoryItem bread = product(QStringLiteral("p-bread"), QStringLiteral("Bread"), 60);
+        bread.tenant_id = m_fresh->get()->currentTenantId();
+        bread.barcode = kBreadCode;
+        bread.stock_qty = 100;
+        QVERIFY(m_fresh->get()->saveInventoryItem(bread, false));
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        m_window->resize(1366, 768);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(queue());
+        QCOMPARE(hardware()->printQueue(), queue());
+        // The receipt on the 80 mm roll, printed by itself; no drawer.
+        PosHardwareConfig config;
+        config.receipt_paper_width = QStringLiteral("80mm");
+        config.auto_open_on_cash = false;
+        QVERIFY(hardware()->saveConfig(config));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till());
+        till()->setQuestions(&m_questions);
+        m_toasts->shown.clear();
+    }
+    void cleanup()
+    {
+        if (m_window && queue())
+            QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
+        m_questions.dialogs = nullptr;
+        m_window.reset();
+        m_fresh.reset();
+    }
+
+    void tillIsReadyWhileTheReceiptIsOut()
+    {
+        const int jobsBefore = int(m_printer->jobs().size());
+        const QString first = sellALoaf();
+        QVERIFY2(first.startsWith(QLatin1String("RCP-")), qPrintable(first));
+        // The sale is stored and the till empty while its receipt waits on
+        // the print service.
+        QVERIFY(till()->cartLines().empty());
+        QCOMPARE(queue()->pendingJobs(), 1);
+        QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
+        QVERIFY(m_toasts->titled(QStringLiteral("Receipt")).isEmpty());
+        FinancialDocument stored;
+        QVERIFY(m_fresh->get()->findDocumentByNumber(m_fresh->get()->currentTenantId(), first, &stored));
+
+        // The next customer at once: the scan is taken, and paid.
+        QVERIFY(till()->handleScannedCode(kBreadCode));
+        QCOMPARE(till()->cartLines().size(), std::size_t(1));
+        QVERIFY(queue()->pendingJobs() >= 1);
+        const QString second = sellALoaf();
+        QVERIFY2(second.startsWith(QLatin1String("RCP-")) && second != first, qPrintable(second));
+        QVERIFY(till()->cartLines().empty());
+
+        // Both receipts come out afterwards, in the order of the sales, and
+        // each says so.
+        QVERIFY(QTest::qWaitFor([this] { return m_toasts->titled(QStringLiteral("Receipt")).size() >= 2; },
+                                120000));
+        const QList<QStringList> told = m_toasts->titled(QStringLiteral("Receipt"));
+        QCOMPARE(told.value(0).value(0), QStringLiteral("Receipt printed"));
+        QCOMPARE(told.value(0).value(1), first + QStringLiteral("  ·  Printed to Receipts"));
+        QCOMPARE(told.value(1).value(0), QStringLiteral("Receipt printed"));
+        QCOMPARE(told.value(1).value(1), second + QStringLiteral("  ·  Printed to Receipts"));
+        QVERIFY(m_printer->waitForJobs(jobsBefore + 2, 60000));
+        const QString firstPage = jobText(m_printer->jobs().value(jobsBefore));
+        const QString secondPage = jobText(m_printer->jobs().value(jobsBefore + 1));
+        QVERIFY2(firstPage.contains(first) && !firstPage.contains(second), qPrintable(firstPage));
+        QVERIFY2(secondPage.contains(second), qPrintable(secondPage));
+        QVERIFY(m_slow->connections() > 0);
+    }
+
+    // A document printed again from the documents page takes the same worker:
+    // the click returns while the print service has yet to answer, and the
+    // copy comes out afterwards.
+    void documentsPagePrintsBesideTheWindow()
+    {
+        PosHardwareConfig config = hardware()->loadConfig();
+        config.auto_print_pos_receipt = false;
+        QVERIFY(hardware()->saveConfig(config));
+        const QString number = sellALoaf();
+        QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
+        QCOMPARE(queue()->pendingJobs(), 0);
+        const int jobsBefore = int(m_printer->jobs().size());
+
+        m_window->navigateTo(QStringLiteral("documents"));
+        auto *documents = static_cast<DocumentsPage *>(m_window->page(QStringLiteral("documents")));
+        QVERIFY(documents);
+        auto rowOf = [documents, number]() {
+            DocumentsModel *model = documents->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (const DocumentArchiveEntry *entry = model->entryAt(r);
+                    entry && entry->doc_number == number)
+                    return r;
+            return -1;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return rowOf() >= 0; }, 20000));
+        QTableView *view = documents->table();
+        const QModelIndex index = documents->model()->index(rowOf(), DocumentsModel::ActionsColumn);
+        view->scrollTo(index);
+        const QRect button = documents->actionsDelegate()->buttonRect(view->visualRect(index), index,
+                                                                      DocumentsModel::PrintAction);
+        QVERIFY(!button.isEmpty());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+        QCOMPARE(queue()->pendingJobs(), 1);
+        QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
+        QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
+        QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
+        const QString page = jobText(m_printer->jobs().value(jobsBefore));
+        QVERIFY2(page.contains(number), qPrintable(page));
+    }
+
+    // A receipt printer that refuses the connection: the sale stands, the
+    // till is free, and the toast says why the receipt did not print.
+    void failingPrinterSaysWhy()
+    {
+        const quint16 closed = closedPort();
+        PosHardwareConfig config = hardware()->loadConfig();
+        config.receipt_printer_uri = QStringLiteral("tcp://127.0.0.1:%1").arg(closed);
+        QVERIFY(hardware()->saveConfig(config));
+        const QString number = sellALoaf();
+        QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
+        QVERIFY(till()->cartLines().empty());
+        QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Receipt")).isEmpty(); },
+                                60000));
+        const QStringList told = m_toasts->titled(QStringLiteral("Receipt")).value(0);
+        QCOMPARE(told.value(0),
+                 QStringLiteral(
+                     "Receipt not printed: Could not connect to network printer 127.0.0.1:%1: Connection "
+                     "refused")
+                     .arg(closed));
+        QCOMPARE(told.value(1), number);
+    }
+};
+
+QTEST_MAIN(TestPrintInWindow)
+#include "tst_printinwindow.moc"
