@@ -11,6 +11,7 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 #include "ApiCalls.h"
+#include "SessionWindowKit.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 
@@ -71,8 +72,7 @@ class TestPullInWindow : public QObject {
 
     StandinProcess m_standin;
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
-    std::unique_ptr<ApiClient> m_api;
-    std::unique_ptr<SyncEngine> m_sync; // the process's, as the program makes it
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
     StandinOwner m_owner;
     ScriptedQuestions m_questions;
@@ -144,15 +144,12 @@ private slots:
         loaf.stock_qty = 5000;
         QVERIFY(vault()->saveInventoryItem(loaf, false));
 
-        m_api = std::make_unique<ApiClient>(vault());
-        m_api->setTransferTimeout(120000);
-        m_api->setCallDeadline(300000);
-        ShellSetup setup = defaultShellSetup();
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_sync = std::make_unique<SyncEngine>(vault(), m_api.get());
-        setup.syncEngine = m_sync.get();
-        m_window = std::make_unique<MainWindow>(vault(), m_api.get(), setup);
+        // The program's cloud client and engine, the vault pointed at the stand-in.
+        m_cloud = std::make_unique<ProcessCloud>(vault(), false);
+        m_cloud->api->setTransferTimeout(120000);
+        m_cloud->api->setCallDeadline(300000);
+        m_window = openSessionWindow(vault(), *m_cloud);
+        QVERIFY(m_window);
         m_window->resize(1366, 768);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -165,8 +162,7 @@ private slots:
     {
         if (m_window && engine()) QVERIFY(QTest::qWaitFor([this] { return !engine()->isBusy(); }, 60000));
         m_window.reset();
-        m_sync.reset();
-        m_api.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 
