@@ -205,6 +205,14 @@ class TestPaidCartInWindow : public QObject {
                till()->openPrompt().reference.isEmpty() && till()->openPrompt().mpesa_phone.isEmpty();
     }
 
+    int verifications() const
+    {
+        int n = 0;
+        for (const QJsonValue &r : m_standin.requests())
+            n += r.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("/transaction/verify/"));
+        return n;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -414,6 +422,55 @@ private slots:
             for (QLabel *note : till()->findChildren<QLabel *>())
                 if (note->property("tillPart").toString() == QLatin1String("paidNote")) QVERIFY(!note->isVisible());
         }
+    }
+    // A prompt closed while the customer was still entering the PIN, and
+    // paid after: the cart's next step asks the provider first, finds it
+    // paid and treats it as the cart's payment; the sale is stored once with
+    // it and no second prompt goes.
+    void promptPaidAfterClosingIsTheCartsPayment()
+    {
+        QTest::mouseClick(payChip(till(), "M-Pesa"), Qt::LeftButton);
+        m_cashier.drive = [this](QDialog *dialog) -> int {
+            auto *prompt = qobject_cast<MpesaPromptDialog *>(dialog);
+            if (!prompt) return QDialog::Rejected;
+            // Only the cashier's own check: the stand-in answers the first
+            // one pending and pays on the second.
+            prompt->setPollInterval(600000);
+            prompt->show();
+            QTest::mouseClick(named(prompt, "AccentBtn"), Qt::LeftButton);
+            (void)QTest::qWaitFor([prompt] { return named(prompt, "MpesaCheckStatus")->isEnabled(); }, 15000);
+            QTest::mouseClick(named(prompt, "MpesaCheckStatus"), Qt::LeftButton);
+            (void)QTest::qWaitFor([this] { return verifications() == 1; }, 15000);
+            QTest::mouseClick(named(prompt, "MpesaCancel"), Qt::LeftButton);
+            return prompt->result();
+        };
+        QLineEdit *phone = nullptr;
+        for (QLineEdit *e : till()->findChildren<QLineEdit *>())
+            if (e->property("tillPart").toString() == QLatin1String("customerPhone")) phone = e;
+        QVERIFY(phone);
+        QTest::keyClicks(phone, QLatin1String(kPayingPhone));
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        m_cashier.drive = nullptr;
+        QVERIFY(till()->confirmedPayment().isEmpty());
+        QVERIFY(!till()->openPrompt().reference.isEmpty());
+
+        m_cashier.answers = {false};
+        QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
+        QCOMPARE(m_cashier.asked.size(), 1);
+        QVERIFY2(m_cashier.asked.first().startsWith(
+                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES 120.00 by M-Pesa (")),
+                 qPrintable(m_cashier.asked.first()));
+        const QString receipt = till()->confirmedPayment().reference;
+        QVERIFY(!receipt.isEmpty());
+        QVERIFY(till()->openPrompt().reference.isEmpty());
+
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
+        QCOMPARE(sales.size(), std::size_t(1));
+        QCOMPARE(sales.front().payment_method, QStringLiteral("M-Pesa"));
+        QVERIFY2(sales.front().metadata.contains(receipt), qPrintable(sales.front().metadata));
+        QCOMPARE(charges(), 1);
+        QVERIFY(holdsNothing());
     }
 };
 
