@@ -472,6 +472,56 @@ private slots:
         QCOMPARE(charges(), 1);
         QVERIFY(holdsNothing());
     }
+    // A till left empty with a payment on it (as a draft an older version
+    // wrote keeps it) is not signed out of silently: declined, the cashier
+    // stays; confirmed, the drop is on the record and nothing of it stays
+    // for the next cart.
+    void emptyTillWithAPaymentAsksAtSignOut()
+    {
+        till()->setQuestions(nullptr);
+        m_window.reset();
+        const QJsonObject draft{
+            {QStringLiteral("items"), QJsonArray()},
+            {QStringLiteral("payment_method"), QStringLiteral("M-Pesa")},
+            {QStringLiteral("confirmed_payment"),
+             QJsonObject{{QStringLiteral("method"), QStringLiteral("M-Pesa")},
+                         {QStringLiteral("reference"), QStringLiteral("SJK84L92PQ")},
+                         {QStringLiteral("mpesa_mode"), QStringLiteral("stk")},
+                         {QStringLiteral("amount"), 120},
+                         {QStringLiteral("currency"), QStringLiteral("KES")}}}};
+        QVERIFY(vault()->writeSecureValue(QStringLiteral("pos_cart_draft"),
+                                          QString::fromUtf8(QJsonDocument(draft).toJson(QJsonDocument::Compact))));
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->navigateTo(QStringLiteral("pos"));
+        till()->setQuestions(&m_cashier);
+        QVERIFY(till()->cartLines().empty());
+        QCOMPARE(till()->confirmedPayment().reference, QStringLiteral("SJK84L92PQ"));
+
+        m_cashier.answers = {false};
+        QVERIFY(!till()->handOverTill());
+        QCOMPARE(m_cashier.asked.size(), 1);
+        QVERIFY(m_cashier.asked.first().startsWith(QStringLiteral("Customer Has Already Paid|")));
+        QCOMPARE(till()->confirmedPayment().reference, QStringLiteral("SJK84L92PQ"));
+        QVERIFY(drops().empty());
+
+        m_cashier.answers = {true};
+        QVERIFY(till()->handOverTill());
+        QVERIFY(holdsNothing());
+        QCOMPARE(drops().size(), std::size_t(1));
+        QVERIFY(drops().front().summary.contains(QStringLiteral("SJK84L92PQ")));
+        const QJsonObject kept =
+            QJsonDocument::fromJson(vault()->readSecureValue(QStringLiteral("pos_cart_draft")).toUtf8()).object();
+        QVERIFY(!kept.contains(QStringLiteral("confirmed_payment")));
+        // The next cart of the same total is settled by nothing.
+        ringPack();
+        QVERIFY(holdsNothing());
+    }
 };
 
 QTEST_MAIN(TestPaidCartInWindow)
