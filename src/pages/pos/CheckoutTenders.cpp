@@ -408,7 +408,7 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     checkOpenPrompt();
     if (!m_openPrompt.mpesa_phone.isEmpty() || !m_openPrompt.reference.isEmpty()) {
         if (m_openPrompt.method != QLatin1String("Split")) {
-            if (!askToLetGoOfCart(QStringLiteral("Splitting the bill goes on without that prompt: if the customer pays "
+            if (!askAboutHeldMoney(QStringLiteral("Splitting the bill goes on without that prompt: if the customer pays "
                                                  "it, the payment is on no sale. Split the bill anyway?")))
                 return false;
             auditDroppedPayment(QStringLiteral("Split tender started"), true);

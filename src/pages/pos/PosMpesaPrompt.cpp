@@ -52,7 +52,7 @@ bool PosPage::runMpesaPrompt(QWidget *parent, const QString &phone, double amoun
             return true;
         }
         if (!m_openPrompt.mpesa_phone.isEmpty() || !m_openPrompt.reference.isEmpty()) {
-            if (!askToLetGoOfCart(QStringLiteral("Does the customer's phone show a payment or a PIN prompt still "
+            if (!askAboutHeldMoney(QStringLiteral("Does the customer's phone show a payment or a PIN prompt still "
                                                  "waiting? Then do not send another. Send a new prompt only when it "
                                                  "shows neither. Send a new prompt now?")))
                 return false;

@@ -279,6 +279,8 @@ private:
     // open prompt) with `consequence`. True when nothing is held or the
     // cashier goes on.
     bool askToLetGoOfCart(const QString &consequence);
+    // The same question without asking the provider first (it was just asked).
+    bool askAboutHeldMoney(const QString &consequence);
     // The last line of a cart with a payment goes: asked first, then the
     // cart is cleared with its audit line.
     void emptyPaidCart();

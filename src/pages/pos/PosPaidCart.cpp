@@ -34,6 +34,8 @@ namespace {
 constexpr char kPaymentKey[] = "confirmed_payment";
 constexpr char kSplitLegKey[] = "confirmed_split_leg";
 constexpr char kOpenPromptKey[] = "open_prompt";
+constexpr char kOperatorKey[] = "operator_key";
+constexpr char kOperatorNameKey[] = "operator_name";
 // The longest the till waits for a prompt's status before the cart lets go.
 constexpr int kPromptCheckWaitMs = 20000;
 
@@ -47,8 +49,6 @@ bool promptOpen(const ConfirmedPayment &prompt)
 {
     return !prompt.mpesa_phone.isEmpty() || !prompt.reference.isEmpty();
 }
-constexpr char kOperatorKey[] = "operator_key";
-constexpr char kOperatorNameKey[] = "operator_name";
 
 } // namespace
 
@@ -77,6 +77,7 @@ void PosPage::checkOpenPrompt()
         MpesaVerifyResult result;
     };
     auto answer = std::make_shared<Answer>();
+    QPointer<PosPage> self(this);
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
     m_gateway->verifyPaystackTransaction(prompt.reference, prompt.amount, prompt.currency,
@@ -90,7 +91,7 @@ void PosPage::checkOpenPrompt()
         loop.exec();
     }
     // The prompt may have gone while the till waited (a sale, a reset).
-    if (!answer->came || m_openPrompt.reference != prompt.reference) return;
+    if (!self || !answer->came || m_openPrompt.reference != prompt.reference) return;
     if (answer->result.failed) {
         m_openPrompt = ConfirmedPayment();
         saveCartDraft();
@@ -100,14 +101,13 @@ void PosPage::checkOpenPrompt()
     ConfirmedPayment paid = prompt;
     paid.reference = answer->result.receiptNumber.trimmed().isEmpty() ? prompt.reference
                                                                       : answer->result.receiptNumber.trimmed();
+    paid.method = QStringLiteral("M-Pesa");
     paid.mpesa_mode = QStringLiteral("stk");
     m_openPrompt = ConfirmedPayment();
     if (prompt.method == QLatin1String("Split")) {
-        paid.method = QStringLiteral("M-Pesa");
         m_splitLeg = paid;
         refreshPaidNote();
     } else {
-        paid.method = QStringLiteral("M-Pesa");
         keepConfirmedPayment(paid, {});
     }
     saveCartDraft();
@@ -116,6 +116,11 @@ void PosPage::checkOpenPrompt()
 bool PosPage::askToLetGoOfCart(const QString &consequence)
 {
     checkOpenPrompt();
+    return askAboutHeldMoney(consequence);
+}
+
+bool PosPage::askAboutHeldMoney(const QString &consequence)
+{
     if (!m_confirmedPayment.isEmpty() || !m_splitLeg.isEmpty()) return askToLeavePaidCart(consequence);
     if (!promptOpen(m_openPrompt)) return true;
     const QString ref =
