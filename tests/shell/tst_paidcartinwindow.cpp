@@ -122,12 +122,27 @@ class TestPaidCartInWindow : public QObject {
 
     VaultDatabase *vault() const { return m_fresh->get(); }
     PosPage *till() const { return qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
+    // The prompts the stand-in took, whichever provider carried them.
     int charges() const
     {
         int n = 0;
-        for (const QJsonValue &r : m_standin.requests())
-            n += r.toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1String("/charge"));
+        for (const QJsonValue &r : m_standin.requests()) {
+            const QString path = r.toObject().value(QStringLiteral("path")).toString();
+            n += path.endsWith(QLatin1String("/charge")) || path.endsWith(QLatin1String("/stkpush/v1/processrequest"));
+        }
         return n;
+    }
+    // The till's prompts go through `provider`, verified for the stand-in's keys.
+    void useProvider(const QString &provider)
+    {
+        ApiClient api(vault());
+        IntegrationGateway settings(vault(), &api);
+        settings.setMpesaStkProvider(provider);
+        DarajaConfig daraja = settings.loadDarajaConfig();
+        daraja.verified = true;
+        daraja.verified_hash = darajaKeyFingerprint(daraja);
+        settings.saveDarajaConfig(daraja);
+        QVERIFY(settings.isMpesaStkActivated());
     }
     std::vector<SecurityAuditEvent> drops() const
     {
@@ -191,7 +206,7 @@ class TestPaidCartInWindow : public QObject {
         };
         QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
         m_cashier.drive = nullptr;
-        QVERIFY(till()->openPrompt().reference.startsWith(QLatin1String("SD-MP-")));
+        QVERIFY(!till()->openPrompt().reference.isEmpty());
         QCOMPARE(till()->openPrompt().amount, 120.0);
     }
     QString heldReference() const
@@ -274,17 +289,21 @@ private slots:
 
     void paymentStaysWithItsCart_data()
     {
+        QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("confirmed"); // a split's share paid; else a prompt with no answer
-        for (const char *path : {"clear", "remove", "minus", "hold", "sign-out", "layaway", "tab", "split again"})
-            for (bool confirmed : {true, false})
-                QTest::addRow("%s, %s", path, confirmed ? "share paid" : "prompt unanswered")
-                    << QString::fromLatin1(path) << confirmed;
+        for (const char *provider : {"paystack", "daraja"})
+            for (const char *path : {"clear", "remove", "minus", "hold", "sign-out", "layaway", "tab", "split again"})
+                for (bool confirmed : {true, false})
+                    QTest::addRow("%s: %s, %s", provider, path, confirmed ? "share paid" : "prompt unanswered")
+                        << QString::fromLatin1(provider) << QString::fromLatin1(path) << confirmed;
     }
     void paymentStaysWithItsCart()
     {
+        QFETCH(QString, provider);
         QFETCH(QString, path);
         QFETCH(bool, confirmed);
+        useProvider(provider);
         if (confirmed)
             payShareAndCancel();
         else

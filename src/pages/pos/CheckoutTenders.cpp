@@ -672,7 +672,9 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
         QJsonObject leg{{QStringLiteral("method"), *stkConfirmed ? QStringLiteral("M-Pesa") : QStringLiteral("M-Pesa Manual")},
                         {QStringLiteral("amount"), mpesaAmount},
                         {QStringLiteral("phone"), normalizePhoneNumber(phone->text(), QStringLiteral("KE"))}};
-        const QString reference = code->text().trimmed().toUpper();
+        // The provider's own reference is kept as it gave it; a typed SMS
+        // code is taken in capitals.
+        const QString reference = *stkConfirmed ? code->text().trimmed() : code->text().trimmed().toUpper();
         if (!reference.isEmpty()) leg.insert(QStringLiteral("reference"), reference);
         tenders.append(leg);
         if (!phone->text().trimmed().isEmpty() && m_customerPhoneEdit->text().trimmed().isEmpty()) {
