@@ -178,7 +178,9 @@ Reply verify(Store &store, const Call &call)
         return Reply::json(404, QJsonObject{{QStringLiteral("status"), QStringLiteral("failed")},
                                             {QStringLiteral("message"), QStringLiteral("No such payment.")}});
     const Payment payment = checkPayment(store, ref);
-    QJsonObject reply{{QStringLiteral("provider_ref"), ref}};
+    QJsonObject reply{{QStringLiteral("provider_ref"), ref},
+                      {QStringLiteral("amount"), payment.amount},
+                      {QStringLiteral("currency"), payment.currency}};
     if (payment.state == QLatin1String("paid")) {
         reply.insert(QStringLiteral("status"), QStringLiteral("cleared"));
         reply.insert(QStringLiteral("receipt_number"), payment.receipt);

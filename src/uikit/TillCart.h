@@ -38,6 +38,18 @@ public:
     virtual bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) = 0;
     // Empties the cart after its goods went elsewhere (a layaway plan).
     virtual void emptyTillCart() = 0;
+    // What the customer has paid, or may have paid, for the cart ("KES 300.00
+    // by M-Pesa (REF)"); empty when nothing. A cart with a payment is not
+    // moved where the payment cannot follow.
+    virtual QString tillPaymentHeld() { return QString(); }
+    // Before the cart's goods leave for somewhere its payment does not go:
+    // true when nothing is paid for it, or the cashier, told "Customer Has
+    // Already Paid" and `consequence`, goes on.
+    virtual bool mayTillCartLeave(const QString &consequence)
+    {
+        Q_UNUSED(consequence)
+        return true;
+    }
     // Whether the till has a messaging gateway to send through.
     virtual bool hasTillMessaging() const = 0;
     // Sends a WhatsApp message through the till's messaging gateway (its

@@ -16,6 +16,8 @@
 #include "uikit/Theme.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -387,6 +389,60 @@ private slots:
         m_questions.yesNo = {false};
         QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
         QCOMPARE(m_questions.asked, QStringList{QStringLiteral("Send Another M-Pesa Prompt?")});
+    }
+
+    // Paystack's answer to the charge itself saying "success" closes the
+    // dialog as paid only when it names this charge; otherwise the cashier
+    // reads "Payment not confirmed — check with the customer" and the sale
+    // keeps the reference the charge went with.
+    void chargeAnswerPaysOnlyThisCharge_data()
+    {
+        QTest::addColumn<QString>("data"); // besides "status":"success"; @REF: the charge's reference
+        QTest::addColumn<bool>("paid");
+        QTest::addRow("this charge") << R"("reference":"@REF","amount":125000,"currency":"KES")" << true;
+        QTest::addRow("another cart's reference") << R"("reference":"SD-OTHER-CART","amount":125000,"currency":"KES")" << false;
+        QTest::addRow("one naira as text") << R"("reference":"@REF","amount":"1","currency":"NGN")" << false;
+        QTest::addRow("no amount") << R"("reference":"@REF","currency":"KES")" << false;
+    }
+    void chargeAnswerPaysOnlyThisCharge()
+    {
+        QFETCH(QString, data);
+        QFETCH(bool, paid);
+        useProvider(QStringLiteral("paystack"));
+        QString sent;
+        HostileServer paystack([&](QTcpSocket *socket, const QByteArray &request, HostileServer &) {
+            sent = QJsonDocument::fromJson(request.mid(request.indexOf("\r\n\r\n") + 4))
+                       .object()
+                       .value(QStringLiteral("reference"))
+                       .toString();
+            QString fields = data;
+            fields.replace(QStringLiteral("@REF"), sent);
+            const QByteArray body =
+                QStringLiteral(R"({"status":true,"data":{"status":"success",%1}})").arg(fields).toUtf8();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+        QVERIFY(paystack.listening);
+        vault()->writeSecureValue(serviceSettingKey(ServiceParty::Paystack), paystack.root());
+        auto dialog = openDialog(QStringLiteral("0712345678"), 60000);
+        QVERIFY(dialog);
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
+        if (paid) {
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            QCOMPARE(dialog->confirmedReference(), sent);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(status(dialog.get()), QStringLiteral("Payment not confirmed — check with the customer"),
+                                  10000);
+        QVERIFY2(hint(dialog.get()).endsWith(QStringLiteral("not confirmed — check with the customer.")),
+                 qPrintable(hint(dialog.get())));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(dialog->confirmedReference().isEmpty());
+        QCOMPARE(dialog->reference(), sent);
+        QCOMPARE(paystack.requests.size(), 1);
     }
 
     // An empty phone field still sends: the gateway refuses it with its text.

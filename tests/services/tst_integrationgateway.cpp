@@ -901,8 +901,8 @@ private slots:
         QTest::addRow("daraja 500 with a result code") << "daraja" << 500 << QByteArray(R"({"ResultCode":"0"})") << 0;
         QTest::addRow("daraja 400 cancelled code") << "daraja" << 400 << QByteArray(R"({"ResultCode":"1032"})") << 0;
         QTest::addRow("daraja 200 null result") << "daraja" << 200 << QByteArray(R"({"ResultCode":null})") << 0;
-        QTest::addRow("daraja 200 number zero") << "daraja" << 200 << QByteArray(R"({"ResultCode":0})") << 1;
-        QTest::addRow("daraja 200 text 1032") << "daraja" << 200 << QByteArray(R"({"ResultCode":"1032","ResultDesc":"Request cancelled by user"})") << 2;
+        QTest::addRow("daraja 200 number zero") << "daraja" << 200 << QByteArray(R"({"ResultCode":0,"CheckoutRequestID":"ws_CO_19122026"})") << 1;
+        QTest::addRow("daraja 200 text 1032") << "daraja" << 200 << QByteArray(R"({"ResultCode":"1032","ResultDesc":"Request cancelled by user","CheckoutRequestID":"ws_CO_19122026"})") << 2;
         QTest::addRow("paystack 400 success") << "paystack" << 400
                                               << QByteArray(R"({"status":true,"data":{"status":"success"}})") << 0;
         QTest::addRow("paystack 200 root false") << "paystack" << 200
@@ -911,7 +911,7 @@ private slots:
                                                 << QByteArray(R"({"status":true,"data":{"status":"abandoned"}})") << 2;
         QTest::addRow("paystack not json") << "paystack" << 200 << QByteArray("<html>portal</html>") << 0;
         QTest::addRow("managed 500 paid") << "solvanta_managed" << 500 << QByteArray(R"({"status":"paid"})") << 0;
-        QTest::addRow("managed 200 cleared in capitals") << "solvanta_managed" << 200 << QByteArray(R"({"status":"CLEARED "})") << 1;
+        QTest::addRow("managed 200 cleared in capitals") << "solvanta_managed" << 200 << QByteArray(R"({"status":"CLEARED ","provider_ref":"WLT-42","amount":250,"currency":"KES"})") << 1;
         QTest::addRow("managed 200 cancelled") << "solvanta_managed" << 200 << QByteArray(R"({"status":"cancelled"})") << 2;
         // Paid means paid: an answer that says paid and also says otherwise is asked again.
         QTest::addRow("daraja 200 zero beside an error code")
@@ -919,14 +919,15 @@ private slots:
         QTest::addRow("daraja 200 zero beside a refused request")
             << "daraja" << 200 << QByteArray("{\"ResultCode\":0,\"ResponseCode\":\"1\"}") << 0;
         QTest::addRow("daraja 200 zero beside an accepted request")
-            << "daraja" << 200 << QByteArray("{\"ResultCode\":0,\"ResponseCode\":\"0\"}") << 1;
+            << "daraja" << 200 << QByteArray("{\"ResultCode\":0,\"ResponseCode\":\"0\",\"CheckoutRequestID\":\"ws_CO_19122026\"}") << 1;
         QTest::addRow("managed 200 paid but no success")
             << "solvanta_managed" << 200
             << QByteArray("{\"status\":\"paid\",\"success\":false,\"error\":\"Declined\"}") << 0;
         QTest::addRow("managed 200 paid beside an error")
             << "solvanta_managed" << 200 << QByteArray("{\"status\":\"paid\",\"error\":\"Duplicate\"}") << 0;
         QTest::addRow("managed 200 paid and a success")
-            << "solvanta_managed" << 200 << QByteArray("{\"status\":\"paid\",\"success\":true}") << 1;
+            << "solvanta_managed" << 200
+            << QByteArray("{\"status\":\"paid\",\"success\":true,\"provider_ref\":\"WLT-42\",\"amount\":250,\"currency\":\"KES\"}") << 1;
         QTest::addRow("paystack 200 success of another reference")
             << "paystack" << 200
             << QByteArray("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-9-OTHER\"}}")
@@ -1002,7 +1003,8 @@ private slots:
         QFETCH(bool, paid);
         const QString field = amount.isEmpty() ? QString() : QStringLiteral(",\"amount\":") + amount;
         HostileServer server(HostileServer::fixed(
-            answer(200, QStringLiteral("{\"status\":true,\"data\":{\"status\":\"success\",\"currency\":\"KES\"%1}}")
+            answer(200, QStringLiteral("{\"status\":true,\"data\":{\"status\":\"success\",\"reference\":\"SD-MP-1-ABCDEF\","
+                                       "\"currency\":\"KES\"%1}}")
                             .arg(field)
                             .toUtf8())
                 .toUtf8()));
@@ -1045,7 +1047,7 @@ private slots:
         QFETCH(QString, why);
         HostileServer server(HostileServer::fixed(
             answer(200, QStringLiteral("{\"status\":true,\"data\":{\"status\":\"success\",\"amount\":25050,"
-                                       "\"currency\":%1}}")
+                                       "\"reference\":\"SD-MP-1-ABCDEF\",\"currency\":%1}}")
                             .arg(answered)
                             .toUtf8())
                 .toUtf8()));
@@ -1060,6 +1062,162 @@ private slots:
         QCOMPARE(r.value.unconfirmed, !paid);
         QVERIFY(!r.value.failed);
         if (!paid) QVERIFY2(r.value.message.contains(why), qPrintable(r.value.message));
+    }
+
+    // Paystack's "success", in the charge's own answer or in its
+    // verification, is paid only when it names this charge: its reference,
+    // its amount as a number of subunits, its currency. "@REF" stands for the
+    // reference the charge went with.
+    void paystackPaidOnlyForThisCharge_data()
+    {
+        QTest::addColumn<bool>("chargeAnswer"); // the charge's own answer; else the verification
+        QTest::addColumn<QString>("data");      // besides "status":"success"
+        QTest::addColumn<bool>("paid");
+        const struct {
+            const char *name;
+            const char *data;
+            bool paid;
+        } rows[] = {
+            {"this charge", R"("reference":"@REF","amount":25000,"currency":"KES")", true},
+            {"another reference", R"("reference":"SD-OTHER-CART","amount":25000,"currency":"KES")", false},
+            {"no reference", R"("amount":25000,"currency":"KES")", false},
+            {"another currency", R"("reference":"@REF","amount":25000,"currency":"NGN")", false},
+            {"no currency", R"("reference":"@REF","amount":25000)", false},
+            {"the amount as text", R"("reference":"@REF","amount":"25000","currency":"KES")", false},
+            {"a text of one", R"("reference":"@REF","amount":"1","currency":"NGN")", false},
+            {"no amount", R"("reference":"@REF","currency":"KES")", false},
+            {"a wrong amount", R"("reference":"@REF","amount":100,"currency":"KES")", false},
+            {"the amount in shillings", R"("reference":"@REF","amount":250,"currency":"KES")", false},
+        };
+        for (bool charge : {true, false})
+            for (const auto &row : rows)
+                QTest::addRow("%s: %s", charge ? "charge" : "verify", row.name)
+                    << charge << QString::fromUtf8(row.data) << row.paid;
+    }
+    void paystackPaidOnlyForThisCharge()
+    {
+        QFETCH(bool, chargeAnswer);
+        QFETCH(QString, data);
+        QFETCH(bool, paid);
+        QString sentReference;
+        HostileServer server([&](QTcpSocket *socket, const QByteArray &request, HostileServer &) {
+            const qsizetype head = request.indexOf("\r\n\r\n");
+            if (request.startsWith("POST"))
+                sentReference = QJsonDocument::fromJson(request.mid(head + 4)).object().value(QStringLiteral("reference")).toString();
+            else // "GET …/transaction/verify/<reference> HTTP/1.1"
+                sentReference = QString::fromLatin1(request.left(request.indexOf("\r\n")).split(' ').value(1).split('/').last());
+            QString fields = data;
+            fields.replace(QStringLiteral("@REF"), sentReference);
+            socket->write(answer(200, QStringLiteral(R"({"status":true,"data":{"status":"success",%1}})").arg(fields).toUtf8())
+                              .toUtf8());
+            socket->disconnectFromHost();
+        });
+        QVERIFY(server.listening);
+        gateway().setMpesaStkProvider(QStringLiteral("paystack"));
+        pointAt(ServiceParty::Paystack, server.root());
+        if (chargeAnswer) {
+            const MpesaChargeResult r = prompt(QStringLiteral("0712345678"), 250);
+            QVERIFY2(r.success, qPrintable(r.message));
+            QCOMPARE(r.completed, paid);
+            QCOMPARE(r.unconfirmed, !paid);
+            // Checked later by the reference it went with, never by one the answer names.
+            QVERIFY(sentReference.startsWith(QLatin1String("SD-MP-")));
+            QCOMPARE(r.reference, sentReference);
+            if (!paid) QVERIFY2(r.message.endsWith(QStringLiteral("not confirmed — check with the customer.")),
+                                qPrintable(r.message));
+        } else {
+            const Waited<MpesaVerifyResult> r = check(QStringLiteral("SD-MP-1-ABCDEF"));
+            QCOMPARE(sentReference, QStringLiteral("SD-MP-1-ABCDEF"));
+            QCOMPARE(r.calls, 1);
+            QCOMPARE(r.value.paid, paid);
+            QCOMPARE(r.value.unconfirmed, !paid);
+            QVERIFY(!r.value.failed);
+            if (!paid) QVERIFY2(r.value.message.endsWith(QStringLiteral("not confirmed — check with the customer.")),
+                                qPrintable(r.value.message));
+        }
+        QCOMPARE(server.requests.size(), 1);
+    }
+
+    // Daraja's status answer settles only the prompt whose CheckoutRequestID
+    // it names: another prompt's result, or one naming none, neither pays
+    // nor cancels this one.
+    void darajaPaidOnlyForThisPrompt_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("expect"); // 0 pending, 1 paid, 2 failed, 3 not confirmed
+        QTest::addRow("this prompt paid") << R"({"ResultCode":"0","CheckoutRequestID":"ws_CO_19122026"})" << 1;
+        QTest::addRow("this prompt, blanks around") << R"({"ResultCode":0,"CheckoutRequestID":" ws_CO_19122026 "})" << 1;
+        QTest::addRow("another prompt paid") << R"({"ResultCode":"0","CheckoutRequestID":"ws_CO_OTHER"})" << 3;
+        QTest::addRow("no prompt named") << R"({"ResultCode":"0"})" << 3;
+        QTest::addRow("an empty prompt named") << R"({"ResultCode":"0","CheckoutRequestID":""})" << 3;
+        QTest::addRow("the prompt as a number") << R"({"ResultCode":"0","CheckoutRequestID":19122026})" << 3;
+        QTest::addRow("this prompt cancelled") << R"({"ResultCode":"1032","CheckoutRequestID":"ws_CO_19122026"})" << 2;
+        QTest::addRow("another prompt cancelled") << R"({"ResultCode":"1032","CheckoutRequestID":"ws_CO_OTHER"})" << 0;
+    }
+    void darajaPaidOnlyForThisPrompt()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, expect);
+        const QByteArray token = answer(200, R"({"access_token":"tok","expires_in":"3599"})").toUtf8();
+        const QByteArray reply = answer(200, body.toUtf8()).toUtf8();
+        HostileServer server([&](QTcpSocket *socket, const QByteArray &request, HostileServer &) {
+            socket->write(request.contains("/oauth/") ? token : reply);
+            socket->disconnectFromHost();
+        });
+        QVERIFY(server.listening);
+        gateway().setMpesaStkProvider(QStringLiteral("daraja"));
+        pointAt(ServiceParty::DarajaSandbox, server.root());
+        const Waited<MpesaVerifyResult> r = check(QStringLiteral("ws_CO_19122026"));
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.value.paid, expect == 1);
+        QCOMPARE(r.value.failed, expect == 2);
+        QCOMPARE(r.value.unconfirmed, expect == 3);
+        if (expect == 3) QVERIFY2(r.value.message.endsWith(QStringLiteral("not confirmed — check with the customer.")),
+                                  qPrintable(r.value.message));
+    }
+
+    // The managed gateway's verification pays only the charge it names: its
+    // reference, its amount (in major units, as the charge was sent) as a
+    // number, its currency.
+    void managedPaidOnlyForThisCharge_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("paid");
+        QTest::addRow("this charge") << R"({"status":"cleared","provider_ref":"WLT-42","amount":250,"currency":"KES"})" << true;
+        QTest::addRow("this charge by its reference")
+            << R"({"status":"paid","reference":"WLT-42","amount":250.0,"currency":"kes"})" << true;
+        QTest::addRow("another reference")
+            << R"({"status":"cleared","provider_ref":"WLT-99","amount":250,"currency":"KES"})" << false;
+        QTest::addRow("no reference") << R"({"status":"cleared","amount":250,"currency":"KES"})" << false;
+        QTest::addRow("another currency")
+            << R"({"status":"cleared","provider_ref":"WLT-42","amount":250,"currency":"NGN"})" << false;
+        QTest::addRow("no currency") << R"({"status":"cleared","provider_ref":"WLT-42","amount":250})" << false;
+        QTest::addRow("the amount as text")
+            << R"({"status":"cleared","provider_ref":"WLT-42","amount":"250","currency":"KES"})" << false;
+        QTest::addRow("no amount") << R"({"status":"cleared","provider_ref":"WLT-42","currency":"KES"})" << false;
+        QTest::addRow("a wrong amount")
+            << R"({"status":"cleared","provider_ref":"WLT-42","amount":1,"currency":"KES"})" << false;
+        QTest::addRow("the amount in cents")
+            << R"({"status":"cleared","provider_ref":"WLT-42","amount":25000,"currency":"KES"})" << false;
+        QTest::addRow("a part of a cent more")
+            << R"({"status":"cleared","provider_ref":"WLT-42","amount":250.004,"currency":"KES"})" << false;
+    }
+    void managedPaidOnlyForThisCharge()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, paid);
+        HostileServer server(HostileServer::fixed(answer(200, body.toUtf8()).toUtf8()));
+        QVERIFY(server.listening);
+        gateway().setMpesaStkProvider(QStringLiteral("solvanta_managed"));
+        vault()->setAuthToken(QStringLiteral("sdc_cloud_token"));
+        pointAt(ServiceParty::Cloud, server.root());
+        const Waited<MpesaVerifyResult> r = check(QStringLiteral("WLT-42"));
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.value.paid, paid);
+        QCOMPARE(r.value.unconfirmed, !paid);
+        QVERIFY(!r.value.failed);
+        if (!paid) QVERIFY2(r.value.message.endsWith(QStringLiteral("not confirmed — check with the customer.")),
+                            qPrintable(r.value.message));
     }
 
     // Sent means sent: a 2xx answer that says otherwise is a failure.

@@ -7,6 +7,7 @@
 #include "data/VaultDatabase.h"
 #include "pages/pos/TenderSwitches.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/SharedWidgets.h"
 #include "uikit/Glyphs.h"
 
 #include <QDialog>
@@ -399,7 +400,30 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
 {
     const TenderSwitches switches = loadTenderSwitches(m_vault);
     const bool stkOn = switches.mpesa_stk && stkAvailable();
-    const bool mpesaOn = stkOn || switches.mpesa_manual;
+    // A share the prompt already confirmed is the split's M-Pesa share.
+    const bool legPaid = !m_splitLeg.isEmpty();
+    const bool mpesaOn = stkOn || switches.mpesa_manual || legPaid;
+    // A prompt for the whole cart with no final answer may be paid: the
+    // split goes on without it only on the cashier's word.
+    checkOpenPrompt();
+    if (!m_openPrompt.mpesa_phone.isEmpty() || !m_openPrompt.reference.isEmpty()) {
+        if (m_openPrompt.method != QLatin1String("Split")) {
+            if (!askAboutHeldMoney(QStringLiteral("Splitting the bill goes on without that prompt: if the customer pays "
+                                                 "it, the payment is on no sale. Split the bill anyway?")))
+                return false;
+            auditDroppedPayment(QStringLiteral("Split tender started"), true);
+            m_openPrompt = ConfirmedPayment();
+            saveCartDraft();
+        }
+    }
+    if (!m_confirmedPayment.isEmpty()) {
+        // The prompt was paid after all: the sale is stored with it.
+        showToast(this, QStringLiteral("Customer Has Already Paid"),
+                  QStringLiteral("This customer has already paid %1. Complete Sale stores the sale with this payment.")
+                      .arg(paidSummary()),
+                  true);
+        return false;
+    }
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("SplitTenderDialog"));
@@ -431,7 +455,10 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     mpesa->setObjectName(QStringLiteral("SplitMpesa"));
     card->setObjectName(QStringLiteral("SplitCard"));
     bank->setObjectName(QStringLiteral("SplitBank"));
-    if (switches.cash && mpesaOn) {
+    if (legPaid) {
+        mpesa->setValue(m_splitLeg.amount);
+        if (switches.cash) cash->setValue(std::max(0.0, total - m_splitLeg.amount));
+    } else if (switches.cash && mpesaOn) {
         cash->setValue(std::floor(total / 2));
         mpesa->setValue(total - std::floor(total / 2));
     } else if (switches.cash) {
@@ -569,6 +596,17 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
         *typedAtPrompt = false;
         recompute();
     });
+    if (legPaid) {
+        // The confirmed share is fixed: its amount, phone and reference.
+        phone->setText(m_splitLeg.mpesa_phone);
+        code->setText(m_splitLeg.reference);
+        *stkConfirmed = true;
+        mpesa->setEnabled(false);
+        mpesaRest->setEnabled(false);
+        phone->setReadOnly(true);
+        code->setReadOnly(true);
+        if (promptStk) promptStk->setEnabled(false);
+    }
     if (promptStk)
         connect(promptStk, &QPushButton::clicked, &dialog, [=, this, &dialog]() {
             if (mpesa->value() <= 0.005) return;
@@ -576,11 +614,30 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
             bool typed = false;
             if (!runMpesaPrompt(&dialog, phone->text().trimmed(), mpesa->value(),
                                 QStringLiteral("Split Tender M-Pesa — ") + businessName(), &reference, &typedPhone,
-                                &typed))
+                                &typed, true))
                 return;
             if (!typedPhone.isEmpty()) phone->setText(typedPhone);
             code->setText(reference);
             *stkConfirmed = !typed;
+            if (!typed) {
+                // Paid by the prompt: the share stays with the cart should
+                // the split be cancelled, and is never prompted for again.
+                ConfirmedPayment leg;
+                leg.method = QStringLiteral("M-Pesa");
+                leg.reference = reference.trimmed();
+                leg.mpesa_mode = QStringLiteral("stk");
+                leg.mpesa_phone = normalizePhoneNumber(phone->text(), QStringLiteral("KE"));
+                leg.amount = mpesa->value();
+                leg.currency = currency;
+                m_splitLeg = leg;
+                refreshPaidNote();
+                saveCartDraft();
+                mpesa->setEnabled(false);
+                mpesaRest->setEnabled(false);
+                phone->setReadOnly(true);
+                code->setReadOnly(true);
+                promptStk->setEnabled(false);
+            }
             // A typed code already passed the used-code guard in the prompt.
             *typedAtPrompt = typed;
             recompute();
@@ -600,6 +657,8 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     recompute();
 
     if (questions().runDialog(&dialog) != QDialog::Accepted) return false;
+    // The share goes into the split's payment, which the cart keeps from here.
+    m_splitLeg = ConfirmedPayment();
     const double mpesaAmount = mpesaOn ? mpesa->value() : 0.0;
     const double cardAmount = switches.card ? card->value() : 0.0;
     const double bankAmount = switches.bank_transfer ? bank->value() : 0.0;
@@ -613,7 +672,9 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
         QJsonObject leg{{QStringLiteral("method"), *stkConfirmed ? QStringLiteral("M-Pesa") : QStringLiteral("M-Pesa Manual")},
                         {QStringLiteral("amount"), mpesaAmount},
                         {QStringLiteral("phone"), normalizePhoneNumber(phone->text(), QStringLiteral("KE"))}};
-        const QString reference = code->text().trimmed().toUpper();
+        // The provider's own reference is kept as it gave it; a typed SMS
+        // code is taken in capitals.
+        const QString reference = *stkConfirmed ? code->text().trimmed() : code->text().trimmed().toUpper();
         if (!reference.isEmpty()) leg.insert(QStringLiteral("reference"), reference);
         tenders.append(leg);
         if (!phone->text().trimmed().isEmpty() && m_customerPhoneEdit->text().trimmed().isEmpty()) {

@@ -257,6 +257,14 @@ void MpesaPromptDialog::sendPromptNow()
                 self->m_check->setEnabled(!self->m_reference.isEmpty());
                 self->m_send->setEnabled(true);
                 self->m_send->setText(QStringLiteral("  Resend Prompt to Phone"));
+                if (result.unconfirmed) {
+                    // "Paid" for another charge, or without naming this one:
+                    // the cashier asks the customer; a check stays possible.
+                    self->setStatus(QStringLiteral("Payment not confirmed — check with the customer"),
+                                    QStringLiteral("#D97706"));
+                    self->m_hint->setText(result.message);
+                    return;
+                }
                 self->setStatus(QStringLiteral("Prompt Sent! Waiting for Customer M-Pesa PIN..."), QStringLiteral("#059669"));
                 self->m_hint->setText(result.displayText + QStringLiteral(" (Ref: ") + self->m_reference +
                                       QLatin1Char(')'));

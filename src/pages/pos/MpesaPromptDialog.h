@@ -62,6 +62,11 @@ public:
     // whose answer never came); empty before.
     QString reference() const { return m_reference; }
     int pollCount() const { return m_pollCount; }
+    // A prompt went out that may still be paid: it got no answer, or a
+    // reference and no final answer.
+    bool promptMayBePaid() const { return !m_settled && !m_openPromptPhone.isEmpty(); }
+    // The phone (international form) that prompt went to.
+    QString openPromptPhone() const { return m_openPromptPhone; }
 
 private slots:
     void sendPromptNow();

@@ -428,10 +428,15 @@ void PosPage::decrementCartLine(int row)
     if (row < 0 || row >= int(m_cartLines.size())) return;
     if (!canChangeCart(true)) return;
     CartLine &line = m_cartLines[std::size_t(row)];
-    if (line.qty > 1)
+    if (line.qty > 1) {
         line.qty -= 1;
-    else
+    } else {
+        if (m_cartLines.size() == 1 && cartMoneyHeld()) {
+            emptyPaidCart();
+            return;
+        }
         m_cartLines.erase(m_cartLines.begin() + row);
+    }
     renderCart();
     saveCartDraft();
 }
@@ -440,18 +445,35 @@ void PosPage::removeCartLine(int row)
 {
     if (row < 0 || row >= int(m_cartLines.size())) return;
     if (!canChangeCart(true)) return;
+    // The last line of a paid cart goes as the cart does: asked and audited,
+    // never leaving the payment behind for the next cart.
+    if (m_cartLines.size() == 1 && cartMoneyHeld()) {
+        emptyPaidCart();
+        return;
+    }
     m_cartLines.erase(m_cartLines.begin() + row);
     renderCart();
     saveCartDraft();
 }
 
+void PosPage::emptyPaidCart()
+{
+    if (!askToLetGoOfCart(QStringLiteral("Removing the last line empties the cart and leaves that payment on no "
+                                         "sale: it must then be refunded or rung up again by hand. Remove it "
+                                         "anyway?")))
+        return;
+    auditDroppedPayment(QStringLiteral("Last line removed"));
+    resetCart(true);
+}
+
 void PosPage::clearCart()
 {
     if (!canChangeCart(true)) return;
-    if (!m_confirmedPayment.isEmpty() &&
-        !askToLeavePaidCart(QStringLiteral("Clearing the cart leaves that payment on no sale: it must then be refunded "
-                                           "or rung up again by hand. Clear the cart anyway?")))
+    if (cartMoneyHeld() &&
+        !askToLetGoOfCart(QStringLiteral("Clearing the cart leaves that payment on no sale: it must then be refunded "
+                                         "or rung up again by hand. Clear the cart anyway?")))
         return;
+    auditDroppedPayment(QStringLiteral("Cart cleared"));
     resetCart(true);
 }
 
@@ -462,7 +484,7 @@ void PosPage::resetCart(bool audit)
                              .arg(m_cartLines.size())
                              .arg(baseCurrency())
                              .arg(cartGrandTotal(), 0, 'f', 2);
-        if (!m_confirmedPayment.isEmpty())
+        if (!m_confirmedPayment.isEmpty() || !m_splitLeg.isEmpty())
             detail += QStringLiteral(" with a payment already taken: ") + paidSummary();
         m_vault->appendSecurityAuditEvent(tenantId(), QStringLiteral("cart_clear"), QStringLiteral("warning"), detail,
                                           m_vault->currentOperatorName());

@@ -146,6 +146,10 @@ bool PosPage::takeHandoffLine(const CartLine &line, const TillCustomer &customer
 
 void PosPage::emptyTillCart()
 {
+    // The desks move a cart only once tillPaymentHeld() is empty; a payment
+    // still here is let go on the record, never left for the next cart.
+    auditDroppedPayment(QStringLiteral("Cart moved to another desk"));
+    dropConfirmedPayment();
     m_cartLines.clear();
     renderCart();
     saveCartDraft();

@@ -120,9 +120,9 @@ void PosPage::holdCurrentSale()
         openRecallParkedDialog();
         return;
     }
-    if (!m_confirmedPayment.isEmpty() &&
-        !askToLeavePaidCart(QStringLiteral("The held cart keeps the payment: recall it and press Complete Sale to "
-                                           "store the sale with it. Hold the cart anyway?")))
+    if (cartMoneyHeld() &&
+        !askToLetGoOfCart(QStringLiteral("The held cart keeps the payment: recall it and press Complete Sale to "
+                                         "store the sale with it. Hold the cart anyway?")))
         return;
     const QString name = m_customerNameEdit->text().trimmed();
     const QString fallback =
@@ -244,11 +244,11 @@ void PosPage::resumeParkedCart(const ParkedCart &cart, QDialog *dialog)
 {
     if (!m_vault || !canChangeCart(true)) return;
     // Replacing the cart would leave its payment on no sale.
-    if (!m_confirmedPayment.isEmpty()) {
+    if (cartMoneyHeld()) {
         showToast(this, QStringLiteral("Customer Has Already Paid"),
                   QStringLiteral("This customer has already paid %1. Complete or hold the cart in the till before "
                                  "resuming another.")
-                      .arg(paidSummary()),
+                      .arg(tillPaymentHeld()),
                   true);
         return;
     }

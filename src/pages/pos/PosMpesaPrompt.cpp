@@ -12,6 +12,8 @@
 
 #include <QLineEdit>
 
+#include <cmath>
+
 namespace solvanta {
 
 void PosPage::setIntegrationGateway(IntegrationGateway *gateway)
@@ -33,9 +35,32 @@ bool PosPage::stkAvailable() const
 }
 
 bool PosPage::runMpesaPrompt(QWidget *parent, const QString &phone, double amountToCollect,
-                             const QString &description, QString *reference, QString *phoneOut, bool *typedCode)
+                             const QString &description, QString *reference, QString *phoneOut, bool *typedCode,
+                             bool splitShare)
 {
     if (!m_vault || !m_gateway || restoreHoldsTheTill()) return false;
+    const QString purpose = splitShare ? QStringLiteral("Split") : QStringLiteral("M-Pesa");
+    // A prompt of this cart still open may have been paid since: asked about
+    // before another goes, so the customer is never charged twice.
+    if (!m_openPrompt.mpesa_phone.isEmpty() || !m_openPrompt.reference.isEmpty()) {
+        checkOpenPrompt();
+        const ConfirmedPayment &paid = splitShare ? m_splitLeg : m_confirmedPayment;
+        if (!paid.isEmpty() && std::abs(paid.amount - amountToCollect) < 0.005) {
+            if (reference) *reference = paid.reference;
+            if (phoneOut) *phoneOut = paid.mpesa_phone;
+            if (typedCode) *typedCode = false;
+            return true;
+        }
+        if (!m_openPrompt.mpesa_phone.isEmpty() || !m_openPrompt.reference.isEmpty()) {
+            if (!askAboutHeldMoney(QStringLiteral("Does the customer's phone show a payment or a PIN prompt still "
+                                                 "waiting? Then do not send another. Send a new prompt only when it "
+                                                 "shows neither. Send a new prompt now?")))
+                return false;
+            auditDroppedPayment(QStringLiteral("New M-Pesa prompt sent"), true);
+            m_openPrompt = ConfirmedPayment();
+            saveCartDraft();
+        }
+    }
     const QString customerEmail = m_customerMatched ? m_matchedCustomer.email.trimmed() : QString();
     const QString email = customerEmail.contains(QLatin1Char('@')) ? customerEmail
                                                                    : m_vault->loadTenantProfile().email.trimmed();
@@ -49,9 +74,22 @@ bool PosPage::runMpesaPrompt(QWidget *parent, const QString &phone, double amoun
         if (!override.token.isEmpty()) m_pendingOverrides.push_back(override);
         return true;
     });
-    if (questions().runDialog(&dialog) != QDialog::Accepted) return false;
+    const bool accepted = questions().runDialog(&dialog) == QDialog::Accepted;
     const QString confirmed = dialog.confirmedReference().trimmed();
-    if (confirmed.isEmpty()) return false;
+    if (!accepted || confirmed.isEmpty()) {
+        // Closed with a prompt that may still be paid: it stays with the cart.
+        if (dialog.promptMayBePaid()) {
+            m_openPrompt = ConfirmedPayment();
+            m_openPrompt.method = purpose;
+            m_openPrompt.reference = dialog.reference();
+            m_openPrompt.mpesa_phone = dialog.openPromptPhone();
+            m_openPrompt.mpesa_mode = QStringLiteral("stk");
+            m_openPrompt.amount = amountToCollect;
+            m_openPrompt.currency = baseCurrency();
+            saveCartDraft();
+        }
+        return false;
+    }
     if (reference) *reference = confirmed;
     if (phoneOut) *phoneOut = dialog.customerPhone();
     if (typedCode) *typedCode = dialog.confirmation() == MpesaPromptDialog::Confirmation::TypedCode;
@@ -81,6 +119,7 @@ void PosPage::promptMpesaAndCheckout()
         return;
     }
     // Paid already: the sale is stored with that payment, no prompt goes.
+    checkOpenPrompt();
     if (!m_confirmedPayment.isEmpty()) {
         completeCheckout(false, m_confirmedPayment.reference);
         return;

@@ -91,6 +91,14 @@ public:
     // was stored (an empty reference: none). It stays with the cart until the
     // sale is stored with it.
     const ConfirmedPayment &confirmedPayment() const { return m_confirmedPayment; }
+    // The M-Pesa share of a split the prompt confirmed before the split was
+    // completed (an empty reference: none): it stays with the cart, and the
+    // split opened again starts from it.
+    const ConfirmedPayment &confirmedSplitLeg() const { return m_splitLeg; }
+    // The prompt sent for this cart that has no final answer yet (empty
+    // phone: none): the customer may still pay it. `method` says what it
+    // was for ("M-Pesa", or "Split" for a split's share).
+    const ConfirmedPayment &openPrompt() const { return m_openPrompt; }
 
     // The till goes to the next operator (a sign-out): an unfinished cart is
     // held, with a payment already taken for it, under the name of the
@@ -114,6 +122,8 @@ public:
     TillCustomer tillCustomer() const override;
     bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) override;
     void emptyTillCart() override;
+    QString tillPaymentHeld() override;
+    bool mayTillCartLeave(const QString &consequence) override;
     bool hasTillMessaging() const override;
     bool sendTillWhatsApp(const QString &phone, const QString &message,
                           std::function<void(bool, const QString &, const QString &)> done) override;
@@ -257,6 +267,26 @@ private:
     // "This customer has already paid …" followed by `consequence`; true
     // only when the cashier goes on.
     bool askToLeavePaidCart(const QString &consequence);
+    // Something is paid, or may be, for this cart: a payment, a split's
+    // confirmed share or a prompt with no final answer.
+    bool cartMoneyHeld() const;
+    // Asks the provider once more about an open prompt (waiting for the
+    // answer): paid, it becomes the cart's payment (or its split share);
+    // refused, it is forgotten; otherwise it stays open.
+    void checkOpenPrompt();
+    // Before the cart lets go of what is paid or may be paid for it: checks
+    // an open prompt, then asks "Customer Has Already Paid" (or about the
+    // open prompt) with `consequence`. True when nothing is held or the
+    // cashier goes on.
+    bool askToLetGoOfCart(const QString &consequence);
+    // The same question without asking the provider first (it was just asked).
+    bool askAboutHeldMoney(const QString &consequence);
+    // The last line of a cart with a payment goes: asked first, then the
+    // cart is cleared with its audit line.
+    void emptyPaidCart();
+    // Writes the audit line of a payment (or open prompt) the cart lets go
+    // of, `how` saying by which path; the caller then forgets it.
+    void auditDroppedPayment(const QString &how, bool promptOnly = false);
     // What the draft and a held cart keep beside the lines: the payment and
     // who rang the cart.
     QJsonObject tillKeys() const;
@@ -305,8 +335,11 @@ private:
     // The M-Pesa prompt for `amountToCollect`; true on a confirmed payment
     // with its reference, the phone as finally typed and whether the cashier
     // typed the code (it then passed the used-code guard).
+    // `splitShare`: the prompt is for a split's M-Pesa share. A prompt left
+    // with no final answer stays with the cart (openPrompt()); the next one
+    // for the same purpose checks it first and goes only on the cashier's word.
     bool runMpesaPrompt(QWidget *parent, const QString &phone, double amountToCollect, const QString &description,
-                        QString *reference, QString *phoneOut, bool *typedCode);
+                        QString *reference, QString *phoneOut, bool *typedCode, bool splitShare = false);
     bool stkAvailable() const;
 
     QString baseCurrency() const;
@@ -408,6 +441,8 @@ private:
     // approvals it needed (a code used before).
     ConfirmedPayment m_confirmedPayment;
     std::vector<CheckoutApproval> m_confirmedApprovals;
+    ConfirmedPayment m_splitLeg;
+    ConfirmedPayment m_openPrompt;
     QLabel *m_paidNote = nullptr;
     // Who rang the cart in the till (operatorKey()) and their name.
     QString m_cartOperatorKey;

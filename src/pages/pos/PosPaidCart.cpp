@@ -14,29 +14,158 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
+#include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/SharedWidgets.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 namespace solvanta {
 
 namespace {
 
 constexpr char kPaymentKey[] = "confirmed_payment";
+constexpr char kSplitLegKey[] = "confirmed_split_leg";
+constexpr char kOpenPromptKey[] = "open_prompt";
 constexpr char kOperatorKey[] = "operator_key";
 constexpr char kOperatorNameKey[] = "operator_name";
+// The longest the till waits for a prompt's status before the cart lets go.
+constexpr int kPromptCheckWaitMs = 20000;
+
+QString moneyText(const ConfirmedPayment &p, const QString &fallbackCurrency)
+{
+    return QStringLiteral("%1 %2").arg(p.currency.isEmpty() ? fallbackCurrency : p.currency,
+                                       QLocale(QLocale::English).toString(p.amount, 'f', 2));
+}
+
+bool promptOpen(const ConfirmedPayment &prompt)
+{
+    return !prompt.mpesa_phone.isEmpty() || !prompt.reference.isEmpty();
+}
 
 } // namespace
 
 QString PosPage::paidSummary() const
 {
+    if (m_confirmedPayment.isEmpty() && !m_splitLeg.isEmpty())
+        return QStringLiteral("%1 by M-Pesa (%2) as the M-Pesa share of a split")
+            .arg(moneyText(m_splitLeg, baseCurrency()), m_splitLeg.reference);
     const ConfirmedPayment &p = m_confirmedPayment;
-    return QStringLiteral("%1 %2 by %3 (%4)")
-        .arg(p.currency.isEmpty() ? baseCurrency() : p.currency,
-             QLocale(QLocale::English).toString(p.amount, 'f', 2), p.method, p.reference);
+    return QStringLiteral("%1 by %2 (%3)").arg(moneyText(p, baseCurrency()), p.method, p.reference);
+}
+
+bool PosPage::cartMoneyHeld() const
+{
+    return !m_confirmedPayment.isEmpty() || !m_splitLeg.isEmpty() || promptOpen(m_openPrompt);
+}
+
+void PosPage::checkOpenPrompt()
+{
+    if (!promptOpen(m_openPrompt) || m_openPrompt.reference.trimmed().isEmpty() || !m_gateway) return;
+    const ConfirmedPayment prompt = m_openPrompt;
+    // The answer may come after the wait is over: it then lands in the
+    // shared state only.
+    struct Answer {
+        bool came = false;
+        MpesaVerifyResult result;
+    };
+    auto answer = std::make_shared<Answer>();
+    QPointer<PosPage> self(this);
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    m_gateway->verifyPaystackTransaction(prompt.reference, prompt.amount, prompt.currency,
+                                         [answer, waiting](const MpesaVerifyResult &result) {
+                                             answer->came = true;
+                                             answer->result = result;
+                                             if (waiting) waiting->quit();
+                                         });
+    if (!answer->came) {
+        QTimer::singleShot(kPromptCheckWaitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // The prompt may have gone while the till waited (a sale, a reset).
+    if (!self || !answer->came || m_openPrompt.reference != prompt.reference) return;
+    if (answer->result.failed) {
+        m_openPrompt = ConfirmedPayment();
+        saveCartDraft();
+        return;
+    }
+    if (!answer->result.paid) return;
+    ConfirmedPayment paid = prompt;
+    paid.reference = answer->result.receiptNumber.trimmed().isEmpty() ? prompt.reference
+                                                                      : answer->result.receiptNumber.trimmed();
+    paid.method = QStringLiteral("M-Pesa");
+    paid.mpesa_mode = QStringLiteral("stk");
+    m_openPrompt = ConfirmedPayment();
+    if (prompt.method == QLatin1String("Split")) {
+        m_splitLeg = paid;
+        refreshPaidNote();
+    } else {
+        keepConfirmedPayment(paid, {});
+    }
+    saveCartDraft();
+}
+
+bool PosPage::askToLetGoOfCart(const QString &consequence)
+{
+    checkOpenPrompt();
+    return askAboutHeldMoney(consequence);
+}
+
+bool PosPage::askAboutHeldMoney(const QString &consequence)
+{
+    if (!m_confirmedPayment.isEmpty() || !m_splitLeg.isEmpty()) return askToLeavePaidCart(consequence);
+    if (!promptOpen(m_openPrompt)) return true;
+    const QString ref =
+        m_openPrompt.reference.isEmpty() ? QString() : QStringLiteral(" (Ref: %1)").arg(m_openPrompt.reference);
+    return questions().askYesNo(
+        this, QStringLiteral("Customer Has Already Paid"),
+        QStringLiteral("The M-Pesa prompt for %1 sent to %2%3 has no final answer yet: the customer may already have "
+                       "paid it. ")
+                .arg(moneyText(m_openPrompt, baseCurrency()), m_openPrompt.mpesa_phone, ref) +
+            consequence);
+}
+
+void PosPage::auditDroppedPayment(const QString &how, bool promptOnly)
+{
+    if (promptOnly ? !promptOpen(m_openPrompt) : !cartMoneyHeld()) return;
+    QStringList held;
+    if (!promptOnly && (!m_confirmedPayment.isEmpty() || !m_splitLeg.isEmpty()))
+        held << QStringLiteral("paid ") + paidSummary();
+    if (!promptOnly && !m_confirmedPayment.isEmpty() && !m_splitLeg.isEmpty())
+        held << QStringLiteral("split share %1 (%2)").arg(moneyText(m_splitLeg, baseCurrency()), m_splitLeg.reference);
+    if (promptOpen(m_openPrompt))
+        held << QStringLiteral("M-Pesa prompt with no final answer for %1 to %2%3")
+                    .arg(moneyText(m_openPrompt, baseCurrency()), m_openPrompt.mpesa_phone,
+                         m_openPrompt.reference.isEmpty() ? QString()
+                                                          : QStringLiteral(" (Ref: %1)").arg(m_openPrompt.reference));
+    if (m_vault)
+        m_vault->appendSecurityAuditEvent(tenantId(), QStringLiteral("paid_cart_drop"), QStringLiteral("warning"),
+                                          QStringLiteral("%1: the customer's payment left on no sale — %2")
+                                              .arg(how, held.join(QStringLiteral("; "))),
+                                          m_vault->currentOperatorName());
+}
+
+QString PosPage::tillPaymentHeld()
+{
+    checkOpenPrompt();
+    if (!m_confirmedPayment.isEmpty() || !m_splitLeg.isEmpty()) return paidSummary();
+    if (promptOpen(m_openPrompt))
+        return QStringLiteral("%1 by an M-Pesa prompt to %2 with no final answer yet")
+            .arg(moneyText(m_openPrompt, baseCurrency()), m_openPrompt.mpesa_phone);
+    return QString();
+}
+
+bool PosPage::mayTillCartLeave(const QString &consequence)
+{
+    return askToLetGoOfCart(consequence);
 }
 
 void PosPage::keepConfirmedPayment(const ConfirmedPayment &payment, std::vector<CheckoutApproval> approvals)
@@ -52,6 +181,8 @@ void PosPage::dropConfirmedPayment()
 {
     m_confirmedPayment = ConfirmedPayment();
     m_confirmedApprovals.clear();
+    m_splitLeg = ConfirmedPayment();
+    m_openPrompt = ConfirmedPayment();
     refreshPaidNote();
 }
 
@@ -59,10 +190,15 @@ void PosPage::refreshPaidNote()
 {
     if (!m_paidNote) return;
     const bool paid = !m_confirmedPayment.isEmpty();
-    m_paidNote->setVisible(paid);
+    const bool share = !paid && !m_splitLeg.isEmpty();
+    m_paidNote->setVisible(paid || share);
     if (paid)
         m_paidNote->setText(QStringLiteral("✓ Paid: %1. Complete Sale stores the sale with this payment; the "
                                            "customer is not asked to pay again.")
+                                .arg(paidSummary()));
+    else if (share)
+        m_paidNote->setText(QStringLiteral("✓ Paid: %1. Split Tender takes it as the M-Pesa share; the customer is "
+                                           "not asked for it again.")
                                 .arg(paidSummary()));
 }
 
@@ -78,6 +214,8 @@ QJsonObject PosPage::tillKeys() const
     QJsonObject keys{{QLatin1String(kOperatorKey), m_cartOperatorKey},
                      {QLatin1String(kOperatorNameKey), m_cartOperatorName}};
     if (!m_confirmedPayment.isEmpty()) keys.insert(QLatin1String(kPaymentKey), m_confirmedPayment.toJson());
+    if (!m_splitLeg.isEmpty()) keys.insert(QLatin1String(kSplitLegKey), m_splitLeg.toJson());
+    if (promptOpen(m_openPrompt)) keys.insert(QLatin1String(kOpenPromptKey), m_openPrompt.toJson());
     return keys;
 }
 
@@ -87,6 +225,9 @@ void PosPage::takeTillKeys(const QJsonObject &stored, bool keepOperator)
     // The approvals a reused code needed were the vault's for that sale
     // attempt; a payment taken back asks the vault again when it is stored.
     keepConfirmedPayment(payment, {});
+    m_splitLeg = ConfirmedPayment::fromJson(stored.value(QLatin1String(kSplitLegKey)).toObject());
+    m_openPrompt = ConfirmedPayment::fromJson(stored.value(QLatin1String(kOpenPromptKey)).toObject());
+    refreshPaidNote();
     m_cartOperatorKey.clear();
     m_cartOperatorName.clear();
     if (keepOperator) {
@@ -136,13 +277,24 @@ bool PosPage::handOverTill()
 {
     if (!m_vault || !m_vault->isOpen()) return true;
     flushCartDraft();
-    if (m_cartLines.empty()) return true;
+    if (m_cartLines.empty()) {
+        // Nothing to hold a payment with: it goes only on the cashier's word.
+        if (!cartMoneyHeld()) return true;
+        if (!askToLetGoOfCart(QStringLiteral("The cart is empty, so signing out leaves that payment on no sale: it "
+                                             "must then be refunded or rung up again by hand. Sign out anyway?")))
+            return false;
+        auditDroppedPayment(QStringLiteral("Signed out of an empty till"));
+        dropConfirmedPayment();
+        saveCartDraft();
+        flushCartDraft();
+        return true;
+    }
     noteCartOperator();
     const QString name = m_cartOperatorName;
-    if (!m_confirmedPayment.isEmpty() &&
-        !askToLeavePaidCart(QStringLiteral("Signing out holds the cart with its payment under %1's name; the sale is "
-                                           "stored only once the cart is recalled and completed. Sign out anyway?")
-                                .arg(name)))
+    if (cartMoneyHeld() &&
+        !askToLetGoOfCart(QStringLiteral("Signing out holds the cart with its payment under %1's name; the sale is "
+                                         "stored only once the cart is recalled and completed. Sign out anyway?")
+                              .arg(name)))
         return false;
     QString error;
     if (!holdForOperator(name, &error)) {

@@ -137,6 +137,16 @@ void PosPage::onPaymentChipClicked(const QString &method)
                   true);
         return;
     }
+    // A split's share already paid is taken only by the split.
+    if (m_confirmedPayment.isEmpty() && !m_splitLeg.isEmpty() &&
+        method.compare(QStringLiteral("Split"), Qt::CaseInsensitive) != 0) {
+        selectPaymentMethod(QStringLiteral("Split"));
+        showToast(this, QStringLiteral("Customer Has Already Paid"),
+                  QStringLiteral("This customer has already paid %1. Split Tender takes it as the M-Pesa share.")
+                      .arg(paidSummary()),
+                  true);
+        return;
+    }
     selectPaymentMethod(method);
     saveCartDraft();
 }

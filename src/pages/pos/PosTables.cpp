@@ -41,11 +41,11 @@ bool PosPage::replaceTillCart(const std::vector<CartLine> &lines, const TillCust
         if (why) *why = QStringLiteral("Your current role cannot ring up sales.");
         return false;
     }
-    if (!m_confirmedPayment.isEmpty()) {
+    if (cartMoneyHeld()) {
         if (why)
             *why = QStringLiteral("This customer has already paid %1 for the cart in the till: complete or hold it "
                                   "first.")
-                       .arg(paidSummary());
+                       .arg(tillPaymentHeld());
         return false;
     }
     m_restoringDraft = true;
@@ -61,7 +61,11 @@ bool PosPage::replaceTillCart(const std::vector<CartLine> &lines, const TillCust
 
 void PosPage::clearTillSale()
 {
-    clearCart();
+    // The goods are on the tab; the floor asked about a payment before it
+    // wrote the tab, so what is let go here was the cashier's choice.
+    if (!canChangeCart(true)) return;
+    auditDroppedPayment(QStringLiteral("Cart sent to a tab"));
+    resetCart(true);
 }
 
 QString PosPage::printTillOrderTicket(const HospitalityTab &tab, QWidget *parent)

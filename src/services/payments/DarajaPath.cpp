@@ -5,6 +5,7 @@
 #include "data/VaultDatabase.h"
 #include "data/sales/PaymentCodes.h"
 #include "services/ServiceAddress.h"
+#include "services/payments/ChargeConfirmation.h"
 #include "services/payments/IntegrationGateway.h"
 
 #include <QCryptographicHash>
@@ -242,7 +243,18 @@ void IntegrationGateway::darajaQuery(const QString &reference, const DarajaConfi
                      const QString requestCode = textOf(reply.json.value(QStringLiteral("ResponseCode")));
                      const bool contradicted = !textOf(reply.json.value(QStringLiteral("errorCode"))).isEmpty() ||
                                                (!requestCode.isEmpty() && requestCode != QLatin1String("0"));
+                     // An answer settles this prompt only when it names it:
+                     // another prompt's result, or one naming none, is not
+                     // this one's.
+                     const bool named =
+                         answerNamesRequest(reply.json.value(QStringLiteral("CheckoutRequestID")), reference);
                      if (textOf(resultCode) == QLatin1String("0") && contradicted) {
+                         result.message = QStringLiteral("Awaiting Safaricom confirmation...");
+                     } else if (!named && textOf(resultCode) == QLatin1String("0")) {
+                         result.unconfirmed = true;
+                         result.message = QStringLiteral("Safaricom reports a payment for another M-Pesa prompt: not "
+                                                         "confirmed — check with the customer.");
+                     } else if (!named) {
                          result.message = QStringLiteral("Awaiting Safaricom confirmation...");
                      } else if (textOf(resultCode) == QLatin1String("0")) {
                          result.paid = true;

@@ -130,15 +130,16 @@ public:
                              const QString &description, ChargeCallback callback);
     // Checks a prompt of `expectedAmount` (major units) in `expectedCurrency`
     // (blank: KES, as the charge is sent) at whichever provider its reference
-    // belongs to. Paystack's "success" is paid only when it states this
-    // reference's charge as a number of subunits equal to the amount, in that
-    // currency; any other success is unconfirmed, never paid.
+    // belongs to. Paid only when the answer names this charge: Paystack's and
+    // the managed gateway's its reference, its amount as a number and its
+    // currency; Daraja's its CheckoutRequestID. Any other success is
+    // unconfirmed, never paid.
     void verifyPaystackTransaction(const QString &reference, double expectedAmount, const QString &expectedCurrency,
                                    StatusCallback callback);
     // The same with the currency blank.
     void verifyPaystackTransaction(const QString &reference, double expectedAmount, StatusCallback callback);
-    // The same for a charge whose amount the caller does not know: Daraja and
-    // the managed gateway answer as for any charge; a Paystack success stays
+    // The same for a charge whose amount the caller does not know: Daraja
+    // answers as for any charge; a Paystack or managed success stays
     // unconfirmed.
     void verifyPaystackTransaction(const QString &reference, StatusCallback callback);
 
@@ -185,7 +186,8 @@ private:
                         const QString &expectedCurrency, StatusCallback callback);
     void managedPrompt(double amount, const QString &currency, const QString &phone, const QString &description,
                        ChargeCallback callback);
-    void managedVerify(const QString &reference, StatusCallback callback);
+    void managedVerify(const QString &reference, double expectedAmount, const QString &expectedCurrency,
+                       StatusCallback callback);
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;

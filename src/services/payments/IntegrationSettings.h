@@ -85,7 +85,11 @@ struct GatewayVerifyResult {
 // The outcome of one M-Pesa prompt request.
 struct MpesaChargeResult {
     bool success = false;   // the prompt is on its way (or already paid: completed)
-    bool completed = false; // the provider said paid in its answer to the prompt
+    bool completed = false; // the provider said paid in its answer to the prompt, naming this charge
+    // The provider's answer to the prompt says paid, but not plainly for this
+    // charge (another reference, amount or currency, or none stated): not
+    // paid; `message` says why and the cashier checks with the customer.
+    bool unconfirmed = false;
     QString reference;      // what a status check asks about
     QString status;
     QString displayText;

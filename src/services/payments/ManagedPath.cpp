@@ -1,6 +1,7 @@
 // The maker's managed gateway: the cloud sends the prompt and reports on it
 // for a workspace signed in to the cloud; the shop needs no keys of its own.
 #include "services/cloud/ApiClient.h"
+#include "services/payments/ChargeConfirmation.h"
 #include "services/payments/IntegrationGateway.h"
 
 #include <QPointer>
@@ -53,12 +54,14 @@ void IntegrationGateway::managedPrompt(double amount, const QString &currency, c
     });
 }
 
-void IntegrationGateway::managedVerify(const QString &reference, StatusCallback callback)
+void IntegrationGateway::managedVerify(const QString &reference, double expectedAmount, const QString &expectedCurrency,
+                                       StatusCallback callback)
 {
     const QJsonObject body{{QStringLiteral("provider"), QStringLiteral("mpesa")},
                            {QStringLiteral("provider_ref"), reference}};
     QPointer<IntegrationGateway> self(this);
-    m_api->post(QStringLiteral("/payments/verify"), body, [self, reference, callback](const ApiResponse &response) {
+    m_api->post(QStringLiteral("/payments/verify"), body, [self, reference, expectedAmount, expectedCurrency,
+                                                               callback](const ApiResponse &response) {
         if (!self) return;
         MpesaVerifyResult result;
         const QJsonObject &json = response.json;
@@ -78,14 +81,25 @@ void IntegrationGateway::managedVerify(const QString &reference, StatusCallback 
                 (success.isBool() && !success.toBool()) ||
                 (error.isString() ? !error.toString().trimmed().isEmpty()
                                   : !(error.isUndefined() || error.isNull() || error == QJsonValue(false)));
-            result.paid = paid.contains(result.status) && !refused;
+            // Paid only for this charge: its reference, amount (in major
+            // units, as it was sent) and currency named in the answer.
+            const QJsonValue named = json.contains(QStringLiteral("provider_ref")) ? json.value(QStringLiteral("provider_ref"))
+                                                                                 : json.value(QStringLiteral("reference"));
+            QString why;
+            const bool says = paid.contains(result.status) && !refused;
+            result.paid = says && answerNamesCharge({named, json.value(QStringLiteral("amount")),
+                                                     json.value(QStringLiteral("currency")), 100},
+                                                    {reference, expectedAmount, expectedCurrency},
+                                                    QStringLiteral("Solvanta Managed Payments"), &why);
+            result.unconfirmed = says && !result.paid;
             result.failed = failed.contains(result.status);
+            if (result.unconfirmed) result.message = why;
         }
         result.receiptNumber = json.value(QStringLiteral("receipt_number")).toVariant().toString().trimmed();
         if (result.receiptNumber.isEmpty()) result.receiptNumber = reference;
         result.channel = QStringLiteral("mobile_money");
         const QJsonValue message = json.value(QStringLiteral("message"));
-        result.message = message.isString() ? message.toString() : response.error;
+        if (!result.unconfirmed) result.message = message.isString() ? message.toString() : response.error;
         if (callback) callback(result);
     });
 }

@@ -123,7 +123,7 @@ void IntegrationGateway::verifyPaystackTransaction(const QString &reference, dou
         deliver(callback, statusFailure(QStringLiteral("Offline — unable to poll M-Pesa status right now.")));
         return;
     }
-    managedVerify(ref, std::move(callback));
+    managedVerify(ref, expectedAmount, expectedCurrency, std::move(callback));
 }
 
 } // namespace solvanta

@@ -8,6 +8,7 @@
 // reference stays checkable.
 #include "data/VaultDatabase.h"
 #include "services/ServiceAddress.h"
+#include "services/payments/ChargeConfirmation.h"
 #include "services/payments/IntegrationGateway.h"
 
 #include <QDateTime>
@@ -47,36 +48,15 @@ QString firstText(std::initializer_list<QJsonValue> values)
     return QString();
 }
 
-QString chargeCurrency(const QString &currency)
-{
-    const QString money = currency.trimmed().toUpper();
-    return money.isEmpty() ? QStringLiteral("KES") : money;
-}
-
 // A "success" is this charge's payment only when Paystack states it for this
 // reference, as a number of subunits equal to the charge, in the charge's
-// currency. A charge whose amount the caller does not know is never
-// confirmed; whatever is not confirmed says why in *why.
+// currency: the charge's own answer and its verification alike.
 bool chargeConfirmed(const QJsonObject &data, const QString &reference, double expectedAmount,
                      const QString &expectedCurrency, QString *why)
 {
-    const QJsonValue answeredRef = data.value(QStringLiteral("reference"));
-    const bool otherReference = answeredRef.isString() && !answeredRef.toString().trimmed().isEmpty() &&
-                                answeredRef.toString().trimmed() != reference;
-    const QJsonValue amount = data.value(QStringLiteral("amount"));
-    const QJsonValue currency = data.value(QStringLiteral("currency"));
-    if (otherReference || (amount.isDouble() && expectedAmount >= 0 &&
-                           amount.toDouble() != double(std::llround(expectedAmount * 100.0))) ||
-        (currency.isString() && currency.toString().trimmed().toUpper() != chargeCurrency(expectedCurrency))) {
-        *why = QStringLiteral("Paystack reports a payment for another charge: not confirmed — check with the customer.");
-        return false;
-    }
-    if (!amount.isDouble() || !currency.isString() || expectedAmount < 0) {
-        *why = QStringLiteral("Paystack reports a payment without the amount and currency of this charge: not "
-                              "confirmed — check with the customer.");
-        return false;
-    }
-    return true;
+    return answerNamesCharge({data.value(QStringLiteral("reference")), data.value(QStringLiteral("amount")),
+                              data.value(QStringLiteral("currency")), 1},
+                             {reference, expectedAmount, expectedCurrency}, QStringLiteral("Paystack"), why);
 }
 
 } // namespace
@@ -129,14 +109,19 @@ void IntegrationGateway::paystackPrompt(const QString &secret, double amount, co
              }
              const bool rootOk = reply.json.value(QStringLiteral("status")).toBool(false);
              const QJsonObject data = reply.json.value(QStringLiteral("data")).toObject();
-             result.reference = data.value(QStringLiteral("reference")).toVariant().toString().trimmed();
-             if (result.reference.isEmpty()) result.reference = reference;
+             // Checked later by the reference it was sent with, whatever
+             // the answer names.
+             result.reference = reference;
              result.status = data.value(QStringLiteral("status")).toVariant().toString().trimmed().toLower();
              result.displayText = firstText({data.value(QStringLiteral("display_text")), reply.json.value(QStringLiteral("message"))});
-             // Paid or sent only on a 2xx answer that says so.
+             // Paid or sent only on a 2xx answer that says so; paid at once
+             // only when the answer names this very charge.
              if (reply.transportOk() && rootOk && acceptedChargeStates().contains(result.status)) {
                  result.success = true;
-                 result.completed = result.status == QLatin1String("success");
+                 if (result.status == QLatin1String("success")) {
+                     result.completed = chargeConfirmed(data, reference, amount, currency, &result.message);
+                     result.unconfirmed = !result.completed;
+                 }
                  if (result.displayText.isEmpty())
                      result.displayText =
                          QStringLiteral("M-Pesa prompt sent! Ask the customer to enter their M-Pesa PIN on their phone.");

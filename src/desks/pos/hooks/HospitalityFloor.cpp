@@ -529,6 +529,13 @@ bool HospitalityFloorDialog::sendCart(int row)
             return false;
         }
     }
+    // Asked before anything is written: a payment does not go onto a tab,
+    // which bills the goods again at bill-out.
+    if (!m_till->mayTillCartLeave(
+            QStringLiteral("Sending the cart to %1 leaves that payment on no sale, and the tab bills these goods again "
+                           "at bill-out: the payment must then be refunded. Send it anyway?")
+                .arg(tab.space_name)))
+        return false;
     const QString guest = m_guest->text().trimmed();
     const QString phone = m_till->tillCustomer().phone.trimmed();
     const QString waiter = m_waiter->text().trimmed();

@@ -276,6 +276,19 @@ void NewLayawayPlanDialog::save()
         m_search->setFocus();
         return;
     }
+    // A plan does not take over a payment already made for the cart: the
+    // cart's sale is completed with it instead.
+    if (cart) {
+        const QString paid = m_till->tillPaymentHeld();
+        if (!paid.isEmpty()) {
+            showToast(this, QStringLiteral("Customer Has Already Paid"),
+                      QStringLiteral("This customer has already paid %1 for the cart in the till: complete its sale "
+                                     "with that payment instead of putting the cart on a plan.")
+                          .arg(paid),
+                      true);
+            return;
+        }
+    }
     LayawayPlan plan;
     plan.customer_name = m_name->text().trimmed();
     plan.customer_phone = m_phone->text().trimmed();

@@ -1,0 +1,547 @@
+// A payment belongs to its cart, in the window as the program builds it, with
+// the stand-in's Paystack: the M-Pesa share of a split confirmed at the
+// prompt and then cancelled, or a prompt left with no final answer, stays
+// with the cart on every path that parks, moves or empties it. Held or
+// signed out, the cart keeps it; cleared, emptied line by line, sent to a
+// tab, it goes only on the cashier's word and on the record; a layaway does
+// not take it; the split opened again takes the confirmed share without a
+// second charge. The stand-in sees one charge, and the next cart of the same
+// total is settled by nothing.
+#include "FreshVault.h"
+#include "ShellTestKit.h"
+#include "StandinGateway.h"
+#include "StandinProcess.h"
+
+#include "data/VaultDatabase.h"
+#include "desks/pos/hooks/HospitalityFloor.h"
+#include "desks/pos/hooks/NewLayawayPlanDialog.h"
+#include "pages/pos/MpesaPromptDialog.h"
+#include "pages/pos/PosPage.h"
+#include "records/Documents.h"
+#include "services/cloud/ApiClient.h"
+#include "services/hardware/HardwareManager.h"
+#include "services/payments/IntegrationGateway.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "uikit/FlowQuestions.h"
+#include "vault/SecurityAudit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+constexpr char kPack[] = "6001234500024";
+// The stand-in pays a prompt to this phone on its second check; it never
+// settles one to the other.
+constexpr char kPayingPhone[] = "0712345678";
+constexpr char kSilentPhone[] = "0712341111";
+
+// The cashier at the till: answers each question as scripted and works the
+// dialogs the till opens with `drive`.
+class Cashier : public FlowQuestions {
+public:
+    QStringList asked; // "title|text"
+    QList<bool> answers;
+    std::function<int(QDialog *)> drive;
+
+    bool askYesNo(QWidget *, const QString &title, const QString &text) override
+    {
+        asked << title + QLatin1Char('|') + text;
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &initial) override
+    {
+        return initial;
+    }
+    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &choices,
+                                     bool) override
+    {
+        return choices.value(0);
+    }
+    int runDialog(QDialog *dialog) override
+    {
+        if (!drive) return QDialog::Rejected;
+        return drive(dialog);
+    }
+};
+
+QPushButton *named(QWidget *parent, const char *name)
+{
+    return parent->findChild<QPushButton *>(QLatin1String(name));
+}
+
+QPushButton *byText(QWidget *parent, const QString &text)
+{
+    for (QPushButton *b : parent->findChildren<QPushButton *>())
+        if (b->text().trimmed() == text) return b;
+    return nullptr;
+}
+
+QPushButton *tillPart(QWidget *till, const char *part)
+{
+    for (QPushButton *b : till->findChildren<QPushButton *>())
+        if (b->property("tillPart").toString() == QLatin1String(part)) return b;
+    return nullptr;
+}
+
+QPushButton *cartAction(QWidget *till, const char *action)
+{
+    for (QPushButton *b : till->findChildren<QPushButton *>())
+        if (b->property("cartAction").toString() == QLatin1String(action)) return b;
+    return nullptr;
+}
+
+QPushButton *payChip(QWidget *till, const char *method)
+{
+    for (QPushButton *b : till->findChildren<QPushButton *>())
+        if (b->property("payMethod").toString() == QLatin1String(method)) return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestPaidCartInWindow : public QObject {
+    Q_OBJECT
+
+    StandinProcess m_standin;
+    QJsonObject m_keys;
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<MainWindow> m_window;
+    Cashier m_cashier;
+    QString m_tenant;
+
+    VaultDatabase *vault() const { return m_fresh->get(); }
+    PosPage *till() const { return qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
+    // The prompts the stand-in took, whichever provider carried them.
+    int charges() const
+    {
+        int n = 0;
+        for (const QJsonValue &r : m_standin.requests()) {
+            const QString path = r.toObject().value(QStringLiteral("path")).toString();
+            n += path.endsWith(QLatin1String("/charge")) || path.endsWith(QLatin1String("/stkpush/v1/processrequest"));
+        }
+        return n;
+    }
+    // The till's prompts go through `provider`, verified for the stand-in's keys.
+    void useProvider(const QString &provider)
+    {
+        ApiClient api(vault());
+        IntegrationGateway settings(vault(), &api);
+        settings.setMpesaStkProvider(provider);
+        DarajaConfig daraja = settings.loadDarajaConfig();
+        daraja.verified = true;
+        daraja.verified_hash = darajaKeyFingerprint(daraja);
+        settings.saveDarajaConfig(daraja);
+        QVERIFY(settings.isMpesaStkActivated());
+    }
+    std::vector<SecurityAuditEvent> drops() const
+    {
+        std::vector<SecurityAuditEvent> found;
+        for (const SecurityAuditEvent &e : m_fresh->get()->listSecurityAuditEvents(m_tenant, 200))
+            if (e.event_type == QLatin1String("paid_cart_drop")) found.push_back(e);
+        return found;
+    }
+    void ringPack()
+    {
+        QVERIFY(till()->handleScannedCode(QLatin1String(kPack)));
+        QCOMPARE(till()->cartLines().size(), std::size_t(1));
+        QCOMPARE(till()->amountDue(), 120.0);
+    }
+
+    // The prompt as the customer's phone answers it: `pays` waits for the
+    // payment, else the cashier gives up waiting and closes it.
+    int workPrompt(QDialog *dialog, const QString &phone, bool pays)
+    {
+        auto *prompt = qobject_cast<MpesaPromptDialog *>(dialog);
+        if (!prompt) return QDialog::Rejected;
+        prompt->setPollInterval(40);
+        prompt->show();
+        auto *field = prompt->findChild<QLineEdit *>(QStringLiteral("MpesaPromptPhone"));
+        field->clear();
+        QTest::keyClicks(field, phone);
+        QTest::mouseClick(named(prompt, "AccentBtn"), Qt::LeftButton);
+        if (pays) {
+            (void)QTest::qWaitFor([prompt] { return !prompt->isVisible(); }, 15000);
+            return prompt->result();
+        }
+        (void)QTest::qWaitFor([prompt] { return prompt->pollCount() >= 2; }, 15000);
+        QTest::mouseClick(named(prompt, "MpesaCancel"), Qt::LeftButton);
+        return prompt->result();
+    }
+
+    // The split's M-Pesa share paid at the prompt, then the split cancelled.
+    void payShareAndCancel()
+    {
+        QTest::mouseClick(payChip(till(), "Split"), Qt::LeftButton);
+        m_cashier.drive = [this](QDialog *dialog) -> int {
+            if (qobject_cast<MpesaPromptDialog *>(dialog)) return workPrompt(dialog, QLatin1String(kPayingPhone), true);
+            if (dialog->objectName() != QLatin1String("SplitTenderDialog")) return QDialog::Rejected;
+            dialog->show();
+            QTest::mouseClick(byText(dialog, QStringLiteral("Prompt STK")), Qt::LeftButton);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+            return dialog->result();
+        };
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        m_cashier.drive = nullptr;
+        // The M-Pesa receipt the provider reported.
+        QVERIFY(!till()->confirmedSplitLeg().reference.isEmpty());
+        QCOMPARE(till()->confirmedSplitLeg().amount, 60.0);
+    }
+    // An M-Pesa prompt for the whole cart the customer has not answered yet.
+    void leavePromptOpen()
+    {
+        QTest::mouseClick(payChip(till(), "M-Pesa"), Qt::LeftButton);
+        m_cashier.drive = [this](QDialog *dialog) -> int {
+            return workPrompt(dialog, QLatin1String(kSilentPhone), false);
+        };
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        m_cashier.drive = nullptr;
+        QVERIFY(!till()->openPrompt().reference.isEmpty());
+        QCOMPARE(till()->openPrompt().amount, 120.0);
+    }
+    QString heldReference() const
+    {
+        return till()->confirmedSplitLeg().isEmpty() ? till()->openPrompt().reference
+                                                     : till()->confirmedSplitLeg().reference;
+    }
+    bool holdsNothing() const
+    {
+        return till()->confirmedPayment().isEmpty() && till()->confirmedSplitLeg().isEmpty() &&
+               till()->openPrompt().reference.isEmpty() && till()->openPrompt().mpesa_phone.isEmpty();
+    }
+
+    int verifications() const
+    {
+        int n = 0;
+        for (const QJsonValue &r : m_standin.requests())
+            n += r.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("/transaction/verify/"));
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_standin.start(), qPrintable(m_standin.lastError));
+        m_keys = m_standin.call("GET", QStringLiteral("/_standin/credentials")).json;
+        HardwareManager::setScanTargetsForTests(QDir::tempPath() + QStringLiteral("/no-devices"),
+                                                {QHostAddress(QHostAddress::LocalHost)}, 9);
+    }
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        seedBusiness(vault());
+        m_tenant = vault()->currentTenantId();
+        m_standin.seedVault(vault());
+        for (const char *key : {"service_url:release_api", "service_url:release_download"})
+            vault()->writeSecureValue(QLatin1String(key), QStringLiteral("http://127.0.0.1:9/none"));
+        InventoryItem pack;
+        pack.id = QStringLiteral("p-pack");
+        pack.tenant_id = m_tenant;
+        pack.name = QStringLiteral("Chapati Pack");
+        pack.barcode = QLatin1String(kPack);
+        pack.unit_price = 120;
+        pack.stock_qty = 40;
+        pack.tax_rate = 0;
+        pack.is_taxable = false;
+        QVERIFY(vault()->saveInventoryItem(pack, false));
+        {
+            // Paystack with the stand-in's keys, verified, and the prompt offered.
+            ApiClient api(vault());
+            IntegrationGateway settings(vault(), &api);
+            useStandinKeys(settings, m_keys, true);
+            settings.setMpesaStkProvider(QStringLiteral("paystack"));
+            PosPaymentMethods methods;
+            methods.mpesa_stk = true;
+            settings.savePosPaymentMethods(methods);
+        }
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_window->resize(1366, 768);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till());
+        m_cashier = Cashier();
+        till()->setQuestions(&m_cashier);
+        m_standin.clearRequests();
+        ringPack();
+    }
+    void cleanup()
+    {
+        if (till()) till()->setQuestions(nullptr);
+        m_window.reset();
+        m_fresh.reset();
+    }
+
+    void paymentStaysWithItsCart_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("confirmed"); // a split's share paid; else a prompt with no answer
+        for (const char *provider : {"paystack", "daraja"})
+            for (const char *path : {"clear", "remove", "minus", "hold", "sign-out", "layaway", "tab", "split again"})
+                for (bool confirmed : {true, false})
+                    QTest::addRow("%s: %s, %s", provider, path, confirmed ? "share paid" : "prompt unanswered")
+                        << QString::fromLatin1(provider) << QString::fromLatin1(path) << confirmed;
+    }
+    void paymentStaysWithItsCart()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, path);
+        QFETCH(bool, confirmed);
+        useProvider(provider);
+        if (confirmed)
+            payShareAndCancel();
+        else
+            leavePromptOpen();
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(charges(), 1);
+        const QString reference = heldReference();
+        m_cashier.asked.clear();
+        const auto askedPaid = [this] {
+            return m_cashier.asked.size() == 1 &&
+                   m_cashier.asked.first().startsWith(QLatin1String("Customer Has Already Paid|"));
+        };
+
+        if (path == QLatin1String("clear") || path == QLatin1String("remove") || path == QLatin1String("minus") ||
+            path == QLatin1String("tab")) {
+            std::unique_ptr<HospitalityFloorDialog> floor;
+            const auto act = [&] {
+                if (path == QLatin1String("clear"))
+                    QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
+                else if (path == QLatin1String("remove"))
+                    QTest::mouseClick(cartAction(till(), "remove"), Qt::LeftButton);
+                else if (path == QLatin1String("minus"))
+                    QTest::mouseClick(cartAction(till(), "minus"), Qt::LeftButton);
+                else {
+                    int row = -1;
+                    for (int r = 0; r < floor->model()->rowCount(); ++r)
+                        if (floor->model()->tab(r).space_name == QLatin1String("Table 4")) row = r;
+                    QVERIFY(row >= 0);
+                    floor->sendCart(row);
+                }
+            };
+            if (path == QLatin1String("tab")) {
+                floor = std::make_unique<HospitalityFloorDialog>(till(), *vault(), till(), &m_cashier);
+                floor->show();
+            }
+            const auto tableLines = [&] {
+                for (const HospitalityTab &t : vault()->loadHospitalityTabs(m_tenant))
+                    if (t.space_name == QLatin1String("Table 4")) return t.items.size();
+                return qsizetype(-1);
+            };
+            // Declined: nothing moved, nothing let go.
+            m_cashier.answers = {false};
+            act();
+            QVERIFY2(askedPaid(), qPrintable(m_cashier.asked.join(QLatin1Char('\n'))));
+            QVERIFY(m_cashier.asked.first().contains(confirmed ? QStringLiteral("share of a split")
+                                                                : QStringLiteral("no final answer")));
+            QCOMPARE(till()->cartLines().size(), std::size_t(1));
+            QCOMPARE(heldReference(), reference);
+            if (floor) QCOMPARE(tableLines(), qsizetype(0));
+            QVERIFY(drops().empty());
+            // Confirmed: the cart goes, and the record says with what.
+            m_cashier.asked.clear();
+            m_cashier.answers = {true};
+            act();
+            QVERIFY(askedPaid());
+            QVERIFY(till()->cartLines().empty());
+            QVERIFY(holdsNothing());
+            if (floor) QCOMPARE(tableLines(), qsizetype(1));
+            QCOMPARE(drops().size(), std::size_t(1));
+            QVERIFY2(drops().front().summary.contains(reference), qPrintable(drops().front().summary));
+        } else if (path == QLatin1String("hold") || path == QLatin1String("sign-out")) {
+            m_cashier.answers = {true};
+            if (path == QLatin1String("hold"))
+                QTest::mouseClick(tillPart(till(), "hold"), Qt::LeftButton);
+            else
+                QVERIFY(till()->handOverTill());
+            QVERIFY(askedPaid());
+            QVERIFY(till()->cartLines().empty());
+            QVERIFY(holdsNothing());
+            // Held once, with what was paid or may be paid for it.
+            const std::vector<ParkedCart> held = vault()->loadParkedCarts(m_tenant);
+            QCOMPARE(held.size(), std::size_t(1));
+            const QJsonObject cart = QJsonDocument::fromJson(held.front().cart_json.toUtf8()).object();
+            const char *key = confirmed ? "confirmed_split_leg" : "open_prompt";
+            QCOMPARE(cart.value(QLatin1String(key)).toObject().value(QStringLiteral("reference")).toString(), reference);
+            QVERIFY(drops().empty());
+        } else if (path == QLatin1String("layaway")) {
+            DeskScope scope;
+            scope.tenantId = m_tenant;
+            scope.currency = QStringLiteral("KES");
+            scope.today = QDate::currentDate();
+            scope.owner = till();
+            scope.questions = &m_cashier;
+            NewLayawayPlanDialog plan(*vault(), scope, till());
+            plan.show();
+            QCOMPARE(plan.sourceBox()->currentData().toString(), QStringLiteral("__CART__"));
+            plan.findChild<QLineEdit *>(QStringLiteral("LayawayCustomer"))->setText(QStringLiteral("Mama Njeri"));
+            plan.findChild<QLineEdit *>(QStringLiteral("LayawayPhone"))->setText(QLatin1String(kPayingPhone));
+            plan.save();
+            // No plan takes the cart: it stays, with its payment, to be sold.
+            QVERIFY(vault()->loadLayawayPlans(m_tenant).empty());
+            QCOMPARE(till()->cartLines().size(), std::size_t(1));
+            QCOMPARE(heldReference(), reference);
+        } else {
+            if (confirmed) {
+                // The split takes the share as paid: the rest in cash, no prompt.
+                QString shownCode;
+                m_cashier.drive = [&](QDialog *dialog) -> int {
+                    if (dialog->objectName() != QLatin1String("SplitTenderDialog")) return QDialog::Rejected;
+                    dialog->show();
+                    shownCode = dialog->findChild<QLineEdit *>(QStringLiteral("SplitCode"))->text();
+                    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                    return dialog->result();
+                };
+                QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+                m_cashier.drive = nullptr;
+                QCOMPARE(shownCode, reference);
+                const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
+                QCOMPARE(sales.size(), std::size_t(1));
+                QVERIFY2(sales.front().metadata.contains(reference), qPrintable(sales.front().metadata));
+                QVERIFY(holdsNothing());
+            } else {
+                // A split of a cart whose prompt may be paid: asked first.
+                m_cashier.answers = {false};
+                QTest::mouseClick(payChip(till(), "Split"), Qt::LeftButton);
+                bool splitOpened = false;
+                m_cashier.drive = [&](QDialog *) -> int {
+                    splitOpened = true;
+                    return QDialog::Rejected;
+                };
+                QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+                m_cashier.drive = nullptr;
+                QVERIFY(askedPaid());
+                QVERIFY(!splitOpened);
+                QCOMPARE(heldReference(), reference);
+                QVERIFY(vault()->listDocuments(m_tenant, QString()).empty());
+            }
+        }
+        // One charge, whatever the path; and the next cart of the same total
+        // is settled by nothing.
+        QCOMPARE(charges(), 1);
+        if (till()->cartLines().empty()) {
+            ringPack();
+            QVERIFY(holdsNothing());
+            for (QLabel *note : till()->findChildren<QLabel *>())
+                if (note->property("tillPart").toString() == QLatin1String("paidNote")) QVERIFY(!note->isVisible());
+        }
+    }
+    // A prompt closed while the customer was still entering the PIN, and
+    // paid after: the cart's next step asks the provider first, finds it
+    // paid and treats it as the cart's payment; the sale is stored once with
+    // it and no second prompt goes.
+    void promptPaidAfterClosingIsTheCartsPayment()
+    {
+        QTest::mouseClick(payChip(till(), "M-Pesa"), Qt::LeftButton);
+        m_cashier.drive = [this](QDialog *dialog) -> int {
+            auto *prompt = qobject_cast<MpesaPromptDialog *>(dialog);
+            if (!prompt) return QDialog::Rejected;
+            // Only the cashier's own check: the stand-in answers the first
+            // one pending and pays on the second.
+            prompt->setPollInterval(600000);
+            prompt->show();
+            QTest::mouseClick(named(prompt, "AccentBtn"), Qt::LeftButton);
+            (void)QTest::qWaitFor([prompt] { return named(prompt, "MpesaCheckStatus")->isEnabled(); }, 15000);
+            QTest::mouseClick(named(prompt, "MpesaCheckStatus"), Qt::LeftButton);
+            (void)QTest::qWaitFor([this] { return verifications() == 1; }, 15000);
+            QTest::mouseClick(named(prompt, "MpesaCancel"), Qt::LeftButton);
+            return prompt->result();
+        };
+        QLineEdit *phone = nullptr;
+        for (QLineEdit *e : till()->findChildren<QLineEdit *>())
+            if (e->property("tillPart").toString() == QLatin1String("customerPhone")) phone = e;
+        QVERIFY(phone);
+        QTest::keyClicks(phone, QLatin1String(kPayingPhone));
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        m_cashier.drive = nullptr;
+        QVERIFY(till()->confirmedPayment().isEmpty());
+        QVERIFY(!till()->openPrompt().reference.isEmpty());
+
+        m_cashier.answers = {false};
+        QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
+        QCOMPARE(m_cashier.asked.size(), 1);
+        QVERIFY2(m_cashier.asked.first().startsWith(
+                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES 120.00 by M-Pesa (")),
+                 qPrintable(m_cashier.asked.first()));
+        const QString receipt = till()->confirmedPayment().reference;
+        QVERIFY(!receipt.isEmpty());
+        QVERIFY(till()->openPrompt().reference.isEmpty());
+
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
+        QCOMPARE(sales.size(), std::size_t(1));
+        QCOMPARE(sales.front().payment_method, QStringLiteral("M-Pesa"));
+        QVERIFY2(sales.front().metadata.contains(receipt), qPrintable(sales.front().metadata));
+        QCOMPARE(charges(), 1);
+        QVERIFY(holdsNothing());
+    }
+    // A till left empty with a payment on it (as a draft an older version
+    // wrote keeps it) is not signed out of silently: declined, the cashier
+    // stays; confirmed, the drop is on the record and nothing of it stays
+    // for the next cart.
+    void emptyTillWithAPaymentAsksAtSignOut()
+    {
+        till()->setQuestions(nullptr);
+        m_window.reset();
+        const QJsonObject draft{
+            {QStringLiteral("items"), QJsonArray()},
+            {QStringLiteral("payment_method"), QStringLiteral("M-Pesa")},
+            {QStringLiteral("confirmed_payment"),
+             QJsonObject{{QStringLiteral("method"), QStringLiteral("M-Pesa")},
+                         {QStringLiteral("reference"), QStringLiteral("SJK84L92PQ")},
+                         {QStringLiteral("mpesa_mode"), QStringLiteral("stk")},
+                         {QStringLiteral("amount"), 120},
+                         {QStringLiteral("currency"), QStringLiteral("KES")}}}};
+        QVERIFY(vault()->writeSecureValue(QStringLiteral("pos_cart_draft"),
+                                          QString::fromUtf8(QJsonDocument(draft).toJson(QJsonDocument::Compact))));
+        ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->navigateTo(QStringLiteral("pos"));
+        till()->setQuestions(&m_cashier);
+        QVERIFY(till()->cartLines().empty());
+        QCOMPARE(till()->confirmedPayment().reference, QStringLiteral("SJK84L92PQ"));
+
+        m_cashier.answers = {false};
+        QVERIFY(!till()->handOverTill());
+        QCOMPARE(m_cashier.asked.size(), 1);
+        QVERIFY(m_cashier.asked.first().startsWith(QStringLiteral("Customer Has Already Paid|")));
+        QCOMPARE(till()->confirmedPayment().reference, QStringLiteral("SJK84L92PQ"));
+        QVERIFY(drops().empty());
+
+        m_cashier.answers = {true};
+        QVERIFY(till()->handOverTill());
+        QVERIFY(holdsNothing());
+        QCOMPARE(drops().size(), std::size_t(1));
+        QVERIFY(drops().front().summary.contains(QStringLiteral("SJK84L92PQ")));
+        const QJsonObject kept =
+            QJsonDocument::fromJson(vault()->readSecureValue(QStringLiteral("pos_cart_draft")).toUtf8()).object();
+        QVERIFY(!kept.contains(QStringLiteral("confirmed_payment")));
+        // The next cart of the same total is settled by nothing.
+        ringPack();
+        QVERIFY(holdsNothing());
+    }
+};
+
+QTEST_MAIN(TestPaidCartInWindow)
+#include "tst_paidcartinwindow.moc"
