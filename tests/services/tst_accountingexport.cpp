@@ -888,7 +888,7 @@ private slots:
         const QHash<QString, QPair<QList<int>, QList<int>>> typed{
             {QStringLiteral("Chart of Accounts"), {{4}, {}}},
             {QStringLiteral("Suppliers"), {{6}, {}}},
-            {QStringLiteral("Products and Stock"), {{4, 5, 6, 7}, {}}},
+            {QStringLiteral("Products and Stock"), {{4, 5, 6, 7, 10}, {}}},
             {QStringLiteral("Transactions"), {{6, 7}, {1, 8}}},
         };
         int checked = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace solvanta {
@@ -303,25 +304,57 @@ CatalogueSummary Catalogue::catalogueSummary(const QString &tenantId)
 bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
                                      CatalogueImportResult *result, QString *error)
 {
+    try {
+        return importRows(tenantId, rows, result, error);
+    } catch (const std::bad_alloc &) {
+        // Thrown through the write scope, which rolled everything back: the
+        // import is refused, and the program goes on.
+        if (error)
+            *error = QStringLiteral("Writing these %1 products needs more memory than this computer has free; "
+                                    "nothing was imported.")
+                         .arg(rows.size());
+        return false;
+    }
+}
+
+bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                           CatalogueImportResult *result, QString *error)
+{
     namespace F = ImportItemField;
     const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     CatalogueImportResult counts;
     // The snapshot's rows are the match base: one pass builds the indexes, so
     // a file is matched in one lookup per row, never row by product.
     const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
+    // The products the file touches, each copied from the snapshot only when
+    // a row first meets it (a file of ten rows never copies a catalogue of a
+    // million), and those it adds.
     std::vector<InventoryItem> products;
+    // Per product: its row in the snapshot, or kNew for one the file adds.
+    std::vector<std::size_t> stored;
+    constexpr std::size_t kNew = std::numeric_limits<std::size_t>::max();
+    // Keys name a snapshot row, or (with kAdded) a product the file adds.
+    constexpr std::size_t kAdded = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
     QHash<QString, std::size_t> bySku;
     QHash<QString, std::size_t> byName;
-    for (const InventoryItem &p : snap->rows) {
+    for (std::size_t r = 0; r < snap->rows.size(); ++r) {
+        const InventoryItem &p = snap->rows[r];
         if (!p.is_active) continue;
-        products.push_back(p);
-        const std::size_t at = products.size() - 1;
         const QString sku = p.sku.trimmed().toLower();
-        if (!sku.isEmpty() && !bySku.contains(sku)) bySku.insert(sku, at);
+        if (!sku.isEmpty() && !bySku.contains(sku)) bySku.insert(sku, r);
         const QString name = p.name.trimmed().toLower();
-        if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, at);
+        if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, r);
     }
-    std::vector<bool> touched(products.size(), false);
+    QHash<std::size_t, std::size_t> copied; // snapshot row -> products index
+    const auto productOf = [&](std::size_t key) {
+        if (key & kAdded) return key & ~kAdded;
+        const auto it = copied.constFind(key);
+        if (it != copied.constEnd()) return *it;
+        products.push_back(snap->rows[key]);
+        stored.push_back(key);
+        copied.insert(key, products.size() - 1);
+        return products.size() - 1;
+    };
     const QString currency = [&] {
         const QString c = m_core.loadTenantProfile().base_currency.trimmed();
         return c.isEmpty() ? QStringLiteral("KES") : c;
@@ -333,15 +366,15 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
         const InventoryItem &in = row.item;
         const QString sku = in.sku.trimmed();
         const QString name = in.name.trimmed();
-        std::size_t at = products.size();
+        std::size_t at = kNew;
         if ((row.fields & F::Sku) && !sku.isEmpty()) {
             const auto it = bySku.constFind(sku.toLower());
-            if (it != bySku.constEnd()) at = *it;
+            if (it != bySku.constEnd()) at = productOf(*it);
         } else if (!name.isEmpty()) {
             const auto it = byName.constFind(name.toLower());
-            if (it != byName.constEnd()) at = *it;
+            if (it != byName.constEnd()) at = productOf(*it);
         }
-        if (at == products.size()) {
+        if (at == kNew) {
             if (name.isEmpty()) {
                 ++counts.skipped;
                 continue;
@@ -351,35 +384,56 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
             fresh.tenant_id = tenant;
             fresh.currency = currency;
             products.push_back(fresh);
-            touched.push_back(false);
-            if (!sku.isEmpty()) bySku.insert(sku.toLower(), at);
-            byName.insert(name.toLower(), at);
+            stored.push_back(kNew);
+            at = products.size() - 1;
+            if (!sku.isEmpty()) bySku.insert(sku.toLower(), at | kAdded);
+            byName.insert(name.toLower(), at | kAdded);
             ++counts.added;
-        } else if (!touched[at]) {
-            ++counts.updated;
         }
         InventoryItem &p = products[at];
-        touched[at] = true;
+        // A text as the file writes it (blanks a quoted cell keeps stay); an
+        // empty one never clears a stored text.
         auto text = [&](unsigned field, QString InventoryItem::*member) {
-            const QString value = (in.*member).trimmed();
-            if ((row.fields & field) && !value.isEmpty()) p.*member = value;
+            if ((row.fields & field) && !(in.*member).trimmed().isEmpty()) p.*member = in.*member;
         };
         text(F::Sku, &InventoryItem::sku);
         text(F::Barcode, &InventoryItem::barcode);
         text(F::Unit, &InventoryItem::unit);
-        // The name as the file writes it: blanks a quoted cell keeps stay.
-        if ((row.fields & F::Name) && !name.isEmpty()) p.name = in.name;
+        text(F::Name, &InventoryItem::name);
+        // A category by its exact name: "drinks" is not "Drinks".
         if ((row.fields & F::Category) && !in.category_id.trimmed().isEmpty())
             p.category_id = categories.idFor(in.category_id);
-        // Stock of a product with variants lives on its variants.
+        if (row.fields & CatalogueField::Variants) {
+            // Each of the file's variants finds the product's variant of its
+            // code (or, without one, of its name) and gives it its fields; a
+            // variant the file does not name is kept as it is.
+            for (const ProductVariant &v : in.variants) {
+                const auto same = std::find_if(p.variants.begin(), p.variants.end(), [&v](const ProductVariant &s) {
+                    return v.sku.trimmed().isEmpty() ? s.name == v.name : s.sku == v.sku;
+                });
+                if (same == p.variants.end()) {
+                    ProductVariant made = v;
+                    made.id = VaultCore::newUuid();
+                    p.variants.push_back(made);
+                    continue;
+                }
+                same->name = v.name;
+                same->sku = v.sku;
+                same->barcode = v.barcode;
+                same->unit_price = v.unit_price;
+                same->cost_price = v.cost_price;
+                same->stock_qty = v.stock_qty;
+            }
+        }
+        // Stock and price of a product with variants are its variants'.
         if ((row.fields & F::Stock) && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
         if (row.fields & F::LowStock) p.low_stock_threshold = in.low_stock_threshold;
         if ((row.fields & F::Price) && p.variants.isEmpty()) p.unit_price = in.unit_price;
         if (row.fields & F::Cost) p.cost_price = in.cost_price;
         if (row.fields & F::Tax) p.tax_rate = in.tax_rate;
+        if (row.fields & CatalogueField::Taxable) p.is_taxable = in.is_taxable;
         // A service is sold without stock.
         if (row.fields & F::Type) p.track_inventory = in.track_inventory;
-        p.updated_at = now;
     }
 
     WriteScope scope(m_core);
@@ -387,10 +441,25 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
     for (const InventoryCategory &c : categories.made())
         if (!m_tables.categories.upsert(scope, c, true, error)) return false;
     for (std::size_t i = 0; i < products.size(); ++i) {
-        if (!touched[i]) continue;
-        if (!m_tables.inventory.upsert(scope, products[i], true, error)) return false;
+        InventoryItem &p = products[i];
+        if (stored[i] != kNew) {
+            // A product the file gives nothing new is not written again:
+            // importing our own export into the shop it came from changes
+            // nothing, not even the products' times.
+            const InventoryItem &was = snap->rows[stored[i]];
+            InventoryItem same = p;
+            InventoryTable::rollUpVariants(same);
+            same.updated_at = was.updated_at;
+            if (same == was) {
+                ++counts.unchanged;
+                continue;
+            }
+            ++counts.updated;
+        }
+        p.updated_at = now;
+        if (!m_tables.inventory.upsert(scope, p, true, error)) return false;
     }
-    if (counts.added + counts.updated > 0) {
+    if (counts.added + counts.updated > 0 || !categories.made().empty()) {
         scope.dataChanged();
         scope.committed(QStringLiteral("Products imported"));
     }
