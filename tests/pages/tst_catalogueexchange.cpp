@@ -384,6 +384,15 @@ private slots:
         QCOMPARE(variants, (QStringList{QStringLiteral("Small/TS-S/500"), QStringLiteral("Medium/TS-M/550"),
                                         QStringLiteral("Large/TS-L/600")}));
 
+        if (workbook) {
+            // The books' own import of the workbook takes the variants' rows
+            // for no products of their own.
+            const AccountingImportBundle books =
+                parseAccountingImportFiles({path}, QStringLiteral("KES"), QStringLiteral("1010"));
+            QVERIFY2(books.errors.isEmpty(), qPrintable(books.errors.join(QLatin1Char('\n'))));
+            QCOMPARE(books.items.size(), std::size_t(4));
+        }
+
         const auto categoryName = [](VaultDatabase *vault, const QString &id) {
             for (const InventoryCategory &c : vault->listInventoryCategories(kTillTenant))
                 if (c.id == id) return c.name;
