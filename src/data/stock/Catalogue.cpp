@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <new>
 #include <optional>
@@ -325,11 +326,13 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
     CatalogueImportResult counts;
     // The snapshot's rows are the match base: one pass builds the indexes, so
     // a file is matched in one lookup per row, never row by product.
-    const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
+    std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
     // The products the file touches, each copied from the snapshot only when
     // a row first meets it (a file of ten rows never copies a catalogue of a
-    // million), and those it adds.
-    std::vector<InventoryItem> products;
+    // million), and those it adds. A deque: a million of them grow it in
+    // blocks, never by copying the lot to a buffer twice its size, and the
+    // write below lets each go once it is written.
+    std::deque<InventoryItem> products;
     // Per product: its row in the snapshot, or kNew for one the file adds.
     std::vector<std::size_t> stored;
     constexpr std::size_t kNew = std::numeric_limits<std::size_t>::max();
@@ -440,8 +443,13 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
     for (const InventoryCategory &c : categories.made())
         if (!m_tables.categories.upsert(scope, c, true, error)) return false;
-    for (std::size_t i = 0; i < products.size(); ++i) {
-        InventoryItem &p = products[i];
+    // The indexes are done with; the rows written wait in the scope's batch.
+    bySku = {};
+    byName = {};
+    copied = {};
+    for (std::size_t i = 0; !products.empty(); ++i) {
+        InventoryItem p = std::move(products.front());
+        products.pop_front();
         if (stored[i] != kNew) {
             // A product the file gives nothing new is not written again:
             // importing our own export into the shop it came from changes
@@ -463,6 +471,9 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
         scope.dataChanged();
         scope.committed(QStringLiteral("Products imported"));
     }
+    // Let go before the commit hands the written rows to the catalogue's
+    // snapshot: one still held here would be copied whole first.
+    snap.reset();
     if (!scope.commit(error, QStringLiteral("The import could not be saved; nothing was changed."))) return false;
     if (result) *result = counts;
     return true;
