@@ -114,7 +114,9 @@ private slots:
             QVERIFY(r.value(QStringLiteral("has_last")).toBool());
         } else {
             // Refused by what it is, with nothing stored.
-            QVERIFY2(error.contains(QStringLiteral("needs more memory than this computer has free")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("needs more memory than this computer has free")) ||
+                         error.startsWith(QStringLiteral("Writing these 1,000,000 products needs about")),
+                     qPrintable(error));
             QCOMPARE(r.value(QStringLiteral("stored")).toInt(), 0);
         }
     }

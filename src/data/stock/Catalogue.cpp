@@ -5,11 +5,15 @@
 #include "data/tables/TableReads.h"
 #include "vault/IndexedConditions.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QMutexLocker>
 
 #include <sqlite3.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <deque>
@@ -302,18 +306,75 @@ CatalogueSummary Catalogue::catalogueSummary(const QString &tenantId)
     return out;
 }
 
+namespace {
+
+// What writing one imported product takes beside its row of the file, as
+// measured at a million: its working copy, its keys, the row the write
+// scope keeps for the catalogue until the commit, and the catalogue's own.
+constexpr qint64 kImportBytesPerProduct = 2200;
+
+qint64 procKibibytes(const char *file, const QByteArray &field)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (!line.startsWith(field)) continue;
+        bool ok = false;
+        const qint64 kib = line.mid(field.size()).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? kib : -1;
+    }
+    return -1;
+}
+
+// The memory this process can still take, in bytes; -1 when it cannot be
+// told. What the computer has available, and under an address-space limit
+// the limit less what the process holds in memory (its resident set): room
+// only reserved (a thread's stack it has not touched) is not counted as
+// taken.
+qint64 memoryLeft()
+{
+    qint64 left = -1;
+    const qint64 available = procKibibytes("/proc/meminfo", "MemAvailable:");
+    if (available >= 0) left = available * 1024;
+#ifdef __linux__
+    rlimit limit{};
+    const qint64 resident = procKibibytes("/proc/self/status", "VmRSS:");
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && resident >= 0) {
+        const qint64 underLimit = qint64(limit.rlim_cur) - resident * 1024;
+        left = left < 0 ? underLimit : std::min(left, underLimit);
+    }
+#endif
+    return left;
+}
+
+QString outOfMemoryRefusal(std::size_t products, qint64 needed, qint64 left)
+{
+    const auto mb = [](qint64 bytes) { return QString::number(std::max<qint64>(bytes, 0) / (1000 * 1000)); };
+    QString text = QStringLiteral("Writing these %1 products needs about %2 MB of memory")
+                       .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(products)), mb(needed));
+    if (left >= 0) text += QStringLiteral(", and this computer has %1 MB free").arg(mb(left));
+    return text + QStringLiteral("; nothing was imported.");
+}
+
+} // namespace
+
 bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
                                      CatalogueImportResult *result, QString *error)
 {
+    // Told before a row is written: running out part way cannot always be
+    // caught (a container's own code may end the program instead).
+    const qint64 needed = qint64(rows.size()) * kImportBytesPerProduct;
+    const qint64 left = memoryLeft();
+    if (left >= 0 && needed > left) {
+        if (error) *error = outOfMemoryRefusal(rows.size(), needed, left);
+        return false;
+    }
     try {
         return importRows(tenantId, rows, result, error);
     } catch (const std::bad_alloc &) {
         // Thrown through the write scope, which rolled everything back: the
         // import is refused, and the program goes on.
-        if (error)
-            *error = QStringLiteral("Writing these %1 products needs more memory than this computer has free; "
-                                    "nothing was imported.")
-                         .arg(rows.size());
+        if (error) *error = outOfMemoryRefusal(rows.size(), needed, memoryLeft());
         return false;
     }
 }
