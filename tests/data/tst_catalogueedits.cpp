@@ -168,6 +168,67 @@ private slots:
         for (const InventoryItem &p : all)
             if (p.sku == QLatin1String("NEW-1")) QCOMPARE(p.unit_price, 460.0);
     }
+
+    // A row with variants gives each variant of its code (else of its name)
+    // the file's fields and keeps its id, adds the others and keeps those the
+    // file does not name; the product's stock and price roll up from them.
+    // The same row again changes nothing and writes nothing.
+    void importOfVariantsMatchesThemByCode()
+    {
+        InventoryItem shirt = item(QStringLiteral("p-shirt"), QStringLiteral("Shirt"), 0, 0);
+        shirt.sku = QStringLiteral("TS");
+        for (const char *size : {"S", "M"}) {
+            ProductVariant v;
+            v.id = QStringLiteral("v-") + QLatin1String(size);
+            v.name = QLatin1String(size);
+            v.sku = QStringLiteral("TS-") + QLatin1String(size);
+            v.unit_price = 500;
+            v.stock_qty = 2;
+            shirt.variants << v;
+        }
+        QVERIFY(vault()->saveInventoryItem(shirt, false));
+        namespace F = ImportItemField;
+        CatalogueImportRow in = row(QStringLiteral("TS"), QStringLiteral("Shirt"), 0, F::Sku | F::Name);
+        in.fields |= CatalogueField::Variants;
+        ProductVariant small;
+        small.name = QStringLiteral("Small");
+        small.sku = QStringLiteral("TS-S");
+        small.barcode = QStringLiteral("6002");
+        small.unit_price = 450;
+        small.cost_price = 200;
+        small.stock_qty = 7;
+        ProductVariant large;
+        large.name = QStringLiteral("L");
+        large.unit_price = 650;
+        large.stock_qty = 1;
+        in.item.variants = {small, large};
+        CatalogueImportResult result;
+        QString error;
+        QVERIFY2(vault()->importInventoryItems(kTenant, {in}, &result, &error), qPrintable(error));
+        QCOMPARE(result.updated, 1);
+        const InventoryItem after = stored(shirt.id);
+        QCOMPARE(after.variants.size(), 3);
+        QCOMPARE(after.variants.at(0).id, QStringLiteral("v-S"));
+        QCOMPARE(after.variants.at(0).name, QStringLiteral("Small"));
+        QCOMPARE(after.variants.at(0).barcode, QStringLiteral("6002"));
+        QCOMPARE(after.variants.at(0).unit_price, 450.0);
+        QCOMPARE(after.variants.at(0).cost_price, 200.0);
+        QCOMPARE(after.variants.at(0).stock_qty, 7.0);
+        QCOMPARE(after.variants.at(1).id, QStringLiteral("v-M")); // not in the file: kept
+        QCOMPARE(after.variants.at(1).unit_price, 500.0);
+        QCOMPARE(after.variants.at(2).name, QStringLiteral("L"));
+        QVERIFY(!after.variants.at(2).id.isEmpty());
+        QCOMPARE(after.stock_qty, 10.0);
+        QCOMPARE(after.unit_price, 450.0);
+
+        QSignalSpy changed(vault(), &VaultDatabase::dataChanged);
+        in.item.variants = {small, after.variants.at(2)};
+        QVERIFY2(vault()->importInventoryItems(kTenant, {in}, &result, &error), qPrintable(error));
+        QCOMPARE(result.updated, 0);
+        QCOMPARE(result.unchanged, 1);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(stored(shirt.id) == after);
+    }
 };
 
 QTEST_MAIN(TestCatalogueEdits)

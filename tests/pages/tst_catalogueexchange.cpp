@@ -23,6 +23,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 using namespace solvanta;
 using namespace solvanta::test;
 
@@ -146,9 +148,9 @@ private slots:
             runPython(QStringLiteral("import csv,json,sys\n"
                                      "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
                                      "for r in rows[1:]:\n"
-                                     "    for c in r[:4]:\n"
+                                     "    for c in r[:4]+r[9:]:\n"
                                      "        assert not c.lstrip(' ').startswith(('=','+','-','@','\\t','\\r')), c\n"
-                                     "    [float(c) for c in r[4:]]\n"
+                                     "    [float(c) for c in r[4:9]]\n"
                                      "print(json.dumps(rows))"),
                       {path}))
                                       .array();
@@ -269,6 +271,191 @@ private slots:
         }
     }
 
+    // Our own export (CSV, TSV, the workbook) carries all the import reads:
+    // read by Python's csv and openpyxl it holds each variant on a row of its
+    // own and each category by its exact name; imported into a fresh shop it
+    // gives the same catalogue field by field, categories whose names differ
+    // only by case or edge blanks apart; imported into the shop it came from
+    // it changes nothing.
+    void ownExportComesBackWhole_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addRow("CSV") << "catalog.csv";
+        QTest::addRow("TSV") << "catalog.tsv";
+        QTest::addRow("workbook") << "catalog.xlsx";
+    }
+    void ownExportComesBackWhole()
+    {
+        QFETCH(QString, fileName);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        const bool workbook = fileName.endsWith(QLatin1String(".xlsx"));
+        const QHash<QString, QString> categories{{QStringLiteral("cat-drinks"), QStringLiteral("Drinks")},
+                                                 {QStringLiteral("cat-drinks-lower"), QStringLiteral("drinks")},
+                                                 {QStringLiteral("cat-edge"), QStringLiteral(" Edge Blank ")}};
+        InventoryItem cola = stockItem(QStringLiteral("p-cola"), QStringLiteral("Cola 500ml"), 80, 24);
+        cola.sku = QStringLiteral("COLA-1");
+        cola.barcode = QStringLiteral("6001234500017");
+        cola.unit = QStringLiteral("btl");
+        cola.cost_price = 55.5;
+        cola.low_stock_threshold = 6;
+        cola.category_id = QStringLiteral("cat-drinks");
+        InventoryItem juice = stockItem(QStringLiteral("p-juice"), QStringLiteral("Juice 1L"), 120, 10);
+        juice.sku = QStringLiteral("JUI-1");
+        juice.is_taxable = false; // exempt, its rate kept apart
+        juice.tax_rate = 16;
+        juice.category_id = QStringLiteral("cat-drinks-lower");
+        InventoryItem delivery = stockItem(QStringLiteral("p-delivery"), QStringLiteral("Delivery"), 250, 0);
+        delivery.sku = QStringLiteral("SRV-DEL");
+        delivery.track_inventory = false;
+        delivery.tax_rate = 8;
+        delivery.low_stock_threshold = 0;
+        InventoryItem shirt = stockItem(QStringLiteral("p-shirt"), kHostileName, 0, 0);
+        shirt.sku = QStringLiteral("-TS");
+        shirt.barcode = QStringLiteral("6001234500024");
+        shirt.category_id = QStringLiteral("cat-edge");
+        shirt.cost_price = 300.25;
+        shirt.low_stock_threshold = 2;
+        for (const auto &[name, price, stock] : {std::tuple{"Small", 500.0, 3.0}, std::tuple{"Medium", 550.0, 4.0},
+                                                 std::tuple{"Large", 600.0, 5.0}}) {
+            ProductVariant v = variantOf(QStringLiteral("v-") + QLatin1String(name), QLatin1String(name), price, stock);
+            v.sku = QStringLiteral("TS-") + QLatin1String(name).left(1);
+            v.barcode = QStringLiteral("60012345%1").arg(int(price), 5, 10, QLatin1Char('0'));
+            v.cost_price = price / 2;
+            shirt.variants << v;
+        }
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
+            InventoryCategory c;
+            c.id = it.key();
+            c.tenant_id = kTillTenant;
+            c.name = it.value();
+            QString error;
+            QVERIFY2(f.vault()->saveInventoryCategory(c, false, &error), qPrintable(error));
+        }
+        for (const InventoryItem &p : {cola, juice, delivery, shirt}) QVERIFY(f.save(p));
+        const std::vector<InventoryItem> products = f.vault()->listInventoryItems(kTillTenant, false);
+        QCOMPARE(products.size(), std::size_t(4));
+        QVERIFY(f.openPage());
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        toolsEntry(f, kExport)->trigger();
+        QCOMPARE(toastOf(f.page()).value(1), path);
+
+        // Read by independent tools: each row's cells by the header's names.
+        const QString script =
+            workbook ? QStringLiteral("import json,re,sys\nfrom openpyxl import load_workbook\n"
+                                      "ws=load_workbook(sys.argv[1])['Products and Stock']\n"
+                                      "shown=lambda s: re.sub('_x([0-9A-Fa-f]{4})_',lambda m: chr(int(m.group(1),16)),s)\n"
+                                      "rows=[[c if isinstance(c,(int,float)) else shown(str(c or '')) for c in r]"
+                                      " for r in ws.iter_rows(values_only=True)]\n"
+                                      "print(json.dumps(rows))")
+                     : QStringLiteral("import csv,json,sys\n"
+                                      "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),"
+                                      "delimiter=sys.argv[2]))\n"
+                                      "print(json.dumps(rows))");
+        const QJsonArray rows =
+            QJsonDocument::fromJson(runPython(script, {path, fileName.endsWith(QLatin1String(".tsv")) ? QStringLiteral("\t")
+                                                                                                      : QStringLiteral(",")}))
+                .array();
+        QCOMPARE(rows.size(), 1 + 4 + 3); // the header, the products, the shirt's variants
+        QStringList header;
+        for (const QJsonValue &h : rows.at(0).toArray()) header << h.toString();
+        const auto cellOf = [&](qsizetype row, const QString &csvName, const QString &bookName) {
+            const QJsonValue v = rows.at(row).toArray().at(header.indexOf(workbook ? bookName : csvName));
+            return v.isDouble() ? QString::number(v.toDouble()) : v.toString();
+        };
+        qsizetype shirtRow = -1;
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            const QString sku = cellOf(r, QStringLiteral("sku"), QStringLiteral("SKU"));
+            if (sku == (workbook ? QStringLiteral("-TS") : QStringLiteral("'-TS"))) shirtRow = r;
+            if (sku == QLatin1String("JUI-1")) {
+                QCOMPARE(cellOf(r, QStringLiteral("category"), QStringLiteral("Category")), QStringLiteral("drinks"));
+                QCOMPARE(cellOf(r, QStringLiteral("taxable"), QStringLiteral("Taxable")).toLower(), QStringLiteral("no"));
+            }
+        }
+        QVERIFY(shirtRow > 0 && shirtRow + 3 < rows.size());
+        QCOMPARE(cellOf(shirtRow, QStringLiteral("category"), QStringLiteral("Category")), QStringLiteral(" Edge Blank "));
+        QStringList variants;
+        for (qsizetype r = shirtRow + 1; r <= shirtRow + 3; ++r)
+            variants << cellOf(r, QStringLiteral("variant"), QStringLiteral("Variant")) + QLatin1Char('/') +
+                            cellOf(r, QStringLiteral("sku"), QStringLiteral("SKU")) + QLatin1Char('/') +
+                            cellOf(r, QStringLiteral("unit_price"), QStringLiteral("Sales Price/Rate"));
+        QCOMPARE(variants, (QStringList{QStringLiteral("Small/TS-S/500"), QStringLiteral("Medium/TS-M/550"),
+                                        QStringLiteral("Large/TS-L/600")}));
+
+        if (workbook) {
+            // The books' own import of the workbook takes the variants' rows
+            // for no products of their own.
+            const AccountingImportBundle books =
+                parseAccountingImportFiles({path}, QStringLiteral("KES"), QStringLiteral("1010"));
+            QVERIFY2(books.errors.isEmpty(), qPrintable(books.errors.join(QLatin1Char('\n'))));
+            QCOMPARE(books.items.size(), std::size_t(4));
+        }
+
+        const auto categoryName = [](VaultDatabase *vault, const QString &id) {
+            for (const InventoryCategory &c : vault->listInventoryCategories(kTillTenant))
+                if (c.id == id) return c.name;
+            return QString();
+        };
+        const auto importInto = [&](InventoryPageFixture &into) {
+            setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+            into.questions.yesNo = {true};
+            toolsEntry(into, kImport)->trigger();
+            QCOMPARE(into.questions.asked, QStringList{QStringLiteral("Import Products")});
+            QVERIFY2(!into.questions.lastText.contains(QStringLiteral("Ignored columns")),
+                     qPrintable(into.questions.lastText));
+            QVERIFY2(into.questions.lastText.startsWith(QStringLiteral("Import 4 product rows")),
+                     qPrintable(into.questions.lastText));
+        };
+
+        // A fresh shop: the same catalogue, field by field.
+        {
+            InventoryPageFixture g;
+            QVERIFY(g.opened);
+            QVERIFY(g.openPage());
+            importInto(g);
+            QCOMPARE(toastOf(g.page()).value(1), QStringLiteral("Added or updated 4 products in your catalog."));
+            QStringList names;
+            for (const InventoryCategory &c : g.vault()->listInventoryCategories(kTillTenant)) names << c.name;
+            names.sort();
+            QCOMPARE(names, (QStringList{QStringLiteral(" Edge Blank "), QStringLiteral("Drinks"),
+                                         QStringLiteral("drinks")}));
+            const std::vector<InventoryItem> back = g.vault()->listInventoryItems(kTillTenant, false);
+            QCOMPARE(back.size(), products.size());
+            for (const InventoryItem &want : products) {
+                const auto got =
+                    std::find_if(back.begin(), back.end(), [&](const InventoryItem &p) { return p.sku == want.sku; });
+                QVERIFY2(got != back.end(), qPrintable(want.sku));
+                QCOMPARE(got->name, want.name);
+                QCOMPARE(got->barcode, want.barcode);
+                QCOMPARE(got->unit, want.unit);
+                QCOMPARE(got->stock_qty, want.stock_qty);
+                QCOMPARE(got->low_stock_threshold, want.low_stock_threshold);
+                QCOMPARE(got->unit_price, want.unit_price);
+                QCOMPARE(got->cost_price, want.cost_price);
+                QCOMPARE(got->tax_rate, want.tax_rate);
+                QCOMPARE(got->is_taxable, want.is_taxable);
+                QCOMPARE(got->track_inventory, want.track_inventory);
+                QCOMPARE(categoryName(g.vault(), got->category_id), categoryName(f.vault(), want.category_id));
+                QCOMPARE(got->variants.size(), want.variants.size());
+                for (qsizetype v = 0; v < want.variants.size(); ++v) {
+                    ProductVariant mine = got->variants.at(v);
+                    mine.id = want.variants.at(v).id; // each shop gives its own
+                    QVERIFY2(mine == want.variants.at(v), qPrintable(want.variants.at(v).name));
+                }
+            }
+        }
+
+        // The shop it came from: nothing changes, not even a product's time.
+        importInto(f);
+        QCOMPARE(toastOf(f.page()).value(1),
+                 QStringLiteral("Added or updated 0 products in your catalog. 4 products were already as the file "
+                                "has them."));
+        QVERIFY(f.vault()->listInventoryItems(kTillTenant, false) == products);
+        QCOMPARE(int(f.vault()->listInventoryCategories(kTillTenant).size()), 3);
+    }
+
     // The workbook carries the books: without the QuickBooks right it is
     // refused and no file is left; the CSV needs only the catalogue's.
     void workbookNeedsTheBooksRight()
@@ -364,6 +551,10 @@ private slots:
             << QByteArray("sku,name,unit_price\nA-1,Pen,10\nB-2,Ink,\"12,5\"\nC-3,Pad,30\n") << "row 3";
         QTest::addRow("a word for a price")
             << QByteArray("Item Name\tSKU\tSales Price\nPen\tA-1\t10\nPad\tC-3\tten\n") << "row 3";
+        QTest::addRow("our export's variant below no product")
+            << (QByteArray(kCatalogueCsvHeader) + "\n\"S-1\",\"\",\"\",,1,,10,5,,,,,\"Large\"\n\"A-1\",\"\",\"Pen\",\"pcs\",1,2,"
+                                                  "10,5,16,\"yes\",\"\",\"Inventory\",\"\"\n")
+            << "line 2: the variant \"Large\" is below no product";
     }
     void aBadRowImportsNothing()
     {

@@ -165,14 +165,17 @@ private slots:
         QCOMPARE(glue->tax_rate, 8.0);
         QCOMPARE(paper->low_stock_threshold, 0.0);
         QCOMPARE(paper->tax_rate, 0.0);
-        // A category by its name, found whatever its case, else made once.
+        // A category by its exact name, else made once: "hand tools" is not
+        // "Hand Tools".
         QCOMPARE(categoryName(f.vault(), hammer->category_id), QStringLiteral("Hand Tools"));
-        QCOMPARE(paper->category_id, hammer->category_id);
+        QCOMPARE(categoryName(f.vault(), paper->category_id), QStringLiteral("hand tools"));
+        QVERIFY(paper->category_id != hammer->category_id);
         QCOMPARE(categoryName(f.vault(), glue->category_id), QStringLiteral("Adhesives"));
-        QCOMPARE(f.vault()->listInventoryCategories(kTillTenant).size(), std::size_t(2));
+        QCOMPARE(f.vault()->listInventoryCategories(kTillTenant).size(), std::size_t(3));
     }
 
-    // An existing category is found by its name, not made again.
+    // An existing category is found by its name, not made again; a name that
+    // differs from it only by letter case is another category.
     void aStoredCategoryIsFoundByName()
     {
         InventoryPageFixture f;
@@ -187,12 +190,18 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("paint.csv"));
         QVERIFY(writeTable(
-            path, {{"Name", "SKU", "Category", "Price"}, {"Crown Emulsion 4L", "PNT-4", " paint ", "2450"}}));
+            path, {{"Name", "SKU", "Category", "Price"},
+                   {"Crown Emulsion 4L", "PNT-4", "Paint", "2450"},
+                   {"Crown Gloss 4L", "PNT-5", "paint", "2600"}}));
         importThroughTheMenu(f, path);
         const std::vector<InventoryItem> back = f.vault()->listInventoryItems(kTillTenant, false);
-        QCOMPARE(back.size(), std::size_t(1));
-        QCOMPARE(back[0].category_id, QStringLiteral("cat-paint"));
-        QCOMPARE(f.vault()->listInventoryCategories(kTillTenant).size(), std::size_t(1));
+        QCOMPARE(back.size(), std::size_t(2));
+        const InventoryItem *emulsion = findSku(back, QStringLiteral("PNT-4"));
+        const InventoryItem *gloss = findSku(back, QStringLiteral("PNT-5"));
+        QVERIFY(emulsion && gloss);
+        QCOMPARE(emulsion->category_id, QStringLiteral("cat-paint"));
+        QCOMPARE(categoryName(f.vault(), gloss->category_id), QStringLiteral("paint"));
+        QCOMPARE(f.vault()->listInventoryCategories(kTillTenant).size(), std::size_t(2));
     }
 
     // A column that reads like a price or a quantity but that no field

@@ -497,11 +497,12 @@ private slots:
                       path});
         QVERIFY(python.waitForFinished(20000));
         const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'));
-        QCOMPARE(lines.value(0), QStringLiteral("sku|barcode|name|unit|stock_qty|low_stock_threshold|unit_price|cost_price|tax_rate"));
-        QVERIFY2(lines.contains(QStringLiteral("|||Ink|pcs|1|5|0.125|0|16")) ||
-                     lines.contains(QStringLiteral("||Ink|pcs|1|5|0.125|0|16")),
+        QCOMPARE(lines.value(0), QStringLiteral("sku|barcode|name|unit|stock_qty|low_stock_threshold|unit_price|cost_price|"
+                                                "tax_rate|taxable|category|type|variant"));
+        QVERIFY2(lines.contains(QStringLiteral("|||Ink|pcs|1|5|0.125|0|16|yes||Inventory|")) ||
+                     lines.contains(QStringLiteral("||Ink|pcs|1|5|0.125|0|16|yes||Inventory|")),
                  qPrintable(lines.join(QLatin1Char('\n'))));
-        QVERIFY2(lines.contains(QStringLiteral("PEN-1|6161111111116|Pen, \"blue\"|pcs|7.5|5|12345.67|0|8")),
+        QVERIFY2(lines.contains(QStringLiteral("PEN-1|6161111111116|Pen, \"blue\"|pcs|7.5|5|12345.67|0|8|yes||Inventory|")),
                  qPrintable(lines.join(QLatin1Char('\n'))));
 
         // The file, imported twice with prices changed, updates in place.

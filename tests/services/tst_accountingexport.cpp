@@ -533,7 +533,8 @@ private slots:
         QCOMPARE(got, titles);
         QCOMPARE(m_sheets[3].second.first(),
                  (QStringList{"Product/Service", "SKU", "Category", "Type", "Sales Price/Rate", "Purchase Cost",
-                              "Quantity On Hand", "Reorder Point"}));
+                              "Quantity On Hand", "Reorder Point", "Barcode", "Unit", "Tax Rate", "Taxable",
+                              "Variant"}));
         QCOMPARE(m_sheets[4].second.first(), (QStringList{"Transaction Type", "Date", "Num", "Name", "Account",
                                                           "Memo/Description", "Amount", "Open Balance", "Due Date"}));
         // The CSV pack follows the sheets but lists products without a category.
@@ -569,12 +570,12 @@ private slots:
             << QStringList{"Rift & <Valley> Wholesalers", "O'Brien", "", "", "", "Net 30", "500.00"};
         QTest::newRow("stocked product") << 3 << "QBO_Products_and_Services.csv" << "Bamburi Cement 50kg"
                                          << QStringList{"Bamburi Cement 50kg", "CEM-50", "", "Inventory", "870.00",
-                                                        "760.25", "42.00", "10.00"}
+                                                        "760.25", "42.00", "10.00", "", "pcs", "16.00", "Yes"}
                                          << QStringList{"Bamburi Cement 50kg", "CEM-50", "Inventory", "870.00",
                                                         "760.25", "42.00", "10.00"};
         QTest::newRow("service product") << 3 << "QBO_Products_and_Services.csv" << "Delivery Fee"
                                          << QStringList{"Delivery Fee", "", "", "Service", "300.00", "0.00", "0.00",
-                                                        "10.00"}
+                                                        "10.00", "", "pcs", "16.00", "No"}
                                          << QStringList{"Delivery Fee", "", "Service", "300.00", "0.00", "0.00",
                                                         "10.00"};
         QTest::newRow("walk-in receipt") << 4 << "QBO_Transactions_Journal.csv" << "RCP-2"
@@ -888,7 +889,7 @@ private slots:
         const QHash<QString, QPair<QList<int>, QList<int>>> typed{
             {QStringLiteral("Chart of Accounts"), {{4}, {}}},
             {QStringLiteral("Suppliers"), {{6}, {}}},
-            {QStringLiteral("Products and Stock"), {{4, 5, 6, 7}, {}}},
+            {QStringLiteral("Products and Stock"), {{4, 5, 6, 7, 10}, {}}},
             {QStringLiteral("Transactions"), {{6, 7}, {1, 8}}},
         };
         int checked = 0;

@@ -5,14 +5,20 @@
 #include "data/tables/TableReads.h"
 #include "vault/IndexedConditions.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QMutexLocker>
 
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <deque>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace solvanta {
@@ -300,28 +306,119 @@ CatalogueSummary Catalogue::catalogueSummary(const QString &tenantId)
     return out;
 }
 
+namespace {
+
+// What writing one imported product takes beside its row of the file, as
+// measured at a million: its working copy, its keys, the row the write
+// scope keeps for the catalogue until the commit, and the catalogue's own.
+constexpr qint64 kImportBytesPerProduct = 2200;
+
+qint64 procKibibytes(const char *file, const QByteArray &field)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (!line.startsWith(field)) continue;
+        bool ok = false;
+        const qint64 kib = line.mid(field.size()).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? kib : -1;
+    }
+    return -1;
+}
+
+// The memory this process can still take, in bytes; -1 when it cannot be
+// told. What the computer has available, and under an address-space limit
+// the limit less what the process holds in memory (its resident set): room
+// only reserved (a thread's stack it has not touched) is not counted as
+// taken.
+qint64 memoryLeft()
+{
+    qint64 left = -1;
+    const qint64 available = procKibibytes("/proc/meminfo", "MemAvailable:");
+    if (available >= 0) left = available * 1024;
+#ifdef __linux__
+    rlimit limit{};
+    const qint64 resident = procKibibytes("/proc/self/status", "VmRSS:");
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && resident >= 0) {
+        const qint64 underLimit = qint64(limit.rlim_cur) - resident * 1024;
+        left = left < 0 ? underLimit : std::min(left, underLimit);
+    }
+#endif
+    return left;
+}
+
+QString outOfMemoryRefusal(std::size_t products, qint64 needed, qint64 left)
+{
+    const auto mb = [](qint64 bytes) { return QString::number(std::max<qint64>(bytes, 0) / (1000 * 1000)); };
+    QString text = QStringLiteral("Writing these %1 products needs about %2 MB of memory")
+                       .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(products)), mb(needed));
+    if (left >= 0) text += QStringLiteral(", and this computer has %1 MB free").arg(mb(left));
+    return text + QStringLiteral("; nothing was imported.");
+}
+
+} // namespace
+
 bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
                                      CatalogueImportResult *result, QString *error)
+{
+    // Told before a row is written: running out part way cannot always be
+    // caught (a container's own code may end the program instead).
+    const qint64 needed = qint64(rows.size()) * kImportBytesPerProduct;
+    const qint64 left = memoryLeft();
+    if (left >= 0 && needed > left) {
+        if (error) *error = outOfMemoryRefusal(rows.size(), needed, left);
+        return false;
+    }
+    try {
+        return importRows(tenantId, rows, result, error);
+    } catch (const std::bad_alloc &) {
+        // Thrown through the write scope, which rolled everything back: the
+        // import is refused, and the program goes on.
+        if (error) *error = outOfMemoryRefusal(rows.size(), needed, memoryLeft());
+        return false;
+    }
+}
+
+bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                           CatalogueImportResult *result, QString *error)
 {
     namespace F = ImportItemField;
     const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     CatalogueImportResult counts;
     // The snapshot's rows are the match base: one pass builds the indexes, so
     // a file is matched in one lookup per row, never row by product.
-    const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
-    std::vector<InventoryItem> products;
+    std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
+    // The products the file touches, each copied from the snapshot only when
+    // a row first meets it (a file of ten rows never copies a catalogue of a
+    // million), and those it adds. A deque: a million of them grow it in
+    // blocks, never by copying the lot to a buffer twice its size, and the
+    // write below lets each go once it is written.
+    std::deque<InventoryItem> products;
+    // Per product: its row in the snapshot, or kNew for one the file adds.
+    std::vector<std::size_t> stored;
+    constexpr std::size_t kNew = std::numeric_limits<std::size_t>::max();
+    // Keys name a snapshot row, or (with kAdded) a product the file adds.
+    constexpr std::size_t kAdded = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
     QHash<QString, std::size_t> bySku;
     QHash<QString, std::size_t> byName;
-    for (const InventoryItem &p : snap->rows) {
+    for (std::size_t r = 0; r < snap->rows.size(); ++r) {
+        const InventoryItem &p = snap->rows[r];
         if (!p.is_active) continue;
-        products.push_back(p);
-        const std::size_t at = products.size() - 1;
         const QString sku = p.sku.trimmed().toLower();
-        if (!sku.isEmpty() && !bySku.contains(sku)) bySku.insert(sku, at);
+        if (!sku.isEmpty() && !bySku.contains(sku)) bySku.insert(sku, r);
         const QString name = p.name.trimmed().toLower();
-        if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, at);
+        if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, r);
     }
-    std::vector<bool> touched(products.size(), false);
+    QHash<std::size_t, std::size_t> copied; // snapshot row -> products index
+    const auto productOf = [&](std::size_t key) {
+        if (key & kAdded) return key & ~kAdded;
+        const auto it = copied.constFind(key);
+        if (it != copied.constEnd()) return *it;
+        products.push_back(snap->rows[key]);
+        stored.push_back(key);
+        copied.insert(key, products.size() - 1);
+        return products.size() - 1;
+    };
     const QString currency = [&] {
         const QString c = m_core.loadTenantProfile().base_currency.trimmed();
         return c.isEmpty() ? QStringLiteral("KES") : c;
@@ -333,15 +430,15 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
         const InventoryItem &in = row.item;
         const QString sku = in.sku.trimmed();
         const QString name = in.name.trimmed();
-        std::size_t at = products.size();
+        std::size_t at = kNew;
         if ((row.fields & F::Sku) && !sku.isEmpty()) {
             const auto it = bySku.constFind(sku.toLower());
-            if (it != bySku.constEnd()) at = *it;
+            if (it != bySku.constEnd()) at = productOf(*it);
         } else if (!name.isEmpty()) {
             const auto it = byName.constFind(name.toLower());
-            if (it != byName.constEnd()) at = *it;
+            if (it != byName.constEnd()) at = productOf(*it);
         }
-        if (at == products.size()) {
+        if (at == kNew) {
             if (name.isEmpty()) {
                 ++counts.skipped;
                 continue;
@@ -351,49 +448,93 @@ bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<
             fresh.tenant_id = tenant;
             fresh.currency = currency;
             products.push_back(fresh);
-            touched.push_back(false);
-            if (!sku.isEmpty()) bySku.insert(sku.toLower(), at);
-            byName.insert(name.toLower(), at);
+            stored.push_back(kNew);
+            at = products.size() - 1;
+            if (!sku.isEmpty()) bySku.insert(sku.toLower(), at | kAdded);
+            byName.insert(name.toLower(), at | kAdded);
             ++counts.added;
-        } else if (!touched[at]) {
-            ++counts.updated;
         }
         InventoryItem &p = products[at];
-        touched[at] = true;
+        // A text as the file writes it (blanks a quoted cell keeps stay); an
+        // empty one never clears a stored text.
         auto text = [&](unsigned field, QString InventoryItem::*member) {
-            const QString value = (in.*member).trimmed();
-            if ((row.fields & field) && !value.isEmpty()) p.*member = value;
+            if ((row.fields & field) && !(in.*member).trimmed().isEmpty()) p.*member = in.*member;
         };
         text(F::Sku, &InventoryItem::sku);
         text(F::Barcode, &InventoryItem::barcode);
         text(F::Unit, &InventoryItem::unit);
-        // The name as the file writes it: blanks a quoted cell keeps stay.
-        if ((row.fields & F::Name) && !name.isEmpty()) p.name = in.name;
+        text(F::Name, &InventoryItem::name);
+        // A category by its exact name: "drinks" is not "Drinks".
         if ((row.fields & F::Category) && !in.category_id.trimmed().isEmpty())
             p.category_id = categories.idFor(in.category_id);
-        // Stock of a product with variants lives on its variants.
+        if (row.fields & CatalogueField::Variants) {
+            // Each of the file's variants finds the product's variant of its
+            // code (or, without one, of its name) and gives it its fields; a
+            // variant the file does not name is kept as it is.
+            for (const ProductVariant &v : in.variants) {
+                const auto same = std::find_if(p.variants.begin(), p.variants.end(), [&v](const ProductVariant &s) {
+                    return v.sku.trimmed().isEmpty() ? s.name == v.name : s.sku == v.sku;
+                });
+                if (same == p.variants.end()) {
+                    ProductVariant made = v;
+                    made.id = VaultCore::newUuid();
+                    p.variants.push_back(made);
+                    continue;
+                }
+                same->name = v.name;
+                same->sku = v.sku;
+                same->barcode = v.barcode;
+                same->unit_price = v.unit_price;
+                same->cost_price = v.cost_price;
+                same->stock_qty = v.stock_qty;
+            }
+        }
+        // Stock and price of a product with variants are its variants'.
         if ((row.fields & F::Stock) && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
         if (row.fields & F::LowStock) p.low_stock_threshold = in.low_stock_threshold;
         if ((row.fields & F::Price) && p.variants.isEmpty()) p.unit_price = in.unit_price;
         if (row.fields & F::Cost) p.cost_price = in.cost_price;
         if (row.fields & F::Tax) p.tax_rate = in.tax_rate;
+        if (row.fields & CatalogueField::Taxable) p.is_taxable = in.is_taxable;
         // A service is sold without stock.
         if (row.fields & F::Type) p.track_inventory = in.track_inventory;
-        p.updated_at = now;
     }
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
     for (const InventoryCategory &c : categories.made())
         if (!m_tables.categories.upsert(scope, c, true, error)) return false;
-    for (std::size_t i = 0; i < products.size(); ++i) {
-        if (!touched[i]) continue;
-        if (!m_tables.inventory.upsert(scope, products[i], true, error)) return false;
+    // The indexes are done with; the rows written wait in the scope's batch.
+    bySku = {};
+    byName = {};
+    copied = {};
+    for (std::size_t i = 0; !products.empty(); ++i) {
+        InventoryItem p = std::move(products.front());
+        products.pop_front();
+        if (stored[i] != kNew) {
+            // A product the file gives nothing new is not written again:
+            // importing our own export into the shop it came from changes
+            // nothing, not even the products' times.
+            const InventoryItem &was = snap->rows[stored[i]];
+            InventoryItem same = p;
+            InventoryTable::rollUpVariants(same);
+            same.updated_at = was.updated_at;
+            if (same == was) {
+                ++counts.unchanged;
+                continue;
+            }
+            ++counts.updated;
+        }
+        p.updated_at = now;
+        if (!m_tables.inventory.upsert(scope, p, true, error)) return false;
     }
-    if (counts.added + counts.updated > 0) {
+    if (counts.added + counts.updated > 0 || !categories.made().empty()) {
         scope.dataChanged();
         scope.committed(QStringLiteral("Products imported"));
     }
+    // Let go before the commit hands the written rows to the catalogue's
+    // snapshot: one still held here would be copied whole first.
+    snap.reset();
     if (!scope.commit(error, QStringLiteral("The import could not be saved; nothing was changed."))) return false;
     if (result) *result = counts;
     return true;

@@ -73,7 +73,10 @@ public:
     // without one, whose name) matches an active product, ignoring letter
     // case, updates only the fields the file carries, and never clears a
     // stored text with an empty one; any other named row adds a product.
-    // Rows of the same file meet on one product the same way.
+    // Rows of the same file meet on one product the same way; a row with
+    // variants gives each variant of its code (else name) the file's fields
+    // and adds the others. A product the file changes nothing of is not
+    // written. Running out of memory is a refusal, with nothing written.
     bool importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
                               CatalogueImportResult *result, QString *error = nullptr);
     // Takes the product out of the active catalogue (the row stays).
@@ -96,6 +99,8 @@ private:
     std::vector<InventoryItem> readInventoryItems(const QString &tenantId,
                                                   const std::function<bool(const InventoryItem &)> &keep);
     bool saveItem(const InventoryItem &product, bool enqueue, bool keepStock, QString *error);
+    bool importRows(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                    CatalogueImportResult *result, QString *error);
     BinCache m_binCache;
     struct SummaryCache {
         QString tenantId;

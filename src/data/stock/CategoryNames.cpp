@@ -8,23 +8,21 @@ CategoryNames::CategoryNames(const std::vector<InventoryCategory> &stored, const
     : m_tenant(tenantId)
 {
     for (const InventoryCategory &c : stored) {
-        const QString key = c.name.trimmed().toLower();
-        if (!key.isEmpty() && !m_ids.contains(key)) m_ids.insert(key, c.id);
+        if (!c.name.trimmed().isEmpty() && !m_ids.contains(c.name)) m_ids.insert(c.name, c.id);
     }
 }
 
 QString CategoryNames::idFor(const QString &name)
 {
-    const QString key = name.trimmed().toLower();
-    if (key.isEmpty()) return {};
-    const auto found = m_ids.constFind(key);
+    if (name.trimmed().isEmpty()) return {};
+    const auto found = m_ids.constFind(name);
     if (found != m_ids.constEnd()) return *found;
     InventoryCategory made;
     made.id = VaultCore::newUuid();
     made.tenant_id = m_tenant;
-    made.name = name.trimmed();
+    made.name = name;
     m_made.push_back(made);
-    m_ids.insert(key, made.id);
+    m_ids.insert(name, made.id);
     return made.id;
 }
 

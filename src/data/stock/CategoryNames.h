@@ -1,7 +1,8 @@
 // The categories an imported file names: by their names, as the catalogue's
-// export writes them. A name finds the business's stored category of that
-// name (its case and edge blanks aside), else one made for it once, which the
-// import writes with its products.
+// export writes them. A name finds the business's stored category of exactly
+// that name (its letter case and edge blanks count: "drinks" is not "Drinks"),
+// else one made for it once under that name, which the import writes with its
+// products.
 #pragma once
 
 #include "records/CatalogueRecords.h"
@@ -23,7 +24,7 @@ public:
 
 private:
     QString m_tenant;
-    QHash<QString, QString> m_ids; // by key: the name trimmed and lower-cased
+    QHash<QString, QString> m_ids; // by the exact name
     std::vector<InventoryCategory> m_made;
 };
 

@@ -177,8 +177,19 @@ struct CatalogueSummary {
     int expiring = 0; // products expired or expiring within 30 days
 };
 
+// What only the catalogue's own files carry, beside the `ImportItemField`
+// bits the readers share: whether the product is taxed at all (its rate
+// aside), and its variants, each on a row of its own below it.
+namespace CatalogueField {
+enum : unsigned {
+    Taxable = 1u << 16,
+    Variants = 1u << 17,
+};
+} // namespace CatalogueField
+
 // One product row of an imported catalogue file and which of its fields the
-// file carries (`ImportItemField` bits); a matched product takes only those.
+// file carries (`ImportItemField` and `CatalogueField` bits); a matched
+// product takes only those. With Variants, item.variants are the file's.
 struct CatalogueImportRow {
     InventoryItem item;
     unsigned fields = 0;
@@ -187,7 +198,8 @@ struct CatalogueImportRow {
 struct CatalogueImportResult {
     int added = 0;
     int updated = 0;
-    int skipped = 0; // rows without a name that matched nothing
+    int unchanged = 0; // matched products the file gave nothing new
+    int skipped = 0;   // rows without a name that matched nothing
 };
 
 } // namespace solvanta

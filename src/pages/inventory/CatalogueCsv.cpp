@@ -7,14 +7,18 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <iterator>
 #include <new>
 
 namespace solvanta {
 
-QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products)
+QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products,
+                             const QHash<QString, QString> &categoryNames, QChar separator)
 {
-    QString out = QString::fromLatin1(kCatalogueCsvHeader) + QLatin1Char('\n');
-    const auto text = [](const QString &t) { return csvField(t, QLatin1Char(','), CsvQuoting::Always); };
+    QString header = QString::fromLatin1(kCatalogueCsvHeader);
+    if (separator != QLatin1Char(',')) header.replace(QLatin1Char(','), separator);
+    QString out = header + QLatin1Char('\n');
+    const auto text = [separator](const QString &t) { return csvField(t, separator, CsvQuoting::Always); };
     for (const InventoryItem *p : products) {
         const QStringList fields = {text(p->sku),
                                     text(p->barcode),
@@ -24,8 +28,30 @@ QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products)
                                     csvNumber(p->low_stock_threshold),
                                     csvNumber(p->unit_price),
                                     csvNumber(p->cost_price),
-                                    csvNumber(p->tax_rate)};
-        out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+                                    csvNumber(p->tax_rate),
+                                    text(p->is_taxable ? QStringLiteral("yes") : QStringLiteral("no")),
+                                    text(categoryNames.value(p->category_id)),
+                                    text(p->track_inventory ? QStringLiteral("Inventory") : QStringLiteral("Service")),
+                                    text(QString())};
+        out += fields.join(separator) + QLatin1Char('\n');
+        // Each variant below its product, with its own code, barcode, prices
+        // and stock; the product's name beside it for a person reading.
+        for (const ProductVariant &v : p->variants) {
+            const QStringList cells = {text(v.sku),
+                                       text(v.barcode),
+                                       text(p->name),
+                                       QString(),
+                                       csvNumber(v.stock_qty),
+                                       QString(),
+                                       csvNumber(v.unit_price),
+                                       csvNumber(v.cost_price),
+                                       QString(),
+                                       QString(),
+                                       QString(),
+                                       QString(),
+                                       text(v.name)};
+            out += cells.join(separator) + QLatin1Char('\n');
+        }
     }
     return out.toUtf8();
 }
@@ -34,25 +60,34 @@ namespace {
 
 namespace F = ImportItemField;
 
-// Column names a header may use, lower-cased, blanks and dashes as "_".
+// The columns only the catalogue's own files have.
+constexpr unsigned kTaxableColumn = CatalogueField::Taxable;
+constexpr unsigned kVariantColumn = CatalogueField::Variants;
+
+// Column names a header may use, lower-cased, blanks and dashes as "_"; the
+// workbook's products sheet heads its columns as the books do.
 const QHash<QString, unsigned> &headerNames()
 {
     static const QHash<QString, unsigned> names = [] {
         QHash<QString, unsigned> h;
         for (const char *n : {"sku", "code", "item_code", "product_code"}) h.insert(QString::fromLatin1(n), F::Sku);
         for (const char *n : {"barcode", "ean", "upc", "gtin"}) h.insert(QString::fromLatin1(n), F::Barcode);
-        for (const char *n : {"name", "product", "product_name", "item", "item_name"})
+        for (const char *n : {"name", "product", "product_name", "item", "item_name", "product/service"})
             h.insert(QString::fromLatin1(n), F::Name);
         for (const char *n : {"unit", "uom"}) h.insert(QString::fromLatin1(n), F::Unit);
-        for (const char *n : {"stock_qty", "stock", "qty", "quantity", "on_hand"})
+        for (const char *n : {"stock_qty", "stock", "qty", "quantity", "on_hand", "quantity_on_hand"})
             h.insert(QString::fromLatin1(n), F::Stock);
-        for (const char *n : {"low_stock_threshold", "reorder_level", "min_stock", "low_stock"})
+        for (const char *n : {"low_stock_threshold", "reorder_level", "min_stock", "low_stock", "reorder_point"})
             h.insert(QString::fromLatin1(n), F::LowStock);
-        for (const char *n : {"unit_price", "price", "selling_price", "retail_price"})
+        for (const char *n : {"unit_price", "price", "selling_price", "retail_price", "sales_price/rate"})
             h.insert(QString::fromLatin1(n), F::Price);
-        for (const char *n : {"cost_price", "cost", "buying_price", "unit_cost"})
+        for (const char *n : {"cost_price", "cost", "buying_price", "unit_cost", "purchase_cost"})
             h.insert(QString::fromLatin1(n), F::Cost);
         for (const char *n : {"tax_rate", "tax", "vat", "vat_rate"}) h.insert(QString::fromLatin1(n), F::Tax);
+        h.insert(QStringLiteral("category"), F::Category);
+        h.insert(QStringLiteral("type"), F::Type);
+        h.insert(QStringLiteral("taxable"), kTaxableColumn);
+        h.insert(QStringLiteral("variant"), kVariantColumn);
         return h;
     }();
     return names;
@@ -102,6 +137,26 @@ void setField(CatalogueImportRow &row, unsigned field, const QString &raw)
     case F::Tax:
         number = &item.tax_rate;
         break;
+    case F::Category:
+        // By its name, as written: the import finds or makes that category.
+        item.category_id = cell;
+        break;
+    case F::Type:
+        // A service is sold without stock.
+        item.track_inventory = !cell.contains(QLatin1String("service"), Qt::CaseInsensitive);
+        break;
+    case kTaxableColumn: {
+        const QString word = cell.trimmed().toLower();
+        if (word == QLatin1String("yes") || word == QLatin1String("y") || word == QLatin1String("true") ||
+            word == QLatin1String("1"))
+            item.is_taxable = true;
+        else if (word == QLatin1String("no") || word == QLatin1String("n") || word == QLatin1String("false") ||
+                 word == QLatin1String("0"))
+            item.is_taxable = false;
+        else
+            return; // neither: the flag is not carried
+        break;
+    }
     default:
         return;
     }
@@ -115,44 +170,112 @@ void setField(CatalogueImportRow &row, unsigned field, const QString &raw)
     row.fields |= field;
 }
 
+// Rows of one table by the catalogue's columns, taken one record at a time.
+class CatalogueColumns {
+public:
+    // The first record: a header names the columns (true); without one the
+    // export's order holds and the record is data (false).
+    bool takeFirst(const QStringList &record, int line)
+    {
+        bool header = false;
+        for (const QString &cell : record) {
+            const unsigned field = headerNames().value(headerKey(cell), 0);
+            m_columns.push_back(field);
+            if (field == F::Name || field == F::Sku) header = true;
+        }
+        if (header) return true;
+        static const unsigned fixed[] = {F::Sku,  F::Barcode, F::Name,     F::Unit, F::Stock,
+                                         F::LowStock, F::Price, F::Cost,   F::Tax,  kTaxableColumn,
+                                         F::Category, F::Type,  kVariantColumn};
+        m_columns.assign(std::begin(fixed), std::end(fixed));
+        m_fixed = true;
+        take(record, line);
+        return false;
+    }
+    void take(const QStringList &record, int line)
+    {
+        if (!problem.isEmpty()) return;
+        // Without a header a row needs the seven leading columns.
+        if (m_fixed && record.size() < 7) return;
+        CatalogueImportRow row;
+        QString variant;
+        for (qsizetype c = 0; c < record.size() && c < qsizetype(m_columns.size()); ++c) {
+            const unsigned field = m_columns[std::size_t(c)];
+            if (field == kVariantColumn) variant = record.at(c);
+            else if (field) setField(row, field, record.at(c));
+        }
+        if (variant.trimmed().isEmpty()) {
+            rows.push_back(std::move(row));
+            return;
+        }
+        // A variant of the product on the rows above, with its own code,
+        // barcode, prices and stock.
+        if (rows.empty()) {
+            problem = QStringLiteral("line %1: the variant \"%2\" is below no product").arg(line).arg(variant);
+            return;
+        }
+        ProductVariant v;
+        v.name = variant;
+        if (row.fields & F::Sku) v.sku = row.item.sku;
+        if (row.fields & F::Barcode) v.barcode = row.item.barcode;
+        if (row.fields & F::Price) v.unit_price = row.item.unit_price;
+        if (row.fields & F::Cost) v.cost_price = row.item.cost_price;
+        if (row.fields & F::Stock) v.stock_qty = row.item.stock_qty;
+        CatalogueImportRow &product = rows.back();
+        product.item.variants.push_back(v);
+        product.fields |= CatalogueField::Variants;
+    }
+
+    std::vector<CatalogueImportRow> rows;
+    QString problem;
+
+private:
+    std::vector<unsigned> m_columns;
+    bool m_fixed = false;
+};
+
 } // namespace
 
-std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input, DelimitedSplit *split)
+bool isOwnCatalogueHeader(const QStringList &header)
 {
-    QString text = input;
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    bool name = false, taxable = false, variant = false;
+    for (const QString &cell : header) {
+        const unsigned field = headerNames().value(headerKey(cell), 0);
+        name = name || field == F::Name;
+        taxable = taxable || field == kTaxableColumn;
+        variant = variant || field == kVariantColumn;
+    }
+    return name && taxable && variant;
+}
+
+std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input, DelimitedSplit *split, QString *problem)
+{
+    QStringView text = input;
+    if (text.startsWith(QChar(0xFEFF))) text = text.mid(1);
     const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
-    const QString firstLine = text.left(firstBreak < 0 ? text.size() : firstBreak);
+    const QStringView firstLine = text.left(firstBreak < 0 ? text.size() : firstBreak);
     const QChar separator =
         firstLine.count(QLatin1Char('\t')) > firstLine.count(QLatin1Char(',')) ? QLatin1Char('\t') : QLatin1Char(',');
-    const ImportTable records = splitDelimitedText(text, separator, split);
-    std::vector<CatalogueImportRow> rows;
-    if (records.isEmpty()) return rows;
-
-    // A header names its columns; without one the export's order holds.
-    std::vector<unsigned> columns;
-    bool header = false;
-    for (const QString &cell : records.first()) {
-        const unsigned field = headerNames().value(headerKey(cell), 0);
-        columns.push_back(field);
-        if (field == F::Name || field == F::Sku) header = true;
+    // Each record is mapped as the splitter ends it: the file is never held
+    // as a table of cells beside its rows.
+    CatalogueColumns columns;
+    bool first = true;
+    splitDelimitedRows(
+        text, separator,
+        [&](const QStringList &record, int line) {
+            if (first) {
+                first = false;
+                columns.takeFirst(record, line);
+            } else {
+                columns.take(record, line);
+            }
+        },
+        split);
+    if (!columns.problem.isEmpty()) {
+        if (problem) *problem = columns.problem;
+        return {};
     }
-    static const unsigned fixed[] = {F::Sku, F::Barcode, F::Name, F::Unit, F::Stock,
-                                     F::LowStock, F::Price, F::Cost, F::Tax};
-    if (!header) {
-        columns.assign(std::begin(fixed), std::end(fixed));
-    }
-    rows.reserve(records.size());
-    for (qsizetype r = header ? 1 : 0; r < records.size(); ++r) {
-        const QStringList &record = records.at(r);
-        // Without a header a row needs the seven leading columns.
-        if (!header && record.size() < 7) continue;
-        CatalogueImportRow row;
-        for (qsizetype c = 0; c < record.size() && c < qsizetype(columns.size()); ++c)
-            if (columns[std::size_t(c)]) setField(row, columns[std::size_t(c)], record.at(c));
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return std::move(columns.rows);
 }
 
 namespace {
@@ -167,6 +290,59 @@ static_assert(unsigned(F::Sku) == ImportItemField::Sku && unsigned(F::Barcode) =
               "a product's fields are named alike by the readers and the catalogue");
 
 const QString kDelimitedKind = QStringLiteral("QuickBooks Online / Desktop (.CSV)");
+
+// Whether a text file begins with our own export's header: its first line,
+// split at commas or at tabs (the header has no quotes).
+bool startsWithOwnHeader(const QByteArray &bytes, QChar *separator)
+{
+    QByteArray head = bytes.left(4096);
+    if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+    const qsizetype end = head.indexOf('\n');
+    if (end >= 0) head.truncate(end);
+    if (head.endsWith('\r')) head.chop(1);
+    const QString line = QString::fromLatin1(head);
+    for (const QChar s : {QLatin1Char(','), QLatin1Char('\t')}) {
+        if (isOwnCatalogueHeader(line.split(s))) {
+            *separator = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The rows of a workbook's sheets headed as our own products sheet is.
+void readOwnWorkbook(const QByteArray &bytes, const QString &fileName, CatalogueFileRead &read)
+{
+    QStringList errors;
+    streamXlsxSheets(bytes, fileName, errors, [&](const QString &title, const XlsxSheetRows &rowsOf) {
+        if (!errors.isEmpty() || !read.problems.isEmpty()) return;
+        CatalogueColumns columns;
+        bool first = true, own = false;
+        const bool whole = rowsOf([&](const QStringList &record, int line) {
+            if (first) {
+                first = false;
+                own = isOwnCatalogueHeader(record) && columns.takeFirst(record, line);
+            } else if (own) {
+                columns.take(record, line);
+            }
+        });
+        if (!own) return;
+        if (!whole) {
+            errors << QStringLiteral("%1: the sheet \"%2\" could not be read whole; nothing was imported.")
+                          .arg(fileName, title);
+        } else if (!columns.problem.isEmpty()) {
+            errors << QStringLiteral("%1, sheet \"%2\", %3; nothing was imported.")
+                          .arg(fileName, title, columns.problem);
+        } else {
+            read.rows.insert(read.rows.end(), std::make_move_iterator(columns.rows.begin()),
+                             std::make_move_iterator(columns.rows.end()));
+        }
+    });
+    if (!errors.isEmpty()) {
+        read.rows.clear();
+        read.problems << errors;
+    }
+}
 
 } // namespace
 
@@ -187,46 +363,84 @@ CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fil
                                      const QString &currency, const QHash<QString, unsigned> &placed)
 {
     CatalogueFileRead read;
-    AccountingImportBundle bundle;
-    bundle.sourceFiles << fileName;
-    {
-        const ImportColumnPlacing placing(bundle, placed);
-        parseAccountingImportBytes(bytes, fileName, currency, QStringLiteral("1010"), bundle);
-    }
-    read.kinds = bundle.sourceKinds;
-    read.problems = bundle.errors;
-    if (!read.problems.isEmpty()) return read;
-
+    const bool package = bytes.startsWith(QByteArrayLiteral("PK\x03\x04"));
     try {
-        if (!bundle.items.empty()) {
-            read.rows.reserve(bundle.items.size());
-            for (std::size_t i = 0; i < bundle.items.size(); ++i) {
-                CatalogueImportRow row;
-                row.item = bundle.items[i];
-                // The import gives a new product its own id; the one the list
-                // made up would only take room beside a million rows.
-                row.item.id = QString();
-                row.fields = bundle.items.carried(i) & kCatalogueFields;
-                read.rows.push_back(std::move(row));
+        // Our own export is read by its own columns, which carry all a
+        // product has (its variants, whether it is taxed, its category's
+        // exact name): what went out comes back the same.
+        QChar separator;
+        if (!package && startsWithOwnHeader(bytes, &separator)) {
+            read.kinds << (separator == QLatin1Char('\t') ? QStringLiteral("Catalog export (.TSV)")
+                                                          : QStringLiteral("Catalog export (.CSV)"));
+            QString problem;
+            const QString text = decodeImportText(bytes, &problem);
+            if (!problem.isEmpty()) {
+                read.problems << QStringLiteral("%1: %2; it was not read.").arg(fileName, problem);
+                return read;
             }
-            QSet<QString> named;
-            for (const ImportItemColumn &c : bundle.itemColumns) {
-                if (c.field & kCatalogueFields) continue;
-                if (named.contains(c.header.toLower())) continue;
-                named.insert(c.header.toLower());
-                // A figure no field took is asked about, unless the owner
-                // already left it out.
-                const bool question = c.field == 0 && importHeadingLooksLikeFigure(c.header) &&
-                                      !placed.contains(importHeadingKey(c.header));
-                (question ? read.questionColumns : read.ignoredColumns) << c.header;
+            DelimitedSplit split;
+            read.rows = catalogueRowsFromCsv(text, &split, &problem);
+            if (split.overlongLine > 0) {
+                read.rows.clear();
+                read.problems << overlongCellRefusal(fileName, split.overlongLine);
+            } else if (!problem.isEmpty()) {
+                read.problems << QStringLiteral("%1, %2; nothing was imported.").arg(fileName, problem);
             }
+            return read;
+        }
+
+        bool ownWorkbook = false;
+        {
+            AccountingImportBundle bundle;
+            bundle.sourceFiles << fileName;
+            {
+                const ImportColumnPlacing placing(bundle, placed);
+                parseAccountingImportBytes(bytes, fileName, currency, QStringLiteral("1010"), bundle);
+            }
+            read.kinds = bundle.sourceKinds;
+            read.problems = bundle.errors;
+            if (!read.problems.isEmpty()) return read;
+            if (package && !bundle.items.empty()) {
+                QStringList headings;
+                for (const ImportItemColumn &c : bundle.itemColumns) headings << c.header;
+                ownWorkbook = isOwnCatalogueHeader(headings);
+            }
+            if (!bundle.items.empty() && !ownWorkbook) {
+                read.rows.reserve(bundle.items.size());
+                for (std::size_t i = 0; i < bundle.items.size(); ++i) {
+                    CatalogueImportRow row;
+                    row.item = bundle.items[i];
+                    // The import gives a new product its own id; the one the list
+                    // made up would only take room beside a million rows.
+                    row.item.id = QString();
+                    row.fields = bundle.items.carried(i) & kCatalogueFields;
+                    read.rows.push_back(std::move(row));
+                }
+                QSet<QString> named;
+                for (const ImportItemColumn &c : bundle.itemColumns) {
+                    if (c.field & kCatalogueFields) continue;
+                    if (named.contains(c.header.toLower())) continue;
+                    named.insert(c.header.toLower());
+                    // A figure no field took is asked about, unless the owner
+                    // already left it out.
+                    const bool question = c.field == 0 && importHeadingLooksLikeFigure(c.header) &&
+                                          !placed.contains(importHeadingKey(c.header));
+                    (question ? read.questionColumns : read.ignoredColumns) << c.header;
+                }
+                return read;
+            }
+        }
+        if (ownWorkbook) {
+            // Our own workbook: its products sheet again by the catalogue's
+            // columns (the readers' pass has been let go).
+            readOwnWorkbook(bytes, fileName, read);
             return read;
         }
 
         // No product list by the readers' headings: a delimited file may still
         // be one by the catalogue's own (or by the export's column order).
         const bool delimited = read.kinds.isEmpty() || read.kinds == QStringList{kDelimitedKind};
-        if (!delimited || bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) return read;
+        if (!delimited || package) return read;
         // Decoded as the readers did: the first pass refused any text they
         // could not take.
         QString problem;
@@ -236,10 +450,12 @@ CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fil
             return read;
         }
         DelimitedSplit split;
-        read.rows = catalogueRowsFromCsv(text, &split);
+        read.rows = catalogueRowsFromCsv(text, &split, &problem);
         if (split.overlongLine > 0) {
             read.rows.clear();
             read.problems << overlongCellRefusal(fileName, split.overlongLine);
+        } else if (!problem.isEmpty()) {
+            read.problems << QStringLiteral("%1, %2; nothing was imported.").arg(fileName, problem);
         }
     } catch (const std::bad_alloc &) {
         read.rows.clear();

@@ -1,9 +1,13 @@
 // The catalogue's files. The CSV export: every text quoted (quotes doubled,
-// spreadsheet-safe) and every number exactly, in plain notation. The import
-// reads Excel workbooks, CSV and TSV, QuickBooks IIF and Online files through
-// the interchange readers, which decide the format by content; a delimited
-// file the readers find no product list in is read by the catalogue's own
-// columns (its header's names, else the export's fixed order).
+// spreadsheet-safe) and every number exactly, in plain notation; each
+// product's variants on rows of their own below it, named in the variant
+// column. Our own files (a CSV or TSV with the export's header, a workbook
+// whose products sheet has its Taxable and Variant columns) are read by the
+// catalogue's own columns, so they come back whole. Any other file: Excel
+// workbooks, CSV and TSV, QuickBooks IIF and Online files go through the
+// interchange readers, which decide the format by content; a delimited file
+// the readers find no product list in is read by the catalogue's own columns
+// (its header's names, else the export's fixed order).
 #pragma once
 
 #include "data/tables/CatalogueSnapshot.h"
@@ -19,16 +23,28 @@
 
 namespace solvanta {
 
+// Files written before the taxable, category, type and variant columns had
+// only the first nine; they are read as they always were.
 inline constexpr char kCatalogueCsvHeader[] =
-    "sku,barcode,name,unit,stock_qty,low_stock_threshold,unit_price,cost_price,tax_rate";
+    "sku,barcode,name,unit,stock_qty,low_stock_threshold,unit_price,cost_price,tax_rate,taxable,category,type,variant";
 
-// The export file's bytes (UTF-8, one line feed per line) for these products.
-QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products);
+// The export file's bytes (UTF-8, one line feed per line) for these products,
+// their categories named from `categoryNames` (by id); `separator` a comma
+// for CSV or a tab for TSV.
+QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products,
+                             const QHash<QString, QString> &categoryNames = {},
+                             QChar separator = QLatin1Char(','));
 // The product rows of a delimited text by the catalogue's own columns, each
 // with the fields it carries (an empty or unreadable cell carries nothing).
 // A quoted text keeps the blanks inside its quotes. *split, when given, says
-// what the splitting met (a cell too long for a spreadsheet ends it).
-std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &text, DelimitedSplit *split = nullptr);
+// what the splitting met (a cell too long for a spreadsheet ends it);
+// *problem, when given, why the rows cannot be imported (a variant row
+// below no product), which leaves no rows.
+std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &text, DelimitedSplit *split = nullptr,
+                                                     QString *problem = nullptr);
+// Whether a header row is our own export's (CSV, TSV or the workbook's
+// products sheet): it names the taxable and variant columns beside a name.
+bool isOwnCatalogueHeader(const QStringList &header);
 
 // What a catalogue file holds, as read for the owner to confirm.
 struct CatalogueFileRead {

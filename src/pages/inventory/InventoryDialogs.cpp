@@ -275,13 +275,19 @@ void InventoryPage::exportCsv()
     products.reserve(snap->rows.size());
     for (const InventoryItem &p : snap->rows)
         if (p.is_active) products.push_back(&p);
+    // Categories by their names, as the import finds them again.
+    QHash<QString, QString> categoryNames;
+    for (const InventoryCategory &c : m_vault->listInventoryCategories(tenantId())) categoryNames.insert(c.id, c.name);
+    // A name ending in .tsv is written tab-separated, any other as CSV.
+    const QChar separator =
+        path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ? QLatin1Char('\t') : QLatin1Char(',');
     // The file is written on a worker; the snapshot stays alive meanwhile.
     QString error;
     bool written = false;
     const bool finished = runWithProgress(
         this, QStringLiteral("CatalogueExportProgress"), QStringLiteral("Writing the catalog..."),
         [&](TaskProgress &progress) {
-            const QByteArray bytes = writeCatalogueCsv(products);
+            const QByteArray bytes = writeCatalogueCsv(products, categoryNames, separator);
             // Cancel before the file is touched leaves whatever was there.
             if (!progress.step(QStringLiteral("Writing the catalog..."))) return;
             QSaveFile file(path);
@@ -361,6 +367,8 @@ void InventoryPage::importCsv()
     }
     refresh();
     QString text = QStringLiteral("Added or updated %1 products in your catalog.").arg(result.added + result.updated);
+    if (result.unchanged > 0)
+        text += QStringLiteral(" %1 products were already as the file has them.").arg(result.unchanged);
     if (result.skipped > 0) text += QStringLiteral(" %1 rows without a name were skipped.").arg(result.skipped);
     showToast(this, QStringLiteral("Products imported from Excel / CSV"), text, false);
 }

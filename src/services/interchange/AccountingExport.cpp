@@ -216,22 +216,44 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                    })});
 
     // The workbook names each product's category by its name, as an import
-    // finds it again; the CSV pack's product list has no such column.
-    const bool withCategory = layout == Layout::Workbook;
+    // finds it again, and carries all else the catalogue's import reads: the
+    // barcode, unit, tax rate and whether the product is taxed, and each
+    // variant on a row of its own below its product (named in the Variant
+    // column, with its own code, barcode, prices and stock). The CSV pack's
+    // product list has none of these.
+    const bool withCatalogue = layout == Layout::Workbook;
     ExportSheet products{QStringLiteral("Products and Stock"), QStringLiteral("QBO_Products_and_Services.csv"),
                          {QStringLiteral("Product/Service"), QStringLiteral("SKU")},
                          {}};
-    if (withCategory) products.header << QStringLiteral("Category");
+    if (withCatalogue) products.header << QStringLiteral("Category");
     products.header << QStringLiteral("Type") << QStringLiteral("Sales Price/Rate") << QStringLiteral("Purchase Cost")
                     << QStringLiteral("Quantity On Hand") << QStringLiteral("Reorder Point");
-    products.rows = rowsOf(books.items, [withCategory, &books](const InventoryItem &p) {
-        ExportRow row{p.name, p.sku};
-        if (withCategory) row << books.categoryNames.value(p.category_id);
-        row << (p.track_inventory ? QStringLiteral("Inventory") : QStringLiteral("Service"))
-            << ExportCell::amount(p.unit_price) << ExportCell::amount(p.cost_price)
-            << ExportCell::quantity(p.stock_qty) << ExportCell::quantity(p.low_stock_threshold);
-        return row;
-    });
+    if (withCatalogue)
+        products.header << QStringLiteral("Barcode") << QStringLiteral("Unit") << QStringLiteral("Tax Rate")
+                        << QStringLiteral("Taxable") << QStringLiteral("Variant");
+    products.rows = [withCatalogue, &books](const RowSink &sink) {
+        for (const InventoryItem &p : books.items) {
+            ExportRow row{p.name, p.sku};
+            if (withCatalogue) row << books.categoryNames.value(p.category_id);
+            row << (p.track_inventory ? QStringLiteral("Inventory") : QStringLiteral("Service"))
+                << ExportCell::amount(p.unit_price) << ExportCell::amount(p.cost_price)
+                << ExportCell::quantity(p.stock_qty) << ExportCell::quantity(p.low_stock_threshold);
+            if (!withCatalogue) {
+                if (!sink(row)) return true;
+                continue;
+            }
+            row << p.barcode << p.unit << ExportCell::quantity(p.tax_rate)
+                << (p.is_taxable ? QStringLiteral("Yes") : QStringLiteral("No")) << QString();
+            if (!sink(row)) return true;
+            for (const ProductVariant &v : p.variants) {
+                ExportRow variant{p.name, v.sku, QString(), QString(), ExportCell::amount(v.unit_price),
+                                  ExportCell::amount(v.cost_price), ExportCell::quantity(v.stock_qty), QString(),
+                                  v.barcode, QString(), QString(), QString(), v.name};
+                if (!sink(variant)) return true;
+            }
+        }
+        return true;
+    };
     sheets.append(products);
 
     ExportSheet journal{QStringLiteral("Transactions"), QStringLiteral("QBO_Transactions_Journal.csv"),

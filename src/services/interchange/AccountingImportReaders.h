@@ -164,6 +164,13 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
 // *opened is false when the bytes are no readable package at all.
 QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
                                                   bool *opened = nullptr);
+// The same sheets streamed, for a caller that maps rows of its own: each in
+// order to `sheet(title, rows)`, where rows(feed) hands every row to feed as
+// it is read and is false when the package refused the part (its rows must
+// then be dropped). False when the bytes are no readable package.
+using XlsxSheetRows = std::function<bool(const ImportRowFeed &)>;
+bool streamXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                      const std::function<void(const QString &title, const XlsxSheetRows &rows)> &sheet);
 // A QuickBooks Desktop IIF text.
 void readIifText(const QString &text, const QString &currency, AccountingImportBundle &bundle,
                  const QString &fileName = QString());

@@ -574,6 +574,8 @@ private:
         pType = products.type;
         pBarcode = products.barcode;
         pTax = products.tax;
+        for (int c = 0; c < h.size() && pVariant < 0; ++c)
+            if (importHeadingKey(h.at(c)) == QLatin1String("variant")) pVariant = c;
         if (kind == TableKind::Products) noteItemColumns();
         aName = col(account::name);
         aNumber = col(account::number);
@@ -707,6 +709,9 @@ private:
         }
         case TableKind::Products: {
             using F = unsigned;
+            // A variant's row below its product (the catalogue's own export)
+            // is no product of its own: the catalogue reads it with its product.
+            if (pVariant >= 0 && !in.text(pVariant).isEmpty()) break;
             const QString name = in.name(pName).isEmpty() ? in.name(pDesc) : in.name(pName);
             const QString sku = in.text(pSku);
             // A row without a name still names a product by its code: it
@@ -1003,7 +1008,7 @@ private:
     QString bank;
     int accountCounter = 1;
     FirstRows m_skuRows;
-    int sDate = -1, sDesc = -1, sRef = -1, sIn = -1, sOut = -1, sAmount = -1, pName = -1, pSku = -1, pCategory = -1, pDesc = -1, pPrice = -1, pCost = -1, pQty = -1, pReorder = -1, pUnit = -1, pType = -1, pBarcode = -1, pTax = -1, aName = -1, aNumber = -1, aType = -1, aDetail = -1, aBalance = -1, vName = -1, vContact = -1, vPhone = -1, vEmail = -1, vTax = -1, vTerms = -1, vBalance = -1, cName = -1, cPhone = -1, cEmail = -1, cTax = -1, cBalance = -1, tType = -1, tDate = -1, tNumber = -1, tName = -1, tMemo = -1, tAccount = -1, tAmount = -1, tOpen = -1, tDue = -1;
+    int sDate = -1, sDesc = -1, sRef = -1, sIn = -1, sOut = -1, sAmount = -1, pName = -1, pSku = -1, pCategory = -1, pDesc = -1, pPrice = -1, pCost = -1, pQty = -1, pReorder = -1, pUnit = -1, pType = -1, pBarcode = -1, pTax = -1, pVariant = -1, aName = -1, aNumber = -1, aType = -1, aDetail = -1, aBalance = -1, vName = -1, vContact = -1, vPhone = -1, vEmail = -1, vTax = -1, vTerms = -1, vBalance = -1, cName = -1, cPhone = -1, cEmail = -1, cTax = -1, cBalance = -1, tType = -1, tDate = -1, tNumber = -1, tName = -1, tMemo = -1, tAccount = -1, tAmount = -1, tOpen = -1, tDue = -1;
 };
 
 } // namespace

@@ -1713,6 +1713,14 @@ QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const
     return sheetsOut;
 }
 
+bool streamXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                      const std::function<void(const QString &title, const XlsxSheetRows &rows)> &sheet)
+{
+    return forEachSheet(bytes, fileName, errors, nullptr, [&](const QString &title, const auto &readRows) {
+        sheet(title, [&readRows](const ImportRowFeed &feed) { return readRows(feed, {}); });
+    });
+}
+
 void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
                       const QString &bankAccountCode, AccountingImportBundle &bundle)
 {

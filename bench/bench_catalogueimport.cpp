@@ -1,0 +1,100 @@
+// The catalogue import at its largest: a CSV of 1,000,000 products in the
+// export's own layout, read and written into a fresh vault in one go, as the
+// inventory page's import does. Its goal: peak RSS within 1 GB, and within
+// 30 s. The file is written beforehand a line at a time, so its making adds
+// nothing to the peak.
+#include "FreshVault.h"
+#include "data/VaultDatabase.h"
+#include "pages/inventory/CatalogueCsv.h"
+#include "services/interchange/DelimitedText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+using namespace solvanta;
+
+namespace {
+
+constexpr int kProducts = 1000000;
+
+double peakRssMib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+QString writeCatalogue(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("catalog.csv"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return QString();
+    f.write(kCatalogueCsvHeader);
+    f.write("\n");
+    QByteArray lines;
+    for (int i = 0; i < kProducts; ++i) {
+        lines += QStringLiteral("\"SKU-%1\",\"6%2\",\"Product %1\",\"pcs\",%3,10,%4,%5,16,\"yes\",\"Aisle %6\","
+                                "\"Inventory\",\"\"\n")
+                     .arg(i)
+                     .arg(i, 12, 10, QLatin1Char('0'))
+                     .arg(i % 500)
+                     .arg(csvNumber(50.0 + i % 900))
+                     .arg(csvNumber(30.0 + i % 600))
+                     .arg(i % 40)
+                     .toUtf8();
+        if (lines.size() > (1 << 20)) {
+            f.write(lines);
+            lines.clear();
+        }
+    }
+    f.write(lines);
+    return path;
+}
+
+void BM_CatalogueImportMillion(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = writeCatalogue(dir);
+    if (path.isEmpty()) {
+        state.SkipWithError("the catalogue could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        test::FreshVault<VaultDatabase> fresh;
+        if (!fresh.open().isEmpty()) {
+            state.SkipWithError("no vault");
+            return;
+        }
+        const CatalogueFileRead read = readCatalogueFile(path, QStringLiteral("KES"));
+        if (!read.problems.isEmpty()) {
+            state.SkipWithError(qPrintable(read.problems.first()));
+            return;
+        }
+        CatalogueImportResult result;
+        QString error;
+        if (!fresh->importInventoryItems(fresh->currentTenantId(), read.rows, &result, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        if (result.added != kProducts) state.SkipWithError("not every product was added");
+    }
+    state.counters["peak_rss_mib"] = peakRssMib();
+}
+
+} // namespace
+
+BENCHMARK(BM_CatalogueImportMillion)->Unit(benchmark::kSecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
