@@ -4,7 +4,7 @@
 // the limit on itself, so the test runner is not limited). The products are
 // stored whole or the import is refused by name with nothing stored, and the
 // child comes back alive either way. (Under the sanitizers, which map their
-// whole heap up front, no limit is set: the child must still store them all.)
+// whole heap up front, no limit is set: the child stores a fifth as many whole.)
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,7 +29,14 @@ using solvanta::test::FreshVault;
 namespace {
 
 constexpr rlim_t kAddressSpace = rlim_t(1536) * 1024 * 1024;
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizers map their heap up front, so no limit can be set, and a
+// million products there take minutes and gigabytes beside the other tests:
+// the child stores a fifth of them whole.
+constexpr int kProducts = 200000;
+#else
 constexpr int kProducts = 1000000;
+#endif
 
 // Written a line at a time: the file is never held whole here.
 bool writeCatalogue(const QString &path)
@@ -78,7 +86,7 @@ int runChild(const QString &path)
     const QJsonObject out{{QStringLiteral("error"), error},
                           {QStringLiteral("added"), result.added},
                           {QStringLiteral("stored"), double(snap->rows.size())},
-                          {QStringLiteral("has_last"), snap->byBarcode.contains(QStringLiteral("6000000999999"))}};
+                          {QStringLiteral("has_last"), snap->byBarcode.contains(QStringLiteral("6%1").arg(kProducts - 1, 12, 10, QLatin1Char('0')))}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputs("\n", stdout);
     return 0;
@@ -115,7 +123,8 @@ private slots:
         } else {
             // Refused by what it is, with nothing stored.
             QVERIFY2(error.contains(QStringLiteral("needs more memory than this computer has free")) ||
-                         error.startsWith(QStringLiteral("Writing these 1,000,000 products needs about")),
+                         error.startsWith(QStringLiteral("Writing these %1 products needs about")
+                                              .arg(QLocale(QLocale::English).toString(kProducts))),
                      qPrintable(error));
             QCOMPARE(r.value(QStringLiteral("stored")).toInt(), 0);
         }
@@ -127,7 +136,7 @@ int main(int argc, char **argv)
     const QByteArray path = qgetenv("SOLVANTA_CATALOGUE_MEMORY_FILE");
     QCoreApplication app(argc, argv);
     if (!path.isEmpty()) return runChild(QString::fromUtf8(path));
-    // A million products take minutes under the sanitizers: the child's own
+    // The products take minutes under the sanitizers: the child's own
     // wait bounds the test, not Qt Test's five minutes.
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT")) qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");
     TestCatalogueImportMemory test;
