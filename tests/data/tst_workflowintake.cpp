@@ -403,10 +403,19 @@ void TestWorkflowIntake::bakeryDay()
     // The markdown the operator asks for: 60 % off the shelf's 55.
     QVERIFY(fresh->updateBakeryMarkdownStatus(kTenant, batch.id, QStringLiteral("markdown"), 0, &error));
     QCOMPARE(productById(*fresh, bread).unit_price, 22.0);
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    const double opening = fresh->openingStockValue(kTenant);
     QVERIFY(fresh->updateBakeryMarkdownStatus(kTenant, batch.id, QStringLiteral("day_closed"), 120, &error));
     item = productById(*fresh, bread);
     QCOMPARE(item.stock_qty, 0.0);
     QCOMPARE(item.unit_price, 55.0);
+    // The 95 loaves on the shelf (of the 120 asked) written off at their 30:
+    // 2,850 of cost of goods, and the stock that left is explained.
+    double written = 0;
+    for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+        if (a.code == QLatin1String("5000")) written = a.balance;
+    QCOMPARE(written, 2850.0);
+    QCOMPARE(fresh->openingStockValue(kTenant), opening);
     const BakeryKitchenYieldBatch stored = fresh->loadBakeryKitchenYieldBatches(kTenant).front();
     QCOMPARE(stored.status, QStringLiteral("day_closed"));
     QCOMPARE(stored.unsold_cleared_units, 120.0);

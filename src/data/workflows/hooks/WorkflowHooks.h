@@ -220,15 +220,35 @@ template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
 }
 
 // The evening markdown puts the marked-down price on the batch's product; the
-// day close takes the unsold units off its stock and restores the day price.
-// Reads f.closing, f.unsold and f.markdown_price.
+// day close takes the unsold units off its stock, restores the day price and
+// writes what they cost off as a loss (cost of goods, as a count's shrinkage
+// is), so the stock that left is explained. Reads f.closing, f.unsold and
+// f.markdown_price.
 template <class T, class F> bool bakeryShelf(WorkflowHookContext<T> &c, F &f)
 {
     const BakeryKitchenYieldBatch &batch = c.record;
-    return f.closing ? c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, f.unsold,
-                                             batch.regular_selling_price, c.error)
-                     : c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, 0, f.markdown_price,
-                                             c.error);
+    if (!f.closing)
+        return c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, 0, f.markdown_price,
+                                     c.error);
+    const double held = c.steps.heldStock(c.tenant, batch.item_id, batch.variant_id);
+    double unitCost = 0;
+    if (!c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, f.unsold,
+                               batch.regular_selling_price, c.error, &unitCost))
+        return false;
+    const double value = centsOf(std::min(std::max(double(f.unsold), 0.0), held) * unitCost);
+    if (value < 0.01) return true;
+    JournalEntry entry;
+    entry.id = VaultCore::newUuid();
+    entry.tenant_id = c.tenant;
+    entry.source = QStringLiteral("bakery_day_close");
+    entry.entry_date = c.args.today;
+    entry.created_at = c.args.now;
+    entry.memo = QStringLiteral("Unsold %1 written off at the day close of %2").arg(batch.product_name, batch.batch_number);
+    entry.lines = {journalLine(QStringLiteral("5000"), QStringLiteral("Cost of Goods Sold (Purchases)"), value, 0,
+                               entry.memo),
+                   journalLine(QStringLiteral("1200"), QStringLiteral("Merchandise Inventory Asset"), 0, value,
+                               entry.memo)};
+    return c.postings.writeModuleJournal(c.scope, entry, c.error);
 }
 
 // The material a cut order uses, drawn from its product's stock. The
