@@ -324,16 +324,19 @@ void TestDocumentParties::supplierIntakeIsOneVendor_data()
 {
     QTest::addColumn<QString>("desk");
     QTest::addColumn<QString>("nameKey");
+    QTest::addColumn<QString>("account"); // what the supplier's purchases are booked to
     QTest::newRow("fish landing") << QStringLiteral("recordFisheryCatchLanding")
-                                  << QStringLiteral("boat_or_fisherman_name");
+                                  << QStringLiteral("boat_or_fisherman_name") << QStringLiteral("5000");
+    // The produce is stock bought: inventory.
     QTest::newRow("outgrower delivery") << QStringLiteral("recordOutgrowerProduceDelivery")
-                                        << QStringLiteral("farmer_name");
+                                        << QStringLiteral("farmer_name") << QStringLiteral("1200");
 }
 
 void TestDocumentParties::supplierIntakeIsOneVendor()
 {
     QFETCH(QString, desk);
     QFETCH(QString, nameKey);
+    QFETCH(QString, account);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     const WorkflowEntry *entry = findWorkflowEntry(desk);
@@ -348,7 +351,7 @@ void TestDocumentParties::supplierIntakeIsOneVendor()
     std::vector<Vendor> vendors = fresh->listVendors(kTenant);
     QCOMPARE(int(vendors.size()), 1);
     QCOMPARE(vendors.front().name, QStringLiteral("Mama Pendo"));
-    QCOMPARE(vendors.front().default_expense_code, QStringLiteral("5000"));
+    QCOMPARE(vendors.front().default_expense_code, account);
     const QString id = vendors.front().id;
 
     QVERIFY2(intake(QStringLiteral("MAMA PENDO"), &error), qPrintable(error));

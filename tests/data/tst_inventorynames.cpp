@@ -251,7 +251,8 @@ void TestInventoryNames::intakeMatchesWhatTheScopeWrote()
     const InventoryItem &renamed = snapshot->rows[snapshot->byId.value(QStringLiteral("rye"))];
     QCOMPARE(renamed.name, QStringLiteral("Sourdough"));
     QCOMPARE(renamed.stock_qty, intoRenamed ? 24.0 : 4.0);
-    QCOMPARE(renamed.unit_price, intoRenamed ? 60.0 : 100.0);
+    // The bake never changes the price the catalogue gives.
+    QCOMPARE(renamed.unit_price, 100.0);
     if (!intoRenamed) {
         const InventoryItem &made = snapshot->rows[snapshot->byId.value(batch.item_id)];
         QCOMPARE(made.name, QStringLiteral("Rye Bread"));

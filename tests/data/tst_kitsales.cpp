@@ -2,7 +2,10 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
 #include "records/CartLine.h"
+#include "records/LedgerAccounts.h"
+#include "records/ReportFigures.h"
 #include "records/Documents.h"
 #include "records/PurchasingModules.h"
 
@@ -48,6 +51,7 @@ private slots:
     void cleanup();
     void kitSale();
     void kitSaleBlocked();
+    void kitSaleBooksItsComponentsCost();
     void scaleLabel_data();
     void scaleLabel();
 
@@ -98,9 +102,14 @@ void TestKitSales::kitSale()
     QCOMPARE(receipt.payment_method, QStringLiteral("Cash"));
     QCOMPARE(receipt.grand_total, 1200.0);
     QCOMPARE(receipt.tax_total, 0.0);
-    QCOMPARE(receipt.line_items.size(), 1);
+    // The bundle's line, then each tracked component that left, at no price.
+    QCOMPARE(receipt.line_items.size(), 3);
     QCOMPARE(receipt.line_items[0].tax_rate, 0.0); // the line adds up to the total
     QCOMPARE(receipt.line_items[0].lineTotal(), 1200.0);
+    QCOMPARE(receipt.line_items[1].item_id, QStringLiteral("soda"));
+    QCOMPARE(receipt.line_items[1].qty, 6.0);
+    QCOMPARE(receipt.line_items[1].lineTotal(), 0.0);
+    QCOMPARE(receipt.line_items[2].item_id, QStringLiteral("burger"));
     QCOMPARE(stockOf(v(), "soda"), 4.0);
     QCOMPARE(stockOf(v(), "burger"), 0.0);
 }
@@ -117,6 +126,44 @@ void TestKitSales::kitSaleBlocked()
     QCOMPARE(error, QStringLiteral("Insufficient component stock for soda (need 12.0, available 10.0)."));
     QCOMPARE(stockOf(v(), "soda"), 10.0);
     QVERIFY(v().listDocuments(kTenant, QString()).empty());
+}
+
+// Three kits of 2 sodas at 35 and a burger at 180: 6 × 35 + 3 × 180 = 750
+// leaves inventory for cost of goods as they leave, and the 1,200 receipt is
+// revenue; the stock is explained, so the opening stock does not move.
+void TestKitSales::kitSaleBooksItsComponentsCost()
+{
+    storeKit();
+    InventoryItem soda = product("soda", "S1", 60, 10);
+    soda.cost_price = 35;
+    InventoryItem burger = product("burger", "B1", 300, 5);
+    burger.cost_price = 180;
+    QVERIFY(v().saveInventoryItem(soda, false));
+    QVERIFY(v().saveInventoryItem(burger, false));
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : v().computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return 0.0;
+    };
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const double opening = v().openingStockValue(kTenant);
+    QCOMPARE(opening, 10 * 35.0 + 5 * 180.0);
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(v().sellKitBundle(kTenant, QStringLiteral("k1"), QStringLiteral("Cash"), QString(), &receipt, 3, &error),
+             qPrintable(error));
+    QCOMPARE(balance("5000"), 750.0);
+    QCOMPARE(balance("4000"), 1200.0);
+    QCOMPARE(balance("1000"), 1200.0);
+    QCOMPARE(v().openingStockValue(kTenant), opening);
+    // The profit and loss reads the same cost from the receipt.
+    const ProfitAndLoss pl = v().computeProfitAndLoss(kTenant, v().today(), v().today());
+    QCOMPARE(pl.cogs, 750.0);
+    QCOMPARE(pl.netRevenue(), 1200.0);
+
+    // A refused sale (3 burgers asked of the 2 left) posts nothing.
+    QVERIFY(!v().sellKitBundle(kTenant, QStringLiteral("k1"), QString(), QString(), nullptr, 3, &error));
+    QCOMPARE(balance("5000"), 750.0);
 }
 
 void TestKitSales::scaleLabel_data()

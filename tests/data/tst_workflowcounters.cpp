@@ -329,17 +329,34 @@ void TestWorkflowCounters::paddedCollectionStillTakesThePayment()
     card.agreed_tailoring_price = 8000;
     card.deposit_paid = 2000;
     QString error;
+    fresh->ensureDefaultChartOfAccounts(kTenant);
     QVERIFY(fresh->createTailoringFittingCard(kTenant, card, &error));
     QCOMPARE(card.fitting_date, isoDate(fresh->today().addDays(7)));
-    QCOMPARE(postingsOf(*fresh).documents, 0);
+    // The deposit is receipted as it is taken, and held for the client.
+    QCOMPARE(postingsOf(*fresh).documents, 1);
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return 0.0;
+    };
+    QCOMPARE(balance("1000"), 2000.0);
+    QCOMPARE(balance("2400"), 2000.0);
+    QCOMPARE(balance("4000"), 0.0);
     FinancialDocument receipt;
     QVERIFY2(fresh->updateTailoringFittingCardStatus(kTenant, card.id, status, QString(), &receipt, &error),
              qPrintable(error));
     const TailoringFittingCard after = fresh->loadTailoringFittingCards(kTenant).front();
     QCOMPARE(after.status, stored);
-    QCOMPARE(postingsOf(*fresh).documents, collects ? 1 : 0);
+    QCOMPARE(postingsOf(*fresh).documents, collects ? 2 : 1);
     if (collects) {
+        // The sale is the agreed 8,000; the deposit pays 2,000 of it and the
+        // 6,000 that came in now came by M-Pesa.
         QCOMPARE(receipt.grand_total, 8000.0);
+        QCOMPARE(receipt.payment_method, QStringLiteral("Split"));
+        QCOMPARE(balance("2400"), 0.0);
+        QCOMPARE(balance("4000"), 8000.0);
+        QCOMPARE(balance("1000"), 2000.0);
+        QCOMPARE(balance("1020"), 6000.0);
         QCOMPARE(receipt.notes, QStringLiteral("Tailoring & Bespoke Collection TLR-FIT-0001 (Wedding gown · 3.1 m)"));
         QCOMPARE(after.collection_receipt_number, receipt.doc_number);
         QVERIFY(!fresh->updateTailoringFittingCardStatus(kTenant, card.id, QStringLiteral("collected"), QString(),

@@ -268,14 +268,16 @@ void TestWorkflowIntake::outgrowerNewProductAndPayout()
     // 900 kg net less 10 % moisture: 810 kg at 50, less the 5000 advance.
     QCOMPARE(payout.total_amount, 35500.0);
     QCOMPARE(payout.vendor_name, QStringLiteral("Wanjiku Mwangi [OG-17]"));
-    QCOMPARE(payout.expense_account_code, QStringLiteral("5000"));
+    // The payout buys stock: inventory, not cost of goods.
+    QCOMPARE(payout.expense_account_code, QStringLiteral("1200"));
     QCOMPARE(payout.paid_from_account_code, QStringLiteral("1020"));
     QCOMPARE(d.expense_number, payout.ref_number);
     const InventoryItem made = productById(*fresh, d.target_item_id);
     QCOMPARE(made.name, QStringLiteral("maize"));
     QCOMPARE(made.unit, QStringLiteral("kg"));
     QCOMPARE(made.stock_qty, 810.0);
-    QCOMPARE(made.cost_price, 50.0);
+    // Carried at what was paid for it: 35,500 for the 810 kg.
+    QVERIFY(std::abs(made.stock_qty * made.cost_price - 35500.0) < 0.005);
     QCOMPARE(made.unit_price, 62.5);
 
     // An advance that covers the payout: no expense, the stock still comes in.
@@ -392,15 +394,28 @@ void TestWorkflowIntake::bakeryDay()
     QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Baked BKR-YLD-0001 (bread 400G  · 90/100 units = 90.0% yield)"));
     InventoryItem item = productById(*fresh, bread);
     QCOMPARE(item.stock_qty, 95.0);
-    QCOMPARE(item.unit_price, 50.0);
+    // The catalogue's price stands: the batch's 50 does not overwrite 55,
+    // and the batch keeps the shelf's price as its day price.
+    QCOMPARE(item.unit_price, 55.0);
+    QCOMPARE(batch.regular_selling_price, 55.0);
     QCOMPARE(item.cost_price, 30.0);
 
+    // The markdown the operator asks for: 60 % off the shelf's 55.
     QVERIFY(fresh->updateBakeryMarkdownStatus(kTenant, batch.id, QStringLiteral("markdown"), 0, &error));
-    QCOMPARE(productById(*fresh, bread).unit_price, 20.0);
+    QCOMPARE(productById(*fresh, bread).unit_price, 22.0);
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    const double opening = fresh->openingStockValue(kTenant);
     QVERIFY(fresh->updateBakeryMarkdownStatus(kTenant, batch.id, QStringLiteral("day_closed"), 120, &error));
     item = productById(*fresh, bread);
     QCOMPARE(item.stock_qty, 0.0);
-    QCOMPARE(item.unit_price, 50.0);
+    QCOMPARE(item.unit_price, 55.0);
+    // The 95 loaves on the shelf (of the 120 asked) written off at their 30:
+    // 2,850 of cost of goods, and the stock that left is explained.
+    double written = 0;
+    for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+        if (a.code == QLatin1String("5000")) written = a.balance;
+    QCOMPARE(written, 2850.0);
+    QCOMPARE(fresh->openingStockValue(kTenant), opening);
     const BakeryKitchenYieldBatch stored = fresh->loadBakeryKitchenYieldBatches(kTenant).front();
     QCOMPARE(stored.status, QStringLiteral("day_closed"));
     QCOMPARE(stored.unsold_cleared_units, 120.0);
@@ -489,12 +504,14 @@ void TestWorkflowIntake::intakeIntoTheVariantPicked_data()
     const QString unknown = QStringLiteral("Maize has no variant v-jumbo; nothing was changed.");
     // 50 kg net at 46 onto 20 kg at 40: 70 kg at 44.29; the shelf price stays.
     QTest::newRow("outgrower delivery") << "outgrower" << "v-large" << 70.0 << 44.29 << 55.0 << QString();
-    QTest::newRow("consignment batch") << "consignment" << "v-large" << 32.0 << 40.0 << 55.0 << QString();
-    QTest::newRow("bakery batch at the day's price") << "bakery" << "v-large" << 110.0 << 40.0 << 50.0 << QString();
+    // 12 consigned units at no cost onto 20 held at 40: the 800 the shop
+    // owns keeps its value, spread over the 32 on the shelf.
+    QTest::newRow("consignment batch") << "consignment" << "v-large" << 32.0 << 25.0 << 55.0 << QString();
+    QTest::newRow("bakery batch keeps the shelf's price") << "bakery" << "v-large" << 110.0 << 40.0 << 55.0 << QString();
     // 9.504 sqm cut from the 20 held.
     QTest::newRow("cut drawn from the variant") << "cut" << "v-large" << 10.496 << 40.0 << 55.0 << QString();
-    QTest::newRow("bakery markdown on the variant") << "markdown" << "v-large" << 110.0 << 40.0 << 20.0 << QString();
-    QTest::newRow("bakery day close on the variant") << "day close" << "v-large" << 0.0 << 40.0 << 50.0 << QString();
+    QTest::newRow("bakery markdown on the variant") << "markdown" << "v-large" << 110.0 << 40.0 << 22.0 << QString();
+    QTest::newRow("bakery day close on the variant") << "day close" << "v-large" << 0.0 << 40.0 << 55.0 << QString();
     for (const char *workflow : {"outgrower", "consignment", "bakery", "cut"}) {
         QTest::addRow("%s naming no variant", workflow) << workflow << "" << 20.0 << 40.0 << 55.0 << none;
         QTest::addRow("%s naming one it lacks", workflow) << workflow << "v-jumbo" << 20.0 << 40.0 << 55.0 << unknown;

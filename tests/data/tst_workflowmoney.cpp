@@ -7,6 +7,7 @@
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
 #include "data/desks/StatutoryFiscalQueue.h"
 #include "data/workflows/WorkflowEntries.h"
 #include "data/workflows/WorkflowFamilies.h"
@@ -96,6 +97,20 @@ QString isoDate(const QDate &d)
 QDate vaultToday(VaultDatabase &vault)
 {
     return vault.today();
+}
+
+// The till sells `qty` of the product off the shelf, for cash.
+bool sellFromShelf(VaultDatabase &vault, const QString &itemId, double qty)
+{
+    CartLine line;
+    for (const InventoryItem &item : vault.listInventoryItems(kTenant, false))
+        if (item.id == itemId) line.item = item;
+    line.qty = qty;
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.currency = QStringLiteral("KES");
+    sale.payment_method = QStringLiteral("Cash");
+    return !line.item.id.isEmpty() && vault.postTillSale(sale, {line});
 }
 
 } // namespace
@@ -760,15 +775,27 @@ void TestWorkflowMoney::pledgeForfeitureMakesAProduct()
     QCOMPARE(item.sku, QStringLiteral("PWN-PLG-0001"));
     QCOMPARE(item.stock_qty, 1.0);
     QCOMPARE(item.unit_price, 11200.0);
-    QCOMPARE(item.cost_price, 0.0);
+    // Into stock at the 8,000 the forfeit settles, not at nothing.
+    QCOMPARE(item.cost_price, 8000.0);
     QVERIFY(item.track_serials);
     const auto serials = fresh->listProductSerials(kTenant, item.id, QString());
     QCOMPARE(int(serials.size()), 1);
     QCOMPARE(serials.front().serial_number, QStringLiteral("IMEI-3568"));
     const JournalEntry closing = fresh->listJournalEntries(kTenant).front();
-    QCOMPARE(closing.lines.at(0).account_code, QStringLiteral("5000"));
+    QCOMPARE(closing.lines.at(0).account_code, QStringLiteral("1200"));
     QCOMPARE(closing.lines.at(1).account_code, QStringLiteral("1350"));
     QCOMPARE(closing.total_debit, 8000.0);
+    // The books: the advance became stock, no cost of goods before a sale,
+    // and the stock is explained, so nothing reaches opening equity.
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return 0.0;
+    };
+    QCOMPARE(balance("1200"), 8000.0);
+    QCOMPARE(balance("1350"), 0.0);
+    QCOMPARE(balance("5000"), 0.0);
+    QCOMPARE(fresh->openingStockValue(kTenant), 0.0);
 }
 
 // ---- currency counter ----
@@ -920,20 +947,33 @@ void TestWorkflowMoney::consignmentWithoutPayoutIsRefused()
 
 void TestWorkflowMoney::consignmentSettlement_data()
 {
+    QTest::addColumn<double>("shelfSold"); // units the till sold before the settlement
     QTest::addColumn<double>("sold");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("status");
-    QTest::newRow("the five left close the batch") << 5.0 << true << "settled_closed";
-    QTest::newRow("a tenth of a unit-thousandth over is fine") << 5.00005 << true << "settled_closed";
-    QTest::newRow("beyond what is unsettled") << 5.0002 << false << "active";
-    QTest::newRow("part of it") << 2.0 << true << "active";
+    QTest::addColumn<QString>("refusal");
+    const QString unsettled = QStringLiteral("Sold settlement quantity exceeds unsettled consigned stock.");
+    const QString unsold = QStringLiteral(
+        "Only %1 unit(s) of Kiondo basket have sold since the last settlement; the consignor is paid for units sold.");
+    // 10 received, 4 settled before, 1 returned: with all 9 others gone
+    // from the shelf, 5 are sold and unsettled.
+    QTest::newRow("the five left close the batch") << 10.0 << 5.0 << true << "settled_closed" << QString();
+    QTest::newRow("a tenth of a unit-thousandth over is fine") << 10.0 << 5.00005 << true << "settled_closed" << QString();
+    QTest::newRow("beyond what is unsettled") << 10.0 << 5.0002 << false << "active" << unsettled;
+    QTest::newRow("part of it") << 10.0 << 2.0 << true << "active" << QString();
+    // 7 of the 10 on the shelf sold: 7 - 1 returned - 4 settled = 2 to pay for.
+    QTest::newRow("as many as sold since the last settlement") << 7.0 << 2.0 << true << "active" << QString();
+    QTest::newRow("more than sold since the last settlement") << 7.0 << 3.0 << false << "active" << unsold.arg("2.0");
+    QTest::newRow("nothing sold, nothing paid") << 0.0 << 1.0 << false << "active" << unsold.arg("0.0");
 }
 
 void TestWorkflowMoney::consignmentSettlement()
 {
+    QFETCH(double, shelfSold);
     QFETCH(double, sold);
     QFETCH(bool, accepted);
     QFETCH(QString, status);
+    QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     ConsignmentInBatch batch;
@@ -945,14 +985,16 @@ void TestWorkflowMoney::consignmentSettlement()
     batch.supplier_payout_per_unit = 100;
     QString error;
     QVERIFY(fresh->receiveConsignmentInBatch(kTenant, batch, &error));
+    if (shelfSold > 0) QVERIFY(sellFromShelf(*fresh, batch.item_id, shelfSold));
     ExpenseBill payout;
     QCOMPARE(fresh->settleConsignmentInBatch(kTenant, batch.id, QStringLiteral("Bank Transfer"), sold, &payout, &error),
              accepted);
     const ConsignmentInBatch stored = fresh->loadConsignmentInBatches(kTenant).front();
     QCOMPARE(stored.status, status);
     if (!accepted) {
-        QCOMPARE(error, QStringLiteral("Sold settlement quantity exceeds unsettled consigned stock."));
+        QCOMPARE(error, refusal);
         QCOMPARE(postingsOf(*fresh).expenses, 0);
+        QCOMPARE(stored.qty_sold_settled, 4.0);
         return;
     }
     // Paid by transfer, from the bank.

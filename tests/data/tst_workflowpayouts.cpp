@@ -7,6 +7,7 @@
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
 #include "records/industry/DiagnosticLabSpecimen.h"
 #include "records/industry/DimensionalCutOrder.h"
 #include "records/industry/TenderBondGuarantee.h"
@@ -148,6 +149,19 @@ void TestWorkflowPayouts::paidByTheMethodNamed()
         QVERIFY2(create->create(*fresh, kTenant, made, argsWith(QStringLiteral("M-Pesa")), nullptr, &error),
                  qPrintable(error));
         recordId = made.value(QLatin1String("id")).toString();
+        // A consignor is paid for units sold: the till sells them first.
+        if (payout->units > 0 && made.contains(QLatin1String("item_id"))) {
+            CartLine line;
+            for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false))
+                if (item.id == made.value(QLatin1String("item_id")).toString()) line.item = item;
+            line.qty = payout->units;
+            FinancialDocument sale;
+            sale.tenant_id = kTenant;
+            sale.currency = QStringLiteral("KES");
+            sale.payment_method = QStringLiteral("Card");
+            QVERIFY(!line.item.id.isEmpty());
+            QVERIFY(fresh->postTillSale(sale, {line}));
+        }
     }
     const QHash<QString, double> before = moneyBalances(*fresh);
     const QSet<QString> billsBefore = billIds(*fresh);

@@ -108,12 +108,14 @@ bool tenderIsForLater(const QString &)
 }
 
 // Row actions this table cannot reach from a fresh entry alone: they wait
-// for an earlier step (hung, dispatched, lessons driven, proof approved), or
-// move no money of the tender (a refund authorised, a job with nothing on it).
+// for an earlier step (hung, dispatched, lessons driven, proof approved, the
+// consigned units sold at the till), or move no money of the tender (a
+// refund authorised, a job with nothing on it).
 bool unreachedHere(const QString &desk, const QString &caption)
 {
     static const QSet<QString> unreached = {
         QStringLiteral("laundry_tickets/Collect && Pay"),
+        QStringLiteral("consignment_in_stock/Settle Sold Units"),
         QStringLiteral("delivery_dispatch/Deliver && COD"),
         QStringLiteral("driving_logbooks/Clear Exam"),
         QStringLiteral("printing_estimates/Print && Bill"),

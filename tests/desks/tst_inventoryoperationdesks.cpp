@@ -2,6 +2,7 @@
 // own: stock and money after each step as exact figures, refusals that
 // change nothing, and the HACCP register read back from its PDF.
 #include "DeskFixture.h"
+#include "records/CartLine.h"
 #include "ShotFolder.h"
 
 #include "desks/engine/DeskProductPicker.h"
@@ -413,22 +414,30 @@ void TestInventoryDesks::tradeIn()
 
 void TestInventoryDesks::consignmentSettlement_data()
 {
+    QTest::addColumn<double>("shelfSold"); // what the till sold of the batch first
     QTest::addColumn<double>("settledElsewhere");
     QTest::addColumn<double>("units");
     QTest::addColumn<QString>("tender");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("unsettledCell");
-    QTest::newRow("four sold, paid in cash") << 0.0 << 4.0 << "Cash" << "Pay-On-Scan Settled — "
+    QTest::newRow("four sold, paid in cash") << 4.0 << 0.0 << 4.0 << "Cash" << "Pay-On-Scan Settled — "
                                              << "Acme Consignors · Paid KES 3,000.00" << "46.0 units";
+    // A consignor is paid for units sold alone.
+    QTest::newRow("nothing sold, nothing paid")
+        << 0.0 << 0.0 << 4.0 << "Cash" << "Settlement Error"
+        << "Only 0.0 unit(s) of Handwoven Basket have sold since the last settlement; the consignor is paid for "
+           "units sold."
+        << "50.0 units";
     // The table still offers the 50 another window has settled.
-    QTest::newRow("more than is left unsettled") << 45.0 << 10.0 << "M-Pesa" << "Settlement Error"
+    QTest::newRow("more than is left unsettled") << 50.0 << 45.0 << 10.0 << "M-Pesa" << "Settlement Error"
                                                  << "Sold settlement quantity exceeds unsettled consigned stock."
                                                  << "5.0 units";
 }
 
 void TestInventoryDesks::consignmentSettlement()
 {
+    QFETCH(double, shelfSold);
     QFETCH(double, settledElsewhere);
     QFETCH(double, units);
     QFETCH(QString, tender);
@@ -444,6 +453,16 @@ void TestInventoryDesks::consignmentSettlement()
     QCOMPARE(f.rows(), 1);
     // Into stock with nothing owed.
     QCOMPARE(productNamed(f.vault(), QStringLiteral("Handwoven Basket")).stock_qty, 50.0);
+    if (shelfSold > 0) {
+        CartLine sold;
+        sold.item = productNamed(f.vault(), QStringLiteral("Handwoven Basket"));
+        sold.qty = shelfSold;
+        FinancialDocument sale;
+        sale.tenant_id = f.vault()->currentTenantId();
+        sale.currency = QStringLiteral("KES");
+        sale.payment_method = QStringLiteral("Cash");
+        QVERIFY(f.vault()->postTillSale(sale, {sold}));
+    }
     if (settledElsewhere > 0) {
         const ConsignmentInBatch batch = f.vault()->loadConsignmentInBatches(f.vault()->currentTenantId()).at(0);
         QString error;

@@ -1661,14 +1661,14 @@ void TestShopDayBooks::registerCountsMoneyByItsTender()
     const ZFigures f = desks().computeZFigures(QStringLiteral("Amina"), QString(), -1);
     const ZReport &z = f.report;
     // The laundry's deposit, the gym, the car park, the hotel deposit, the hire, the appointment, the
-    // filters.
-    COMPARE_MONEY(z.cash_sales, 500 + 4000 + 200 + 3000 + 6000 + 1000 + 1856.0);
-    // The laundry's pickup, the token, the trade-in's top-up, the outwork.
-    COMPARE_MONEY(z.mpesa_sales, 700 + 1500 + 13000 + 3500.0);
+    // filters, the tailoring deposit, the kit, the baskets.
+    COMPARE_MONEY(z.cash_sales, 500 + 4000 + 200 + 3000 + 6000 + 1000 + 1856 + 8000 + 2000 + 2320.0);
+    // The laundry's pickup, the token, the trade-in's top-up, the outwork, the tailoring balance.
+    COMPARE_MONEY(z.mpesa_sales, 700 + 1500 + 13000 + 3500 + 10500.0);
     COMPARE_MONEY(z.card_sales, 3500.0);
     COMPARE_MONEY(z.bank_sales, 0.0);
-    // The hotel deposit drawn down and the phone traded in.
-    COMPARE_MONEY(f.inKindTenders, 3000 + 12000.0);
+    // The hotel and tailoring deposits drawn down and the phone traded in.
+    COMPARE_MONEY(f.inKindTenders, 3000 + 8000 + 12000.0);
     COMPARE_MONEY(z.cash_sales + z.mpesa_sales + z.card_sales + z.bank_sales + f.inKindTenders,
                   z.gross_sales);
     COMPARE_MONEY(f.cashRefunds, 5000 + 928.0);
@@ -1676,9 +1676,9 @@ void TestShopDayBooks::registerCountsMoneyByItsTender()
     COMPARE_MONEY(z.expected_cash, deskBalance("1000"));
     COMPARE_MONEY(f.otherDrawerCash, 0.0);
     // What the refund gave back stands beside the tax of the sales.
-    COMPARE_MONEY(z.tax_total, 256.0); // the filters'; the job card's invoice is no taking
+    COMPARE_MONEY(z.tax_total, 256 + 320.0); // the filters' and baskets'; the job card's invoice is no taking
     COMPARE_MONEY(f.refundsTax, 128.0);
-    COMPARE_MONEY(f.netTax(), 128.0);
+    COMPARE_MONEY(f.netTax(), 256 + 320 - 128.0);
 }
 
 // The day's sales breakdown splits them by the money that came in by each
@@ -1690,14 +1690,14 @@ void TestShopDayBooks::breakdownCountsMoneyByItsTender()
     const KpiBreakdownFigures f = desks().kpiBreakdownFigures(t, kpi_kind::kTodaySales);
     const ProfitAndLoss pl = desks().computeProfitAndLoss(t, m_today, m_today);
     COMPARE_MONEY(f.total, pl.netRevenue() + pl.outputVat);
-    COMPARE_MONEY(f.total, deskBalance("4000") + 368);
+    COMPARE_MONEY(f.total, deskBalance("4000") + 368 + 320);
     // The laundry's deposit, what the gym's and the hire's receipts sold, the car park, the appointment,
-    // the filter kept.
-    COMPARE_MONEY(f.cash, 500 + 3000 + 200 + 1000 + 1000 + 1856 - 928.0);
+    // the filter kept, the kit, the baskets.
+    COMPARE_MONEY(f.cash, 500 + 3000 + 200 + 1000 + 1000 + 1856 - 928 + 2000 + 2320.0);
     // The laundry's pickup, the token, the stay's card part, the trade-in's top-up, the outwork, the job
-    // card's part payment.
-    COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 3500 + 2000.0);
-    COMPARE_MONEY(f.unsettled, 2740 + 3000 + 12000 + 10000 + 45000.0);
+    // card's part payment, the tailoring balance.
+    COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 3500 + 2000 + 10500.0);
+    COMPARE_MONEY(f.unsettled, 2740 + 3000 + 8000 + 12000 + 10000 + 45000.0);
     COMPARE_MONEY(f.cash + f.other + f.unsettled, f.total);
     // A row names the tender its money came by; an invoice not yet paid came by none.
     for (const FinancialDocument &d :
@@ -1805,9 +1805,13 @@ void TestShopDayBooks::agingTellsWhatTheDocumentsSay()
     COMPARE_MONEY(byName.value(QStringLiteral("Brian Otieno")).billed, 3000.0);
     COMPARE_MONEY(byName.value(QStringLiteral("Grace Wambui")).billed, 4740.0);
     COMPARE_MONEY(byName.value(QStringLiteral("Grace Wambui")).settled, 2000.0);
+    // The suit is billed once, at collection: its deposit was held, not sold.
+    COMPARE_MONEY(byName.value(QStringLiteral("Halima Ali")).billed, 18500.0);
+    COMPARE_MONEY(byName.value(QStringLiteral("Halima Ali")).settled, 18500.0);
     const PayablesAging owing = desks().computePayablesAging(t, m_today);
     COMPARE_MONEY(owing.totalOpen, deskBalance("2000"));
-    COMPARE_MONEY(owing.totalPaid, 0.0);
+    // What was paid on the day: the maize and the consignor's four baskets.
+    COMPARE_MONEY(owing.totalPaid, 9120 + 1200.0);
     for (const PayablesAgingRow &row : owing.rows) {
         if (row.payee != QLatin1String("Brakes Ltd")) continue;
         COMPARE_MONEY(row.billed, 3600.0);
@@ -1865,9 +1869,10 @@ void TestShopDayBooks::deskDayReportsTellTheLedger()
     QCOMPARE(states,
              QStringList({"Acacia Apartments=Unpaid", "County Works=Unpaid", "Grace Wambui=Part-paid"}));
     // The accounting page's month of expenses is what the books expense: the
-    // outwork's bill, not the stock bought.
+    // outwork's bill and the consignor's payout, not the stock bought (the
+    // maize included).
     COMPARE_MONEY(desks().accountingFigures(t).monthlyExpenses, pl.supplierPurchases + pl.otherExpenses);
-    COMPARE_MONEY(desks().accountingFigures(t).monthlyExpenses, 2000.0);
+    COMPARE_MONEY(desks().accountingFigures(t).monthlyExpenses, 2000 + 1200.0);
 }
 
 QTEST_GUILESS_MAIN(TestShopDayBooks)

@@ -3,6 +3,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 #include "records/PurchasingModules.h"
 
 #include <cmath>
@@ -109,6 +110,17 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
                 if (error) *error = QStringLiteral("The stock of %1 could not be updated.").arg(it->name);
                 return false;
             }
+            // The component that left, on the receipt at no price and at its
+            // cost: what the books read for the cost of goods.
+            DocumentLineItem part;
+            part.item_id = c.item_id;
+            part.name = QStringLiteral("%1 (in %2)").arg(it->name, kit.kit_code);
+            part.unit = it->unit;
+            part.qty = -delta;
+            part.unit_price = 0;
+            part.tax_rate = 0;
+            part.unit_cost = soldUnitCost(*it, QString());
+            doc.line_items.append(part);
             p.stock_qty = level.stock_qty;
             p.updated_at = level.updated_at;
             if (!m_tables.inventory.queueOutbox(scope, p, QStringLiteral("upsert"),

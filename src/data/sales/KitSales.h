@@ -1,6 +1,7 @@
 // Quick sales outside the cart: a product kit sold at its bundle price (its
-// components off stock and the paid receipt in one transaction), and the cart
-// line a weighing-scale label stands for.
+// components off stock and the paid receipt, which names each component that
+// left with its cost, in one transaction), and the cart line a weighing-scale
+// label stands for.
 #pragma once
 
 #include "data/accounts/DocumentParties.h"
@@ -19,6 +20,9 @@ public:
              DocumentParties &parties);
     // Sells `quantity` kits: checks every tracked component, takes them off
     // stock and saves the paid receipt (copied to *receipt), all or nothing.
+    // The bundle's line carries the price; each tracked component follows on
+    // a line of its own at no price with what it cost, so the books take the
+    // components' cost to cost of goods as they leave.
     bool sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod,
                        const QString &customerName, FinancialDocument *receipt, double quantity,
                        QString *error = nullptr);

@@ -460,6 +460,9 @@ public:
     // was drawn, 0 when it is not listed.
     bool reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, const QString &variantId,
                        double stockOut, double price, QString *error, double *unitCost = nullptr);
+    // What a listed product (or its variant `variantId` names) holds on the
+    // shelf, never below 0; 0 when it is not listed.
+    double heldStock(const QString &tenant, const QString &itemId, const QString &variantId);
     QString setting(const QString &key, const QString &fallback);
 
     ModuleStore &postings() { return m_postings; }

@@ -119,10 +119,12 @@ bool WorkflowSteps::writeExpense(WriteScope &scope, const QString &tenant, Expen
                                  QString *error)
 {
     bill.tenant_id = tenant;
-    // A purchase names the supplier it was bought from; other expenses
-    // (commissions, charges, services) name a payee only in passing.
-    if (bill.expense_account_code == QLatin1String(kCostOfGoodsSoldAccountCode) &&
-        !m_postings.parties().linkVendor(scope, bill, error))
+    // A purchase (booked to cost of goods, or of stock into inventory) names
+    // the supplier it was bought from; other expenses (commissions, charges,
+    // services) name a payee only in passing.
+    const bool purchase = bill.expense_account_code == QLatin1String(kCostOfGoodsSoldAccountCode) ||
+                          bill.expense_account_code == QLatin1String(kInventoryAccountCode);
+    if (purchase && !m_postings.parties().linkVendor(scope, bill, error))
         return false;
     m_expenses.prepareExpenseBill(bill);
     QString why;
@@ -260,6 +262,16 @@ bool WorkflowSteps::reviseProduct(WriteScope &scope, const QString &tenant, cons
     *stock = std::max(*stock - std::max(stockOut, 0.0), 0.0);
     if (price >= 0) *shelf = price;
     return writeProduct(scope, item, error);
+}
+
+double WorkflowSteps::heldStock(const QString &tenant, const QString &itemId, const QString &variantId)
+{
+    InventoryItem item;
+    if (itemId.isEmpty() || !m_tables.inventory.readById(tenant, itemId, &item)) return 0;
+    if (item.variants.isEmpty()) return std::max(item.stock_qty, 0.0);
+    for (const ProductVariant &v : std::as_const(item.variants))
+        if (v.id == variantId) return std::max(v.stock_qty, 0.0);
+    return 0;
 }
 
 QString WorkflowSteps::setting(const QString &key, const QString &fallback)

@@ -15,6 +15,8 @@
 #include "records/industry/LaundryGarmentTicket.h"
 #include "records/industry/PrepaidSubmeterVend.h"
 #include "records/industry/StatutoryFiscalQueueEntry.h"
+#include "records/industry/ConsignmentInBatch.h"
+#include "records/industry/TailoringFittingCard.h"
 #include "vault/VaultCore.h"
 
 #include <QJsonDocument>
@@ -334,6 +336,61 @@ QString runTheDeskDay(VaultDatabase &v, const QDate &today)
     day.till(QStringLiteral("M-Pesa"),
              {day.handoff(QStringLiteral("outwork"), outwork.id, outwork.item_or_work_description, 3500)},
              outwork.customer_name, outwork.customer_phone);
+    if (!day.problem.isEmpty()) return day.problem;
+
+    // D1: a tailoring deposit taken in cash with the order, drawn at collection.
+    TailoringFittingCard suit;
+    suit.client_name = QStringLiteral("Halima Ali");
+    suit.garment_description = QStringLiteral("3-piece suit");
+    suit.agreed_tailoring_price = 18500;
+    suit.deposit_paid = 8000;
+    if (!day.step(v.createTailoringFittingCard(t, suit, &error), "the tailoring order") ||
+        !day.step(v.updateTailoringFittingCardStatus(t, suit.id, QStringLiteral("collected"),
+                                                     QStringLiteral("M-Pesa"), nullptr, &error),
+                  "the tailoring collection"))
+        return day.problem;
+
+    // K1: a service kit of a brake pad and an oil filter, sold in cash.
+    ProductKitBundle kit;
+    kit.kit_code = QStringLiteral("KIT-0001");
+    kit.kit_name = QStringLiteral("Brake Service Kit");
+    kit.bundle_price = 2000;
+    kit.components = {ProductKitComponent{pad.id, pad.name, QStringLiteral("pcs"), 1},
+                      ProductKitComponent{filter.id, filter.name, QStringLiteral("pcs"), 1}};
+    if (!day.step(v.saveProductKitBundle(t, kit, &error), "the kit") ||
+        !day.step(v.sellKitBundle(t, kit.id, QStringLiteral("Cash"), QString(), nullptr, 1, &error),
+                  "the kit's sale"))
+        return day.problem;
+
+    // G2: an outgrower's maize weighed in and paid by M-Pesa.
+    OutgrowerProduceDelivery maize;
+    maize.farmer_name = QStringLiteral("Wanjiku Mwangi");
+    maize.commodity_name = QStringLiteral("Maize");
+    maize.gross_weight_kg = 105;
+    maize.tare_weight_kg = 5;
+    maize.moisture_deduction_percent = 4;
+    maize.price_per_kg = 95;
+    maize.payment_method = QStringLiteral("M-Pesa");
+    if (!day.step(v.recordOutgrowerProduceDelivery(t, maize, nullptr, &error), "the maize"))
+        return day.problem;
+
+    // N1: baskets on consignment, four sold at the till in cash and their
+    // consignor paid for those four by M-Pesa.
+    ConsignmentInBatch baskets;
+    baskets.supplier_name = QStringLiteral("Machakos Weavers");
+    baskets.item_name = QStringLiteral("Kiondo Basket");
+    baskets.qty_received = 10;
+    baskets.supplier_payout_per_unit = 300;
+    baskets.retail_selling_price = 500;
+    if (!day.step(v.receiveConsignmentInBatch(t, baskets, &error), "the consigned baskets")) return day.problem;
+    CartLine basket;
+    for (const InventoryItem &item : v.listInventoryItems(t, false))
+        if (item.id == baskets.item_id) basket.item = item;
+    basket.qty = 4;
+    day.till(QStringLiteral("Cash"), {basket});
+    if (!day.problem.isEmpty()) return day.problem;
+    day.step(v.settleConsignmentInBatch(t, baskets.id, QStringLiteral("M-Pesa"), 4, nullptr, &error),
+             "the consignor's settlement");
     return day.problem;
 }
 
@@ -341,21 +398,28 @@ const std::map<QString, double> &deskDayBalances()
 {
     static const std::map<QString, double> balances{
         // the laundry's deposit, the gym, the car park, the hotel deposit, the hire and its deposit less
-        // the deposit handed back, the appointment, the filters less the one refunded
-        {"1000", 500 + 4000 + 200 + 3000 + 6000 - 5000 + 1000 + 1856 - 928.0},
+        // the deposit handed back, the appointment, the filters less the one refunded, the tailoring
+        // deposit, the kit, the four baskets
+        {"1000", 500 + 4000 + 200 + 3000 + 6000 - 5000 + 1000 + 1856 - 928 + 8000 + 2000 + 2320.0},
         {"1010", 10000 + 3500.0}, // the opening, the hotel stay's card part
-        // the laundry's pickup, the token, the trade-in's top-up, the outwork, the job card's part payment
-        {"1020", 700 + 1500 + 13000 + 3500 + 2000.0},
+        // the laundry's pickup, the token, the trade-in's top-up, the outwork, the job card's part
+        // payment, the tailoring balance; less the maize paid for and the consignor's four baskets
+        {"1020", 700 + 1500 + 13000 + 3500 + 2000 + 10500 - 9120 - 1200.0},
         {"1100", 4740 - 2000 + 10000 + 45000.0}, // the job card's rest, the retainer, the project
-        {"1200", 13 * 900 + 19 * 500 + 12000.0}, // brake pads, oil filters, the traded-in phone
+        // brake pads and oil filters (one of each gone in the kit), the traded-in phone, the 96 kg of
+        // maize at the 9,120 paid for it; the consigned baskets are the consignor's, at no cost
+        {"1200", 12 * 900 + 18 * 500 + 12000 + 9120.0},
         {"2000", 5800 + 3600 + 2000.0},          // the filters, the released pads, the outwork
-        {"2100", 240 + 256 - 128 - 800.0},       // output less the refund's, less the filters' input
+        {"2100", 240 + 256 - 128 - 800 + 320.0}, // output less the refund's, less the filters' input
         {"2400", 1000.0},                        // the locker key's deposit, still held
         {"3000", 10000 + 10 * 900 + 10 * 500.0}, // the bank's opening, the stock the shop started with
         // the job card, laundry, gym, car park, token, stay, trade-in purchase, hire, retainer, project,
-        // appointment, outwork, the filter kept
-        {"4000", 4500 + 1200 + 3000 + 200 + 1500 + 6500 + 25000 + 1000 + 10000 + 45000 + 1000 + 3500 + 800.0},
-        {"5000", 900 + 2000 + 500.0}, // the brake pad, the outwork's bill, the filter kept
+        // appointment, outwork, the filter kept, the suit, the kit, the baskets
+        {"4000", 4500 + 1200 + 3000 + 200 + 1500 + 6500 + 25000 + 1000 + 10000 + 45000 + 1000 + 3500 + 800 +
+                     18500 + 2000 + 2000.0},
+        // the brake pad, the outwork's bill, the filter kept, the kit's pad and filter, the consignor's
+        // four baskets
+        {"5000", 900 + 2000 + 500 + 900 + 500 + 1200.0},
     };
     return balances;
 }

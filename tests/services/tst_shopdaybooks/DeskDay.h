@@ -22,6 +22,14 @@
 //   A1 an appointment for Faith Njeri, 1,000, checked out at the till in cash
 //   O1 outwork for Peter Kamau: the specialist Optics Lab billed 2,000 (unpaid); 3,500 at the till by M-Pesa
 //   S1 2 oil filters at the till in cash (1,600 + 256), one brought back and refunded in cash (800 + 128)
+//   D1 a suit for Halima Ali: 18,500, an 8,000 deposit in cash with the order, held until collection,
+//      then drawn down and 10,500 by M-Pesa
+//   K1 a brake service kit (a brake pad and an oil filter) sold at 2,000 in cash, no VAT: the pad's 900
+//      and the filter's 500 to cost of goods as they leave
+//   G2 96 kg of maize from an outgrower (105 kg less 5 tare, less 4 % moisture) at 95: 9,120 by M-Pesa,
+//      into stock at what was paid
+//   N1 10 baskets on consignment at 300 to the consignor, on the shelf at 500 and no cost: 4 sold in
+//      cash (2,000 + 320), their consignor paid 1,200 by M-Pesa for those 4
 // Opening: the bank holds 10,000; 10 brake pads and 10 oil filters on the shelf.
 #pragma once
 

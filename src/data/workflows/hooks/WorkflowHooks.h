@@ -110,7 +110,8 @@ template <class T, class F> bool forfeitToStock(WorkflowHookContext<T> &c, F &f)
     item.unit = QStringLiteral("pcs");
     item.stock_qty = 1;
     item.unit_price = ticket.appraised_market_value;
-    item.cost_price = 0;
+    // Taken in at the value the forfeit credits: the principal advanced.
+    item.cost_price = std::max(ticket.principal_disbursed, 0.0);
     item.currency = ticket.currency;
     item.track_inventory = true;
     const QString serial = ticket.serial_or_hallmark.trimmed();
@@ -145,15 +146,40 @@ template <class T, class F> bool consignmentIntake(WorkflowHookContext<T> &c, F 
         stockIntake(batch.item_id, batch.item_name, batch.batch_number, batch.currency, batch.qty_received);
     intake.variantId = batch.variant_id;
     intake.shelfPrice = batch.retail_selling_price;
+    // The consignor's goods are not the shop's: they stand at no cost until
+    // sold, so the stock the shop owns keeps its value.
+    intake.unitCost = 0;
+    intake.newProductCost = 0;
     InventoryItem product;
     if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
     batch.item_id = product.id;
     return true;
 }
 
+// A consignor is paid for units sold alone: those of the batch no longer on
+// the shelf (received, less returned and less what the product still holds),
+// less those settled before. Reads f.asked.
+template <class T, class F> bool consignmentSoldUnits(WorkflowHookContext<T> &c, F &f)
+{
+    const ConsignmentInBatch &batch = c.record;
+    const double onHand = c.steps.heldStock(c.tenant, batch.item_id, batch.variant_id);
+    const double gone = std::max(batch.qty_received - std::max(batch.qty_returned_unsold, 0.0), 0.0);
+    const double sold = std::max(std::min(gone, gone - onHand) - std::max(batch.qty_sold_settled, 0.0), 0.0);
+    if (f.asked > sold + 0.0001) {
+        if (c.error)
+            *c.error = QStringLiteral("Only %1 unit(s) of %2 have sold since the last settlement; the consignor is "
+                                      "paid for units sold.")
+                           .arg(QString::number(sold, 'f', 1), batch.item_name);
+        return false;
+    }
+    return true;
+}
+
 // A farmer's delivery into the commodity's product at the weighted cost of
 // what was held and what came in, or into a new product priced at a quarter
-// above cost. Reads f.payable.
+// above cost. What came in is carried at what was paid for it, so the payout
+// the books take into inventory is the stock it added. Reads f.payable and
+// f.payout.
 template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
 {
     OutgrowerProduceDelivery &delivery = c.record;
@@ -161,7 +187,7 @@ template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
                                                     delivery.delivery_number, delivery.currency, f.payable);
     intake.variantId = delivery.target_variant_id;
     intake.unit = QStringLiteral("kg");
-    intake.unitCost = delivery.price_per_kg;
+    intake.unitCost = f.payable > 0 ? f.payout / f.payable : 0.0;
     intake.shelfPrice = delivery.price_per_kg * 1.25;
     intake.priceWhenNone = false;
     InventoryItem product;
@@ -170,8 +196,9 @@ template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
     return true;
 }
 
-// A batch baked into its product's stock at the day's price, or into a new
-// product at its production cost.
+// A batch baked into its product's stock, or into a new product at its
+// production cost and the day's price. A listed product keeps the price the
+// catalogue gives it: the batch's price is the day's, not a change of it.
 template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
 {
     BakeryKitchenYieldBatch &batch = c.record;
@@ -179,24 +206,49 @@ template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
                                                     batch.currency, batch.actual_produced_units);
     intake.variantId = batch.variant_id;
     intake.shelfPrice = batch.regular_selling_price;
-    intake.priceAlways = true;
     intake.newProductCost = std::max(batch.unit_production_cost, 0.0);
     InventoryItem product;
     if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
     batch.item_id = product.id;
+    // The day's price the markdown works from and the day close restores is
+    // the one the shelf shows.
+    double shelf = product.unit_price;
+    for (const ProductVariant &v : std::as_const(product.variants))
+        if (v.id == batch.variant_id) shelf = v.unit_price;
+    if (shelf > 0) batch.regular_selling_price = shelf;
     return true;
 }
 
 // The evening markdown puts the marked-down price on the batch's product; the
-// day close takes the unsold units off its stock and restores the day price.
-// Reads f.closing, f.unsold and f.markdown_price.
+// day close takes the unsold units off its stock, restores the day price and
+// writes what they cost off as a loss (cost of goods, as a count's shrinkage
+// is), so the stock that left is explained. Reads f.closing, f.unsold and
+// f.markdown_price.
 template <class T, class F> bool bakeryShelf(WorkflowHookContext<T> &c, F &f)
 {
     const BakeryKitchenYieldBatch &batch = c.record;
-    return f.closing ? c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, f.unsold,
-                                             batch.regular_selling_price, c.error)
-                     : c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, 0, f.markdown_price,
-                                             c.error);
+    if (!f.closing)
+        return c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, 0, f.markdown_price,
+                                     c.error);
+    const double held = c.steps.heldStock(c.tenant, batch.item_id, batch.variant_id);
+    double unitCost = 0;
+    if (!c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, batch.variant_id, f.unsold,
+                               batch.regular_selling_price, c.error, &unitCost))
+        return false;
+    const double value = centsOf(std::min(std::max(double(f.unsold), 0.0), held) * unitCost);
+    if (value < 0.01) return true;
+    JournalEntry entry;
+    entry.id = VaultCore::newUuid();
+    entry.tenant_id = c.tenant;
+    entry.source = QStringLiteral("bakery_day_close");
+    entry.entry_date = c.args.today;
+    entry.created_at = c.args.now;
+    entry.memo = QStringLiteral("Unsold %1 written off at the day close of %2").arg(batch.product_name, batch.batch_number);
+    entry.lines = {journalLine(QStringLiteral("5000"), QStringLiteral("Cost of Goods Sold (Purchases)"), value, 0,
+                               entry.memo),
+                   journalLine(QStringLiteral("1200"), QStringLiteral("Merchandise Inventory Asset"), 0, value,
+                               entry.memo)};
+    return c.postings.writeModuleJournal(c.scope, entry, c.error);
 }
 
 // The material a cut order uses, drawn from its product's stock. The

@@ -1,0 +1,143 @@
+// The books of a shop before and after one operation, and what a bookkeeper
+// checks between them: the postings balance; the stock the shop started with
+// (the opening-stock equity) did not move; cost of goods moved by exactly the
+// cost of the goods that left; no product's selling price changed. An
+// operation that moves stock without a record the books read shows as a move
+// of the opening stock, so this is the check that tells balanced from right.
+#pragma once
+
+#include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/LedgerAccounts.h"
+#include "records/Products.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <cmath>
+#include <map>
+
+namespace solvanta::test {
+
+// A shop with goods on its shelves, each bought in at a cost: what the
+// operations sell, draw, cut and bake from.
+inline bool stockShop(VaultDatabase &vault, const QString &tenantId)
+{
+    // The chart first: the books read nothing without one.
+    vault.ensureDefaultChartOfAccounts(tenantId);
+    struct Shelf {
+        const char *id, *name;
+        double qty, cost, price;
+    };
+    static const Shelf shelves[] = {
+        {"stock-bread", "Bread Loaf", 100, 45, 65},
+        {"stock-rice", "Rice", 100, 100, 120},
+        {"stock-flour", "Flour 2kg", 200, 150, 210},
+        {"stock-phone", "Smartphone X", 3, 18000, 25000},
+        {"stock-glass", "Glass 6mm", 500, 900, 1500},
+    };
+    for (const Shelf &s : shelves) {
+        InventoryItem item;
+        item.id = QString::fromLatin1(s.id);
+        item.tenant_id = tenantId;
+        item.name = QString::fromUtf8(s.name);
+        item.stock_qty = s.qty;
+        item.cost_price = s.cost;
+        item.unit_price = s.price;
+        item.track_inventory = true;
+        if (!vault.saveInventoryItem(item, false)) return false;
+    }
+    return true;
+}
+
+struct BooksSnapshot {
+    std::map<QString, double> balances; // by account code, on each account's normal side
+    double debits = 0, credits = 0;     // the trial balance's two columns
+    double cogs = 0;                    // every cost-of-goods account
+    double openingStock = 0;
+    double billsToCogs = 0; // what bills booked straight to cost of goods
+    QHash<QString, InventoryItem> products;
+
+    static BooksSnapshot take(VaultDatabase &vault, const QString &tenantId)
+    {
+        BooksSnapshot s;
+        for (const LedgerAccount &a : vault.computeAccountBalances(tenantId)) {
+            s.balances[a.code] += a.balance;
+            const bool debitNormal = a.account_type == QLatin1String("Asset") ||
+                                     a.account_type == QLatin1String("COGS") ||
+                                     a.account_type == QLatin1String("Expense");
+            const double signedDebit = debitNormal ? a.balance : -a.balance;
+            (signedDebit >= 0 ? s.debits : s.credits) += std::abs(signedDebit);
+            if (a.account_type == QLatin1String("COGS")) s.cogs += a.balance;
+        }
+        s.openingStock = vault.openingStockValue(tenantId);
+        for (const ExpenseBill &bill : vault.listExpenseBills(tenantId, QString()))
+            if (bill.status != QLatin1String("void") && bill.expense_account_code == QLatin1String("5000"))
+                s.billsToCogs += bill.total_amount - bill.tax_amount;
+        for (const InventoryItem &item : vault.listInventoryItems(tenantId, false))
+            s.products.insert(item.id, item);
+        return s;
+    }
+
+    double balance(const QString &code) const
+    {
+        const auto it = balances.find(code);
+        return it == balances.end() ? 0.0 : it->second;
+    }
+};
+
+// The cost of what left the shelves between the two: every product that
+// held stock before and holds less now, at the cost it was carried at.
+inline double costOfGoodsThatLeft(const BooksSnapshot &before, const BooksSnapshot &after)
+{
+    double cost = 0;
+    for (auto it = before.products.cbegin(); it != before.products.cend(); ++it) {
+        const InventoryItem &was = *it;
+        if (!was.track_inventory || !was.is_active || was.cost_price <= 0) continue;
+        const double now = after.products.contains(was.id) ? after.products.value(was.id).stock_qty : 0.0;
+        const double left = std::max(was.stock_qty, 0.0) - std::max(now, 0.0);
+        if (left > 1e-9) cost += left * was.cost_price;
+    }
+    return cost;
+}
+
+// What an operation is allowed beside the rule, as its own Part books it.
+struct BooksAllowance {
+    // A purchase booked to cost of goods as it arrives, the goods taken in
+    // at no cost (over the cycle the books come right), or a subcontractor's
+    // bill that is a cost of sales with no goods moving.
+    bool purchaseExpensed = false;
+    // The operator set the price (an evening markdown).
+    bool priceAsked = false;
+};
+
+// What is wrong with the books between the two, one line a fault; empty when
+// the operation posted what a bookkeeper would.
+inline QStringList booksFaults(const BooksSnapshot &before, const BooksSnapshot &after,
+                               BooksAllowance allowed = {})
+{
+    QStringList faults;
+    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    if (std::abs(after.debits - after.credits) > 0.005)
+        faults << QStringLiteral("debits %1 against credits %2").arg(money(after.debits), money(after.credits));
+    if (std::abs(after.openingStock - before.openingStock) > 0.005)
+        faults << QStringLiteral("opening-stock equity moved by %1").arg(money(after.openingStock - before.openingStock));
+    const double equityMoved = after.balance(QStringLiteral("3000")) - before.balance(QStringLiteral("3000"));
+    if (std::abs(equityMoved) > 0.005)
+        faults << QStringLiteral("owner's equity moved by %1").arg(money(equityMoved));
+    const double cogsMoved = after.cogs - before.cogs;
+    const double left = costOfGoodsThatLeft(before, after) +
+                        (allowed.purchaseExpensed ? after.billsToCogs - before.billsToCogs : 0.0);
+    if (std::abs(cogsMoved - left) > 0.005)
+        faults << QStringLiteral("cost of goods moved by %1 where the goods that left cost %2")
+                      .arg(money(cogsMoved), money(left));
+    for (auto it = before.products.cbegin(); it != before.products.cend(); ++it) {
+        if (allowed.priceAsked || !after.products.contains(it.key())) continue;
+        const double now = after.products.value(it.key()).unit_price;
+        if (std::abs(now - it->unit_price) > 0.005)
+            faults << QStringLiteral("%1's price changed from %2 to %3").arg(it->name, money(it->unit_price), money(now));
+    }
+    return faults;
+}
+
+} // namespace solvanta::test
