@@ -8,6 +8,7 @@
 // second charge. The stand-in sees one charge, and the next cart of the same
 // total is settled by nothing.
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
@@ -116,6 +117,7 @@ class TestPaidCartInWindow : public QObject {
     StandinProcess m_standin;
     QJsonObject m_keys;
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
     Cashier m_cashier;
     QString m_tenant;
@@ -265,11 +267,11 @@ private slots:
             methods.mpesa_stk = true;
             settings.savePosPaymentMethods(methods);
         }
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        // As the program builds it: the session window with the process's
+        // cloud client and sync engine.
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
+        QVERIFY(m_window);
         m_window->resize(1366, 768);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -284,6 +286,7 @@ private slots:
     {
         if (till()) till()->setQuestions(nullptr);
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 
@@ -499,6 +502,7 @@ private slots:
     {
         till()->setQuestions(nullptr);
         m_window.reset();
+        m_cloud.reset();
         const QJsonObject draft{
             {QStringLiteral("items"), QJsonArray()},
             {QStringLiteral("payment_method"), QStringLiteral("M-Pesa")},
@@ -510,11 +514,11 @@ private slots:
                          {QStringLiteral("currency"), QStringLiteral("KES")}}}};
         QVERIFY(vault()->writeSecureValue(QStringLiteral("pos_cart_draft"),
                                           QString::fromUtf8(QJsonDocument(draft).toJson(QJsonDocument::Compact))));
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(vault(), nullptr, setup);
+        // As the program builds it: the session window with the process's
+        // cloud client and sync engine.
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
+        QVERIFY(m_window);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->navigateTo(QStringLiteral("pos"));

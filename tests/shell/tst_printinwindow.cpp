@@ -11,6 +11,7 @@
 #include "CupsSandbox.h"
 #include "DeviceStandIns.h"
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "SlowPrintService.h"
 #include "ToastLog.h"
 
@@ -65,6 +66,7 @@ class TestPrintInWindow : public QObject {
     std::unique_ptr<LoopbackPrinter> m_printer;
     QTemporaryDir m_devices;
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
     ScriptedQuestions m_questions;
     std::unique_ptr<ToastLog> m_toasts;
@@ -127,11 +129,11 @@ private slots:
         bread.barcode = kBreadCode;
         bread.stock_qty = 100;
         QVERIFY(m_fresh->get()->saveInventoryItem(bread, false));
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        // As the program builds it: the session window with the process's
+        // cloud client and sync engine.
+        m_cloud = std::make_unique<ProcessCloud>(m_fresh->get());
+        m_window = openSessionWindow(m_fresh->get(), *m_cloud);
+        QVERIFY(m_window);
         m_window->resize(1366, 768);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -153,6 +155,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
         m_questions.dialogs = nullptr;
         m_window.reset();
+        m_cloud.reset();
         m_fresh.reset();
     }
 
