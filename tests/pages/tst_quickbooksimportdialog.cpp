@@ -344,6 +344,27 @@ private slots:
         QVERIFY2(statusLabel(d)->text().contains(QLatin1String("cannot be imported")), qPrintable(statusLabel(d)->text()));
     }
 
+    // Files chosen of which nothing could be read: the status says so above
+    // their problems, not that no file was chosen.
+    void unreadableFilesAreNotCalledUnchosen()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString broken = writeFile(QStringLiteral("Ledger.xlsx"), QByteArray("PK\x03\x04", 4) + QByteArray(" torn"));
+        setImportFilesChooserForTests([&](QWidget *, const QString &, const QString &) {
+            return QStringList{broken, m_dir.filePath(QStringLiteral("gone.iif"))};
+        });
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        const QString before = statusLabel(d)->text();
+        QVERIFY(before.startsWith(QLatin1String("No QuickBooks files selected yet")));
+        QTest::mouseClick(button(d, "PrimaryBtn"), Qt::LeftButton);
+        QTRY_VERIFY(!d.isReading());
+        QVERIFY(d.findChild<QListWidget *>(QStringLiteral("ImportErrors"))->isVisible());
+        QCOMPARE(statusLabel(d)->text(), QStringLiteral("Nothing could be read from the chosen file(s)"));
+        QVERIFY(!button(d, "AccentBtn")->isEnabled());
+    }
+
     // What the preview counts is what the import writes; a file read after
     // one with problems shows none of the earlier file's lines.
     void previewCountsWhatTheImportWrites_data()

@@ -281,7 +281,17 @@ void QuickBooksImportDialog::showBundle(AccountingImportBundle bundle)
 {
     m_bundle = std::move(bundle);
     m_model->setBundle(&m_bundle, currency());
-    if (m_bundle.isEmpty()) m_status->setText(QString::fromUtf8(kNoFilesText));
+    if (m_bundle.isEmpty()) {
+        // Files were chosen: saying none were would hide the problems listed below.
+        if (!m_bundle.errors.isEmpty()) {
+            m_status->setStyleSheet(QString::fromLatin1(kFailureStyle));
+            m_status->setText(QStringLiteral("Nothing could be read from the chosen file(s)"));
+        } else if (!m_bundle.sourceFiles.isEmpty()) {
+            m_status->setText(QStringLiteral("No records found in %1").arg(m_bundle.sourceFiles.join(QStringLiteral(", "))));
+        } else {
+            m_status->setText(QString::fromUtf8(kNoFilesText));
+        }
+    }
     m_errors->clear();
     m_errors->addItems(m_bundle.errors);
     m_errors->setVisible(!m_bundle.errors.isEmpty());
