@@ -249,6 +249,35 @@ class TestLaptopInWindow : public QObject {
         QTest::qWait(60);
     }
 
+    // Waits until the window's layout has settled: no layout request pending
+    // and a second measure of every shown widget and table column equal to
+    // the first.
+    static bool layoutSettled(QWidget *top)
+    {
+        const auto measure = [top]() {
+            QString m;
+            for (QWidget *w : top->findChildren<QWidget *>()) {
+                if (!w->isVisible()) continue;
+                const QRect g = w->geometry();
+                m += QStringLiteral("%1,%2,%3,%4;").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+                if (auto *table = qobject_cast<QTableView *>(w))
+                    for (int c = 0; c < table->horizontalHeader()->count(); ++c)
+                        m += QString::number(table->horizontalHeader()->sectionSize(c)) + u'|';
+            }
+            return m;
+        };
+        QString last;
+        return QTest::qWaitFor(
+            [&]() {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                const QString now = measure();
+                const bool same = now == last;
+                last = now;
+                return same;
+            },
+            10000);
+    }
+
     // Shows the dialog over the window as the program does, waits for it to
     // settle and returns what does not fit.
     QStringList faultsOfShown(QDialog *dialog)
@@ -697,6 +726,125 @@ private slots:
                                                      .arg(sizeName(screen), dark ? "dark" : "light"));
         }
         applyTheme(qApp, false);
+    }
+
+    // After a part payment the archive shows the document's total and its
+    // balance whole (the balance under the total when the column is narrow),
+    // with its row buttons in reach.
+    void documentsReadWholeAfterAPartPayment_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void documentsReadWholeAfterAPartPayment()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        const QString tenant = vault->currentTenantId();
+        FinancialDocument doc;
+        doc.id = VaultDatabase::newUuid();
+        doc.local_uuid = doc.id;
+        doc.tenant_id = tenant;
+        doc.doc_type = QStringLiteral("invoice");
+        doc.status = QStringLiteral("sent");
+        doc.doc_number = vault->nextDocumentNumber(tenant, doc.doc_type);
+        doc.customer_name = QStringLiteral("Mwangi Construction");
+        doc.currency = QStringLiteral("KES");
+        DocumentLineItem line;
+        line.name = QStringLiteral("Roofing Sheets 3 m");
+        line.qty = 14;
+        line.unit_price = 1015;
+        doc.line_items = {line};
+        doc.subtotal = doc.grand_total = 14210;
+        QVERIFY(vault->saveDocument(doc, false));
+        QVERIFY(vault->applyDocumentPayment(tenant, doc.local_uuid, QStringLiteral("Cash"), QString(), 5000));
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("documents"));
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *table =
+            m_window->page(QStringLiteral("documents"))->findChild<QTableView *>(QStringLiteral("DocumentsTable"));
+        QVERIFY(table);
+        QModelIndex amount;
+        for (int r = 0; r < table->model()->rowCount() && !amount.isValid(); ++r)
+            if (table->model()->index(r, DocumentsModel::ReferenceColumn).data().toString() == doc.doc_number)
+                amount = table->model()->index(r, DocumentsModel::AmountColumn);
+        QVERIFY(amount.isValid());
+        QCOMPARE(amount.data().toString(), QStringLiteral("KES 14,210.00 (Bal: 9,210.00)"));
+        table->scrollTo(amount);
+        QVERIFY(layoutSettled(m_window.get()));
+        QStringList faults;
+        // Each line of the amount as drawn fits its cell's text room.
+        const QFont font = qvariant_cast<QFont>(amount.data(Qt::FontRole)).resolve(table->font());
+        const CellText cell = cellText(table, amount);
+        const int room = cell.rect.width() - 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const QString shown = DocumentAmountDelegate::shownText(cell.text, QFontMetrics(font), room);
+        for (const QString &part : shown.split(QChar(QChar::LineSeparator)))
+            if (QFontMetrics(font).horizontalAdvance(part) > room)
+                faults << QStringLiteral("\"%1\" needs %2 px, has %3").arg(part).arg(QFontMetrics(font).horizontalAdvance(part)).arg(room);
+        // (The style's text rectangle is one line high; the row is the cell's height.)
+        const int rowHeight = table->visualRect(amount).height();
+        if (shown.count(QChar(QChar::LineSeparator)) * QFontMetrics(font).lineSpacing() + QFontMetrics(font).height() >
+            rowHeight - 4)
+            faults << QStringLiteral("\"%1\" is taller than its row (%2 px)").arg(shown).arg(rowHeight);
+        faults << tableCutFaults(table, screen.width() < 1366) << screenFitFaults(m_window.get());
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/documents-part-paid-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The expense form opened from the accounting page, on each laptop:
+    // inside its screen, every field named whole, no text cut or drawn over another.
+    void expenseFormFits_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void expenseFormFits()
+    {
+        QFETCH(QSize, screen);
+        QVERIFY(openOn(screenOfSize(screen)));
+        if (!m_window->hasPage(QStringLiteral("accounting"))) QSKIP("the page is not built");
+        m_window->navigateTo(QStringLiteral("accounting"));
+        QVERIFY(layoutSettled(m_window.get()));
+        QPushButton *add = nullptr;
+        for (QPushButton *b : m_window->page(QStringLiteral("accounting"))->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("  Expense")) add = b;
+        QVERIFY(add);
+        QStringList faults;
+        bool seen = false;
+        QDir().mkpath(shotFolder());
+        auto *watch = new QTimer(m_window.get());
+        watch->setInterval(20);
+        connect(watch, &QTimer::timeout, m_window.get(), [&, watch]() {
+            auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!form) return;
+            watch->stop();
+            for (const bool dark : {false, true}) {
+                applyTheme(qApp, dark);
+                if (!layoutSettled(form)) faults << QStringLiteral("the form never settled");
+                const QString theme = QLatin1String(dark ? "dark" : "light");
+                for (const QString &fault : screenFitFaults(form) + cutTextFaults(form) + textOverlapFaults(form) +
+                                                controlOverlapFaults(form))
+                    faults << theme + QStringLiteral(": ") + fault;
+                form->grab().save(shotFolder() + QStringLiteral("/expense-form-%1-%2.png").arg(sizeName(screen), theme));
+            }
+            applyTheme(qApp, false);
+            seen = true;
+            form->reject();
+        });
+        watch->start();
+        add->click();
+        watch->deleteLater();
+        QVERIFY(seen);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // Every page of the program and every tab of it, on each laptop: inside
