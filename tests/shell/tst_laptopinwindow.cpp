@@ -34,6 +34,8 @@
 #include "platform/business/BusinessTypes.h"
 #include "records/Documents.h"
 #include "services/cloud/ApiClient.h"
+#include "services/lan/LanCluster.h"
+#include "services/lan/LanRecords.h"
 #include "shell/auth/AuthWindow.h"
 #include "shell/auth/EmailVerificationDialog.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -59,6 +61,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -66,6 +69,7 @@
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
@@ -797,6 +801,69 @@ private slots:
         applyTheme(qApp, false);
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A second terminal waiting on the host: its row and its Approve button
+    // are in view on the devices page's network tab, with no sideways scroll.
+    void pendingTerminalInReach_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void pendingTerminalInReach()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        const std::vector<LanTerminalRecord> before = loadLanTerminals(vault);
+        const auto restore = qScopeGuard([&]() { saveLanTerminals(vault, before); });
+        LanTerminalRecord second;
+        second.terminal_id = QStringLiteral("term-counter-2");
+        second.terminal_name = QStringLiteral("COUNTER-2-LAPTOP");
+        second.service_point = QStringLiteral("Counter 2 / Hardware Yard");
+        second.operator_name = QStringLiteral("Wanjiru Kamau");
+        second.role_slug = QStringLiteral("cashier");
+        second.ip_address = QStringLiteral("192.168.1.23");
+        QVERIFY(saveLanTerminals(vault, {second}));
+        QVERIFY(openOn(screenOfSize(screen)));
+        if (!m_window->hasPage(QStringLiteral("devices"))) QSKIP("the page is not built");
+        m_window->navigateTo(QStringLiteral("devices"));
+        QWidget *page = m_window->page(QStringLiteral("devices"));
+        auto *segments = page->findChild<SegmentedBar *>();
+        QVERIFY(segments);
+        QVERIFY(layoutSettled(m_window.get()));
+        const int network = segments->segmentCount() - 1;
+        QCOMPARE(segments->segmentLabel(network).contains(QLatin1String("LAN")), true);
+        QTest::mouseClick(segments, Qt::LeftButton, {}, segments->segmentBox(network).center().toPoint());
+        QCOMPARE(segments->currentIndex(), network);
+        QVERIFY(layoutSettled(m_window.get()));
+        QTableWidget *terminals = nullptr;
+        for (QTableWidget *t : page->findChildren<QTableWidget *>())
+            if (t->horizontalHeaderItem(0) && t->horizontalHeaderItem(0)->text() == QLatin1String("TERMINAL")) terminals = t;
+        QVERIFY(terminals);
+        QCOMPARE(terminals->rowCount(), 1);
+        QPushButton *approve = nullptr;
+        if (QWidget *cell = terminals->cellWidget(0, 5))
+            for (QPushButton *b : cell->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Approve")) approve = b;
+        QVERIFY(approve);
+        QStringList faults = tableCutFaults(terminals, false);
+        bool cut = false;
+        const QRect seen = seenPart(approve, m_window.get(), &cut);
+        if (seen != QRect(approve->mapToGlobal(QPoint(0, 0)), approve->size()))
+            faults << QStringLiteral("the Approve button shows %1 x %2 of %3 x %4 px without scrolling")
+                          .arg(seen.width()).arg(seen.height()).arg(approve->width()).arg(approve->height());
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/devices-pending-terminal-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // Approving it from there approves it.
+        QTest::mouseClick(approve, Qt::LeftButton);
+        QCOMPARE(loadLanTerminals(vault).front().status, QStringLiteral("approved"));
     }
 
     // The expense form opened from the accounting page, on each laptop:
