@@ -38,6 +38,7 @@
 #include "services/lan/LanRecords.h"
 #include "shell/auth/AuthWindow.h"
 #include "shell/auth/EmailVerificationDialog.h"
+#include "shell/mainwindow/ElidingLabel.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
@@ -864,6 +865,42 @@ private slots:
         // Approving it from there approves it.
         QTest::mouseClick(approve, Qt::LeftButton);
         QCOMPARE(loadLanTerminals(vault).front().status, QStringLiteral("approved"));
+    }
+
+    // A desk's long title reads whole in the top bar on each laptop, on two
+    // lines where one has no room, every line inside the title's room.
+    void deskTitlesReadWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("title");
+        for (const QSize &size : laptopSizes())
+            for (const char *title : {"Multi-Component Product Kits, Gift Hampers & POS Bundles (KIT)",
+                                      "Lipa Pole Pole / Lipa Mdogo Mdogo — Customer Layaway & Installments"})
+                QTest::addRow("%s on %s", title, qPrintable(sizeName(size))) << size << QString::fromUtf8(title);
+    }
+    void deskTitlesReadWhole()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, title);
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("dashboard"));
+        auto *label = dynamic_cast<TitleLabel *>(m_window->findChild<QLabel *>(QStringLiteral("PageTitleLabel")));
+        QVERIFY(label);
+        label->setTitle(title);
+        QVERIFY(layoutSettled(m_window.get()));
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.join(QLatin1Char(' ')), title);
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(),
+                     qPrintable(QStringLiteral("\"%1\" in %2 px").arg(line).arg(label->contentsRect().width())));
+        QVERIFY2(lines.size() * metrics.lineSpacing() <= label->contentsRect().height(),
+                 qPrintable(QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(label->contentsRect().height())));
+        QStringList faults = screenFitFaults(m_window.get());
+        QDir().mkpath(shotFolder());
+        m_window->grab().save(shotFolder() + QStringLiteral("/desk-title-%1-%2.png")
+                                                 .arg(sizeName(screen), title.left(8).replace(u' ', u'-')));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // The expense form opened from the accounting page, on each laptop:
