@@ -1612,7 +1612,7 @@ private slots:
                                  "car_park_barrier_desk", "statutory_fiscal_queue", "container_depot_demurrage",
                                  "grain_milling_runs", "service_job_cards", "outgrower_produce",
                                  "weighbridge_tonnage", "scrap_metal_weigh_in", "diagnostic_lab_specimens",
-                                 "bakery_yield_markdown", "consignment_in_stock"})
+                                 "bakery_yield_markdown", "consignment_in_stock", "layaway_plans"})
             for (const QSize &size : laptopSizes())
                 for (const bool inWindow : {false, true})
                     QTest::addRow("%s %s on %s", desk, inWindow ? "from the hub" : "from its page",
