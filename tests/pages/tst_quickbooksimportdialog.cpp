@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QLayout>
 #include <QtTest>
 
 using namespace solvanta;
@@ -342,6 +343,37 @@ private slots:
         QVERIFY(!button(d, "AccentBtn")->isEnabled());
         QVERIFY2(!statusLabel(d)->text().contains(QLatin1String("ready")), qPrintable(statusLabel(d)->text()));
         QVERIFY2(statusLabel(d)->text().contains(QLatin1String("cannot be imported")), qPrintable(statusLabel(d)->text()));
+    }
+
+    // With counts of three digits the statement target still shows whole
+    // beside the kinds, in a dialog as wide as a laptop leaves it.
+    void statementTargetStaysWholeWithLongCounts()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QByteArray rows = "Item Name,SKU,Sales Price,Qty On Hand\n";
+        for (int i = 0; i < 120; ++i) rows += QStringLiteral("Cement %1,CEM-%1,850,12\n").arg(i).toUtf8();
+        const QString csv = writeFile(QStringLiteral("Many.csv"), rows);
+        setImportFilesChooserForTests([&](QWidget *, const QString &, const QString &) { return QStringList{csv}; });
+        QuickBooksImportDialog d(fresh.get());
+        d.resize(d.minimumSize());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(button(d, "PrimaryBtn"), Qt::LeftButton);
+        QTRY_VERIFY(!d.isReading());
+        QCOMPARE(category(d, "Products")->text(), QStringLiteral("Products (120)"));
+        QComboBox *target = nullptr;
+        for (QComboBox *c : d.findChildren<QComboBox *>())
+            if (c->itemData(0).toString() == QLatin1String("1010")) target = c;
+        QVERIFY(target);
+        QTRY_VERIFY(d.layout()->geometry().width() == d.width());
+        const QRect inDialog(target->mapTo(&d, QPoint(0, 0)), target->size());
+        QVERIFY2(d.rect().contains(inDialog),
+                 qPrintable(QStringLiteral("the list at %1,%2 %3x%4 in a dialog %5 wide")
+                                .arg(inDialog.x()).arg(inDialog.y()).arg(inDialog.width()).arg(inDialog.height()).arg(d.width())));
+        QVERIFY(target->width() >= target->minimumWidth());
+        QVERIFY(d.width() <= d.minimumSize().width());
+        saveShot(d, QStringLiteral("studio-long-counts"), false);
     }
 
     // Files chosen of which nothing could be read: the status says so above
