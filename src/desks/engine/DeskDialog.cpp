@@ -54,6 +54,15 @@ namespace solvanta {
 
 namespace {
 
+// A name put in an editable list is read from its start: with the cursor
+// left at its end, a box laid out narrower at first kept showing only the
+// name's end ("lco Kenya").
+void showFromItsStart(QComboBox *combo)
+{
+    if (QLineEdit *edit = combo->lineEdit()) edit->setCursorPosition(0);
+}
+
+
 // A button caption as the button shows it, for a text that shows it as
 // written (a toast's title): "&&" is one "&".
 QString shownCaption(const QString &caption)
@@ -821,6 +830,7 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists
         combo->setCurrentIndex(-1);
         combo->setEditText(input.initial);
     }
+    showFromItsStart(combo);
     fitComboToEntries(combo);
 }
 
@@ -860,6 +870,7 @@ void DeskDialog::resetInputs()
             if (input.pick > 0 && input.pick < combo->count()) at = input.pick;
             combo->setCurrentIndex(typedIn ? -1 : at >= 0 ? at : std::min(0, combo->count() - 1));
             if (combo->isEditable() && (typedIn || combo->count() == 0)) combo->setEditText(input.initial);
+            showFromItsStart(combo);
         }
     }
 }
