@@ -903,6 +903,89 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // The till's toasts after an item and after a sale, short and of five
+    // lines, on each laptop: none is drawn over the cart or its totals.
+    void tillToastsKeepOffTheCart_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void tillToastsKeepOffTheCart()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        InventoryItem hammer = queueProduct(vault);
+        QVERIFY(vault->saveInventoryItem(hammer, false));
+        const auto retire = qScopeGuard([&]() {
+            hammer.is_active = false;
+            vault->saveInventoryItem(hammer, false);
+        });
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        QVERIFY(till);
+        till->clearCart();
+        auto *table = till->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
+        QVERIFY(table);
+        QModelIndex add;
+        for (int row = 0; row < table->model()->rowCount() && !add.isValid(); ++row) {
+            const QModelIndex cell = table->model()->index(row, CatalogueModel::ActionColumn);
+            if (cell.data(CatalogueModel::ProductIdRole).toString() == hammer.id) add = cell;
+        }
+        QVERIFY(add.isValid());
+        table->scrollTo(add);
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *delegate = qobject_cast<AddButtonDelegate *>(table->itemDelegateForColumn(CatalogueModel::ActionColumn));
+        QVERIFY(delegate);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, delegate->buttonRect(table->visualRect(add), add).center());
+        QTRY_VERIFY(!till->cartLines().empty());
+        QVERIFY(layoutSettled(m_window.get()));
+        // What the cashier reads: the cart, and the panel of its totals.
+        QList<QPair<QString, QRect>> kept;
+        const auto keep = [&](const QString &name, QWidget *w) {
+            if (w && w->isVisible()) kept << qMakePair(name, QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size()));
+        };
+        keep(QStringLiteral("the cart"), till->findChild<QTableWidget *>(QStringLiteral("CartTable")));
+        for (QLabel *label : till->findChildren<QLabel *>())
+            if (label->text() == QLatin1String("Total Due") && label->isVisible())
+                for (QWidget *up = label->parentWidget(); up && up != till; up = up->parentWidget())
+                    if (up->objectName() == QLatin1String("SubtlePanel")) {
+                        keep(QStringLiteral("the totals"), up);
+                        break;
+                    }
+        QCOMPARE(kept.size(), 2);
+        QStringList faults;
+        const auto toastFaults = [&](const QString &title, const QString &message, bool warning) {
+            showToast(till, title, message, warning);
+            QVERIFY(layoutSettled(m_window.get()));
+            for (QWidget *card : m_window->findChildren<QWidget *>(QStringLiteral("FloatingToastCard"))) {
+                if (!card->isVisible()) continue;
+                const QRect at(card->mapTo(m_window.get(), QPoint(0, 0)), card->size());
+                for (const auto &[name, rect] : std::as_const(kept))
+                    if (at.intersects(rect))
+                        faults << QStringLiteral("the toast \"%1\" is drawn over %2").arg(title, name);
+            }
+        };
+        toastFaults(QStringLiteral("Scanned Item Added"), hammer.name, false);
+        toastFaults(QStringLiteral("Sale completed"),
+                    QStringLiteral("RCP-202701-0042 · KES 950.00 by Cash\nChange: KES 50.00\nReceipt printed\n"
+                                   "Cash drawer did not open: the drawer's port is not answering\n"
+                                   "Check the cable, then open it from Cash Drawer, Mid-Shift Safe Drops & Petty Cash"),
+                    true);
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/till-toasts-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        till->clearCart();
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // The expense form opened from the accounting page, on each laptop:
     // inside its screen, every field named whole, no text cut or drawn over another.
     void expenseFormFits_data()
