@@ -38,6 +38,35 @@ Reply heartbeat(Store &store, const Call &call)
     return Reply::json(200, QJsonObject{{QStringLiteral("pending_mutations"), pending}});
 }
 
+// The phone's web dashboard the desk's monitor link opens: the shop and what
+// the relay last heard from the pair. The link's key stays in its fragment,
+// which a browser never sends.
+Reply monitorPage(Store &store, const Call &call)
+{
+    const QString pairId = call.query.value(QStringLiteral("pair")).trimmed();
+    const QString shop = call.query.value(QStringLiteral("shop")).trimmed();
+    const QString lan = call.query.value(QStringLiteral("lan")).trimmed();
+    QString body = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                                  "<title>Solvanta Desk Live Monitor</title></head><body>"
+                                  "<h1>Solvanta Desk Live Monitor</h1><p>Local stand-in page.</p>");
+    if (!shop.isEmpty()) body += QStringLiteral("<h2>%1</h2>").arg(shop.toHtmlEscaped());
+    if (pairId.isEmpty()) {
+        body += QStringLiteral("<p>This link names no pairing.</p>");
+    } else {
+        const auto rows = store.rows("SELECT snapshot_json, updated_at FROM monitor_pairs WHERE pair_id = ?", {pairId});
+        if (rows.empty())
+            body += QStringLiteral("<p>No heartbeat from this desk yet.</p>");
+        else
+            body += QStringLiteral("<p>Last heartbeat: %1</p><pre>%2</pre>")
+                        .arg(rows.front()[1].toString().toHtmlEscaped(), rows.front()[0].toString().toHtmlEscaped());
+    }
+    if (lan.startsWith(QLatin1String("http://")))
+        body += QStringLiteral("<p>On the shop's network: <a href=\"%1\">%1</a></p>").arg(lan.toHtmlEscaped());
+    body += QStringLiteral("</body></html>");
+    return Reply::raw(200, body.toUtf8(), "text/html; charset=utf-8");
+}
+
 Reply saveIntegration(Store &store, const Call &call)
 {
     Reply refusal;
@@ -201,6 +230,7 @@ void addCloudServiceRoutes(Routes &routes, Store &store)
 {
     const QString base = QLatin1String(kCloudPrefix);
     Store *s = &store;
+    routes.add("GET", QStringLiteral("/solvanta/monitor"), [s](const Call &c) { return monitorPage(*s, c); });
     routes.add("POST", base + QStringLiteral("/monitor/heartbeat"),
                jsonBody([s](const Call &c) { return heartbeat(*s, c); }));
     routes.add("POST", base + QStringLiteral("/integrations"),

@@ -159,8 +159,11 @@ ToastObstacles toastObstacles(QWidget *window)
     ToastObstacles found;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (!w->isVisible() || w->window() != window) continue;
+        // A part a window names ("sd_keep_clear": the till's cart and its
+        // totals) is read while the toast shows: never covered, as a control.
         const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
-                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                             w->property("sd_keep_clear").toBool();
         const bool table = qobject_cast<QAbstractItemView *>(w);
         if (!control && !table) continue;
         bool inToast = false;

@@ -102,6 +102,7 @@ private slots:
     void qcInspection();
     void qcDebitNoteGoesToThePickedSupplier_data();
     void qcDebitNoteGoesToThePickedSupplier();
+    void qcSupplierReadsFromItsStart();
     void tradeIn_data();
     void tradeIn();
     void consignmentSettlement_data();
@@ -313,6 +314,32 @@ void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier_data()
     QTest::newRow("the first of two alike") << "v-a" << "" << "v-a" << "Amani Distributors";
     // A supplier not on the list joins it with the lot (its id is new: "new").
     QTest::newRow("a supplier not on the list") << "" << "Roadside Miller" << "new" << "Roadside Miller";
+}
+
+// The supplier the QC desk puts in its box is read from the start of its
+// name, when the desk opens and after an entry.
+void TestInventoryDesks::qcSupplierReadsFromItsStart()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString tenant = f.vault()->currentTenantId();
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-flour"), QStringLiteral("Wheat Flour 2kg"), 200, 120, 10));
+    Vendor vendor;
+    vendor.id = QStringLiteral("v-bidco");
+    vendor.tenant_id = tenant;
+    vendor.name = QStringLiteral("Bidco Africa Kenya Manufacturing & Distribution Ltd");
+    QVERIFY(f.vault()->saveVendor(vendor, false));
+    QVERIFY(f.open(QStringLiteral("supplier_qc_quarantine")));
+    auto *supplier = f.input<QComboBox>(QStringLiteral("supplier"));
+    QVERIFY(supplier && supplier->lineEdit());
+    QCOMPARE(supplier->currentText(), vendor.name);
+    QCOMPARE(supplier->lineEdit()->cursorPosition(), 0);
+    f.type(QStringLiteral("product"), QStringLiteral("Wheat Flour 2kg"));
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("qty")), 50, 1);
+    f.clickPrimary();
+    QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Placed in Quarantine — ")),
+             qPrintable(deskToast(f.dialog()).join('|')));
+    QCOMPARE(supplier->lineEdit()->cursorPosition(), 0);
 }
 
 void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier()

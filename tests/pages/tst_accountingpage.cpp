@@ -112,6 +112,7 @@ private slots:
     void newBusinessShowsDefaultChart();
     void billPaidFromTwoAccounts();
     void newExpenseStartsBlank();
+    void escapeKeepsWhatWasTyped();
     void searchFiltersInMemory();
     void searchMatchesIgnoringCase_data();
     void searchMatchesIgnoringCase();
@@ -209,6 +210,67 @@ void TestAccountingPage::newExpenseStartsBlank()
     QCOMPARE(int(stored.size()), 1);
     QCOMPARE(stored.front().vendor_name, QString());
     QCOMPARE(stored.front().total_amount, 1200.0);
+}
+
+// Esc in the supplier field takes back the name it suggested and leaves the
+// form open; with something typed Esc asks first, and the form goes only on
+// Yes; an untouched form closes on Esc at once.
+void TestAccountingPage::escapeKeepsWhatWasTyped()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    Vendor supplier;
+    supplier.id = VaultCore::newUuid();
+    supplier.tenant_id = kTillTenant;
+    supplier.name = QStringLiteral("Bidco Ltd");
+    QVERIFY(f.vault()->saveVendor(supplier, false));
+    QVERIFY(f.openPage());
+    QString afterFirstEsc;
+    bool openAfterFirst = false, openAfterSecond = false;
+    QStringList askedBeforeYes;
+    int result = -1;
+    f.questions.dialogs = [&](QDialog *d) {
+        QLineEdit *payee = field<QComboBox>(d, "Payee")->lineEdit();
+        payee->setFocus();
+        QTest::keyClicks(payee, QStringLiteral("Bid"));
+        setNumber(field<QDoubleSpinBox>(d, "PreTaxAmount"), 1450);
+        payee->setFocus();
+        QTest::keyClick(payee, Qt::Key_Escape);
+        afterFirstEsc = payee->text();
+        openAfterFirst = d->isVisible();
+        // Suggestion gone (or never made): Esc now asks, and No keeps the form.
+        if (payee->hasSelectedText()) QTest::keyClick(payee, Qt::Key_Escape);
+        f.questions.yesNo = {false};
+        QTest::keyClick(payee, Qt::Key_Escape);
+        openAfterSecond = d->isVisible();
+        askedBeforeYes = f.questions.asked;
+        f.questions.yesNo = {true};
+        QTest::keyClick(payee, Qt::Key_Escape);
+        result = d->result();
+        return result;
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);
+    QVERIFY(openAfterFirst);
+    QCOMPARE(afterFirstEsc, QStringLiteral("Bid"));
+    QVERIFY(openAfterSecond);
+    QVERIFY2(askedBeforeYes.contains(QStringLiteral("Discard Unsaved Entry")), qPrintable(askedBeforeYes.join(", ")));
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(f.vault()->listExpenseBills(kTillTenant, QString()).empty());
+
+    // Nothing typed: Esc closes the form without a question.
+    f.questions.asked.clear();
+    f.questions.yesNo.clear();
+    int untouched = -1;
+    f.questions.dialogs = [&](QDialog *d) {
+        QLineEdit *payee = field<QComboBox>(d, "Payee")->lineEdit();
+        payee->setFocus();
+        QTest::keyClick(payee, Qt::Key_Escape);
+        untouched = d->isVisible() ? -1 : d->result();
+        return untouched;
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);
+    QCOMPARE(untouched, int(QDialog::Rejected));
+    QVERIFY(!f.questions.asked.contains(QStringLiteral("Discard Unsaved Entry")));
 }
 
 void TestAccountingPage::billPaidFromTwoAccounts()

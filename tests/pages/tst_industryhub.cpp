@@ -149,6 +149,7 @@ private slots:
     void laidOutWholeFromTheFirstPaint();
     void cardsPastTheFirstScreenful();
     void quickLauncher();
+    void launcherPutsAWholeCodeFirst();
     void launchPath();
     void screenshots();
 };
@@ -219,7 +220,7 @@ void TestIndustryHub::onlyBuiltDesksAreListed()
                                     QStringLiteral("[\"pos_openJobCardsDialog\",\"pos_openLayawayDialog\"]")));
     IndustryHubPage hub(fresh.get(), desks.lookup());
     QCOMPARE(int(hub.modules().size()), 3);
-    QCOMPARE(hub.countBadge()->text(), QStringLiteral("3 Modules · 3 Packs"));
+    QCOMPARE(hub.countBadge()->text(), QStringLiteral("3 Modules · 244 Packs"));
     QVERIFY(chipTexts(hub).contains(QStringLiteral("All (3)")));
     // The chips count what is listed: the switch left on without its desk is not shown, nor counted.
     QVERIFY(chipTexts(hub).contains(QStringLiteral("✓ Active in Menu (1)")));
@@ -791,6 +792,48 @@ void TestIndustryHub::quickLauncher()
     QVERIFY(holdingPos > 60);
     QCOMPARE(rows, int(holdingPos));
     QCOMPARE(desks.opened.size(), 1);
+}
+
+// Every desk's code typed whole, in any case, puts that desk first (both of
+// a code two desks share), ahead of pinned desks and of codes and titles
+// that only hold it; Enter opens it.
+void TestIndustryHub::launcherPutsAWholeCodeFirst()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TestDesks desks;
+    IndustryHubPage hub(fresh.get(), desks.lookup());
+    QStringList faults;
+    QStringList codes;
+    for (const IndustryModule &m : hub.modules())
+        if (!codes.contains(m.code)) codes << m.code;
+    QVERIFY(codes.contains(QStringLiteral("RNT")) || codes.contains(QStringLiteral("COD")));
+    QTimer::singleShot(0, [&]() {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto *search = dialog->findChild<QLineEdit *>();
+        auto *list = dialog->findChild<QListWidget *>();
+        for (const QString &code : std::as_const(codes)) {
+            const int sharing = int(std::count_if(hub.modules().begin(), hub.modules().end(),
+                                                  [&](const IndustryModule &m) { return m.code == code; }));
+            for (const QString &typed : {code, code.toLower()}) {
+                search->clear();
+                QTest::keyClicks(search, typed);
+                for (int row = 0; row < sharing; ++row) {
+                    const QString text = row < list->count() ? list->item(row)->text() : QString();
+                    const QString shown = text.mid(text.indexOf(u'['));
+                    if (!shown.startsWith(u'[' + code + u']'))
+                        faults << QStringLiteral("%1: row %2 reads \"%3\"").arg(typed).arg(row + 1).arg(text);
+                }
+            }
+        }
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("cod"));
+        QTest::keyClick(search, Qt::Key_Return);
+    });
+    hub.openQuickLauncher(nullptr);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QCOMPARE(desks.opened, QStringList{QStringLiteral("pos_openDeliveryDispatchDialog")});
 }
 
 void TestIndustryHub::launchPath()

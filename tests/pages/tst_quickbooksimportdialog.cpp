@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QLayout>
 #include <QtTest>
 
 using namespace solvanta;
@@ -342,6 +343,58 @@ private slots:
         QVERIFY(!button(d, "AccentBtn")->isEnabled());
         QVERIFY2(!statusLabel(d)->text().contains(QLatin1String("ready")), qPrintable(statusLabel(d)->text()));
         QVERIFY2(statusLabel(d)->text().contains(QLatin1String("cannot be imported")), qPrintable(statusLabel(d)->text()));
+    }
+
+    // With counts of three digits the statement target still shows whole
+    // beside the kinds, in a dialog as wide as a laptop leaves it.
+    void statementTargetStaysWholeWithLongCounts()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QByteArray rows = "Item Name,SKU,Sales Price,Qty On Hand\n";
+        for (int i = 0; i < 120; ++i) rows += QStringLiteral("Cement %1,CEM-%1,850,12\n").arg(i).toUtf8();
+        const QString csv = writeFile(QStringLiteral("Many.csv"), rows);
+        setImportFilesChooserForTests([&](QWidget *, const QString &, const QString &) { return QStringList{csv}; });
+        QuickBooksImportDialog d(fresh.get());
+        d.resize(d.minimumSize());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(button(d, "PrimaryBtn"), Qt::LeftButton);
+        QTRY_VERIFY(!d.isReading());
+        QCOMPARE(category(d, "Products")->text(), QStringLiteral("Products (120)"));
+        QComboBox *target = nullptr;
+        for (QComboBox *c : d.findChildren<QComboBox *>())
+            if (c->itemData(0).toString() == QLatin1String("1010")) target = c;
+        QVERIFY(target);
+        QTRY_VERIFY(d.layout()->geometry().width() == d.width());
+        const QRect inDialog(target->mapTo(&d, QPoint(0, 0)), target->size());
+        QVERIFY2(d.rect().contains(inDialog),
+                 qPrintable(QStringLiteral("the list at %1,%2 %3x%4 in a dialog %5 wide")
+                                .arg(inDialog.x()).arg(inDialog.y()).arg(inDialog.width()).arg(inDialog.height()).arg(d.width())));
+        QVERIFY(target->width() >= target->minimumWidth());
+        QVERIFY(d.width() <= d.minimumSize().width());
+        saveShot(d, QStringLiteral("studio-long-counts"), false);
+    }
+
+    // Files chosen of which nothing could be read: the status says so above
+    // their problems, not that no file was chosen.
+    void unreadableFilesAreNotCalledUnchosen()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString broken = writeFile(QStringLiteral("Ledger.xlsx"), QByteArray("PK\x03\x04", 4) + QByteArray(" torn"));
+        setImportFilesChooserForTests([&](QWidget *, const QString &, const QString &) {
+            return QStringList{broken, m_dir.filePath(QStringLiteral("gone.iif"))};
+        });
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        const QString before = statusLabel(d)->text();
+        QVERIFY(before.startsWith(QLatin1String("No QuickBooks files selected yet")));
+        QTest::mouseClick(button(d, "PrimaryBtn"), Qt::LeftButton);
+        QTRY_VERIFY(!d.isReading());
+        QVERIFY(d.findChild<QListWidget *>(QStringLiteral("ImportErrors"))->isVisible());
+        QCOMPARE(statusLabel(d)->text(), QStringLiteral("Nothing could be read from the chosen file(s)"));
+        QVERIFY(!button(d, "AccentBtn")->isEnabled());
     }
 
     // What the preview counts is what the import writes; a file read after

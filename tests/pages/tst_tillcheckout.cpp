@@ -459,7 +459,8 @@ private slots:
     }
 
     // The wizard's total is what the vault will refund: after the line's
-    // discount, and nothing for more than is left to return.
+    // discount; a line opens at what is left of it to return, so the total
+    // beside it is what that quantity refunds.
     void returnShowsWhatIsRefunded_data()
     {
         QTest::addColumn<double>("discount");
@@ -469,8 +470,10 @@ private slots:
         QTest::addColumn<double>("refunded"); // 0: no credit note is issued
         QTest::addRow("a discounted line") << 25.0 << 0.0 << "2"
                                            << "KES 174.00" << 174.0;
-        QTest::addRow("more than is left") << 0.0 << 2.0 << ""
-                                           << "KES 0.00" << 0.0;
+        QTest::addRow("left as it opens, after an earlier return") << 0.0 << 2.0 << ""
+                                                                   << "KES 116.00" << 116.0;
+        QTest::addRow("all of it returned before") << 0.0 << 3.0 << ""
+                                                   << "KES 0.00" << 0.0;
         QTest::addRow("what is left") << 0.0 << 2.0 << "1"
                                       << "KES 116.00" << 116.0;
     }
@@ -500,19 +503,67 @@ private slots:
         for (const FinancialDocument &d : sales(QStringLiteral("credit_note")))
             before << d.id;
         QString label;
+        double opensAt = -1;
+        bool refusalShown = true;
         f->questions.dialogs = [&](QDialog *d) {
             auto *table = d->findChild<QTableWidget *>(QStringLiteral("ReturnLines"));
-            if (!typed.isEmpty()) setMoney(qobject_cast<QDoubleSpinBox *>(table->cellWidget(0, 3)), typed);
+            auto *field = qobject_cast<QDoubleSpinBox *>(table->cellWidget(0, 3));
+            opensAt = field->value();
+            if (!typed.isEmpty()) setMoney(field, typed);
             label = d->findChild<QLabel *>(QStringLiteral("ReturnTotal"))->text();
+            refusalShown = d->findChild<QLabel *>(QStringLiteral("ReturnRefusal"))->isVisibleTo(d);
             QTest::mouseClick(buttonByText(d, QStringLiteral("Issue Credit Note & Restock")), Qt::LeftButton);
             return d->result();
         };
         QTest::mouseClick(f->find<QPushButton>(QStringLiteral("return")), Qt::LeftButton);
         QCOMPARE(label, shown);
+        QCOMPARE(opensAt, 3.0 - earlier);
+        QVERIFY(!refusalShown);
         std::vector<double> issued;
         for (const FinancialDocument &d : sales(QStringLiteral("credit_note")))
             if (!before.contains(d.id)) issued.push_back(d.grand_total);
         QCOMPARE(issued, refunded > 0 ? std::vector<double>{refunded} : std::vector<double>{});
+    }
+
+    // An invoice nothing was paid on refunds nothing: the wizard says why
+    // beside its total, and no credit note is issued.
+    void returnSaysWhyNothingIsRefunded()
+    {
+        FinancialDocument invoice;
+        invoice.id = VaultDatabase::newUuid();
+        invoice.local_uuid = invoice.id;
+        invoice.tenant_id = kTillTenant;
+        invoice.doc_type = QStringLiteral("invoice");
+        invoice.status = QStringLiteral("sent");
+        invoice.doc_number = f->vault()->nextDocumentNumber(kTillTenant, invoice.doc_type);
+        invoice.currency = QStringLiteral("KES");
+        DocumentLineItem line;
+        line.item_id = QStringLiteral("p-bread");
+        line.name = QStringLiteral("Bread");
+        line.qty = 10;
+        line.unit_price = 100;
+        invoice.line_items = {line};
+        invoice.subtotal = invoice.grand_total = 1000;
+        QVERIFY(f->vault()->saveDocument(invoice, false));
+        QString label, refusal;
+        double opensAt = -1;
+        f->questions.dialogs = [&](QDialog *d) {
+            auto *number = d->findChild<QLineEdit *>(QStringLiteral("ReturnNumberEdit"));
+            QTest::keyClicks(number, invoice.doc_number);
+            QTest::keyClick(number, Qt::Key_Return);
+            auto *table = d->findChild<QTableWidget *>(QStringLiteral("ReturnLines"));
+            opensAt = qobject_cast<QDoubleSpinBox *>(table->cellWidget(0, 3))->value();
+            label = d->findChild<QLabel *>(QStringLiteral("ReturnTotal"))->text();
+            auto *why = d->findChild<QLabel *>(QStringLiteral("ReturnRefusal"));
+            refusal = why->isVisibleTo(d) ? why->text() : QString();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(f->find<QPushButton>(QStringLiteral("return")), Qt::LeftButton);
+        QCOMPARE(opensAt, 10.0);
+        QCOMPARE(label, QStringLiteral("KES 0.00"));
+        QVERIFY2(refusal.startsWith(QStringLiteral("Nothing more can be refunded on ") + invoice.doc_number),
+                 qPrintable(refusal));
+        QVERIFY(sales(QStringLiteral("credit_note")).empty());
     }
 
     void kitchenTicketReadsBack()

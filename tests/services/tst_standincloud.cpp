@@ -6,6 +6,7 @@
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
 #include "services/cloud/ApiClient.h"
+#include "services/lan/LanPairing.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -705,6 +706,33 @@ private slots:
         QJsonObject impostor = beat;
         impostor.insert(QStringLiteral("auth_hash"), QStringLiteral("hash-B"));
         QCOMPARE(post(QString(), QStringLiteral("/monitor/heartbeat"), impostor).response.httpStatus, 403);
+    }
+
+    // The desk's monitor link opens the phone's page: the shop, and what the
+    // relay last heard from the pair once the desk has sent a heartbeat.
+    void monitorLinkOpensThePhonePage()
+    {
+        VaultDatabase *vault = m_vault->get();
+        const QString token = vault->regenerateMonitorPairingToken();
+        QVERIFY(!token.isEmpty());
+        const QUrl link(remoteMonitorUrl(vault, 8765, {QStringLiteral("127.0.0.1")}));
+        QVERIFY2(link.toString().startsWith(m_standin.root()), qPrintable(link.toString()));
+        const QString path = link.path(QUrl::FullyEncoded) + u'?' + link.query(QUrl::FullyEncoded);
+        StandinProcess::Answer page = m_standin.call("GET", path);
+        QCOMPARE(page.status, 200);
+        QVERIFY2(page.body.contains("No heartbeat from this desk yet."), page.body.constData());
+        const QString shop = vault->loadTenantProfile().name;
+        if (!shop.isEmpty()) QVERIFY(page.body.contains(shop.toHtmlEscaped().toUtf8()));
+        // The key is the link's fragment: it never reaches the page's host.
+        QVERIFY(!page.body.contains(token.toUtf8()));
+        const QJsonObject beat{{QStringLiteral("pair_id"), lanPairId(token)},
+                               {QStringLiteral("auth_hash"), QStringLiteral("hash-M")},
+                               {QStringLiteral("snapshot"), QJsonObject{{QStringLiteral("sales_today"), 41}}}};
+        QVERIFY(post(QString(), QStringLiteral("/monitor/heartbeat"), beat).response.ok);
+        page = m_standin.call("GET", path);
+        QCOMPARE(page.status, 200);
+        QVERIFY2(page.body.contains("sales_today"), page.body.constData());
+        QVERIFY(page.body.contains("Last heartbeat:"));
     }
 
     void feedbackIsServedOnce()

@@ -35,8 +35,11 @@
 #include "platform/business/BusinessTypes.h"
 #include "records/Documents.h"
 #include "services/cloud/ApiClient.h"
+#include "services/lan/LanCluster.h"
+#include "services/lan/LanRecords.h"
 #include "shell/auth/AuthWindow.h"
 #include "shell/auth/EmailVerificationDialog.h"
+#include "shell/mainwindow/ElidingLabel.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
@@ -60,6 +63,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -67,6 +71,7 @@
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
@@ -248,6 +253,35 @@ class TestLaptopInWindow : public QObject {
     {
         QTest::qWait(milliseconds);
         QTest::qWait(60);
+    }
+
+    // Waits until the window's layout has settled: no layout request pending
+    // and a second measure of every shown widget and table column equal to
+    // the first.
+    static bool layoutSettled(QWidget *top)
+    {
+        const auto measure = [top]() {
+            QString m;
+            for (QWidget *w : top->findChildren<QWidget *>()) {
+                if (!w->isVisible()) continue;
+                const QRect g = w->geometry();
+                m += QStringLiteral("%1,%2,%3,%4;").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+                if (auto *table = qobject_cast<QTableView *>(w))
+                    for (int c = 0; c < table->horizontalHeader()->count(); ++c)
+                        m += QString::number(table->horizontalHeader()->sectionSize(c)) + u'|';
+            }
+            return m;
+        };
+        QString last;
+        return QTest::qWaitFor(
+            [&]() {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                const QString now = measure();
+                const bool same = now == last;
+                last = now;
+                return same;
+            },
+            10000);
     }
 
     // Shows the dialog over the window as the program does, waits for it to
@@ -698,6 +732,307 @@ private slots:
                                                      .arg(sizeName(screen), dark ? "dark" : "light"));
         }
         applyTheme(qApp, false);
+    }
+
+    // After a part payment the archive shows the document's total and its
+    // balance whole (the balance under the total when the column is narrow),
+    // with its row buttons in reach.
+    void documentsReadWholeAfterAPartPayment_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void documentsReadWholeAfterAPartPayment()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        const QString tenant = vault->currentTenantId();
+        FinancialDocument doc;
+        doc.id = VaultDatabase::newUuid();
+        doc.local_uuid = doc.id;
+        doc.tenant_id = tenant;
+        doc.doc_type = QStringLiteral("invoice");
+        doc.status = QStringLiteral("sent");
+        doc.doc_number = vault->nextDocumentNumber(tenant, doc.doc_type);
+        doc.customer_name = QStringLiteral("Mwangi Construction");
+        doc.currency = QStringLiteral("KES");
+        DocumentLineItem line;
+        line.name = QStringLiteral("Roofing Sheets 3 m");
+        line.qty = 14;
+        line.unit_price = 1015;
+        doc.line_items = {line};
+        doc.subtotal = doc.grand_total = 14210;
+        QVERIFY(vault->saveDocument(doc, false));
+        QVERIFY(vault->applyDocumentPayment(tenant, doc.local_uuid, QStringLiteral("Cash"), QString(), 5000));
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("documents"));
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *table =
+            m_window->page(QStringLiteral("documents"))->findChild<QTableView *>(QStringLiteral("DocumentsTable"));
+        QVERIFY(table);
+        QModelIndex amount;
+        for (int r = 0; r < table->model()->rowCount() && !amount.isValid(); ++r)
+            if (table->model()->index(r, DocumentsModel::ReferenceColumn).data().toString() == doc.doc_number)
+                amount = table->model()->index(r, DocumentsModel::AmountColumn);
+        QVERIFY(amount.isValid());
+        QCOMPARE(amount.data().toString(), QStringLiteral("KES 14,210.00 (Bal: 9,210.00)"));
+        table->scrollTo(amount);
+        QVERIFY(layoutSettled(m_window.get()));
+        QStringList faults;
+        // Each line of the amount as drawn fits its cell's text room.
+        const QFont font = qvariant_cast<QFont>(amount.data(Qt::FontRole)).resolve(table->font());
+        const CellText cell = cellText(table, amount);
+        const int room = cell.rect.width() - 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const QString shown = DocumentAmountDelegate::shownText(cell.text, QFontMetrics(font), room);
+        for (const QString &part : shown.split(QChar(QChar::LineSeparator)))
+            if (QFontMetrics(font).horizontalAdvance(part) > room)
+                faults << QStringLiteral("\"%1\" needs %2 px, has %3").arg(part).arg(QFontMetrics(font).horizontalAdvance(part)).arg(room);
+        // (The style's text rectangle is one line high; the row is the cell's height.)
+        const int rowHeight = table->visualRect(amount).height();
+        if (shown.count(QChar(QChar::LineSeparator)) * QFontMetrics(font).lineSpacing() + QFontMetrics(font).height() >
+            rowHeight - 4)
+            faults << QStringLiteral("\"%1\" is taller than its row (%2 px)").arg(shown).arg(rowHeight);
+        faults << tableCutFaults(table, screen.width() < 1366) << screenFitFaults(m_window.get());
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/documents-part-paid-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A second terminal waiting on the host: its row and its Approve button
+    // are in view on the devices page's network tab, with no sideways scroll.
+    void pendingTerminalInReach_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void pendingTerminalInReach()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        const std::vector<LanTerminalRecord> before = loadLanTerminals(vault);
+        const auto restore = qScopeGuard([&]() { saveLanTerminals(vault, before); });
+        LanTerminalRecord second;
+        second.terminal_id = QStringLiteral("term-counter-2");
+        second.terminal_name = QStringLiteral("COUNTER-2-LAPTOP");
+        second.service_point = QStringLiteral("Counter 2 / Hardware Yard");
+        second.operator_name = QStringLiteral("Wanjiru Kamau");
+        second.role_slug = QStringLiteral("cashier");
+        second.ip_address = QStringLiteral("192.168.1.23");
+        QVERIFY(saveLanTerminals(vault, {second}));
+        QVERIFY(openOn(screenOfSize(screen)));
+        if (!m_window->hasPage(QStringLiteral("devices"))) QSKIP("the page is not built");
+        m_window->navigateTo(QStringLiteral("devices"));
+        QWidget *page = m_window->page(QStringLiteral("devices"));
+        auto *segments = page->findChild<SegmentedBar *>();
+        QVERIFY(segments);
+        QVERIFY(layoutSettled(m_window.get()));
+        const int network = segments->segmentCount() - 1;
+        QCOMPARE(segments->segmentLabel(network).contains(QLatin1String("LAN")), true);
+        QTest::mouseClick(segments, Qt::LeftButton, {}, segments->segmentBox(network).center().toPoint());
+        QCOMPARE(segments->currentIndex(), network);
+        QVERIFY(layoutSettled(m_window.get()));
+        QTableWidget *terminals = nullptr;
+        for (QTableWidget *t : page->findChildren<QTableWidget *>())
+            if (t->horizontalHeaderItem(0) && t->horizontalHeaderItem(0)->text() == QLatin1String("TERMINAL")) terminals = t;
+        QVERIFY(terminals);
+        QCOMPARE(terminals->rowCount(), 1);
+        QPushButton *approve = nullptr;
+        if (QWidget *cell = terminals->cellWidget(0, 5))
+            for (QPushButton *b : cell->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Approve")) approve = b;
+        QVERIFY(approve);
+        QStringList faults = tableCutFaults(terminals, false);
+        bool cut = false;
+        const QRect seen = seenPart(approve, m_window.get(), &cut);
+        if (seen != QRect(approve->mapToGlobal(QPoint(0, 0)), approve->size()))
+            faults << QStringLiteral("the Approve button shows %1 x %2 of %3 x %4 px without scrolling")
+                          .arg(seen.width()).arg(seen.height()).arg(approve->width()).arg(approve->height());
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/devices-pending-terminal-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // Approving it from there approves it.
+        QTest::mouseClick(approve, Qt::LeftButton);
+        QCOMPARE(loadLanTerminals(vault).front().status, QStringLiteral("approved"));
+    }
+
+    // A desk's long title reads whole in the top bar on each laptop, on two
+    // lines where one has no room, every line inside the title's room.
+    void deskTitlesReadWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("title");
+        for (const QSize &size : laptopSizes())
+            for (const char *title : {"Multi-Component Product Kits, Gift Hampers & POS Bundles (KIT)",
+                                      "Lipa Pole Pole / Lipa Mdogo Mdogo — Customer Layaway & Installments"})
+                QTest::addRow("%s on %s", title, qPrintable(sizeName(size))) << size << QString::fromUtf8(title);
+    }
+    void deskTitlesReadWhole()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, title);
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("dashboard"));
+        auto *label = dynamic_cast<TitleLabel *>(m_window->findChild<QLabel *>(QStringLiteral("PageTitleLabel")));
+        QVERIFY(label);
+        label->setTitle(title);
+        QVERIFY(layoutSettled(m_window.get()));
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.join(QLatin1Char(' ')), title);
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(),
+                     qPrintable(QStringLiteral("\"%1\" in %2 px").arg(line).arg(label->contentsRect().width())));
+        QVERIFY2(lines.size() * metrics.lineSpacing() <= label->contentsRect().height(),
+                 qPrintable(QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(label->contentsRect().height())));
+        QStringList faults = screenFitFaults(m_window.get());
+        QDir().mkpath(shotFolder());
+        m_window->grab().save(shotFolder() + QStringLiteral("/desk-title-%1-%2.png")
+                                                 .arg(sizeName(screen), title.left(8).replace(u' ', u'-')));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The till's toasts after an item and after a sale, short and of five
+    // lines, on each laptop: none is drawn over the cart or its totals.
+    void tillToastsKeepOffTheCart_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void tillToastsKeepOffTheCart()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        InventoryItem hammer = queueProduct(vault);
+        QVERIFY(vault->saveInventoryItem(hammer, false));
+        const auto retire = qScopeGuard([&]() {
+            hammer.is_active = false;
+            vault->saveInventoryItem(hammer, false);
+        });
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        QVERIFY(till);
+        till->clearCart();
+        auto *table = till->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
+        QVERIFY(table);
+        QModelIndex add;
+        for (int row = 0; row < table->model()->rowCount() && !add.isValid(); ++row) {
+            const QModelIndex cell = table->model()->index(row, CatalogueModel::ActionColumn);
+            if (cell.data(CatalogueModel::ProductIdRole).toString() == hammer.id) add = cell;
+        }
+        QVERIFY(add.isValid());
+        table->scrollTo(add);
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *delegate = qobject_cast<AddButtonDelegate *>(table->itemDelegateForColumn(CatalogueModel::ActionColumn));
+        QVERIFY(delegate);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, delegate->buttonRect(table->visualRect(add), add).center());
+        QTRY_VERIFY(!till->cartLines().empty());
+        QVERIFY(layoutSettled(m_window.get()));
+        // What the cashier reads: the cart, and the panel of its totals.
+        QList<QPair<QString, QRect>> kept;
+        const auto keep = [&](const QString &name, QWidget *w) {
+            if (w && w->isVisible()) kept << qMakePair(name, QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size()));
+        };
+        keep(QStringLiteral("the cart"), till->findChild<QTableWidget *>(QStringLiteral("CartTable")));
+        for (QLabel *label : till->findChildren<QLabel *>())
+            if (label->text() == QLatin1String("Total Due") && label->isVisible())
+                for (QWidget *up = label->parentWidget(); up && up != till; up = up->parentWidget())
+                    if (up->objectName() == QLatin1String("SubtlePanel")) {
+                        keep(QStringLiteral("the totals"), up);
+                        break;
+                    }
+        QCOMPARE(kept.size(), 2);
+        QStringList faults;
+        const auto toastFaults = [&](const QString &title, const QString &message, bool warning) {
+            showToast(till, title, message, warning);
+            QVERIFY(layoutSettled(m_window.get()));
+            for (QWidget *card : m_window->findChildren<QWidget *>(QStringLiteral("FloatingToastCard"))) {
+                if (!card->isVisible()) continue;
+                const QRect at(card->mapTo(m_window.get(), QPoint(0, 0)), card->size());
+                for (const auto &[name, rect] : std::as_const(kept))
+                    if (at.intersects(rect))
+                        faults << QStringLiteral("the toast \"%1\" is drawn over %2").arg(title, name);
+            }
+        };
+        toastFaults(QStringLiteral("Scanned Item Added"), hammer.name, false);
+        toastFaults(QStringLiteral("Sale completed"),
+                    QStringLiteral("RCP-202701-0042 · KES 950.00 by Cash\nChange: KES 50.00\nReceipt printed\n"
+                                   "Cash drawer did not open: the drawer's port is not answering\n"
+                                   "Check the cable, then open it from Cash Drawer, Mid-Shift Safe Drops & Petty Cash"),
+                    true);
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/till-toasts-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        till->clearCart();
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The expense form opened from the accounting page, on each laptop:
+    // inside its screen, every field named whole, no text cut or drawn over another.
+    void expenseFormFits_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void expenseFormFits()
+    {
+        QFETCH(QSize, screen);
+        QVERIFY(openOn(screenOfSize(screen)));
+        if (!m_window->hasPage(QStringLiteral("accounting"))) QSKIP("the page is not built");
+        m_window->navigateTo(QStringLiteral("accounting"));
+        QVERIFY(layoutSettled(m_window.get()));
+        QPushButton *add = nullptr;
+        for (QPushButton *b : m_window->page(QStringLiteral("accounting"))->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("  Expense")) add = b;
+        QVERIFY(add);
+        QStringList faults;
+        bool seen = false;
+        QDir().mkpath(shotFolder());
+        auto *watch = new QTimer(m_window.get());
+        watch->setInterval(20);
+        connect(watch, &QTimer::timeout, m_window.get(), [&, watch]() {
+            auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!form) return;
+            watch->stop();
+            for (const bool dark : {false, true}) {
+                applyTheme(qApp, dark);
+                if (!layoutSettled(form)) faults << QStringLiteral("the form never settled");
+                const QString theme = QLatin1String(dark ? "dark" : "light");
+                for (const QString &fault : screenFitFaults(form) + cutTextFaults(form) + textOverlapFaults(form) +
+                                                controlOverlapFaults(form))
+                    faults << theme + QStringLiteral(": ") + fault;
+                form->grab().save(shotFolder() + QStringLiteral("/expense-form-%1-%2.png").arg(sizeName(screen), theme));
+            }
+            applyTheme(qApp, false);
+            seen = true;
+            form->reject();
+        });
+        watch->start();
+        add->click();
+        watch->deleteLater();
+        QVERIFY(seen);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // Every page of the program and every tab of it, on each laptop: inside
@@ -1362,7 +1697,7 @@ private slots:
                                  "car_park_barrier_desk", "statutory_fiscal_queue", "container_depot_demurrage",
                                  "grain_milling_runs", "service_job_cards", "outgrower_produce",
                                  "weighbridge_tonnage", "scrap_metal_weigh_in", "diagnostic_lab_specimens",
-                                 "bakery_yield_markdown", "consignment_in_stock"})
+                                 "bakery_yield_markdown", "consignment_in_stock", "layaway_plans"})
             for (const QSize &size : laptopSizes())
                 for (const bool inWindow : {false, true})
                     QTest::addRow("%s %s on %s", desk, inWindow ? "from the hub" : "from its page",

@@ -728,12 +728,14 @@ private slots:
             first = dialog;
             QCOMPARE(dialog->property("test_desk").toString(), QStringLiteral("desk:layaway"));
             QCOMPARE(w->currentPageKey(), QStringLiteral("module_view"));
-            // The module's title: whole, or shortened with an ellipsis where
-            // the window is too narrow for it (the whole in its tool tip).
+            // The module's title: whole (on two lines where the window is
+            // too narrow for one), or shortened with an ellipsis where it is
+            // too narrow for two (the whole in its tool tip).
             auto *title = w->findChild<QLabel *>(QStringLiteral("PageTitleLabel"));
             QCOMPARE(title->toolTip(), QStringLiteral("Layaway (Lipa Pole Pole)"));
-            QVERIFY2(title->text() == title->toolTip() ||
-                         (title->text().endsWith(QChar(0x2026)) && title->toolTip().startsWith(title->text().chopped(1))),
+            const QString read = QString(title->text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            QVERIFY2(read == title->toolTip() ||
+                         (read.endsWith(QChar(0x2026)) && title->toolTip().startsWith(read.chopped(1))),
                      qPrintable(title->text()));
             QVERIFY(w->findChild<SidebarNavItem *>(QStringLiteral("module:layaway"))->isActive());
             // The same module again does nothing.

@@ -154,6 +154,7 @@ private slots:
     void whatsAppConfirmationWaitsForTheGateway();
     void outworkBilledOnlyAfterReturn();
     void layawayFromCart();
+    void layawayButtonBesideItsHeading();
     void layawayTopUpAndCancel();
     void layawayProductSearch();
     void voucherCodes();
@@ -466,6 +467,36 @@ void TestRegisterDesks::layawayFromCart()
     QCOMPARE(d.vault()->catalogueSnapshot(kTillTenant)->rows[0].stock_qty, 48.0);
     QCOMPARE(d.page()->deskButton(QStringLiteral("layaway_plans"))->text(),
              QStringLiteral(" Lipa Pole Pole (1)"));
+}
+
+// The layaway desk's button stands in its header row, beside the heading
+// and what the desk does, not on a row of its own under them.
+void TestRegisterDesks::layawayButtonBesideItsHeading()
+{
+    RegisterDesk d;
+    QVERIFY(d.opened);
+    QVERIFY(d.open(QStringLiteral("layaway_plans")));
+    DeskDialog *desk = d.dialog();
+    desk->show();
+    QVERIFY(QTest::qWaitForWindowExposed(desk));
+    QLabel *heading = nullptr, *caption = nullptr;
+    for (QLabel *l : desk->findChildren<QLabel *>()) {
+        if (l->text() == QLatin1String("Lipa Pole Pole / Lipa Mdogo Mdogo (Layaway & Installment Plans)")) heading = l;
+        if (l->text().startsWith(QLatin1String("Reserve stock or sell items in flexible installments."))) caption = l;
+    }
+    QVERIFY(heading);
+    QVERIFY(caption);
+    QCOMPARE(caption->objectName(), QStringLiteral("Caption"));
+    QPushButton *add = desk->primaryButton();
+    QCOMPARE(add->text(), QStringLiteral("  + New Lipa Mdogo Mdogo"));
+    QVERIFY(add->isVisible());
+    const QRect button(add->mapTo(desk, QPoint(0, 0)), add->size());
+    const QRect said(caption->mapTo(desk, QPoint(0, 0)), caption->size());
+    const QRect title(heading->mapTo(desk, QPoint(0, 0)), heading->size());
+    QVERIFY2(button.top() < said.bottom() && button.bottom() > title.top(),
+             qPrintable(QStringLiteral("button at y %1-%2, heading %3, caption ends %4")
+                            .arg(button.top()).arg(button.bottom()).arg(title.top()).arg(said.bottom())));
+    QVERIFY(button.left() >= std::max(said.right(), title.right()));
 }
 
 void TestRegisterDesks::layawayTopUpAndCancel()

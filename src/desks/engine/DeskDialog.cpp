@@ -54,6 +54,15 @@ namespace solvanta {
 
 namespace {
 
+// A name put in an editable list is read from its start: with the cursor
+// left at its end, a box laid out narrower at first kept showing only the
+// name's end ("lco Kenya").
+void showFromItsStart(QComboBox *combo)
+{
+    if (QLineEdit *edit = combo->lineEdit()) edit->setCursorPosition(0);
+}
+
+
 // A button caption as the button shows it, for a text that shows it as
 // written (a toast's title): "&&" is one "&".
 QString shownCaption(const QString &caption)
@@ -296,7 +305,12 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
         auto *subtitle = new QLabel(spec.subtitle, this);
         subtitle->setObjectName(spec.subtitleObjectName);
         subtitle->setWordWrap(true);
-        root->addWidget(subtitle);
+        // With the desk's button in the header row, what the desk does is
+        // said under its heading, beside the button.
+        if (m_headingBlock)
+            m_headingBlock->addWidget(subtitle);
+        else
+            root->addWidget(subtitle);
     }
     m_formBox = buildForm();
     root->addWidget(m_formBox);
@@ -396,7 +410,10 @@ void DeskDialog::buildHeader(QVBoxLayout *root)
     // The desk's button beside its heading: the heading takes the free width.
     m_headerRow = new QHBoxLayout;
     m_headerRow->setSpacing(12);
-    m_headerRow->addWidget(header, 1);
+    m_headingBlock = new QVBoxLayout;
+    m_headingBlock->setSpacing(2);
+    m_headingBlock->addWidget(header);
+    m_headerRow->addLayout(m_headingBlock, 1);
     root->addLayout(m_headerRow);
 }
 
@@ -430,6 +447,16 @@ QWidget *DeskDialog::buildForm()
     // The button keeps room for its whole caption however full its row is.
     m_primary->ensurePolished();
     m_primary->setMinimumWidth(m_primary->sizeHint().width());
+    if (m_headerRow && m_spec.inputs.empty() && m_spec.formDialogTitle.isEmpty()) {
+        // A desk whose button opens a dialog of its own and takes nothing
+        // from the desk: the button stands in the header row, beside the
+        // heading and what it says, and the desk keeps no empty row for it.
+        m_primary->setMinimumHeight(38);
+        m_primary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_headerRow->addWidget(m_primary, 0, Qt::AlignVCenter);
+        box->hide();
+        return box;
+    }
 
     OwnLists lists;
     for (const DeskInput &input : m_spec.inputs) {
@@ -803,6 +830,7 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists
         combo->setCurrentIndex(-1);
         combo->setEditText(input.initial);
     }
+    showFromItsStart(combo);
     fitComboToEntries(combo);
 }
 
@@ -842,6 +870,7 @@ void DeskDialog::resetInputs()
             if (input.pick > 0 && input.pick < combo->count()) at = input.pick;
             combo->setCurrentIndex(typedIn ? -1 : at >= 0 ? at : std::min(0, combo->count() - 1));
             if (combo->isEditable() && (typedIn || combo->count() == 0)) combo->setEditText(input.initial);
+            showFromItsStart(combo);
         }
     }
 }

@@ -164,6 +164,7 @@ private:
     QLabel *m_headingLabel = nullptr;
     // The row of the heading where the desk's button stands beside it; null: none.
     QHBoxLayout *m_headerRow = nullptr;
+    QVBoxLayout *m_headingBlock = nullptr; // the heading and, under it, what the desk does
     std::vector<QPushButton *> m_headerButtons;
     // The rows' fitting: one line's height, the height of every row, each
     // record's height once measured for a wrapping text (0: not yet), and

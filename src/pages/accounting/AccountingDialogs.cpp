@@ -26,6 +26,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -35,10 +36,42 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace solvanta {
 
 namespace {
+
+// Esc in the record form first takes back the name the supplier field
+// suggested; once anything was typed it asks before the form and what was
+// typed go. (A dialog closes on an Esc that reaches it; a field passes one up.)
+class EscapeKeepsEntries : public QObject {
+public:
+    EscapeKeepsEntries(QDialog *dialog, QLineEdit *suggesting, std::function<bool()> discard)
+        : QObject(dialog), m_suggesting(suggesting), m_discard(std::move(discard))
+    {
+        dialog->installEventFilter(this);
+    }
+    void markTyped() { m_typed = true; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        if (m_suggesting && m_suggesting->hasFocus() && m_suggesting->hasSelectedText()) {
+            m_suggesting->del();
+            return true;
+        }
+        return m_typed && !m_discard();
+    }
+
+private:
+    QLineEdit *m_suggesting;
+    std::function<bool()> m_discard;
+    bool m_typed = false;
+};
 
 // The common frame of the small dialogs: a form, a line for the vault's
 // refusal and the right-aligned buttons.
@@ -204,6 +237,21 @@ void AccountingPage::openExpenseBillDialog(const ExpenseBill *existing, const QS
     d.form->addRow(QStringLiteral("Transaction Date:"), date);
     d.form->addRow(QStringLiteral("Bill Due Date:"), due);
     d.form->addRow(QStringLiteral("Description / Notes:"), notes);
+    auto *escape = new EscapeKeepsEntries(&dialog, payee->lineEdit(), [this, &dialog] {
+        return questions().askYesNo(&dialog, QStringLiteral("Discard Unsaved Entry"),
+                                    QStringLiteral("Close the form and discard what was typed?"));
+    });
+    const auto typed = [escape] { escape->markTyped(); };
+    connect(type, &QComboBox::activated, escape, typed);
+    connect(payee->lineEdit(), &QLineEdit::textEdited, escape, typed);
+    connect(payee, &QComboBox::activated, escape, typed);
+    connect(account, &QComboBox::activated, escape, typed);
+    connect(paidFrom, &QComboBox::activated, escape, typed);
+    connect(subtotal, &QDoubleSpinBox::valueChanged, escape, typed);
+    connect(tax, &QDoubleSpinBox::valueChanged, escape, typed);
+    connect(date, &QDateEdit::dateChanged, escape, typed);
+    connect(due, &QDateEdit::dateChanged, escape, typed);
+    connect(notes, &QLineEdit::textEdited, escape, typed);
     cancelButton(dialog, d.buttons);
     QPushButton *save = primaryButton(dialog, d.buttons, QStringLiteral("  Save Record"), "PrimaryBtn", 0xF0C7);
     connect(save, &QPushButton::clicked, &dialog, [&] {

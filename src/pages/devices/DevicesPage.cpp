@@ -32,6 +32,7 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -39,6 +40,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -56,6 +59,45 @@ constexpr TabInfo kTabs[] = {
     {"IoT & Sensors", 0xF625, "#10B981", "devices.iot"},
     {"Displays, Queue & Kiosk", 0xF562, "#8B5CF6", "devices.displays"},
     {"Multi-Terminal LAN", 0xF233, "#F59E0B", "devices.network"},
+};
+
+// The host's terminals and the client card side by side where the terminals'
+// columns have room beside the other card; narrower (a laptop), the
+// terminals take the tab's whole width, their Approve button in view, and the
+// client card goes under them.
+class SplitByRoom : public QObject {
+public:
+    SplitByRoom(QSplitter *split, QTableWidget *table, QWidget *beside)
+        : QObject(split), m_split(split), m_table(table), m_beside(beside)
+    {
+        split->installEventFilter(this);
+    }
+    void apply()
+    {
+        // The columns' own widths, not the header's: a stretched column would
+        // keep the cards stacked once they were.
+        int columns = 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < m_table->columnCount(); ++c)
+            columns += std::max(static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(c),
+                                m_table->horizontalHeader()->sectionSizeHint(c));
+        // The card's margins around its table and the splitter's handle.
+        constexpr int kCardRoom = 48;
+        const int need = columns + kCardRoom + m_split->handleWidth() + m_beside->minimumSizeHint().width();
+        const Qt::Orientation wanted = m_split->width() >= need ? Qt::Horizontal : Qt::Vertical;
+        if (m_split->orientation() != wanted) m_split->setOrientation(wanted);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) apply();
+        return false;
+    }
+
+private:
+    QSplitter *m_split;
+    QTableWidget *m_table;
+    QWidget *m_beside;
 };
 
 } // namespace
@@ -374,6 +416,7 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
     split->addWidget(clientCard);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    m_splitByRoom = new SplitByRoom(split, m_terminalsTable, clientCard);
     layout->addWidget(split, 1);
 
     connect(copyUrl, &QPushButton::clicked, this, [this]() {
@@ -536,6 +579,8 @@ void DevicesEcosystemPage::refreshNetworkTab()
         }
         m_terminalsTable->setCellWidget(r, 5, fitButtonRow(cell));
     }
+    // Their rows may have widened the terminals' columns.
+    if (m_splitByRoom) static_cast<SplitByRoom *>(m_splitByRoom)->apply();
     if (m_beacon) {
         const QList<DiscoveredLanHost> hosts = m_beacon->discoveredHosts();
         m_discoveredHostsTable->setRowCount(int(hosts.size()));

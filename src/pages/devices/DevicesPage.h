@@ -189,6 +189,7 @@ private:
     QLineEdit *m_hostUrlEdit = nullptr;
     QPushButton *m_copyTerminalLinkButton = nullptr;
     QTableWidget *m_terminalsTable = nullptr;
+    QObject *m_splitByRoom = nullptr; // lays the network tab's two cards out by the room they have
     QTableWidget *m_discoveredHostsTable = nullptr;
     QLineEdit *m_clientHostUrlEdit = nullptr;
     QLineEdit *m_servicePointEdit = nullptr;

@@ -17,6 +17,8 @@
 #include <QStyleOptionButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -147,6 +149,63 @@ int DocumentPartyDelegate::textRoom(const QStyleOptionViewItem &option)
     const QStyle *style = widget ? widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     return style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width() - 2 * margin - kTextSafety;
+}
+
+namespace {
+
+constexpr char kBalanceBreak[] = " (";
+
+} // namespace
+
+QString DocumentAmountDelegate::shownText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    const int at = text.indexOf(QLatin1String(kBalanceBreak));
+    if (at < 0 || metrics.horizontalAdvance(text) <= width) return text;
+    return text.left(at) + QChar(QChar::LineSeparator) + text.mid(at + 1);
+}
+
+void DocumentAmountDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).width() - 2 * margin;
+    const QString shown = shownText(opt.text, opt.fontMetrics, room);
+    if (shown == opt.text) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The cell as the style draws it, without its text; the two lines are
+    // set in the text's columns but over the row's whole height (the style's
+    // text rectangle is one line high between its paddings).
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget)
+                           .adjusted(margin, 0, -margin, 0);
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QRect(text.left(), option.rect.top(), text.width(), option.rect.height()),
+                      int(Qt::AlignLeft | Qt::AlignVCenter), QString(shown).replace(QChar(QChar::LineSeparator), u'\n'));
+    painter->restore();
+}
+
+QSize DocumentAmountDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QSize whole = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const int at = opt.text.indexOf(QLatin1String(kBalanceBreak));
+    if (at < 0) return whole;
+    const int oneLine = opt.fontMetrics.horizontalAdvance(opt.text);
+    const int widest = std::max(opt.fontMetrics.horizontalAdvance(opt.text.left(at)),
+                                opt.fontMetrics.horizontalAdvance(opt.text.mid(at + 1)));
+    return QSize(whole.width() - oneLine + widest, whole.height());
 }
 
 DocumentActionsDelegate::DocumentActionsDelegate(QWidget *view) : QStyledItemDelegate(view)

@@ -42,6 +42,20 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
+// The Amount cell: a part-paid document's " (Bal: …)" goes under its total
+// when the column has no room for both on one line.
+class DocumentAmountDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The text as drawn in `width` pixels: on one line, or broken before the balance.
+    static QString shownText(const QString &text, const QFontMetrics &metrics, int width);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // As narrow as the text can be drawn whole: its widest line once broken.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
 class DocumentActionsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

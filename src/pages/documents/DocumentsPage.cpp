@@ -472,6 +472,7 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     m_table->setItemDelegateForColumn(DocumentsModel::ActionsColumn, m_actions);
     header->resizeSection(DocumentsModel::ActionsColumn, m_actions->widestRow());
     m_table->setItemDelegateForColumn(DocumentsModel::PartyColumn, new DocumentPartyDelegate(m_table));
+    m_table->setItemDelegateForColumn(DocumentsModel::AmountColumn, new DocumentAmountDelegate(m_table));
     // Set widths (sizing to contents would measure every row of the archive)
     // that give way on a laptop down to what a whole document number and a
     // party with its date need; narrower still, the table scrolls sideways.
@@ -491,6 +492,10 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
     const int partyAndDate =
         QFontMetrics(tableFont).horizontalAdvance(QStringLiteral("Walk-in Custom…  ·  28 Dec, 18:45")) +
         kCellRoom;
+    // A part-paid amount reads on two lines, its balance under its total
+    // (the laptop's room holds a balance of five figures).
+    const int partAmount =
+        std::max(150, QFontMetrics(numberFont).horizontalAdvance(QStringLiteral("(Bal: 99,999.00)")) + kCellRoom);
     // On a laptop the row buttons and the amounts stay in view: the kind of
     // a document gives way first, since its number's prefix and the tab it
     // is listed under tell it too.
@@ -498,7 +503,7 @@ void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
         {DocumentsModel::ReferenceColumn, std::max(170, wholeNumber), wholeNumber},
         {DocumentsModel::TypeColumn, 130, 110, true},
         {DocumentsModel::StatusColumn, 170, 130},
-        {DocumentsModel::AmountColumn, 230, 150}};
+        {DocumentsModel::AmountColumn, 230, partAmount}};
     for (const ColumnShare &share : widths) header->setSectionResizeMode(share.column, QHeaderView::Interactive);
     shareColumnWidths(m_table, std::move(widths), DocumentsModel::PartyColumn, partyAndDate);
     connect(m_actions, &DocumentActionsDelegate::clicked, this,

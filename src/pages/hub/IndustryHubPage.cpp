@@ -633,7 +633,8 @@ void IndustryHubPage::retitle()
     // Every count names the modules that are listed: desks not built are not offered.
     const QString n = modulesText();
     emit listedModulesCounted(int(m_modules.size()));
-    m_countBadge->setText(QStringLiteral("%1 Modules · %1 Packs").arg(n));
+    // The packs are the suite's, a fixed number; only the modules are counted.
+    m_countBadge->setText(QStringLiteral("%1 Modules · 244 Packs").arg(n));
     m_sectorCombo->setItemText(0, QStringLiteral("All Sectors (Full %1-Pack Suite)").arg(n));
     fitComboToEntries(m_sectorCombo);
     m_search->setPlaceholderText(QStringLiteral("Search all %1 packs by name, sector, regulator (KEBS, EPRA, KCAA, "
@@ -1165,9 +1166,15 @@ void IndustryHubPage::openQuickLauncher(QWidget *parent)
         std::vector<int> taken;
         for (int i = 0; i < int(m_modules.size()); ++i)
             if (matchesWords(m_modules[size_t(i)], words)) taken.push_back(i);
-        std::stable_sort(taken.begin(), taken.end(), [&](int a, int b) {
-            return pinned.contains(m_modules[size_t(a)].key) && !pinned.contains(m_modules[size_t(b)].key);
-        });
+        // A desk's whole code typed comes first (a code is also found inside
+        // other codes and titles); then the pinned ones, in registry order.
+        const QString code = words.size() == 1 ? words.front() : QString();
+        const auto rank = [&](int i) {
+            const IndustryModule &m = m_modules[size_t(i)];
+            if (!code.isEmpty() && m.code.compare(code, Qt::CaseInsensitive) == 0) return 0;
+            return pinned.contains(m.key) ? 1 : 2;
+        };
+        std::stable_sort(taken.begin(), taken.end(), [&](int a, int b) { return rank(a) < rank(b); });
         if (words.isEmpty() && taken.size() > 60) taken.resize(60);
         for (int index : taken) {
             const IndustryModule &m = m_modules[size_t(index)];

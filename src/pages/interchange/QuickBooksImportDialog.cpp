@@ -5,6 +5,7 @@
 #include "pages/interchange/ImportPreviewModel.h"
 #include "records/access/Permissions.h"
 #include "services/interchange/AccountingImportReaders.h"
+#include "uikit/FlowLayout.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
@@ -114,6 +115,9 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     auto *selectionRow = new QHBoxLayout(selection);
     selectionRow->setContentsMargins(16, 10, 16, 10);
     selectionRow->setSpacing(12);
+    // The five kinds continue on a second line once their counts leave the
+    // row no room: the statement target beside them stays whole.
+    auto *categories = new FlowLayout(nullptr, 12, 8);
     auto box = [&](const char *name, PreviewCategory category) {
         auto *check = new QCheckBox(QString::fromLatin1(name) + QStringLiteral(" (0)"), selection);
         check->setChecked(true);
@@ -121,7 +125,7 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
             m_model->setShown(category, on);
             refreshPreviewTable();
         });
-        selectionRow->addWidget(check);
+        categories->addWidget(check);
         return check;
     };
     m_accounts = box("Accounts", PreviewCategory::Accounts);
@@ -129,7 +133,7 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     m_suppliers = box("Suppliers", PreviewCategory::Suppliers);
     m_products = box("Products", PreviewCategory::Products);
     m_transactions = box("Transactions", PreviewCategory::Transactions);
-    selectionRow->addStretch(1);
+    selectionRow->addLayout(categories, 1);
     selectionRow->addWidget(new QLabel(QStringLiteral("Statement Target:"), selection));
     m_target = new QComboBox(selection);
     m_target->setMinimumWidth(265);
@@ -281,7 +285,17 @@ void QuickBooksImportDialog::showBundle(AccountingImportBundle bundle)
 {
     m_bundle = std::move(bundle);
     m_model->setBundle(&m_bundle, currency());
-    if (m_bundle.isEmpty()) m_status->setText(QString::fromUtf8(kNoFilesText));
+    if (m_bundle.isEmpty()) {
+        // Files were chosen: saying none were would hide the problems listed below.
+        if (!m_bundle.errors.isEmpty()) {
+            m_status->setStyleSheet(QString::fromLatin1(kFailureStyle));
+            m_status->setText(QStringLiteral("Nothing could be read from the chosen file(s)"));
+        } else if (!m_bundle.sourceFiles.isEmpty()) {
+            m_status->setText(QStringLiteral("No records found in %1").arg(m_bundle.sourceFiles.join(QStringLiteral(", "))));
+        } else {
+            m_status->setText(QString::fromUtf8(kNoFilesText));
+        }
+    }
     m_errors->clear();
     m_errors->addItems(m_bundle.errors);
     m_errors->setVisible(!m_bundle.errors.isEmpty());

@@ -544,6 +544,8 @@ void PosPage::buildCartCard(QFrame *card)
 
     m_cartTable = new QTableWidget(0, 4, card);
     m_cartTable->setObjectName(QStringLiteral("CartTable"));
+    // The cashier reads the cart while a toast shows: toasts keep off it.
+    m_cartTable->setProperty("sd_keep_clear", true);
     m_cartTable->setHorizontalHeaderLabels(
         {QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Subtotal"), QString()});
     styleDataTable(m_cartTable, kCartRowHeight);
@@ -684,6 +686,8 @@ void PosPage::buildCartCard(QFrame *card)
     // The totals never give up height: Total Due stays whole whatever else
     // the till shows.
     totals->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // ... and no toast is drawn over it.
+    totals->setProperty("sd_keep_clear", true);
     auto *rows = new QVBoxLayout(totals);
     rows->setContentsMargins(14, 6, 14, 6);
     rows->setSpacing(1);

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -125,6 +127,13 @@ void PosPage::openPosReturnWizardDialog()
     form->addRow(QStringLiteral("Refund Method:"), method);
     form->addRow(QStringLiteral("Return Reason:"), reason);
     form->addRow(QStringLiteral("Total Credit / Refund:"), totalLabel);
+    // Why nothing would be refunded, where the vault would refuse the return.
+    auto *refusal = new QLabel(&dialog);
+    refusal->setObjectName(QStringLiteral("ReturnRefusal"));
+    refusal->setWordWrap(true);
+    refusal->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: #B45309;"));
+    refusal->hide();
+    form->addRow(QString(), refusal);
     layout->addLayout(form);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -165,8 +174,11 @@ void PosPage::openPosReturnWizardDialog()
         const std::vector<PosReturnLine> lines = chosenLines();
         FinancialDocument preview;
         const FinancialDocument *sale = lines.empty() ? nullptr : &candidates[std::size_t(index)];
-        const bool refunds = sale && m_vault->previewPosReturn(tenant, *sale, lines, &preview);
+        QString why;
+        const bool refunds = sale && m_vault->previewPosReturn(tenant, *sale, lines, &preview, &why);
         totalLabel->setText(currency + QLatin1Char(' ') + amount(refunds ? preview.grand_total : 0.0));
+        refusal->setText(why);
+        refusal->setVisible(sale && !refunds && !why.isEmpty());
     };
     const auto showLines = [&]() {
         returnFields.clear();
@@ -174,9 +186,16 @@ void PosPage::openPosReturnWizardDialog()
         const int index = combo->currentData().toInt();
         if (index < 0 || index >= int(candidates.size())) return;
         const FinancialDocument &sale = candidates[std::size_t(index)];
+        // What earlier returns took back is not offered again: each line
+        // starts at what can still be returned of it.
+        QHash<QString, double> returned = m_vault->returnedQuantities(tenant, sale.id);
         table->setRowCount(int(sale.line_items.size()));
         for (int row = 0; row < sale.line_items.size(); ++row) {
             const DocumentLineItem &l = sale.line_items.at(row);
+            double &back = returned[VaultDatabase::returnKey(l.item_id, l.variant_id, l.name)];
+            const double taken = std::clamp(back, 0.0, std::max(0.0, l.qty));
+            back -= taken;
+            const double left = std::max(0.0, l.qty - taken);
             table->setItem(row, 0, new QTableWidgetItem(l.name));
             table->setItem(row, 1,
                            new QTableWidgetItem(QLocale(QLocale::English).toString(l.qty, 'f', 0) +
@@ -185,8 +204,8 @@ void PosPage::openPosReturnWizardDialog()
             table->setItem(row, 2, new QTableWidgetItem(currency + QLatin1Char(' ') + amount(l.unit_price)));
             auto *qty = new QDoubleSpinBox(table);
             qty->setDecimals(2);
-            qty->setRange(0, l.qty);
-            qty->setValue(l.qty);
+            qty->setRange(0, left);
+            qty->setValue(left);
             connect(qty, &QDoubleSpinBox::valueChanged, &dialog, recomputeTotal);
             table->setCellWidget(row, 3, qty);
             returnFields.push_back(qty);

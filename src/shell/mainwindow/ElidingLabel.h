@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,10 +36,11 @@ private:
 };
 
 // The title of the top bar: as wide as its whole text where the bar has the
-// room, shortened with an ellipsis where it has not (a desk's long title on
-// a laptop), never pushing the bar's buttons out of the window. A title is
-// shown whole at once and shortened once the bar has laid it out; one of a
-// page's few words always has room.
+// room; where it has not (a desk's long title on a laptop) it goes on two
+// lines, broken between words, and only a second line still too long ends in
+// an ellipsis; it never pushes the bar's buttons out of the window. A title
+// is shown whole at once and laid out once the bar has given it its width;
+// one of a page's few words always has room.
 class TitleLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -71,10 +74,29 @@ protected:
 private:
     void elide()
     {
-        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, contentsRect().width()));
+        const QString shown = shownTitle(m_full, fontMetrics(), qMax(0, contentsRect().width()));
         if (shown != text()) setText(shown);
     }
     QString m_full;
+
+public:
+    // `title` as the bar shows it in `width` pixels: whole on one line, else
+    // its words on two lines, the second shortened only when it must be.
+    static QString shownTitle(const QString &title, const QFontMetrics &metrics, int width)
+    {
+        if (metrics.horizontalAdvance(title) <= width) return title;
+        const QStringList words = title.split(QLatin1Char(' '));
+        QString first;
+        int taken = 0;
+        for (; taken < words.size(); ++taken) {
+            const QString longer = first.isEmpty() ? words.at(taken) : first + QLatin1Char(' ') + words.at(taken);
+            if (metrics.horizontalAdvance(longer) > width) break;
+            first = longer;
+        }
+        if (taken == 0 || taken == words.size()) return metrics.elidedText(title, Qt::ElideRight, width);
+        return first + QLatin1Char('\n') +
+               metrics.elidedText(words.mid(taken).join(QLatin1Char(' ')), Qt::ElideRight, width);
+    }
 };
 
 } // namespace solvanta
