@@ -20,6 +20,7 @@
 #include "services/lan/LanCaptures.h"
 #include "services/lan/LanCluster.h"
 #include "services/lan/LanDevices.h"
+#include "services/lan/LanHostSettings.h"
 #include "services/lan/LanQueue.h"
 #include "services/lan/LanSyncServer.h"
 #include "uikit/FormWidgets.h"
