@@ -57,7 +57,9 @@ constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
     {"", 0xF02F, "", 32, 30, false, "Print Statement"},
     {" Receive (GRN)", 0xF49E, "#FFFFFF", 0, 30, true,
      "Receive physical goods into stock, generate Official GRN & post Supplier Payable Bill"},
-    {" To Bill", 0xF571, "#D97706", 0, 30, false, "Convert this LPO into an Accounts Payable Supplier Bill"},
+    // A glyph beside Receive (GRN), which names what is done with an order:
+    // with both captions the row was too wide for a laptop's archive.
+    {"", 0xF571, "#D97706", 32, 30, false, "Convert this LPO into an Accounts Payable Supplier Bill"},
     {" To Invoice", 0xF00C, "#0284C7", 0, 30, false, "Convert this Quotation into an official Tax Invoice"},
     {" Pay", 0xF00C, "#10B981", 0, 28, false,
      "Record full or partial installment payment against this invoice"},
