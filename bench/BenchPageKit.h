@@ -17,6 +17,10 @@ namespace solvanta::bench {
 class NoQuestions : public FlowQuestions {
 public:
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<double> askNumber(QWidget *, const QString &, const QString &, const NumberLimits &) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
     {
         return std::nullopt;

@@ -37,6 +37,10 @@ const QString kStatementCustomer = QStringLiteral("bench-statement-customer");
 class ShowOnce : public FlowQuestions {
 public:
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<double> askNumber(QWidget *, const QString &, const QString &, const NumberLimits &) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
     {
         return std::nullopt;

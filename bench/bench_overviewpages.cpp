@@ -46,6 +46,10 @@ ReferenceShop *g_shop = nullptr;
 class ShowAndClose : public FlowQuestions {
 public:
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<double> askNumber(QWidget *, const QString &, const QString &, const NumberLimits &) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
     {
         return std::nullopt;

@@ -45,6 +45,10 @@ class DrivenQuestions : public FlowQuestions {
 public:
     std::function<void(QDialog *)> drive;
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<double> askNumber(QWidget *, const QString &, const QString &, const NumberLimits &) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
     {
         return std::nullopt;

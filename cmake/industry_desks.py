@@ -43,7 +43,8 @@ holds one statement a line (anything after an unquoted # is a comment):
     rowheight N
     column "HEADER" "TEMPLATE" [bold] [stretch] [color {TEST} "#IF" "#ELSE"]
     action NAME "CAPTION" OBJECTNAME when TEST
-    ask NAME "TITLE" "PROMPT"
+    ask NAME "TITLE" "PROMPT" ["BUTTON"]   the row action's question; BUTTON takes the
+                          answers in ("OK" when not given)
     answer NAME INPUT KIND OPTION...   an input of the action's question
     done "TEXT"           what a row shows when no action is offered (a template)
     figure NAME [text] = EXPR
@@ -848,10 +849,11 @@ def parse_statement(desk, head, args, where):
         a["where"] = where
         desk["actions"].append(a)
     elif head == "ask":
-        if len(args) != 3:
-            raise TableError(f"{where}: 'ask' needs an action, a title and a prompt")
+        if len(args) not in (3, 4):
+            raise TableError(f"{where}: 'ask' needs an action, a title and a prompt (and a button)")
         a = action_named(desk, word(args[0], where, "the action"), where)
-        a["ask"] = (text(args[1], where, "the title"), text(args[2], where, "the prompt"))
+        a["ask"] = (text(args[1], where, "the title"), text(args[2], where, "the prompt"),
+                    text(args[3], where, "the button") if len(args) == 4 else None)
     elif head == "answer":
         if not args:
             raise TableError(f"{where}: 'answer' needs an action")
@@ -1362,6 +1364,8 @@ def binding_code(d):
         out.append(f"        case {n}: {{")
         out.append(f"            q.title = {template(a['ask'][0], a['where'])};")
         out.append(f"            q.prompt = {template(a['ask'][1], a['where'])};")
+        if a["ask"][2] is not None:
+            out.append(f"            q.acceptCaption = {cxx_string(a['ask'][2])};")
         for i in a["answers"]:
             out.append("            {")
             out.append("                DeskInput in;")

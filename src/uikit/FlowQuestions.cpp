@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <cmath>
+
 namespace solvanta {
 
 bool DialogQuestions::askYesNo(QWidget *parent, const QString &title, const QString &text)
@@ -32,6 +35,23 @@ std::optional<QString> DialogQuestions::askChoice(QWidget *parent, const QString
     const QString text = QInputDialog::getItem(parent, title, prompt, choices, 0, editable, &ok);
     if (!ok) return std::nullopt;
     return text;
+}
+
+std::optional<double> DialogQuestions::askNumber(QWidget *parent, const QString &title, const QString &prompt,
+                                                 const NumberLimits &limits)
+{
+    bool ok = false;
+    const double value = QInputDialog::getDouble(parent, title, prompt, limits.value, limits.minimum, limits.maximum,
+                                                 limits.decimals, &ok, Qt::WindowFlags(), limits.step);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+double NumberLimits::held(double typed) const
+{
+    const double scale = std::pow(10.0, std::max(decimals, 0));
+    const double rounded = std::round(typed * scale) / scale;
+    return std::clamp(rounded, minimum, std::max(minimum, maximum));
 }
 
 int DialogQuestions::runDialog(QDialog *dialog)

@@ -15,6 +15,19 @@ class QWidget;
 
 namespace solvanta {
 
+// The limits of a number asked for: where it starts, its range, its
+// decimals and its step.
+struct NumberLimits {
+    double value = 0;
+    double minimum = 0;
+    double maximum = 0;
+    int decimals = 2;
+    double step = 1;
+
+    // A typed figure as the number box takes it: to its decimals, within its range.
+    double held(double typed) const;
+};
+
 class FlowQuestions {
 public:
     virtual ~FlowQuestions() = default;
@@ -28,6 +41,9 @@ public:
     // typed over it. Nothing when cancelled.
     virtual std::optional<QString> askChoice(QWidget *parent, const QString &title, const QString &prompt,
                                              const QStringList &choices, bool editable) = 0;
+    // A number within `limits`, starting at their value; nothing when cancelled.
+    virtual std::optional<double> askNumber(QWidget *parent, const QString &title, const QString &prompt,
+                                            const NumberLimits &limits) = 0;
     // Runs a dialog the flow built (embedded in the module page when the host
     // is armed, else modally) and returns its result code.
     virtual int runDialog(QDialog *dialog) = 0;
@@ -41,6 +57,8 @@ public:
                                    const QString &initial) override;
     std::optional<QString> askChoice(QWidget *parent, const QString &title, const QString &prompt,
                                      const QStringList &choices, bool editable) override;
+    std::optional<double> askNumber(QWidget *parent, const QString &title, const QString &prompt,
+                                    const NumberLimits &limits) override;
     int runDialog(QDialog *dialog) override;
 };
 

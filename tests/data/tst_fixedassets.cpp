@@ -67,6 +67,7 @@ private slots:
     void monthlyCharges();
     void monthMustComeAfterLastRun_data();
     void monthMustComeAfterLastRun();
+    void lateAssetChargedForTheMonthRun();
     void periodTextCutToMonth();
     void inactiveAssetNeverCharged();
     void recreatesMissingAccounts();
@@ -205,25 +206,61 @@ void TestFixedAssets::monthlyCharges()
 void TestFixedAssets::monthMustComeAfterLastRun_data()
 {
     QTest::addColumn<QString>("second");
-    QTest::newRow("same month") << "2026-03";
-    QTest::newRow("earlier month") << "2026-02";
-    QTest::newRow("not a month") << "March";
-    QTest::newRow("month 13") << "2026-13";
+    QTest::addColumn<int>("result");
+    QTest::newRow("same month") << "2026-03" << 0;
+    QTest::newRow("earlier month") << "2026-02" << 0;
+    QTest::newRow("not a month") << "March" << -1;
+    QTest::newRow("month 13") << "2026-13" << -1;
 }
 
+// A month already charged, or one before it, charges the asset nothing again.
 void TestFixedAssets::monthMustComeAfterLastRun()
 {
     QFETCH(QString, second);
+    QFETCH(int, result);
     FixedAsset a = asset(QStringLiteral("Van"), 120000, 0, 60);
     QVERIFY(v().saveFixedAsset(kTenant, a));
     QCOMPARE(v().postMonthlyDepreciation(kTenant, QStringLiteral("2026-03")), 1);
     QSignalSpy changed(&v(), &VaultDatabase::dataChanged);
     QString error;
-    QCOMPARE(v().postMonthlyDepreciation(kTenant, second, nullptr, nullptr, &error), -1);
-    QVERIFY(!error.isEmpty());
+    double total = -1;
+    QCOMPARE(v().postMonthlyDepreciation(kTenant, second, &total, nullptr, &error), result);
+    QCOMPARE(error.isEmpty(), result == 0);
+    QCOMPARE(total, 0.0);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(int(v().listJournalEntries(kTenant).size()), 1);
     QCOMPARE(v().loadFixedAssets(kTenant).front().accumulated_depreciation, 2000.0);
+    QCOMPARE(v().loadFixedAssets(kTenant).front().last_depreciated_ym, QStringLiteral("2026-03"));
+}
+
+// An asset registered after the month was run is charged for that month;
+// those already charged for it are not, nor is one charged for a later month.
+void TestFixedAssets::lateAssetChargedForTheMonthRun()
+{
+    FixedAsset van = asset(QStringLiteral("Van"), 120000, 0, 60);
+    QVERIFY(v().saveFixedAsset(kTenant, van));
+    QCOMPARE(v().postMonthlyDepreciation(kTenant, QStringLiteral("2026-03")), 1);
+    FixedAsset laptop = asset(QStringLiteral("Laptop"), 36000, 0, 36);
+    QVERIFY(v().saveFixedAsset(kTenant, laptop));
+    FixedAsset oven = asset(QStringLiteral("Oven"), 60000, 0, 60);
+    oven.accumulated_depreciation = 1000;
+    oven.last_depreciated_ym = QStringLiteral("2026-04");
+    QVERIFY(v().saveFixedAsset(kTenant, oven));
+    double total = -1;
+    JournalEntry entry;
+    QCOMPARE(v().postMonthlyDepreciation(kTenant, QStringLiteral("2026-03"), &total, &entry), 1);
+    QCOMPARE(total, 1000.0);
+    QCOMPARE(entry.memo, QStringLiteral("Monthly Fixed Asset Depreciation (2026-03 • 1 asset(s))"));
+    QHash<QString, FixedAsset> byName;
+    for (const FixedAsset &a : v().loadFixedAssets(kTenant)) byName.insert(a.name, a);
+    QCOMPARE(byName.value(QStringLiteral("Van")).accumulated_depreciation, 2000.0);
+    QCOMPARE(byName.value(QStringLiteral("Laptop")).accumulated_depreciation, 1000.0);
+    QCOMPARE(byName.value(QStringLiteral("Laptop")).last_depreciated_ym, QStringLiteral("2026-03"));
+    QCOMPARE(byName.value(QStringLiteral("Oven")).accumulated_depreciation, 1000.0);
+    QCOMPARE(byName.value(QStringLiteral("Oven")).last_depreciated_ym, QStringLiteral("2026-04"));
+    // Nothing is left for the month: the run charges nothing and posts nothing.
+    QCOMPARE(v().postMonthlyDepreciation(kTenant, QStringLiteral("2026-03"), &total), 0);
+    QCOMPARE(int(v().listJournalEntries(kTenant).size()), 2);
 }
 
 void TestFixedAssets::periodTextCutToMonth()

@@ -84,6 +84,7 @@ private slots:
     void quarantineRefused();
     void inspection_data();
     void inspection();
+    void rejectionWithoutCostJournalsZero();
     void inspectionRefused_data();
     void inspectionRefused();
     void inspectedOnce();
@@ -559,6 +560,8 @@ void TestSupplierReceipts::inspection_data()
                                             << "QC Quarantine Rejection (QC-0001)";
     QTest::newRow("within 0.01 of the lot") << 100.005 << 0.0 << "" << 107.005 << "info"
                                             << "";
+    QTest::newRow("short of the lot") << 80.0 << 10.0 << "" << 87.0 << "warning"
+                                      << "QC Quarantine Rejection (QC-0001)";
 }
 
 void TestSupplierReceipts::inspection()
@@ -619,6 +622,45 @@ void TestSupplierReceipts::inspection()
     QCOMPARE(it->severity, severity);
     QCOMPARE(it->summary, QStringLiteral("Inspected QC-0001 (Soap): Passed %1, Rejected %2 ctn")
                               .arg(QString::number(passed, 'f', 1), QString::number(rejected, 'f', 1)));
+    // The released units are audited as a stock move; none when nothing passed.
+    const auto move = std::find_if(events.begin(), events.end(), [](const SecurityAuditEvent &e) {
+        return e.event_type == QLatin1String("stock_adjust");
+    });
+    if (passed > 0) {
+        QVERIFY(move != events.end());
+        QCOMPARE(move->severity, QStringLiteral("info"));
+        QCOMPARE(move->summary, QStringLiteral("Manual stock adjustment on 'Soap': +%1 (from 7.00 to %2 ctn)")
+                                    .arg(QString::number(passed, 'f', 2), QString::number(stockAfter, 'f', 2)));
+    } else {
+        QVERIFY(move == events.end());
+    }
+}
+
+// Rejected goods without a cost: a debit note of 0, and its journal of 0.
+void TestSupplierReceipts::rejectionWithoutCostJournalsZero()
+{
+    const InventoryItem item = product(QStringLiteral("Sample"), 0, 0, 0);
+    SupplierQcLot lot;
+    lot.item_id = item.id;
+    lot.received_lot_qty = 10;
+    QVERIFY(v().quarantineSupplierQcLot(kTenant, lot));
+    QCOMPARE(lot.unit_cost, 0.0);
+    SupplierQcLot done;
+    QString error;
+    QVERIFY2(v().inspectSupplierQcLot(kTenant, lot.id, 6, 4, QString(), &done, &error), qPrintable(error));
+    const auto returns = v().loadSupplierPurchaseReturns(kTenant);
+    QCOMPARE(int(returns.size()), 1);
+    QCOMPARE(returns.front().total_return_amount, 0.0);
+    QCOMPARE(done.debit_note_number, returns.front().return_number);
+    QVERIFY(!returns.front().journal_number.isEmpty());
+    const JournalEntry e = journal(returns.front().journal_number);
+    QCOMPARE(e.memo, returns.front().return_number + QStringLiteral(" — QC Quarantine Rejection (QC-0001)"));
+    QCOMPARE(e.total_debit, 0.0);
+    QCOMPARE(e.total_credit, 0.0);
+    QCOMPARE(e.lines.size(), 2);
+    QCOMPARE(e.lines[0].account_code, QStringLiteral("2000"));
+    QCOMPARE(e.lines[1].account_code, QStringLiteral("1200"));
+    QCOMPARE(int(v().listJournalEntries(kTenant).size()), 1);
 }
 
 void TestSupplierReceipts::inspectionRefused_data()
@@ -627,12 +669,11 @@ void TestSupplierReceipts::inspectionRefused_data()
     QTest::addColumn<double>("rejected");
     QTest::addColumn<QString>("message");
     const QString valid = QStringLiteral("Enter valid passed and/or rejected quantities.");
-    const QString whole = QStringLiteral("Passed + Rejected quantity must equal the Received Quarantine Lot "
-                                         "quantity (100.00).");
+    const QString over = QStringLiteral("Passed + Rejected quantity cannot exceed Received Quarantine Lot quantity.");
     QTest::newRow("nothing") << 0.0 << 0.0 << valid;
     QTest::newRow("negative rejected") << 101.0 << -1.0 << valid;
-    QTest::newRow("over the lot") << 100.02 << 0.0 << whole;
-    QTest::newRow("short of the lot") << 80.0 << 10.0 << whole;
+    QTest::newRow("over the lot") << 100.02 << 0.0 << over;
+    QTest::newRow("over the lot together") << 60.0 << 41.0 << over;
 }
 
 void TestSupplierReceipts::inspectionRefused()

@@ -70,6 +70,17 @@ public:
         shown << title << prompt;
         return text;
     }
+    // A number is answered with the text, held to the question's limits.
+    std::optional<double> askNumber(QWidget *, const QString &title, const QString &prompt,
+                                    const NumberLimits &limits) override
+    {
+        titles << title;
+        prompts << prompt;
+        initials << QString::number(limits.value, 'f', limits.decimals);
+        shown << title << prompt;
+        if (!text) return std::nullopt;
+        return limits.held(text->toDouble());
+    }
     std::optional<QString> askChoice(QWidget *, const QString &title, const QString &prompt,
                                      const QStringList &options, bool) override
     {
@@ -98,7 +109,8 @@ public:
     }
 };
 
-// Clicks the question's OK button, after `fill` has typed into its form.
+// Clicks the question's OK button (or the button a desk names in its place),
+// after `fill` has typed into its form.
 inline std::function<int(QDialog *)> answerWith(std::function<void(QDialog *)> fill)
 {
     return [fill](QDialog *dialog) {
@@ -106,6 +118,9 @@ inline std::function<int(QDialog *)> answerWith(std::function<void(QDialog *)> f
         QPushButton *ok = nullptr;
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             if (b->text() == QLatin1String("OK")) ok = b;
+        if (!ok && dialog->objectName() == QLatin1String("DeskQuestion"))
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->isDefault()) ok = b;
         if (!ok) return int(QDialog::Rejected);
         QTest::mouseClick(ok, Qt::LeftButton);
         return dialog->result();

@@ -151,6 +151,8 @@ private slots:
     void shots_data();
     void shots();
     void searchKeepsStoredOrder();
+    void layawayLastCentsPaidOff_data();
+    void layawayLastCentsPaidOff();
     void twoLineCellsFitTheirRow_data();
     void twoLineCellsFitTheirRow();
     void rowActionReadsTheFormOnce_data();
@@ -649,6 +651,56 @@ void TestDeskEngine::shots()
     const QString folder = qEnvironmentVariable("SOLVANTA_SHOTS_DIR",
                                                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")));
     saveDeskShot(f.dialog(), desk, dark, folder);
+}
+
+void TestDeskEngine::layawayLastCentsPaidOff_data()
+{
+    QTest::addColumn<double>("deposit");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("50 cents left") << 29999.5 << 0.5 << "0.50";
+    QTest::newRow("1 left") << 29999.0 << 1.0 << "1.00";
+    QTest::newRow("5,000 left") << 25000.0 << 1.0 << "5,000.00";
+}
+
+// A top-up is asked with the desk's own button, offered the whole balance
+// (under 1 too) and paying it completes the plan.
+void TestDeskEngine::layawayLastCentsPaidOff()
+{
+    QFETCH(double, deposit);
+    QFETCH(double, least);
+    QFETCH(QString, balance);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString tenant = f.vault()->currentTenantId();
+    LayawayPlan plan;
+    plan.customer_name = QStringLiteral("Mama Njeri");
+    DocumentLineItem line;
+    line.name = QStringLiteral("Sofa Set");
+    line.qty = 1;
+    line.unit_price = 30000;
+    line.tax_rate = 0;
+    plan.items = {line};
+    plan.total_amount = 30000;
+    QVERIFY(f.vault()->createLayawayPlan(tenant, plan, QStringLiteral("Cash"), QString(), deposit));
+    QVERIFY(f.open(QStringLiteral("layaway_plans")));
+    QStringList captions;
+    double minimum = -1, offered = -1;
+    f.answers.answer = answerWith([&](QDialog *d) {
+        for (QPushButton *b : d->findChildren<QPushButton *>()) captions << b->text();
+        auto *amount = d->findChild<QDoubleSpinBox *>();
+        minimum = amount->minimum();
+        offered = amount->value();
+    });
+    QVERIFY(f.clickRowButton(0, 0));
+    QCOMPARE(captions, (QStringList{QStringLiteral("Cancel"), QStringLiteral("  Record Installment")}));
+    QCOMPARE(minimum, least);
+    QCOMPARE(offered, 30000 - deposit);
+    QCOMPARE(deskToast(f.dialog()).value(1), QStringLiteral("Mama Njeri paid KES ") + balance);
+    const LayawayPlan stored = f.vault()->loadLayawayPlans(tenant).front();
+    QCOMPARE(stored.status, QStringLiteral("completed"));
+    QCOMPARE(stored.amount_paid, 30000.0);
+    QCOMPARE(f.actionText(0), QStringLiteral("COMPLETED"));
 }
 
 void TestDeskEngine::searchKeepsStoredOrder()

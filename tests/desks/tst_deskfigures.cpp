@@ -61,6 +61,8 @@ private slots:
     void contractVisits_data();
     void contractVisits();
     void contractWithoutFee();
+    void contractNeedsClientAndAssets_data();
+    void contractNeedsClientAndAssets();
     void screens_data();
     void screens();
 };
@@ -289,6 +291,33 @@ void TestDeskFigures::contractWithoutFee()
     QVERIFY(f.open(kContracts));
     QCOMPARE(f.dialog()->model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>().name(),
              QStringLiteral("#059669"));
+}
+
+void TestDeskFigures::contractNeedsClientAndAssets_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("assets");
+    QTest::newRow("no client") << "" << "Cold Room Chiller";
+    QTest::newRow("blank client") << "   " << "Cold Room Chiller";
+    QTest::newRow("no assets") << "Naivasha Flowers" << "";
+}
+
+// A blank client or equipment is refused at the desk: nothing stored, the form kept.
+void TestDeskFigures::contractNeedsClientAndAssets()
+{
+    QFETCH(QString, client);
+    QFETCH(QString, assets);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(kContracts));
+    if (!client.isEmpty()) f.type(QStringLiteral("client"), client);
+    if (!assets.isEmpty()) f.type(QStringLiteral("assets"), assets);
+    f.clickPrimary();
+    QCOMPARE(deskToast(f.dialog()), (QStringList{QStringLiteral("Missing AMC Details"),
+                                                 QStringLiteral("Enter client name and covered equipment.")}));
+    QCOMPARE(f.dialog()->model()->rowCount(), 0);
+    QVERIFY(f.vault()->loadAmcServiceContracts(f.vault()->currentTenantId()).empty());
+    QCOMPARE(f.input<QLineEdit>(QStringLiteral("assets"))->text(), assets);
 }
 
 void TestDeskFigures::screens_data()

@@ -356,6 +356,12 @@ void TestGateDesks::secondSteps_data()
         << QStringList{"days=6", "theatre=30000", "nursing=8000", "clinician=Dr. Achieng Otieno"} << true
         << QStringList{"3=KES 77,000", "4=✓ By Dr. Achieng Otieno"} << "✓ " << "receipt 62000"
         << "Ward admission WRD-ADM-0001 is already discharged and cleared.";
+    // The form starts at the usual stay: only the clinician is typed.
+    QTest::newRow("ward discharge at the form's first values")
+        << "medical_ward_admissions" << QStringList{"patient=Grace Mumbi"}
+        << QStringList{"clinician=Attending Clinician"} << true
+        << QStringList{"3=KES 58,000", "4=✓ By Attending Clinician"} << "✓ " << "receipt 43000"
+        << "Ward admission WRD-ADM-0001 is already discharged and cleared.";
     QTest::newRow("ward discharge invoiced to the insurer")
         << "medical_ward_admissions" << QStringList{"patient=Grace Mumbi"}
         << QStringList{"kind=Insurer Invoice", "clinician=Dr. Achieng Otieno"} << true

@@ -34,6 +34,7 @@ private slots:
     void lessonsAskedUpToWhatRemains();
     void punchPassVisits();
     void paygoInstalmentsUpToBalance();
+    void paygoInstalmentAtLeast50();
     void splitClaimSettledWithRemittance();
     void collectionInTenderPaid_data();
     void collectionInTenderPaid();
@@ -304,6 +305,43 @@ void TestTradeDesks::paygoInstalmentsUpToBalance()
     for (const FinancialDocument &d : f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("receipt")))
         cash = cash || (d.payment_method == QLatin1String("Cash") && qAbs(d.grand_total - 8000) < 0.005);
     QVERIFY(cash);
+}
+
+// The entry is one row at the desk's least width; an instalment is at least 50,
+// and with less than 50 owed the 50 offered pays the balance off.
+void TestTradeDesks::paygoInstalmentAtLeast50()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("paygo_solar_kits")));
+    QCOMPARE(f.dialog()->minimumWidth(), 1020);
+    // One declared row: a screen of the desk's width shows it on one line
+    // (a narrower one lets the engine flow it onto more).
+    const DeskSpec &spec = f.dialog()->spec();
+    QCOMPARE(spec.buttonRow, 0);
+    for (const DeskInput &input : spec.inputs) QVERIFY2(input.row == 0, qPrintable(input.name));
+    fillForm(f.dialog(), {QStringLiteral("customer=Wafula"), QStringLiteral("serial=SOL-1"),
+                          QStringLiteral("contract=10000"), QStringLiteral("down=9970")});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    const int mint = deskActionNamed(f.dialog()->spec(), QStringLiteral("Pay & Mint Token"));
+    QList<double> shown;
+    f.answers.answer = answerWith([&](QDialog *ask) {
+        auto *amount = ask->findChild<QDoubleSpinBox *>(QStringLiteral("amount"));
+        shown << amount->minimum() << amount->maximum() << amount->value() << amount->singleStep();
+        // Nothing under 50 can be typed.
+        typeNumber(amount, 10);
+        shown << amount->value();
+    });
+    const DeskReply reply = f.dialog()->runRowAction(0, mint);
+    QVERIFY2(reply.ok, qPrintable(reply.message));
+    QCOMPARE(shown, (QList<double>{50, 50, 50, 1, 50}));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("KES 10,000 / 10,000"));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("OWNED FOREVER ✓"));
+    bool thirty = false;
+    for (const FinancialDocument &d : f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("receipt")))
+        thirty = thirty || qAbs(d.grand_total - 30) < 0.005;
+    QVERIFY(thirty);
 }
 
 void TestTradeDesks::splitClaimSettledWithRemittance()

@@ -54,6 +54,10 @@ public:
         return yesNo.isEmpty() ? false : yesNo.takeFirst();
     }
     std::optional<QString> text; // the answer to a typed question; nothing: cancelled
+    std::optional<double> askNumber(QWidget *, const QString &, const QString &, const NumberLimits &) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> askText(QWidget *, const QString &title, const QString &, const QString &) override
     {
         asked << title;

@@ -57,6 +57,19 @@ public:
         choicesOffered = choices;
         return texts.isEmpty() ? std::nullopt : texts.takeFirst();
     }
+    // A number is answered from the texts too, held to the question's
+    // limits as the number box holds what is typed.
+    std::optional<double> askNumber(QWidget *, const QString &title, const QString &prompt,
+                                    const NumberLimits &limits) override
+    {
+        asked << title;
+        lastText = prompt;
+        lastInitial = QString::number(limits.value, 'f', limits.decimals);
+        numbersAsked << limits;
+        const std::optional<QString> typed = texts.isEmpty() ? std::nullopt : texts.takeFirst();
+        if (!typed) return std::nullopt;
+        return limits.held(typed->toDouble());
+    }
     int runDialog(QDialog *dialog) override
     {
         asked << dialog->windowTitle();
@@ -70,6 +83,7 @@ public:
 
     QString lastText;
     QString lastInitial;
+    QList<NumberLimits> numbersAsked;
 };
 
 // Loads the migration studio's sample batch and presses Import, as an owner

@@ -728,14 +728,15 @@ void TestAccountingPage::budgetsReadOnlyBelowFullAccess()
 
 // A straight-line van of 120,000.00 over 60 months and a reducing-balance
 // oven of 120,000.00 at 25 % a year: the month's run charges 2,000.00 and
-// 2,500.00 in one journal, and a second run that month charges nothing.
+// 2,500.00 in one journal, a second run that month charges nothing, and a
+// van registered after the run is charged for the month by the next one.
 void TestAccountingPage::fixedAssetsDepreciateOncePerMonth()
 {
     AccountingPageFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.openPage());
     QStringList registered, summaries, dialogToasts;
-    QString firstRun;
+    QString firstRun, lateRun;
     const auto registerAsset = [](QDialog *d, const QString &name, const QString &method) {
         typeInto(field<QLineEdit>(d, "AssetName"), name);
         chooseData(field<QComboBox>(d, "AssetMethod"), method);
@@ -745,9 +746,12 @@ void TestAccountingPage::fixedAssetsDepreciateOncePerMonth()
     int forms = 0;
     f.questions.dialogs = [&](QDialog *d) {
         if (d->windowTitle() == QStringLiteral("Register Fixed Asset")) {
-            const bool first = forms++ == 0;
-            return registerAsset(d, first ? QStringLiteral("Isuzu Van") : QStringLiteral("Bakery Oven"),
-                                 first ? QStringLiteral("straight_line") : QStringLiteral("reducing_balance"));
+            const int form = forms++;
+            return registerAsset(d,
+                                 form == 0   ? QStringLiteral("Isuzu Van")
+                                 : form == 1 ? QStringLiteral("Bakery Oven")
+                                             : QStringLiteral("Delivery Van"),
+                                 form == 1 ? QStringLiteral("reducing_balance") : QStringLiteral("straight_line"));
         }
         for (int i = 0; i < 2; ++i) {
             QTest::mouseClick(dialogButton(d, QStringLiteral("  + Register Asset")), Qt::LeftButton);
@@ -758,18 +762,27 @@ void TestAccountingPage::fixedAssetsDepreciateOncePerMonth()
         summaries << d->findChild<QLabel *>(QStringLiteral("AssetSummary"))->text();
         QTest::mouseClick(dialogButton(d, QStringLiteral("  Post Depreciation (2026-12)")), Qt::LeftButton);
         dialogToasts << toastOf(d).join(QLatin1Char('|'));
+        // A third asset registered after the run: the month charges it alone.
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  + Register Asset")), Qt::LeftButton);
+        registered << toastOf(d).value(0);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Post Depreciation (2026-12)")), Qt::LeftButton);
+        lateRun = toastOf(f.page()).join(QLatin1Char('|'));
         return int(QDialog::Accepted);
     };
     QTest::mouseClick(f.button(QStringLiteral("  Assets")), Qt::LeftButton);
     QCOMPARE(registered, (QStringList{QStringLiteral("Asset Registered — AST-0001"),
-                                      QStringLiteral("Asset Registered — AST-0002")}));
+                                      QStringLiteral("Asset Registered — AST-0002"),
+                                      QStringLiteral("Asset Registered — AST-0003")}));
     QCOMPARE(firstRun, QStringLiteral("Monthly Depreciation Posted — JRN-0001|2 asset(s) depreciated (KES 4,500.00) "
                                       "to General Ledger."));
     QCOMPARE(summaries.value(0), QStringLiteral("Total Asset Cost: KES 240,000.00   |   Accumulated Depreciation: KES "
                                                 "4,500.00   |   Current Net Book Value: KES 235,500.00"));
-    QVERIFY2(dialogToasts.value(0).startsWith(QStringLiteral("Already Up to Date|")), qPrintable(dialogToasts.value(0)));
+    QCOMPARE(dialogToasts.value(0), QStringLiteral("Already Up to Date|All active fixed assets have already been "
+                                                   "depreciated for 2026-12."));
+    QCOMPARE(lateRun, QStringLiteral("Monthly Depreciation Posted — JRN-0002|1 asset(s) depreciated (KES 2,000.00) "
+                                     "to General Ledger."));
     QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("6700"), 5),
-             QStringLiteral("KES 4,500.00"));
+             QStringLiteral("KES 6,500.00"));
 }
 
 // Payouts of 850.00 and 1,500.00 from a full 20,000.00 box, then a top-up

@@ -20,8 +20,10 @@
 #include "services/lan/LanCaptures.h"
 #include "services/lan/LanCluster.h"
 #include "services/lan/LanDevices.h"
+#include "services/lan/LanHostSettings.h"
 #include "services/lan/LanQueue.h"
 #include "services/lan/LanSyncServer.h"
+#include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
 #include "uikit/Theme.h"
 
@@ -497,6 +499,33 @@ private slots:
         QCOMPARE(terminals->item(0, 4)->foreground().color(), QColor(QStringLiteral("#059669")));
         QTest::mouseClick(d.buttonsIn(terminals, QStringLiteral("Revoke")).value(0), Qt::LeftButton);
         QCOMPARE(loadLanTerminals(d.vault()).front().status, QStringLiteral("revoked"));
+    }
+
+    // The host switch says what it did: off, terminals no longer commit here;
+    // on, the port it accepts commits on.
+    void hostSwitchSaysWhatItDid()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        LanSyncServer server(d.vault());
+        QVERIFY(server.start(28945, QHostAddress(QHostAddress::LocalHost)));
+        auto *page = d.open(&server);
+        QVERIFY(page);
+        d.showTab(DevicesEcosystemPage::NetworkTab);
+        ModernToggle *toggle = nullptr;
+        for (ModernToggle *t : page->findChildren<ModernToggle *>())
+            if (t->text() == QLatin1String("Enable Multi-Terminal LAN Host Server")) toggle = t;
+        QVERIFY(toggle);
+        QVERIFY(toggle->isChecked());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!isLanHostServerEnabled(d.vault()));
+        QCOMPARE(toastText(page), QStringLiteral("LAN Host Server Disabled|This workstation is no longer accepting "
+                                                 "client terminal commits."));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(isLanHostServerEnabled(d.vault()));
+        QCOMPARE(toastText(page), QStringLiteral("LAN Host Server Enabled|Broadcasting zero-config discovery on UDP "
+                                                 "8946 & accepting atomic commits on HTTP %1.")
+                                      .arg(server.port()));
     }
 
     // A desk joins another host with the host's key from its terminal link;

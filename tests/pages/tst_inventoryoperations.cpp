@@ -478,6 +478,16 @@ void TestInventoryOperations::shortageReconciliation()
     QCOMPARE(f.questions.lastText,
              QStringLiteral("Sold 15.00 pcs = Expected KES 825.00.\nEnter actual cash / M-Pesa remitted:"));
     QCOMPARE(f.questions.lastInitial, QStringLiteral("825.00"));
+    // Two number boxes: the unsold from 0 to the 20 loaded, the cash from 0
+    // to twice the expected and 100,000 more, both to cents in steps of 1.
+    QCOMPARE(f.questions.numbersAsked.size(), 2);
+    const NumberLimits unsold = f.questions.numbersAsked[0];
+    const NumberLimits remitted = f.questions.numbersAsked[1];
+    QCOMPARE((QList<double>{unsold.value, unsold.minimum, unsold.maximum, double(unsold.decimals), unsold.step}),
+             (QList<double>{0, 0, 20, 2, 1}));
+    QCOMPARE((QList<double>{remitted.value, remitted.minimum, remitted.maximum, double(remitted.decimals),
+                            remitted.step}),
+             (QList<double>{825, 0, 825 * 2 + 100000, 2, 1}));
     const ConsignmentLoadout done = f.vault()->loadConsignmentLoadouts(kTillTenant).front();
     QCOMPARE(row.value(3), QStringLiteral("Sold 15.0 · Ret 5.0"));
     QCOMPARE(row.value(4), done.settlement_doc_number + QStringLiteral(" · SHORT KES 125.00"));

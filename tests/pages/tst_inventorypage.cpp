@@ -670,6 +670,10 @@ private slots:
             QCOMPARE(f.stored(QStringLiteral("p-kg")).cost_price, 80.0);
         } else if (title == QLatin1String("Break-Bulk Blocked")) {
             QVERIFY(!toastOf(f.page()).value(1).isEmpty());
+        } else if (title == QLatin1String("Insufficient Bulk Stock")) {
+            QCOMPARE(toastOf(f.page()).value(1),
+                     QStringLiteral("Cannot break more bulk units than currently in stock."));
+            QCOMPARE(f.stored(QStringLiteral("p-kg")).stock_qty, 0.0);
         }
     }
 

@@ -93,6 +93,7 @@ private slots:
     void requiredCheckIn();
     void cashCountStatus_data();
     void cashCountStatus();
+    void cashCountLiveFollowsTheDrawer();
     void salaryFromTheDialog();
     void refusedSalaryStoresNothing();
     void pdfsReadBack();
@@ -450,6 +451,36 @@ void TestStaffPage::cashCountStatus()
     counts = f.vault()->loadShiftCashCounts(kTillTenant);
     QCOMPARE(int(counts.size()), 1);
     QCOMPARE(counts.front().n100, hundreds);
+}
+
+// Cash taken while the drawer is counted shows in the live line at the next
+// change of a count.
+void TestStaffPage::cashCountLiveFollowsTheDrawer()
+{
+    StaffPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.vault()->setOpeningFloat(100));
+    QVERIFY(f.openPage());
+    QStringList lines;
+    f.questions.dialogs = [&](QDialog *d) {
+        auto *box = d->findChild<QSpinBox *>(QStringLiteral("Count100"));
+        auto *live = d->findChild<QLabel *>(QStringLiteral("CashCountLive"));
+        lines << live->text();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        lines << live->text();
+        f.vault()->setOpeningFloat(300);
+        QTest::keyClick(box, Qt::Key_Up);
+        lines << live->text();
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(f.page()->findButton(QStringLiteral("  Shift Cash-Count Sheet (CSH-CNT)")), Qt::LeftButton);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].contains(QStringLiteral("System Expected Drawer Cash: KES 100.00")), qPrintable(lines[0]));
+    QVERIFY2(lines[1].endsWith(QStringLiteral("BALANCED (KES 0.00)")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].contains(QStringLiteral("Physical Counted: KES 200.00   |   System Expected Drawer Cash: KES "
+                                              "300.00   |   SHORT (KES -100.00)")),
+             qPrintable(lines[2]));
 }
 
 void TestStaffPage::salaryFromTheDialog()

@@ -418,11 +418,15 @@ private slots:
         QVERIFY(shop.open());
         // No password yet: the upload asks for one first and keeps it, trimmed.
         shop.answerPasswords(QStringLiteral(" salon-2026 "));
-        QTest::mouseClick(shop.syncButton(QStringLiteral(" Upload Now")), Qt::LeftButton);
+        QPushButton *upload = shop.syncButton(QStringLiteral(" Upload Now"));
+        QTest::mouseClick(upload, Qt::LeftButton);
         QCOMPARE(shop.vault()->readSecureValue(QStringLiteral("backup_passphrase")),
                  QStringLiteral("salon-2026"));
         QTRY_VERIFY_WITH_TIMEOUT(
             shop.vault()->readSecureValue(QStringLiteral("backup_last_cloud_epoch")).toLongLong() > 0, 30000);
+        // The reply gives the button back, named for what it does again.
+        QTRY_VERIFY_WITH_TIMEOUT(upload->isEnabled(), 30000);
+        QCOMPARE(upload->text(), QStringLiteral("  Upload to Cloud Now"));
         QVERIFY2(shop.problems.isEmpty(), qPrintable(shop.problems.join(QLatin1Char('\n'))));
 
         SyncPageFixture laptop;

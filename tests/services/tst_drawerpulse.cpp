@@ -35,6 +35,17 @@ class TestDrawerPulse : public QObject {
     std::unique_ptr<HardwareManager> m_hw;
     QTemporaryDir m_root;
 
+    // A loopback port nothing listens on.
+    static QString deadAddress()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        return QStringLiteral("tcp://127.0.0.1:%1").arg(probe.serverPort());
+    }
+    static QString serialId(const PtyPair &pty)
+    {
+        return QStringLiteral("serial://") + pty.slavePath() + QStringLiteral(":9600");
+    }
     void configure(const QString &mode, const QString &drawerUri, const QString &receiptPrinter)
     {
         PosHardwareConfig c;
@@ -43,13 +54,14 @@ class TestDrawerPulse : public QObject {
         c.receipt_printer_uri = receiptPrinter;
         m_hw->saveConfig(c);
     }
-    // A drawer the scan found on a serial port, standing in as a pseudo-terminal.
-    void listSerialDrawer(const PtyPair &pty)
+    // Drawers the owner listed, in order: a serial box (standing in as a
+    // pseudo-terminal) after any other addresses given.
+    void listSerialDrawer(const PtyPair &pty, const QStringList &before = {})
     {
-        const QJsonArray stored{
-            QJsonObject{{"id", QStringLiteral("serial://") + pty.slavePath() + QStringLiteral(":9600")},
-                        {"category", "cash_drawer"},
-                        {"name", "Money box"}}};
+        QJsonArray stored;
+        for (const QString &id : before)
+            stored.append(QJsonObject{{"id", id}, {"category", "cash_drawer"}, {"name", "Other box"}});
+        stored.append(QJsonObject{{"id", serialId(pty)}, {"category", "cash_drawer"}, {"name", "Money box"}});
         (*m_vault)->writeSecureValue(QStringLiteral("pos_manual_devices"),
                                      QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         m_hw = std::make_unique<HardwareManager>(m_vault->get());
@@ -148,8 +160,9 @@ private slots:
         QCOMPARE(printer.lastJob(), kPulse);
     }
 
-    // The pulse goes to the configured drawer only: when that fails, the
-    // failure is the answer and no port found by a scan is tried instead.
+    // A drawer port the settings name, or a receipt printer on a port of its
+    // own: when that fails, the failure is the answer and the listed drawers
+    // are not tried instead.
     void failureIsReportedNotRedirected_data()
     {
         QTest::addColumn<QString>("mode");
@@ -180,19 +193,29 @@ private slots:
     }
 
     // "auto" that lands on an office printer: it has no drawer, so nothing is
-    // sent to it, and the serial port a scan found is not tried either.
+    // sent to it; the drawers the owner listed are tried in order instead,
+    // one that does not answer passed over.
+    void officePrinterChosenAutomaticallyGetsNoPulse_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::addRow("a listed serial drawer") << true;
+        QTest::addRow("no drawer listed") << false;
+    }
     void officePrinterChosenAutomaticallyGetsNoPulse()
     {
-        PtyPair found;
-        QVERIFY(found.isValid());
-        listSerialDrawer(found);
+        QFETCH(bool, listed);
+        PtyPair drawer;
+        QVERIFY(drawer.isValid());
+        if (listed) listSerialDrawer(drawer, {deadAddress(), QStringLiteral("rj11://receipt_printer")});
         configure(QStringLiteral("printer_rj11"), QString(), QStringLiteral("auto"));
         QString status;
-        QVERIFY(!m_hw->openCashDrawer(&status));
-        QCOMPARE(status, kNoWay);
+        QCOMPARE(m_hw->openCashDrawer(&status), listed);
+        QCOMPARE(status, listed ? QStringLiteral("Cash drawer opened via standalone trigger ") + serialId(drawer)
+                                : kNoWay);
         QVERIFY(m_cups.waitIdle(QStringLiteral("Office_Laser")));
         QVERIFY(!m_officePrinter.waitForJobs(1, 300));
-        QCOMPARE(found.read(1, 300), QByteArray());
+        if (listed) QCOMPARE(drawer.read(kStandalonePulse.size()), kStandalonePulse);
+        else QCOMPARE(drawer.read(1, 300), QByteArray());
     }
 
     // Through the print system's raw job, when the queue was chosen by hand or
@@ -226,13 +249,26 @@ private slots:
         QCOMPARE(printer->lastJob(), kPulse);
     }
 
-    void queueThatRefusesIsReported()
+    // A queue that refuses the pulse: the listed drawer takes it; with none
+    // listed, there is no way to the drawer.
+    void queueThatRefusesGoesOnToListedDrawers_data()
     {
+        QTest::addColumn<bool>("listed");
+        QTest::addRow("a listed serial drawer") << true;
+        QTest::addRow("no drawer listed") << false;
+    }
+    void queueThatRefusesGoesOnToListedDrawers()
+    {
+        QFETCH(bool, listed);
+        PtyPair drawer;
+        QVERIFY(drawer.isValid());
+        if (listed) listSerialDrawer(drawer);
         configure(QStringLiteral("printer_rj11"), QString(), QStringLiteral("spool://No_Such_Queue"));
         QString status;
-        QVERIFY(!m_hw->openCashDrawer(&status));
-        QVERIFY2(status.startsWith(QLatin1String("Printer queue No_Such_Queue refused the drawer pulse")),
-                 qPrintable(status));
+        QCOMPARE(m_hw->openCashDrawer(&status), listed);
+        QCOMPARE(status, listed ? QStringLiteral("Cash drawer opened via standalone trigger ") + serialId(drawer)
+                                : kNoWay);
+        if (listed) QCOMPARE(drawer.read(kStandalonePulse.size()), kStandalonePulse);
     }
 };
 

@@ -230,12 +230,15 @@ private slots:
         UpdateChecker checker(fresh.get());
         QSignalSpy changed(&checker, &UpdateChecker::statusChanged);
         bool done = false, ok = false;
-        checker.checkNow([&](bool success, const QString &) {
+        QString message;
+        checker.checkNow([&](bool success, const QString &said) {
             done = true;
             ok = success;
+            message = said;
         });
         QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
         QVERIFY(ok);
+        QCOMPARE(message, QStringLiteral("Checked official GitHub Release CDN."));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(checker.status().latestVersion, QStringLiteral("1.9.0"));
         QCOMPARE(checker.status().releaseNotes, QStringLiteral("Solvanta Desk 1.9.0"));
@@ -244,12 +247,15 @@ private slots:
         // An older answer of a later check changes nothing.
         standin.call("POST", QStringLiteral("/_standin/release"), {{"tag", "v1.8.5"}});
         done = false;
-        checker.checkNow([&](bool success, const QString &) {
+        message.clear();
+        checker.checkNow([&](bool success, const QString &said) {
             done = true;
             ok = success;
+            message = said;
         });
         QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
         QVERIFY(ok);
+        QCOMPARE(message, QStringLiteral("Checked official GitHub Release CDN."));
         QCOMPARE(checker.status().latestVersion, QStringLiteral("1.9.0"));
 
         // A feed that does not answer: false, status kept.

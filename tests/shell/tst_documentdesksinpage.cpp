@@ -53,6 +53,10 @@ public:
         return dialog->result();
     }
     bool askYesNo(QWidget *, const QString &, const QString &) override { return true; }
+    std::optional<double> askNumber(QWidget *, const QString &, const QString &, const NumberLimits &) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
     {
         return std::nullopt;

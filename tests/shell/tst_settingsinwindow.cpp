@@ -42,6 +42,10 @@ public:
     std::function<int(QDialog *)> drive;
     QStringList titles;
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<double> askNumber(QWidget *, const QString &, const QString &, const NumberLimits &) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
     {
         return std::nullopt;

@@ -116,19 +116,12 @@ int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString 
             return -1;
         }
         std::vector<FixedAsset> assets = CollectionStore::recordsOf<FixedAsset>(loaded);
-        // Months run in order: a month at or before one already run would
-        // charge the same assets a second time.
-        QString lastRun;
-        for (const FixedAsset &a : assets)
-            lastRun = std::max(lastRun, a.last_depreciated_ym);
-        if (!lastRun.isEmpty() && label <= lastRun) {
-            if (error)
-                *error = QStringLiteral("Depreciation has already been run for %1; choose a later month.")
-                             .arg(lastRun);
-            return -1;
-        }
         for (FixedAsset &a : assets) {
             if (a.status != QLatin1String("active")) continue;
+            // Each asset runs its months in order: one charged for this month
+            // or a later one is left out, so a month is never charged twice;
+            // an asset registered after the month's run is still charged.
+            if (!a.last_depreciated_ym.isEmpty() && label <= a.last_depreciated_ym) continue;
             const double amount = monthlyCharge(a);
             if (amount <= 0) continue;
             a.accumulated_depreciation += amount;

@@ -1,6 +1,7 @@
 #include "data/modules/ModuleStore.h"
 #include "data/accounts/VendorLinks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace solvanta {
@@ -42,6 +43,26 @@ bool ModuleStore::writeModuleJournal(WriteScope &scope, JournalEntry &entry, QSt
     if (!m_journals.prepareJournalEntry(entry, error) ||
         !m_journals.writeJournalRow(scope, entry, true, error))
         return false;
+    scope.committed(QStringLiteral("Posted ") + entry.entry_number);
+    return true;
+}
+
+bool ModuleStore::writeModuleZeroJournal(WriteScope &scope, JournalEntry &entry, QString *error)
+{
+    if (entry.lines.size() < 2 || std::any_of(entry.lines.begin(), entry.lines.end(), [](const JournalLine &l) {
+            return std::abs(l.debit) > 0.0 || std::abs(l.credit) > 0.0;
+        })) {
+        if (error) *error = QStringLiteral("A journal of nothing moved has two or more lines of 0.");
+        return false;
+    }
+    entry.total_debit = entry.total_credit = 0.0;
+    if (entry.tenant_id.isEmpty()) entry.tenant_id = m_core.currentTenantId();
+    if (entry.id.isEmpty()) entry.id = VaultCore::newUuid();
+    if (entry.entry_number.isEmpty())
+        entry.entry_number = m_journals.nextLedgerReference(entry.tenant_id, QStringLiteral("JRN"));
+    if (entry.entry_date.isEmpty()) entry.entry_date = m_core.todayIso();
+    if (entry.created_at.isEmpty()) entry.created_at = m_core.nowIso();
+    if (!m_journals.writeJournalRow(scope, entry, true, error)) return false;
     scope.committed(QStringLiteral("Posted ") + entry.entry_number);
     return true;
 }

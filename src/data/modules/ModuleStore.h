@@ -47,6 +47,9 @@ public:
     bool writeModuleDocument(WriteScope &scope, FinancialDocument &doc, QString *error);
     // Numbers, checks and writes a journal, queued for sync, in the scope.
     bool writeModuleJournal(WriteScope &scope, JournalEntry &entry, QString *error);
+    // The same for a record of nothing moved (every line 0): numbered and
+    // written as it stands. A line with an amount is refused.
+    bool writeModuleZeroJournal(WriteScope &scope, JournalEntry &entry, QString *error);
     // Numbers a supplier bill (the tenant, dates and currency filled in when
     // blank), links its supplier (found or added) and writes it, queued for
     // sync, in the scope.

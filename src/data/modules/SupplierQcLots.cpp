@@ -108,12 +108,11 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                 if (err) *err = QStringLiteral("This QC Quarantine lot has already been inspected.");
                 return false;
             }
-            // Every unit of the lot is accounted for, passed or rejected.
-            if (std::abs(passedQty + rejectedQty - lot.received_lot_qty) > 0.01) {
+            // An inspection may account for less than the lot, never more.
+            if (passedQty + rejectedQty > lot.received_lot_qty + 0.01) {
                 if (err)
-                    *err = QStringLiteral("Passed + Rejected quantity must equal the Received Quarantine Lot "
-                                          "quantity (%1).")
-                               .arg(QString::number(lot.received_lot_qty, 'f', 2));
+                    *err = QStringLiteral(
+                        "Passed + Rejected quantity cannot exceed Received Quarantine Lot quantity.");
                 return false;
             }
             lot.passed_qty = passedQty;
@@ -124,6 +123,7 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
             if (passedQty > 0.0005 && !lot.item_id.isEmpty()) {
                 InventoryItem product;
                 if (!m_moduleStore.readStockProduct(tenant, lot.item_id, &product, err)) return false;
+                const double before = product.stock_qty;
                 if (product.track_inventory) {
                     // Released units join the shelf at the lot's cost: the
                     // product's cost becomes the moving average, as goods
@@ -136,6 +136,16 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                     product.stock_qty = existing + passedQty;
                     product.updated_at = m_core.nowIso();
                     if (!m_tables.inventory.upsert(scope, product, true, err)) return false;
+                }
+                // Released units are a stock move like any other: the audit
+                // log names it as the stock screen's own adjustment does.
+                const QString moved =
+                    QStringLiteral("Manual stock adjustment on '%1': +%2 (from %3 to %4 %5)")
+                        .arg(product.name, QString::number(passedQty, 'f', 2), QString::number(before, 'f', 2),
+                             QString::number(product.stock_qty, 'f', 2), product.unit);
+                if (!scope.appendAudit(tenant, QStringLiteral("stock_adjust"), QStringLiteral("info"), moved)) {
+                    if (err) *err = QStringLiteral("The stock adjustment could not be added to the audit log.");
+                    return false;
                 }
             }
 
@@ -165,8 +175,9 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                 note.currency = lot.currency;
                 m_store.fillNewRecord(kReturns, tenant, returns, note);
                 const double amount = centsOf(note.total_return_amount);
-                // A rejection of goods without a cost clears nothing.
-                if (amount > 0.005) {
+                {
+                    // Goods without a cost still get their journal: the debit
+                    // note stays traceable in the books, at 0.
                     JournalEntry entry;
                     entry.tenant_id = tenant;
                     entry.entry_date = m_core.todayIso();
@@ -179,7 +190,9 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                                    journalLine(QStringLiteral("1200"),
                                                QStringLiteral("Quarantine / Goods-In-Transit Clearing"), 0,
                                                amount, entry.memo)};
-                    if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
+                    const bool posted = amount > 0.005 ? m_moduleStore.writeModuleJournal(scope, entry, err)
+                                                       : m_moduleStore.writeModuleZeroJournal(scope, entry, err);
+                    if (!posted) return false;
                     note.journal_number = entry.entry_number;
                 }
                 returns.insert(returns.begin(), note);

@@ -974,7 +974,9 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         auto *cancel = new QPushButton(QStringLiteral("Cancel"), &ask);
         cancel->setObjectName(QStringLiteral("DeskQuestionCancel"));
         setModuleActionRole(cancel, ModuleActionRole::Dismiss);
-        auto *ok = new QPushButton(QStringLiteral("OK"), &ask);
+        // The form that runs the action names it; one that leads to the next says OK.
+        auto *ok = new QPushButton(end == question.inputs.size() ? question.acceptCaption : QStringLiteral("OK"),
+                                   &ask);
         ok->setObjectName(QStringLiteral("PrimaryBtn"));
         ok->setDefault(true);
         connect(cancel, &QPushButton::clicked, &ask, &QDialog::reject);

@@ -179,6 +179,8 @@ struct DeskQuestion {
     QString title;
     QString prompt;
     std::vector<DeskInput> inputs;
+    // The button that takes the answers in and runs the action.
+    QString acceptCaption = QStringLiteral("OK");
 };
 
 // The table as loaded: one read of the family, every cell's text, colour and

@@ -242,13 +242,14 @@ void AccountingPage::openFixedAssetsDialog()
         const int charged = m_vault->postMonthlyDepreciation(tenant, month, &total, &entry, &error);
         refill();
         refresh();
-        if (charged <= 0) {
-            // The vault says why when it refused the run (a month already
-            // posted); nothing to charge is the same news.
+        if (charged < 0) {
+            showToast(&dialog, QStringLiteral("Depreciation Not Posted"), error, true);
+            return;
+        }
+        if (charged == 0) {
             showToast(&dialog, QStringLiteral("Already Up to Date"),
-                      !error.isEmpty() ? error
-                                       : QStringLiteral("All active fixed assets have already been depreciated for ") +
-                                             month + QLatin1Char('.'),
+                      QStringLiteral("All active fixed assets have already been depreciated for ") + month +
+                          QLatin1Char('.'),
                       false);
             return;
         }

@@ -456,11 +456,8 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
                           .arg(m_server && m_server->isListening() ? m_server->port() : LanSyncServer::kFirstPort),
                       false);
         else
-            // Everything the host served goes with it, not only the terminals.
             showToast(this, QStringLiteral("LAN Host Server Disabled"),
-                      QStringLiteral("This workstation no longer serves the LAN: client terminals, the phone "
-                                     "companion, queue displays and kiosks, sensors and cameras are disconnected."),
-                      false);
+                      QStringLiteral("This workstation is no longer accepting client terminal commits."), false);
     });
     connect(m_registerButton, &QPushButton::clicked, this, &DevicesEcosystemPage::registerWithHost);
     return page;

@@ -231,9 +231,12 @@ void InventoryPage::openBreakBulkDialog()
     QString error;
     if (!m_vault->convertBreakBulk(tenantId(), sourceId, targetId, quantity->value(), units->value(), &message,
                                    &error)) {
-        const bool shortage = error.startsWith(QStringLiteral("Not enough stock"));
-        showToast(this, shortage ? QStringLiteral("Insufficient Bulk Stock") : QStringLiteral("Break-Bulk Blocked"),
-                  error, true);
+        if (error.startsWith(QStringLiteral("Not enough stock"))) {
+            showToast(this, QStringLiteral("Insufficient Bulk Stock"),
+                      QStringLiteral("Cannot break more bulk units than currently in stock."), true);
+            return;
+        }
+        showToast(this, QStringLiteral("Break-Bulk Blocked"), error, true);
         return;
     }
     refresh();

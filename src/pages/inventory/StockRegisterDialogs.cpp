@@ -347,39 +347,26 @@ void InventoryPage::openConsignmentLoadoutDialog()
     std::function<void()> reload;
     auto reconcile = [&, currency](const ConsignmentLoadout &l) {
         if (!mayWriteStock(this, &dialog)) return;
-        const std::optional<QString> back =
-            questions().askText(&dialog, QStringLiteral("Reconcile Unsold Return — ") + l.consignment_number,
-                                QStringLiteral("Enter UNSOLD %1 returned to store out of %2 %1 loaded:")
-                                    .arg(l.unit, QString::number(l.loaded_qty, 'f', 2)),
-                                QStringLiteral("0"));
-        if (!back) return;
-        bool ok = false;
-        const double returned = back->trimmed().toDouble(&ok);
-        if (!ok || returned < 0 || returned > l.loaded_qty) {
-            showToast(&dialog, QStringLiteral("Reconciliation Blocked"),
-                      QStringLiteral("Enter an unsold quantity from 0 to %1.")
-                          .arg(QString::number(l.loaded_qty, 'f', 2)),
-                      true);
-            return;
-        }
+        // Both figures are asked in boxes that hold them to what can be so:
+        // no more back than went out, no remittance below 0.
+        const std::optional<double> returned =
+            questions().askNumber(&dialog, QStringLiteral("Reconcile Unsold Return — ") + l.consignment_number,
+                                  QStringLiteral("Enter UNSOLD %1 returned to store out of %2 %1 loaded:")
+                                      .arg(l.unit, QString::number(l.loaded_qty, 'f', 2)),
+                                  NumberLimits{0, 0, l.loaded_qty, 2, 1});
+        if (!returned) return;
         // The figure the settlement will book, from the same function.
-        const double expected = VaultDatabase::consignmentExpectedAmount(l, returned);
-        const double sold = l.loaded_qty - returned;
-        const std::optional<QString> cashText = questions().askText(
+        const double expected = VaultDatabase::consignmentExpectedAmount(l, *returned);
+        const double sold = l.loaded_qty - *returned;
+        const std::optional<double> cash = questions().askNumber(
             &dialog, QStringLiteral("Cash / Settlement Remitted — ") + l.consignment_number,
             QStringLiteral("Sold %1 %2 = Expected %3.\nEnter actual cash / M-Pesa remitted:")
                 .arg(QString::number(sold, 'f', 2), l.unit, englishMoney(currency, expected)),
-            QString::number(expected, 'f', 2));
-        if (!cashText) return;
-        const double cash = cashText->trimmed().toDouble(&ok);
-        if (!ok || cash < 0 || cash > expected * 2 + 100000) {
-            showToast(&dialog, QStringLiteral("Reconciliation Blocked"),
-                      QStringLiteral("Enter the cash remitted as an amount of 0 or more."), true);
-            return;
-        }
+            NumberLimits{expected, 0, expected * 2 + 100000, 2, 1});
+        if (!cash) return;
         FinancialDocument receipt;
         QString error;
-        if (!m_vault->reconcileConsignmentLoadout(tenant, l, QStringLiteral("Cash"), &receipt, returned, cash,
+        if (!m_vault->reconcileConsignmentLoadout(tenant, l, QStringLiteral("Cash"), &receipt, *returned, *cash,
                                                   &error)) {
             showToast(&dialog, QStringLiteral("Reconciliation Blocked"),
                       error.isEmpty() ? QStringLiteral("The consignment could not be reconciled.") : error,

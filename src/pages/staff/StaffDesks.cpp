@@ -168,11 +168,10 @@ void StaffPage::openShiftCashCountDialog()
             c.*(kDenominations[i].field) = boxes[i]->value();
         return c;
     };
-    // The drawer's expected cash is read when the dialog opens and after each
-    // recorded sheet (it does not move while the counting goes on), so a
-    // change of a count redraws at once at any number of sales.
-    double expected = m_vault->expectedDrawerCash(tenant);
+    // The till may take cash while the drawer is counted: every change reads
+    // the drawer's expected cash afresh.
     const auto updateLive = [&] {
+        const double expected = m_vault->expectedDrawerCash(tenant);
         ShiftCashCount c = sheet();
         c.system_expected_cash = expected;
         live->setText(QStringLiteral("Physical Counted: %1 %2   |   System Expected Drawer Cash: %1 %3   |   %4 (%1 %5)")
@@ -223,7 +222,6 @@ void StaffPage::openShiftCashCountDialog()
             showToast(dialog.get(), QStringLiteral("Cash Count Not Saved"), error, true);
             return;
         }
-        expected = c.system_expected_cash;
         fillTable();
         updateLive();
         showToast(dialog.get(), QStringLiteral("Shift Cash Count Saved — ") + c.count_number,

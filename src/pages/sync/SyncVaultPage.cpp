@@ -997,7 +997,7 @@ void SyncVaultPage::uploadBackupToCloud(const QString &trigger, bool quiet)
         trigger,
         [page, quiet](const backup::CloudReply &reply) {
             if (!page) return;
-            page->m_uploadButton->setText(QStringLiteral(" Upload Now"));
+            page->m_uploadButton->setText(QStringLiteral("  Upload to Cloud Now"));
             page->refresh();
             if (reply.success) {
                 page->refreshCloudBackupStatus();

@@ -82,9 +82,10 @@ QByteArray standaloneDrawerPulseBytes()
     return QByteArray(1, '\x07') + drawerPulseBytes();
 }
 
-// The pulse goes to the drawer the settings name and nowhere else: a drawer
-// port of its own, or the receipt printer's RJ11 port. Serial ports a scan
-// happened to find are never tried on a guess, and every failure is reported.
+// The pulse goes to the drawer the settings name: a drawer port of its own,
+// or the receipt printer's RJ11 port. Only when the receipt printer cannot
+// take it are the drawers the owner listed tried, in the list's order; ports
+// a scan happened to find are never tried on a guess.
 bool HardwareManager::openCashDrawer(QString *status)
 {
     return openCashDrawerWith(loadConfig(), m_deviceList, m_deviceRoot, status);
@@ -121,10 +122,16 @@ bool openCashDrawerWith(const PosHardwareConfig &config, const PosHardwareDevice
         // An office printer picked automatically has no drawer behind it.
         if (explicitChoice || isThermalPrinterName(printQueueLabel(queue))) {
             QString error;
-            if (!pulseThroughQueue(queue, &error)) return report(status, error, false);
-            return report(status, QStringLiteral("Cash drawer RJ11 pulse sent to printer queue ") + queue,
-                          true);
+            if (pulseThroughQueue(queue, &error))
+                return report(status, QStringLiteral("Cash drawer RJ11 pulse sent to printer queue ") + queue,
+                              true);
+            // A queue that would not take it: the listed drawers come next.
         }
+    }
+    for (const PosHardwareDevice &device : loadManualDevices()) {
+        if (device.category != QLatin1String("cash_drawer") || !isDirectDeviceUri(device.id)) continue;
+        if (sendRawToDevice(device.id, standaloneDrawerPulseBytes()))
+            return report(status, QStringLiteral("Cash drawer opened via standalone trigger ") + device.id, true);
     }
     return report(status, noDrawerPathText(), false);
 }

@@ -188,7 +188,7 @@ void UpdateChecker::checkNow(UpdateCheckCallback callback)
             }
         }
         emit self->statusChanged();
-        if (callback) callback(ok, error);
+        if (callback) callback(ok, ok ? QStringLiteral("Checked official GitHub Release CDN.") : error);
     });
 }
 

@@ -43,7 +43,7 @@ QString checksumManifestUrl(const UpdateStatus &status, const QString &downloadB
 // The lower-case SHA-256 the list gives for the file, or empty.
 QString checksumForFile(const QByteArray &manifest, const QString &fileName);
 
-using UpdateCheckCallback = std::function<void(bool ok, const QString &error)>;
+using UpdateCheckCallback = std::function<void(bool ok, const QString &message)>;
 
 class UpdateChecker : public QObject {
     Q_OBJECT
@@ -63,8 +63,8 @@ public:
     QString checksumManifestUrl() const;
 
     // Asks the feed for its latest release. The callback, when given, runs once
-    // after statusChanged, with false and a reason when the feed did not answer
-    // with a release.
+    // after statusChanged: true and where it checked, or false and a reason
+    // when the feed did not answer with a release.
     void checkNow(UpdateCheckCallback callback = {});
 
     // Lent to the updater's downloads.
