@@ -22,7 +22,7 @@ namespace {
 // What is still wrong, by row of the table; a step mended loses its mark.
 const QHash<QString, QString> &stillWrong()
 {
-    const QString noRecipe = QStringLiteral("a production batch with no recipe: its units enter stock at cost with no material consumed, against opening equity (kept as its Part gives it until a recipe names the materials)");
+    const QString noRecipe = QStringLiteral("a production batch with no recipe: its units enter stock at cost with no material consumed, against opening equity (kept as the desk books it until a recipe names the materials)");
     static const QHash<QString, QString> wrong = {
         {QStringLiteral("coffee_roastery_batches save"), noRecipe},
         {QStringLiteral("compounding_gmp_batches save"), noRecipe},
@@ -37,7 +37,7 @@ const QHash<QString, QString> &stillWrong()
     return wrong;
 }
 
-// What a row's own Part books beside the rule.
+// What a row books beside the rule, by its own desk's rules.
 BooksAllowance allowanceOf(const QString &tag)
 {
     static const QSet<QString> purchaseExpensed = {

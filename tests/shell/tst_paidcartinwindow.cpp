@@ -69,6 +69,10 @@ public:
     {
         return choices.value(0);
     }
+    std::optional<double> askNumber(QWidget *, const QString &, const QString &, const NumberLimits &limits) override
+    {
+        return limits.value;
+    }
     int runDialog(QDialog *dialog) override
     {
         if (!drive) return QDialog::Rejected;

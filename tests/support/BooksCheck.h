@@ -101,7 +101,7 @@ inline double costOfGoodsThatLeft(const BooksSnapshot &before, const BooksSnapsh
     return cost;
 }
 
-// What an operation is allowed beside the rule, as its own Part books it.
+// What an operation is allowed beside the rule, as its own desk books it.
 struct BooksAllowance {
     // A purchase booked to cost of goods as it arrives, the goods taken in
     // at no cost (over the cycle the books come right), or a subcontractor's

@@ -31,9 +31,10 @@ std::shared_ptr<PosPage::SaleDrawer> PosPage::openDrawerBeside(const QString &do
     if (!m_hardware) return drawer;
     const PosHardwareConfig config = m_hardware->loadConfig();
     const PosHardwareDeviceList devices = m_hardware->devices();
+    const PosHardwareDeviceList listed = m_hardware->loadManualDevices();
     const QString root = m_hardware->deviceRoot();
-    auto work = [drawer, config, devices, root]() {
-        drawer->opened = openCashDrawerWith(config, devices, root, &drawer->status);
+    auto work = [drawer, config, devices, listed, root]() {
+        drawer->opened = openCashDrawerWith(config, devices, listed, root, &drawer->status);
         drawer->answered = true;
     };
     QPointer<PosPage> self(this);
@@ -70,9 +71,10 @@ void PosPage::printSaleReceipt(const FinancialDocument &doc, bool allowDialog, b
         // is opened on its own.
         const PosHardwareConfig config = m_hardware->loadConfig();
         const PosHardwareDeviceList devices = m_hardware->devices();
+        const PosHardwareDeviceList listed = m_hardware->loadManualDevices();
         const QString root = m_hardware->deviceRoot();
-        afterOnWorker = [drawer, config, devices, root](bool printed) {
-            drawer->opened = printed || openCashDrawerWith(config, devices, root, &drawer->status);
+        afterOnWorker = [drawer, config, devices, listed, root](bool printed) {
+            drawer->opened = printed || openCashDrawerWith(config, devices, listed, root, &drawer->status);
             if (drawer->opened) drawer->status.clear();
             drawer->answered = true;
         };

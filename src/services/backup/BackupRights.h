@@ -42,7 +42,7 @@ bool operatorHolds(VaultDatabase &vault, const BackupRight &right, QString *erro
 // exportBackup or writeBackupFile) needs kExportRight. The business's
 // standing backups (the safe folder's schedule, the copy after a Z report or
 // at exit, the daily cloud upload) are the owner's settings at work and run
-// whoever is working, as the Part has them: they check no right.
+// whoever is working, as they always have: they check no right.
 enum class BackupAct { Operator, Standing };
 
 // The trigger of a backup an operator asked for there and then (the page's

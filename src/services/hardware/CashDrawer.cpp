@@ -88,11 +88,11 @@ QByteArray standaloneDrawerPulseBytes()
 // a scan happened to find are never tried on a guess.
 bool HardwareManager::openCashDrawer(QString *status)
 {
-    return openCashDrawerWith(loadConfig(), m_deviceList, m_deviceRoot, status);
+    return openCashDrawerWith(loadConfig(), m_deviceList, loadManualDevices(), m_deviceRoot, status);
 }
 
 bool openCashDrawerWith(const PosHardwareConfig &config, const PosHardwareDeviceList &devices,
-                        const QString &deviceRoot, QString *status)
+                        const PosHardwareDeviceList &listed, const QString &deviceRoot, QString *status)
 {
     const QString mode = config.cash_drawer_mode;
     if (mode == QLatin1String("disabled"))
@@ -128,7 +128,7 @@ bool openCashDrawerWith(const PosHardwareConfig &config, const PosHardwareDevice
             // A queue that would not take it: the listed drawers come next.
         }
     }
-    for (const PosHardwareDevice &device : loadManualDevices()) {
+    for (const PosHardwareDevice &device : listed) {
         if (device.category != QLatin1String("cash_drawer") || !isDirectDeviceUri(device.id)) continue;
         if (sendRawToDevice(device.id, standaloneDrawerPulseBytes()))
             return report(status, QStringLiteral("Cash drawer opened via standalone trigger ") + device.id, true);

@@ -13,9 +13,11 @@ QByteArray drawerPulseBytes();
 // The same with BEL in front, for trigger boxes and drawers with their own port.
 QByteArray standaloneDrawerPulseBytes();
 
-// HardwareManager::openCashDrawer from a configuration, device list and
-// device root read beforehand: what the print worker runs.
+// HardwareManager::openCashDrawer from a configuration, device list, the
+// devices the owner listed and device root read beforehand: what the print
+// worker runs.
 bool openCashDrawerWith(const PosHardwareConfig &config, const PosHardwareDeviceList &devices,
-                        const QString &deviceRoot, QString *status = nullptr);
+                        const PosHardwareDeviceList &listed, const QString &deviceRoot,
+                        QString *status = nullptr);
 
 } // namespace solvanta

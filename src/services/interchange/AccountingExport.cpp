@@ -378,7 +378,7 @@ struct IifLine {
     QString account;
     qint64 amount = 0;
     QString memo;
-    bool keepWhenZero = false; // written even at 0 (the revenue split, as the Part has it)
+    bool keepWhenZero = false; // written even at 0 (the revenue split, always written)
 };
 
 // Where the books post a document's or bill's money, by code, and the
