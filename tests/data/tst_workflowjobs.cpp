@@ -155,7 +155,7 @@ void TestWorkflowJobs::workedJob_data()
     QTest::newRow("charging no energy, negative grace")
         << "recordEvChargingSession"
         << R"({"charger_bay_and_connector":"Bay 1","kwh_energy_delivered":0,"idle_overstay_minutes":20,"idle_grace_minutes":-5,"idle_penalty_per_minute":25})"
-        << false << mpesa << "receipt" << "" << 500.0 << "0×45; 20×25"
+        << false << mpesa << "receipt" << "" << 500.0 << "20×25"
         << "EV Fast-Charge Session EVS-CHG-0001 (Bay 1 · 0.0 kWh · 20 billable idle min)"
         << "Settled EVS-CHG-0001 (0.0 kWh · KES 500)" << "settled_disconnected";
 

@@ -467,8 +467,9 @@ private slots:
     }
 
     // A product list's categories are written by name: a stored category is
-    // found by its name whatever its case, a new name makes one category
-    // (once), and a product without one is left without.
+    // found by its exact name only (another case is another category), a new
+    // name makes one category (once), and a product without one is left
+    // without.
     void categoriesByName()
     {
         FreshVault<VaultDatabase> fresh;
@@ -482,8 +483,8 @@ private slots:
         QVERIFY2(fresh->saveInventoryCategory(paint, false, &error), qPrintable(error));
         const AccountingImportBundle b = parseAccountingImportFiles(
             {writeFile(QStringLiteral("stock.csv"),
-                       "Name,SKU,Category,Price\nHammer,H-1,Hand Tools,10\n"
-                       "Saw,S-1,hand tools ,20\nEmulsion,E-1,PAINT,30\nGlue,G-1,,5\n")},
+                       "Name,SKU,Category,Price\nHammer,H-1,Hand Tools,10\nChisel,C-1,Hand Tools,15\n"
+                       "Saw,S-1,hand tools,20\nEmulsion,E-1,PAINT,30\nBrush,B-1,Paint,12\nGlue,G-1,,5\n")},
             kCurrency, QStringLiteral("1010"));
         QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
         AccountingImportSummary summary;
@@ -492,16 +493,18 @@ private slots:
         QHash<QString, QString> categoryOf;
         for (const InventoryItem &p : fresh->listInventoryItems(tenant, false))
             categoryOf.insert(p.sku, p.category_id);
-        QCOMPARE(categoryOf.value(QStringLiteral("E-1")), QStringLiteral("cat-paint"));
-        QCOMPARE(categoryOf.value(QStringLiteral("S-1")), categoryOf.value(QStringLiteral("H-1")));
-        const std::vector<InventoryCategory> categories = fresh->listInventoryCategories(tenant);
-        QCOMPARE(categories.size(), std::size_t(2));
+        QCOMPARE(categoryOf.value(QStringLiteral("B-1")), QStringLiteral("cat-paint"));
+        QVERIFY(categoryOf.value(QStringLiteral("E-1")) != QStringLiteral("cat-paint"));
+        QCOMPARE(categoryOf.value(QStringLiteral("C-1")), categoryOf.value(QStringLiteral("H-1")));
+        QVERIFY(categoryOf.value(QStringLiteral("S-1")) != categoryOf.value(QStringLiteral("H-1")));
         QStringList names;
-        for (const InventoryCategory &c : categories) {
+        for (const InventoryCategory &c : fresh->listInventoryCategories(tenant)) {
             names << c.name;
             QVERIFY(c.id != categoryOf.value(QStringLiteral("G-1")));
         }
-        QVERIFY2(names.contains(QStringLiteral("Hand Tools")), qPrintable(names.join(QLatin1Char(','))));
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Hand Tools"), QStringLiteral("PAINT"), QStringLiteral("Paint"),
+                                     QStringLiteral("hand tools")}));
     }
 };
 

@@ -599,9 +599,10 @@ void TestSeamsInWindow::addRows()
         QVERIFY(!m_window->services()->lanServer());
         QVERIFY(!portAnswers(port));
         QCOMPARE(devices->hostStatusLabel()->text(), QStringLiteral("OFFLINE · Standalone Mode"));
-        // The toast names all that went with the host, not only the terminals.
+        // The toast says the workstation takes no more terminal commits.
         const QString off = toastText(devices) + toastText(m_window.get());
-        QVERIFY2(off.contains(QLatin1String("phone companion")) && off.contains(QLatin1String("displays")), qPrintable(off));
+        QVERIFY2(off.contains(QLatin1String("This workstation is no longer accepting client terminal commits.")),
+                 qPrintable(off));
         clearToasts(m_window.get());
         toggle->click();
         LanSyncServer *server = m_window->services()->lanServer();
