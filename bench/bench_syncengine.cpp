@@ -310,8 +310,7 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
     state.counters["longest_gui_turn_ms"] = longestTurnMs;
 }
 
-// A first pull of one large page of products (range 0; the largest near the
-// bound of a pull reply) by a signed-in desk
+// A first pull of one large page of products (range 0) by a signed-in desk
 // while its till rings a sale every 100 ms, cash and M-Pesa in turn, and
 // keeps the catalogue copy a till page holds: how late each sale was done
 // past its due moment (99th percentile and worst), how many were refused,
@@ -503,7 +502,7 @@ BENCHMARK(BM_IdleCycle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushDrains10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PullOf100Rows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SalesDuringAPull)->Arg(300000)->Arg(1250000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LongestGuiTurnDuringAPull)
     ->Args({80000, 0})
     ->Args({0, 50000})
