@@ -344,6 +344,26 @@ void readOwnWorkbook(const QByteArray &bytes, const QString &fileName, Catalogue
     }
 }
 
+// A delimited file read by the catalogue's own columns (or by the export's
+// column order), decoded as the readers decode text.
+void readByOwnColumns(const QByteArray &bytes, const QString &fileName, CatalogueFileRead &read)
+{
+    QString problem;
+    const QString text = decodeImportText(bytes, &problem);
+    if (!problem.isEmpty()) {
+        read.problems << QStringLiteral("%1: %2; it was not read.").arg(fileName, problem);
+        return;
+    }
+    DelimitedSplit split;
+    read.rows = catalogueRowsFromCsv(text, &split, &problem);
+    if (split.overlongLine > 0) {
+        read.rows.clear();
+        read.problems << overlongCellRefusal(fileName, split.overlongLine);
+    } else if (!problem.isEmpty()) {
+        read.problems << QStringLiteral("%1, %2; nothing was imported.").arg(fileName, problem);
+    }
+}
+
 } // namespace
 
 CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency,
@@ -372,20 +392,7 @@ CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fil
         if (!package && startsWithOwnHeader(bytes, &separator)) {
             read.kinds << (separator == QLatin1Char('\t') ? QStringLiteral("Catalog export (.TSV)")
                                                           : QStringLiteral("Catalog export (.CSV)"));
-            QString problem;
-            const QString text = decodeImportText(bytes, &problem);
-            if (!problem.isEmpty()) {
-                read.problems << QStringLiteral("%1: %2; it was not read.").arg(fileName, problem);
-                return read;
-            }
-            DelimitedSplit split;
-            read.rows = catalogueRowsFromCsv(text, &split, &problem);
-            if (split.overlongLine > 0) {
-                read.rows.clear();
-                read.problems << overlongCellRefusal(fileName, split.overlongLine);
-            } else if (!problem.isEmpty()) {
-                read.problems << QStringLiteral("%1, %2; nothing was imported.").arg(fileName, problem);
-            }
+            readByOwnColumns(bytes, fileName, read);
             return read;
         }
 
@@ -443,20 +450,7 @@ CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fil
         if (!delimited || package) return read;
         // Decoded as the readers did: the first pass refused any text they
         // could not take.
-        QString problem;
-        const QString text = decodeImportText(bytes, &problem);
-        if (!problem.isEmpty()) {
-            read.problems << QStringLiteral("%1: %2; it was not read.").arg(fileName, problem);
-            return read;
-        }
-        DelimitedSplit split;
-        read.rows = catalogueRowsFromCsv(text, &split, &problem);
-        if (split.overlongLine > 0) {
-            read.rows.clear();
-            read.problems << overlongCellRefusal(fileName, split.overlongLine);
-        } else if (!problem.isEmpty()) {
-            read.problems << QStringLiteral("%1, %2; nothing was imported.").arg(fileName, problem);
-        }
+        readByOwnColumns(bytes, fileName, read);
     } catch (const std::bad_alloc &) {
         read.rows.clear();
         read.rows.shrink_to_fit();
