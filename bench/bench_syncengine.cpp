@@ -22,6 +22,7 @@
 #include "records/Products.h"
 #include "services/cloud/MonitorRelay.h"
 #include "services/cloud/SyncEngine.h"
+#include "services/lan/LanSyncServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,9 +30,18 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -243,13 +253,21 @@ QJsonObject journalPayload(int i)
 
 // A page of `products` products and `journals` journal entries, pushed to
 // the stand-in by another desk of the business; false when it was not.
-bool pushPageAsPeer(const Account &account, int products, int journals)
+// A product as little as a desk may send of it: a name and a price, so a
+// page of more than a million of them stays under the desk's reply bound.
+QJsonObject leanProductPayload(int i, double price)
+{
+    return QJsonObject{{QStringLiteral("name"), QStringLiteral("P%1").arg(i)},
+                       {QStringLiteral("unit_price"), price}};
+}
+
+bool pushPageAsPeer(const Account &account, int products, int journals, bool lean = false)
 {
     auto peer = peerClient(login(account));
     QJsonArray all;
     for (int i = 0; i < products; ++i)
         all.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
-                            productPayload(i, 50 + i % 400)));
+                            lean ? leanProductPayload(i, 50 + i % 400) : productPayload(i, 50 + i % 400)));
     for (int i = 0; i < journals; ++i)
         all.append(mutation(QStringLiteral("journal_entry"), QStringLiteral("jrn-%1").arg(i), journalPayload(i)));
     return peer && pushAsPeer(*peer->client, all);
@@ -265,16 +283,17 @@ std::unique_ptr<Desk> deskForALongPull(const Account &account)
     return d;
 }
 
-// A first pull of one large page (range 0 products, range 1 journals) by a
-// signed-in desk, with a 1 ms timer on the GUI thread: the longest gap
+// A first pull of one large page (range 0 products, range 1 journals; range
+// 2 not 0, the products lean) by a signed-in desk, with a 1 ms timer on the GUI thread: the longest gap
 // between its ticks is the longest a keystroke at the till would wait while
 // the page is read and written.
 void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
 {
     const int products = int(state.range(0));
     const int journals = int(state.range(1));
+    const bool lean = state.range(2) != 0;
     const Account account = signUp();
-    if (!pushPageAsPeer(account, products, journals)) {
+    if (!pushPageAsPeer(account, products, journals, lean)) {
         state.SkipWithError("the page could not be pushed to the stand-in");
         return;
     }
@@ -310,11 +329,94 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
     state.counters["longest_gui_turn_ms"] = longestTurnMs;
 }
 
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A phone or second till asking the desk's LAN host "/ping" every 100 ms from
+// a thread of its own, as a client on the network would: how long each
+// answer took, connection included (an answer that never came counts as
+// the time waited, 5 s).
+class LanPinger {
+public:
+    explicit LanPinger(quint16 port) : m_port(port) {}
+    ~LanPinger() { stop(); }
+    void start()
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                const auto began = std::chrono::steady_clock::now();
+                const bool answered = pingOnce();
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+                {
+                    std::lock_guard lock(m_lock);
+                    m_ms.push_back(answered ? ms : 5000.0);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            m_ended.store(true);
+        });
+    }
+    // The host answers on this thread: it turns its event loop until the
+    // last ping is answered.
+    std::vector<double> stop()
+    {
+        m_stop.store(true);
+        while (!m_ended.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (m_thread.joinable()) m_thread.join();
+        std::lock_guard lock(m_lock);
+        return m_ms;
+    }
+
+private:
+    bool pingOnce() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) return false;
+        timeval limit{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0;
+        static const char request[] = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        ok = ok && ::send(fd, request, sizeof request - 1, 0) == ssize_t(sizeof request - 1);
+        std::string reply;
+        char buffer[512];
+        for (ssize_t n = 0; ok && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, std::size_t(n));
+        ::close(fd);
+        return ok && reply.rfind("HTTP/1.1 200", 0) == 0;
+    }
+
+    quint16 m_port;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
+    std::mutex m_lock;
+    std::vector<double> m_ms;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
 // A first pull of one large page of products (range 0) by a signed-in desk
 // while its till rings a sale every 100 ms, cash and M-Pesa in turn, and
 // keeps the catalogue copy a till page holds: how late each sale was done
 // past its due moment (99th percentile and worst), how many were refused,
-// and the longest gap between the ticks of a 1 ms timer.
+// the longest gap between the ticks of a 1 ms timer, and how long the desk's
+// LAN host took to answer a "/ping" asked every 100 ms meanwhile.
 void BM_SalesDuringAPull(benchmark::State &state)
 {
     const int products = int(state.range(0));
@@ -327,6 +429,7 @@ void BM_SalesDuringAPull(benchmark::State &state)
     int refused = 0;
     double longestTurnMs = 0;
     double pullMs = 0;
+    std::vector<double> pingMs;
     for (auto _ : state) {
         state.PauseTiming();
         auto d = deskForALongPull(account);
@@ -373,10 +476,14 @@ void BM_SalesDuringAPull(benchmark::State &state)
             lateMs.push_back(double(clock.nsecsElapsed() - nextDueNs) / 1e6);
             nextDueNs += 100'000'000;
         });
+        LanSyncServer host(d->vault.get());
+        host.start(freeLoopbackPort(), QHostAddress(QHostAddress::LocalHost));
+        LanPinger pinger(host.port());
         GuiTurnProbe turns;
         state.ResumeTiming();
         turns.start();
         till.start();
+        pinger.start();
         QElapsedTimer pulling;
         pulling.start();
         d->engine->pushPendingChangesNow();
@@ -384,6 +491,8 @@ void BM_SalesDuringAPull(benchmark::State &state)
         pullMs = double(pulling.elapsed());
         till.stop();
         longestTurnMs = std::max(longestTurnMs, turns.stop());
+        const std::vector<double> pinged = pinger.stop();
+        pingMs.insert(pingMs.end(), pinged.begin(), pinged.end());
         state.PauseTiming();
         const auto items = d->vault->listInventoryItems(tenant, false).size();
         if (!done || d->engine->state() != SyncEngine::Synced || items != std::size_t(products) + 1) {
@@ -404,6 +513,9 @@ void BM_SalesDuringAPull(benchmark::State &state)
     state.counters["sale_late_max_ms"] = lateMs.empty() ? 0 : lateMs.back();
     state.counters["longest_gui_turn_ms"] = longestTurnMs;
     state.counters["pull_ms"] = pullMs;
+    state.counters["pings"] = double(pingMs.size());
+    state.counters["ping_p99_ms"] = percentile(pingMs, 0.99);
+    state.counters["ping_max_ms"] = pingMs.empty() ? 0 : *std::max_element(pingMs.begin(), pingMs.end());
 }
 
 void BM_PullOf100Rows(benchmark::State &state)
@@ -504,9 +616,10 @@ BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_PullOf100Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LongestGuiTurnDuringAPull)
-    ->Args({80000, 0})
-    ->Args({0, 50000})
-    ->Args({300000, 0})
+    ->Args({80000, 0, 0})
+    ->Args({0, 50000, 0})
+    ->Args({300000, 0, 0})
+    ->Args({1250000, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -847,9 +847,11 @@ void SyncApply::readNextPage()
         page->reader.reset();
         if (m_stopReading.load()) return;
         writePageAside(*page);
-        // The page's rows are let go here, not on the thread that answers.
+        // The page's rows are let go here, not on the thread that answers:
+        // its buffers too, which clear() would keep for the last owner.
         page->reply = QJsonObject();
-        page->products.clear();
+        std::vector<PulledProduct>().swap(page->products);
+        page->written.reset();
         if (m_stopReading.load()) return;
         QMetaObject::invokeMethod(&m_core, [this, page] {
             if (!m_pages.empty() && m_pages.front() == page) finishFrontPage(Waiting::HandedOver);
@@ -898,7 +900,7 @@ void SyncApply::writePageAside(PulledPage &page)
         }
         first = false;
         PageStep step = PageStep::Failed;
-        InventoryTable::CopyInStep copy(m_tables.inventory);
+        InventoryTable::CopyInStep copy(m_tables.inventory, page.products.size());
         // From this transaction's commit until the copy of the products has
         // taken it in, no read of the vault's own connection comes between:
         // it would find the products' stamp moved and read them all again.

@@ -764,7 +764,8 @@ void InventoryTable::StockChange::mergeLater(const StockChange &later)
     }
 }
 
-InventoryTable::CopyInStep::CopyInStep(InventoryTable &table) : m_table(table), m_outer(t_copyInStep)
+InventoryTable::CopyInStep::CopyInStep(InventoryTable &table, std::size_t pageRows)
+    : m_table(table), m_outer(t_copyInStep), m_pageRows(pageRows)
 {
     t_copyInStep = this;
 }
@@ -860,6 +861,13 @@ void InventoryTable::CopyInStep::handOver(const TableStamp &before, const TableS
     if (rows && !rows->changes.empty()) {
         if (!t.m_foreign) {
             t.m_foreign = std::move(rows);
+            // Room for the whole page now, while only this transaction's rows
+            // are held: this runs under the vault's lock, and growing the
+            // list later would move every row handed over before, with the
+            // till waiting for the lock.
+            PendingRows &held = *t.m_foreign;
+            if (held.changes.capacity() < m_pageRows) held.changes.reserve(m_pageRows);
+            if (std::size_t(held.placeOf.capacity()) < m_pageRows) held.placeOf.reserve(qsizetype(m_pageRows));
         } else {
             PendingRows &held = *t.m_foreign;
             for (StockChange &change : rows->changes) {

@@ -154,7 +154,9 @@ public:
     // of them (the till's, after a sale) read the whole catalogue.
     class CopyInStep {
     public:
-        explicit CopyInStep(InventoryTable &table);
+        // `pageRows`: how many products the page brings, when known, so the
+        // rows it hands over are kept without moving those handed over before.
+        explicit CopyInStep(InventoryTable &table, std::size_t pageRows = 0);
         ~CopyInStep();
         CopyInStep(const CopyInStep &) = delete;
         CopyInStep &operator=(const CopyInStep &) = delete;
@@ -180,6 +182,7 @@ public:
         InventoryTable &m_table;
         std::shared_ptr<PendingRows> m_rows;
         CopyInStep *m_outer = nullptr;
+        std::size_t m_pageRows = 0;
     };
 
     // On the worker, without the vault lock: the page's rows written into a
