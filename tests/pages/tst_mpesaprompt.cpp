@@ -176,7 +176,9 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(dialog->pollCount(), checks); // the timer stopped
         shoot(dialog.get(), QStringLiteral("cancelled"));
-        // Sending again starts the count afresh.
+        // Sending again starts the count afresh. The checks come slower now,
+        // so a loaded machine's late look at the count still sees its start.
+        dialog->setPollInterval(300);
         QTest::mouseClick(sendButton(dialog.get()), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->pollCount() >= 1, 10000);
         QVERIFY(dialog->pollCount() <= 2);
