@@ -198,7 +198,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       chartOfAccounts(context), documentPayments(context), payroll(context), tillRegisters(context, zReports),
       businessFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
       journals(context), cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports, moduleStore),
-      expenseBills(context, journals), documents(context), moduleStore(context, documents, journals),
+      expenseBills(context, journals), documents(context), moduleStore(context, documents, journals, stockOperations),
       consignmentLoadouts(context, expenseBills, moduleStore),
       currentOperator(context, accessRoles, staffDirectory), gate(context, currentOperator), customers(context),
       stockOperations(context, chartOfAccounts, expenseBills, journals, tillRegisters),

@@ -55,6 +55,7 @@ private slots:
     void batchRefused_data();
     void batchRefused();
     void duplicateComponentsAddUp();
+    void materialsLeaveAsStockAdjustments();
     void batchesNumbered();
     void failedBatchChangesNothing();
 
@@ -343,6 +344,37 @@ void TestProductionConsignment::duplicateComponentsAddUp()
     c.components = {component(water, 1)};
     QVERIFY(v().executeProductionBatch(kTenant, c));
     QCOMPARE(stored(water.id).stock_qty, 0.0);
+}
+
+// Each material a batch consumes leaves stock as a stock adjustment does:
+// one "stock_adjust" entry each, what was asked and what it did; a refused
+// batch leaves none.
+void TestProductionConsignment::materialsLeaveAsStockAdjustments()
+{
+    const InventoryItem flour = product(QStringLiteral("Flour"), 100, 25);
+    const InventoryItem yeast = product(QStringLiteral("Yeast"), 10, 100);
+    const InventoryItem bread = product(QStringLiteral("Bread"), 0, 0);
+    const int before = audits(QStringLiteral("stock_adjust"));
+    ProductionBatch b;
+    b.finished_item_id = bread.id;
+    b.planned_qty = 10;
+    b.components = {component(flour, 2), component(yeast, 0.5)};
+    QString error;
+    QVERIFY2(v().executeProductionBatch(kTenant, b, &error), qPrintable(error));
+    QCOMPARE(audits(QStringLiteral("stock_adjust")), before + 2);
+    QStringList summaries;
+    for (const SecurityAuditEvent &e : v().listSecurityAuditEvents(kTenant, 100))
+        if (e.event_type == QLatin1String("stock_adjust")) summaries << e.summary;
+    QVERIFY2(summaries.contains(QStringLiteral("Manual stock adjustment on 'Flour': -20.00 (from 100.00 to 80.00 kg)")),
+             qPrintable(summaries.join(QLatin1Char('\n'))));
+    QVERIFY2(summaries.contains(QStringLiteral("Manual stock adjustment on 'Yeast': -5.00 (from 10.00 to 5.00 kg)")),
+             qPrintable(summaries.join(QLatin1Char('\n'))));
+
+    ProductionBatch tooMuch = b;
+    tooMuch.id.clear();
+    tooMuch.planned_qty = 100;
+    QVERIFY(!v().executeProductionBatch(kTenant, tooMuch, &error));
+    QCOMPARE(audits(QStringLiteral("stock_adjust")), before + 2);
 }
 
 void TestProductionConsignment::batchesNumbered()

@@ -6,9 +6,9 @@
 
 namespace solvanta {
 
-ModuleStore::ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals)
+ModuleStore::ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals, StockPort &stock)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents),
-      m_journals(journals)
+      m_journals(journals), m_stock(stock)
 {
 }
 
@@ -103,16 +103,7 @@ bool ModuleStore::moveModuleStock(WriteScope &scope, const QString &tenant, cons
                                   double delta, QString *error)
 {
     if (!product.track_inventory) return true;
-    const auto moved = m_tables.inventory.moveStock(scope, tenant, product.id, QString(), delta,
-                                                    InventoryTable::VariantRule::Required);
-    if (moved == InventoryTable::Move::Moved) return true;
-    if (error) {
-        if (moved == InventoryTable::Move::NeedsVariant)
-            *error = InventoryTable::variantStockRefusal(product);
-        else
-            *error = QStringLiteral("The stock of %1 could not be changed.").arg(product.name);
-    }
-    return false;
+    return m_stock.adjustStockIn(scope, tenant, product.id, QString(), delta, error);
 }
 
 DocumentLineItem untaxedLine(const QString &name, const QString &unit, double qty, double unitPrice)

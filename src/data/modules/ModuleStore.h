@@ -7,6 +7,7 @@
 #include "data/accounts/DocumentParties.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/Journals.h"
+#include "data/ports/StockPort.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
@@ -19,7 +20,8 @@ namespace solvanta {
 
 class ModuleStore {
 public:
-    ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals);
+    // `stock` is only used once the domains are all made: it may be made after this.
+    ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals, StockPort &stock);
 
 public:
     // Opens a scope, loads the collection, finds the record by id and runs
@@ -59,8 +61,9 @@ public:
     // its stock per variant (these modules name no variant).
     bool readStockProduct(const QString &tenant, const QString &itemId, InventoryItem *product,
                           QString *error);
-    // Moves a product's stock by `delta` in the scope when it keeps stock; a
-    // product that keeps none is left as it is. False with the reason.
+    // Moves a product's stock by `delta` in the scope when it keeps stock, as
+    // a stock adjustment does (its outbox row and "stock_adjust" audit entry
+    // with it); a product that keeps none is left as it is. False with the reason.
     bool moveModuleStock(WriteScope &scope, const QString &tenant, const InventoryItem &product, double delta,
                          QString *error);
 
@@ -73,6 +76,7 @@ private:
     CollectionStore &m_store;
     Documents &m_documents;
     Journals &m_journals;
+    StockPort &m_stock;
 };
 
 // A document line whose price carries no tax, for documents whose totals
