@@ -5,8 +5,10 @@
 // signed out, the cart keeps it; cleared, emptied line by line, sent to a
 // tab, it goes only on the cashier's word and on the record; a layaway does
 // not take it; the split opened again takes the confirmed share without a
-// second charge. The stand-in sees one charge, and the next cart of the same
-// total is settled by nothing.
+// second charge. A restore started from the window, or the window closed and
+// the program started again, finds the cart in the till with it. The
+// stand-in sees one charge, and the next cart of the same total is settled
+// by nothing.
 #include "FreshVault.h"
 #include "SessionWindowKit.h"
 #include "ShellTestKit.h"
@@ -18,12 +20,17 @@
 #include "desks/pos/hooks/NewLayawayPlanDialog.h"
 #include "pages/pos/MpesaPromptDialog.h"
 #include "pages/pos/PosPage.h"
+#include "pages/sync/SyncVaultPage.h"
 #include "records/Documents.h"
+#include "records/Parties.h"
 #include "services/cloud/ApiClient.h"
 #include "services/hardware/HardwareManager.h"
+#include "services/backup/SafeFolderBackup.h"
+#include "services/backup/VaultBackup.h"
 #include "services/payments/IntegrationGateway.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/SaveFileChooser.h"
 #include "vault/SecurityAudit.h"
 
 #include <QComboBox>
@@ -34,6 +41,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace solvanta;
@@ -226,6 +235,88 @@ class TestPaidCartInWindow : public QObject {
                till()->openPrompt().reference.isEmpty() && till()->openPrompt().mpesa_phone.isEmpty();
     }
 
+    // The split opened again takes the share as paid: the rest in cash, no
+    // prompt; the sale is stored once, with the share's reference.
+    void completeWithTheShare(const QString &reference)
+    {
+        QString shownCode;
+        m_cashier.drive = [&](QDialog *dialog) -> int {
+            if (dialog->objectName() != QLatin1String("SplitTenderDialog")) return QDialog::Rejected;
+            dialog->show();
+            shownCode = dialog->findChild<QLineEdit *>(QStringLiteral("SplitCode"))->text();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            return dialog->result();
+        };
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        m_cashier.drive = nullptr;
+        QCOMPARE(shownCode, reference);
+        const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
+        QCOMPARE(sales.size(), std::size_t(1));
+        QVERIFY2(sales.front().metadata.contains(reference), qPrintable(sales.front().metadata));
+        QVERIFY(holdsNothing());
+    }
+
+    // The owner restores another computer's backup from the backups page
+    // while the cart waits in the till, and goes back to the till once the
+    // restore has ended.
+    void restoreFromTheWindow()
+    {
+        const QString passphrase = QStringLiteral("moving day");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+        {
+            FreshVault<VaultDatabase> other;
+            QVERIFY(other.open().isEmpty());
+            Customer customer;
+            customer.id = QStringLiteral("c-wanjiku");
+            customer.tenant_id = other->currentTenantId();
+            customer.name = QStringLiteral("Wanjiku Stores");
+            QVERIFY(other->saveCustomer(customer, false));
+            QByteArray bytes;
+            QVERIFY(backup::exportBackup(*other, passphrase, &bytes));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(bytes), bytes.size());
+        }
+        QVERIFY(vault()->writeSecureValue(QLatin1String(backup::kPassphraseKey), passphrase));
+        setOpenFileChooserForTests([file](QWidget *, const QString &, const QString &, const QString &) { return file; });
+        const auto chooser = qScopeGuard([] { setOpenFileChooserForTests({}); });
+        m_window->navigateTo(QStringLiteral("sync"));
+        auto *sync = qobject_cast<SyncVaultPage *>(m_window->page(QStringLiteral("sync")));
+        QVERIFY(sync);
+        sync->setQuestions(&m_cashier);
+        const auto questions = qScopeGuard([sync] { sync->setQuestions(nullptr); });
+        QPushButton *restore = byText(sync, QStringLiteral("Restore"));
+        QVERIFY(restore);
+        m_cashier.answers = {true};
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !vault()->listCustomers(m_tenant).empty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([this] { return !vault()->restoreUnderWay(); }, 60000));
+        QCOMPARE(m_cashier.asked.size(), 1);
+        QVERIFY(m_cashier.asked.first().startsWith(QStringLiteral("Restore Backup|")));
+        m_cashier.asked.clear();
+        m_window->navigateTo(QStringLiteral("pos"));
+    }
+
+    // The window closed as the cashier closes it, and the program started
+    // again on the same vault: a new session window, as main builds it.
+    void startAgain()
+    {
+        till()->setQuestions(nullptr);
+        m_window->close();
+        m_window.reset();
+        m_cloud.reset();
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
+        QVERIFY(m_window);
+        m_window->resize(1366, 768);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till());
+        till()->setQuestions(&m_cashier);
+    }
+
     int verifications() const
     {
         int n = 0;
@@ -300,7 +391,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("confirmed"); // a split's share paid; else a prompt with no answer
         for (const char *provider : {"paystack", "daraja"})
-            for (const char *path : {"clear", "remove", "minus", "hold", "sign-out", "layaway", "tab", "split again"})
+            for (const char *path : {"clear", "remove", "minus", "hold", "sign-out", "layaway", "tab", "split again",
+                                     "restore", "restart"})
                 for (bool confirmed : {true, false})
                     QTest::addRow("%s: %s, %s", provider, path, confirmed ? "share paid" : "prompt unanswered")
                         << QString::fromLatin1(provider) << QString::fromLatin1(path) << confirmed;
@@ -404,24 +496,34 @@ private slots:
             QVERIFY(vault()->loadLayawayPlans(m_tenant).empty());
             QCOMPARE(till()->cartLines().size(), std::size_t(1));
             QCOMPARE(heldReference(), reference);
+        } else if (path == QLatin1String("restore") || path == QLatin1String("restart")) {
+            if (path == QLatin1String("restore"))
+                restoreFromTheWindow();
+            else
+                startAgain();
+            if (QTest::currentTestFailed()) return;
+            // The cart is in the till, with what was paid or may be paid for it.
+            QCOMPARE(till()->cartLines().size(), std::size_t(1));
+            QCOMPARE(heldReference(), reference);
+            QVERIFY(drops().empty());
+            if (confirmed) {
+                completeWithTheShare(reference);
+            } else {
+                // Still possibly paid: cleared only on the cashier's word, on the record.
+                m_cashier.answers = {true};
+                QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
+                QVERIFY2(askedPaid(), qPrintable(m_cashier.asked.join(QLatin1Char('\n'))));
+                QVERIFY(m_cashier.asked.first().contains(QStringLiteral("no final answer")));
+                QVERIFY(till()->cartLines().empty());
+                QVERIFY(holdsNothing());
+                QCOMPARE(drops().size(), std::size_t(1));
+                QVERIFY2(drops().front().summary.contains(reference), qPrintable(drops().front().summary));
+            }
+            if (QTest::currentTestFailed()) return;
         } else {
             if (confirmed) {
-                // The split takes the share as paid: the rest in cash, no prompt.
-                QString shownCode;
-                m_cashier.drive = [&](QDialog *dialog) -> int {
-                    if (dialog->objectName() != QLatin1String("SplitTenderDialog")) return QDialog::Rejected;
-                    dialog->show();
-                    shownCode = dialog->findChild<QLineEdit *>(QStringLiteral("SplitCode"))->text();
-                    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-                    return dialog->result();
-                };
-                QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
-                m_cashier.drive = nullptr;
-                QCOMPARE(shownCode, reference);
-                const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
-                QCOMPARE(sales.size(), std::size_t(1));
-                QVERIFY2(sales.front().metadata.contains(reference), qPrintable(sales.front().metadata));
-                QVERIFY(holdsNothing());
+                completeWithTheShare(reference);
+                if (QTest::currentTestFailed()) return;
             } else {
                 // A split of a cart whose prompt may be paid: asked first.
                 m_cashier.answers = {false};
