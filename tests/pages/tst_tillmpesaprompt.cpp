@@ -9,9 +9,11 @@
 #include "TillPageFixture.h"
 #include "pages/pos/MpesaPromptDialog.h"
 #include "records/Documents.h"
+#include "records/StaffRecords.h"
 #include "services/cloud/ApiClient.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/Theme.h"
+#include "vault/SecurityAudit.h"
 #include "vault/WriteConnection.h"
 
 #include <QDir>
@@ -578,6 +580,107 @@ private slots:
         QCOMPARE(sales().size(), std::size_t(1));
         QCOMPARE(metaOf(sales().front()).value(QStringLiteral("payment_reference")).toString(), paid);
         QCOMPARE(chargesSent(), 1);
+    }
+
+    // A code an earlier sale carries, approved by a manager for this sale,
+    // whose save then failed: the approval stays with the payment, so the
+    // cart held and recalled, or the program started again, is stored once
+    // with that code, the approval recorded on it, and no manager asked again.
+    void reusedCodeApprovalTravelsWithTheCart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addRow("held and recalled") << "hold";
+        QTest::addRow("the program started again") << "restart";
+    }
+    void reusedCodeApprovalTravelsWithTheCart()
+    {
+        QFETCH(QString, path);
+        StaffMember manager;
+        manager.id = QStringLiteral("m-wanjiru");
+        manager.tenant_id = kTillTenant;
+        manager.name = QStringLiteral("Wanjiru");
+        manager.employee_id = QStringLiteral("M-WANJIRU");
+        manager.role_id = manager.role_name = manager.position = QStringLiteral("manager");
+        manager.login_pin_hash = VaultDatabase::hashStaffPin(QStringLiteral("4321"));
+        QVERIFY(f->vault()->saveStaffMember(manager, false));
+        const QString code = QStringLiteral("SJK84L92PQ");
+        int managerAsked = 0;
+        bool failTheSave = false;
+        std::unique_ptr<HeldWriteTurn> held;
+        f->questions.dialogs = [&](QDialog *d) {
+            if (d->objectName() == QLatin1String("ManagerApproval")) {
+                ++managerAsked;
+                QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("ApproverPin")), QStringLiteral("4321"));
+                QTest::mouseClick(buttonByText(d, QStringLiteral("Approve")), Qt::LeftButton);
+                return d->result();
+            }
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaPhone")), QStringLiteral("0712345678"));
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaCode")), code);
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("PrimaryBtn")), Qt::LeftButton);
+            if (failTheSave && d->result() == QDialog::Accepted)
+                held = std::make_unique<HeldWriteTurn>(*f->vault());
+            return d->result();
+        };
+        // The earlier sale with the code.
+        QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
+        QTest::mouseClick(f->chip(QStringLiteral("M-Pesa Manual")), Qt::LeftButton);
+        pressF9();
+        QCOMPARE(sales().size(), std::size_t(1));
+        // The same code again, approved, and the save gives up on a busy vault.
+        QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
+        failTheSave = true;
+        f->questions.yesNo = {true}; // ask a manager
+        pressF9();
+        held.reset();
+        f->questions.dialogs = nullptr;
+        QCOMPARE(managerAsked, 1);
+        QCOMPARE(sales().size(), std::size_t(1));
+        QCOMPARE(f->page()->confirmedPayment().reference, code);
+
+        f->questions.asked.clear();
+        if (path == QLatin1String("hold")) {
+            f->questions.yesNo = {true};
+            f->questions.texts = {QStringLiteral("Wanjiku")};
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("hold")), Qt::LeftButton);
+            QVERIFY(f->page()->cartLines().empty());
+            QCOMPARE(f->vault()->loadParkedCarts(kTillTenant).size(), std::size_t(1));
+            f->questions.dialogs = [&](QDialog *d) {
+                auto *table = d->findChild<QTableWidget *>(QStringLiteral("RecallTable"));
+                if (!table) return int(QDialog::Rejected);
+                QTest::mouseClick(table->cellWidget(0, 4)->findChildren<QPushButton *>().at(0), Qt::LeftButton);
+                return d->result();
+            };
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("recall")), Qt::LeftButton);
+        } else {
+            m_gateway.reset();
+            m_api.reset();
+            QVERIFY(f->reopenVault());
+            m_api = std::make_unique<ApiClient>(f->vault());
+            m_gateway = std::make_unique<IntegrationGateway>(f->vault(), m_api.get());
+            QVERIFY(f->openPage());
+            f->page()->setIntegrationGateway(m_gateway.get());
+        }
+        QCOMPARE(f->page()->cartLines().size(), std::size_t(1));
+        QCOMPARE(f->page()->confirmedPayment().reference, code);
+
+        // Completed: stored once with the code, on the manager's approval.
+        f->questions.asked.clear();
+        f->questions.dialogs = [&](QDialog *) { return int(QDialog::Rejected); };
+        pressF9();
+        QVERIFY2(f->questions.asked.isEmpty(), qPrintable(f->questions.asked.join(QLatin1Char('|'))));
+        QVERIFY2(toastOf(f->page()).value(0) != QStringLiteral("Unable to complete sale"),
+                 qPrintable(toastOf(f->page()).value(1)));
+        const std::vector<FinancialDocument> posted = sales();
+        QCOMPARE(posted.size(), std::size_t(2));
+        const FinancialDocument &second =
+            posted.front().doc_number > posted.back().doc_number ? posted.front() : posted.back();
+        QCOMPARE(metaOf(second).value(QStringLiteral("payment_reference")).toString(), code);
+        int approvals = 0;
+        for (const SecurityAuditEvent &e : f->vault()->listSecurityAuditEvents(kTillTenant, 200))
+            approvals += e.event_type == QLatin1String("mpesa_duplicate_override");
+        QCOMPARE(approvals, 1);
+        QVERIFY(f->page()->confirmedPayment().isEmpty());
+        QCOMPARE(managerAsked, 1);
     }
 
     // A code typed at the prompt that an earlier sale already carries needs a
