@@ -1,5 +1,6 @@
 // A payment belongs to its cart, in the window as the program builds it, with
-// the stand-in's Paystack: the M-Pesa share of a split confirmed at the
+// the stand-in's Paystack, Daraja and managed gateway (the cloud's, for a
+// workspace signed in to the stand-in's cloud): the M-Pesa share of a split confirmed at the
 // prompt and then cancelled, or a prompt left with no final answer, stays
 // with the cart on every path that parks, moves or empties it. Held or
 // signed out, the cart keeps it; cleared, emptied line by line, sent to a
@@ -134,6 +135,7 @@ class TestPaidCartInWindow : public QObject {
     std::unique_ptr<MainWindow> m_window;
     Cashier m_cashier;
     QString m_tenant;
+    int m_owners = 0;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
     PosPage *till() const { return qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
@@ -143,8 +145,20 @@ class TestPaidCartInWindow : public QObject {
         int n = 0;
         for (const QJsonValue &r : m_standin.requests()) {
             const QString path = r.toObject().value(QStringLiteral("path")).toString();
-            n += path.endsWith(QLatin1String("/charge")) || path.endsWith(QLatin1String("/stkpush/v1/processrequest"));
+            n += path.endsWith(QLatin1String("/charge")) || path.endsWith(QLatin1String("/stkpush/v1/processrequest")) ||
+                 path.endsWith(QLatin1String("/payments/initiate"));
         }
+        return n;
+    }
+    // The prompts the stand-in took through `provider`'s own route.
+    int chargesThrough(const QString &provider) const
+    {
+        const QLatin1String route = provider == QLatin1String("daraja") ? QLatin1String("/stkpush/v1/processrequest")
+                                    : provider == QLatin1String("paystack") ? QLatin1String("/charge")
+                                                                            : QLatin1String("/payments/initiate");
+        int n = 0;
+        for (const QJsonValue &r : m_standin.requests())
+            n += r.toObject().value(QStringLiteral("path")).toString().endsWith(route);
         return n;
     }
     // The till's prompts go through `provider`, verified for the stand-in's keys.
@@ -152,6 +166,18 @@ class TestPaidCartInWindow : public QObject {
     {
         ApiClient api(vault());
         IntegrationGateway settings(vault(), &api);
+        if (provider == QLatin1String("solvanta_managed")) {
+            // The managed gateway is the cloud's: the workspace signs in to
+            // the stand-in's cloud, as an owner whose business has it on.
+            const QString token =
+                signUpCloudOwner(m_standin, api, QStringLiteral("owner%1@till.example").arg(++m_owners));
+            QVERIFY(!token.isEmpty());
+            vault()->setAuthToken(token);
+            settings.setMpesaStkProvider(provider);
+            settings.setManagedMpesaVerified(true, QStringLiteral("Verified · Shop Wallet"));
+            QVERIFY(settings.isMpesaStkActivated());
+            return;
+        }
         settings.setMpesaStkProvider(provider);
         DarajaConfig daraja = settings.loadDarajaConfig();
         daraja.verified = true;
@@ -390,7 +416,7 @@ private slots:
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("confirmed"); // a split's share paid; else a prompt with no answer
-        for (const char *provider : {"paystack", "daraja"})
+        for (const char *provider : {"paystack", "daraja", "solvanta_managed"})
             for (const char *path : {"clear", "remove", "minus", "hold", "sign-out", "layaway", "tab", "split again",
                                      "restore", "restart"})
                 for (bool confirmed : {true, false})
@@ -403,12 +429,14 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, confirmed);
         useProvider(provider);
+        if (QTest::currentTestFailed()) return;
         if (confirmed)
             payShareAndCancel();
         else
             leavePromptOpen();
         if (QTest::currentTestFailed()) return;
         QCOMPARE(charges(), 1);
+        QCOMPARE(chargesThrough(provider), 1);
         const QString reference = heldReference();
         m_cashier.asked.clear();
         const auto askedPaid = [this] {
