@@ -7,6 +7,7 @@
 #include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
+#include "data/staff/ManagerApprovals.h"
 #include "pages/pos/MpesaPromptDialog.h"
 #include "records/Documents.h"
 #include "records/StaffRecords.h"
@@ -591,6 +592,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addRow("held and recalled") << "hold";
         QTest::addRow("the program started again") << "restart";
+        QTest::addRow("cleared on the cashier's word") << "clear";
     }
     void reusedCodeApprovalTravelsWithTheCart()
     {
@@ -638,6 +640,41 @@ private slots:
         QCOMPARE(f->page()->confirmedPayment().reference, code);
 
         f->questions.asked.clear();
+        // The approval as the cart carries it, and as the vault keeps it.
+        f->page()->flushCartDraft();
+        const QString token = QJsonDocument::fromJson(f->vault()->readSecureValue(QStringLiteral("pos_cart_draft")).toUtf8())
+                                  .object()
+                                  .value(QStringLiteral("confirmed_approvals"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("token"))
+                                  .toString();
+        QVERIFY(!token.isEmpty());
+        QVERIFY(!f->vault()->readSecureValue(ManagerApprovals::keptKey(token)).isEmpty());
+        if (path == QLatin1String("clear")) {
+            // Let go of with its payment: no later sale spends it.
+            f->questions.yesNo = {true};
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("clear")), Qt::LeftButton);
+            QCOMPARE(f->questions.asked.value(0), QStringLiteral("Customer Has Already Paid"));
+            QVERIFY(f->page()->cartLines().empty());
+            QVERIFY(f->vault()->readSecureValue(ManagerApprovals::keptKey(token)).isEmpty());
+            CheckoutDraws draws;
+            draws.approvals.push_back({QStringLiteral("mpesa_duplicate_override"), QString(), QStringLiteral("Wanjiru"),
+                                       code, 300, token});
+            FinancialDocument doc;
+            doc.tenant_id = kTillTenant;
+            doc.currency = QStringLiteral("KES");
+            doc.payment_method = QStringLiteral("M-Pesa Manual");
+            doc.metadata = QStringLiteral("{\"payment_reference\":\"%1\"}").arg(code);
+            CartLine line;
+            line.item = untaxed(QStringLiteral("p-lamp"), 300, QStringLiteral("300"));
+            QString error;
+            QVERIFY(!f->vault()->completeTillSale(doc, {line}, draws, &error));
+            QVERIFY2(error.contains(QStringLiteral("a manager's approval is needed")), qPrintable(error));
+            QCOMPARE(sales().size(), std::size_t(1));
+            return;
+        }
         if (path == QLatin1String("hold")) {
             f->questions.yesNo = {true};
             f->questions.texts = {QStringLiteral("Wanjiku")};

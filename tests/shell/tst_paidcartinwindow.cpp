@@ -332,6 +332,8 @@ class TestPaidCartInWindow : public QObject {
         m_window->close();
         m_window.reset();
         m_cloud.reset();
+        m_fresh->recreate();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         m_cloud = std::make_unique<ProcessCloud>(vault());
         m_window = openSessionWindow(vault(), *m_cloud);
         QVERIFY(m_window);
