@@ -4,8 +4,8 @@
 // prompt and then cancelled, or a prompt left with no final answer, stays
 // with the cart on every path that parks, moves or empties it. Held or
 // signed out, the cart keeps it; cleared, emptied line by line, sent to a
-// tab, it goes only on the cashier's word and on the record; a layaway does
-// not take it; the split opened again takes the confirmed share without a
+// tab, it goes only on the cashier's word and on the record; a layaway takes
+// a paid share as its deposit and no prompt with no final answer; the split opened again takes the confirmed share without a
 // second charge. A restore started from the window, or the window closed and
 // the program started again, finds the cart in the till with it. The
 // stand-in sees one charge, and the next cart of the same total is settled
@@ -24,6 +24,7 @@
 #include "pages/sync/SyncVaultPage.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
+#include "records/Plans.h"
 #include "services/cloud/ApiClient.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/backup/SafeFolderBackup.h"
@@ -37,6 +38,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -345,6 +347,48 @@ class TestPaidCartInWindow : public QObject {
         till()->setQuestions(&m_cashier);
     }
 
+    // A prompt closed while the customer was still entering the PIN, and
+    // paid after: the cart's next step (a Clear, declined) asks the provider
+    // first and finds it paid. Into *receipt: the provider's reference.
+    void closePromptThenPay(QString *receipt)
+    {
+        QTest::mouseClick(payChip(till(), "M-Pesa"), Qt::LeftButton);
+        m_cashier.drive = [this](QDialog *dialog) -> int {
+            auto *prompt = qobject_cast<MpesaPromptDialog *>(dialog);
+            if (!prompt) return QDialog::Rejected;
+            // Only the cashier's own check: the stand-in answers the first
+            // one pending and pays on the second.
+            prompt->setPollInterval(600000);
+            prompt->show();
+            QTest::mouseClick(named(prompt, "AccentBtn"), Qt::LeftButton);
+            (void)QTest::qWaitFor([prompt] { return named(prompt, "MpesaCheckStatus")->isEnabled(); }, 15000);
+            QTest::mouseClick(named(prompt, "MpesaCheckStatus"), Qt::LeftButton);
+            (void)QTest::qWaitFor([this] { return verifications() == 1; }, 15000);
+            QTest::mouseClick(named(prompt, "MpesaCancel"), Qt::LeftButton);
+            return prompt->result();
+        };
+        QLineEdit *phone = nullptr;
+        for (QLineEdit *e : till()->findChildren<QLineEdit *>())
+            if (e->property("tillPart").toString() == QLatin1String("customerPhone")) phone = e;
+        QVERIFY(phone);
+        QTest::keyClicks(phone, QLatin1String(kPayingPhone));
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        m_cashier.drive = nullptr;
+        QVERIFY(till()->confirmedPayment().isEmpty());
+        QVERIFY(!till()->openPrompt().reference.isEmpty());
+
+        m_cashier.answers = {false};
+        QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
+        QCOMPARE(m_cashier.asked.size(), 1);
+        QVERIFY2(m_cashier.asked.first().startsWith(
+                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES 120.00 by M-Pesa (")),
+                 qPrintable(m_cashier.asked.first()));
+        *receipt = till()->confirmedPayment().reference;
+        QVERIFY(!receipt->isEmpty());
+        QVERIFY(till()->openPrompt().reference.isEmpty());
+        m_cashier.asked.clear();
+    }
+
     int verifications() const
     {
         int n = 0;
@@ -521,11 +565,40 @@ private slots:
             QCOMPARE(plan.sourceBox()->currentData().toString(), QStringLiteral("__CART__"));
             plan.findChild<QLineEdit *>(QStringLiteral("LayawayCustomer"))->setText(QStringLiteral("Mama Njeri"));
             plan.findChild<QLineEdit *>(QStringLiteral("LayawayPhone"))->setText(QLatin1String(kPayingPhone));
-            plan.save();
-            // No plan takes the cart: it stays, with its payment, to be sold.
-            QVERIFY(vault()->loadLayawayPlans(m_tenant).empty());
-            QCOMPARE(till()->cartLines().size(), std::size_t(1));
-            QCOMPARE(heldReference(), reference);
+            auto *deposit = plan.findChild<QDoubleSpinBox *>(QStringLiteral("LayawayDeposit"));
+            QVERIFY(deposit);
+            if (!confirmed) {
+                plan.save();
+                // A prompt with no final answer is no deposit: the cart stays,
+                // with its prompt, to be sold.
+                QVERIFY(vault()->loadLayawayPlans(m_tenant).empty());
+                QCOMPARE(till()->cartLines().size(), std::size_t(1));
+                QCOMPARE(heldReference(), reference);
+            } else {
+                // The paid share is the plan's deposit, as it was paid.
+                QCOMPARE(deposit->value(), 60.0);
+                QVERIFY(!deposit->isEnabled());
+                QCOMPARE(plan.findChild<QLineEdit *>(QStringLiteral("LayawayReference"))->text(), reference);
+                plan.save();
+                const std::vector<LayawayPlan> plans = vault()->loadLayawayPlans(m_tenant);
+                QCOMPARE(plans.size(), std::size_t(1));
+                QCOMPARE(plans.front().total_amount, 120.0);
+                QCOMPARE(plans.front().amount_paid, 60.0);
+                QCOMPARE(plans.front().payments.size(), qsizetype(1));
+                QCOMPARE(plans.front().payments.front().method, QStringLiteral("M-Pesa"));
+                QCOMPARE(plans.front().payments.front().reference, reference);
+                QCOMPARE(plans.front().status, QStringLiteral("active"));
+                QVERIFY(till()->cartLines().empty());
+                QVERIFY(holdsNothing());
+                // Taken, not let go: no drop on the record; the one document
+                // is the deposit's receipt, no sale.
+                QVERIFY(drops().empty());
+                const std::vector<FinancialDocument> documents = vault()->listDocuments(m_tenant, QString());
+                QCOMPARE(documents.size(), std::size_t(1));
+                QVERIFY2(documents.front().notes.startsWith(QStringLiteral("Lipa Pole Pole Deposit — ")),
+                         qPrintable(documents.front().notes));
+                QCOMPARE(documents.front().grand_total, 60.0);
+            }
         } else if (path == QLatin1String("restore") || path == QLatin1String("restart")) {
             if (path == QLatin1String("restore"))
                 restoreFromTheWindow();
@@ -587,40 +660,9 @@ private slots:
     // it and no second prompt goes.
     void promptPaidAfterClosingIsTheCartsPayment()
     {
-        QTest::mouseClick(payChip(till(), "M-Pesa"), Qt::LeftButton);
-        m_cashier.drive = [this](QDialog *dialog) -> int {
-            auto *prompt = qobject_cast<MpesaPromptDialog *>(dialog);
-            if (!prompt) return QDialog::Rejected;
-            // Only the cashier's own check: the stand-in answers the first
-            // one pending and pays on the second.
-            prompt->setPollInterval(600000);
-            prompt->show();
-            QTest::mouseClick(named(prompt, "AccentBtn"), Qt::LeftButton);
-            (void)QTest::qWaitFor([prompt] { return named(prompt, "MpesaCheckStatus")->isEnabled(); }, 15000);
-            QTest::mouseClick(named(prompt, "MpesaCheckStatus"), Qt::LeftButton);
-            (void)QTest::qWaitFor([this] { return verifications() == 1; }, 15000);
-            QTest::mouseClick(named(prompt, "MpesaCancel"), Qt::LeftButton);
-            return prompt->result();
-        };
-        QLineEdit *phone = nullptr;
-        for (QLineEdit *e : till()->findChildren<QLineEdit *>())
-            if (e->property("tillPart").toString() == QLatin1String("customerPhone")) phone = e;
-        QVERIFY(phone);
-        QTest::keyClicks(phone, QLatin1String(kPayingPhone));
-        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
-        m_cashier.drive = nullptr;
-        QVERIFY(till()->confirmedPayment().isEmpty());
-        QVERIFY(!till()->openPrompt().reference.isEmpty());
-
-        m_cashier.answers = {false};
-        QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
-        QCOMPARE(m_cashier.asked.size(), 1);
-        QVERIFY2(m_cashier.asked.first().startsWith(
-                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES 120.00 by M-Pesa (")),
-                 qPrintable(m_cashier.asked.first()));
-        const QString receipt = till()->confirmedPayment().reference;
-        QVERIFY(!receipt.isEmpty());
-        QVERIFY(till()->openPrompt().reference.isEmpty());
+        QString receipt;
+        closePromptThenPay(&receipt);
+        if (QTest::currentTestFailed()) return;
 
         QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
         const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
@@ -628,6 +670,53 @@ private slots:
         QCOMPARE(sales.front().payment_method, QStringLiteral("M-Pesa"));
         QVERIFY2(sales.front().metadata.contains(receipt), qPrintable(sales.front().metadata));
         QCOMPARE(charges(), 1);
+        QVERIFY(holdsNothing());
+    }
+    // The whole cart paid (a prompt closed, then paid) and put on a plan:
+    // the payment is the plan's deposit, by M-Pesa with the provider's
+    // receipt, so the plan is paid up; nothing is let go, no sale is stored
+    // and the till holds nothing of it.
+    void paidCartOnAPlanTakesThePaymentAsDeposit()
+    {
+        QString receipt;
+        closePromptThenPay(&receipt);
+        if (QTest::currentTestFailed()) return;
+        DeskScope scope;
+        scope.tenantId = m_tenant;
+        scope.currency = QStringLiteral("KES");
+        scope.today = QDate::currentDate();
+        scope.owner = till();
+        scope.questions = &m_cashier;
+        NewLayawayPlanDialog plan(*vault(), scope, till());
+        plan.show();
+        QCOMPARE(plan.sourceBox()->currentData().toString(), QStringLiteral("__CART__"));
+        auto *deposit = plan.findChild<QDoubleSpinBox *>(QStringLiteral("LayawayDeposit"));
+        QCOMPARE(deposit->value(), 120.0);
+        QVERIFY(!deposit->isEnabled());
+        QCOMPARE(plan.findChild<QComboBox *>(QStringLiteral("LayawayMethod"))->currentText(), QStringLiteral("M-Pesa"));
+        QCOMPARE(plan.findChild<QLineEdit *>(QStringLiteral("LayawayReference"))->text(), receipt);
+        auto *name = plan.findChild<QLineEdit *>(QStringLiteral("LayawayCustomer"));
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("Mama Njeri"));
+        QTest::mouseClick(plan.findChild<QPushButton *>(QStringLiteral("PrimaryBtn")), Qt::LeftButton);
+        QVERIFY(plan.created());
+        const std::vector<LayawayPlan> plans = vault()->loadLayawayPlans(m_tenant);
+        QCOMPARE(plans.size(), std::size_t(1));
+        QCOMPARE(plans.front().amount_paid, 120.0);
+        QCOMPARE(plans.front().status, QStringLiteral("completed"));
+        QCOMPARE(plans.front().payments.size(), qsizetype(1));
+        QCOMPARE(plans.front().payments.front().method, QStringLiteral("M-Pesa"));
+        QCOMPARE(plans.front().payments.front().reference, receipt);
+        const std::vector<FinancialDocument> documents = vault()->listDocuments(m_tenant, QString());
+        QCOMPARE(documents.size(), std::size_t(1));
+        QVERIFY2(documents.front().notes.startsWith(QStringLiteral("Lipa Pole Pole Deposit — ")),
+                 qPrintable(documents.front().notes));
+        QVERIFY(till()->cartLines().empty());
+        QVERIFY(holdsNothing());
+        QVERIFY(drops().empty());
+        QCOMPARE(charges(), 1);
+        // The next cart of the same total is settled by nothing.
+        ringPack();
         QVERIFY(holdsNothing());
     }
     // A till left empty with a payment on it (as a draft an older version
