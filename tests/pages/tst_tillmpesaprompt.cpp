@@ -642,7 +642,8 @@ private slots:
         f->questions.asked.clear();
         // The approval as the cart carries it, and as the vault keeps it.
         f->page()->flushCartDraft();
-        const QString token = QJsonDocument::fromJson(f->vault()->readSecureValue(QStringLiteral("pos_cart_draft")).toUtf8())
+        const QString draft = f->vault()->readSecureValue(QStringLiteral("pos_cart_draft"));
+        const QString token = QJsonDocument::fromJson(draft.toUtf8())
                                   .object()
                                   .value(QStringLiteral("confirmed_approvals"))
                                   .toArray()

@@ -1,15 +1,16 @@
 // A payment belongs to its cart, in the window as the program builds it, with
 // the stand-in's Paystack, Daraja and managed gateway (the cloud's, for a
-// workspace signed in to the stand-in's cloud): the M-Pesa share of a split confirmed at the
-// prompt and then cancelled, or a prompt left with no final answer, stays
-// with the cart on every path that parks, moves or empties it. Held or
-// signed out, the cart keeps it; cleared, emptied line by line, sent to a
-// tab, it goes only on the cashier's word and on the record; a layaway takes
-// a paid share as its deposit and no prompt with no final answer; the split opened again takes the confirmed share without a
-// second charge. A restore started from the window, or the window closed and
-// the program started again, finds the cart in the till with it. The
-// stand-in sees one charge, and the next cart of the same total is settled
-// by nothing.
+// workspace signed in to the stand-in's cloud): the M-Pesa share of a split
+// confirmed at the prompt and then cancelled, or a prompt left with no final
+// answer, stays with the cart on every path that parks, moves or empties it.
+// Held or signed out, the cart keeps it; cleared, emptied line by line, sent
+// to a tab, it goes only on the cashier's word and on the record; a layaway
+// takes a paid share (or a whole payment) as its deposit and refuses a prompt
+// with no final answer; the split opened again takes the confirmed share
+// without a second charge. A restore started from the window, or the window
+// closed and the program started again, finds the cart in the till with it.
+// The stand-in sees one charge, and the next cart of the same total is
+// settled by nothing.
 #include "FreshVault.h"
 #include "SessionWindowKit.h"
 #include "ShellTestKit.h"
@@ -147,7 +148,8 @@ class TestPaidCartInWindow : public QObject {
         int n = 0;
         for (const QJsonValue &r : m_standin.requests()) {
             const QString path = r.toObject().value(QStringLiteral("path")).toString();
-            n += path.endsWith(QLatin1String("/charge")) || path.endsWith(QLatin1String("/stkpush/v1/processrequest")) ||
+            n += path.endsWith(QLatin1String("/charge")) ||
+                 path.endsWith(QLatin1String("/stkpush/v1/processrequest")) ||
                  path.endsWith(QLatin1String("/payments/initiate"));
         }
         return n;

@@ -182,7 +182,8 @@ void PosPage::auditDroppedPayment(const QString &how, bool promptOnly)
                          m_openPrompt.reference.isEmpty() ? QString()
                                                           : QStringLiteral(" (Ref: %1)").arg(m_openPrompt.reference));
     // What the payment needed approved goes with it: no later sale spends it.
-    if (!promptOnly && m_vault && !m_confirmedApprovals.empty()) m_vault->withdrawCheckoutApprovals(m_confirmedApprovals);
+    if (!promptOnly && m_vault && !m_confirmedApprovals.empty())
+        m_vault->withdrawCheckoutApprovals(m_confirmedApprovals);
     if (m_vault)
         m_vault->appendSecurityAuditEvent(tenantId(), QStringLiteral("paid_cart_drop"), QStringLiteral("warning"),
                                           QStringLiteral("%1: the customer's payment left on no sale — %2")
