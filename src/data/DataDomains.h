@@ -219,7 +219,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       hospitalityTabs(context), industryCollections(context), kitBundles(context),
       kitSales(context, catalogue, tillRegisters, documents.parties()), kpiBreakdowns(context, catalogue),
       landedCostShipments(context, chartOfAccounts, moduleStore),
-      maintenanceContracts(context, moduleStore), memberships(context, documents),
+      maintenanceContracts(context, moduleStore), managerApprovals(core), memberships(context, documents),
       meteredCosts(context, documents, expenseBills), outworkOrders(context, expenseBills, moduleStore),
       parkedCarts(context), pettyCash(context, chartOfAccounts, expenseBills, moduleStore),
       postDatedCheques(context, documents, expenseBills), productSerials(context),

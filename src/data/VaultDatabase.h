@@ -680,6 +680,10 @@ public:
                           const CheckoutDraws &draws, QString *error = nullptr);
     bool findDocumentByNumber(const QString &tenantId, const QString &number,
                               FinancialDocument *out = nullptr);
+    // ManagerApprovals: the approvals a payment waiting with its cart relies
+    // on, kept so they come back with the cart (a hold, a restart), or given up.
+    bool keepCheckoutApprovals(const std::vector<CheckoutApproval> &approvals, QString *error = nullptr);
+    void withdrawCheckoutApprovals(const std::vector<CheckoutApproval> &approvals);
     // TillRegisters
     std::vector<CashDrawerMovement> loadCashDrawerMovements(const QString &tenantId);
     std::vector<ReturnableContainer> loadReturnableContainers(const QString &tenantId);

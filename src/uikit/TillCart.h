@@ -17,6 +17,13 @@ namespace solvanta {
 struct HospitalityTab;
 class VaultDatabase;
 
+// A payment of the cart that is one known tender, as a plan's deposit takes it.
+struct TillDeposit {
+    QString method; // "M-Pesa", "Cash", "Card" or "Bank Transfer"
+    QString reference;
+    double amount = 0;
+};
+
 // Who the handed-off work is for; empty texts leave the till's fields alone.
 struct TillCustomer {
     QString name;
@@ -42,6 +49,18 @@ public:
     // by M-Pesa (REF)"); empty when nothing. A cart with a payment is not
     // moved where the payment cannot follow.
     virtual QString tillPaymentHeld() { return QString(); }
+    // The cart's payment as one deposit: a tender the customer is known to
+    // have paid (a single one, or the M-Pesa share of a split). False when
+    // nothing is paid, a prompt has no final answer, or the payment is of
+    // several tenders.
+    virtual bool tillPaymentAsDeposit(TillDeposit *deposit)
+    {
+        Q_UNUSED(deposit)
+        return false;
+    }
+    // Empties the cart after its goods went onto a plan that took its
+    // payment as the deposit: the payment is the plan's now, not let go.
+    virtual void emptyTillCartIntoPlan() { emptyTillCart(); }
     // Before the cart's goods leave for somewhere its payment does not go:
     // true when nothing is paid for it, or the cashier, told "Customer Has
     // Already Paid" and `consequence`, goes on.

@@ -406,6 +406,65 @@ private slots:
         QVERIFY2(vault()->completeTillSale(doc, cart(), draws, &error), qPrintable(error));
     }
 
+    // An approval kept with a waiting payment outlives the process that
+    // issued it: the vault opened again honours it once, for that code and
+    // amount; one not kept, given up, or spent approves nothing; a sale that
+    // fails after spending it leaves it kept.
+    void keptApprovalOutlivesTheProcess_data()
+    {
+        QTest::addColumn<QString>("before"); // what happens to the approval before the vault is opened again
+        QTest::addColumn<bool>("posted");
+        QTest::addRow("kept") << "kept" << true;
+        QTest::addRow("kept, then a sale failed after spending it") << "failed sale" << true;
+        QTest::addRow("never kept") << "not kept" << false;
+        QTest::addRow("kept, then given up") << "withdrawn" << false;
+        QTest::addRow("kept, then spent by a sale") << "spent" << false;
+    }
+    void keptApprovalOutlivesTheProcess()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, posted);
+        const QJsonObject reused{{"payment_reference", "QJK12AB34C"}};
+        FinancialDocument first = sale(QStringLiteral("M-Pesa Manual"), reused);
+        QVERIFY(vault()->completeTillSale(first, cart(), CheckoutDraws()));
+        CheckoutDraws draws;
+        draws.approvals.push_back(
+            issuedApproval(QStringLiteral("mpesa_duplicate_override"), QStringLiteral("QJK12AB34C"), 500));
+        QString error;
+        if (before != QLatin1String("not kept"))
+            QVERIFY2(vault()->keepCheckoutApprovals(draws.approvals, &error), qPrintable(error));
+        if (before == QLatin1String("withdrawn")) vault()->withdrawCheckoutApprovals(draws.approvals);
+        if (before == QLatin1String("spent")) {
+            FinancialDocument second = sale(QStringLiteral("M-Pesa Manual"), reused);
+            QVERIFY2(vault()->completeTillSale(second, cart(), draws, &error), qPrintable(error));
+        }
+        if (before == QLatin1String("failed sale")) {
+            CheckoutDraws failing = draws;
+            failing.walletCustomerId = QStringLiteral("c-amani"); // an empty wallet: fails after the check
+            FinancialDocument doc = sale(QStringLiteral("M-Pesa Manual"), reused);
+            QVERIFY(!vault()->completeTillSale(doc, cart(), failing, &error));
+        }
+        const std::size_t documents = vault()->listDocuments(kTenant, QString()).size();
+
+        // The program ends and starts again on the same vault.
+        m_fresh->recreate();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        FinancialDocument doc = sale(QStringLiteral("M-Pesa Manual"), reused);
+        QCOMPARE(vault()->completeTillSale(doc, cart(), draws, &error), posted);
+        QCOMPARE(vault()->listDocuments(kTenant, QString()).size(), documents + (posted ? 1 : 0));
+        if (!posted) {
+            QVERIFY2(error.contains(QStringLiteral("a manager's approval is needed")), qPrintable(error));
+            return;
+        }
+        QCOMPARE(auditedOn(QStringLiteral("mpesa_duplicate_override"), doc.doc_number), 1);
+        // Once only, however often it is offered, in this process or the next.
+        FinancialDocument again = sale(QStringLiteral("M-Pesa Manual"), reused);
+        QVERIFY(!vault()->completeTillSale(again, cart(), draws, &error));
+        m_fresh->recreate();
+        QVERIFY(m_fresh->open().isEmpty());
+        QVERIFY(!vault()->completeTillSale(again, cart(), draws, &error));
+    }
+
     // What every customer owes, from one read of the invoices, is what the
     // one-customer read gives: the opening debt plus the unpaid part of each
     // invoice; paid and void invoices, and another business's, owe nothing.

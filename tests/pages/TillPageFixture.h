@@ -166,6 +166,15 @@ public:
         return m_page.get();
     }
     void closePage() { m_page.reset(); }
+    // The program ended and started again: the page and the vault object go,
+    // and a new vault opens the same folder (open the page again after).
+    bool reopenVault()
+    {
+        closePage();
+        m_fresh->recreate();
+        opened = m_fresh->open().isEmpty();
+        return opened;
+    }
 
     // A widget by its object name or, where the style sheet owns the name, by
     // the part of the till it is.

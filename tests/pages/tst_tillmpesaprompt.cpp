@@ -7,11 +7,14 @@
 #include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
+#include "data/staff/ManagerApprovals.h"
 #include "pages/pos/MpesaPromptDialog.h"
 #include "records/Documents.h"
+#include "records/StaffRecords.h"
 #include "services/cloud/ApiClient.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/Theme.h"
+#include "vault/SecurityAudit.h"
 #include "vault/WriteConnection.h"
 
 #include <QDir>
@@ -578,6 +581,144 @@ private slots:
         QCOMPARE(sales().size(), std::size_t(1));
         QCOMPARE(metaOf(sales().front()).value(QStringLiteral("payment_reference")).toString(), paid);
         QCOMPARE(chargesSent(), 1);
+    }
+
+    // A code an earlier sale carries, approved by a manager for this sale,
+    // whose save then failed: the approval stays with the payment, so the
+    // cart held and recalled, or the program started again, is stored once
+    // with that code, the approval recorded on it, and no manager asked again.
+    void reusedCodeApprovalTravelsWithTheCart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addRow("held and recalled") << "hold";
+        QTest::addRow("the program started again") << "restart";
+        QTest::addRow("cleared on the cashier's word") << "clear";
+    }
+    void reusedCodeApprovalTravelsWithTheCart()
+    {
+        QFETCH(QString, path);
+        StaffMember manager;
+        manager.id = QStringLiteral("m-wanjiru");
+        manager.tenant_id = kTillTenant;
+        manager.name = QStringLiteral("Wanjiru");
+        manager.employee_id = QStringLiteral("M-WANJIRU");
+        manager.role_id = manager.role_name = manager.position = QStringLiteral("manager");
+        manager.login_pin_hash = VaultDatabase::hashStaffPin(QStringLiteral("4321"));
+        QVERIFY(f->vault()->saveStaffMember(manager, false));
+        const QString code = QStringLiteral("SJK84L92PQ");
+        int managerAsked = 0;
+        bool failTheSave = false;
+        std::unique_ptr<HeldWriteTurn> held;
+        f->questions.dialogs = [&](QDialog *d) {
+            if (d->objectName() == QLatin1String("ManagerApproval")) {
+                ++managerAsked;
+                QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("ApproverPin")), QStringLiteral("4321"));
+                QTest::mouseClick(buttonByText(d, QStringLiteral("Approve")), Qt::LeftButton);
+                return d->result();
+            }
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaPhone")), QStringLiteral("0712345678"));
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaCode")), code);
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("PrimaryBtn")), Qt::LeftButton);
+            if (failTheSave && d->result() == QDialog::Accepted)
+                held = std::make_unique<HeldWriteTurn>(*f->vault());
+            return d->result();
+        };
+        // The earlier sale with the code.
+        QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
+        QTest::mouseClick(f->chip(QStringLiteral("M-Pesa Manual")), Qt::LeftButton);
+        pressF9();
+        QCOMPARE(sales().size(), std::size_t(1));
+        // The same code again, approved, and the save gives up on a busy vault.
+        QVERIFY(f->page()->handleScannedCode(QStringLiteral("300")));
+        failTheSave = true;
+        f->questions.yesNo = {true}; // ask a manager
+        pressF9();
+        held.reset();
+        f->questions.dialogs = nullptr;
+        QCOMPARE(managerAsked, 1);
+        QCOMPARE(sales().size(), std::size_t(1));
+        QCOMPARE(f->page()->confirmedPayment().reference, code);
+
+        f->questions.asked.clear();
+        // The approval as the cart carries it, and as the vault keeps it.
+        f->page()->flushCartDraft();
+        const QString draft = f->vault()->readSecureValue(QStringLiteral("pos_cart_draft"));
+        const QString token = QJsonDocument::fromJson(draft.toUtf8())
+                                  .object()
+                                  .value(QStringLiteral("confirmed_approvals"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("token"))
+                                  .toString();
+        QVERIFY(!token.isEmpty());
+        QVERIFY(!f->vault()->readSecureValue(ManagerApprovals::keptKey(token)).isEmpty());
+        if (path == QLatin1String("clear")) {
+            // Let go of with its payment: no later sale spends it.
+            f->questions.yesNo = {true};
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("clear")), Qt::LeftButton);
+            QCOMPARE(f->questions.asked.value(0), QStringLiteral("Customer Has Already Paid"));
+            QVERIFY(f->page()->cartLines().empty());
+            QVERIFY(f->vault()->readSecureValue(ManagerApprovals::keptKey(token)).isEmpty());
+            CheckoutDraws draws;
+            draws.approvals.push_back({QStringLiteral("mpesa_duplicate_override"), QString(), QStringLiteral("Wanjiru"),
+                                       code, 300, token});
+            FinancialDocument doc;
+            doc.tenant_id = kTillTenant;
+            doc.currency = QStringLiteral("KES");
+            doc.payment_method = QStringLiteral("M-Pesa Manual");
+            doc.metadata = QStringLiteral("{\"payment_reference\":\"%1\"}").arg(code);
+            CartLine line;
+            line.item = untaxed(QStringLiteral("p-lamp"), 300, QStringLiteral("300"));
+            QString error;
+            QVERIFY(!f->vault()->completeTillSale(doc, {line}, draws, &error));
+            QVERIFY2(error.contains(QStringLiteral("a manager's approval is needed")), qPrintable(error));
+            QCOMPARE(sales().size(), std::size_t(1));
+            return;
+        }
+        if (path == QLatin1String("hold")) {
+            f->questions.yesNo = {true};
+            f->questions.texts = {QStringLiteral("Wanjiku")};
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("hold")), Qt::LeftButton);
+            QVERIFY(f->page()->cartLines().empty());
+            QCOMPARE(f->vault()->loadParkedCarts(kTillTenant).size(), std::size_t(1));
+            f->questions.dialogs = [&](QDialog *d) {
+                auto *table = d->findChild<QTableWidget *>(QStringLiteral("RecallTable"));
+                if (!table) return int(QDialog::Rejected);
+                QTest::mouseClick(table->cellWidget(0, 4)->findChildren<QPushButton *>().at(0), Qt::LeftButton);
+                return d->result();
+            };
+            QTest::mouseClick(f->find<QPushButton>(QStringLiteral("recall")), Qt::LeftButton);
+        } else {
+            m_gateway.reset();
+            m_api.reset();
+            QVERIFY(f->reopenVault());
+            m_api = std::make_unique<ApiClient>(f->vault());
+            m_gateway = std::make_unique<IntegrationGateway>(f->vault(), m_api.get());
+            QVERIFY(f->openPage());
+            f->page()->setIntegrationGateway(m_gateway.get());
+        }
+        QCOMPARE(f->page()->cartLines().size(), std::size_t(1));
+        QCOMPARE(f->page()->confirmedPayment().reference, code);
+
+        // Completed: stored once with the code, on the manager's approval.
+        f->questions.asked.clear();
+        f->questions.dialogs = [&](QDialog *) { return int(QDialog::Rejected); };
+        pressF9();
+        QVERIFY2(f->questions.asked.isEmpty(), qPrintable(f->questions.asked.join(QLatin1Char('|'))));
+        QVERIFY2(toastOf(f->page()).value(0) != QStringLiteral("Unable to complete sale"),
+                 qPrintable(toastOf(f->page()).value(1)));
+        const std::vector<FinancialDocument> posted = sales();
+        QCOMPARE(posted.size(), std::size_t(2));
+        const FinancialDocument &second =
+            posted.front().doc_number > posted.back().doc_number ? posted.front() : posted.back();
+        QCOMPARE(metaOf(second).value(QStringLiteral("payment_reference")).toString(), code);
+        int approvals = 0;
+        for (const SecurityAuditEvent &e : f->vault()->listSecurityAuditEvents(kTillTenant, 200))
+            approvals += e.event_type == QLatin1String("mpesa_duplicate_override");
+        QCOMPARE(approvals, 1);
+        QVERIFY(f->page()->confirmedPayment().isEmpty());
+        QCOMPARE(managerAsked, 1);
     }
 
     // A code typed at the prompt that an earlier sale already carries needs a

@@ -1,12 +1,16 @@
 // A payment belongs to its cart, in the window as the program builds it, with
-// the stand-in's Paystack: the M-Pesa share of a split confirmed at the
-// prompt and then cancelled, or a prompt left with no final answer, stays
-// with the cart on every path that parks, moves or empties it. Held or
-// signed out, the cart keeps it; cleared, emptied line by line, sent to a
-// tab, it goes only on the cashier's word and on the record; a layaway does
-// not take it; the split opened again takes the confirmed share without a
-// second charge. The stand-in sees one charge, and the next cart of the same
-// total is settled by nothing.
+// the stand-in's Paystack, Daraja and managed gateway (the cloud's, for a
+// workspace signed in to the stand-in's cloud): the M-Pesa share of a split
+// confirmed at the prompt and then cancelled, or a prompt left with no final
+// answer, stays with the cart on every path that parks, moves or empties it.
+// Held or signed out, the cart keeps it; cleared, emptied line by line, sent
+// to a tab, it goes only on the cashier's word and on the record; a layaway
+// takes a paid share (or a whole payment) as its deposit and refuses a prompt
+// with no final answer; the split opened again takes the confirmed share
+// without a second charge. A restore started from the window, or the window
+// closed and the program started again, finds the cart in the till with it.
+// The stand-in sees one charge, and the next cart of the same total is
+// settled by nothing.
 #include "FreshVault.h"
 #include "SessionWindowKit.h"
 #include "ShellTestKit.h"
@@ -18,22 +22,31 @@
 #include "desks/pos/hooks/NewLayawayPlanDialog.h"
 #include "pages/pos/MpesaPromptDialog.h"
 #include "pages/pos/PosPage.h"
+#include "pages/sync/SyncVaultPage.h"
 #include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Plans.h"
 #include "services/cloud/ApiClient.h"
 #include "services/hardware/HardwareManager.h"
+#include "services/backup/SafeFolderBackup.h"
+#include "services/backup/VaultBackup.h"
 #include "services/payments/IntegrationGateway.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/SaveFileChooser.h"
 #include "vault/SecurityAudit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace solvanta;
@@ -125,6 +138,7 @@ class TestPaidCartInWindow : public QObject {
     std::unique_ptr<MainWindow> m_window;
     Cashier m_cashier;
     QString m_tenant;
+    int m_owners = 0;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
     PosPage *till() const { return qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
@@ -134,8 +148,21 @@ class TestPaidCartInWindow : public QObject {
         int n = 0;
         for (const QJsonValue &r : m_standin.requests()) {
             const QString path = r.toObject().value(QStringLiteral("path")).toString();
-            n += path.endsWith(QLatin1String("/charge")) || path.endsWith(QLatin1String("/stkpush/v1/processrequest"));
+            n += path.endsWith(QLatin1String("/charge")) ||
+                 path.endsWith(QLatin1String("/stkpush/v1/processrequest")) ||
+                 path.endsWith(QLatin1String("/payments/initiate"));
         }
+        return n;
+    }
+    // The prompts the stand-in took through `provider`'s own route.
+    int chargesThrough(const QString &provider) const
+    {
+        const QLatin1String route = provider == QLatin1String("daraja") ? QLatin1String("/stkpush/v1/processrequest")
+                                    : provider == QLatin1String("paystack") ? QLatin1String("/charge")
+                                                                            : QLatin1String("/payments/initiate");
+        int n = 0;
+        for (const QJsonValue &r : m_standin.requests())
+            n += r.toObject().value(QStringLiteral("path")).toString().endsWith(route);
         return n;
     }
     // The till's prompts go through `provider`, verified for the stand-in's keys.
@@ -143,6 +170,18 @@ class TestPaidCartInWindow : public QObject {
     {
         ApiClient api(vault());
         IntegrationGateway settings(vault(), &api);
+        if (provider == QLatin1String("solvanta_managed")) {
+            // The managed gateway is the cloud's: the workspace signs in to
+            // the stand-in's cloud, as an owner whose business has it on.
+            const QString token =
+                signUpCloudOwner(m_standin, api, QStringLiteral("owner%1@till.example").arg(++m_owners));
+            QVERIFY(!token.isEmpty());
+            vault()->setAuthToken(token);
+            settings.setMpesaStkProvider(provider);
+            settings.setManagedMpesaVerified(true, QStringLiteral("Verified · Shop Wallet"));
+            QVERIFY(settings.isMpesaStkActivated());
+            return;
+        }
         settings.setMpesaStkProvider(provider);
         DarajaConfig daraja = settings.loadDarajaConfig();
         daraja.verified = true;
@@ -226,6 +265,132 @@ class TestPaidCartInWindow : public QObject {
                till()->openPrompt().reference.isEmpty() && till()->openPrompt().mpesa_phone.isEmpty();
     }
 
+    // The split opened again takes the share as paid: the rest in cash, no
+    // prompt; the sale is stored once, with the share's reference.
+    void completeWithTheShare(const QString &reference)
+    {
+        QString shownCode;
+        m_cashier.drive = [&](QDialog *dialog) -> int {
+            if (dialog->objectName() != QLatin1String("SplitTenderDialog")) return QDialog::Rejected;
+            dialog->show();
+            shownCode = dialog->findChild<QLineEdit *>(QStringLiteral("SplitCode"))->text();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            return dialog->result();
+        };
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        m_cashier.drive = nullptr;
+        QCOMPARE(shownCode, reference);
+        const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
+        QCOMPARE(sales.size(), std::size_t(1));
+        QVERIFY2(sales.front().metadata.contains(reference), qPrintable(sales.front().metadata));
+        QVERIFY(holdsNothing());
+    }
+
+    // The owner restores another computer's backup from the backups page
+    // while the cart waits in the till, and goes back to the till once the
+    // restore has ended.
+    void restoreFromTheWindow()
+    {
+        const QString passphrase = QStringLiteral("moving day");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+        {
+            FreshVault<VaultDatabase> other;
+            QVERIFY(other.open().isEmpty());
+            Customer customer;
+            customer.id = QStringLiteral("c-wanjiku");
+            customer.tenant_id = other->currentTenantId();
+            customer.name = QStringLiteral("Wanjiku Stores");
+            QVERIFY(other->saveCustomer(customer, false));
+            QByteArray bytes;
+            QVERIFY(backup::exportBackup(*other, passphrase, &bytes));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(bytes), bytes.size());
+        }
+        QVERIFY(vault()->writeSecureValue(QLatin1String(backup::kPassphraseKey), passphrase));
+        setOpenFileChooserForTests([file](QWidget *, const QString &, const QString &, const QString &) { return file; });
+        const auto chooser = qScopeGuard([] { setOpenFileChooserForTests({}); });
+        m_window->navigateTo(QStringLiteral("sync"));
+        auto *sync = qobject_cast<SyncVaultPage *>(m_window->page(QStringLiteral("sync")));
+        QVERIFY(sync);
+        sync->setQuestions(&m_cashier);
+        const auto questions = qScopeGuard([sync] { sync->setQuestions(nullptr); });
+        QPushButton *restore = byText(sync, QStringLiteral("Restore"));
+        QVERIFY(restore);
+        m_cashier.answers = {true};
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !vault()->listCustomers(m_tenant).empty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([this] { return !vault()->restoreUnderWay(); }, 60000));
+        QCOMPARE(m_cashier.asked.size(), 1);
+        QVERIFY(m_cashier.asked.first().startsWith(QStringLiteral("Restore Backup|")));
+        m_cashier.asked.clear();
+        m_window->navigateTo(QStringLiteral("pos"));
+    }
+
+    // The window closed as the cashier closes it, and the program started
+    // again on the same vault: a new session window, as main builds it.
+    void startAgain()
+    {
+        till()->setQuestions(nullptr);
+        m_window->close();
+        m_window.reset();
+        m_cloud.reset();
+        m_fresh->recreate();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        m_window = openSessionWindow(vault(), *m_cloud);
+        QVERIFY(m_window);
+        m_window->resize(1366, 768);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till());
+        till()->setQuestions(&m_cashier);
+    }
+
+    // A prompt closed while the customer was still entering the PIN, and
+    // paid after: the cart's next step (a Clear, declined) asks the provider
+    // first and finds it paid. Into *receipt: the provider's reference.
+    void closePromptThenPay(QString *receipt)
+    {
+        QTest::mouseClick(payChip(till(), "M-Pesa"), Qt::LeftButton);
+        m_cashier.drive = [this](QDialog *dialog) -> int {
+            auto *prompt = qobject_cast<MpesaPromptDialog *>(dialog);
+            if (!prompt) return QDialog::Rejected;
+            // Only the cashier's own check: the stand-in answers the first
+            // one pending and pays on the second.
+            prompt->setPollInterval(600000);
+            prompt->show();
+            QTest::mouseClick(named(prompt, "AccentBtn"), Qt::LeftButton);
+            (void)QTest::qWaitFor([prompt] { return named(prompt, "MpesaCheckStatus")->isEnabled(); }, 15000);
+            QTest::mouseClick(named(prompt, "MpesaCheckStatus"), Qt::LeftButton);
+            (void)QTest::qWaitFor([this] { return verifications() == 1; }, 15000);
+            QTest::mouseClick(named(prompt, "MpesaCancel"), Qt::LeftButton);
+            return prompt->result();
+        };
+        QLineEdit *phone = nullptr;
+        for (QLineEdit *e : till()->findChildren<QLineEdit *>())
+            if (e->property("tillPart").toString() == QLatin1String("customerPhone")) phone = e;
+        QVERIFY(phone);
+        QTest::keyClicks(phone, QLatin1String(kPayingPhone));
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        m_cashier.drive = nullptr;
+        QVERIFY(till()->confirmedPayment().isEmpty());
+        QVERIFY(!till()->openPrompt().reference.isEmpty());
+
+        m_cashier.answers = {false};
+        QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
+        QCOMPARE(m_cashier.asked.size(), 1);
+        QVERIFY2(m_cashier.asked.first().startsWith(
+                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES 120.00 by M-Pesa (")),
+                 qPrintable(m_cashier.asked.first()));
+        *receipt = till()->confirmedPayment().reference;
+        QVERIFY(!receipt->isEmpty());
+        QVERIFY(till()->openPrompt().reference.isEmpty());
+        m_cashier.asked.clear();
+    }
+
     int verifications() const
     {
         int n = 0;
@@ -299,8 +464,9 @@ private slots:
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("confirmed"); // a split's share paid; else a prompt with no answer
-        for (const char *provider : {"paystack", "daraja"})
-            for (const char *path : {"clear", "remove", "minus", "hold", "sign-out", "layaway", "tab", "split again"})
+        for (const char *provider : {"paystack", "daraja", "solvanta_managed"})
+            for (const char *path : {"clear", "remove", "minus", "hold", "sign-out", "layaway", "tab", "split again",
+                                     "restore", "restart"})
                 for (bool confirmed : {true, false})
                     QTest::addRow("%s: %s, %s", provider, path, confirmed ? "share paid" : "prompt unanswered")
                         << QString::fromLatin1(provider) << QString::fromLatin1(path) << confirmed;
@@ -311,12 +477,14 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, confirmed);
         useProvider(provider);
+        if (QTest::currentTestFailed()) return;
         if (confirmed)
             payShareAndCancel();
         else
             leavePromptOpen();
         if (QTest::currentTestFailed()) return;
         QCOMPARE(charges(), 1);
+        QCOMPARE(chargesThrough(provider), 1);
         const QString reference = heldReference();
         m_cashier.asked.clear();
         const auto askedPaid = [this] {
@@ -399,29 +567,68 @@ private slots:
             QCOMPARE(plan.sourceBox()->currentData().toString(), QStringLiteral("__CART__"));
             plan.findChild<QLineEdit *>(QStringLiteral("LayawayCustomer"))->setText(QStringLiteral("Mama Njeri"));
             plan.findChild<QLineEdit *>(QStringLiteral("LayawayPhone"))->setText(QLatin1String(kPayingPhone));
-            plan.save();
-            // No plan takes the cart: it stays, with its payment, to be sold.
-            QVERIFY(vault()->loadLayawayPlans(m_tenant).empty());
+            auto *deposit = plan.findChild<QDoubleSpinBox *>(QStringLiteral("LayawayDeposit"));
+            QVERIFY(deposit);
+            if (!confirmed) {
+                plan.save();
+                // A prompt with no final answer is no deposit: the cart stays,
+                // with its prompt, to be sold.
+                QVERIFY(vault()->loadLayawayPlans(m_tenant).empty());
+                QCOMPARE(till()->cartLines().size(), std::size_t(1));
+                QCOMPARE(heldReference(), reference);
+            } else {
+                // The paid share is the plan's deposit, as it was paid.
+                QCOMPARE(deposit->value(), 60.0);
+                QVERIFY(!deposit->isEnabled());
+                QCOMPARE(plan.findChild<QLineEdit *>(QStringLiteral("LayawayReference"))->text(), reference);
+                plan.save();
+                const std::vector<LayawayPlan> plans = vault()->loadLayawayPlans(m_tenant);
+                QCOMPARE(plans.size(), std::size_t(1));
+                QCOMPARE(plans.front().total_amount, 120.0);
+                QCOMPARE(plans.front().amount_paid, 60.0);
+                QCOMPARE(plans.front().payments.size(), qsizetype(1));
+                QCOMPARE(plans.front().payments.front().method, QStringLiteral("M-Pesa"));
+                QCOMPARE(plans.front().payments.front().reference, reference);
+                QCOMPARE(plans.front().status, QStringLiteral("active"));
+                QVERIFY(till()->cartLines().empty());
+                QVERIFY(holdsNothing());
+                // Taken, not let go: no drop on the record; the one document
+                // is the deposit's receipt, no sale.
+                QVERIFY(drops().empty());
+                const std::vector<FinancialDocument> documents = vault()->listDocuments(m_tenant, QString());
+                QCOMPARE(documents.size(), std::size_t(1));
+                QVERIFY2(documents.front().notes.startsWith(QStringLiteral("Lipa Pole Pole Deposit — ")),
+                         qPrintable(documents.front().notes));
+                QCOMPARE(documents.front().grand_total, 60.0);
+            }
+        } else if (path == QLatin1String("restore") || path == QLatin1String("restart")) {
+            if (path == QLatin1String("restore"))
+                restoreFromTheWindow();
+            else
+                startAgain();
+            if (QTest::currentTestFailed()) return;
+            // The cart is in the till, with what was paid or may be paid for it.
             QCOMPARE(till()->cartLines().size(), std::size_t(1));
             QCOMPARE(heldReference(), reference);
+            QVERIFY(drops().empty());
+            if (confirmed) {
+                completeWithTheShare(reference);
+            } else {
+                // Still possibly paid: cleared only on the cashier's word, on the record.
+                m_cashier.answers = {true};
+                QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
+                QVERIFY2(askedPaid(), qPrintable(m_cashier.asked.join(QLatin1Char('\n'))));
+                QVERIFY(m_cashier.asked.first().contains(QStringLiteral("no final answer")));
+                QVERIFY(till()->cartLines().empty());
+                QVERIFY(holdsNothing());
+                QCOMPARE(drops().size(), std::size_t(1));
+                QVERIFY2(drops().front().summary.contains(reference), qPrintable(drops().front().summary));
+            }
+            if (QTest::currentTestFailed()) return;
         } else {
             if (confirmed) {
-                // The split takes the share as paid: the rest in cash, no prompt.
-                QString shownCode;
-                m_cashier.drive = [&](QDialog *dialog) -> int {
-                    if (dialog->objectName() != QLatin1String("SplitTenderDialog")) return QDialog::Rejected;
-                    dialog->show();
-                    shownCode = dialog->findChild<QLineEdit *>(QStringLiteral("SplitCode"))->text();
-                    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-                    return dialog->result();
-                };
-                QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
-                m_cashier.drive = nullptr;
-                QCOMPARE(shownCode, reference);
-                const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
-                QCOMPARE(sales.size(), std::size_t(1));
-                QVERIFY2(sales.front().metadata.contains(reference), qPrintable(sales.front().metadata));
-                QVERIFY(holdsNothing());
+                completeWithTheShare(reference);
+                if (QTest::currentTestFailed()) return;
             } else {
                 // A split of a cart whose prompt may be paid: asked first.
                 m_cashier.answers = {false};
@@ -455,40 +662,9 @@ private slots:
     // it and no second prompt goes.
     void promptPaidAfterClosingIsTheCartsPayment()
     {
-        QTest::mouseClick(payChip(till(), "M-Pesa"), Qt::LeftButton);
-        m_cashier.drive = [this](QDialog *dialog) -> int {
-            auto *prompt = qobject_cast<MpesaPromptDialog *>(dialog);
-            if (!prompt) return QDialog::Rejected;
-            // Only the cashier's own check: the stand-in answers the first
-            // one pending and pays on the second.
-            prompt->setPollInterval(600000);
-            prompt->show();
-            QTest::mouseClick(named(prompt, "AccentBtn"), Qt::LeftButton);
-            (void)QTest::qWaitFor([prompt] { return named(prompt, "MpesaCheckStatus")->isEnabled(); }, 15000);
-            QTest::mouseClick(named(prompt, "MpesaCheckStatus"), Qt::LeftButton);
-            (void)QTest::qWaitFor([this] { return verifications() == 1; }, 15000);
-            QTest::mouseClick(named(prompt, "MpesaCancel"), Qt::LeftButton);
-            return prompt->result();
-        };
-        QLineEdit *phone = nullptr;
-        for (QLineEdit *e : till()->findChildren<QLineEdit *>())
-            if (e->property("tillPart").toString() == QLatin1String("customerPhone")) phone = e;
-        QVERIFY(phone);
-        QTest::keyClicks(phone, QLatin1String(kPayingPhone));
-        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
-        m_cashier.drive = nullptr;
-        QVERIFY(till()->confirmedPayment().isEmpty());
-        QVERIFY(!till()->openPrompt().reference.isEmpty());
-
-        m_cashier.answers = {false};
-        QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
-        QCOMPARE(m_cashier.asked.size(), 1);
-        QVERIFY2(m_cashier.asked.first().startsWith(
-                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES 120.00 by M-Pesa (")),
-                 qPrintable(m_cashier.asked.first()));
-        const QString receipt = till()->confirmedPayment().reference;
-        QVERIFY(!receipt.isEmpty());
-        QVERIFY(till()->openPrompt().reference.isEmpty());
+        QString receipt;
+        closePromptThenPay(&receipt);
+        if (QTest::currentTestFailed()) return;
 
         QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
         const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
@@ -496,6 +672,53 @@ private slots:
         QCOMPARE(sales.front().payment_method, QStringLiteral("M-Pesa"));
         QVERIFY2(sales.front().metadata.contains(receipt), qPrintable(sales.front().metadata));
         QCOMPARE(charges(), 1);
+        QVERIFY(holdsNothing());
+    }
+    // The whole cart paid (a prompt closed, then paid) and put on a plan:
+    // the payment is the plan's deposit, by M-Pesa with the provider's
+    // receipt, so the plan is paid up; nothing is let go, no sale is stored
+    // and the till holds nothing of it.
+    void paidCartOnAPlanTakesThePaymentAsDeposit()
+    {
+        QString receipt;
+        closePromptThenPay(&receipt);
+        if (QTest::currentTestFailed()) return;
+        DeskScope scope;
+        scope.tenantId = m_tenant;
+        scope.currency = QStringLiteral("KES");
+        scope.today = QDate::currentDate();
+        scope.owner = till();
+        scope.questions = &m_cashier;
+        NewLayawayPlanDialog plan(*vault(), scope, till());
+        plan.show();
+        QCOMPARE(plan.sourceBox()->currentData().toString(), QStringLiteral("__CART__"));
+        auto *deposit = plan.findChild<QDoubleSpinBox *>(QStringLiteral("LayawayDeposit"));
+        QCOMPARE(deposit->value(), 120.0);
+        QVERIFY(!deposit->isEnabled());
+        QCOMPARE(plan.findChild<QComboBox *>(QStringLiteral("LayawayMethod"))->currentText(), QStringLiteral("M-Pesa"));
+        QCOMPARE(plan.findChild<QLineEdit *>(QStringLiteral("LayawayReference"))->text(), receipt);
+        auto *name = plan.findChild<QLineEdit *>(QStringLiteral("LayawayCustomer"));
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("Mama Njeri"));
+        QTest::mouseClick(plan.findChild<QPushButton *>(QStringLiteral("PrimaryBtn")), Qt::LeftButton);
+        QVERIFY(plan.created());
+        const std::vector<LayawayPlan> plans = vault()->loadLayawayPlans(m_tenant);
+        QCOMPARE(plans.size(), std::size_t(1));
+        QCOMPARE(plans.front().amount_paid, 120.0);
+        QCOMPARE(plans.front().status, QStringLiteral("completed"));
+        QCOMPARE(plans.front().payments.size(), qsizetype(1));
+        QCOMPARE(plans.front().payments.front().method, QStringLiteral("M-Pesa"));
+        QCOMPARE(plans.front().payments.front().reference, receipt);
+        const std::vector<FinancialDocument> documents = vault()->listDocuments(m_tenant, QString());
+        QCOMPARE(documents.size(), std::size_t(1));
+        QVERIFY2(documents.front().notes.startsWith(QStringLiteral("Lipa Pole Pole Deposit — ")),
+                 qPrintable(documents.front().notes));
+        QVERIFY(till()->cartLines().empty());
+        QVERIFY(holdsNothing());
+        QVERIFY(drops().empty());
+        QCOMPARE(charges(), 1);
+        // The next cart of the same total is settled by nothing.
+        ringPack();
         QVERIFY(holdsNothing());
     }
     // A till left empty with a payment on it (as a draft an older version

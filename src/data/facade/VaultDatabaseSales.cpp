@@ -220,6 +220,17 @@ bool VaultDatabase::completeTillSale(FinancialDocument &doc, const std::vector<C
     return m_domains->tillCheckout.completeTillSale(doc, cart, draws, error);
 }
 
+bool VaultDatabase::keepCheckoutApprovals(const std::vector<CheckoutApproval> &approvals, QString *error)
+{
+    if (!m_domains->gate.allows(guards::till, error)) return false;
+    return m_domains->managerApprovals.keep(approvals, error);
+}
+
+void VaultDatabase::withdrawCheckoutApprovals(const std::vector<CheckoutApproval> &approvals)
+{
+    m_domains->managerApprovals.withdraw(approvals);
+}
+
 bool VaultDatabase::findDocumentByNumber(const QString &tenantId, const QString &number,
                                          FinancialDocument *out)
 {

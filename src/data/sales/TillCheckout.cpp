@@ -72,7 +72,7 @@ bool TillCheckout::approveReuses(SpentApprovals &spent, WriteScope &scope, const
             r.leg >= 0 ? legs.at(r.leg).toObject().value(QLatin1String("amount")).toDouble() : posted.grand_total;
         ManagerApprovals::Grant grant;
         if (!spent.spend(draws.approvals, posted.tenant_id, QString::fromLatin1(kReuseEvent), r.reference, amount,
-                         &grant))
+                         &grant, scope))
             return fail(error, r.earlier.isEmpty()
                                    ? QStringLiteral("M-Pesa code %1 is used twice on this sale; a manager's "
                                                     "approval is needed. The sale was not saved.")
@@ -109,7 +109,7 @@ bool TillCheckout::approveCredit(SpentApprovals &spent, WriteScope &scope, const
     if (!(posted.grand_total + owedBefore > customer.credit_limit + kMargin)) return true;
     ManagerApprovals::Grant grant;
     if (!spent.spend(draws.approvals, posted.tenant_id, QString::fromLatin1(kCreditEvent), customer.id,
-                     posted.grand_total, &grant))
+                     posted.grand_total, &grant, scope))
         return fail(error, QStringLiteral("%1 owes %2 %3 and this sale of %2 %4 goes past the credit limit of %2 "
                                           "%5; a manager's approval is needed. The sale was not saved.")
                                .arg(customer.name, posted.currency, fixed(std::max(owedBefore, 0.0)),

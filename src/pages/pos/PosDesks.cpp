@@ -144,6 +144,34 @@ bool PosPage::takeHandoffLine(const CartLine &line, const TillCustomer &customer
     return true;
 }
 
+bool PosPage::tillPaymentAsDeposit(TillDeposit *deposit)
+{
+    // Only money known to be in: a prompt with no final answer is not.
+    if (!m_openPrompt.reference.isEmpty() || !m_openPrompt.mpesa_phone.isEmpty()) return false;
+    // The whole cart's payment, or else the M-Pesa share of a split.
+    const bool share = m_confirmedPayment.isEmpty();
+    const ConfirmedPayment &paid = share ? m_splitLeg : m_confirmedPayment;
+    if (paid.isEmpty() || !paid.split_tenders.isEmpty()) return false;
+    QString method = paid.method;
+    if (share || method.startsWith(QLatin1String("M-Pesa"), Qt::CaseInsensitive)) method = QStringLiteral("M-Pesa");
+    static const QStringList tenders{QStringLiteral("M-Pesa"), QStringLiteral("Cash"), QStringLiteral("Card"),
+                                     QStringLiteral("Bank Transfer")};
+    if (!tenders.contains(method)) return false;
+    if (deposit) *deposit = TillDeposit{method, paid.reference, paid.amount};
+    return true;
+}
+
+void PosPage::emptyTillCartIntoPlan()
+{
+    // The plan holds the payment as its deposit; what a sale of the cart
+    // would have needed approved is not needed any more.
+    if (m_vault && !m_confirmedApprovals.empty()) m_vault->withdrawCheckoutApprovals(m_confirmedApprovals);
+    dropConfirmedPayment();
+    m_cartLines.clear();
+    renderCart();
+    saveCartDraft();
+}
+
 void PosPage::emptyTillCart()
 {
     // The desks move a cart only once tillPaymentHeld() is empty; a payment

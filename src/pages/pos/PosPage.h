@@ -123,6 +123,8 @@ public:
     bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) override;
     void emptyTillCart() override;
     QString tillPaymentHeld() override;
+    bool tillPaymentAsDeposit(TillDeposit *deposit) override;
+    void emptyTillCartIntoPlan() override;
     bool mayTillCartLeave(const QString &consequence) override;
     bool hasTillMessaging() const override;
     bool sendTillWhatsApp(const QString &phone, const QString &message,

@@ -19,6 +19,8 @@
 #include "uikit/SharedWidgets.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -34,6 +36,7 @@ namespace {
 constexpr char kPaymentKey[] = "confirmed_payment";
 constexpr char kSplitLegKey[] = "confirmed_split_leg";
 constexpr char kOpenPromptKey[] = "open_prompt";
+constexpr char kApprovalsKey[] = "confirmed_approvals";
 constexpr char kOperatorKey[] = "operator_key";
 constexpr char kOperatorNameKey[] = "operator_name";
 // The longest the till waits for a prompt's status before the cart lets go.
@@ -48,6 +51,38 @@ QString moneyText(const ConfirmedPayment &p, const QString &fallbackCurrency)
 bool promptOpen(const ConfirmedPayment &prompt)
 {
     return !prompt.mpesa_phone.isEmpty() || !prompt.reference.isEmpty();
+}
+
+// The approvals as the cart carries them: what each approves, and the token
+// that only the vault that issued it honours.
+QJsonArray approvalsJson(const std::vector<CheckoutApproval> &approvals)
+{
+    QJsonArray list;
+    for (const CheckoutApproval &a : approvals)
+        list.append(QJsonObject{{QStringLiteral("event_type"), a.eventType},
+                                {QStringLiteral("summary"), a.summary},
+                                {QStringLiteral("actor_name"), a.actorName},
+                                {QStringLiteral("subject"), a.subject},
+                                {QStringLiteral("amount"), a.amount},
+                                {QStringLiteral("token"), a.token}});
+    return list;
+}
+
+std::vector<CheckoutApproval> approvalsOf(const QJsonArray &list)
+{
+    std::vector<CheckoutApproval> approvals;
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = v.toObject();
+        CheckoutApproval a;
+        a.eventType = o.value(QLatin1String("event_type")).toString();
+        a.summary = o.value(QLatin1String("summary")).toString();
+        a.actorName = o.value(QLatin1String("actor_name")).toString();
+        a.subject = o.value(QLatin1String("subject")).toString();
+        a.amount = o.value(QLatin1String("amount")).toDouble();
+        a.token = o.value(QLatin1String("token")).toString();
+        if (!a.token.isEmpty()) approvals.push_back(a);
+    }
+    return approvals;
 }
 
 } // namespace
@@ -146,6 +181,9 @@ void PosPage::auditDroppedPayment(const QString &how, bool promptOnly)
                     .arg(moneyText(m_openPrompt, baseCurrency()), m_openPrompt.mpesa_phone,
                          m_openPrompt.reference.isEmpty() ? QString()
                                                           : QStringLiteral(" (Ref: %1)").arg(m_openPrompt.reference));
+    // What the payment needed approved goes with it: no later sale spends it.
+    if (!promptOnly && m_vault && !m_confirmedApprovals.empty())
+        m_vault->withdrawCheckoutApprovals(m_confirmedApprovals);
     if (m_vault)
         m_vault->appendSecurityAuditEvent(tenantId(), QStringLiteral("paid_cart_drop"), QStringLiteral("warning"),
                                           QStringLiteral("%1: the customer's payment left on no sale — %2")
@@ -171,7 +209,10 @@ bool PosPage::mayTillCartLeave(const QString &consequence)
 void PosPage::keepConfirmedPayment(const ConfirmedPayment &payment, std::vector<CheckoutApproval> approvals)
 {
     m_confirmedPayment = payment;
-    m_confirmedApprovals = std::move(approvals);
+    m_confirmedApprovals = payment.isEmpty() ? std::vector<CheckoutApproval>() : std::move(approvals);
+    // The approvals the payment relies on are kept in the vault with it, so
+    // they come back with the cart from a hold, the draft or a restart.
+    if (!m_confirmedApprovals.empty() && m_vault) m_vault->keepCheckoutApprovals(m_confirmedApprovals);
     if (!payment.isEmpty() && payment.method.compare(m_paymentMethod, Qt::CaseInsensitive) != 0)
         selectPaymentMethod(payment.method);
     refreshPaidNote();
@@ -214,6 +255,13 @@ QJsonObject PosPage::tillKeys() const
     QJsonObject keys{{QLatin1String(kOperatorKey), m_cartOperatorKey},
                      {QLatin1String(kOperatorNameKey), m_cartOperatorName}};
     if (!m_confirmedPayment.isEmpty()) keys.insert(QLatin1String(kPaymentKey), m_confirmedPayment.toJson());
+    if (!m_confirmedPayment.isEmpty() && !m_confirmedApprovals.empty()) {
+        keys.insert(QLatin1String(kApprovalsKey), approvalsJson(m_confirmedApprovals));
+        // Kept before the cart is written anywhere (the vault may have been
+        // too busy when the payment was taken): the cart's tokens are worth
+        // something only with the approvals the vault keeps.
+        if (m_vault) m_vault->keepCheckoutApprovals(m_confirmedApprovals);
+    }
     if (!m_splitLeg.isEmpty()) keys.insert(QLatin1String(kSplitLegKey), m_splitLeg.toJson());
     if (promptOpen(m_openPrompt)) keys.insert(QLatin1String(kOpenPromptKey), m_openPrompt.toJson());
     return keys;
@@ -222,9 +270,9 @@ QJsonObject PosPage::tillKeys() const
 void PosPage::takeTillKeys(const QJsonObject &stored, bool keepOperator)
 {
     const ConfirmedPayment payment = ConfirmedPayment::fromJson(stored.value(QLatin1String(kPaymentKey)).toObject());
-    // The approvals a reused code needed were the vault's for that sale
-    // attempt; a payment taken back asks the vault again when it is stored.
-    keepConfirmedPayment(payment, {});
+    // With the approvals it relies on (a reused code's): the vault that
+    // issued them honours them once, for this payment only.
+    keepConfirmedPayment(payment, approvalsOf(stored.value(QLatin1String(kApprovalsKey)).toArray()));
     m_splitLeg = ConfirmedPayment::fromJson(stored.value(QLatin1String(kSplitLegKey)).toObject());
     m_openPrompt = ConfirmedPayment::fromJson(stored.value(QLatin1String(kOpenPromptKey)).toObject());
     refreshPaidNote();

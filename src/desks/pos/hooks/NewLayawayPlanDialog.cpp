@@ -210,11 +210,27 @@ void NewLayawayPlanDialog::sourceChanged()
     m_qty->setEnabled(!cart);
     m_price->setEnabled(!cart);
     m_search->setEnabled(!cart);
+    // A cart already paid for brings its payment as the deposit, as it was paid.
+    TillDeposit paid;
+    const bool paidCart = cart && m_till->tillPaymentAsDeposit(&paid);
+    m_deposit->setEnabled(!paidCart);
+    m_method->setEnabled(!paidCart);
+    m_reference->setReadOnly(paidCart);
+    if (paidCart) {
+        m_deposit->setValue(paid.amount);
+        m_method->setCurrentText(paid.method);
+        m_reference->setText(paid.reference);
+        m_paidReference = paid.reference;
+    } else if (!m_paidReference.isEmpty() && m_reference->text() == m_paidReference) {
+        // The cart's payment stays with the cart.
+        m_reference->clear();
+        m_paidReference.clear();
+    }
     if (cart) {
         m_description->setText(QStringLiteral("POS Cart (%1 item(s))").arg(m_till->tillCartLines().size()));
         m_qty->setValue(1);
         m_price->setValue(m_till->tillAmountDue());
-        m_deposit->setValue(layawayProposedDeposit(m_till->tillAmountDue(), 0.25));
+        if (!paidCart) m_deposit->setValue(layawayProposedDeposit(m_till->tillAmountDue(), 0.25));
     } else if (m_description->text().startsWith(QStringLiteral("POS Cart ("))) {
         m_description->clear();
     }
@@ -276,17 +292,29 @@ void NewLayawayPlanDialog::save()
         m_search->setFocus();
         return;
     }
-    // A plan does not take over a payment already made for the cart: the
-    // cart's sale is completed with it instead.
+    // A payment already made for the cart goes onto the plan as its deposit,
+    // as the till holds it; one that cannot be a deposit (a prompt with no
+    // final answer, several tenders) keeps the cart in the till to be sold.
+    QString method = m_method->currentText();
+    QString reference = m_reference->text().trimmed();
+    double deposit = m_deposit->value();
+    bool paidCart = false;
     if (cart) {
         const QString paid = m_till->tillPaymentHeld();
-        if (!paid.isEmpty()) {
+        TillDeposit taken;
+        paidCart = !paid.isEmpty() && m_till->tillPaymentAsDeposit(&taken);
+        if (!paid.isEmpty() && !paidCart) {
             showToast(this, QStringLiteral("Customer Has Already Paid"),
                       QStringLiteral("This customer has already paid %1 for the cart in the till: complete its sale "
                                      "with that payment instead of putting the cart on a plan.")
                           .arg(paid),
                       true);
             return;
+        }
+        if (paidCart) {
+            method = taken.method;
+            reference = taken.reference;
+            deposit = taken.amount;
         }
     }
     LayawayPlan plan;
@@ -303,18 +331,20 @@ void NewLayawayPlanDialog::save()
         plan.items = {layawayItemLine(source == QLatin1String(kProduct) ? pickedProduct() : nullptr,
                                       m_description->text(), m_qty->value(), m_price->value())};
     QString error;
-    if (!m_vault.createLayawayPlan(m_scope.tenantId, plan, m_method->currentText(),
-                                   m_reference->text().trimmed(), m_deposit->value(), &error)) {
+    if (!m_vault.createLayawayPlan(m_scope.tenantId, plan, method, reference, deposit, &error)) {
         showToast(this, QStringLiteral("Could Not Save Plan"),
                   error.isEmpty() ? QStringLiteral("Please verify stock availability and try again.") : error,
                   true);
         return;
     }
     // The goods are on the plan now; selling them from the cart too would sell them twice.
-    if (cart) m_till->emptyTillCart();
+    if (paidCart)
+        m_till->emptyTillCartIntoPlan();
+    else if (cart)
+        m_till->emptyTillCart();
     m_created = true;
     m_plan = plan;
-    m_depositTaken = std::min(m_deposit->value(), total);
+    m_depositTaken = std::min(deposit, total);
     accept();
 }
 

@@ -2,7 +2,8 @@
 // custom item: the customer, the deposit and how it was paid, the target
 // date; a live summary of total, deposit and balance. Products are found by
 // typing (the catalogue can hold tens of thousands), from the vault's
-// catalogue snapshot. A plan made from the cart empties the cart.
+// catalogue snapshot. A plan made from the cart empties the cart; a cart
+// already paid for brings its payment as the deposit.
 #pragma once
 
 #include "desks/engine/DeskProductPicker.h"
@@ -57,6 +58,7 @@ private:
     VaultDatabase &m_vault;
     DeskScope m_scope;
     TillCart *m_till = nullptr;
+    QString m_paidReference; // the cart's payment, shown as the deposit's reference
     std::shared_ptr<const CatalogueSnapshot> m_catalogue;
     QString m_productId;
     QComboBox *m_source = nullptr;
