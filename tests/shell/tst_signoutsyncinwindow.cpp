@@ -1,7 +1,8 @@
 // The sync engine across sessions, in the windows the program's session loop
 // builds, against the local stand-in: one engine serves every window, and the
 // clock-out pushed at a sign-out lands (its row marked sent) even when the
-// cloud answers only once the next person has signed in.
+// cloud answers only once the next person has signed in, and when the sign-out
+// came while a sync chain was still out.
 #include "FreshVault.h"
 #include "ShellTestKit.h"
 #include "SqliteProbe.h"
@@ -53,16 +54,28 @@ private slots:
 
     void cleanup() { m_standin.clearFaults(); }
 
+    void clockOutLandsAfterTheNextSignIn_data()
+    {
+        QTest::addColumn<bool>("chainUnderWay");
+        // The desk idle at the sign-out: the clock-out is the push's own.
+        QTest::newRow("desk idle") << false;
+        // A pull still out at the sign-out: the clock-out goes after it,
+        // under the session that ends, not at that business's next sign-in.
+        QTest::newRow("chain under way") << true;
+    }
+
     void clockOutLandsAfterTheNextSignIn()
     {
+        QFETCH(bool, chainUnderWay);
+        const QString row = chainUnderWay ? QStringLiteral("chain") : QStringLiteral("idle");
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         VaultDatabase *vault = fresh.get();
         m_standin.seedVault(vault);
-        const StandinOwner first = signUpStandinOwner(m_standin, QStringLiteral("first.shift@shop.example"),
+        const StandinOwner first = signUpStandinOwner(m_standin, QStringLiteral("first.shift.%1@shop.example").arg(row),
                                                       QStringLiteral("Mama Mboga Stores"));
-        const StandinOwner second = signUpStandinOwner(m_standin, QStringLiteral("second.shift@shop.example"),
-                                                       QStringLiteral("Baraka Hardware"));
+        const StandinOwner second = signUpStandinOwner(
+            m_standin, QStringLiteral("second.shift.%1@shop.example").arg(row), QStringLiteral("Baraka Hardware"));
         QVERIFY(!first.token.isEmpty() && !second.token.isEmpty());
         for (const StandinOwner *owner : {&first, &second})
             vault->writeSecureValue(QStringLiteral("email_verified:") + owner->email, QStringLiteral("true"));
@@ -94,8 +107,16 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !engine.isBusy(); }, 20000));
         QCOMPARE(vault->pendingOutboxCount(first.tenantId), 0);
 
-        // The cloud holds the next push until the test lets it answer.
-        QVERIFY(m_standin.addFault(QStringLiteral("/solvanta/api/sync/push"), QStringLiteral("hang")));
+        if (chainUnderWay) {
+            // The cloud holds the pull of a sync the owner asked for, so the
+            // chain is still out when the shift ends.
+            QVERIFY(m_standin.addFault(QStringLiteral("/solvanta/api/sync/pull"), QStringLiteral("hang")));
+            QTest::mouseClick(syncButton(firstWindow), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return engine.isBusy(); }, 20000));
+        } else {
+            // The cloud holds the next push until the test lets it answer.
+            QVERIFY(m_standin.addFault(QStringLiteral("/solvanta/api/sync/push"), QStringLiteral("hang")));
+        }
         firstWindow->setEndShiftQuestion(
             [](const QString &, const QString &) { return MainWindow::EndShiftAnswer::Yes; });
         QAction *signOut = menuAction(firstWindow, QStringLiteral("Sign Out"));
