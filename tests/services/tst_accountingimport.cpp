@@ -712,6 +712,90 @@ private slots:
 
     // A transaction of a kind the import cannot read is refused with its
     // line named: nothing of the file is left out without a word.
+    // What our own export adds at the end of a document's memo: its kind,
+    // status and moment, taken where they agree with the transaction's type
+    // and the row's; a bracket that does not agree or does not read stays
+    // part of the memo, and the type's own reading holds.
+    void documentMarks_data()
+    {
+        QTest::addColumn<QString>("file");   // "iif" or "csv"
+        QTest::addColumn<QString>("type");   // TRNSTYPE, or the list's transaction type
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("docType");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("createdAt");
+        QTest::addColumn<QString>("notes");
+        const QString at = QStringLiteral("2024-03-01T07:15:42.120Z");
+        const QString noon = QStringLiteral("2024-03-01T10:00:00Z");
+        QTest::newRow("a paid invoice, a cash sale in the file")
+            << "iif" << "CASH SALE" << "Thanks [Solvanta Desk: invoice, paid, " + at + "]" << "invoice" << "paid" << at
+            << "Thanks";
+        QTest::newRow("an unpaid debit note") << "iif" << "INVOICE" << "[Solvanta Desk: debit_note, unpaid, " + at + "]"
+                                              << "debit_note" << "unpaid" << at << "";
+        QTest::newRow("a paid credit note") << "iif" << "CREDIT MEMO" << "back [Solvanta Desk: credit_note, paid, " + at + "]"
+                                            << "credit_note" << "paid" << at << "back";
+        QTest::newRow("a cash sale marked unpaid stays a cash sale")
+            << "iif" << "CASH SALE" << "x [Solvanta Desk: invoice, unpaid, " + at + "]" << "receipt" << "paid" << noon
+            << "x [Solvanta Desk: invoice, unpaid, " + at + "]";
+        QTest::newRow("an invoice marked a receipt stays an invoice")
+            << "iif" << "INVOICE" << "[Solvanta Desk: receipt, paid, " + at + "]" << "invoice" << "sent" << noon
+            << "[Solvanta Desk: receipt, paid, " + at + "]";
+        QTest::newRow("a moment that does not read")
+            << "iif" << "CASH SALE" << "[Solvanta Desk: receipt, paid, yesterday]" << "receipt" << "paid" << noon
+            << "[Solvanta Desk: receipt, paid, yesterday]";
+        QTest::newRow("a bracket inside the memo") << "iif" << "CASH SALE"
+                                                  << "[Solvanta Desk: receipt, paid, " + at + "] and more"
+                                                  << "receipt" << "paid" << noon
+                                                  << "[Solvanta Desk: receipt, paid, " + at + "] and more";
+        QTest::newRow("an unpaid invoice in a list") << "csv" << "Invoice" << "n [Solvanta Desk: invoice, unpaid, " + at + "]"
+                                                     << "invoice" << "unpaid" << at << "n";
+        QTest::newRow("a credit memo in a list") << "csv" << "Credit Memo" << "[Solvanta Desk: credit_note, paid, " + at + "]"
+                                                 << "credit_note" << "paid" << at << "";
+        QTest::newRow("a kind without a type of its own, as a sales receipt")
+            << "csv" << "Sales Receipt" << "[Solvanta Desk: layby_receipt, paid, " + at + "]" << "layby_receipt" << "paid"
+            << at << "";
+        QTest::newRow("a list's receipt marked an invoice stays a receipt")
+            << "csv" << "Sales Receipt" << "[Solvanta Desk: invoice, unpaid, " + at + "]" << "receipt" << "paid" << noon
+            << "[Solvanta Desk: invoice, unpaid, " + at + "]";
+    }
+    void documentMarks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, type);
+        QFETCH(QString, memo);
+        QFETCH(QString, docType);
+        QFETCH(QString, status);
+        QFETCH(QString, createdAt);
+        QFETCH(QString, notes);
+        AccountingImportBundle b;
+        if (file == QLatin1String("iif")) {
+            const QString sign = type == QLatin1String("CREDIT MEMO") ? "-" : "";
+            const QString back = type == QLatin1String("CREDIT MEMO") ? "" : "-";
+            b = readText(tsv({kTrnsHeader,
+                              kSplHeader,
+                              {"!ENDTRNS"},
+                              {"TRNS", type, "03/01/2024", "Accounts Receivable (Customers)", "Amani", sign + "116", "D-1", memo},
+                              {"SPL", type, "03/01/2024", "Product & Retail Sales Revenue", "Amani", back + "100", "", "", "", ""},
+                              {"SPL", type, "03/01/2024", "VAT / Sales Tax Payable", "Amani", back + "16", "", "", "", ""},
+                              {"ENDTRNS"}}),
+                         QStringLiteral("books.iif"));
+        } else {
+            QString cell = memo;
+            cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            b = readText(QStringLiteral("Transaction Type,Date,Num,Name,Account,Memo/Description,Amount,Open Balance\n"
+                                        "%1,2024-03-01,D-1,Amani,Sales,\"%2\",116,116\n")
+                             .arg(type, cell),
+                         QStringLiteral("t.csv"));
+        }
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(b.documents.size(), std::size_t(1));
+        const FinancialDocument &d = b.documents[0];
+        QCOMPARE(d.doc_type, docType);
+        QCOMPARE(d.status, status);
+        QCOMPARE(d.created_at, createdAt);
+        QCOMPARE(d.notes, notes);
+    }
+
     void iifUnreadableTypeIsRefused_data()
     {
         QTest::addColumn<QString>("type");

@@ -214,8 +214,13 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
     const QString docnum = trns.value(QStringLiteral("DOCNUM"));
     const QString name = trns.value(QStringLiteral("NAME"));
     QString memo = trns.value(QStringLiteral("MEMO"));
+    // Our own export says what the document was; taken only where it tells
+    // the same story as the transaction's type, so the books come out alike
+    // (else the memo stays whole).
     DocumentMark mark;
-    const bool marked = takeDocumentMark(&memo, &mark);
+    QString unmarked = memo;
+    const bool marked = takeDocumentMark(&unmarked, &mark) && markFitsSale(mark, type);
+    if (marked) memo = unmarked;
     FinancialDocument d;
     d.id = d.local_uuid = VaultCore::newUuid();
     d.doc_type = creditMemo ? QStringLiteral("credit_note") : invoice ? QStringLiteral("invoice") : QStringLiteral("receipt");
@@ -362,9 +367,7 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         meta.insert(QStringLiteral("amount_paid"), std::min(paid, total));
     }
     if (!meta.isEmpty()) d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-    // Our own export says what the document was; taken only where it tells
-    // the same story as the transaction's type, so the books come out alike.
-    if (marked && markFitsSale(mark, type)) {
+    if (marked) {
         d.doc_type = mark.docType;
         d.status = mark.status;
         d.created_at = mark.createdAt;

@@ -897,8 +897,6 @@ private:
             const QString number = in.text(tNumber);
             const QString name = in.text(tName);
             QString memo = in.text(tMemo);
-            DocumentMark mark;
-            const bool marked = isDocument && takeDocumentMark(&memo, &mark);
             const QString accountText = in.text(tAccount);
 
             if (isDocument) {
@@ -920,6 +918,18 @@ private:
                     docType = QStringLiteral("invoice");
                 else
                     docType = QStringLiteral("receipt");
+                // Our own export says what the document was, where the row's
+                // type cannot: a kind the type names, or any kind listed as
+                // a sales receipt, which stands for every kind without a
+                // name of its own. Else the memo stays whole.
+                DocumentMark mark;
+                QString unmarked = memo;
+                const bool marked =
+                    takeDocumentMark(&unmarked, &mark) &&
+                    (mark.docType == docType || (docType == QLatin1String("receipt") &&
+                                                 !t.contains(QLatin1String("credit")) &&
+                                                 !transactionLabelled(mark.docType)));
+                if (marked) memo = unmarked;
                 const bool order = docType == QLatin1String("purchase_order");
                 const bool invoice = docType == QLatin1String("invoice");
                 FinancialDocument d;
@@ -952,13 +962,7 @@ private:
                 d.payment_method = QStringLiteral("Bank Transfer");
                 d.notes = memo;
                 d.created_at = date + QStringLiteral("T10:00:00Z");
-                // Our own export says what the document was, where the row's
-                // type cannot: a kind the type names, or any kind listed as
-                // a sales receipt, which stands for every kind without a
-                // name of its own.
-                if (marked && (mark.docType == docType ||
-                               (docType == QLatin1String("receipt") && !t.contains(QLatin1String("credit")) &&
-                                !transactionLabelled(mark.docType)))) {
+                if (marked) {
                     d.doc_type = mark.docType;
                     d.status = mark.status;
                     d.created_at = mark.createdAt;
