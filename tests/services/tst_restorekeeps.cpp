@@ -631,6 +631,43 @@ private slots:
         QCOMPARE(phoneHere(), QStringLiteral("0755000444"));
     }
 
+    // A file from before backups named their vault and carried their rows'
+    // stamps still restores, and merges as it did: by this vault's own
+    // stamps, an edit made after it stays.
+    void anOlderFileWithoutItsVaultsNameRestores()
+    {
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(bulb(tenant), false, &error), qPrintable(error));
+        shop->setFixedNow(at(10));
+        QByteArray json;
+        QVERIFY2(backup::openDocument(exported(*shop), QString(), *shop, &json, &error), qPrintable(error));
+        QJsonObject root = QJsonDocument::fromJson(json).object();
+        QVERIFY(root.contains(QStringLiteral("vault_id")));
+        QVERIFY(root.contains(QStringLiteral("row_versions")));
+        root.remove(QStringLiteral("vault_id"));
+        root.remove(QStringLiteral("row_versions"));
+        const QByteArray older = backup::sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), QString(), *shop);
+
+        shop->setFixedNow(at(11));
+        InventoryItem item = bulb(tenant);
+        item.unit_price = 175;
+        QVERIFY2(shop->saveInventoryItem(item, false, &error), qPrintable(error));
+        const backup::RestoreOutcome outcome = backup::importBackup(*shop, older, QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QVERIFY(outcome.kept >= 1);
+        bool found = false;
+        for (const InventoryItem &held : shop->listInventoryItems(tenant, false)) {
+            if (held.id != item.id) continue;
+            found = true;
+            QCOMPARE(held.unit_price, 175.0);
+        }
+        QVERIFY(found);
+    }
+
     void backupOfANewerFormat_data()
     {
         QTest::addColumn<QString>("format");
