@@ -796,6 +796,57 @@ private slots:
         QCOMPARE(d.notes, notes);
     }
 
+    // A bill's or expense's mark: a paid bill written as a cheque comes back
+    // a bill, a bill part paid keeps its status, each with its due day; a
+    // mark that does not fit its type stays part of the memo.
+    void billMarks_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("recordType");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("a paid bill, a cheque in the file")
+            << "CHECK" << "rice [Solvanta Desk: bill, paid, 2024-03-31]" << "bill" << "paid" << "2024-03-31" << "rice";
+        QTest::newRow("a bill part paid") << "BILL" << "[Solvanta Desk: bill, partial, 2024-03-15]" << "bill" << "partial"
+                                          << "2024-03-15" << "";
+        QTest::newRow("a bill marked paid stays owed")
+            << "BILL" << "[Solvanta Desk: bill, paid, 2024-03-15]" << "bill" << "unpaid" << "2024-03-31"
+            << "[Solvanta Desk: bill, paid, 2024-03-15]";
+        QTest::newRow("a cheque marked an unpaid bill stays an expense")
+            << "CHECK" << "[Solvanta Desk: bill, unpaid, 2024-03-15]" << "expense" << "paid" << "2024-03-01"
+            << "[Solvanta Desk: bill, unpaid, 2024-03-15]";
+        QTest::newRow("a document's mark on a bill") << "BILL" << "[Solvanta Desk: bill, unpaid, 2024-03-15T10:00:00Z]"
+                                                     << "bill" << "unpaid" << "2024-03-31"
+                                                     << "[Solvanta Desk: bill, unpaid, 2024-03-15T10:00:00Z]";
+    }
+    void billMarks()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, memo);
+        QFETCH(QString, recordType);
+        QFETCH(QString, status);
+        QFETCH(QString, due);
+        QFETCH(QString, notes);
+        const QString account = type == QLatin1String("BILL") ? "Accounts Payable (Suppliers)" : "Business Bank Account";
+        const AccountingImportBundle b =
+            readText(tsv({kTrnsHeader,
+                          kSplHeader,
+                          {"!ENDTRNS"},
+                          {"TRNS", type, "03/01/2024", account, "Acme Millers", "-116", "ACM-1", memo},
+                          {"SPL", type, "03/01/2024", "Utilities", "Acme Millers", "100", "", "", "", ""},
+                          {"SPL", type, "03/01/2024", "VAT / Sales Tax Payable", "Acme Millers", "16", "", "", "", ""},
+                          {"ENDTRNS"}}),
+                     QStringLiteral("books.iif"));
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(b.bills.size(), std::size_t(1));
+        QCOMPARE(b.bills[0].record_type, recordType);
+        QCOMPARE(b.bills[0].status, status);
+        QCOMPARE(b.bills[0].due_date, due);
+        QCOMPARE(b.bills[0].notes, notes);
+    }
+
     void iifUnreadableTypeIsRefused_data()
     {
         QTest::addColumn<QString>("type");

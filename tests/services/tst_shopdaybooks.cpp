@@ -1714,6 +1714,23 @@ void TestShopDayBooks::reimportKeepsEveryDocument()
                           .arg(d.doc_number, d.doc_type, d.status, d.created_at, it->doc_type, it->status,
                                it->created_at);
     }
+    // Every bill and expense comes back as the kind it was, with its
+    // status, day and due day (a paid bill is no expense).
+    QHash<QString, ExpenseBill> billsBack;
+    for (const ExpenseBill &b : w.listExpenseBills(w.currentTenantId(), QString())) billsBack.insert(b.ref_number, b);
+    for (const ExpenseBill &b : v.listExpenseBills(v.currentTenantId(), QString())) {
+        if (b.status == QLatin1String("void")) continue;
+        const auto it = billsBack.constFind(b.ref_number);
+        if (it == billsBack.constEnd()) {
+            differ << QStringLiteral("%1 (%2, %3) did not come back").arg(b.ref_number, b.record_type, b.status);
+            continue;
+        }
+        if (it->record_type != b.record_type || it->status != b.status || it->expense_date != b.expense_date ||
+            it->due_date != b.due_date)
+            differ << QStringLiteral("%1: %2, %3, %4, due %5 came back as %6, %7, %8, due %9")
+                          .arg(b.ref_number, b.record_type, b.status, b.expense_date, b.due_date, it->record_type,
+                               it->status, it->expense_date, it->due_date);
+    }
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
     QVERIFY(sales > 0);
 

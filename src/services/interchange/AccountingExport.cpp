@@ -995,7 +995,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         const QString memo = iifField(b.notes);
         transaction(bill ? QStringLiteral("BILL") : QStringLiteral("CHECK"), on.toString(QStringLiteral("MM/dd/yyyy")),
                     b.vendor_name.isEmpty() ? QStringLiteral("Supplier") : iifField(b.vendor_name),
-                    iifField(b.ref_number), memo, billLines(b, at, bill, memo));
+                    iifField(b.ref_number), withBillMark(memo, b), billLines(b, at, bill, memo));
     }
     // Pay once paid (a draft has moved no money): the gross is wages, the
     // net left the bank, the deductions are owed to the authorities.

@@ -36,4 +36,17 @@ QString withDocumentMark(const QString &memo, const FinancialDocument &doc);
 // a moment that parses).
 bool takeDocumentMark(QString *memo, DocumentMark *mark);
 
+// The same for a bill or expense, which the files write as a bill while it
+// is owed and as a cheque once paid: its kind, status and due day.
+//
+//     [Solvanta Desk: bill, partial, 2027-02-02]
+struct ExpenseBill;
+struct BillMark {
+    QString recordType;
+    QString status;
+    QString dueDate; // yyyy-MM-dd
+};
+QString withBillMark(const QString &memo, const ExpenseBill &bill);
+bool takeBillMark(QString *memo, BillMark *mark);
+
 } // namespace solvanta

@@ -198,6 +198,17 @@ bool markFitsSale(const DocumentMark &mark, const QString &type)
     return settled;
 }
 
+// Whether a bill's mark agrees with the IIF type it came under: a bill is
+// one still owed; a cheque, card or expense is an expense or a paid bill.
+bool billMarkFits(const BillMark &mark, const QString &type)
+{
+    const bool bill = mark.recordType == QLatin1String("bill");
+    if (!bill && mark.recordType != QLatin1String("expense")) return false;
+    if (mark.status == QLatin1String("void")) return false;
+    if (type == QLatin1String("BILL")) return bill && mark.status != QLatin1String("paid");
+    return !bill || mark.status == QLatin1String("paid");
+}
+
 // A sale, invoice or credit memo: the TRNS line's side carries what came in
 // (each tender's money, what is owed, a wallet drawn, goods traded in) or,
 // for a credit memo, where the refund went; the other side carries revenue
@@ -674,6 +685,12 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
     }
 
     if (bill) {
+        // Our own export says what the record was (a paid bill goes out as a
+        // cheque) and when it falls due; taken where it fits the type.
+        BillMark mark;
+        QString billMemo = memo;
+        const bool marked = takeBillMark(&billMemo, &mark) && billMarkFits(mark, type);
+        if (!marked) billMemo = memo;
         ExpenseBill b;
         b.id = VaultCore::newUuid();
         b.record_type = type == QLatin1String("BILL") ? QStringLiteral("bill") : QStringLiteral("expense");
@@ -689,7 +706,7 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         b.expense_date = date;
         b.due_date = isBill ? QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).addDays(30).toString(QStringLiteral("yyyy-MM-dd"))
                             : date;
-        b.notes = memo;
+        b.notes = billMemo;
         b.payment_method = type == QLatin1String("CREDIT CARD") ? QStringLiteral("Card") : QStringLiteral("Bank Transfer");
         b.paid_from_account_code = QStringLiteral("1010");
         // The money a paid expense left: the TRNS line's account when it is
@@ -733,7 +750,7 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         const LedgerAccount *listed = listedAccount(bundle, accountText);
         b.expense_account_code = listed && !listed->code.trimmed().isEmpty()
                                      ? listed->code.trimmed()
-                                     : classifyExpenseAccount(accountText.isEmpty() ? memo : accountText);
+                                     : classifyExpenseAccount(accountText.isEmpty() ? billMemo : accountText);
         b.expense_account_name = accountText.isEmpty() ? expenseAccountName(b.expense_account_code) : accountText;
         b.total_amount = billTotal;
         b.tax_amount = tax;
@@ -741,6 +758,11 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         b.amount_paid = isBill ? std::min(paid, billTotal) : billTotal;
         if (isBill && paid > 0.001)
             b.status = paid + 0.005 >= billTotal ? QStringLiteral("paid") : QStringLiteral("partial");
+        if (marked) {
+            b.record_type = mark.recordType;
+            b.status = mark.status;
+            b.due_date = mark.dueDate;
+        }
         if (billTotal > 0.001) bundle.bills.push_back(b);
         return;
     }
