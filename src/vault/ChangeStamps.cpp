@@ -95,6 +95,26 @@ bool ensureSchema(sqlite3 *db, QString *error)
         if (held.int64(0) == 0 && !execSql(db, "INSERT INTO change_clock(id, last) VALUES(1, 0);", error))
             return false;
     }
+    if (!execSql(db,
+                 "CREATE TABLE IF NOT EXISTS vault_identity (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                 "vault_id TEXT NOT NULL);",
+                 error) ||
+        !execSql(db,
+                 "CREATE TABLE IF NOT EXISTS merge_agreements (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
+                 "peer TEXT NOT NULL, peer_stamp INTEGER NOT NULL, own_stamp INTEGER NOT NULL, "
+                 "PRIMARY KEY (table_name, row_id, peer));",
+                 error))
+        return false;
+    {
+        SqlStatement held(db, "SELECT EXISTS (SELECT 1 FROM vault_identity WHERE id = 1);");
+        if (held.step() != SQLITE_ROW) {
+            if (error) *error = held.errorText();
+            return false;
+        }
+        if (held.int64(0) == 0 &&
+            !execSql(db, "INSERT INTO vault_identity(id, vault_id) VALUES(1, lower(hex(randomblob(16))));", error))
+            return false;
+    }
     for (const char *table : kStampedTables) {
         QByteArrayList columns;
         bool stamped = false;
@@ -145,6 +165,19 @@ bool readMark(sqlite3 *db, qint64 *mark)
     }
     if (rc != SQLITE_ROW) return false;
     *mark = q.int64(0);
+    return true;
+}
+
+bool readVaultId(sqlite3 *db, QString *id)
+{
+    SqlStatement q(db, "SELECT vault_id FROM vault_identity WHERE id = 1;");
+    const int rc = q.step();
+    if (rc == SQLITE_DONE) {
+        id->clear();
+        return true;
+    }
+    if (rc != SQLITE_ROW) return false;
+    *id = q.text(0);
     return true;
 }
 

@@ -68,6 +68,18 @@ bool attach(VaultCore &core, sqlite3 *db, QString *error = nullptr);
 // The largest stamp written, as the connection's transaction sees it.
 bool readMark(sqlite3 *db, qint64 *mark);
 
+// The vault's own name for its stamps: made once, at random, when the vault
+// first opens with this schema. Another vault's stamps count on another
+// clock and say nothing of this one's; a copy of the vault file keeps it.
+bool readVaultId(sqlite3 *db, QString *id);
+
+// What a restore from another vault agreed with it, row by row, in
+// `merge_agreements`: the row (its table and id) was written here from a
+// backup of vault `peer`, in which it carried `peer_stamp`, and the write
+// gave it `own_stamp` here. The two copies of the row were the same at
+// those two stamps; a later stamp on either side is a change since.
+inline constexpr char kAgreementsTable[] = "merge_agreements";
+
 } // namespace changestamps
 
 } // namespace solvanta

@@ -552,6 +552,9 @@ private slots:
         QTest::addColumn<QStringList>("workbookRow");
         QTest::addColumn<QStringList>("csvRow");
         const QString created = QDateTime::fromString("2024-03-01T09:00:00Z", Qt::ISODate).toLocalTime().toString("yyyy-MM-dd");
+        // A document's memo ends in its kind, status and moment, for our import.
+        const QString kReceiptMemo = "note of RCP-2 [Solvanta Desk: receipt, paid, 2024-03-01T09:00:00Z]";
+        const QString kInvoiceMemo = "note of INV-1 [Solvanta Desk: invoice, sent, 2024-03-01T09:00:00Z]";
         QTest::newRow("account with markup and a negative balance")
             << 0 << "QBO_Chart_of_Accounts.csv" << "1199" << QStringList{"1199", kAwkward, "Asset", "Bank", "-1250.50"}
             << QStringList{"1199", kAwkward, "Asset", "Bank", "-1250.50"};
@@ -580,17 +583,17 @@ private slots:
                                                         "10.00"};
         QTest::newRow("walk-in receipt") << 4 << "QBO_Transactions_Journal.csv" << "RCP-2"
                                          << QStringList{"Sales Receipt", created, "RCP-2", "Walk-in Customer",
-                                                        "Product & Retail Sales Revenue", "note of RCP-2", "500.00",
+                                                        "Product & Retail Sales Revenue", kReceiptMemo, "500.00",
                                                         "0.00", created}
                                          << QStringList{"Sales Receipt", created, "RCP-2", "Walk-in Customer",
-                                                        "Product & Retail Sales Revenue", "note of RCP-2", "500.00",
+                                                        "Product & Retail Sales Revenue", kReceiptMemo, "500.00",
                                                         "0.00", created};
         QTest::newRow("unpaid invoice") << 4 << "QBO_Transactions_Journal.csv" << "INV-1"
                                         << QStringList{"Invoice", created, "INV-1", kAwkward,
-                                                       "Product & Retail Sales Revenue", "note of INV-1", "1044.00",
+                                                       "Product & Retail Sales Revenue", kInvoiceMemo, "1044.00",
                                                        "1044.00", created}
                                         << QStringList{"Invoice", created, "INV-1", kAwkward,
-                                                       "Product & Retail Sales Revenue", "note of INV-1", "1044.00",
+                                                       "Product & Retail Sales Revenue", kInvoiceMemo, "1044.00",
                                                        "1044.00", created};
         QTest::newRow("part-paid bill") << 4 << "QBO_Transactions_Journal.csv" << "BILL-7"
                                         << QStringList{"Bill", "2024-02-10", "BILL-7", "Rift & <Valley> Wholesalers",

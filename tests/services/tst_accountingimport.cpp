@@ -712,6 +712,141 @@ private slots:
 
     // A transaction of a kind the import cannot read is refused with its
     // line named: nothing of the file is left out without a word.
+    // What our own export adds at the end of a document's memo: its kind,
+    // status and moment, taken where they agree with the transaction's type
+    // and the row's; a bracket that does not agree or does not read stays
+    // part of the memo, and the type's own reading holds.
+    void documentMarks_data()
+    {
+        QTest::addColumn<QString>("file");   // "iif" or "csv"
+        QTest::addColumn<QString>("type");   // TRNSTYPE, or the list's transaction type
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("docType");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("createdAt");
+        QTest::addColumn<QString>("notes");
+        const QString at = QStringLiteral("2024-03-01T07:15:42.120Z");
+        const QString noon = QStringLiteral("2024-03-01T10:00:00Z");
+        QTest::newRow("a paid invoice, a cash sale in the file")
+            << "iif" << "CASH SALE" << "Thanks [Solvanta Desk: invoice, paid, " + at + "]" << "invoice" << "paid" << at
+            << "Thanks";
+        QTest::newRow("an unpaid debit note") << "iif" << "INVOICE" << "[Solvanta Desk: debit_note, unpaid, " + at + "]"
+                                              << "debit_note" << "unpaid" << at << "";
+        QTest::newRow("a paid credit note") << "iif" << "CREDIT MEMO" << "back [Solvanta Desk: credit_note, paid, " + at + "]"
+                                            << "credit_note" << "paid" << at << "back";
+        QTest::newRow("a cash sale marked unpaid stays a cash sale")
+            << "iif" << "CASH SALE" << "x [Solvanta Desk: invoice, unpaid, " + at + "]" << "receipt" << "paid" << noon
+            << "x [Solvanta Desk: invoice, unpaid, " + at + "]";
+        QTest::newRow("an invoice marked a receipt stays an invoice")
+            << "iif" << "INVOICE" << "[Solvanta Desk: receipt, paid, " + at + "]" << "invoice" << "sent" << noon
+            << "[Solvanta Desk: receipt, paid, " + at + "]";
+        QTest::newRow("a moment that does not read")
+            << "iif" << "CASH SALE" << "[Solvanta Desk: receipt, paid, yesterday]" << "receipt" << "paid" << noon
+            << "[Solvanta Desk: receipt, paid, yesterday]";
+        QTest::newRow("a bracket inside the memo") << "iif" << "CASH SALE"
+                                                  << "[Solvanta Desk: receipt, paid, " + at + "] and more"
+                                                  << "receipt" << "paid" << noon
+                                                  << "[Solvanta Desk: receipt, paid, " + at + "] and more";
+        QTest::newRow("an unpaid invoice in a list") << "csv" << "Invoice" << "n [Solvanta Desk: invoice, unpaid, " + at + "]"
+                                                     << "invoice" << "unpaid" << at << "n";
+        QTest::newRow("a credit memo in a list") << "csv" << "Credit Memo" << "[Solvanta Desk: credit_note, paid, " + at + "]"
+                                                 << "credit_note" << "paid" << at << "";
+        QTest::newRow("a kind without a type of its own, as a sales receipt")
+            << "csv" << "Sales Receipt" << "[Solvanta Desk: layby_receipt, paid, " + at + "]" << "layby_receipt" << "paid"
+            << at << "";
+        QTest::newRow("a list's receipt marked an invoice stays a receipt")
+            << "csv" << "Sales Receipt" << "[Solvanta Desk: invoice, unpaid, " + at + "]" << "receipt" << "paid" << noon
+            << "[Solvanta Desk: invoice, unpaid, " + at + "]";
+    }
+    void documentMarks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, type);
+        QFETCH(QString, memo);
+        QFETCH(QString, docType);
+        QFETCH(QString, status);
+        QFETCH(QString, createdAt);
+        QFETCH(QString, notes);
+        AccountingImportBundle b;
+        if (file == QLatin1String("iif")) {
+            const QString sign = type == QLatin1String("CREDIT MEMO") ? "-" : "";
+            const QString back = type == QLatin1String("CREDIT MEMO") ? "" : "-";
+            b = readText(tsv({kTrnsHeader,
+                              kSplHeader,
+                              {"!ENDTRNS"},
+                              {"TRNS", type, "03/01/2024", "Accounts Receivable (Customers)", "Amani", sign + "116", "D-1", memo},
+                              {"SPL", type, "03/01/2024", "Product & Retail Sales Revenue", "Amani", back + "100", "", "", "", ""},
+                              {"SPL", type, "03/01/2024", "VAT / Sales Tax Payable", "Amani", back + "16", "", "", "", ""},
+                              {"ENDTRNS"}}),
+                         QStringLiteral("books.iif"));
+        } else {
+            QString cell = memo;
+            cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            b = readText(QStringLiteral("Transaction Type,Date,Num,Name,Account,Memo/Description,Amount,Open Balance\n"
+                                        "%1,2024-03-01,D-1,Amani,Sales,\"%2\",116,116\n")
+                             .arg(type, cell),
+                         QStringLiteral("t.csv"));
+        }
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(b.documents.size(), std::size_t(1));
+        const FinancialDocument &d = b.documents[0];
+        QCOMPARE(d.doc_type, docType);
+        QCOMPARE(d.status, status);
+        QCOMPARE(d.created_at, createdAt);
+        QCOMPARE(d.notes, notes);
+    }
+
+    // A bill's or expense's mark: a paid bill written as a cheque comes back
+    // a bill, a bill part paid keeps its status, each with its due day; a
+    // mark that does not fit its type stays part of the memo.
+    void billMarks_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("recordType");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("a paid bill, a cheque in the file")
+            << "CHECK" << "rice [Solvanta Desk: bill, paid, 2024-03-31]" << "bill" << "paid" << "2024-03-31" << "rice";
+        QTest::newRow("a bill part paid") << "BILL" << "[Solvanta Desk: bill, partial, 2024-03-15]" << "bill" << "partial"
+                                          << "2024-03-15" << "";
+        QTest::newRow("a bill marked paid stays owed")
+            << "BILL" << "[Solvanta Desk: bill, paid, 2024-03-15]" << "bill" << "unpaid" << "2024-03-31"
+            << "[Solvanta Desk: bill, paid, 2024-03-15]";
+        QTest::newRow("a cheque marked an unpaid bill stays an expense")
+            << "CHECK" << "[Solvanta Desk: bill, unpaid, 2024-03-15]" << "expense" << "paid" << "2024-03-01"
+            << "[Solvanta Desk: bill, unpaid, 2024-03-15]";
+        QTest::newRow("a document's mark on a bill") << "BILL" << "[Solvanta Desk: bill, unpaid, 2024-03-15T10:00:00Z]"
+                                                     << "bill" << "unpaid" << "2024-03-31"
+                                                     << "[Solvanta Desk: bill, unpaid, 2024-03-15T10:00:00Z]";
+    }
+    void billMarks()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, memo);
+        QFETCH(QString, recordType);
+        QFETCH(QString, status);
+        QFETCH(QString, due);
+        QFETCH(QString, notes);
+        const QString account = type == QLatin1String("BILL") ? "Accounts Payable (Suppliers)" : "Business Bank Account";
+        const AccountingImportBundle b =
+            readText(tsv({kTrnsHeader,
+                          kSplHeader,
+                          {"!ENDTRNS"},
+                          {"TRNS", type, "03/01/2024", account, "Acme Millers", "-116", "ACM-1", memo},
+                          {"SPL", type, "03/01/2024", "Utilities", "Acme Millers", "100", "", "", "", ""},
+                          {"SPL", type, "03/01/2024", "VAT / Sales Tax Payable", "Acme Millers", "16", "", "", "", ""},
+                          {"ENDTRNS"}}),
+                     QStringLiteral("books.iif"));
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(b.bills.size(), std::size_t(1));
+        QCOMPARE(b.bills[0].record_type, recordType);
+        QCOMPARE(b.bills[0].status, status);
+        QCOMPARE(b.bills[0].due_date, due);
+        QCOMPARE(b.bills[0].notes, notes);
+    }
+
     void iifUnreadableTypeIsRefused_data()
     {
         QTest::addColumn<QString>("type");

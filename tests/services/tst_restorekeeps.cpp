@@ -520,6 +520,154 @@ private slots:
         QCOMPARE(stockOf(*shop), 100 - sold);
     }
 
+    // A backup of another device, whose clock runs a day fast, restored here:
+    // a row is taken from it only when that device changed it since the two
+    // copies last agreed (the device took this vault's backup, or this vault
+    // took one of the device's), by the vaults' change counters, whatever
+    // either clock said. An edit made here after the device's backup, of a
+    // row the device left alone, stays; one the device made comes in, and
+    // once in, a later edit here stands against the same file restored
+    // again.
+    void aBackupOfAFastDeviceMergesByWhatChanged_data()
+    {
+        QTest::addColumn<bool>("editedThere");
+        QTest::addColumn<bool>("editedHere");
+        QTest::addColumn<double>("price");   // the product's price after the restore
+        QTest::addColumn<QString>("phone");  // the customer's phone after it
+        QTest::addColumn<int>("kept");       // rows the restore said it kept
+        QTest::newRow("edited here after the device's backup") << false << true << 180.0 << "0733000222" << 2;
+        QTest::newRow("edited on the device since they agreed") << true << false << 210.0 << "0744000333" << 0;
+        QTest::newRow("edited on both sides: the device's change since they agreed")
+            << true << true << 210.0 << "0744000333" << 0;
+        QTest::newRow("edited on neither side") << false << false << 150.0 << "0722000111" << 0;
+    }
+    void aBackupOfAFastDeviceMergesByWhatChanged()
+    {
+        QFETCH(bool, editedThere);
+        QFETCH(bool, editedHere);
+        QFETCH(double, price);
+        QFETCH(QString, phone);
+        QFETCH(int, kept);
+        QString error;
+        FreshVault<VaultDatabase> shop, device;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        QVERIFY2(device.open().isEmpty(), qPrintable(device.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QVERIFY2(shop->saveInventoryItem(bulb(tenant), false, &error), qPrintable(error));
+        Customer amina;
+        amina.id = QStringLiteral("cust-amina");
+        amina.tenant_id = tenant;
+        amina.name = QStringLiteral("Amina Otieno");
+        amina.phone = QStringLiteral("0722000111");
+        QVERIFY2(shop->saveCustomer(amina, false, &error), qPrintable(error));
+        // Between two vaults a backup is sealed with a password.
+        const QString password = QStringLiteral("two tills, one shop");
+        const auto sealed = [&password](VaultDatabase &vault) {
+            QByteArray bytes;
+            QString why;
+            if (!backup::exportBackup(vault, password, &bytes, &why)) qWarning().noquote() << why;
+            return bytes;
+        };
+        shop->setFixedNow(at(10));
+        const QByteArray fromShop = sealed(*shop);
+        QVERIFY(!fromShop.isEmpty());
+
+        // The device takes the shop's backup at ten (its clock says ten the
+        // next day), maybe changes the bulb and Amina, and is backed up at
+        // half past eleven.
+        device->setFixedNow(at(10).addDays(1));
+        backup::RestoreOutcome there = backup::importBackup(*device, fromShop, password);
+        QVERIFY2(there.restored > 0, qPrintable(there.error));
+        const QString deviceTenant = device->currentTenantId();
+        if (editedThere) {
+            device->setFixedNow(at(11).addDays(1));
+            InventoryItem item = bulb(deviceTenant);
+            item.unit_price = 210;
+            QVERIFY2(device->saveInventoryItem(item, false, &error), qPrintable(error));
+            Customer c = amina;
+            c.tenant_id = deviceTenant;
+            c.phone = QStringLiteral("0744000333");
+            QVERIFY2(device->saveCustomer(c, false, &error), qPrintable(error));
+        }
+        device->setFixedNow(at(11).addDays(1).addSecs(1800));
+        const QByteArray fromDevice = sealed(*device);
+        QVERIFY(!fromDevice.isEmpty());
+
+        // Here, at noon: after the device's backup, by any true clock.
+        shop->setFixedNow(at(12));
+        const auto editHere = [&](double newPrice, const QString &newPhone) {
+            InventoryItem item = bulb(tenant);
+            item.unit_price = newPrice;
+            QVERIFY2(shop->saveInventoryItem(item, false, &error), qPrintable(error));
+            Customer c = amina;
+            c.phone = newPhone;
+            QVERIFY2(shop->saveCustomer(c, false, &error), qPrintable(error));
+        };
+        if (editedHere) editHere(180, QStringLiteral("0733000222"));
+        shop->setFixedNow(at(13));
+        const backup::RestoreOutcome outcome = backup::importBackup(*shop, fromDevice, password);
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        const auto priceHere = [&] {
+            for (const InventoryItem &item : shop->listInventoryItems(tenant, false))
+                if (item.id == QLatin1String("led-bulb")) return item.unit_price;
+            return -1.0;
+        };
+        const auto phoneHere = [&] {
+            for (const Customer &c : shop->listCustomers(tenant))
+                if (c.id == amina.id) return c.phone;
+            return QString();
+        };
+        QCOMPARE(priceHere(), price);
+        QCOMPARE(phoneHere(), phone);
+        QCOMPARE(outcome.kept, kept);
+
+        // Later here, an edit; the same file again changes nothing of it.
+        shop->setFixedNow(at(14));
+        editHere(190, QStringLiteral("0755000444"));
+        const backup::RestoreOutcome again = backup::importBackup(*shop, fromDevice, password);
+        QVERIFY2(again.restored > 0, qPrintable(again.error));
+        QCOMPARE(priceHere(), 190.0);
+        QCOMPARE(phoneHere(), QStringLiteral("0755000444"));
+    }
+
+    // A file from before backups named their vault and carried their rows'
+    // stamps still restores, and merges as it did: by this vault's own
+    // stamps, an edit made after it stays.
+    void anOlderFileWithoutItsVaultsNameRestores()
+    {
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(bulb(tenant), false, &error), qPrintable(error));
+        shop->setFixedNow(at(10));
+        QByteArray json;
+        QVERIFY2(backup::openDocument(exported(*shop), QString(), *shop, &json, &error), qPrintable(error));
+        QJsonObject root = QJsonDocument::fromJson(json).object();
+        QVERIFY(root.contains(QStringLiteral("vault_id")));
+        QVERIFY(root.contains(QStringLiteral("row_versions")));
+        root.remove(QStringLiteral("vault_id"));
+        root.remove(QStringLiteral("row_versions"));
+        const QByteArray older = backup::sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), QString(), *shop);
+
+        shop->setFixedNow(at(11));
+        InventoryItem item = bulb(tenant);
+        item.unit_price = 175;
+        QVERIFY2(shop->saveInventoryItem(item, false, &error), qPrintable(error));
+        const backup::RestoreOutcome outcome = backup::importBackup(*shop, older, QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QVERIFY(outcome.kept >= 1);
+        bool found = false;
+        for (const InventoryItem &held : shop->listInventoryItems(tenant, false)) {
+            if (held.id != item.id) continue;
+            found = true;
+            QCOMPARE(held.unit_price, 175.0);
+        }
+        QVERIFY(found);
+    }
+
     void backupOfANewerFormat_data()
     {
         QTest::addColumn<QString>("format");

@@ -227,6 +227,8 @@ private slots:
     void reimportGivesTheSameBooks();
     void reimportTellsTheSameReports_data();
     void reimportTellsTheSameReports();
+    void reimportKeepsEveryDocument_data();
+    void reimportKeepsEveryDocument();
     void deskDayTrialBalance();
     void registerCountsMoneyByItsTender();
     void breakdownCountsMoneyByItsTender();
@@ -267,6 +269,9 @@ private:
     double deskBalance(const char *code);
     // The IIF file of the day's books, read into a fresh vault.
     void reimport(const QString &day, FreshVault<VaultDatabase> &into);
+    // The day's books written as `format` ("iif", "pack" or "workbook") and
+    // read into a fresh vault.
+    void reimportAs(const QString &day, const QString &format, FreshVault<VaultDatabase> &into);
 
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<FreshVault<VaultDatabase>> m_second;
@@ -1628,6 +1633,131 @@ void TestShopDayBooks::reimportTellsTheSameReports()
                           .arg(ours[i].first, QString::number(theirs[i].second, 'f', 2),
                                QString::number(ours[i].second, 'f', 2));
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
+}
+
+// Every document the file carries comes back into a fresh vault as the kind
+// it was, with its status and the moment it was made (a paid invoice is no
+// receipt, an unpaid one is not "sent", no sale is made at ten o'clock), so
+// the sales register lists the same sales, settled or on account, as the
+// books it came from: read from the IIF file, the CSV pack and the workbook.
+void TestShopDayBooks::reimportKeepsEveryDocument_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("format");
+    for (const char *format : {"iif", "pack", "workbook"}) {
+        QTest::addRow("the shop day, %s", format) << "shop day" << format;
+        QTest::addRow("the second day, %s", format) << "second day" << format;
+        QTest::addRow("the desk day, %s", format) << "desk day" << format;
+    }
+}
+
+void TestShopDayBooks::reimportAs(const QString &day, const QString &format, FreshVault<VaultDatabase> &into)
+{
+    VaultDatabase &v = *dayVault(day);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QStringList files;
+    if (format == QLatin1String("iif")) {
+        files << dir.filePath(QStringLiteral("books.iif"));
+        QVERIFY2(exportAccountingIif(v, files.first(), &error), qPrintable(error));
+    } else if (format == QLatin1String("pack")) {
+        QVERIFY2(exportAccountingCsvPack(v, dir.filePath(QStringLiteral("pack")), &files, &error), qPrintable(error));
+    } else {
+        files << dir.filePath(QStringLiteral("books.xlsx"));
+        QVERIFY2(exportAccountingWorkbookXlsx(v, files.first(), &error), qPrintable(error));
+    }
+    const AccountingImportBundle bundle = parseAccountingImportFiles(files, QStringLiteral("KES"), QStringLiteral("1010"));
+    QVERIFY2(bundle.errors.isEmpty(), qPrintable(bundle.errors.join(QLatin1Char('\n'))));
+    QVERIFY2(into.open().isEmpty(), qPrintable(into.lastError));
+    VaultDatabase &w = *into.get();
+    w.setFixedNow(QDateTime(m_today, QTime(12, 0)).toUTC());
+    w.ensureDefaultChartOfAccounts(w.currentTenantId());
+    AccountingImportSummary summary;
+    QVERIFY2(w.commitAccountingImport(bundle, AccountingImportOptions(), &summary, &error), qPrintable(error));
+}
+
+void TestShopDayBooks::reimportKeepsEveryDocument()
+{
+    QFETCH(QString, day);
+    QFETCH(QString, format);
+    VaultDatabase &v = *dayVault(day);
+    FreshVault<VaultDatabase> fresh;
+    reimportAs(day, format, fresh);
+    if (QTest::currentTestFailed()) return;
+    VaultDatabase &w = *fresh.get();
+    QHash<QString, FinancialDocument> back;
+    for (const FinancialDocument &d : w.listDocuments(w.currentTenantId(), QString())) back.insert(d.doc_number, d);
+
+    // Every sale and credit note the books hold is in the file: each comes
+    // back. Any other document that comes back (the workbook lists quotes
+    // and orders too) comes back as it was.
+    QStringList differ;
+    int sales = 0;
+    for (const FinancialDocument &d : v.listDocuments(v.currentTenantId(), QString())) {
+        const bool inTheBooks = bookRole(d.doc_type, d.status, false) != BookRole::None;
+        const auto it = back.constFind(d.doc_number);
+        if (it == back.constEnd()) {
+            // A credit note its own journal posts travels as that journal
+            // in the IIF file, and the pack lists no debit note.
+            const bool carried = bookRole(d.doc_type, d.status, false) == BookRole::Sale ||
+                                 format != QLatin1String("iif");
+            if (inTheBooks && carried && !(format == QLatin1String("pack") && d.doc_type == QLatin1String("debit_note")))
+                differ << QStringLiteral("%1 (%2, %3) did not come back").arg(d.doc_number, d.doc_type, d.status);
+            continue;
+        }
+        if (inTheBooks) ++sales;
+        const QDateTime made = QDateTime::fromString(d.created_at, Qt::ISODateWithMs);
+        const QDateTime again = QDateTime::fromString(it->created_at, Qt::ISODateWithMs);
+        if (it->doc_type != d.doc_type || it->status != d.status || !made.isValid() || made != again)
+            differ << QStringLiteral("%1: %2, %3, %4 came back as %5, %6, %7")
+                          .arg(d.doc_number, d.doc_type, d.status, d.created_at, it->doc_type, it->status,
+                               it->created_at);
+    }
+    // Every bill and expense comes back as the kind it was, with its
+    // status, day and due day (a paid bill is no expense).
+    QHash<QString, ExpenseBill> billsBack;
+    for (const ExpenseBill &b : w.listExpenseBills(w.currentTenantId(), QString())) billsBack.insert(b.ref_number, b);
+    for (const ExpenseBill &b : v.listExpenseBills(v.currentTenantId(), QString())) {
+        if (b.status == QLatin1String("void")) continue;
+        const auto it = billsBack.constFind(b.ref_number);
+        if (it == billsBack.constEnd()) {
+            differ << QStringLiteral("%1 (%2, %3) did not come back").arg(b.ref_number, b.record_type, b.status);
+            continue;
+        }
+        if (it->record_type != b.record_type || it->status != b.status || it->expense_date != b.expense_date ||
+            it->due_date != b.due_date)
+            differ << QStringLiteral("%1: %2, %3, %4, due %5 came back as %6, %7, %8, due %9")
+                          .arg(b.ref_number, b.record_type, b.status, b.expense_date, b.due_date, it->record_type,
+                               it->status, it->expense_date, it->due_date);
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
+    QVERIFY(sales > 0);
+
+    // The sales register: the same sales and credit notes, each with its
+    // kind and status; from the IIF file, which carries the tax, with the
+    // same figures too.
+    const SalesJournal ours = v.computeSalesJournal(v.currentTenantId(), m_today, m_today);
+    const SalesJournal theirs = w.computeSalesJournal(w.currentTenantId(), m_today, m_today);
+    QCOMPARE(theirs.count, ours.count);
+    QCOMPARE(theirs.settledCount, ours.settledCount);
+    const auto rowsOf = [&format](const SalesJournal &j, const QHash<QString, FinancialDocument> &present) {
+        QStringList rows;
+        for (const SalesJournalRow &r : j.rows) {
+            if (!present.isEmpty() && !present.contains(r.docNumber)) continue;
+            QString row = QStringLiteral("%1 %2 %3").arg(r.docNumber, r.docType, r.statusText);
+            if (format == QLatin1String("iif"))
+                row += QStringLiteral(" %1 %2").arg(QString::number(r.taxTotal, 'f', 2), QString::number(r.grandTotal, 'f', 2));
+            rows << row;
+        }
+        rows.sort();
+        return rows;
+    };
+    QCOMPARE(rowsOf(theirs, {}), rowsOf(ours, back));
+    if (format == QLatin1String("iif")) {
+        COMPARE_MONEY(theirs.gross, ours.gross);
+        COMPARE_MONEY(theirs.tax, ours.tax);
+    }
 }
 
 double TestShopDayBooks::deskBalance(const char *code)

@@ -165,7 +165,7 @@ void TestVaultLifecycle::schemaHasEveryTableAndIndex()
     SqliteProbe probe(fresh->databasePath());
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                         "AND name NOT LIKE 'sqlite_%';")),
-             33); // with the index of the documents' payment references, their running totals (all and taxed), their takings per quarter of an hour, the bill payments, the LAN operation ids (terminals' and phones'), the marks of the numbers issued and the clock of the rows' change stamps
+             35); // with the index of the documents' payment references, their running totals (all and taxed), their takings per quarter of an hour, the bill payments, the LAN operation ids (terminals' and phones'), the marks of the numbers issued, the clock of the rows' change stamps, the vault's own name and what a restore agreed with other vaults
     const QStringList indexes{
         "idx_cat_tenant",          "idx_items_tenant",     "idx_items_barcode",   "idx_serials_item",
         "idx_serials_lookup",      "idx_docs_tenant_date", "idx_cust_tenant",     "idx_sec_audit_tenant",

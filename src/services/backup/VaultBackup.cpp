@@ -70,6 +70,9 @@ namespace {
 
 // Where the vault keeps a business's seal key (VaultCore::businessSeal).
 constexpr char kBusinessSealKeyPrefix[] = "business_seal_key_";
+// The vault a backup was made of, and its rows' change stamps (readRowVersions).
+constexpr char kVaultIdKey[] = "vault_id";
+constexpr char kRowVersionsKey[] = "row_versions";
 
 // One business table as the file carries it: the array key, the table the
 // rows live in (for the owner check of a restore), the words of a message,
@@ -353,6 +356,126 @@ bool readChangedRows(WriteScope &scope, const QString &tenant, const QString &mo
     return true;
 }
 
+// A row of another vault's backup, as its copy stood when the backup was
+// made: to be written here once the restore has decided on it, and the
+// agreement of the two copies recorded (changestamps::kAgreementsTable).
+struct ForeignRow {
+    QString id;
+    qint64 stamp = 0;
+};
+using ForeignRows = QHash<QString, std::vector<ForeignRow>>; // by table
+
+// The tables whose rows a restore from another vault merges by what the two
+// copies last agreed: every table the restore writes row by row (serial
+// units and sealed Z reports follow rules of their own).
+bool mergedByAgreement(const TableForm *form)
+{
+    return form != &kSerials && form != &kZReports;
+}
+
+// For a backup of another vault (`peer`): the rows of this vault its copy
+// has not changed since the two copies last agreed, which stay as they are
+// here (a row the two never agreed on is the backup's, as any restore
+// writes its rows). What the two agreed is the stamp the
+// backup's copy had when it was last written here from that vault, or the
+// stamp its vault's own copy had when it was last written there from this
+// one: the backup's copy changed since when its stamp is above that. The
+// stamps are the two vaults' change counters, never their clocks. The rows
+// that will be written are returned in `written`, by table; the rows kept
+// that neither copy changed since they agreed, and so are the same, in
+// `same` (the others in `keep` are this vault's own later changes).
+bool readForeignKeeps(WriteScope &scope, const QString &tenant, const QString &peer, const QString &ownId,
+                      const BackupContent &root, ChangedRows *keep, ChangedRows *same, ForeignRows *written)
+{
+    const QJsonObject versions = root.value(QLatin1String(kRowVersionsKey)).toObject();
+    for (const TableForm *form : kAllTables) {
+        if (!mergedByAgreement(form)) continue;
+        struct Theirs {
+            qint64 stamp = 0;
+            // When last written there from here: their stamp, and this copy's then.
+            qint64 agreedThere = -1, agreedHere = -1;
+        };
+        QHash<QString, Theirs> theirs;
+        for (const QJsonValue &entry : versions.value(QLatin1String(form->key)).toArray()) {
+            const QJsonArray e = entry.toArray();
+            const QString id = e.at(0).toString();
+            if (id.isEmpty() || !e.at(1).isDouble()) continue;
+            Theirs t;
+            t.stamp = e.at(1).toInteger();
+            const QJsonArray there = e.at(2).toObject().value(ownId).toArray();
+            if (there.size() == 2 && there.at(0).isDouble() && there.at(1).isDouble()) {
+                t.agreedHere = there.at(0).toInteger();
+                t.agreedThere = there.at(1).toInteger();
+            }
+            theirs.insert(id, t);
+        }
+        // Written here from that vault: its stamp then, and this copy's.
+        QHash<QString, std::pair<qint64, qint64>> writtenHere;
+        {
+            SqlStatement q(scope.connection(),
+                           QStringLiteral("SELECT row_id, peer_stamp, own_stamp FROM %1 WHERE table_name = ? AND "
+                                          "peer = ?;")
+                               .arg(QLatin1String(changestamps::kAgreementsTable)));
+            if (!q.isValid()) return false;
+            q.bind(1, QString::fromLatin1(form->table)).bind(2, peer);
+            int step = SQLITE_ROW;
+            while ((step = q.step()) == SQLITE_ROW)
+                writtenHere.insert(q.text(0), {q.int64(1), q.int64(2)});
+            if (step != SQLITE_DONE) return false;
+        }
+        QSet<QString> &kept = (*keep)[QLatin1String(form->key)];
+        QSet<QString> &alike = (*same)[QLatin1String(form->key)];
+        SqlStatement q(scope.connection(), QStringLiteral("SELECT id, change_stamp FROM %1 WHERE tenant_id = ?;")
+                                               .arg(QLatin1String(form->table)));
+        if (!q.isValid()) return false;
+        q.bind(1, tenant);
+        int step = SQLITE_ROW;
+        while ((step = q.step()) == SQLITE_ROW) {
+            const QString id = q.text(0);
+            const auto t = theirs.constFind(id);
+            if (t == theirs.constEnd()) continue; // not in the backup: nothing to merge
+            // The latest agreement either side knows of, in each vault's stamps.
+            qint64 there = t->agreedThere, here = t->agreedHere;
+            if (const auto w = writtenHere.constFind(id); w != writtenHere.constEnd() && w->first >= there) {
+                there = w->first;
+                here = w->second;
+            }
+            // Changed there since they agreed, or never agreed on (a restore
+            // is then a plain restore): the backup's copy goes in.
+            if (there < 0 || t->stamp > there) continue;
+            if (q.int64(1) <= here)
+                alike.insert(id);
+            else
+                kept.insert(id);
+        }
+        if (step != SQLITE_DONE) return false;
+        std::vector<ForeignRow> &rows = (*written)[QLatin1String(form->table)];
+        for (auto t = theirs.constBegin(); t != theirs.constEnd(); ++t)
+            if (!kept.contains(t.key())) rows.push_back({t.key(), t->stamp});
+    }
+    return true;
+}
+
+// Records that the rows written here from the backup of `peer` now agree
+// with its copies: its stamp beside the one the write gave the row here.
+bool recordAgreements(WriteScope &scope, const QString &tenant, const QString &peer, const ForeignRows &written)
+{
+    for (auto table = written.constBegin(); table != written.constEnd(); ++table) {
+        SqlStatement insert(scope.connection(),
+                            QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_id, peer, peer_stamp, own_stamp) "
+                                           "SELECT ?1, ?2, ?3, ?4, change_stamp FROM %2 WHERE id = ?2 AND "
+                                           "tenant_id = ?5;")
+                                .arg(QLatin1String(changestamps::kAgreementsTable), table.key()));
+        if (!insert.isValid()) return false;
+        for (const ForeignRow &row : *table) {
+            insert.reset();
+            insert.bind(1, table.key()).bind(2, row.id).bind(3, peer).bind(4, row.stamp).bind(5, tenant);
+            if (insert.step() != SQLITE_DONE) return false;
+        }
+    }
+    return true;
+}
+
 // The largest change stamp of the vault the backup copied; 0 when the file
 // names none.
 qint64 backupMark(const BackupContent &root)
@@ -458,10 +581,12 @@ private:
 
 class Restorer {
 public:
+    // `changed`: rows this vault changed after the backup, kept and told
+    // of; `alike`: rows the backup holds as they are here, kept unsaid.
     Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome,
-             ChangedRows changed = {}, RestoreProgress *progress = nullptr)
+             ChangedRows changed = {}, RestoreProgress *progress = nullptr, ChangedRows alike = {})
         : m_vault(vault), m_scope(scope), m_tenant(std::move(tenantId)), m_outcome(outcome),
-          m_changed(std::move(changed)), m_progress(progress)
+          m_changed(std::move(changed)), m_alike(std::move(alike)), m_progress(progress)
     {
     }
 
@@ -523,6 +648,7 @@ public:
         const QSet<QString> others = heldByOthers(form);
         if (!m_outcome.error.isEmpty()) return false;
         const QSet<QString> changedHere = m_changed.value(QLatin1String(form.key));
+        const QSet<QString> alike = m_alike.value(QLatin1String(form.key));
         QString unread;
         const auto prepare = [&make](const QJsonObject &object) -> std::unique_ptr<RowWork> { return make(object); };
         const bool whole = content.preparedRows(QLatin1String(form.key), [&](const QJsonObject &object, RowWork *made) {
@@ -539,6 +665,10 @@ public:
                 // Changed in the vault after the backup: the vault's row stands.
                 ++m_kept;
                 ++m_count;
+                return true;
+            }
+            if (!id.isEmpty() && alike.contains(id)) {
+                ++m_count; // the same on both sides: already restored
                 return true;
             }
             QString why;
@@ -620,6 +750,7 @@ private:
     QString m_tenant;
     RestoreOutcome &m_outcome;
     ChangedRows m_changed;
+    ChangedRows m_alike;
     RestoreProgress *m_progress = nullptr;
     int m_count = 0;
     int m_kept = 0;
@@ -909,6 +1040,75 @@ QByteArray memberText(const QString &key, const QJsonValue &value)
     return object.mid(1, object.size() - 2);
 }
 
+// Each row's change stamp, table by table, and for a row written here from
+// another vault's backup, by that vault, the stamp its copy had there and
+// the one the write gave it here:
+// {"<table>":[["<id>",<stamp>],["<id>",<stamp>,{"<vault>":[<there>,<here>]}],...],...}
+// as the compact writer writes it (keys in order). A restore into another
+// vault tells by them which rows this copy changed since the two agreed.
+bool readRowVersions(sqlite3 *db, const QString &tenant, QByteArray *out)
+{
+    std::vector<const TableForm *> forms(std::begin(kAllTables), std::end(kAllTables));
+    std::sort(forms.begin(), forms.end(),
+              [](const TableForm *a, const TableForm *b) { return qstrcmp(a->key, b->key) < 0; });
+    QByteArray &text = *out;
+    text = "{";
+    bool firstTable = true;
+    for (const TableForm *form : forms) {
+        struct Agreed {
+            QString peer;
+            qint64 there = 0, here = 0;
+        };
+        QHash<QString, std::vector<Agreed>> agreed;
+        SqlStatement a(db, QStringLiteral("SELECT row_id, peer, peer_stamp, own_stamp FROM %1 WHERE table_name = ? "
+                                          "ORDER BY peer;")
+                               .arg(QLatin1String(changestamps::kAgreementsTable)));
+        if (!a.isValid()) return false;
+        a.bind(1, QString::fromLatin1(form->table));
+        int step = SQLITE_ROW;
+        while ((step = a.step()) == SQLITE_ROW)
+            agreed[a.text(0)].push_back({a.text(1), a.int64(2), a.int64(3)});
+        if (step != SQLITE_DONE) return false;
+        SqlStatement q(db, QStringLiteral("SELECT id, change_stamp FROM %1 WHERE tenant_id = ?;")
+                               .arg(QLatin1String(form->table)));
+        if (!q.isValid()) return false;
+        q.bind(1, tenant);
+        if (!firstTable) text += ',';
+        firstTable = false;
+        rowtext::appendString(text, QLatin1String(form->key));
+        text += ":[";
+        bool firstRow = true;
+        while ((step = q.step()) == SQLITE_ROW) {
+            const QString id = q.text(0);
+            if (!firstRow) text += ',';
+            firstRow = false;
+            text += '[';
+            rowtext::appendString(text, id);
+            text += ',';
+            rowtext::appendInteger(text, q.int64(1));
+            const auto with = agreed.constFind(id);
+            if (with != agreed.constEnd()) {
+                text += ",{";
+                for (std::size_t i = 0; i < with->size(); ++i) {
+                    if (i > 0) text += ',';
+                    rowtext::appendString(text, (*with)[i].peer);
+                    text += ":[";
+                    rowtext::appendInteger(text, (*with)[i].there);
+                    text += ',';
+                    rowtext::appendInteger(text, (*with)[i].here);
+                    text += ']';
+                }
+                text += '}';
+            }
+            text += ']';
+        }
+        if (step != SQLITE_DONE) return false;
+        text += ']';
+    }
+    text += '}';
+    return true;
+}
+
 // What an export reads of the vault before its read transaction begins.
 struct ExportMoment {
     QString tenant, databasePath, currency, exportedAt;
@@ -937,6 +1137,11 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
     root.insert(QStringLiteral("app_version"), QLatin1String(kAppVersion));
     root.insert(QStringLiteral("exported_at"), moment.exportedAt);
     root.insert(QStringLiteral("change_mark"), mark);
+    // Whose stamps the file's are: a restore into another vault reads them
+    // against what the two last agreed, not against its own clock.
+    QString vaultId;
+    if (!changestamps::readVaultId(reader->handle(), &vaultId)) return failWith(error, kUnreadable);
+    if (!vaultId.isEmpty()) root.insert(QLatin1String(kVaultIdKey), vaultId);
     root.insert(QStringLiteral("tenant_id"), tenant);
     root.insert(QStringLiteral("currency"), moment.currency);
 
@@ -1001,6 +1206,14 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
     table(kZReports, rows.zReports);
     table(kCampaigns, rows.campaigns);
     table(kFeedback, rows.feedback);
+    QByteArray versions;
+    if (!readRowVersions(reader->handle(), tenant, &versions)) return failWith(error, kUnreadable);
+    members.emplace_back(QLatin1String(kRowVersionsKey), [&deflater, &versions] {
+        const bool ok = deflater.write(memberText(QLatin1String(kRowVersionsKey), QJsonValue()).chopped(4)) &&
+                        deflater.write(versions);
+        versions = QByteArray();
+        return ok;
+    });
     members.emplace_back(QLatin1String(kDocuments.key), [&] {
         const QString stage = QStringLiteral("Reading the documents...");
         if (!goesOn(goOn, stage)) {
@@ -1272,7 +1485,16 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
     const HeldOperatorRights rights(vault);
     const QString tenant = vault.currentTenantId();
     ChangedRows changed;
-    if (!readChangedRows(scope, tenant, backupMoment(root), backupMark(root), &changed)) {
+    // A backup of this very vault (or of a program that did not name its
+    // vault) counts on this vault's own stamps; one of another vault is
+    // merged by what the two copies last agreed.
+    QString ownId;
+    const QString peer = root.value(QLatin1String(kVaultIdKey)).toString();
+    const bool foreign = changestamps::readVaultId(scope.connection(), &ownId) && !peer.isEmpty() && peer != ownId;
+    ForeignRows foreignRows;
+    ChangedRows alike;
+    if (foreign ? !readForeignKeeps(scope, tenant, peer, ownId, root, &changed, &alike, &foreignRows)
+                : !readChangedRows(scope, tenant, backupMoment(root), backupMark(root), &changed)) {
         outcome.error = QStringLiteral("The vault's rows could not be read, so nothing was restored.");
         return outcome;
     }
@@ -1285,7 +1507,7 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
         outcome.error = QStringLiteral("The vault's rows could not be read, so nothing was restored.");
         return outcome;
     }
-    Restorer restorer(vault, scope, tenant, outcome, std::move(changed), progress);
+    Restorer restorer(vault, scope, tenant, outcome, std::move(changed), progress, std::move(alike));
     if (!restoreTables(restorer, root, cache ? &*cache : nullptr)) return outcome;
 
     // Serial units with every field: a sold unit comes back sold, with its
@@ -1372,6 +1594,10 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
     }
     if (!SyncApply::markResync(scope, restorer.tenant())) {
         outcome.error = QStringLiteral("The restore could not be marked for the cloud, so nothing was restored.");
+        return outcome;
+    }
+    if (foreign && !recordAgreements(scope, restorer.tenant(), peer, foreignRows)) {
+        outcome.error = QStringLiteral("The restore could not record what it merged, so nothing was restored.");
         return outcome;
     }
     // The notices go out once the catalogue and the balances are being read

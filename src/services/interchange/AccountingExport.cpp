@@ -1,4 +1,5 @@
 #include "services/interchange/AccountingExport.h"
+#include "services/interchange/DocumentMark.h"
 
 #include "data/VaultDatabase.h"
 #include "data/store/BusinessRows.h"
@@ -280,7 +281,7 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
             const QDateTime at = isoLocal(d.created_at);
             const ExportCell date = ExportCell::date(at.isValid() ? at.date() : QDate());
             stopped = !sink({type, date, d.doc_number, d.customer_name.isEmpty() ? kWalkIn : d.customer_name,
-                             kRevenueAccount, d.notes, ExportCell::amount(d.grand_total),
+                             kRevenueAccount, withDocumentMark(d.notes, d), ExportCell::amount(d.grand_total),
                              ExportCell::amount(d.balanceDue()), date});
             return !stopped;
         });
@@ -514,7 +515,7 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
     lines.push_back({at.name(QLatin1String(kSalesRevenueAccountCode)), -(grand - tax - deposit),
                      QStringLiteral("Sales Revenue"), true});
     lines.push_back({at.name(QLatin1String(kTaxPayableAccountCode)), -tax, QStringLiteral("Output VAT")});
-    lines.push_back({held, -deposit, QStringLiteral("Refundable deposit held")});
+    lines.push_back({held, -deposit, QString::fromLatin1(kDepositHeldMemo)});
     appendCostOfSale(lines, d, at, 1);
     return lines;
 }
@@ -967,8 +968,8 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
             return !stopped;
         }
         if (role == BookRole::CreditNote) {
-            transaction(QStringLiteral("CREDIT MEMO"), date, name, iifField(d.doc_number), iifField(d.notes),
-                        creditNoteLines(d, meta, at));
+            transaction(QStringLiteral("CREDIT MEMO"), date, name, iifField(d.doc_number),
+                        withDocumentMark(iifField(d.notes), d), creditNoteLines(d, meta, at));
             return !stopped;
         }
         // Sold on credit and not settled: an invoice on receivables; else a
@@ -976,7 +977,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         const bool invoice = !isSettledSale(d.doc_type, d.status) &&
                              (d.doc_type == QLatin1String("invoice") || d.doc_type == QLatin1String("debit_note"));
         transaction(invoice ? QStringLiteral("INVOICE") : QStringLiteral("CASH SALE"), date, name,
-                    iifField(d.doc_number), iifField(d.notes),
+                    iifField(d.doc_number), withDocumentMark(iifField(d.notes), d),
                     saleLines(d, meta, at, invoice, books.creditNoteOffsets.value(d.id)));
         return !stopped;
     });
@@ -994,7 +995,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         const QString memo = iifField(b.notes);
         transaction(bill ? QStringLiteral("BILL") : QStringLiteral("CHECK"), on.toString(QStringLiteral("MM/dd/yyyy")),
                     b.vendor_name.isEmpty() ? QStringLiteral("Supplier") : iifField(b.vendor_name),
-                    iifField(b.ref_number), memo, billLines(b, at, bill, memo));
+                    iifField(b.ref_number), withBillMark(memo, b), billLines(b, at, bill, memo));
     }
     // Pay once paid (a draft has moved no money): the gross is wages, the
     // net left the bank, the deductions are owed to the authorities.

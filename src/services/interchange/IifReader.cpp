@@ -2,6 +2,7 @@
 // lists become records, TRNS/SPL groups become documents, bills or journals.
 #include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/DelimitedText.h"
+#include "services/interchange/DocumentMark.h"
 #include "services/interchange/ImportRules.h"
 
 #include "records/BookRules.h"
@@ -183,6 +184,31 @@ void codeLinesFromList(const AccountingImportBundle &bundle, JournalEntry &j)
             l.account_code = a->code.trimmed();
 }
 
+// Whether a document's mark agrees with the IIF type it came under: an
+// invoice is a sale still owed, a cash sale one settled when made, a credit
+// memo a credit note.
+bool markFitsSale(const DocumentMark &mark, const QString &type)
+{
+    const BookRole role = bookRole(mark.docType, mark.status, false);
+    const bool settled = isSettledSale(mark.docType, mark.status);
+    if (type == QLatin1String("CREDIT MEMO")) return role == BookRole::CreditNote;
+    if (role != BookRole::Sale) return false;
+    if (type == QLatin1String("INVOICE"))
+        return !settled && (mark.docType == QLatin1String("invoice") || mark.docType == QLatin1String("debit_note"));
+    return settled;
+}
+
+// Whether a bill's mark agrees with the IIF type it came under: a bill is
+// one still owed; a cheque, card or expense is an expense or a paid bill.
+bool billMarkFits(const BillMark &mark, const QString &type)
+{
+    const bool bill = mark.recordType == QLatin1String("bill");
+    if (!bill && mark.recordType != QLatin1String("expense")) return false;
+    if (mark.status == QLatin1String("void")) return false;
+    if (type == QLatin1String("BILL")) return bill && mark.status != QLatin1String("paid");
+    return !bill || mark.status == QLatin1String("paid");
+}
+
 // A sale, invoice or credit memo: the TRNS line's side carries what came in
 // (each tender's money, what is owed, a wallet drawn, goods traded in) or,
 // for a credit memo, where the refund went; the other side carries revenue
@@ -198,7 +224,14 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
     const bool invoice = type == QLatin1String("INVOICE");
     const QString docnum = trns.value(QStringLiteral("DOCNUM"));
     const QString name = trns.value(QStringLiteral("NAME"));
-    const QString memo = trns.value(QStringLiteral("MEMO"));
+    QString memo = trns.value(QStringLiteral("MEMO"));
+    // Our own export says what the document was; taken only where it tells
+    // the same story as the transaction's type, so the books come out alike
+    // (else the memo stays whole).
+    DocumentMark mark;
+    QString unmarked = memo;
+    const bool marked = takeDocumentMark(&unmarked, &mark) && markFitsSale(mark, type);
+    if (marked) memo = unmarked;
     FinancialDocument d;
     d.id = d.local_uuid = VaultCore::newUuid();
     d.doc_type = creditMemo ? QStringLiteral("credit_note") : invoice ? QStringLiteral("invoice") : QStringLiteral("receipt");
@@ -224,6 +257,7 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         tendered[method] += amount;
     };
     double owed = 0, tax = 0, held = 0, lineSum = 0;
+    bool depositHeld = false; // the held money is a deposit, by our own export's word
     const double side = signedTotal < 0 ? -1.0 : 1.0;
     // What arrives on the TRNS line's side, by the kind of its account.
     const auto settle = [&](SaleLeg leg, const QString &moneyCode, double a) {
@@ -282,6 +316,7 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
             }
             if (leg == SaleLeg::Held) {
                 held += a;
+                if (s.value(QStringLiteral("MEMO")) == QLatin1String(kDepositHeldMemo)) depositHeld = true;
                 continue;
             }
         } else if (leg == SaleLeg::Tax) {
@@ -307,7 +342,7 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         if (tendered.value(m) > 0.001) paid += tendered.value(m);
     d.tax_total = tax;
     QJsonObject meta;
-    const bool walletTopUp = !creditMemo && d.line_items.isEmpty() && tax <= 0.001 && held > 0.001;
+    const bool walletTopUp = !creditMemo && !depositHeld && d.line_items.isEmpty() && tax <= 0.001 && held > 0.001;
     if (walletTopUp) {
         meta.insert(QStringLiteral("wallet_deposit"), true);
     } else if (held > 0.001) {
@@ -343,6 +378,11 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         meta.insert(QStringLiteral("amount_paid"), std::min(paid, total));
     }
     if (!meta.isEmpty()) d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    if (marked) {
+        d.doc_type = mark.docType;
+        d.status = mark.status;
+        d.created_at = mark.createdAt;
+    }
     if (!d.line_items.isEmpty()) {
         d.subtotal = lineSum;
         d.grand_total = total > 0.001 ? total : lineSum + tax;
@@ -645,6 +685,12 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
     }
 
     if (bill) {
+        // Our own export says what the record was (a paid bill goes out as a
+        // cheque) and when it falls due; taken where it fits the type.
+        BillMark mark;
+        QString billMemo = memo;
+        const bool marked = takeBillMark(&billMemo, &mark) && billMarkFits(mark, type);
+        if (!marked) billMemo = memo;
         ExpenseBill b;
         b.id = VaultCore::newUuid();
         b.record_type = type == QLatin1String("BILL") ? QStringLiteral("bill") : QStringLiteral("expense");
@@ -660,7 +706,7 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         b.expense_date = date;
         b.due_date = isBill ? QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).addDays(30).toString(QStringLiteral("yyyy-MM-dd"))
                             : date;
-        b.notes = memo;
+        b.notes = billMemo;
         b.payment_method = type == QLatin1String("CREDIT CARD") ? QStringLiteral("Card") : QStringLiteral("Bank Transfer");
         b.paid_from_account_code = QStringLiteral("1010");
         // The money a paid expense left: the TRNS line's account when it is
@@ -704,7 +750,7 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         const LedgerAccount *listed = listedAccount(bundle, accountText);
         b.expense_account_code = listed && !listed->code.trimmed().isEmpty()
                                      ? listed->code.trimmed()
-                                     : classifyExpenseAccount(accountText.isEmpty() ? memo : accountText);
+                                     : classifyExpenseAccount(accountText.isEmpty() ? billMemo : accountText);
         b.expense_account_name = accountText.isEmpty() ? expenseAccountName(b.expense_account_code) : accountText;
         b.total_amount = billTotal;
         b.tax_amount = tax;
@@ -712,6 +758,11 @@ void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bun
         b.amount_paid = isBill ? std::min(paid, billTotal) : billTotal;
         if (isBill && paid > 0.001)
             b.status = paid + 0.005 >= billTotal ? QStringLiteral("paid") : QStringLiteral("partial");
+        if (marked) {
+            b.record_type = mark.recordType;
+            b.status = mark.status;
+            b.due_date = mark.dueDate;
+        }
         if (billTotal > 0.001) bundle.bills.push_back(b);
         return;
     }

@@ -1,6 +1,7 @@
 // A table of cells (a CSV file, one sheet of a workbook, one HTML table) to
 // records: the header row, the kind of list, and each row's records.
 #include "services/interchange/AccountingImportReaders.h"
+#include "services/interchange/DocumentMark.h"
 #include "services/interchange/ImportRules.h"
 
 #include "records/ValueBounds.h"
@@ -24,6 +25,16 @@
 namespace solvanta {
 
 namespace {
+
+// The kinds of document a transactions list names by a type of their own;
+// every other kind is listed as a sales receipt.
+bool transactionLabelled(const QString &docType)
+{
+    for (const char *kind : {"invoice", "proforma_invoice", "purchase_order", "quote", "delivery_note", "credit_note",
+                             "debit_note", "grn", "payment_voucher"})
+        if (docType == QLatin1String(kind)) return true;
+    return false;
+}
 
 using Synonyms = std::initializer_list<const char *>;
 
@@ -869,8 +880,8 @@ private:
             const QString t = in.text(tType).toLower();
             if (t.isEmpty()) break;
             const bool isDocument = containsAnyWord(t, {"invoice", "sales receipt", "cash sale", "receipt", "lpo",
-                                                        "purchase order", "quote", "estimate", "delivery",
-                                                        "credit note", "debit note"});
+                                                        "purchase order", "quote", "quotation", "estimate",
+                                                        "delivery", "credit note", "credit memo", "debit note"});
             const bool isBill = !isDocument && containsAnyWord(t, {"bill", "expense", "check", "cheque", "purchase"});
             if (!isDocument && !isBill) break; // payments, deposits, transfers, journal entries
             const double a = std::abs(in.amount(tAmount));
@@ -885,7 +896,7 @@ private:
             if (!in.report(bundle)) break;
             const QString number = in.text(tNumber);
             const QString name = in.text(tName);
-            const QString memo = in.text(tMemo);
+            QString memo = in.text(tMemo);
             const QString accountText = in.text(tAccount);
 
             if (isDocument) {
@@ -895,7 +906,7 @@ private:
                     docType = QStringLiteral("purchase_order");
                 else if (t.contains(QLatin1String("proforma")))
                     docType = QStringLiteral("proforma_invoice");
-                else if (t.contains(QLatin1String("quote")) || t.contains(QLatin1String("estimate")))
+                else if (t.contains(QLatin1String("quot")) || t.contains(QLatin1String("estimate")))
                     docType = QStringLiteral("quote");
                 else if (t.contains(QLatin1String("delivery")))
                     docType = QStringLiteral("delivery_note");
@@ -907,6 +918,18 @@ private:
                     docType = QStringLiteral("invoice");
                 else
                     docType = QStringLiteral("receipt");
+                // Our own export says what the document was, where the row's
+                // type cannot: a kind the type names, or any kind listed as
+                // a sales receipt, which stands for every kind without a
+                // name of its own. Else the memo stays whole.
+                DocumentMark mark;
+                QString unmarked = memo;
+                const bool marked =
+                    takeDocumentMark(&unmarked, &mark) &&
+                    (mark.docType == docType || (docType == QLatin1String("receipt") &&
+                                                 !t.contains(QLatin1String("credit")) &&
+                                                 !transactionLabelled(mark.docType)));
+                if (marked) memo = unmarked;
                 const bool order = docType == QLatin1String("purchase_order");
                 const bool invoice = docType == QLatin1String("invoice");
                 FinancialDocument d;
@@ -939,6 +962,11 @@ private:
                 d.payment_method = QStringLiteral("Bank Transfer");
                 d.notes = memo;
                 d.created_at = date + QStringLiteral("T10:00:00Z");
+                if (marked) {
+                    d.doc_type = mark.docType;
+                    d.status = mark.status;
+                    d.created_at = mark.createdAt;
+                }
                 DocumentLineItem line;
                 line.name = memo.isEmpty() ? QStringLiteral("Imported Line Item") : memo;
                 line.unit = QStringLiteral("pcs");
