@@ -885,7 +885,6 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("BM_RestoreReference", "BM_RestoreBareFloorReference");
-    reporter.printRatio("BM_ExportReference", "BM_ExportFloorReference");
     benchmark::Shutdown();
     g_shop = nullptr;
     shop.vault->close();
