@@ -516,8 +516,9 @@ bool writeRawShop(sqlite3 *db, const RawShop &shop, BareSealer &sealer, QByteArr
 // indexes; no triggers), each sealed field sealed again with AES-256-GCM
 // straight through OpenSSL, in one transaction. Like the restore, it leaves
 // the log that transaction wrote for a fold after it (the automatic
-// checkpoint is off for the transaction), and its file is made and closed
-// outside the timing, as the restore's empty vault is.
+// checkpoint is off for the transaction; the fold's own time is a counter),
+// and its file is made and closed outside the timing, as the restore's empty
+// vault is.
 void BM_RestoreBareFloorReference(benchmark::State &state)
 {
     RawShop shop;
@@ -533,6 +534,7 @@ void BM_RestoreBareFloorReference(benchmark::State &state)
         return;
     }
     resetPeakRss();
+    double foldMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3 *db = freshBareVault(folder, shop, &why);
@@ -544,6 +546,15 @@ void BM_RestoreBareFloorReference(benchmark::State &state)
             ok = writeRawShop(db, shop, sealer, &why);
         }
         state.PauseTiming();
+        if (ok) {
+            // What folding the log into the file then takes, beside the
+            // timing, as the restore's own fold is beside its own.
+            QElapsedTimer fold;
+            fold.start();
+            ok = exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+            foldMs = double(fold.nsecsElapsed()) / 1e6;
+            if (!ok) why = "the floor's log could not be folded: " + QByteArray(sqlite3_errmsg(db));
+        }
         if (ok) {
             // Every row is in the file: counted back, untimed.
             qint64 written = 0;
@@ -568,6 +579,7 @@ void BM_RestoreBareFloorReference(benchmark::State &state)
     state.counters["rows"] = double(shop.rows);
     state.counters["tables"] = double(shop.tables.size());
     state.counters["sealed_fields"] = double(shop.sealedFields);
+    state.counters["fold_after_ms"] = foldMs;
     state.counters["peak_rss_MB"] = peakRssMb();
 }
 
