@@ -7,9 +7,10 @@
 //   the same tables read with bare prepared statements and the field crypto
 //   into JSON, the same zlib level, one PBKDF2 and one seal.
 // - Restore into an empty vault: the open (PBKDF2, tag, inflate, parse) and
-//   every row through its owner in one write scope. Its floor: the same open,
-//   then the same rows written by bare prepared statements, sealed columns
-//   sealed, in one transaction.
+//   every row through its owner in one write scope. Its bare floor: every row
+//   of the shop's tables, read raw before the timing, into a fresh file set up
+//   as the vault's (no triggers), each sealed field sealed again through
+//   OpenSSL, in one transaction; the restore's ratio to it is printed.
 // - The till during an export on a worker: the longest a sale on this (the
 //   GUI) thread takes while the export runs, how many went through, and the
 //   same sales with no export running.
@@ -24,11 +25,14 @@
 #include "AnonymousPeak.h"
 #include "FreshVault.h"
 #include "GuiTurnProbe.h"
+#include "RatioReporter.h"
 #include "ReferenceShop.h"
 
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
+#include "vault/ConnectionPragmas.h"
 #include "vault/FieldCrypto.h"
+#include "vault/GatheredLogWrites.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
@@ -43,6 +47,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -51,6 +58,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -181,6 +190,7 @@ void BM_RestoreReference(benchmark::State &state)
         state.PauseTiming();
         auto target = std::make_unique<test::FreshVault<VaultDatabase>>();
         if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
+        ::sync(); // what the case before wrote is on the disk, as for its floor
         state.ResumeTiming();
         const backup::RestoreOutcome outcome = backup::importBackup(**target, file, kPassphrase);
         if (outcome.restored < 0) state.SkipWithError(qPrintable(outcome.error));
@@ -192,65 +202,385 @@ void BM_RestoreReference(benchmark::State &state)
     state.counters["peak_anon_MB"] = heap.stop();
 }
 
-// The rows of one table written back by one bare statement each, sealed
-// columns sealed again.
-void bareWrite(BenchVault &vault, WriteScope &scope, const FloorTable &t, const QJsonArray &rows)
+// The shop as the bare restore floor writes it: every row of every table,
+// read raw from the shop's file before the timing, each sealed field opened
+// (its clear bytes kept, to be sealed again as a restore seals it).
+struct RawTable {
+    QByteArray name;
+    QByteArray insertSql;
+    QByteArray contextPrefix; // "doc:" and the like; empty for a table with nothing sealed
+    int columns = 0;
+    qint64 rows = 0;
+    // Row after row, each value a tag byte, then 8 bytes for a number or a
+    // 4-byte length and the bytes for a text, a blob or a sealed field's
+    // clear text.
+    std::vector<char> values;
+};
+enum RawTag : char { RawNull, RawInteger, RawReal, RawText, RawBlob, RawSealed };
+
+struct RawShop {
+    int pageSize = 4096;
+    std::vector<QByteArray> schema; // the tables', then the indexes' statements: no triggers
+    std::vector<RawTable> tables;
+    qint64 rows = 0;
+    qint64 sealedFields = 0;
+};
+
+// The context a table's sealed fields are sealed under: the prefix and the
+// row's first column (its id, or a setting's key).
+QByteArray sealedContextPrefix(const QByteArray &table)
 {
-    if (rows.isEmpty()) return;
-    const QStringList columns = rows.at(0).toObject().keys();
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    SqlStatement q(scope.connection(), QStringLiteral("INSERT OR REPLACE INTO %1(%2) VALUES(%3);")
-                                           .arg(QLatin1String(t.table), columns.join(QLatin1Char(',')),
-                                                marks.join(QLatin1Char(','))));
-    for (const QJsonValue &value : rows) {
-        const QJsonObject row = value.toObject();
-        const QString context = QLatin1String(t.context) + row.value(QStringLiteral("id")).toString();
-        q.reset();
-        for (int c = 0; c < columns.size(); ++c) {
-            const QString text = row.value(columns.at(c)).toString();
-            q.bind(c + 1, columns.at(c).endsWith(QLatin1String("_enc")) ? vault.encryptField(text, context) : text);
-        }
-        q.exec();
-    }
+    if (table == "documents") return "doc:";
+    if (table == "customers") return "cust:";
+    if (table == "secure_kv") return "kv:";
+    return QByteArray();
 }
 
-void BM_RestoreFloorReference(benchmark::State &state)
+template <typename T>
+void appendRaw(std::vector<char> &to, const T &value)
 {
-    // The floor writes the columns as the floor export read them.
-    BenchVault &vault = *g_shop->vault;
-    QJsonObject source;
-    {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(vault.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        for (const FloorTable &t : kFloorTables)
-            source.insert(QLatin1String(t.table), bareRows(vault, db, t, g_shop->tenant));
+    const char *bytes = reinterpret_cast<const char *>(&value);
+    to.insert(to.end(), bytes, bytes + sizeof(T));
+}
+
+void appendBytes(std::vector<char> &to, RawTag tag, const char *bytes, int size)
+{
+    to.push_back(tag);
+    appendRaw(to, qint32(size));
+    to.insert(to.end(), bytes, bytes + size);
+}
+
+// Reads the shop in `path` through its own read-only connection; false with
+// the reason in *why (a sealed field that cannot be opened among them).
+bool readRawShop(BenchVault &vault, const QString &path, RawShop *shop, QByteArray *why)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        *why = "cannot read the shop's file";
         sqlite3_close_v2(db);
+        return false;
     }
-    const QByteArray file = encryptWithPassphrase(
-        qCompress(QJsonDocument(source).toJson(QJsonDocument::Compact), 9), kPassphrase, QByteArray("SDBKP01"));
-    source = QJsonObject();
+    const auto fail = [&](const QByteArray &reason) {
+        *why = reason;
+        sqlite3_close_v2(db);
+        return false;
+    };
+    exec(db, "BEGIN;");
+    {
+        SqlStatement size(db, "PRAGMA page_size;");
+        if (size.next()) shop->pageSize = size.integer(0);
+    }
+    std::vector<QByteArray> indexes;
+    {
+        SqlStatement schema(db, "SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'index') AND "
+                                "sql IS NOT NULL AND name NOT LIKE 'sqlite_%' ORDER BY rowid;");
+        while (schema.next()) {
+            if (schema.text(0) == QLatin1String("index")) {
+                indexes.push_back(schema.utf8(2));
+                continue;
+            }
+            shop->schema.push_back(schema.utf8(2));
+            RawTable t;
+            t.name = schema.utf8(1);
+            t.contextPrefix = sealedContextPrefix(t.name);
+            shop->tables.push_back(std::move(t));
+        }
+    }
+    shop->schema.insert(shop->schema.end(), indexes.begin(), indexes.end());
+    for (RawTable &t : shop->tables) {
+        SqlStatement q(db, QString::fromUtf8("SELECT * FROM \"" + t.name + "\";"));
+        if (!q.isValid()) return fail("cannot read the table " + t.name);
+        t.columns = sqlite3_column_count(q.handle());
+        QByteArray names, marks;
+        for (int c = 0; c < t.columns; ++c) {
+            names += (c ? ",\"" : "\"") + QByteArray(sqlite3_column_name(q.handle(), c)) + "\"";
+            marks += c ? ",?" : "?";
+        }
+        t.insertSql = "INSERT INTO \"" + t.name + "\"(" + names + ") VALUES(" + marks + ");";
+        while (q.next()) {
+            ++t.rows;
+            for (int c = 0; c < t.columns; ++c) {
+                sqlite3_stmt *s = q.handle();
+                switch (sqlite3_column_type(s, c)) {
+                case SQLITE_NULL: t.values.push_back(RawNull); break;
+                case SQLITE_INTEGER:
+                    t.values.push_back(RawInteger);
+                    appendRaw(t.values, qint64(sqlite3_column_int64(s, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    t.values.push_back(RawReal);
+                    appendRaw(t.values, sqlite3_column_double(s, c));
+                    break;
+                case SQLITE_BLOB: {
+                    const int size = sqlite3_column_bytes(s, c);
+                    appendBytes(t.values, RawBlob, static_cast<const char *>(sqlite3_column_blob(s, c)), size);
+                    break;
+                }
+                default: {
+                    const QByteArrayView text = q.utf8View(c);
+                    if (!text.startsWith(QByteArrayView(kEncryptedFieldPrefix))) {
+                        appendBytes(t.values, RawText, text.data(), int(text.size()));
+                        break;
+                    }
+                    if (t.contextPrefix.isEmpty())
+                        return fail("a sealed field of " + t.name + " under a context the floor does not know");
+                    bool opened = false;
+                    const QByteArray clear =
+                        vault.decryptField(QString::fromUtf8(text), QString::fromUtf8(t.contextPrefix + q.utf8(0)), &opened)
+                            .toUtf8();
+                    if (!opened) return fail("a sealed field of " + t.name + " could not be opened");
+                    appendBytes(t.values, RawSealed, clear.constData(), int(clear.size()));
+                    ++shop->sealedFields;
+                    break;
+                }
+                }
+            }
+        }
+        shop->rows += t.rows;
+    }
+    exec(db, "COMMIT;");
+    sqlite3_close_v2(db);
+    return true;
+}
+
+// AES-256-GCM sealing straight through OpenSSL, into the vault's stored
+// form: "ENC1:" and the base64 of nonce, ciphertext and tag, the context as
+// the associated data. Nonces are drawn from the system's generator a few
+// dozen at a time, as the vault's sealer draws them.
+class BareSealer {
+public:
+    BareSealer()
+    {
+        unsigned char key[32];
+        m_ready = RAND_bytes(key, sizeof key) == 1 && m_ctx &&
+                  EVP_EncryptInit_ex(m_ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(m_ctx, EVP_CTRL_GCM_SET_IVLEN, kIvBytes, nullptr) == 1 &&
+                  EVP_EncryptInit_ex(m_ctx, nullptr, nullptr, key, nullptr) == 1;
+        OPENSSL_cleanse(key, sizeof key);
+    }
+    ~BareSealer() { EVP_CIPHER_CTX_free(m_ctx); }
+    BareSealer(const BareSealer &) = delete;
+    BareSealer &operator=(const BareSealer &) = delete;
+    bool ready() const { return m_ready; }
+
+    // Seals `clear` under `context` into *out: false when OpenSSL failed.
+    bool seal(const char *clear, int size, const QByteArray &context, std::string *out)
+    {
+        m_blob.resize(std::size_t(kIvBytes + size + kTagBytes));
+        unsigned char *iv = m_blob.data();
+        if (m_noncesLeft == 0) {
+            if (RAND_bytes(m_nonces, sizeof m_nonces) != 1) return false;
+            m_noncesLeft = kNoncesPerDraw;
+        }
+        std::memcpy(iv, m_nonces + --m_noncesLeft * kIvBytes, kIvBytes);
+        int len = 0, written = 0;
+        if (EVP_EncryptInit_ex(m_ctx, nullptr, nullptr, nullptr, iv) != 1 ||
+            EVP_EncryptUpdate(m_ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(context.constData()),
+                              int(context.size())) != 1 ||
+            EVP_EncryptUpdate(m_ctx, iv + kIvBytes, &written, reinterpret_cast<const unsigned char *>(clear), size) != 1 ||
+            EVP_EncryptFinal_ex(m_ctx, iv + kIvBytes + written, &len) != 1 ||
+            EVP_CIPHER_CTX_ctrl(m_ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, iv + kIvBytes + written + len) != 1)
+            return false;
+        const std::size_t prefix = sizeof(kEncryptedFieldPrefix) - 1;
+        out->resize(prefix + 4 * ((m_blob.size() + 2) / 3) + 1);
+        std::memcpy(out->data(), kEncryptedFieldPrefix, prefix);
+        const int encoded = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out->data() + prefix), m_blob.data(),
+                                            int(m_blob.size()));
+        out->resize(prefix + std::size_t(encoded));
+        return true;
+    }
+
+private:
+    static constexpr int kIvBytes = 12, kTagBytes = 16, kNoncesPerDraw = 64;
+    EVP_CIPHER_CTX *m_ctx = EVP_CIPHER_CTX_new();
+    bool m_ready = false;
+    unsigned char m_nonces[kIvBytes * kNoncesPerDraw];
+    int m_noncesLeft = 0;
+    std::vector<unsigned char> m_blob;
+};
+
+// A fresh file made as the vault makes its own: its page size, its
+// connection settings (WAL, synchronous FULL, secure_delete, the checkpoint
+// every 256 pages and the rest), its file layer, and the shop's tables and
+// indexes without a trigger. Null with the reason in *why.
+sqlite3 *freshBareVault(const QString &folder, const RawShop &shop, QByteArray *why)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(folder + QStringLiteral("/bare.db")).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, gatheredLogWritesVfs()) != SQLITE_OK) {
+        *why = "cannot make the floor's file";
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    bool ok = exec(db, ("PRAGMA page_size = " + QByteArray::number(shop.pageSize) + ";").constData());
+    for (const char *pragma : kConnectionPragmas) ok = ok && exec(db, pragma);
+    ok = ok && exec(db, "BEGIN;");
+    for (const QByteArray &sql : shop.schema) ok = ok && exec(db, sql.constData());
+    if (!ok || !exec(db, "COMMIT;")) {
+        *why = "cannot make the floor's schema: " + QByteArray(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// Writes every row of `shop` into `db` in one transaction, each sealed field
+// sealed again; false with the reason in *why.
+bool writeRawShop(sqlite3 *db, const RawShop &shop, BareSealer &sealer, QByteArray *why)
+{
+    if (!exec(db, "BEGIN IMMEDIATE;")) {
+        *why = "the floor's transaction did not begin";
+        return false;
+    }
+    std::vector<std::string> sealed;
+    QByteArray context;
+    for (const RawTable &t : shop.tables) {
+        sqlite3_stmt *insert = nullptr;
+        if (sqlite3_prepare_v3(db, t.insertSql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr) !=
+            SQLITE_OK) {
+            *why = "the floor's insert into " + t.name + " did not prepare: " + sqlite3_errmsg(db);
+            exec(db, "ROLLBACK;");
+            return false;
+        }
+        sealed.resize(std::size_t(std::max<int>(int(sealed.size()), t.columns)));
+        const char *at = t.values.data();
+        for (qint64 r = 0; r < t.rows; ++r) {
+            const char *firstText = nullptr;
+            qint32 firstSize = 0;
+            for (int c = 0; c < t.columns; ++c) {
+                const RawTag tag = RawTag(*at++);
+                qint32 size = 0;
+                if (tag == RawInteger || tag == RawReal) {
+                    if (tag == RawInteger) {
+                        qint64 v;
+                        std::memcpy(&v, at, sizeof v);
+                        sqlite3_bind_int64(insert, c + 1, v);
+                    } else {
+                        double v;
+                        std::memcpy(&v, at, sizeof v);
+                        sqlite3_bind_double(insert, c + 1, v);
+                    }
+                    at += 8;
+                    continue;
+                }
+                if (tag == RawNull) {
+                    sqlite3_bind_null(insert, c + 1);
+                    continue;
+                }
+                std::memcpy(&size, at, sizeof size);
+                at += sizeof size;
+                if (c == 0) {
+                    firstText = at;
+                    firstSize = size;
+                }
+                if (tag == RawText) {
+                    sqlite3_bind_text(insert, c + 1, at, size, SQLITE_STATIC);
+                } else if (tag == RawBlob) {
+                    sqlite3_bind_blob(insert, c + 1, at, size, SQLITE_STATIC);
+                } else {
+                    context = t.contextPrefix;
+                    context.append(firstText, firstSize);
+                    std::string &out = sealed[std::size_t(c)];
+                    if (!sealer.seal(at, size, context, &out)) {
+                        *why = "a field could not be sealed";
+                        sqlite3_finalize(insert);
+                        exec(db, "ROLLBACK;");
+                        return false;
+                    }
+                    sqlite3_bind_text(insert, c + 1, out.data(), int(out.size()), SQLITE_STATIC);
+                }
+                at += size;
+            }
+            if (sqlite3_step(insert) != SQLITE_DONE) {
+                *why = "a row of " + t.name + " could not be written: " + sqlite3_errmsg(db);
+                sqlite3_finalize(insert);
+                exec(db, "ROLLBACK;");
+                return false;
+            }
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    if (!exec(db, "COMMIT;")) {
+        *why = "the floor's commit failed: " + QByteArray(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
+}
+
+// The restore's bare floor: every row of the shop's tables (read raw from its
+// file before the timing, sealed fields opened) into a fresh file made as the
+// vault makes its own (its page size, pragmas, file layer, tables and
+// indexes; no triggers), each sealed field sealed again with AES-256-GCM
+// straight through OpenSSL, in one transaction. Like the restore, it leaves
+// the log that transaction wrote for a fold after it (the automatic
+// checkpoint is off for the transaction; the fold's own time is a counter),
+// and its file is made and closed outside the timing, as the restore's empty
+// vault is.
+void BM_RestoreBareFloorReference(benchmark::State &state)
+{
+    RawShop shop;
+    QByteArray why;
+    if (!readRawShop(*g_shop->vault, g_shop->vault->databasePath(), &shop, &why)) {
+        state.SkipWithError(why.constData());
+        return;
+    }
+    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/bare-restore");
+    BareSealer sealer;
+    if (!sealer.ready()) {
+        state.SkipWithError("the floor's cipher could not be set up");
+        return;
+    }
     resetPeakRss();
-    AnonymousPeak heap;
+    double foldMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto target = std::make_unique<test::FreshVault<BenchVault>>();
-        if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
+        sqlite3 *db = freshBareVault(folder, shop, &why);
+        ::sync(); // what the case before wrote is on the disk, as for the restore
         state.ResumeTiming();
-        bool ok = false;
-        const QByteArray json = qUncompress(decryptWithPassphrase(file, kPassphrase, QByteArray("SDBKP01"), &ok));
-        const QJsonObject root = QJsonDocument::fromJson(json).object();
-        WriteScope scope(**target);
-        for (const FloorTable &t : kFloorTables)
-            bareWrite(**target, scope, t, root.value(QLatin1String(t.table)).toArray());
-        scope.commit();
+        bool ok = db != nullptr;
+        if (ok) {
+            sqlite3_wal_autocheckpoint(db, 0);
+            ok = writeRawShop(db, shop, sealer, &why);
+        }
         state.PauseTiming();
-        target.reset();
+        if (ok) {
+            // What folding the log into the file then takes, beside the
+            // timing, as the restore's own fold is beside its own.
+            QElapsedTimer fold;
+            fold.start();
+            ok = exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+            foldMs = double(fold.nsecsElapsed()) / 1e6;
+            if (!ok) why = "the floor's log could not be folded: " + QByteArray(sqlite3_errmsg(db));
+        }
+        if (ok) {
+            // Every row is in the file: counted back, untimed.
+            qint64 written = 0;
+            for (const RawTable &t : shop.tables) {
+                SqlStatement count(db, QString::fromUtf8("SELECT COUNT(*) FROM \"" + t.name + "\";"));
+                if (count.next()) written += count.int64(0);
+            }
+            if (written != shop.rows) {
+                why = "the floor's file holds " + QByteArray::number(written) + " rows, not " +
+                      QByteArray::number(shop.rows);
+                ok = false;
+            }
+        }
+        sqlite3_close_v2(db);
+        QDir(folder).removeRecursively();
         state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError(why.constData());
+            break;
+        }
     }
+    state.counters["rows"] = double(shop.rows);
+    state.counters["tables"] = double(shop.tables.size());
+    state.counters["sealed_fields"] = double(shop.sealedFields);
+    state.counters["fold_after_ms"] = foldMs;
     state.counters["peak_rss_MB"] = peakRssMb();
-    state.counters["peak_anon_MB"] = heap.stop();
 }
 
 // This thread's time on a core and waiting for one, from the scheduler's
@@ -548,8 +878,10 @@ void BM_SaleDuringIdleSnapshotReference(benchmark::State &state)
 
 BENCHMARK(BM_ExportReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportFloorReference)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RestoreFloorReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The restore writes on the vault's thread of work: its CPU time, and its
+// floor's, is the whole process's.
+BENCHMARK(BM_RestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_RestoreBareFloorReference)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_SaleDuringExportReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaleDuringRestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaleDuringIdleSnapshotReference)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -562,6 +894,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     ReferenceShop shop = openWorkingCopy(QStringLiteral("-work-backupreference"));
     g_shop = &shop;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("BM_RestoreReference", "BM_RestoreBareFloorReference");
+    benchmark::Shutdown();
+    g_shop = nullptr;
+    shop.vault->close();
     return 0;
 }

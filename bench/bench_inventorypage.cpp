@@ -121,24 +121,38 @@ void BM_LabelStudioOpen(benchmark::State &state)
 }
 
 // 5,000 rows of an earlier export, read and written in one scope (matched by
-// SKU; the same figures, so the shop stays as it was).
+// SKU). An import writes only the products a file changes: each run's file
+// sets the low-stock level to the other of two values, so every row is
+// written, as in an import that changes them.
 void BM_CatalogueImport5000(benchmark::State &state)
 {
-    QString text = QString::fromLatin1(kCatalogueCsvHeader) + QLatin1Char('\n');
-    for (int i = 0; i < 5000; ++i) {
-        const int at = i * 4 + 1; // skips the variant products (every tenth)
-        text += QStringLiteral("\"SKU-%1\",\"6001%2\",\"Product %1\",\"pcs\",100000,10,%3,%4,16\n")
-                    .arg(at)
-                    .arg(at, 8, 10, QLatin1Char('0'))
-                    .arg(csvNumber(50.0 + at % 500), csvNumber(30.0 + at % 300));
-    }
+    const auto fileWithLowStockAt = [](int lowStock) {
+        QString text = QString::fromLatin1(kCatalogueCsvHeader) + QLatin1Char('\n');
+        for (int i = 0; i < 5000; ++i) {
+            const int at = i * 4 + 1; // skips the variant products (every tenth)
+            text += QStringLiteral("\"SKU-%1\",\"6001%2\",\"Product %1\",\"pcs\",100000,%5,%3,%4,16\n")
+                        .arg(at)
+                        .arg(at, 8, 10, QLatin1Char('0'))
+                        .arg(csvNumber(50.0 + at % 500), csvNumber(30.0 + at % 300))
+                        .arg(lowStock);
+        }
+        return text;
+    };
+    const QString texts[] = {fileWithLowStockAt(11), fileWithLowStockAt(10)};
+    int run = 0;
     for (auto _ : state) {
-        const std::vector<CatalogueImportRow> rows = catalogueRowsFromCsv(text);
+        const std::vector<CatalogueImportRow> rows = catalogueRowsFromCsv(texts[run++ % 2]);
         CatalogueImportResult result;
         QString error;
         if (!g_shop->vault->importInventoryItems(g_shop->tenant, rows, &result, &error))
             state.SkipWithError(qPrintable(error));
-        if (result.updated != 5000 || result.added != 0) state.SkipWithError("rows not matched");
+        if (result.updated != 5000 || result.added != 0) {
+            const QByteArray why = "rows not matched: " + QByteArray::number(result.updated) + " updated, " +
+                                   QByteArray::number(result.unchanged) + " unchanged, " +
+                                   QByteArray::number(result.added) + " added, " +
+                                   QByteArray::number(result.skipped) + " skipped";
+            state.SkipWithError(why.constData());
+        }
         g_page->refresh();
     }
 }

@@ -1,14 +1,19 @@
 // The till's money path at reference-shop scale: posting a sale (cash, and on
-// credit to a known customer) beside a floor that writes the same rows with
-// bare prepared statements, the document list, a customer invoice's balance,
+// credit to a known customer) beside its two floors, the vault floor (the
+// sale's own rows written again through the vault's connection, triggers and
+// all) and the bare floor (a transaction of the same shape straight on SQLite,
+// no triggers), with their ratios as counters of the cases that run them side
+// by side; the document list, a customer invoice's balance,
 // the expected drawer cash, finding a customer by phone, the next number and
 // the catalogue read that follows a sale.
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "RatioReporter.h"
 #include "ReferenceShop.h"
 #include "vault/ChangeStamps.h"
+#include "vault/FieldCrypto.h"
 #include "vault/GatheredLogWrites.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
@@ -16,6 +21,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -24,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QUrl>
 #include <QCoreApplication>
 
 #include <map>
@@ -38,19 +46,18 @@ namespace {
 
 ReferenceShop *g_shop = nullptr;
 
-// How the bare transaction's database is set up unlike the vault's.
+// How SQLite's own settings differ from the vault's, the bare floor's.
 constexpr char kBareDiffers[] =
     "secure_delete OFF (vault ON), wal_autocheckpoint 1000 (vault 256), foreign_keys OFF (vault ON), "
-    "SQLite's own file layer (vault: a commit's log writes gathered into one), "
-    "no triggers (vault: running totals, number marks, business checks)";
-// The same transaction on a database set up as the vault is, and written
-// through the vault's file layer: what is left between it and the floor is
-// the vault's own rows and triggers.
+    "SQLite's own file layer (vault: a commit's log writes gathered into one)";
+// The bare floor's database is set up as the vault is, and written through
+// the vault's file layer: what is left between it and the vault floor is the
+// vault's own rows and triggers.
 constexpr char kVaultSettings[] =
     "PRAGMA secure_delete = ON; PRAGMA wal_autocheckpoint = 256; PRAGMA foreign_keys = ON;";
-constexpr char kBareWithSettingsDiffers[] =
-    "the vault's pragmas and file layer; no triggers (vault: running totals, number marks, business checks), "
-    "so none of the four running-total rows they write per sale";
+constexpr char kBareFloorDiffers[] =
+    "no triggers (vault: running totals, number marks, business checks, change stamps), "
+    "so none of the rows they write per sale";
 
 std::vector<CartLine> fiveLines(int seed)
 {
@@ -183,100 +190,140 @@ private:
     sqlite3 *m_db;
 };
 
-// The floor of a sale: the rows a sale of the shape writes, and only those,
-// in one write scope on the vault's own connection with its pragmas
+// The vault floor of a sale: the rows a sale of the shape writes, and only
+// those, in one write scope on the vault's own connection with its pragmas
 // (journal WAL, synchronous FULL, secure_delete ON, foreign keys ON, the
 // automatic checkpoint at 256 pages) and its triggers (the running totals,
-// the issued numbers, the business checks). Five stock updates by the
-// statement a sale uses, the document with every column a sale writes, the
-// outbox rows with payloads of the sale's own size sealed under their rows, the
-// cart draft dropped; on credit the points of the customer that the sale of
-// the same seed credits (creditedCustomer()), and the document's columns as
-// that sale writes them for that customer: its link to the customer and the
-// keys of the customer's accounts, which place the row in the indexes by
-// customer. The rows are copied from one real sale for each customer the
-// credit sales go round (one sale for cash), their text made before the loop,
-// every statement prepared once: nothing is read, looked up or built as JSON
-// that a sale needs and this does not.
-void floorOfSale(benchmark::State &state, bool onCredit)
-{
-    BenchVault &v = *g_shop->vault;
-    const std::size_t shapes = onCredit ? g_shop->customers.size() : 1;
-    std::vector<std::unique_ptr<SaleRows>> rowsOf; // by seed, modulo their count
-    RowsWritten saleRows(v.connection());
-    for (std::size_t k = 0; k < shapes; ++k) {
-        qint64 outboxBefore = 0;
-        {
+// the issued numbers, the business checks, the change stamps): what the
+// vault itself costs a sale, which the sale cannot write for less. Five stock
+// updates by the statement a sale uses, the document with every column a
+// sale writes, the outbox rows with payloads of the sale's own size sealed
+// under their rows, the cart draft dropped; on credit the points of the
+// customer that the sale of the same seed credits (creditedCustomer()), and
+// the document's columns as that sale writes them for that customer: its
+// link to the customer and the keys of the customer's accounts, which place
+// the row in the indexes by customer. The rows are copied from one real sale
+// for each customer the credit sales go round (one sale for cash), their text
+// made before the loop, every statement prepared once: nothing is read,
+// looked up or built as JSON that a sale needs and this does not.
+class VaultFloor {
+public:
+    explicit VaultFloor(bool onCredit) : m_onCredit(onCredit) {}
+
+    // Posts the sales it copies and prepares its statements: false with the
+    // reason in *why when a sale, a read or a statement failed, or the floor
+    // would not write the rows the sale writes.
+    bool prepare(QByteArray *why)
+    {
+        BenchVault &v = *g_shop->vault;
+        m_shapes = m_onCredit ? g_shop->customers.size() : 1;
+        RowsWritten saleRows(v.connection());
+        for (std::size_t k = 0; k < m_shapes; ++k) {
+            qint64 outboxBefore = 0;
+            {
+                QMutexLocker lock(&v.mutex());
+                SqlStatement mark(v.connection(), "SELECT COALESCE(MAX(id), 0) FROM sync_outbox;");
+                if (mark.next()) outboxBefore = mark.int64(0);
+            }
+            const Customer &customer = creditedCustomer(int(k));
+            FinancialDocument posted;
+            posted.tenant_id = g_shop->tenant;
+            posted.payment_method = m_onCredit ? QStringLiteral("Credit") : QStringLiteral("Cash");
+            if (m_onCredit) {
+                posted.customer_phone = customer.phone;
+                posted.metadata = QStringLiteral("{\"customer_id\":\"%1\",\"amount_paid\":100}").arg(customer.id);
+            }
+            if (!v.postTillSale(posted, fiveLines(900 + int(k)))) {
+                *why = "a sale to copy failed";
+                return false;
+            }
+            // Every sale of the shape writes as many rows: the first one's are counted.
+            saleRows.stop();
             QMutexLocker lock(&v.mutex());
-            SqlStatement mark(v.connection(), "SELECT COALESCE(MAX(id), 0) FROM sync_outbox;");
-            if (mark.next()) outboxBefore = mark.int64(0);
+            auto rows = std::make_unique<SaleRows>();
+            if (!readSaleRows(v, posted, outboxBefore, rows.get()) ||
+                (m_onCredit && rows->customerId != customer.id)) {
+                *why = "the sale's rows could not be read";
+                return false;
+            }
+            m_rowsOf.push_back(std::move(rows));
         }
-        const Customer &customer = creditedCustomer(int(k));
-        FinancialDocument posted;
-        posted.tenant_id = g_shop->tenant;
-        posted.payment_method = onCredit ? QStringLiteral("Credit") : QStringLiteral("Cash");
-        if (onCredit) {
-            posted.customer_phone = customer.phone;
-            posted.metadata = QStringLiteral("{\"customer_id\":\"%1\",\"amount_paid\":100}").arg(customer.id);
-        }
-        if (!v.postTillSale(posted, fiveLines(900 + int(k)))) {
-            state.SkipWithError("a sale to copy failed");
-            return;
-        }
-        // Every sale of the shape writes as many rows: the first one's are counted.
-        saleRows.stop();
         QMutexLocker lock(&v.mutex());
-        auto rows = std::make_unique<SaleRows>();
-        if (!readSaleRows(v, posted, outboxBefore, rows.get()) || (onCredit && rows->customerId != customer.id)) {
-            state.SkipWithError("the sale's rows could not be read");
-            return;
+        const std::vector<QByteArray> &columns = m_rowsOf.front()->columns;
+        sqlite3 *db = v.connection();
+        QByteArray names, marks;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            names += (c ? "," : "") + columns[c];
+            // The row's change stamp is the vault's next, as a sale's is.
+            marks += (c ? "," : "") + (columns[c] == "change_stamp" ? QByteArray("(" SOLVANTA_NEW_STAMP_SQL ")")
+                                                                     : "?" + QByteArray::number(c + 1));
         }
-        rowsOf.push_back(std::move(rows));
+        m_insert = std::make_unique<SqlStatement>(
+            db, QString::fromUtf8("INSERT INTO documents(" + names + ") VALUES(" + marks + ");"));
+        // Stamped as the vault's own writes stamp a changed row.
+        m_stock = std::make_unique<SqlStatement>(
+            db, "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ?, "
+                "change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ? RETURNING stock_qty;");
+        m_points = std::make_unique<SqlStatement>(
+            db, "UPDATE customers SET loyalty_points = MAX(0, loyalty_points + ?), "
+                "change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ? RETURNING loyalty_points;");
+        m_outbox = std::make_unique<SqlStatement>(db, kOutboxInsertSql);
+        m_dropDraft = std::make_unique<SqlStatement>(db, "DELETE FROM secure_kv WHERE k = ?;");
+        if (!m_insert->isValid() || !m_stock->isValid() || !m_points->isValid() || !m_outbox->isValid() ||
+            !m_dropDraft->isValid()) {
+            *why = "a floor statement did not prepare";
+            return false;
+        }
+        // The cash and credit floors number in the one series, from where it
+        // stands when the first of them is made.
+        if (s_sequence < 0) s_sequence = v.issuedNumberMark(g_shop->tenant, QStringLiteral("FLOOR"));
+        // The floor is honest only while it writes as many rows of each table
+        // as the sale does, the triggers' rows included: checked once, untimed.
+        RowsWritten floorRows(db);
+        if (!writeOnce(901)) {
+            *why = "the floor's write failed: " + m_why;
+            return false;
+        }
+        if (floorRows.perTable != saleRows.perTable) {
+            *why = "the floor writes " + floorRows.describe() + " where the sale writes " + saleRows.describe();
+            return false;
+        }
+        return true;
     }
-    QMutexLocker lock(&v.mutex());
-    const std::vector<QByteArray> &columns = rowsOf.front()->columns;
-    sqlite3 *db = v.connection();
-    QByteArray names, marks;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        names += (c ? "," : "") + columns[c];
-        // The row's change stamp is the vault's next, as a sale's is.
-        marks += (c ? "," : "") + (columns[c] == "change_stamp" ? QByteArray("(" SOLVANTA_NEW_STAMP_SQL ")")
-                                                                 : "?" + QByteArray::number(c + 1));
-    }
-    SqlStatement insert(db, QString::fromUtf8("INSERT INTO documents(" + names + ") VALUES(" + marks + ");"));
-    // Stamped as the vault's own writes stamp a changed row.
-    SqlStatement stock(db, "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ?, "
-                           "change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ? RETURNING stock_qty;");
-    SqlStatement points(db, "UPDATE customers SET loyalty_points = MAX(0, loyalty_points + ?), "
-                            "change_stamp = " SOLVANTA_NEW_STAMP_SQL " WHERE id = ? AND tenant_id = ? RETURNING loyalty_points;");
-    SqlStatement outbox(db, kOutboxInsertSql);
-    SqlStatement dropDraft(db, "DELETE FROM secure_kv WHERE k = ?;");
-    if (!insert.isValid() || !stock.isValid() || !points.isValid() || !outbox.isValid() || !dropDraft.isValid()) {
-        state.SkipWithError("a floor statement did not prepare");
-        return;
-    }
-    qint64 sequence = v.issuedNumberMark(g_shop->tenant, QStringLiteral("FLOOR"));
-    // One sale's rows, written again: false (with SQLite's reason) when a write failed.
-    const auto writeOnce = [&](int seed) {
+
+    // One sale's rows, written again: false when a write failed (SQLite's
+    // reason in sqlite3_errmsg of the vault's connection).
+    bool writeOnce(int seed)
+    {
+        BenchVault &v = *g_shop->vault;
+        QMutexLocker lock(&v.mutex());
+        SqlStatement &stock = *m_stock, &points = *m_points, &insert = *m_insert, &outbox = *m_outbox;
         const std::vector<CartLine> cart = fiveLines(seed);
-        const SaleRows &rows = *rowsOf[std::size_t(seed) % shapes];
+        const SaleRows &rows = *m_rowsOf[std::size_t(seed) % m_shapes];
         WriteScope scope(v);
         const QString id = VaultCore::newUuid();
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
         bool ok = scope.began();
+        if (!ok) m_why = "the write scope did not begin";
         for (const CartLine &l : cart) {
             stock.reset();
             stock.bind(1, -l.qty).bind(2, now).bind(3, l.item.id).bind(4, g_shop->tenant);
-            ok = ok && stock.next();
+            if (ok && !stock.next()) {
+                ok = false;
+                m_why = "a stock update failed: " + stock.errorText().toUtf8();
+            }
             stock.reset(); // a statement still stepping keeps the commit out
         }
         // The customer the sale of this seed credits: the sales go round the
         // shop's customers, so the floor reads and writes the same pages.
-        const QString customerId = onCredit ? creditedCustomer(seed).id : QString();
-        if (onCredit) {
+        const QString customerId = m_onCredit ? creditedCustomer(seed).id : QString();
+        if (m_onCredit) {
             points.reset();
             points.bind(1, 5).bind(2, customerId).bind(3, g_shop->tenant);
-            ok = ok && points.next();
+            if (ok && !points.next()) {
+                ok = false;
+                m_why = "the points update failed: " + points.errorText().toUtf8();
+            }
             points.reset();
         }
         insert.reset();
@@ -291,7 +338,7 @@ void floorOfSale(benchmark::State &state, bool onCredit)
                 // Numbered in its own series, one above the last, as a sale is:
                 // the numbering index grows at its end and the number record
                 // is raised a block at a time.
-                insert.bind(at, QStringLiteral("FLOOR-202601-%1").arg(++sequence, 4, 10, QLatin1Char('0')));
+                insert.bind(at, QStringLiteral("FLOOR-202601-%1").arg(++s_sequence, 4, 10, QLatin1Char('0')));
             else if (name == "created_at" || name == "updated_at")
                 insert.bind(at, now);
             else if (!rows.plain[c])
@@ -299,7 +346,10 @@ void floorOfSale(benchmark::State &state, bool onCredit)
             else
                 sqlite3_bind_value(insert.handle(), at, rows.plain[c]);
         }
-        ok = ok && insert.exec();
+        if (ok && !insert.exec()) {
+            ok = false;
+            m_why = "the document's insert failed: " + insert.errorText().toUtf8();
+        }
         std::size_t line = 0;
         for (const SaleRows::Outbox &o : rows.outbox) {
             const QString entity = o.ofDocument                        ? id
@@ -310,163 +360,438 @@ void floorOfSale(benchmark::State &state, bool onCredit)
             outbox.bind(1, g_shop->tenant).bind(2, o.entityType).bind(3, entity).bind(4, entity);
             outbox.bind(5, o.operation).bind(6, v.encryptField(o.payload, QStringLiteral("outbox:") + entity));
             outbox.bind(7, now);
-            ok = ok && outbox.exec();
+            if (ok && !outbox.exec()) {
+                ok = false;
+                m_why = "an outbox insert failed: " + outbox.errorText().toUtf8();
+            }
         }
-        dropDraft.reset();
-        dropDraft.bind(1, QStringLiteral("pos_cart_draft"));
-        return ok && dropDraft.exec() && scope.commit();
-    };
-    // The floor is honest only while it writes as many rows of each table
-    // as the sale does, the triggers' rows included: checked once, untimed.
-    {
-        RowsWritten floorRows(db);
-        if (!writeOnce(901)) {
-            state.SkipWithError("the floor's write failed");
-            return;
+        m_dropDraft->reset();
+        m_dropDraft->bind(1, QStringLiteral("pos_cart_draft"));
+        if (ok && !m_dropDraft->exec()) {
+            ok = false;
+            m_why = "the draft's delete failed: " + m_dropDraft->errorText().toUtf8();
         }
-        if (floorRows.perTable != saleRows.perTable) {
-            const QByteArray why = "the floor writes " + floorRows.describe() + " where the sale writes " +
-                                   saleRows.describe();
-            state.SkipWithError(why.constData());
-            return;
+        if (ok && !scope.commit()) {
+            ok = false;
+            m_why = "the commit failed: " + QByteArray(sqlite3_errmsg(v.connection()));
         }
+        return ok;
     }
+
+    // Why the last write failed.
+    const QByteArray &failure() const { return m_why; }
+
+private:
+    bool m_onCredit;
+    std::size_t m_shapes = 1;
+    std::vector<std::unique_ptr<SaleRows>> m_rowsOf; // by seed, modulo their count
+    std::unique_ptr<SqlStatement> m_insert, m_stock, m_points, m_outbox, m_dropDraft;
+    static inline qint64 s_sequence = -1;
+    QByteArray m_why;
+};
+
+// A raw prepared statement of the bare floor, finalized when it goes.
+struct BareStatement {
+    BareStatement(sqlite3 *db, const char *sql) { sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr); }
+    ~BareStatement() { sqlite3_finalize(stmt); }
+    BareStatement(const BareStatement &) = delete;
+    BareStatement &operator=(const BareStatement &) = delete;
+    void text(int at, const QByteArray &utf8) const
+    {
+        sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    }
+    // Steps to its end and rewinds: false unless it ran to SQLITE_DONE.
+    bool run() const
+    {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    }
+    sqlite3_stmt *stmt = nullptr;
+};
+
+// The bare floor of a sale: a transaction of the same shape straight on
+// SQLite, in a database of its own, and nothing of the program: five stock
+// reads and updates, one document row and six outbox rows, with payloads the
+// size of the sealed ones, each statement a raw prepared one. Its tables are
+// the vault's own definitions of the three, with their indexes, filled with
+// the shop's own rows (its 20,000 products and 200,000 documents), so its
+// writes land in indexes as deep as the sale's. The payloads are random text
+// made before the loop (a few dozen sets, taken in turn): the loop pays for
+// the rows, not for making up their bytes. With the vault's settings
+// (kVaultSettings) and its file layer, what is left between the vault floor
+// and this one is the vault's triggers and the rows they write; without them
+// (kBareDiffers) what the settings themselves cost shows beside it. The
+// database is made once, on first use, and kept for the run, as the shop's
+// copy is: every repetition writes on from where the last one left it.
+class BareFloor {
+public:
+    explicit BareFloor(bool withVaultSettings)
+        : m_vaultSettings(withVaultSettings),
+          m_folder(QStringLiteral(SOLVANTA_BENCH_DATA "/bare-transaction") +
+                   (withVaultSettings ? QStringLiteral("-vault-settings") : QString()))
+    {
+    }
+    ~BareFloor()
+    {
+        m_statements.clear();
+        sqlite3_close_v2(m_db);
+        QDir(m_folder).removeRecursively();
+    }
+    BareFloor(const BareFloor &) = delete;
+    BareFloor &operator=(const BareFloor &) = delete;
+
+    // Makes the database once; false with the reason in *why.
+    bool prepare(QByteArray *why)
+    {
+        if (m_db) return true;
+        QDir(m_folder).removeRecursively();
+        QDir().mkpath(m_folder);
+        if (sqlite3_open_v2(QFile::encodeName(m_folder + QStringLiteral("/bare.db")).constData(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                            m_vaultSettings ? gatheredLogWritesVfs() : nullptr) != SQLITE_OK) {
+            *why = "cannot open the bare database";
+            return false;
+        }
+        if (!exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;") ||
+            (m_vaultSettings && !exec(m_db, kVaultSettings))) {
+            *why = "the bare database's settings could not be made";
+            return false;
+        }
+        const QString shopFile = g_shop->vault->databasePath();
+        {
+            // The vault's own definitions of the three tables and their indexes.
+            BenchVault &v = *g_shop->vault;
+            QMutexLocker lock(&v.mutex());
+            SqlStatement schema(v.connection(),
+                                "SELECT sql FROM sqlite_master WHERE tbl_name IN ('documents', 'inventory_items', "
+                                "'sync_outbox') AND type IN ('table', 'index') AND sql IS NOT NULL ORDER BY type DESC;");
+            while (schema.next())
+                if (!exec(m_db, schema.text(0).toUtf8().constData())) {
+                    *why = "the bare schema could not be made: " + QByteArray(sqlite3_errmsg(m_db));
+                    return false;
+                }
+        }
+        // The shop's rows of the three, read from its file (only read).
+        const QByteArray attach = "ATTACH '" + QUrl::fromLocalFile(shopFile).toString(QUrl::FullyEncoded).toUtf8() +
+                                  "?mode=ro' AS shop;";
+        if (!exec(m_db, attach.constData()) || !exec(m_db, "BEGIN;")) {
+            *why = "the shop could not be read: " + QByteArray(sqlite3_errmsg(m_db));
+            return false;
+        }
+        for (const char *table : {"inventory_items", "documents", "sync_outbox"}) {
+            QByteArray columns;
+            {
+                BareStatement info(m_db, QByteArray("PRAGMA main.table_info(") + table + ");");
+                while (sqlite3_step(info.stmt) == SQLITE_ROW)
+                    columns += (columns.isEmpty() ? "" : ",") +
+                               QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.stmt, 1)));
+            }
+            const QByteArray copy = "INSERT INTO main." + QByteArray(table) + "(" + columns + ") SELECT " + columns +
+                                    " FROM shop." + table + " ORDER BY rowid;";
+            if (!exec(m_db, copy.constData())) {
+                *why = "the shop's " + QByteArray(table) + " could not be copied: " + sqlite3_errmsg(m_db);
+                return false;
+            }
+        }
+        if (!exec(m_db, "COMMIT;") || !exec(m_db, "DETACH shop;") || !exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE);")) {
+            *why = "the bare database could not be filled: " + QByteArray(sqlite3_errmsg(m_db));
+            return false;
+        }
+        m_tenant = g_shop->tenant.toUtf8();
+        for (const InventoryItem &item : g_shop->products) m_items.push_back(item.id.toUtf8());
+        // Sealed texts are base64 with a nonce and a tag: random text of that size.
+        QRandomGenerator random(151);
+        const auto sealed = [&random](int bytes) {
+            QByteArray raw(bytes, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32 *>(raw.data()), bytes / 4);
+            return QByteArray(kEncryptedFieldPrefix) + raw.toBase64();
+        };
+        m_empty = sealed(28);
+        for (int k = 0; k < kPayloadSets; ++k) {
+            Payloads p;
+            for (QByteArray &item : p.items) item = sealed(420);
+            p.lines = sealed(900);
+            p.meta = sealed(40);
+            p.document = sealed(1400);
+            m_payloads.push_back(std::move(p));
+        }
+        m_read = add("SELECT stock_qty, variants_json FROM inventory_items WHERE id = ?1 AND tenant_id = ?2;");
+        m_write = add("UPDATE inventory_items SET stock_qty = ?1, variants_json = ?2, updated_at = ?3 "
+                      "WHERE id = ?4 AND tenant_id = ?5;");
+        m_insert = add("INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, "
+                       "subtotal, tax_total, discount_amt, grand_total, customer_name_enc, "
+                       "customer_phone_enc, customer_email_enc, payment_method, notes_enc, "
+                       "line_items_enc, created_at, updated_at, is_synced, local_uuid, metadata_enc) "
+                       "VALUES(?1, ?2, 'receipt', ?3, 'paid', 'KES', 500, 80, 0, 580, ?4, ?5, ?6, 'Cash', "
+                       "?7, ?8, ?9, ?10, 0, ?11, ?12);");
+        m_outbox = add("INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, "
+                       "operation, payload_enc, created_at) VALUES(?1, ?2, ?3, ?4, 'upsert', ?5, ?6);");
+        m_begin = add("BEGIN IMMEDIATE;");
+        m_commit = add("COMMIT;");
+        for (const auto &s : m_statements)
+            if (!s->stmt) {
+                *why = "a bare statement did not prepare: " + QByteArray(sqlite3_errmsg(m_db));
+                return false;
+            }
+        return true;
+    }
+
+    // One sale's shape of rows in one transaction: false when a write failed.
+    bool writeOnce()
+    {
+        static const QByteArray inventoryItem("inventory_item"), document("document");
+        const Payloads &p = m_payloads[std::size_t(m_sequence % kPayloadSets)];
+        const QByteArray id = VaultCore::newUuid().toUtf8();
+        const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
+        bool ok = m_begin->run();
+        for (int k = 0; k < 5; ++k) {
+            const QByteArray &item = m_items[std::size_t((m_sequence * 5 + k) % qint64(m_items.size()))];
+            m_read->text(1, item);
+            m_read->text(2, m_tenant);
+            double stock = 0;
+            QByteArray variants;
+            if (sqlite3_step(m_read->stmt) == SQLITE_ROW) {
+                stock = sqlite3_column_double(m_read->stmt, 0);
+                variants = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_read->stmt, 1)),
+                                      sqlite3_column_bytes(m_read->stmt, 1));
+            } else {
+                ok = false;
+            }
+            sqlite3_reset(m_read->stmt);
+            sqlite3_bind_double(m_write->stmt, 1, stock - 1);
+            m_write->text(2, variants);
+            m_write->text(3, now);
+            m_write->text(4, item);
+            m_write->text(5, m_tenant);
+            ok = ok && m_write->run() && sqlite3_changes(m_db) == 1;
+            m_outbox->text(1, m_tenant);
+            m_outbox->text(2, inventoryItem);
+            m_outbox->text(3, item);
+            m_outbox->text(4, item);
+            m_outbox->text(5, p.items[k]);
+            m_outbox->text(6, now);
+            ok = ok && m_outbox->run();
+        }
+        const QByteArray number = "BARE-202601-" + QByteArray::number(++m_sequence).rightJustified(4, '0');
+        m_insert->text(1, id);
+        m_insert->text(2, m_tenant);
+        m_insert->text(3, number);
+        for (int at : {4, 5, 6, 7}) m_insert->text(at, m_empty);
+        m_insert->text(8, p.lines);
+        m_insert->text(9, now);
+        m_insert->text(10, now);
+        m_insert->text(11, id);
+        m_insert->text(12, p.meta);
+        ok = ok && m_insert->run();
+        m_outbox->text(1, m_tenant);
+        m_outbox->text(2, document);
+        m_outbox->text(3, id);
+        m_outbox->text(4, id);
+        m_outbox->text(5, p.document);
+        m_outbox->text(6, now);
+        ok = ok && m_outbox->run();
+        if (ok) return m_commit->run();
+        exec(m_db, "ROLLBACK;");
+        return false;
+    }
+
+    sqlite3 *connection() const { return m_db; }
+
+private:
+    static constexpr int kPayloadSets = 64;
+    struct Payloads {
+        QByteArray items[5];
+        QByteArray lines, meta, document;
+    };
+    const BareStatement *add(const char *sql)
+    {
+        m_statements.push_back(std::make_unique<BareStatement>(m_db, sql));
+        return m_statements.back().get();
+    }
+
+    bool m_vaultSettings;
+    QString m_folder;
+    sqlite3 *m_db = nullptr;
+    std::vector<std::unique_ptr<BareStatement>> m_statements;
+    const BareStatement *m_read = nullptr, *m_write = nullptr, *m_insert = nullptr, *m_outbox = nullptr,
+                        *m_begin = nullptr, *m_commit = nullptr;
+    QByteArray m_tenant, m_empty;
+    std::vector<QByteArray> m_items;
+    std::vector<Payloads> m_payloads;
+    qint64 m_sequence = 0;
+};
+
+// The floors, made on first use and kept for the run (its repetitions
+// included); gone before the shop closes.
+struct Floors {
+    std::unique_ptr<VaultFloor> cash, credit;
+    std::unique_ptr<BareFloor> bare, bareWithSettings;
+};
+Floors *g_floors = nullptr;
+
+VaultFloor *vaultFloor(benchmark::State &state, bool onCredit)
+{
+    std::unique_ptr<VaultFloor> &floor = onCredit ? g_floors->credit : g_floors->cash;
+    if (!floor) {
+        auto made = std::make_unique<VaultFloor>(onCredit);
+        QByteArray why;
+        if (!made->prepare(&why)) {
+            state.SkipWithError(why.constData());
+            return nullptr;
+        }
+        floor = std::move(made);
+    }
+    return floor.get();
+}
+
+BareFloor *bareFloor(benchmark::State &state, bool withVaultSettings)
+{
+    std::unique_ptr<BareFloor> &floor = withVaultSettings ? g_floors->bareWithSettings : g_floors->bare;
+    if (!floor) {
+        auto made = std::make_unique<BareFloor>(withVaultSettings);
+        QByteArray why;
+        if (!made->prepare(&why)) {
+            state.SkipWithError(why.constData());
+            return nullptr;
+        }
+        floor = std::move(made);
+    }
+    return floor.get();
+}
+
+void vaultFloorCase(benchmark::State &state, bool onCredit)
+{
+    VaultFloor *floor = vaultFloor(state, onCredit);
+    if (!floor) return;
     int seed = 0;
     for (auto _ : state) {
-        if (!writeOnce(seed++)) {
-            const QByteArray why = "the floor's write failed: " + QByteArray(sqlite3_errmsg(db));
+        if (!floor->writeOnce(seed++)) {
+            const QByteArray why = "the floor's write failed: " + floor->failure();
             state.SkipWithError(why.constData());
             break;
         }
     }
 }
 
-void BM_PostTillSale_Floor(benchmark::State &state)
+void BM_PostTillSale_VaultFloor(benchmark::State &state)
 {
-    floorOfSale(state, false);
+    vaultFloorCase(state, false);
 }
 
-void BM_PostTillSale_CreditFloor(benchmark::State &state)
+void BM_PostTillSale_CreditVaultFloor(benchmark::State &state)
 {
-    floorOfSale(state, true);
+    vaultFloorCase(state, true);
 }
 
-// The floor of the floor: a transaction of the same shape straight on SQLite,
-// in a database of its own with the same tables, WAL and synchronous FULL,
-// and nothing of the program: one document row, five stock updates and six
-// outbox rows, with payloads the size of the sealed ones. Its settings differ
-// from the vault's (kBareDiffers): secure_delete OFF (the vault overwrites
-// freed content), SQLite's automatic checkpoint at 1000 pages (the vault's at
-// 256, so its commits copy the log into the file four times as often),
-// foreign keys OFF, SQLite's own file layer (the vault's gathers what a
-// commit writes to the log into one write), and none of the vault's
-// triggers. With the vault's settings (kVaultSettings) and file layer only
-// the triggers and the rows they write differ.
-void bareTransaction(benchmark::State &state, bool withVaultSettings)
+void bareFloorCase(benchmark::State &state, bool withVaultSettings)
 {
-    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/bare-transaction") +
-                           (withVaultSettings ? QStringLiteral("-vault-settings") : QString());
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(folder + QStringLiteral("/bare.db")).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        withVaultSettings ? gatheredLogWritesVfs() : nullptr) != SQLITE_OK) {
-        state.SkipWithError("cannot open the bare database");
-        sqlite3_close_v2(db);
-        return;
-    }
-    exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
-    if (withVaultSettings && !exec(db, kVaultSettings)) {
-        state.SkipWithError("the vault's settings could not be made");
-        sqlite3_close_v2(db);
-        return;
-    }
-    {
-        // The vault's own definitions of the three tables and their indexes.
-        BenchVault &v = *g_shop->vault;
-        QMutexLocker lock(&v.mutex());
-        SqlStatement schema(v.connection(),
-                            "SELECT sql FROM sqlite_master WHERE tbl_name IN ('documents', 'inventory_items', "
-                            "'sync_outbox') AND type IN ('table', 'index') AND sql IS NOT NULL ORDER BY type DESC;");
-        while (schema.next()) exec(db, schema.text(0).toUtf8().constData());
-    }
-    exec(db, "BEGIN;");
-    {
-        SqlStatement item(db, "INSERT INTO inventory_items(id, tenant_id, name, stock_qty, variants_json, "
-                              "updated_at) VALUES(?, 't', ?, 100000, '[]', '2026-01-01');");
-        for (int i = 0; i < kProducts; ++i) {
-            item.reset();
-            item.bind(1, productId(i)).bind(2, QStringLiteral("Product %1").arg(i));
-            item.exec();
+    BareFloor *floor = bareFloor(state, withVaultSettings);
+    if (!floor) return;
+    for (auto _ : state) {
+        if (!floor->writeOnce()) {
+            const QByteArray why = "the bare write failed: " + QByteArray(sqlite3_errmsg(floor->connection()));
+            state.SkipWithError(why.constData());
+            break;
         }
     }
-    exec(db, "COMMIT;");
-    {
-        SqlStatement read(db, "SELECT stock_qty, variants_json FROM inventory_items WHERE id = ? AND tenant_id = 't';");
-        SqlStatement write(db, "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
-                               "WHERE id = ? AND tenant_id = 't';");
-        SqlStatement insert(db, "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, "
-                                "subtotal, tax_total, discount_amt, grand_total, customer_name_enc, "
-                                "customer_phone_enc, customer_email_enc, payment_method, notes_enc, "
-                                "line_items_enc, created_at, updated_at, is_synced, local_uuid, metadata_enc) "
-                                "VALUES(?, 't', 'receipt', ?, 'paid', 'KES', 500, 80, 0, 580, ?, ?, ?, 'Cash', "
-                                "?, ?, ?, ?, 0, ?, ?);");
-        SqlStatement outbox(db, "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, "
-                                "operation, payload_enc, created_at) VALUES('t', ?, ?, ?, 'upsert', ?, ?);");
-        // Sealed texts are base64 with a nonce and a tag: random text of that size.
-        const auto sealed = [](int bytes) {
-            QByteArray raw(bytes, Qt::Uninitialized);
-            for (char &c : raw) c = char(QRandomGenerator::global()->bounded(256));
-            return QStringLiteral("ENC1:") + QString::fromLatin1(raw.toBase64());
-        };
-        const QString empty = sealed(28);
-        qint64 sequence = 0;
-        for (auto _ : state) {
-            const QString id = VaultCore::newUuid();
-            const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-            exec(db, "BEGIN IMMEDIATE;");
-            for (int k = 0; k < 5; ++k) {
-                const QString item = productId(int((sequence * 5 + k) % kProducts));
-                read.reset();
-                read.bind(1, item);
-                double stock = 0;
-                QString variants;
-                if (read.next()) {
-                    stock = read.real(0);
-                    variants = read.text(1);
-                }
-                write.reset();
-                write.bind(1, stock - 1).bind(2, variants).bind(3, now).bind(4, item);
-                write.exec();
-                outbox.reset();
-                outbox.bind(1, QStringLiteral("inventory_item")).bind(2, item).bind(3, item);
-                outbox.bind(4, sealed(420)).bind(5, now);
-                outbox.exec();
-            }
-            insert.reset();
-            insert.bind(1, id).bind(2, QStringLiteral("RCP-202601-%1").arg(++sequence, 4, 10, QLatin1Char('0')));
-            insert.bind(3, empty).bind(4, empty).bind(5, empty).bind(6, empty).bind(7, sealed(900));
-            insert.bind(8, now).bind(9, now).bind(10, id).bind(11, sealed(40));
-            insert.exec();
-            outbox.reset();
-            outbox.bind(1, QStringLiteral("document")).bind(2, id).bind(3, id).bind(4, sealed(1400)).bind(5, now);
-            outbox.exec();
-            if (!exec(db, "COMMIT;")) state.SkipWithError("bare commit failed");
-        }
-    }
-    sqlite3_close_v2(db);
-    QDir(folder).removeRecursively();
 }
 
+// The bare floor with the vault's settings and file layer: the one the vault
+// floor is measured against.
+void BM_PostTillSale_BareFloor(benchmark::State &state)
+{
+    bareFloorCase(state, true);
+}
+
+// The same on SQLite's own settings and file layer: what the vault's settings cost.
 void BM_BareSqliteTransaction(benchmark::State &state)
 {
-    bareTransaction(state, false);
+    bareFloorCase(state, false);
 }
 
-void BM_BareSqliteTransaction_VaultSettings(benchmark::State &state)
+// A span's wall and CPU time in seconds. CPU time is the process's, so work
+// a write hands to another thread is counted too.
+struct Spent {
+    double real = 0, cpu = 0;
+};
+
+template <typename Work>
+bool timed(Spent &into, Work &&work)
 {
-    bareTransaction(state, true);
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    const auto wall0 = std::chrono::steady_clock::now();
+    const bool ok = work();
+    const auto wall1 = std::chrono::steady_clock::now();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    into.real += std::chrono::duration<double>(wall1 - wall0).count();
+    into.cpu += double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    return ok;
+}
+
+// The sale, its vault floor and (for cash) the bare floor, one of each in
+// every iteration, in an order that turns from one iteration to the next: the
+// three share the machine's load of the same moments, and their ratios are
+// the case's counters (sale / vault floor and vault floor / bare floor, in
+// real and CPU time), with each one's mean in microseconds.
+void salesAgainstFloors(benchmark::State &state, bool onCredit)
+{
+    VaultFloor *vault = vaultFloor(state, onCredit);
+    BareFloor *bare = onCredit ? nullptr : bareFloor(state, true);
+    if (!vault || (!onCredit && !bare)) return;
+    Spent sale, vaultSpent, bareSpent;
+    int seed = 5000, turn = 0;
+    const auto postSale = [&] {
+        const Customer &c = creditedCustomer(seed);
+        FinancialDocument doc;
+        doc.tenant_id = g_shop->tenant;
+        doc.payment_method = onCredit ? QStringLiteral("Credit") : QStringLiteral("Cash");
+        if (onCredit) {
+            doc.customer_phone = c.phone;
+            doc.metadata = QStringLiteral("{\"customer_id\":\"%1\",\"amount_paid\":100}").arg(c.id);
+        }
+        return g_shop->vault->postTillSale(doc, fiveLines(seed));
+    };
+    for (auto _ : state) {
+        bool ok = true;
+        const int parts = bare ? 3 : 2;
+        for (int k = 0; k < parts && ok; ++k) {
+            switch ((turn + k) % parts) {
+            case 0: ok = timed(sale, postSale); break;
+            case 1: ok = timed(vaultSpent, [&] { return vault->writeOnce(seed); }); break;
+            default: ok = timed(bareSpent, [&] { return bare->writeOnce(); }); break;
+            }
+        }
+        ++seed;
+        ++turn;
+        if (!ok) {
+            const QByteArray why = "a sale or a floor's write failed: " + vault->failure();
+            state.SkipWithError(why.constData());
+            break;
+        }
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["sale_us"] = sale.real / n * 1e6;
+    state.counters["vault_floor_us"] = vaultSpent.real / n * 1e6;
+    if (vaultSpent.real > 0) state.counters["sale/vault_floor"] = sale.real / vaultSpent.real;
+    if (vaultSpent.cpu > 0) state.counters["sale/vault_floor_cpu"] = sale.cpu / vaultSpent.cpu;
+    if (!bare) return;
+    state.counters["bare_floor_us"] = bareSpent.real / n * 1e6;
+    if (bareSpent.real > 0) state.counters["vault/bare_floor"] = vaultSpent.real / bareSpent.real;
+    if (bareSpent.cpu > 0) state.counters["vault/bare_floor_cpu"] = vaultSpent.cpu / bareSpent.cpu;
+}
+
+void BM_SaleAgainstFloors_Cash(benchmark::State &state)
+{
+    salesAgainstFloors(state, false);
+}
+
+void BM_SaleAgainstFloors_Credit(benchmark::State &state)
+{
+    salesAgainstFloors(state, true);
 }
 
 // The catalogue as a page reads it on the dataChanged that follows a sale.
@@ -554,46 +879,14 @@ void compared(benchmark::internal::Benchmark *b)
 }
 BENCHMARK(BM_PostTillSale_Cash5Lines)->Apply(compared);
 BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Apply(compared);
-BENCHMARK(BM_PostTillSale_Floor)->Apply(compared);
-BENCHMARK(BM_PostTillSale_CreditFloor)->Apply(compared);
+BENCHMARK(BM_PostTillSale_VaultFloor)->Apply(compared);
+BENCHMARK(BM_PostTillSale_CreditVaultFloor)->Apply(compared);
+BENCHMARK(BM_PostTillSale_BareFloor)->Apply(compared);
 BENCHMARK(BM_BareSqliteTransaction)->Apply(compared);
-BENCHMARK(BM_BareSqliteTransaction_VaultSettings)->Apply(compared);
+BENCHMARK(BM_SaleAgainstFloors_Cash)->Apply(compared);
+BENCHMARK(BM_SaleAgainstFloors_Credit)->Apply(compared);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CatalogueListAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// Prints every case as usual and remembers the times for the ratio. Colours
-// only on a terminal: a log or a pipe gets plain text.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            // Repeated cases are compared by their medians.
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median) continue;
-            // By the function alone: a repeated case is named with its repetitions.
-            const std::string name = r.run_name.function_name;
-            if (!median && medianOf.count(name)) continue;
-            if (median) medianOf.insert(name);
-            times[name] = r.GetAdjustedRealTime();
-            cpuTimes[name] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // "a / b = real (CPU c)" when both ran.
-    void printRatio(const char *a, const char *b, const char *tail = "") const
-    {
-        const auto ra = times.find(a), rb = times.find(b);
-        if (ra == times.end() || rb == times.end() || !(rb->second > 0)) return;
-        const double cb = cpuTimes.at(b);
-        std::printf("%s / %s = %.2f (CPU %.2f)%s\n", a, b, ra->second / rb->second,
-                    cb > 0 ? cpuTimes.at(a) / cb : 0.0, tail);
-    }
-    std::map<std::string, double> times, cpuTimes;
-    std::set<std::string> medianOf;
-};
 
 } // namespace
 
@@ -614,15 +907,19 @@ int main(int argc, char **argv)
     g_shop = &shop;
     // Warm the customer lookup the till keeps, as a running till has it.
     shop.vault->findCustomer(shop.tenant, shop.customers.front().phone, QString());
+    Floors floors;
+    g_floors = &floors;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_PostTillSale_Cash5Lines", "BM_PostTillSale_Floor");
-    reporter.printRatio("BM_PostTillSale_CreditKnownCustomer", "BM_PostTillSale_CreditFloor");
-    const QByteArray bareDiffers = QByteArray(" (bare differs: ") + kBareDiffers + ")";
-    reporter.printRatio("BM_PostTillSale_Floor", "BM_BareSqliteTransaction", bareDiffers.constData());
-    const QByteArray settingsDiffers = QByteArray(" (bare differs: ") + kBareWithSettingsDiffers + ")";
-    reporter.printRatio("BM_PostTillSale_Floor", "BM_BareSqliteTransaction_VaultSettings",
-                        settingsDiffers.constData());
+    reporter.printRatio("BM_PostTillSale_Cash5Lines", "BM_PostTillSale_VaultFloor");
+    reporter.printRatio("BM_PostTillSale_CreditKnownCustomer", "BM_PostTillSale_CreditVaultFloor");
+    const QByteArray floorDiffers = QByteArray(" (bare floor differs: ") + kBareFloorDiffers + ")";
+    reporter.printRatio("BM_PostTillSale_VaultFloor", "BM_PostTillSale_BareFloor", floorDiffers.constData());
+    const QByteArray bareDiffers = QByteArray(" (SQLite's settings: ") + kBareDiffers + ")";
+    reporter.printRatio("BM_PostTillSale_BareFloor", "BM_BareSqliteTransaction", bareDiffers.constData());
+    // The statements on the vault's connection go before it closes.
+    g_floors = nullptr;
+    floors = Floors();
     benchmark::Shutdown();
     g_shop = nullptr;
     shop.vault->close();
