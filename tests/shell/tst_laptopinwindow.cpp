@@ -29,6 +29,7 @@
 #include "pages/inventory/ProductEditor.h"
 #include "pages/pos/CatalogueDelegates.h"
 #include "pages/pos/CatalogueModel.h"
+#include "pages/pos/EllipsisLabel.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/engine/ReportDocument.h"
@@ -985,6 +986,118 @@ private slots:
         till->clearCart();
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The till on each laptop through a day's tenders: choosing a tender
+    // moves no chip and no Complete button; after a cash sale of a large
+    // total its strip reads every figure it shows whole, with the total and
+    // the change to give among them.
+    void tillTendersKeepTheirPlace_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void tillTendersKeepTheirPlace()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        InventoryItem hammer = queueProduct(vault);
+        QVERIFY(vault->saveInventoryItem(hammer, false));
+        const auto retire = qScopeGuard([&]() {
+            hammer.is_active = false;
+            vault->saveInventoryItem(hammer, false);
+        });
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        QVERIFY(till);
+        till->clearCart();
+        const auto tillPart = [till](const char *name) -> QWidget * {
+            for (QWidget *w : till->findChildren<QWidget *>())
+                if (w->property("tillPart").toString() == QLatin1String(name)) return w;
+            return nullptr;
+        };
+        QMap<QString, QPushButton *> chips;
+        for (QPushButton *b : till->findChildren<QPushButton *>(QStringLiteral("PayChipBtn")))
+            if (b->isVisibleTo(till)) chips.insert(b->property("payMethod").toString(), b);
+        for (const char *method : {"Cash", "M-Pesa Manual", "Card", "Credit"})
+            QVERIFY2(chips.contains(QLatin1String(method)), method);
+        QList<QWidget *> pressed{tillPart("completeSale"), tillPart("completePrint")};
+        for (QPushButton *chip : std::as_const(chips)) pressed << chip;
+        const auto where = [&]() {
+            QMap<QString, QRect> at;
+            for (QWidget *w : std::as_const(pressed)) at.insert(nameOf(w), QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size()));
+            return at;
+        };
+        // Twelve hammers in the cart, a total in five figures.
+        for (int i = 0; i < 12; ++i) QVERIFY(till->handleScannedCode(hammer.sku));
+        QVERIFY(layoutSettled(m_window.get()));
+        QTest::mouseClick(chips.value(QStringLiteral("Cash")), Qt::LeftButton);
+        QVERIFY(layoutSettled(m_window.get()));
+        const QMap<QString, QRect> onCash = where();
+        QStringList moved;
+        for (const char *method : {"M-Pesa Manual", "Card", "Credit", "Cash"}) {
+            QTest::mouseClick(chips.value(QLatin1String(method)), Qt::LeftButton);
+            QVERIFY(layoutSettled(m_window.get()));
+            const QMap<QString, QRect> now = where();
+            for (auto it = onCash.cbegin(); it != onCash.cend(); ++it)
+                if (now.value(it.key()) != it.value())
+                    moved << QStringLiteral("choosing %1 moves %2 from y %3 to y %4")
+                                 .arg(QLatin1String(method), it.key())
+                                 .arg(it.value().y())
+                                 .arg(now.value(it.key()).y());
+        }
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QLatin1Char('\n'))));
+
+        // The cash sale, paid with the next thousand up: the cashier confirms
+        // the cash dialog.
+        const double due = till->amountDue();
+        QVERIFY(due > 10000);
+        const double paid = std::ceil(due / 1000) * 1000 + 1000;
+        const QLocale english(QLocale::English);
+        const QString total = QStringLiteral("Total: KES ") + english.toString(due, 'f', 2);
+        const QString change = QStringLiteral("GIVE CHANGE: KES ") + english.toString(paid - due, 'f', 2);
+        auto *watch = new QTimer(m_window.get());
+        watch->setInterval(20);
+        connect(watch, &QTimer::timeout, m_window.get(), [watch, paid]() {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("CashTenderDialog")) return;
+            watch->stop();
+            auto *field = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
+            if (field) field->setValue(paid);
+            for (QPushButton *b : dialog->findChildren<QPushButton *>(QStringLiteral("AccentBtn")))
+                QTest::mouseClick(b, Qt::LeftButton);
+        });
+        watch->start();
+        QTest::mouseClick(qobject_cast<QPushButton *>(tillPart("completeSale")), Qt::LeftButton);
+        watch->stop();
+        watch->deleteLater();
+        QTRY_VERIFY(till->cartLines().empty());
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *strip = dynamic_cast<EllipsisLabel *>(tillPart("changeReminderText"));
+        QVERIFY(strip);
+        QVERIFY(strip->isVisible());
+        QVERIFY2(strip->text().contains(total), qPrintable(strip->text()));
+        const QString shown = strip->shownText();
+        QVERIFY2(strip->fontMetrics().horizontalAdvance(shown) <= strip->contentsRect().width(), qPrintable(shown));
+        // What it shows are whole parts of the sentence, the total and the change among them.
+        const QStringList parts = strip->text().split(QStringLiteral("  ·  "));
+        for (const QString &part : shown.split(QStringLiteral("  ·  ")))
+            QVERIFY2(parts.contains(part), qPrintable(QStringLiteral("\"%1\" of \"%2\"").arg(part, shown)));
+        QVERIFY2(shown.contains(total), qPrintable(shown));
+        QVERIFY2(shown.contains(change), qPrintable(shown));
+        // And no tender stays where it moved for the sale.
+        QCOMPARE(where(), onCash);
+
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/till-after-cash-sale-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
     }
 
     // The expense form opened from the accounting page, on each laptop:
