@@ -806,6 +806,86 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // The archive of a shop that orders, quotes and bills, on each laptop:
+    // an LPO's Receive (GRN) and To Bill, a quotation's To Invoice and an
+    // invoice's Pay with its other buttons, every one in reach and whole,
+    // with no sideways scroll on the 1366-wide laptop.
+    void documentsRowButtonsInReach_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void documentsRowButtonsInReach()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        const QString tenant = vault->currentTenantId();
+        QStringList numbers;
+        for (const auto &[kind, status, party] :
+             {std::tuple{"purchase_order", "sent", "Bamburi Cement Distributors Ltd"},
+              std::tuple{"quote", "sent", "Mwangi Construction"}, std::tuple{"invoice", "sent", "Mwangi Construction"}}) {
+            FinancialDocument doc;
+            doc.id = VaultDatabase::newUuid();
+            doc.local_uuid = doc.id;
+            doc.tenant_id = tenant;
+            doc.doc_type = QLatin1String(kind);
+            doc.status = QLatin1String(status);
+            doc.doc_number = vault->nextDocumentNumber(tenant, doc.doc_type);
+            doc.customer_name = QLatin1String(party);
+            doc.currency = QStringLiteral("KES");
+            DocumentLineItem line;
+            line.name = QStringLiteral("Cement 50 kg");
+            line.qty = 40;
+            line.unit_price = 795;
+            doc.line_items = {line};
+            doc.subtotal = doc.grand_total = 31800;
+            QVERIFY(vault->saveDocument(doc, false));
+            numbers << doc.doc_number;
+        }
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("documents"));
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *table =
+            m_window->page(QStringLiteral("documents"))->findChild<QTableView *>(QStringLiteral("DocumentsTable"));
+        QVERIFY(table);
+        auto *actions = qobject_cast<DocumentActionsDelegate *>(table->itemDelegateForColumn(DocumentsModel::ActionsColumn));
+        QVERIFY(actions);
+        QStringList faults = tableCutFaults(table, screen.width() < 1366);
+        QStringList captions;
+        for (const QString &number : std::as_const(numbers)) {
+            QModelIndex row;
+            for (int r = 0; r < table->model()->rowCount() && !row.isValid(); ++r)
+                if (table->model()->index(r, DocumentsModel::ReferenceColumn).data().toString() == number)
+                    row = table->model()->index(r, DocumentsModel::ActionsColumn);
+            QVERIFY2(row.isValid(), qPrintable(number));
+            table->scrollTo(row);
+            QVERIFY(layoutSettled(m_window.get()));
+            const QRect cell = table->visualRect(row);
+            for (const QVariant &v : row.data(DocumentsModel::ActionsRole).toList()) {
+                const int action = v.toInt();
+                const QString caption = DocumentActionsDelegate::buttonText(action).trimmed();
+                captions << caption;
+                const QRect button = actions->buttonRect(cell, row, action);
+                if (!cell.contains(button) || !table->viewport()->rect().contains(button))
+                    faults << QStringLiteral("%1: \"%2\" lies outside its cell or the table's view")
+                                  .arg(number, caption.isEmpty() ? DocumentActionsDelegate::tooltip(action) : caption);
+            }
+        }
+        // The captions the operator reads on the order, the quotation and the invoice.
+        for (const char *caption : {"Receive (GRN)", "To Bill", "To Invoice", "Pay"})
+            QVERIFY2(captions.contains(QLatin1String(caption)), caption);
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/documents-row-buttons-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // A second terminal waiting on the host: its row and its Approve button
     // are in view on the devices page's network tab, with no sideways scroll.
     void pendingTerminalInReach_data()
