@@ -11,6 +11,7 @@
 #include "FreshVault.h"
 #include "LayoutSettle.h"
 #include "ScreenFitCheck.h"
+#include "SettingsSections.h"
 #include "ShotFolder.h"
 #include "StoredKeys.h"
 #include "TestShard.h"
@@ -33,6 +34,7 @@
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/engine/ReportDocument.h"
+#include "pages/settings/SettingsPage.h"
 #include "platform/business/BusinessTypes.h"
 #include "records/Documents.h"
 #include "services/cloud/ApiClient.h"
@@ -351,7 +353,7 @@ class TestLaptopInWindow : public QObject {
         // a product's variants shows the longest; every row button can be
         // reached and every cell of the rows in view reads whole.
         faults << fieldNameFaults(dialog, dialog, typedFields(dialog)) << controlOverlapFaults(dialog) << textOverlapFaults(dialog)
-               << variantListFaults(dialog) << tableReachFaults(dialog);
+               << variantListFaults(dialog) << formRowGapFaults(dialog) << tableReachFaults(dialog);
         QList<int> cells;
         for (int c = 0; c < int(dialog->spec().columns.size()); ++c)
             if (dialog->spec().columns[size_t(c)].choiceValues.isEmpty()) cells << c;
@@ -879,6 +881,73 @@ private slots:
             applyTheme(qApp, dark);
             QVERIFY(layoutSettled(m_window.get()));
             m_window->grab().save(shotFolder() + QStringLiteral("/documents-row-buttons-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The settings' device table on each laptop: every device the till
+    // found is in view with its name, category, connection, model and
+    // address whole, without scrolling sideways or inside the table.
+    void settingsDevicesReadWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void settingsDevicesReadWhole()
+    {
+        QFETCH(QSize, screen);
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("settings"));
+        auto *settings = qobject_cast<SettingsPage *>(m_window->page(QStringLiteral("settings")));
+        QVERIFY(settings);
+        QVERIFY(openSettingsSection(settings, SettingsPage::HardwareSection));
+        QVERIFY(layoutSettled(m_window.get()));
+        QTableWidget *table = nullptr;
+        for (QTableWidget *t : settings->findChildren<QTableWidget *>())
+            if (t->isVisible() && t->horizontalHeaderItem(0) &&
+                t->horizontalHeaderItem(0)->text() == QLatin1String("Detected Device"))
+                table = t;
+        QVERIFY(table);
+        QVERIFY(table->rowCount() >= 2);
+        QStringList faults;
+        const auto measure = [&](const QString &theme) {
+            for (const QString &fault : tableCutFaults(table)) faults << theme + fault;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                const QRect at = table->visualRect(table->model()->index(row, 0));
+                if (at.top() < 0 || at.bottom() > table->viewport()->height())
+                    faults << theme + QStringLiteral("device row %1 (%2) is not wholly in the table's view")
+                                          .arg(row)
+                                          .arg(table->item(row, 0)->text());
+                for (int c = 0; c < table->columnCount(); ++c) {
+                    const CellText cell = cellText(table, table->model()->index(row, c));
+                    if (cell.text.trimmed().isEmpty()) continue;
+                    const QString fault = cellTextFault(cell);
+                    if (!fault.isEmpty()) faults << theme + fault;
+                    // Its lines as the cell lays them out, inside the theme's
+                    // padding (14 px either side, 8 above and below) and the
+                    // style's margins: none given way to an ellipsis.
+                    const QFontMetrics fm(cell.font);
+                    const int room = table->columnWidth(c) - 2 * 14 - 8;
+                    const int high = fm.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, cell.text).height();
+                    if (high > table->rowHeight(row) - 2 * 8)
+                        faults << theme + QStringLiteral("\"%1\" takes %2 px of lines in a row of %3 px")
+                                              .arg(cell.text)
+                                              .arg(high)
+                                              .arg(table->rowHeight(row));
+                }
+            }
+        };
+        // In the theme the window opened in, then in each theme as switched to.
+        measure(QString());
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            measure(dark ? QStringLiteral("dark: ") : QStringLiteral("light: "));
+            m_window->grab().save(shotFolder() + QStringLiteral("/settings-devices-%1-%2.png")
                                                      .arg(sizeName(screen), dark ? "dark" : "light"));
         }
         applyTheme(qApp, false);
@@ -1527,6 +1596,123 @@ private slots:
         timer->stop();
         timer->deleteLater();
         QVERIFY2(opened, qPrintable(desk));
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Opens a desk of a shop of its own on the 1366-wide laptop, from its
+    // page or inside the window, and runs `use` on it once it has settled.
+    bool onOpenDesk(const QString &desk, bool inWindow, const std::function<void(DeskDialog *)> &use)
+    {
+        FreshVault<VaultDatabase> shop;
+        if (!shop.open().isEmpty()) return false;
+        seedScreenshotWorkspace(shop.get());
+        applyTheme(qApp, false);
+        if (!openOn(screenOfSize(QSize(1366, 768)), &shop)) return false;
+        const DeskSpec *spec = declaredDesk(desk);
+        if (!spec) return false;
+        DeskEntry entry;
+        for (const DeskEntry &e : industryDeskEntries())
+            if (e.moduleKey == spec->hubKey) entry = e;
+        if (!entry.open) return false;
+        bool opened = false;
+        auto *timer = new QTimer(m_window.get());
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, m_window.get(), [&, timer]() {
+            DeskDialog *dialog = nullptr;
+            for (DeskDialog *d : m_window->findChildren<DeskDialog *>())
+                if (d->isVisible()) dialog = d;
+            if (!dialog) return;
+            timer->stop();
+            opened = true;
+            if (waitForSettledLayout(dialog->window())) use(dialog);
+            dialog->reject();
+        });
+        timer->start();
+        const auto open = [&] { entry.open(m_window->page(entry.pageKey)); };
+        if (inWindow)
+            m_window->launchEmbeddedModule(QString(), spec->title, open, false);
+        else
+            open();
+        QTest::qWait(20);
+        timer->stop();
+        timer->deleteLater();
+        m_window.reset();
+        return opened;
+    }
+
+    // A desk taking entry after entry on the 1366-wide laptop until its rows
+    // outgrow the table: when the vertical scroll bar comes (while the
+    // columns are set for the new rows), the columns are set again for the
+    // narrower view; they never run past its edge.
+    void deskColumnsFollowTheScrollBar_data()
+    {
+        QTest::addColumn<QString>("desk");
+        QTest::newRow("cold_chain_log") << QStringLiteral("cold_chain_log");
+        QTest::newRow("service_job_cards") << QStringLiteral("service_job_cards");
+    }
+    void deskColumnsFollowTheScrollBar()
+    {
+        QFETCH(QString, desk);
+        QStringList faults;
+        bool scrolled = false;
+        QVERIFY(onOpenDesk(desk, false, [&](DeskDialog *dialog) {
+            QScrollBar *bar = dialog->table()->verticalScrollBar();
+            for (int n = 1; n <= 16 && !scrolled; ++n) {
+                for (const QString &fault : enterOne(dialog)) faults << QStringLiteral("entry %1: ").arg(n) + fault;
+                for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) delete card;
+                if (!waitForSettledLayout(dialog->window())) return;
+                scrolled = bar->isVisible();
+                for (const QString &fault : tableReachFaults(dialog)) faults << QStringLiteral("entry %1: ").arg(n) + fault;
+            }
+        }));
+        QVERIFY2(scrolled, "the rows never outgrew the table");
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A desk inside the window on the 1366-wide laptop whose headings are
+    // long: after an entry every column and every row button is in view,
+    // with no sideways scroll.
+    void deskRowButtonsInViewInTheWindow_data()
+    {
+        QTest::addColumn<QString>("desk");
+        QTest::newRow("project_contracts") << QStringLiteral("project_contracts");
+    }
+    void deskRowButtonsInViewInTheWindow()
+    {
+        QFETCH(QString, desk);
+        QStringList faults;
+        int buttons = 0;
+        QVERIFY(onOpenDesk(desk, true, [&](DeskDialog *dialog) {
+            faults << enterOne(dialog);
+            for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) delete card;
+            if (!waitForSettledLayout(dialog->window())) return;
+            QTableView *table = dialog->table();
+            const int view = table->viewport()->width();
+            if (table->horizontalHeader()->length() > view + 1)
+                faults << QStringLiteral("the columns take %1 px of a %2 px view")
+                              .arg(table->horizontalHeader()->length())
+                              .arg(view);
+            const int column = dialog->model()->actionColumn();
+            for (int row = 0; row < dialog->model()->rowCount(); ++row) {
+                const QModelIndex at = dialog->model()->index(row, column);
+                for (int action = 0; action < int(dialog->spec().actions.size()); ++action) {
+                    const QRect button = dialog->actionDelegate()->buttonRect(table->visualRect(at), at, action);
+                    if (button.isEmpty()) continue;
+                    ++buttons;
+                    if (button.left() < 0 || button.right() >= view)
+                        faults << QStringLiteral("row %1: \"%2\" at %3..%4 of a %5 px view")
+                                      .arg(row)
+                                      .arg(dialog->spec().actions[size_t(action)].caption.trimmed())
+                                      .arg(button.left())
+                                      .arg(button.right())
+                                      .arg(view);
+                }
+            }
+            dialog->window()->grab().save(shotFolder() + QStringLiteral("/desk-%1-in-window-1366x768.png").arg(desk));
+        }));
+        QVERIFY(buttons > 0);
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
