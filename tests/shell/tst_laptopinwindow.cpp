@@ -12,6 +12,7 @@
 #include "LayoutSettle.h"
 #include "ScreenFitCheck.h"
 #include "SettingsSections.h"
+#include "SessionWindowKit.h"
 #include "ShotFolder.h"
 #include "StoredKeys.h"
 #include "TestShard.h"
@@ -193,9 +194,10 @@ QStringList rowHeightFaults(const QTableView *table, const QList<int> &columns, 
 class TestLaptopInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
-    // The cloud client a signed-in desk has (its top bar then shows Cloud
-    // Sync); it points at a closed port of this computer.
-    std::unique_ptr<ApiClient> m_api;
+    // The cloud client and sync engine of the process, as main makes them
+    // for a signed-in desk (its top bar then shows Cloud Sync); the client
+    // points at a closed port of this computer.
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow> m_deskWindow; // kept from one desk to the next
     std::unique_ptr<AuthWindow> m_auth;       // the sign-in window a verification dialog stands over
@@ -203,16 +205,25 @@ class TestLaptopInWindow : public QObject {
     // The desks take their entries in a shop of their own: the products and
     // customers they make stay out of the other checks' till and pages.
     std::unique_ptr<FreshVault<VaultDatabase>> m_deskFresh;
-    std::unique_ptr<ApiClient> m_deskApi;
+    std::unique_ptr<ProcessCloud> m_deskCloud;
 
-    bool openOn(QScreen *screen, FreshVault<VaultDatabase> *shop = nullptr, ApiClient *api = nullptr)
+    // The cloud of a shop, as main makes it, its client pointing at a closed
+    // port of this computer.
+    static std::unique_ptr<ProcessCloud> cloudOf(VaultDatabase *vault)
+    {
+        auto cloud = std::make_unique<ProcessCloud>(vault);
+        cloud->api->setBaseUrl(QLatin1String(kPictureCloudAddress));
+        return cloud;
+    }
+
+    // The session's window as the program builds it (createSessionWindow,
+    // on the shop's cloud), its LAN host on loopback, without its start-up
+    // checks and background start, shown on `screen`.
+    bool openOn(QScreen *screen, FreshVault<VaultDatabase> *shop = nullptr, ProcessCloud *cloud = nullptr)
     {
         m_window.reset();
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(shop ? shop->get() : m_fresh->get(), api ? api : m_api.get(), setup);
+        m_window = openSessionWindow(shop ? shop->get() : m_fresh->get(), cloud ? *cloud : *m_cloud);
+        if (!m_window) return false;
         m_window->setScreen(screen);
         m_window->move(screen->availableGeometry().topLeft());
         m_window->show();
@@ -303,7 +314,7 @@ class TestLaptopInWindow : public QObject {
     {
         VaultDatabase *vault = m_fresh->get();
         if (shown == QLatin1String("e-mail verification")) {
-            m_auth = std::make_unique<AuthWindow>(vault, m_api.get());
+            m_auth = std::make_unique<AuthWindow>(vault, m_cloud->api.get());
             return std::make_unique<EmailVerificationDialog>(
                 m_auth.get(),
                 QJsonObject{
@@ -367,8 +378,7 @@ private slots:
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         seedScreenshotWorkspace(m_fresh->get());
-        m_api = std::make_unique<ApiClient>(m_fresh->get());
-        m_api->setBaseUrl(QLatin1String(kPictureCloudAddress));
+        m_cloud = cloudOf(m_fresh->get());
         for (const QSize &size : laptopSizes()) QVERIFY(screenOfSize(size));
     }
     void cleanup()
@@ -387,7 +397,7 @@ private slots:
     void cleanupTestCase()
     {
         m_deskWindow.reset();
-        m_deskApi.reset();
+        m_deskCloud.reset();
         m_deskFresh.reset();
     }
 
@@ -1529,13 +1539,12 @@ private slots:
             m_deskFresh = std::make_unique<FreshVault<VaultDatabase>>();
             QVERIFY2(m_deskFresh->open().isEmpty(), qPrintable(m_deskFresh->lastError));
             seedScreenshotWorkspace(m_deskFresh->get());
-            m_deskApi = std::make_unique<ApiClient>(m_deskFresh->get());
-            m_deskApi->setBaseUrl(QLatin1String(kPictureCloudAddress));
+            m_deskCloud = cloudOf(m_deskFresh->get());
         }
         if (!m_deskWindow || m_deskWindow->screen() != screenOfSize(screen)) {
             m_deskWindow.reset();
             applyTheme(qApp, false);
-            QVERIFY(openOn(screenOfSize(screen), m_deskFresh.get(), m_deskApi.get()));
+            QVERIFY(openOn(screenOfSize(screen), m_deskFresh.get(), m_deskCloud.get()));
             m_deskWindow = std::move(m_window);
         }
         MainWindow *window = m_deskWindow.get();
@@ -1607,8 +1616,11 @@ private slots:
         FreshVault<VaultDatabase> shop;
         if (!shop.open().isEmpty()) return false;
         seedScreenshotWorkspace(shop.get());
+        const std::unique_ptr<ProcessCloud> cloud = cloudOf(shop.get());
+        // The window goes before the shop's cloud and the shop.
+        const auto closeWindow = qScopeGuard([this] { m_window.reset(); });
         applyTheme(qApp, false);
-        if (!openOn(screenOfSize(QSize(1366, 768)), &shop)) return false;
+        if (!openOn(screenOfSize(QSize(1366, 768)), &shop, cloud.get())) return false;
         const DeskSpec *spec = declaredDesk(desk);
         if (!spec) return false;
         DeskEntry entry;
@@ -1678,6 +1690,7 @@ private slots:
     {
         QTest::addColumn<QString>("desk");
         QTest::newRow("project_contracts") << QStringLiteral("project_contracts");
+        QTest::newRow("cargo_parcel_waybills") << QStringLiteral("cargo_parcel_waybills");
     }
     void deskRowButtonsInViewInTheWindow()
     {
@@ -1710,7 +1723,14 @@ private slots:
                                       .arg(view);
                 }
             }
-            dialog->window()->grab().save(shotFolder() + QStringLiteral("/desk-%1-in-window-1366x768.png").arg(desk));
+            QDir().mkpath(shotFolder());
+            for (const bool dark : {false, true}) {
+                applyTheme(qApp, dark);
+                if (!waitForSettledLayout(dialog->window())) return;
+                dialog->window()->grab().save(shotFolder() + QStringLiteral("/desk-%1-in-window-1366x768-%2.png")
+                                                                 .arg(desk, dark ? "dark" : "light"));
+            }
+            applyTheme(qApp, false);
         }));
         QVERIFY(buttons > 0);
         faults.removeDuplicates();
