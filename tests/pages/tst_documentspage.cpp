@@ -117,8 +117,7 @@ void TestDocumentsPage::rowTexts_data()
         << "#D97706"
         << "KES 700.00"
         << ""
-        << QStringList{"Receive (GRN)", "icon:Convert this LPO into an Accounts Payable Supplier Bill", kPdf,
-                       kPrint};
+        << QStringList{"Receive (GRN)", "To Bill", kPdf, kPrint};
     QTest::addRow("purchase order partly received")
         << "purchase_order" << "partial" << 700.0 << "{\"received_status\":\"partial_grn\"}" << "Acme" << "LPO"
         << "Acme" << "Issued LPO" << "#0284C7" << "KES 700.00 (Bal: 700.00)"

@@ -47,6 +47,8 @@ private slots:
     void liveReadingsListBothSellers();
     void sealedReprintListsItsPeriodsSellers();
     void periodWithoutSales();
+    void saleNamingNoSellerGoesToTheShiftThen_data();
+    void saleNamingNoSellerGoesToTheShiftThen();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -184,6 +186,65 @@ void TestRegisterStaffSales::periodWithoutSales()
     const ReportDocument doc = buildReportDocument(vault(), x);
     QCOMPARE(rowsOf(sectionTitled(doc, QStringLiteral("Sales by Staff Member"))),
              (QList<QStringList>{{"No sales recorded in this period", "0", "0.0%", "0.00"}}));
+}
+
+void TestRegisterStaffSales::saleNamingNoSellerGoesToTheShiftThen_data()
+{
+    QTest::addColumn<bool>("ownerOnShift");
+    QTest::addColumn<bool>("cashierOnShift");
+    QTest::addColumn<bool>("ownerClockedOut");
+    QTest::addColumn<QString>("seller");
+    QTest::addRow("the owner alone on shift") << true << false << false << "Grace Wanjiku";
+    QTest::addRow("the cashier alone on shift") << false << true << false << "Brian Otieno";
+    QTest::addRow("both on shift") << true << true << false << "Cashier not recorded";
+    QTest::addRow("nobody on shift") << false << false << false << "Cashier not recorded";
+    QTest::addRow("the owner's shift ended before") << true << false << true << "Cashier not recorded";
+}
+
+// A settled sale that names no seller (an invoice paid in full, a desk's
+// receipt) is listed under the member clocked in when it was made, beside
+// that member's till sales; the reading names nobody it cannot tell.
+void TestRegisterStaffSales::saleNamingNoSellerGoesToTheShiftThen()
+{
+    QFETCH(bool, ownerOnShift);
+    QFETCH(bool, cashierOnShift);
+    QFETCH(bool, ownerClockedOut);
+    QFETCH(QString, seller);
+    AttendanceRecord ownerShift;
+    if (ownerOnShift) ownerShift = vault()->clockInShift(QString(), QStringLiteral("Grace Wanjiku"), 0);
+    if (cashierOnShift) vault()->clockInShift(QStringLiteral("m-brian"), QStringLiteral("Brian Otieno"), -1);
+    advance(5);
+    if (ownerClockedOut) {
+        QVERIFY(vault()->clockOutShift(ownerShift.id));
+        advance(5);
+    }
+    FinancialDocument invoice;
+    invoice.id = VaultDatabase::newUuid();
+    invoice.local_uuid = invoice.id;
+    invoice.tenant_id = vault()->currentTenantId();
+    invoice.doc_type = QStringLiteral("invoice");
+    invoice.status = QStringLiteral("paid");
+    invoice.doc_number = vault()->nextDocumentNumber(invoice.tenant_id, invoice.doc_type);
+    invoice.customer_name = QStringLiteral("Mwangi Construction");
+    invoice.subtotal = invoice.grand_total = 1200;
+    invoice.created_at = vault()->clock().currentUtc().toString(Qt::ISODateWithMs);
+    QVERIFY(vault()->saveDocument(invoice, false));
+    advance(1);
+
+    ReportRequest x;
+    x.kind = 0;
+    const ReportDocument doc = buildReportDocument(vault(), x);
+    QCOMPARE(rowsOf(sectionTitled(doc, QStringLiteral("Sales by Staff Member"))),
+             (QList<QStringList>{{seller, "1", "100.0%", "1,200.00"}}));
+
+    // A till sale of the same member later: one row for both.
+    if (seller == QLatin1String("Grace Wanjiku") || seller == QLatin1String("Brian Otieno")) {
+        if (seller == QLatin1String("Brian Otieno")) vault()->setActiveOperatorStaffId(QStringLiteral("m-brian"));
+        sell(300);
+        vault()->setActiveOperatorStaffId(QString());
+        QCOMPARE(rowsOf(sectionTitled(buildReportDocument(vault(), x), QStringLiteral("Sales by Staff Member"))),
+                 (QList<QStringList>{{seller, "2", "100.0%", "1,500.00"}}));
+    }
 }
 
 QTEST_MAIN(TestRegisterStaffSales)

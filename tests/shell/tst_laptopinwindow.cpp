@@ -11,6 +11,8 @@
 #include "FreshVault.h"
 #include "LayoutSettle.h"
 #include "ScreenFitCheck.h"
+#include "SettingsSections.h"
+#include "SessionWindowKit.h"
 #include "ShotFolder.h"
 #include "StoredKeys.h"
 #include "TestShard.h"
@@ -29,9 +31,11 @@
 #include "pages/inventory/ProductEditor.h"
 #include "pages/pos/CatalogueDelegates.h"
 #include "pages/pos/CatalogueModel.h"
+#include "pages/pos/EllipsisLabel.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/engine/ReportDocument.h"
+#include "pages/settings/SettingsPage.h"
 #include "platform/business/BusinessTypes.h"
 #include "records/Documents.h"
 #include "services/cloud/ApiClient.h"
@@ -190,9 +194,10 @@ QStringList rowHeightFaults(const QTableView *table, const QList<int> &columns, 
 class TestLaptopInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
-    // The cloud client a signed-in desk has (its top bar then shows Cloud
-    // Sync); it points at a closed port of this computer.
-    std::unique_ptr<ApiClient> m_api;
+    // The cloud client and sync engine of the process, as main makes them
+    // for a signed-in desk (its top bar then shows Cloud Sync); the client
+    // points at a closed port of this computer.
+    std::unique_ptr<ProcessCloud> m_cloud;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow> m_deskWindow; // kept from one desk to the next
     std::unique_ptr<AuthWindow> m_auth;       // the sign-in window a verification dialog stands over
@@ -200,16 +205,25 @@ class TestLaptopInWindow : public QObject {
     // The desks take their entries in a shop of their own: the products and
     // customers they make stay out of the other checks' till and pages.
     std::unique_ptr<FreshVault<VaultDatabase>> m_deskFresh;
-    std::unique_ptr<ApiClient> m_deskApi;
+    std::unique_ptr<ProcessCloud> m_deskCloud;
 
-    bool openOn(QScreen *screen, FreshVault<VaultDatabase> *shop = nullptr, ApiClient *api = nullptr)
+    // The cloud of a shop, as main makes it, its client pointing at a closed
+    // port of this computer.
+    static std::unique_ptr<ProcessCloud> cloudOf(VaultDatabase *vault)
+    {
+        auto cloud = std::make_unique<ProcessCloud>(vault);
+        cloud->api->setBaseUrl(QLatin1String(kPictureCloudAddress));
+        return cloud;
+    }
+
+    // The session's window as the program builds it (createSessionWindow,
+    // on the shop's cloud), its LAN host on loopback, without its start-up
+    // checks and background start, shown on `screen`.
+    bool openOn(QScreen *screen, FreshVault<VaultDatabase> *shop = nullptr, ProcessCloud *cloud = nullptr)
     {
         m_window.reset();
-        ShellSetup setup = defaultShellSetup();
-        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
-        setup.startupChecks = false;
-        setup.backgroundStart = false;
-        m_window = std::make_unique<MainWindow>(shop ? shop->get() : m_fresh->get(), api ? api : m_api.get(), setup);
+        m_window = openSessionWindow(shop ? shop->get() : m_fresh->get(), cloud ? *cloud : *m_cloud);
+        if (!m_window) return false;
         m_window->setScreen(screen);
         m_window->move(screen->availableGeometry().topLeft());
         m_window->show();
@@ -300,7 +314,7 @@ class TestLaptopInWindow : public QObject {
     {
         VaultDatabase *vault = m_fresh->get();
         if (shown == QLatin1String("e-mail verification")) {
-            m_auth = std::make_unique<AuthWindow>(vault, m_api.get());
+            m_auth = std::make_unique<AuthWindow>(vault, m_cloud->api.get());
             return std::make_unique<EmailVerificationDialog>(
                 m_auth.get(),
                 QJsonObject{
@@ -350,7 +364,7 @@ class TestLaptopInWindow : public QObject {
         // a product's variants shows the longest; every row button can be
         // reached and every cell of the rows in view reads whole.
         faults << fieldNameFaults(dialog, dialog, typedFields(dialog)) << controlOverlapFaults(dialog) << textOverlapFaults(dialog)
-               << variantListFaults(dialog) << tableReachFaults(dialog);
+               << variantListFaults(dialog) << formRowGapFaults(dialog) << tableReachFaults(dialog);
         QList<int> cells;
         for (int c = 0; c < int(dialog->spec().columns.size()); ++c)
             if (dialog->spec().columns[size_t(c)].choiceValues.isEmpty()) cells << c;
@@ -364,8 +378,7 @@ private slots:
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         seedScreenshotWorkspace(m_fresh->get());
-        m_api = std::make_unique<ApiClient>(m_fresh->get());
-        m_api->setBaseUrl(QLatin1String(kPictureCloudAddress));
+        m_cloud = cloudOf(m_fresh->get());
         for (const QSize &size : laptopSizes()) QVERIFY(screenOfSize(size));
     }
     void cleanup()
@@ -384,7 +397,7 @@ private slots:
     void cleanupTestCase()
     {
         m_deskWindow.reset();
-        m_deskApi.reset();
+        m_deskCloud.reset();
         m_deskFresh.reset();
     }
 
@@ -805,6 +818,153 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // The archive of a shop that orders, quotes and bills, on each laptop:
+    // an LPO's Receive (GRN) and To Bill, a quotation's To Invoice and an
+    // invoice's Pay with its other buttons, every one in reach and whole,
+    // with no sideways scroll on the 1366-wide laptop.
+    void documentsRowButtonsInReach_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void documentsRowButtonsInReach()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        const QString tenant = vault->currentTenantId();
+        QStringList numbers;
+        for (const auto &[kind, status, party] :
+             {std::tuple{"purchase_order", "sent", "Bamburi Cement Distributors Ltd"},
+              std::tuple{"quote", "sent", "Mwangi Construction"}, std::tuple{"invoice", "sent", "Mwangi Construction"}}) {
+            FinancialDocument doc;
+            doc.id = VaultDatabase::newUuid();
+            doc.local_uuid = doc.id;
+            doc.tenant_id = tenant;
+            doc.doc_type = QLatin1String(kind);
+            doc.status = QLatin1String(status);
+            doc.doc_number = vault->nextDocumentNumber(tenant, doc.doc_type);
+            doc.customer_name = QLatin1String(party);
+            doc.currency = QStringLiteral("KES");
+            DocumentLineItem line;
+            line.name = QStringLiteral("Cement 50 kg");
+            line.qty = 40;
+            line.unit_price = 795;
+            doc.line_items = {line};
+            doc.subtotal = doc.grand_total = 31800;
+            QVERIFY(vault->saveDocument(doc, false));
+            numbers << doc.doc_number;
+        }
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("documents"));
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *table =
+            m_window->page(QStringLiteral("documents"))->findChild<QTableView *>(QStringLiteral("DocumentsTable"));
+        QVERIFY(table);
+        auto *actions = qobject_cast<DocumentActionsDelegate *>(table->itemDelegateForColumn(DocumentsModel::ActionsColumn));
+        QVERIFY(actions);
+        QStringList faults = tableCutFaults(table, screen.width() < 1366);
+        QStringList captions;
+        for (const QString &number : std::as_const(numbers)) {
+            QModelIndex row;
+            for (int r = 0; r < table->model()->rowCount() && !row.isValid(); ++r)
+                if (table->model()->index(r, DocumentsModel::ReferenceColumn).data().toString() == number)
+                    row = table->model()->index(r, DocumentsModel::ActionsColumn);
+            QVERIFY2(row.isValid(), qPrintable(number));
+            table->scrollTo(row);
+            QVERIFY(layoutSettled(m_window.get()));
+            const QRect cell = table->visualRect(row);
+            for (const QVariant &v : row.data(DocumentsModel::ActionsRole).toList()) {
+                const int action = v.toInt();
+                const QString caption = DocumentActionsDelegate::buttonText(action).trimmed();
+                captions << caption;
+                const QRect button = actions->buttonRect(cell, row, action);
+                if (!cell.contains(button) || !table->viewport()->rect().contains(button))
+                    faults << QStringLiteral("%1: \"%2\" lies outside its cell or the table's view")
+                                  .arg(number, caption.isEmpty() ? DocumentActionsDelegate::tooltip(action) : caption);
+            }
+        }
+        // The captions the operator reads on the order, the quotation and the invoice.
+        for (const char *caption : {"Receive (GRN)", "To Bill", "To Invoice", "Pay"})
+            QVERIFY2(captions.contains(QLatin1String(caption)), caption);
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/documents-row-buttons-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The settings' device table on each laptop: every device the till
+    // found is in view with its name, category, connection, model and
+    // address whole, without scrolling sideways or inside the table.
+    void settingsDevicesReadWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void settingsDevicesReadWhole()
+    {
+        QFETCH(QSize, screen);
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("settings"));
+        auto *settings = qobject_cast<SettingsPage *>(m_window->page(QStringLiteral("settings")));
+        QVERIFY(settings);
+        QVERIFY(openSettingsSection(settings, SettingsPage::HardwareSection));
+        QVERIFY(layoutSettled(m_window.get()));
+        QTableWidget *table = nullptr;
+        for (QTableWidget *t : settings->findChildren<QTableWidget *>())
+            if (t->isVisible() && t->horizontalHeaderItem(0) &&
+                t->horizontalHeaderItem(0)->text() == QLatin1String("Detected Device"))
+                table = t;
+        QVERIFY(table);
+        QVERIFY(table->rowCount() >= 2);
+        QStringList faults;
+        const auto measure = [&](const QString &theme) {
+            for (const QString &fault : tableCutFaults(table)) faults << theme + fault;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                const QRect at = table->visualRect(table->model()->index(row, 0));
+                if (at.top() < 0 || at.bottom() > table->viewport()->height())
+                    faults << theme + QStringLiteral("device row %1 (%2) is not wholly in the table's view")
+                                          .arg(row)
+                                          .arg(table->item(row, 0)->text());
+                for (int c = 0; c < table->columnCount(); ++c) {
+                    const CellText cell = cellText(table, table->model()->index(row, c));
+                    if (cell.text.trimmed().isEmpty()) continue;
+                    const QString fault = cellTextFault(cell);
+                    if (!fault.isEmpty()) faults << theme + fault;
+                    // Its lines as the cell lays them out, inside the theme's
+                    // padding (14 px either side, 8 above and below) and the
+                    // style's margins: none given way to an ellipsis.
+                    const QFontMetrics fm(cell.font);
+                    const int room = table->columnWidth(c) - 2 * 14 - 8;
+                    const int high = fm.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, cell.text).height();
+                    if (high > table->rowHeight(row) - 2 * 8)
+                        faults << theme + QStringLiteral("\"%1\" takes %2 px of lines in a row of %3 px")
+                                              .arg(cell.text)
+                                              .arg(high)
+                                              .arg(table->rowHeight(row));
+                }
+            }
+        };
+        // In the theme the window opened in, then in each theme as switched to.
+        measure(QString());
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            measure(dark ? QStringLiteral("dark: ") : QStringLiteral("light: "));
+            m_window->grab().save(shotFolder() + QStringLiteral("/settings-devices-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // A second terminal waiting on the host: its row and its Approve button
     // are in view on the devices page's network tab, with no sideways scroll.
     void pendingTerminalInReach_data()
@@ -985,6 +1145,118 @@ private slots:
         till->clearCart();
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The till on each laptop through a day's tenders: choosing a tender
+    // moves no chip and no Complete button; after a cash sale of a large
+    // total its strip reads every figure it shows whole, with the total and
+    // the change to give among them.
+    void tillTendersKeepTheirPlace_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void tillTendersKeepTheirPlace()
+    {
+        QFETCH(QSize, screen);
+        VaultDatabase *vault = m_fresh->get();
+        InventoryItem hammer = queueProduct(vault);
+        QVERIFY(vault->saveInventoryItem(hammer, false));
+        const auto retire = qScopeGuard([&]() {
+            hammer.is_active = false;
+            vault->saveInventoryItem(hammer, false);
+        });
+        QVERIFY(openOn(screenOfSize(screen)));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        QVERIFY(till);
+        till->clearCart();
+        const auto tillPart = [till](const char *name) -> QWidget * {
+            for (QWidget *w : till->findChildren<QWidget *>())
+                if (w->property("tillPart").toString() == QLatin1String(name)) return w;
+            return nullptr;
+        };
+        QMap<QString, QPushButton *> chips;
+        for (QPushButton *b : till->findChildren<QPushButton *>(QStringLiteral("PayChipBtn")))
+            if (b->isVisibleTo(till)) chips.insert(b->property("payMethod").toString(), b);
+        for (const char *method : {"Cash", "M-Pesa Manual", "Card", "Credit"})
+            QVERIFY2(chips.contains(QLatin1String(method)), method);
+        QList<QWidget *> pressed{tillPart("completeSale"), tillPart("completePrint")};
+        for (QPushButton *chip : std::as_const(chips)) pressed << chip;
+        const auto where = [&]() {
+            QMap<QString, QRect> at;
+            for (QWidget *w : std::as_const(pressed)) at.insert(nameOf(w), QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size()));
+            return at;
+        };
+        // Twelve hammers in the cart, a total in five figures.
+        for (int i = 0; i < 12; ++i) QVERIFY(till->handleScannedCode(hammer.sku));
+        QVERIFY(layoutSettled(m_window.get()));
+        QTest::mouseClick(chips.value(QStringLiteral("Cash")), Qt::LeftButton);
+        QVERIFY(layoutSettled(m_window.get()));
+        const QMap<QString, QRect> onCash = where();
+        QStringList moved;
+        for (const char *method : {"M-Pesa Manual", "Card", "Credit", "Cash"}) {
+            QTest::mouseClick(chips.value(QLatin1String(method)), Qt::LeftButton);
+            QVERIFY(layoutSettled(m_window.get()));
+            const QMap<QString, QRect> now = where();
+            for (auto it = onCash.cbegin(); it != onCash.cend(); ++it)
+                if (now.value(it.key()) != it.value())
+                    moved << QStringLiteral("choosing %1 moves %2 from y %3 to y %4")
+                                 .arg(QLatin1String(method), it.key())
+                                 .arg(it.value().y())
+                                 .arg(now.value(it.key()).y());
+        }
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QLatin1Char('\n'))));
+
+        // The cash sale, paid with the next thousand up: the cashier confirms
+        // the cash dialog.
+        const double due = till->amountDue();
+        QVERIFY(due > 10000);
+        const double paid = std::ceil(due / 1000) * 1000 + 1000;
+        const QLocale english(QLocale::English);
+        const QString total = QStringLiteral("Total: KES ") + english.toString(due, 'f', 2);
+        const QString change = QStringLiteral("GIVE CHANGE: KES ") + english.toString(paid - due, 'f', 2);
+        auto *watch = new QTimer(m_window.get());
+        watch->setInterval(20);
+        connect(watch, &QTimer::timeout, m_window.get(), [watch, paid]() {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("CashTenderDialog")) return;
+            watch->stop();
+            auto *field = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
+            if (field) field->setValue(paid);
+            for (QPushButton *b : dialog->findChildren<QPushButton *>(QStringLiteral("AccentBtn")))
+                QTest::mouseClick(b, Qt::LeftButton);
+        });
+        watch->start();
+        QTest::mouseClick(qobject_cast<QPushButton *>(tillPart("completeSale")), Qt::LeftButton);
+        watch->stop();
+        watch->deleteLater();
+        QTRY_VERIFY(till->cartLines().empty());
+        QVERIFY(layoutSettled(m_window.get()));
+        auto *strip = dynamic_cast<EllipsisLabel *>(tillPart("changeReminderText"));
+        QVERIFY(strip);
+        QVERIFY(strip->isVisible());
+        QVERIFY2(strip->text().contains(total), qPrintable(strip->text()));
+        const QString shown = strip->shownText();
+        QVERIFY2(strip->fontMetrics().horizontalAdvance(shown) <= strip->contentsRect().width(), qPrintable(shown));
+        // What it shows are whole parts of the sentence, the total and the change among them.
+        const QStringList parts = strip->text().split(QStringLiteral("  ·  "));
+        for (const QString &part : shown.split(QStringLiteral("  ·  ")))
+            QVERIFY2(parts.contains(part), qPrintable(QStringLiteral("\"%1\" of \"%2\"").arg(part, shown)));
+        QVERIFY2(shown.contains(total), qPrintable(shown));
+        QVERIFY2(shown.contains(change), qPrintable(shown));
+        // And no tender stays where it moved for the sale.
+        QCOMPARE(where(), onCash);
+
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(layoutSettled(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/till-after-cash-sale-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
     }
 
     // The expense form opened from the accounting page, on each laptop:
@@ -1267,13 +1539,12 @@ private slots:
             m_deskFresh = std::make_unique<FreshVault<VaultDatabase>>();
             QVERIFY2(m_deskFresh->open().isEmpty(), qPrintable(m_deskFresh->lastError));
             seedScreenshotWorkspace(m_deskFresh->get());
-            m_deskApi = std::make_unique<ApiClient>(m_deskFresh->get());
-            m_deskApi->setBaseUrl(QLatin1String(kPictureCloudAddress));
+            m_deskCloud = cloudOf(m_deskFresh->get());
         }
         if (!m_deskWindow || m_deskWindow->screen() != screenOfSize(screen)) {
             m_deskWindow.reset();
             applyTheme(qApp, false);
-            QVERIFY(openOn(screenOfSize(screen), m_deskFresh.get(), m_deskApi.get()));
+            QVERIFY(openOn(screenOfSize(screen), m_deskFresh.get(), m_deskCloud.get()));
             m_deskWindow = std::move(m_window);
         }
         MainWindow *window = m_deskWindow.get();
@@ -1334,6 +1605,134 @@ private slots:
         timer->stop();
         timer->deleteLater();
         QVERIFY2(opened, qPrintable(desk));
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Opens a desk of a shop of its own on the 1366-wide laptop, from its
+    // page or inside the window, and runs `use` on it once it has settled.
+    bool onOpenDesk(const QString &desk, bool inWindow, const std::function<void(DeskDialog *)> &use)
+    {
+        FreshVault<VaultDatabase> shop;
+        if (!shop.open().isEmpty()) return false;
+        seedScreenshotWorkspace(shop.get());
+        const std::unique_ptr<ProcessCloud> cloud = cloudOf(shop.get());
+        // The window goes before the shop's cloud and the shop.
+        const auto closeWindow = qScopeGuard([this] { m_window.reset(); });
+        applyTheme(qApp, false);
+        if (!openOn(screenOfSize(QSize(1366, 768)), &shop, cloud.get())) return false;
+        const DeskSpec *spec = declaredDesk(desk);
+        if (!spec) return false;
+        DeskEntry entry;
+        for (const DeskEntry &e : industryDeskEntries())
+            if (e.moduleKey == spec->hubKey) entry = e;
+        if (!entry.open) return false;
+        bool opened = false;
+        auto *timer = new QTimer(m_window.get());
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, m_window.get(), [&, timer]() {
+            DeskDialog *dialog = nullptr;
+            for (DeskDialog *d : m_window->findChildren<DeskDialog *>())
+                if (d->isVisible()) dialog = d;
+            if (!dialog) return;
+            timer->stop();
+            opened = true;
+            if (waitForSettledLayout(dialog->window())) use(dialog);
+            dialog->reject();
+        });
+        timer->start();
+        const auto open = [&] { entry.open(m_window->page(entry.pageKey)); };
+        if (inWindow)
+            m_window->launchEmbeddedModule(QString(), spec->title, open, false);
+        else
+            open();
+        QTest::qWait(20);
+        timer->stop();
+        timer->deleteLater();
+        m_window.reset();
+        return opened;
+    }
+
+    // A desk taking entry after entry on the 1366-wide laptop until its rows
+    // outgrow the table: when the vertical scroll bar comes (while the
+    // columns are set for the new rows), the columns are set again for the
+    // narrower view; they never run past its edge.
+    void deskColumnsFollowTheScrollBar_data()
+    {
+        QTest::addColumn<QString>("desk");
+        QTest::newRow("cold_chain_log") << QStringLiteral("cold_chain_log");
+        QTest::newRow("service_job_cards") << QStringLiteral("service_job_cards");
+    }
+    void deskColumnsFollowTheScrollBar()
+    {
+        QFETCH(QString, desk);
+        QStringList faults;
+        bool scrolled = false;
+        QVERIFY(onOpenDesk(desk, false, [&](DeskDialog *dialog) {
+            QScrollBar *bar = dialog->table()->verticalScrollBar();
+            for (int n = 1; n <= 16 && !scrolled; ++n) {
+                for (const QString &fault : enterOne(dialog)) faults << QStringLiteral("entry %1: ").arg(n) + fault;
+                for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) delete card;
+                if (!waitForSettledLayout(dialog->window())) return;
+                scrolled = bar->isVisible();
+                for (const QString &fault : tableReachFaults(dialog)) faults << QStringLiteral("entry %1: ").arg(n) + fault;
+            }
+        }));
+        QVERIFY2(scrolled, "the rows never outgrew the table");
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A desk inside the window on the 1366-wide laptop whose headings are
+    // long: after an entry every column and every row button is in view,
+    // with no sideways scroll.
+    void deskRowButtonsInViewInTheWindow_data()
+    {
+        QTest::addColumn<QString>("desk");
+        QTest::newRow("project_contracts") << QStringLiteral("project_contracts");
+        QTest::newRow("cargo_parcel_waybills") << QStringLiteral("cargo_parcel_waybills");
+    }
+    void deskRowButtonsInViewInTheWindow()
+    {
+        QFETCH(QString, desk);
+        QStringList faults;
+        int buttons = 0;
+        QVERIFY(onOpenDesk(desk, true, [&](DeskDialog *dialog) {
+            faults << enterOne(dialog);
+            for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) delete card;
+            if (!waitForSettledLayout(dialog->window())) return;
+            QTableView *table = dialog->table();
+            const int view = table->viewport()->width();
+            if (table->horizontalHeader()->length() > view + 1)
+                faults << QStringLiteral("the columns take %1 px of a %2 px view")
+                              .arg(table->horizontalHeader()->length())
+                              .arg(view);
+            const int column = dialog->model()->actionColumn();
+            for (int row = 0; row < dialog->model()->rowCount(); ++row) {
+                const QModelIndex at = dialog->model()->index(row, column);
+                for (int action = 0; action < int(dialog->spec().actions.size()); ++action) {
+                    const QRect button = dialog->actionDelegate()->buttonRect(table->visualRect(at), at, action);
+                    if (button.isEmpty()) continue;
+                    ++buttons;
+                    if (button.left() < 0 || button.right() >= view)
+                        faults << QStringLiteral("row %1: \"%2\" at %3..%4 of a %5 px view")
+                                      .arg(row)
+                                      .arg(dialog->spec().actions[size_t(action)].caption.trimmed())
+                                      .arg(button.left())
+                                      .arg(button.right())
+                                      .arg(view);
+                }
+            }
+            QDir().mkpath(shotFolder());
+            for (const bool dark : {false, true}) {
+                applyTheme(qApp, dark);
+                if (!waitForSettledLayout(dialog->window())) return;
+                dialog->window()->grab().save(shotFolder() + QStringLiteral("/desk-%1-in-window-1366x768-%2.png")
+                                                                 .arg(desk, dark ? "dark" : "light"));
+            }
+            applyTheme(qApp, false);
+        }));
+        QVERIFY(buttons > 0);
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }

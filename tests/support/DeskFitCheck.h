@@ -1,8 +1,9 @@
 // What a person finds wrong with an open desk on a small screen, beyond what
 // every window is checked for (ScreenFitCheck.h): a field whose only name is
 // cut or missing, a number box too narrow for what it shows, a list of a
-// product's variants too narrow for the longest, and a row button of the
-// table out of sight with no way to scroll to it. Each fault is one line.
+// product's variants too narrow for the longest, a row of the form opening
+// with a blank gap, and a row button of the table out of sight with no way
+// to scroll to it. Each fault is one line.
 #pragma once
 
 #include "ScreenFitCheck.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
@@ -137,6 +139,36 @@ inline QStringList variantListFaults(DeskDialog *desk)
 // The desk's table as it stands: its columns within its width or the table
 // scrolling sideways to them, and every button of the rows in view inside
 // the table, or brought inside by its own sideways scroll.
+// Every row of a desk's form (one field after another on a line) opens at
+// the form's left edge, as the first does: a row that opens right of the
+// others leaves a blank gap the eye reads as a missing field.
+inline QStringList formRowGapFaults(DeskDialog *desk)
+{
+    QStringList faults;
+    const DeskSpec &spec = desk->spec();
+    if (deskFormIsGrid(spec) || !spec.formDialogTitle.isEmpty()) return faults;
+    QWidget *top = desk->window();
+    QMap<int, int> opens; // form row -> where its first field (or its caption) starts
+    for (const DeskInput &input : spec.inputs) {
+        QWidget *field = desk->input(input.name);
+        if (!field || !field->isVisible()) continue;
+        int x = field->mapTo(top, QPoint(0, 0)).x();
+        for (QLabel *label : desk->findChildren<QLabel *>())
+            if (label->isVisible() && label->property("deskLabelFor").toString() == input.name)
+                x = std::min(x, label->mapTo(top, QPoint(0, 0)).x());
+        opens[input.row] = opens.contains(input.row) ? std::min(opens[input.row], x) : x;
+    }
+    if (opens.size() < 2) return faults;
+    const int edge = *std::min_element(opens.cbegin(), opens.cend());
+    constexpr int kSlack = 12;
+    for (auto it = opens.cbegin(); it != opens.cend(); ++it)
+        if (it.value() > edge + kSlack)
+            faults << QStringLiteral("the form's row %1 opens %2 px right of its others: a blank gap before its first field")
+                          .arg(it.key())
+                          .arg(it.value() - edge);
+    return faults;
+}
+
 inline QStringList tableReachFaults(DeskDialog *desk)
 {
     QStringList faults;

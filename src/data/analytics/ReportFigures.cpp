@@ -147,6 +147,9 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
     const QDateTime end = parseStamp(periodEnd);
     // Who sold what, by the seller the sale names (its id, else its name).
     std::map<QString, RegisterStaffSales> sellers;
+    // Sales that name no seller (made by a desk, an invoice paid in full, a
+    // sale older than the till's record of its seller): when and how much.
+    std::vector<std::pair<QDateTime, double>> unnamed;
     {
         QMutexLocker lock(&m_reportCore.mutex());
         // The period's documents through the date index, oldest first. A
@@ -222,6 +225,10 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             const QString key = !sellerId.isEmpty()     ? QStringLiteral("id:") + sellerId
                                 : !sellerName.isEmpty() ? QStringLiteral("name:") + sellerName.toCaseFolded()
                                                         : QString();
+            if (key.isEmpty()) {
+                unnamed.emplace_back(created, row.grand_total);
+                continue;
+            }
             RegisterStaffSales &seller = sellers[key];
             seller.staffId = sellerId;
             if (!sellerName.isEmpty()) seller.staffName = sellerName; // oldest first: the newest name stays
@@ -229,6 +236,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             seller.grossSales += row.grand_total;
         }
     }
+    fileUnnamedSales(tenant, unnamed, sellers);
     figures.staffSales.clear();
     for (auto &entry : sellers) figures.staffSales.push_back(std::move(entry.second));
     std::stable_sort(figures.staffSales.begin(), figures.staffSales.end(),
@@ -238,6 +246,52 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
                          if (aNamed != bNamed) return aNamed;
                          return a.staffName.compare(b.staffName, Qt::CaseInsensitive) < 0;
                      });
+}
+
+void ReportFigures::fileUnnamedSales(const QString &tenant, const std::vector<std::pair<QDateTime, double>> &sales,
+                                     std::map<QString, RegisterStaffSales> &sellers)
+{
+    if (sales.empty()) return;
+    // A sale that names no seller was made on the shift open at its time:
+    // when exactly one member was clocked in then, it is theirs; with
+    // nobody, or more than one, on shift the reading cannot tell.
+    struct Window {
+        QDateTime in, out; // out invalid: still open
+        QString id, name;
+    };
+    std::vector<Window> shifts;
+    for (const AttendanceRecord &a : m_attendance.listAttendances(tenant)) {
+        Window w{parseStamp(a.check_in), parseStamp(a.check_out), a.staff_member_id.trimmed(), a.staff_name.trimmed()};
+        if (w.in.isValid() && (!w.id.isEmpty() || !w.name.isEmpty())) shifts.push_back(std::move(w));
+    }
+    for (const auto &[at, total] : sales) {
+        const Window *only = nullptr;
+        int open = 0;
+        for (const Window &w : shifts)
+            if (w.in <= at && (!w.out.isValid() || at <= w.out)) {
+                only = &w;
+                ++open;
+            }
+        QString key;
+        if (open == 1) {
+            // Under the member's row the till's own sales made, found by
+            // their id or their name; else a row of their own.
+            for (const auto &[k, seller] : sellers)
+                if ((!only->id.isEmpty() && seller.staffId == only->id) ||
+                    (!only->name.isEmpty() && seller.staffName.compare(only->name, Qt::CaseInsensitive) == 0))
+                    key = k;
+            if (key.isEmpty())
+                key = !only->id.isEmpty() ? QStringLiteral("id:") + only->id
+                                          : QStringLiteral("name:") + only->name.toCaseFolded();
+        }
+        RegisterStaffSales &seller = sellers[key];
+        if (open == 1) {
+            if (seller.staffId.isEmpty()) seller.staffId = only->id;
+            if (seller.staffName.isEmpty()) seller.staffName = only->name;
+        }
+        ++seller.txCount;
+        seller.grossSales += total;
+    }
 }
 
 ZFigures ReportFigures::computeSealedZFigures(const ZReport &sealed)

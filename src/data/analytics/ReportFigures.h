@@ -16,7 +16,12 @@
 #include "data/staff/StaffDirectory.h"
 #include "records/ReportFigures.h"
 
+#include <QDateTime>
 #include <QJsonObject>
+
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace solvanta {
 
@@ -89,6 +94,10 @@ private:
     // periodStart (and, when given, up to periodEnd) to `figures`.
     void walkRegisterPeriod(const QString &tenant, const QString &periodStart, const QString &periodEnd,
                             ZFigures &figures);
+    // Files each sale that names no seller under the member whose shift
+    // alone was open at its time (else under no one).
+    void fileUnnamedSales(const QString &tenant, const std::vector<std::pair<QDateTime, double>> &sales,
+                          std::map<QString, RegisterStaffSales> &sellers);
     // The tenant's documents created on the local days start to end, opened.
     std::vector<FinancialDocument> documentsOfDays(const QString &tenantId, const QDate &start, const QDate &end);
 

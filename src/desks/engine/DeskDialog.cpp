@@ -618,8 +618,16 @@ QWidget *DeskDialog::buildForm()
             lineAt(live.row)->addWidget(makeLiveLabel(live, box), 1);
         lineAt(m_spec.buttonRow)->addWidget(m_primary);
         for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
-            // A row of fixed widths sits at the right, under the button's column.
-            if (stretch.value(it.key()) == 0) it.value()->insertStretch(0, 1);
+            // A row of fixed widths reads from the form's left edge like the
+            // others; what it leaves over goes before its button (which keeps
+            // to the right), else after its last field.
+            if (stretch.value(it.key()) == 0) {
+                const int button = it.value()->indexOf(m_primary);
+                if (button >= 0)
+                    it.value()->insertStretch(button, 1);
+                else
+                    it.value()->addStretch(1);
+            }
             // Where some fields carry a caption over them, the others line up
             // with the fields, not with the captions.
             if (captioned.contains(it.key()))

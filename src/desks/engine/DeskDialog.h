@@ -98,6 +98,7 @@ private:
     // view, and the least a column of text may take (its longest word).
     void columnNeeds(std::vector<int> &need, std::vector<int> &least) const;
     bool m_fittingColumns = false;
+    int m_refits = 0; // fits run again because the table's width changed during one
     std::vector<char> m_columnsGivingWay; // by column: narrower than its rows need, so its text wraps
     // Rows as tall as the cell with the most lines needs.
     void fitRowsToLines();

@@ -284,8 +284,14 @@ void DeskDialog::flowRows(QVBoxLayout *rows, int lineRoom)
         QHBoxLayout *next = nullptr;
         int stretch = 0;
         const auto close = [&] {
-            // A line of fixed widths sits at the right, as the row did.
-            if (next && stretch == 0) next->insertStretch(0, 1);
+            // A line of fixed widths reads from the left edge, as the row
+            // did: what it leaves goes before its button, else after it.
+            if (!next || stretch != 0) return;
+            const int button = next->indexOf(m_primary);
+            if (button >= 0)
+                next->insertStretch(button, 1);
+            else
+                next->addStretch(1);
         };
         for (size_t k = 0; k < declared.pieces.size(); ++k) {
             if (!next || std::find(breaks[r].begin(), breaks[r].end(), k) != breaks[r].end()) {

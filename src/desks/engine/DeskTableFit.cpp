@@ -29,6 +29,9 @@ namespace {
 
 // The rows in view are the ones a column is measured by, as many at most.
 constexpr int kMeasuredRows = 40;
+// Set on a table's header once its headings sit closer than the theme's.
+constexpr char kTightHeadings[] = "sd_tight_headings";
+constexpr int kTightHeadingPadding = 6;
 
 } // namespace
 
@@ -245,6 +248,16 @@ void DeskDialog::fitColumns()
     const DeskRows *rows = m_model->rows();
     std::vector<int> need, least;
     columnNeeds(need, least);
+    if (std::accumulate(least.begin(), least.end(), 0) > view && !header->property(kTightHeadings).toBool()) {
+        // Headings too long for the desk side by side sit closer in their
+        // sections before the table scrolls sideways: a row's last column
+        // and its buttons stay in view (a desk inside the window on a laptop).
+        header->setProperty(kTightHeadings, true);
+        header->setStyleSheet(QStringLiteral("QHeaderView::section { padding-left: %1px; padding-right: %1px; }")
+                                  .arg(kTightHeadingPadding));
+        header->ensurePolished();
+        columnNeeds(need, least);
+    }
     const int wanted = std::accumulate(need.begin(), need.end(), 0);
     std::vector<char> gaveWay(static_cast<size_t>(count), 0);
     // Every width is set here, the stretching columns' too, so the rows are
@@ -297,6 +310,16 @@ void DeskDialog::fitColumns()
     } else {
         // A column that wraps may have another width now: its rows fit it again.
         fitRowsInView();
+    }
+    // Rows that grew (or went) while the columns were set may have brought
+    // the vertical scroll bar (or taken it away): the viewport's resize came
+    // while this fit ran and was let pass, so the columns are set again for
+    // the width the table has now. (Narrower columns only make rows taller,
+    // so this settles at once.)
+    if (m_table->viewport()->width() != view && m_refits < 2) {
+        ++m_refits;
+        fitColumns();
+        --m_refits;
     }
 }
 

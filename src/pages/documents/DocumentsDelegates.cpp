@@ -53,29 +53,32 @@ struct ButtonLook {
     const char *tooltip;
 };
 
+// A document's glyph-only buttons: narrower than a statement's, so an
+// order's five buttons fit a laptop's archive.
+constexpr int kGlyphWidth = 27;
+
 constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
     {" View", 0xF24E, "#7C3AED", 0, 30, false, "Open & Reprint Financial Statement"},
     {"", 0xF1C1, "#EF4444", 32, 30, false, "Export PDF"},
     {"", 0xF02F, "", 32, 30, false, "Print Statement"},
     {" Receive (GRN)", 0xF49E, "#FFFFFF", 0, 30, true,
      "Receive physical goods into stock, generate Official GRN & post Supplier Payable Bill"},
-    // A glyph beside Receive (GRN), which names what is done with an order:
-    // with both captions the row was too wide for a laptop's archive.
-    {"", 0xF571, "#D97706", 32, 30, false, "Convert this LPO into an Accounts Payable Supplier Bill"},
+    {" To Bill", 0xF571, "#D97706", 0, 30, false, "Convert this LPO into an Accounts Payable Supplier Bill"},
     {" To Invoice", 0xF00C, "#0284C7", 0, 30, false, "Convert this Quotation into an official Tax Invoice"},
     {" Pay", 0xF00C, "#10B981", 0, 28, false,
      "Record full or partial installment payment against this invoice"},
-    {"", 0xF5BF, "#D97706", 30, 28, false,
+    {"", 0xF5BF, "#D97706", kGlyphWidth, 28, false,
      "Sign document with configured KRA ETR / eTIMS using your privacy settings"},
-    {"", 0xF1C1, "#EF4444", 30, 28, false, "Save or reprint PDF"},
-    {"", 0xF02F, "", 30, 28, false, "Reprint Document"},
-    {"", 0xF3CD, "#059669", 30, 28, false, "Prompt customer on M-Pesa via Paystack STK Push"},
-    {"", 0xF1D8, "#0EA5E9", 30, 28, false, "Send document via MSpace SMS, WhatsApp, or Email"},
+    {"", 0xF1C1, "#EF4444", kGlyphWidth, 28, false, "Save or reprint PDF"},
+    {"", 0xF02F, "", kGlyphWidth, 28, false, "Reprint Document"},
+    {"", 0xF3CD, "#059669", kGlyphWidth, 28, false, "Prompt customer on M-Pesa via Paystack STK Push"},
+    {"", 0xF1D8, "#0EA5E9", kGlyphWidth, 28, false, "Send document via MSpace SMS, WhatsApp, or Email"},
 };
 
-constexpr int kMarginLeft = 6;
-constexpr int kMarginRight = 6;
-constexpr int kSpacing = 5;
+constexpr int kMarginLeft = 4;
+constexpr int kMarginRight = 4;
+constexpr int kSpacing = 4;
+constexpr int kCaptionPadding = 5; // left and right of a captioned button's icon and text
 
 } // namespace
 
@@ -218,6 +221,14 @@ DocumentActionsDelegate::DocumentActionsDelegate(QWidget *view) : QStyledItemDel
     m_primary = new QPushButton(view);
     m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
     m_primary->hide();
+    // Captioned row buttons sit closer round their text than the theme's
+    // buttons elsewhere: an order's Receive (GRN) and To Bill, with its PDF
+    // and print, then fit a laptop's archive beside the number, the party,
+    // the status and the amount.
+    for (QPushButton *b : {m_plain.data(), m_primary.data()})
+        b->setStyleSheet(QStringLiteral("QPushButton#%1 { padding-left: %2px; padding-right: %2px; }")
+                             .arg(b->objectName())
+                             .arg(kCaptionPadding));
 }
 
 QString DocumentActionsDelegate::buttonText(int action)
@@ -239,7 +250,8 @@ int DocumentActionsDelegate::buttonWidth(int action) const
     if (b) b->ensurePolished(); // the style sheet's font and padding
     QFont font = b ? b->font() : QFont();
     font.setWeight(QFont::Bold);
-    return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(look.text)) + 12 + 30;
+    // The text, the icon with its gap, the padding either side and the border.
+    return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(look.text)) + 12 + 6 + 2 * kCaptionPadding + 4;
 }
 
 QRect DocumentActionsDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int action) const
@@ -259,18 +271,20 @@ QRect DocumentActionsDelegate::buttonRect(const QRect &cell, const QModelIndex &
 
 int DocumentActionsDelegate::widestRow() const
 {
-    // A purchase order for a full-access operator, or an invoice with Pay.
+    // A purchase order for a full-access operator (with Send when messages
+    // can go), a quotation, or an invoice with Pay.
     const auto rowWidth = [this](std::initializer_list<int> actions) {
-        int w = kMarginLeft + kMarginRight;
+        int w = kMarginLeft + kMarginRight - kSpacing; // a gap between two buttons, none after the last
         for (int a : actions)
             w += buttonWidth(a) + kSpacing;
         return w;
     };
     return std::max({rowWidth({DocumentsModel::ReceiveGoodsAction, DocumentsModel::ToBillAction,
-                               DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
+                               DocumentsModel::SendAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
                      rowWidth({DocumentsModel::ViewStatementAction, DocumentsModel::StatementPdfAction,
                                DocumentsModel::StatementPrintAction}),
-                     rowWidth({DocumentsModel::ToInvoiceAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
+                     rowWidth({DocumentsModel::ToInvoiceAction, DocumentsModel::SendAction, DocumentsModel::PdfAction,
+                               DocumentsModel::PrintAction}),
                      rowWidth({DocumentsModel::PayAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
                      rowWidth({DocumentsModel::PayAction, DocumentsModel::MpesaAction, DocumentsModel::SignAction,
                                DocumentsModel::SendAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction})});

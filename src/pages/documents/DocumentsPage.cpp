@@ -381,9 +381,11 @@ void DocumentsPage::fitToRoom()
     const bool compact = height() < kCompactBelowHeight || width() < kCompactBelowWidth;
     if (compact == m_compact) return;
     m_compact = compact;
-    m_root->setContentsMargins(compact ? QMargins(28, 12, 28, 12) : QMargins(28, 22, 28, 22));
+    // On a laptop the archive takes the width the margins kept: its row
+    // buttons stay in view beside the columns.
+    m_root->setContentsMargins(compact ? QMargins(12, 12, 12, 12) : QMargins(28, 22, 28, 22));
     m_root->setSpacing(compact ? 10 : 14);
-    m_archiveLayout->setContentsMargins(compact ? QMargins(16, 10, 16, 10) : QMargins(20, 16, 20, 16));
+    m_archiveLayout->setContentsMargins(compact ? QMargins(12, 10, 12, 10) : QMargins(20, 16, 20, 16));
     m_archiveLayout->setSpacing(compact ? 8 : 12);
     for (KpiCardFrame *card : std::as_const(m_kpiCards))
         card->setCompact(compact);

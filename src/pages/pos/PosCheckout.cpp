@@ -66,9 +66,12 @@ void PosPage::buildChangeReminder(QFrame *card, QVBoxLayout *layout)
     row->setSpacing(8);
     row->addWidget(createInlineGlyphIcon(0xF51E, QStringLiteral("#059669"), 15, m_changeReminderFrame));
     // One line, so the cart and the tenders keep their room: what does not
-    // fit gives way in the middle, keeping the sale's number and the change
-    // to give, and the whole sentence is the strip's tool tip.
-    m_changeReminderLabel = new EllipsisLabel(QString(), m_changeReminderFrame, Qt::ElideMiddle);
+    // fit gives way a whole figure at a time (what was tendered, then the
+    // sale's number, then its total), so the change to give and every figure
+    // still shown read whole; the whole sentence is the strip's tool tip.
+    auto *reminder = new EllipsisLabel(QString(), m_changeReminderFrame, Qt::ElideMiddle);
+    reminder->giveWayByParts(QStringLiteral("  ·  "), {2, 0, 1});
+    m_changeReminderLabel = reminder;
     m_changeReminderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_changeReminderLabel->setStyleSheet(QStringLiteral(
         "font-size: 12px; font-weight: 700; color: #065F46; border: none; background: transparent;"));

@@ -731,6 +731,11 @@ void PosPage::buildCartCard(QFrame *card)
     // in an ellipsis rather than cut off.
     m_changeValueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_changeRow = new QWidget(totals);
+    // Shown for cash only, but its room is kept for every tender: choosing
+    // one moves no chip the cashier is about to press.
+    QSizePolicy keepRoom = m_changeRow->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_changeRow->setSizePolicy(keepRoom);
     auto *change = new QHBoxLayout(m_changeRow);
     change->setContentsMargins(0, 3, 0, 0);
     change->setSpacing(8);

@@ -27,14 +27,123 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <numeric>
+#include <vector>
 
 namespace solvanta {
 
 namespace {
 
 const QString kNotDetected = QStringLiteral("(not detected) ");
+
+// The device table's columns: each as wide as its heading and its devices
+// need when the table has that room, the device's name taking what is left;
+// short of room, the texts give way in proportion down to their longest
+// word and wrap, the category's pill keeping its width. The rows then take
+// the lines they wrap to, and the table the height of all its rows: a till
+// has a few devices, and each is read whole in the scrolling page.
+void fitDeviceTable(QTableWidget *table)
+{
+    static bool fitting = false;
+    if (fitting || table->viewport()->width() <= 0) return;
+    fitting = true;
+    QHeaderView *header = table->horizontalHeader();
+    const int count = table->columnCount();
+    constexpr int kCellRoom = 40; // the theme's padding and the style's margins round a cell's text
+    constexpr int kPillColumn = 1;
+    std::vector<int> need(size_t(count), 0), least(size_t(count), 0);
+    for (int c = 0; c < count; ++c) {
+        const int caption = headerCaptionWidth(header, c);
+        need[size_t(c)] = std::max(caption, static_cast<const QAbstractItemView *>(table)->sizeHintForColumn(c));
+        if (c == kPillColumn) {
+            least[size_t(c)] = need[size_t(c)];
+            continue;
+        }
+        int word = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem *item = table->item(row, c);
+            if (!item) continue;
+            const QFontMetrics fm(item->font());
+            for (const QString &part : item->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                word = std::max(word, fm.horizontalAdvance(part));
+        }
+        least[size_t(c)] = std::max(caption, word + kCellRoom);
+    }
+    const int view = table->viewport()->width();
+    const int wanted = std::accumulate(need.begin(), need.end(), 0);
+    const int leastTotal = std::accumulate(least.begin(), least.end(), 0);
+    std::vector<int> widths = need;
+    if (wanted <= view) {
+        widths[0] += view - wanted;
+    } else {
+        const int spare = std::max(0, view - leastTotal);
+        const int giving = std::max(1, wanted - leastTotal);
+        for (int c = 0; c < count; ++c)
+            widths[size_t(c)] = least[size_t(c)] + int(qint64(spare) * (need[size_t(c)] - least[size_t(c)]) / giving);
+        widths[0] += std::max(0, view - std::accumulate(widths.begin(), widths.end(), 0));
+    }
+    for (int c = 0; c < count; ++c)
+        if (header->sectionSize(c) != widths[size_t(c)]) header->resizeSection(c, widths[size_t(c)]);
+    // Each row as tall as its most lines, laid out in the room the theme's
+    // padding leaves of each column (the view's own measure leaves the
+    // padding out and gave a long name an ellipsis).
+    constexpr int kRowPadding = 18; // 8 px above and below a cell's text, and its rule
+    for (int row = 0; row < table->rowCount(); ++row) {
+        int lines = 0;
+        for (int c = 0; c < count; ++c) {
+            const QTableWidgetItem *item = table->item(row, c);
+            if (!item || item->text().isEmpty()) continue;
+            const QFontMetrics fm(item->font().resolve(table->font()));
+            const int room = std::max(1, widths[size_t(c)] - kCellRoom);
+            lines = std::max(lines, fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, item->text()).height());
+        }
+        const int rowHeight = std::max(40, lines + kRowPadding);
+        if (table->rowHeight(row) != rowHeight) table->setRowHeight(row, rowHeight);
+    }
+    int height = header->height() + 2 * table->frameWidth();
+    for (int row = 0; row < table->rowCount(); ++row) height += table->rowHeight(row);
+    if (leastTotal > view) height += table->horizontalScrollBar()->sizeHint().height();
+    table->setFixedHeight(std::max(185, height));
+    fitting = false;
+}
+
+// Fits the device table again whenever its room, its theme or its font
+// changes (a new theme lays its rows out afresh), once the change has settled.
+class DeviceTableFit : public QObject {
+public:
+    explicit DeviceTableFit(QTableWidget *table) : QObject(table), m_table(table), m_viewport(table->viewport())
+    {
+        table->installEventFilter(this);
+        m_viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // (Compared by address only: the table may be going.)
+        const bool resized = watched == m_viewport && event->type() == QEvent::Resize;
+        const bool restyled = watched == m_table && (event->type() == QEvent::StyleChange ||
+                                                     event->type() == QEvent::FontChange || event->type() == QEvent::Show);
+        if ((resized || restyled) && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                fitDeviceTable(m_table);
+            });
+        }
+        return false;
+    }
+
+private:
+    QTableWidget *m_table;
+    QObject *m_viewport;
+    bool m_pending = false;
+};
 
 QComboBox *roleCombo(QWidget *parent, int minimumChars)
 {
@@ -126,10 +235,14 @@ QWidget *SettingsPage::buildHardwareSection()
     styleDataTable(m_deviceTable, 40);
     m_deviceTable->setMinimumHeight(185);
     m_deviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_deviceTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < 5; ++column)
-        m_deviceTable->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    stretchColumnsKeepCaptions(m_deviceTable);
+    // The columns as wide as what they hold where the card has room; on a
+    // laptop the texts wrap and the rows grow, so every device reads whole.
+    for (int column = 0; column < 5; ++column)
+        m_deviceTable->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+    m_deviceTable->setWordWrap(true);
+    m_deviceTable->verticalHeader()->setMinimumSectionSize(40);
+    m_deviceTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // the rows are sized by the fit
+    new DeviceTableFit(m_deviceTable);
     devicesLayout->addWidget(m_deviceTable);
     layout->addWidget(devices);
 
@@ -262,6 +375,7 @@ void SettingsPage::refreshHardwareList()
         selectStoredDevice(m_drawerPort, config.cash_drawer_uri);
     for (QComboBox *combo : {m_receiptPrinter, m_invoicePrinter, m_kitchenPrinter, m_drawerPort})
         fitComboToEntries(combo);
+    fitDeviceTable(m_deviceTable);
 }
 
 QString SettingsPage::shownDrawerAddress() const
