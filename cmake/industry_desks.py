@@ -198,6 +198,14 @@ issues, named document2.FIELD in the toasts; with two documents the third
 message of `ok` is the one shown when the second has no number) and, in a
 row action, input:NAME: the desk's own input as it stands at the click.
 An input's `also FIELD` feeds the value it feeds to FIELD too.
+
+A reference, certificate, serial, registration or sign-off is the operator's
+to type: a text input that feeds one (a field named ..._ref, ..._cert...,
+..._serial..., ..._number, ..._reg, ..._sign_off, ..._tag, ..._permit...,
+..._license..., ..._plate...) may not start with a text of its own
+(`initial`). Its `sample "TEXT"` is an example shown greyed in the empty
+field ("e.g. TEXT", after the placeholder when there is one): never stored,
+and no answer to the operation's "not blank". No `set` fills such a field.
 `stretchcolumns C...` names a grid layout's columns that take the spare
 width (1 and 3 when not given); C:W gives the column the stretch factor W
 (a column written alone takes 1).
@@ -504,14 +512,14 @@ def parse_input(tokens, where):
          "values": [], "editable": False, "minimum": None, "maximum": None, "value": None,
          "decimals": None, "prefix": "", "suffix": "", "row": 0, "column": 0, "span": 1, "stretch": 0,
          "feeds": None, "clear": False, "required": False, "when": None, "where": where,
-         "from": None, "names": None, "blank": None, "caption": ""}
+         "from": None, "names": None, "blank": None, "caption": "", "sample": ""}
     if kind == "payment":
         i["items"] = list(PAYMENT_MODES)
     rest = tokens[2:]
     while rest:
         option = word(rest[0], where, "an input option")
         rest = rest[1:]
-        if option in ("label", "placeholder", "initial", "prefix", "suffix", "caption"):
+        if option in ("label", "placeholder", "initial", "prefix", "suffix", "caption", "sample"):
             (v,), rest = take(rest, 1, where, f"'{option}' needs a text")
             i[option] = text(v, where, option)
         elif option == "items":
@@ -622,7 +630,23 @@ def parse_input(tokens, where):
         raise TableError(f"{where}: 'also' needs 'feeds' and no 'when'")
     if i["when"] and not i["feeds"]:
         raise TableError(f"{where}: 'when' without 'feeds'")
+    if i["sample"]:
+        if kind not in ("text", "combo") or i["initial"]:
+            raise TableError(f"{where}: a 'sample' is shown in an empty text field, one with no 'initial'")
+        example = f"e.g. {i['sample']}"
+        i["placeholder"] = f"{i['placeholder']} ({example})" if i["placeholder"] else example
+    if (kind in ("text", "combo") and i["initial"] and "{" not in i["initial"] and i["feeds"]
+            and REFERENCE_FIELD.search(i["feeds"])):
+        raise TableError(f"{where}: '{i['feeds']}' is a reference the operator types; give "
+                         f"\"{i['initial']}\" as its 'sample', not its 'initial'")
     return i
+
+
+# The fields that hold a reference, certificate, serial, registration or
+# sign-off: what the operator reads off a document and types, never a text
+# the desk fills in for them.
+REFERENCE_FIELD = re.compile(r"(^|_)(ref|refs|reference|cert|certs|certificate|serial|serials|number|reg|"
+                             r"sign_off|tag|permit|license|licence|plate)(_|$)")
 
 
 def new_action(name):
@@ -782,7 +806,11 @@ def parse_statement(desk, head, args, where):
             cxx = value
         else:
             raise TableError(f"{where}: '{value}' is not a literal")
+        if kind == "str" and value and REFERENCE_FIELD.search(field):
+            raise TableError(f"{where}: '{field}' is a reference the operator types; a desk never fills one "
+                             f"in: give \"{value}\" as the 'sample' of the input that feeds it")
         desk["sets"].append((field, cxx))
+        desk.setdefault("setTexts", {})[field] = f'"{value}"' if kind == "str" else value
     elif head == "call":
         if len(args) < 2:
             raise TableError(f"{where}: 'call' needs an action and an operation")
@@ -1144,7 +1172,7 @@ def input_code(i, var):
     lines = [f"{var}.name = {cxx_string(i['name'])};", f"{var}.kind = DeskInputKind::{KINDS[i['kind']]};"]
     if field_caption(i):
         lines.append(f"{var}.caption = {cxx_string(field_caption(i))};")
-    for key in ("label", "placeholder", "initial", "prefix", "suffix"):
+    for key in ("label", "placeholder", "initial", "prefix", "suffix", "sample"):
         if i[key]:
             lines.append(f"{var}.{key} = {cxx_string(i[key])};")
     if i["items"]:
@@ -1563,6 +1591,12 @@ def spec_code(d):
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
     if d.get("reloadafterrefusal"):
         put("d.reloadAfterRefusal = true;")
+    # What the desk stores on every new record with no input to change it.
+    fed = {i["feeds"] for i in d["inputs"] if i["feeds"] and not i["when"]}
+    fixed = [f for f, v in d["sets"] if v != "s.currency" and f not in fed]
+    if fixed:
+        put(f"d.fixedFields = {{{', '.join(cxx_string(f) for f in fixed)}}};")
+        put(f"d.fixedValues = {{{', '.join(cxx_string(d['setTexts'][f]) for f in fixed)}}};")
     if d.get("family"):
         put(f"d.menuFamilyOrder = {d['family'][0]};")
         put(f"d.menuFamily = {cxx_string(d['family'][1])};")

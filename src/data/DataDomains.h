@@ -224,7 +224,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       parkedCarts(context), pettyCash(context, chartOfAccounts, expenseBills, moduleStore),
       postDatedCheques(context, documents, expenseBills), productSerials(context),
       productionBatches(context, moduleStore), projectContracts(context, moduleStore), promoVouchers(context),
-      referralPayouts(context, expenseBills), reorders(context, catalogue, documents, suppliers),
+      referralPayouts(context, chartOfAccounts, expenseBills, journals), reorders(context, catalogue, documents, suppliers),
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
       reportFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
                     expenseBills, suppliers, attendance, staffDirectory),

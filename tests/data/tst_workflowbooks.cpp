@@ -12,7 +12,9 @@
 
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEntries.h"
+#include "records/SalesSideModules.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace solvanta;
@@ -34,8 +36,6 @@ const QHash<QString, QString> &stillWrong()
         {QStringLiteral("recordChemicalPaintBatch"), noRecipe},
         {QStringLiteral("logBakeryKitchenYieldBatch"), noRecipe},
         {QStringLiteral("updateSawmillKilnBatch"), noRecipe},
-        {QStringLiteral("settleCooperativeWeighment"),
-         QStringLiteral("the members' produce payout goes to cost of goods with the produce never in stock")},
     };
     return wrong;
 }
@@ -86,6 +86,35 @@ const WorkflowEntry *creatorOf(const WorkflowEntry &settle)
     return nullptr;
 }
 
+// Every account's balance, debits positive, credits negative.
+std::map<QString, double> debitBalances(VaultDatabase &vault, const QString &tenantId)
+{
+    std::map<QString, double> out;
+    for (const LedgerAccount &a : vault.computeAccountBalances(tenantId)) {
+        const bool debitNormal = a.account_type == QLatin1String("Asset") ||
+                                 a.account_type == QLatin1String("COGS") ||
+                                 a.account_type == QLatin1String("Expense");
+        out[a.code] += debitNormal ? a.balance : -a.balance;
+    }
+    return out;
+}
+
+// What moved between the two, as a bookkeeper writes it ("Dr 1020 3600.00;
+// Cr 4000 ..."), by account code: every account that moved, none else.
+QString movedBetween(const std::map<QString, double> &before, const std::map<QString, double> &after)
+{
+    std::map<QString, double> moved;
+    for (const auto &[code, balance] : after) moved[code] += balance;
+    for (const auto &[code, balance] : before) moved[code] -= balance;
+    QStringList lines;
+    for (const auto &[code, amount] : moved)
+        if (std::abs(amount) > 0.005)
+            lines << QStringLiteral("%1 %2 %3")
+                         .arg(amount > 0 ? QStringLiteral("Dr") : QStringLiteral("Cr"), code,
+                              QString::number(std::abs(amount), 'f', 2));
+    return lines.join(QLatin1String("; "));
+}
+
 } // namespace
 
 class TestWorkflowBooks : public QObject {
@@ -94,6 +123,10 @@ class TestWorkflowBooks : public QObject {
 private slots:
     void everyOperationPostsWhatABookkeeperWould_data();
     void everyOperationPostsWhatABookkeeperWould();
+    void anotherPartysMoneyIsOwedToThem_data();
+    void anotherPartysMoneyIsOwedToThem();
+    void withheldTaxIsOwedToTheTaxOffice_data();
+    void withheldTaxIsOwedToTheTaxOffice();
 };
 
 void TestWorkflowBooks::everyOperationPostsWhatABookkeeperWould_data()
@@ -145,6 +178,155 @@ void TestWorkflowBooks::everyOperationPostsWhatABookkeeperWould()
         QEXPECT_FAIL("", qPrintable(stillWrong().value(operation)), Continue);
     QVERIFY2(faults.isEmpty(), qPrintable((done ? QString() : QStringLiteral("(refused: %1) ").arg(error)) +
                                           faults.join(QLatin1String("; "))));
+}
+
+// Money the shop takes in or pays out for another party (a member's produce
+// and the advance they repay, a consignor's hammer price, the port's and
+// customs' disbursements, a park's or a brand fund's levy) is owed to that
+// party, never the shop's revenue or expense: each operation's postings,
+// worked out by hand, exactly.
+void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("record"); // the record as made (by the family's create, for a settle or a run)
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("postings");
+
+    // 80 kg at 55 = 4,400, less the 800 advance: 3,600 paid by M-Pesa.
+    const QString weighment = QStringLiteral("{\"farmer_name\":\"Chebet\",\"morning_kg\":42.5,\"evening_kg\":37.5,"
+                                             "\"rate_per_kg\":55,\"agro_store_advance_deducted\":%1}");
+    QTest::newRow("a member paid for their produce, less the store advance")
+        << QStringLiteral("settleCooperativeWeighment") << weighment.arg(800) << QStringList{QStringLiteral("M-Pesa")}
+        << 0.0 << 0 << QStringLiteral("Cr 1020 3600.00; Cr 1150 800.00; Dr 2470 4400.00");
+    QTest::newRow("an advance above the produce's value repaid by all of it")
+        << QStringLiteral("settleCooperativeWeighment") << weighment.arg(5000) << QStringList{QStringLiteral("M-Pesa")}
+        << 0.0 << 0 << QStringLiteral("Cr 1150 4400.00; Dr 2470 4400.00");
+    // Hammer 575,000: the buyer pays it and the 10 % premium (57,500) in
+    // cash; the house keeps the premium and its 5 % commission (28,750); the
+    // consignor is owed the hammer less the commission.
+    QTest::newRow("a consignor's hammer money")
+        << QStringLiteral("settleAuctionConsignmentLot")
+        << QStringLiteral("{\"consignor_seller_name\":\"Kiprono\",\"lot_description\":\"Boran Bull\","
+                          "\"reserve_price_floor\":500000}")
+        << QStringList{QStringLiteral("Winning Floor Bidder"), QStringLiteral("Cash")} << 575000.0 << 0
+        << QStringLiteral("Dr 1000 632500.00; Cr 2460 546250.00; Cr 4000 86250.00");
+    // 16 days at the port, 14 free: 2 x 8,500 demurrage and the 35,000 fee
+    // are the agency's; the 145,000 of disbursements the port's and customs'.
+    QTest::newRow("an importer's recoverable port and customs disbursements")
+        << QStringLiteral("billClearingForwardingJob")
+        << QStringLiteral("{\"importer_client_name\":\"Pwani Imports\",\"container_number\":\"MSKU9044120\","
+                          "\"free_port_days_allowed\":14,\"recoverable_port_disbursements\":145000,"
+                          "\"agency_clearing_fee\":35000}")
+        << QStringList{} << 0.0 << 16 << QStringLiteral("Dr 1100 197000.00; Cr 2480 145000.00; Cr 4000 52000.00");
+    // 6 seats at 14,500 and the park's 18,000 entry levy, in cash.
+    QTest::newRow("a park's entry levy on a charter")
+        << QStringLiteral("recordSafariVesselTourManifest")
+        << QStringLiteral("{\"vessel_or_cruiser_name\":\"MV Lake Star\",\"lead_guest_or_group_name\":\"Otieno Group\","
+                          "\"seat_capacity\":7,\"pax_booked_count\":6,\"rate_per_pax\":14500,"
+                          "\"park_conservation_levy_total\":18000}")
+        << QStringList{QStringLiteral("Cash")} << 0.0 << 0
+        << QStringLiteral("Dr 1000 105000.00; Cr 2160 18000.00; Cr 4000 87000.00");
+    QTest::newRow("a charter with no levy")
+        << QStringLiteral("recordSafariVesselTourManifest")
+        << QStringLiteral("{\"vessel_or_cruiser_name\":\"MV Lake Star\",\"lead_guest_or_group_name\":\"Otieno Group\","
+                          "\"seat_capacity\":7,\"pax_booked_count\":6,\"rate_per_pax\":14500,"
+                          "\"park_conservation_levy_total\":0}")
+        << QStringList{QStringLiteral("Cash")} << 0.0 << 0 << QStringLiteral("Dr 1000 87000.00; Cr 4000 87000.00");
+    // 1,200,000 of reported sales: 5 % royalty (60,000) is the franchisor's,
+    // the 1.5 % marketing levy (18,000) the brand fund's.
+    QTest::newRow("a brand fund's marketing levy on a royalty invoice")
+        << QStringLiteral("billFranchiseRoyalties")
+        << QStringLiteral("{\"franchisee_branch_name\":\"Thika Road Branch\",\"reported_monthly_gross_sales\":1200000,"
+                          "\"royalty_percent\":5,\"marketing_levy_percent\":1.5}")
+        << QStringList{QStringLiteral("2026-03")} << 0.0 << 0
+        << QStringLiteral("Dr 1100 78000.00; Cr 2160 18000.00; Cr 4000 60000.00");
+}
+
+void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, record);
+    QFETCH(QStringList, texts);
+    QFETCH(double, number);
+    QFETCH(int, count);
+    QFETCH(QString, postings);
+    const WorkflowEntry *entry = findWorkflowEntry(operation);
+    QVERIFY(entry);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    QVERIFY(stockShop(*fresh, kTenant));
+    QString error;
+    WorkflowArgs args;
+    for (int i = 0; i < texts.size() && i < 4; ++i) args.text[i] = texts.at(i);
+    args.number[0] = number;
+    args.count[0] = count;
+
+    QJsonObject made = QJsonDocument::fromJson(record.toUtf8()).object();
+    QVERIFY(!made.isEmpty());
+    if (!entry->create) {
+        const WorkflowEntry *create = creatorOf(*entry);
+        QVERIFY(create);
+        QVERIFY2(create->create(*fresh, kTenant, made, WorkflowArgs(), nullptr, &error), qPrintable(error));
+    }
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    const std::map<QString, double> balancesBefore = debitBalances(*fresh, kTenant);
+    if (entry->create) {
+        QVERIFY2(entry->create(*fresh, kTenant, made, args, nullptr, &error), qPrintable(error));
+    } else if (entry->settle) {
+        QVERIFY2(entry->settle(*fresh, kTenant, made.value(QLatin1String("id")).toString(), args, &error),
+                 qPrintable(error));
+    } else {
+        int billed = 0;
+        QVERIFY2(entry->run(*fresh, kTenant, args, &billed, &error), qPrintable(error));
+        QCOMPARE(billed, 1);
+    }
+    QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
+    const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+}
+
+// A referral's commission costs the shop its gross; the agent is paid the
+// net and the tax withheld is owed to the tax office until remitted.
+void TestWorkflowBooks::withheldTaxIsOwedToTheTaxOffice_data()
+{
+    QTest::addColumn<double>("withholdingPercent");
+    QTest::addColumn<QString>("postings");
+    // 5 % of a 150,000 sale: 7,500 gross, 375 withheld, 7,125 by M-Pesa.
+    QTest::newRow("5 % withheld") << 5.0 << QStringLiteral("Cr 1020 7125.00; Cr 2150 375.00; Dr 6200 7500.00");
+    QTest::newRow("nothing withheld") << 0.0 << QStringLiteral("Cr 1020 7500.00; Dr 6200 7500.00");
+    // A rate above 100 % holds back the whole commission, no more.
+    QTest::newRow("all of it withheld") << 150.0 << QStringLiteral("Cr 2150 7500.00; Dr 6200 7500.00");
+}
+
+void TestWorkflowBooks::withheldTaxIsOwedToTheTaxOffice()
+{
+    QFETCH(double, withholdingPercent);
+    QFETCH(QString, postings);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    QVERIFY(stockShop(*fresh, kTenant));
+    ExternalReferralPayout referral;
+    referral.agent_name = QStringLiteral("Arch. Wairimu");
+    referral.referred_sale_amount = 150000;
+    referral.commission_percent = 5;
+    referral.withholding_tax_percent = withholdingPercent;
+    QString error;
+    QVERIFY2(fresh->saveExternalReferralPayout(kTenant, referral, &error), qPrintable(error));
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    const std::map<QString, double> balancesBefore = debitBalances(*fresh, kTenant);
+    ExpenseBill bill;
+    QVERIFY2(fresh->payExternalReferralPayout(kTenant, referral.id, QStringLiteral("M-Pesa"), &bill, &error),
+             qPrintable(error));
+    QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
+    const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    // Paid twice is refused, and posts nothing more.
+    QVERIFY(!fresh->payExternalReferralPayout(kTenant, referral.id, QStringLiteral("M-Pesa"), nullptr, &error));
+    QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowBooks)

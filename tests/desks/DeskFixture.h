@@ -248,6 +248,11 @@ public:
     DeskDialog *dialog() const { return m_dialog.get(); }
     bool opened = false;
     DeskAnswers answers;
+    // The references, certificates and serials a desk asks for start empty,
+    // their samples greyed: a desk opened here has each typed in as the
+    // operator holding the paper would type it (its sample), unless a test
+    // looks at the empty form itself.
+    bool typeReferences = true;
 
     // Shows the desk as its own window, the rights of the operator applied
     // as openDesk applies them.
@@ -263,6 +268,14 @@ public:
         m_dialog->resize(std::max(spec->width, 1000), std::max(spec->height, 640));
         m_dialog->show();
         if (!QTest::qWaitForWindowExposed(m_dialog.get())) return nullptr;
+        if (typeReferences)
+            for (const DeskInput &input : spec->inputs) {
+                if (input.sample.isEmpty()) continue;
+                QWidget *widget = m_dialog->input(input.name);
+                auto *edit = qobject_cast<QLineEdit *>(widget);
+                if (auto *combo = qobject_cast<QComboBox *>(widget)) edit = combo->lineEdit();
+                if (edit) QTest::keyClicks(edit, input.sample);
+            }
         return m_dialog.get();
     }
     void close()

@@ -70,7 +70,7 @@ void TestCareDesks::gymEnrolment_data()
     QTest::addColumn<QString>("tender");
     QTest::addColumn<double>("receipted");
     QTest::newRow("defaults, fee and deposit")
-        << QStringList{"name=  Achieng Otieno  "} << "Achieng Otieno · Locker L-08"
+        << QStringList{"name=  Achieng Otieno  ", "locker=L-08"} << "Achieng Otieno · Locker L-08"
         << "KES 7,500"
         << "M-Pesa" << 7500.0;
     QTest::newRow("no locker, no deposit, by cash")

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <tuple>
 
 #include "records/Plans.h"
@@ -267,9 +268,19 @@ void TestDeskEngine::blankRequiredInput()
                  toast.value(0).startsWith(QStringLiteral("Missing ")),
              qPrintable(toast.value(0)));
     // The operation's own words, not a stand-in of the desk's, or the
-    // desk's own check where it asks itself (deskChecksFirst).
-    QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")) || toast.value(0).startsWith(QStringLiteral("Missing ")),
-             qPrintable(toast.value(1)));
+    // desk's own check where it asks itself (deskChecksFirst). A reference
+    // the desk shows only a sample of may be refused by the operation's
+    // gate instead, which names what it needs.
+    const bool sampled = std::any_of(spec.inputs.begin(), spec.inputs.end(), [&](const DeskInput &each) {
+        return each.name == input && !each.sample.isEmpty();
+    });
+    if (sampled)
+        QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")) ||
+                     toast.value(1).contains(QStringLiteral(" Blocked: ")),
+                 qPrintable(toast.value(1)));
+    else
+        QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")) || toast.value(0).startsWith(QStringLiteral("Missing ")),
+                 qPrintable(toast.value(1)));
     const QStringList covered = coveredByToast(f.dialog());
     QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QLatin1String(", "))));
     QCOMPARE(f.rows(), 0);

@@ -653,8 +653,11 @@ BusinessFigures::PostedPart BusinessFigures::postBills(const QString &tenantId,
     book.post(QStringLiteral("2000"), supplierOpenings);
     book.post(equity, -supplierOpenings);
 
+    // A bill debits the account it is charged to, of whatever kind: an
+    // expense, the stock it bought, or a liability it pays off (what is owed
+    // to another party, paid out to them).
     for (const BillGroup &g : billGroups) {
-        book.postEvent(book.has(g.expenseCode) ? g.expenseCode : QStringLiteral("6000"), g.net);
+        book.debit(book.has(g.expenseCode) ? g.expenseCode : QStringLiteral("6000"), g.net);
         book.postEvent(QStringLiteral("2100"), -g.tax);
         book.postEvent(book.has(g.paidFromCode) ? g.paidFromCode : methods.paidInto(g.method), -g.paid);
         book.postEvent(QStringLiteral("2000"), g.unpaid);
@@ -666,7 +669,7 @@ BusinessFigures::PostedPart BusinessFigures::postBills(const QString &tenantId,
     const QHash<QString, std::vector<BillPayment>> payments = BillPaymentsTable(m_core).byBill(tenantId);
     for (const Bill &b : bills) {
         const QString expense = book.has(b.expenseCode) ? b.expenseCode : QStringLiteral("6000");
-        book.postEvent(expense, b.total - b.tax);
+        book.debit(expense, b.total - b.tax);
         if (std::abs(b.tax) > 0.001) book.postEvent(QStringLiteral("2100"), -b.tax);
         const double paid =
             b.status == QLatin1String("paid") ? b.total : std::min(b.total, std::max(b.paid, 0.0));

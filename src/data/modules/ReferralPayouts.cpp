@@ -1,13 +1,16 @@
 #include "data/modules/ReferralPayouts.h"
 
+#include "records/LedgerAccounts.h"
 #include "records/ValueBounds.h"
 
 #include <algorithm>
 
 namespace solvanta {
 
-ReferralPayouts::ReferralPayouts(const DataContext &ctx, ExpenseBills &expenseBills)
-    : m_core(ctx.core), m_store(ctx.collections), m_expenseBills(expenseBills)
+ReferralPayouts::ReferralPayouts(const DataContext &ctx, ChartOfAccounts &chartOfAccounts,
+                                 ExpenseBills &expenseBills, Journals &journals)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts),
+      m_expenseBills(expenseBills), m_journals(journals)
 {
 }
 
@@ -21,6 +24,11 @@ constexpr CollectionRules<ExternalReferralPayout> kReferrals{.prefix = kExternal
                                                              .currency = &ExternalReferralPayout::currency,
                                                              .createdAt = &ExternalReferralPayout::created_at,
                                                              .createOnly = true};
+
+constexpr char kCommissionsCode[] = "6200";
+constexpr char kCommissionsName[] = "External Referral & Agency Commissions";
+constexpr char kWithholdingCode[] = "2150";
+constexpr char kWithholdingName[] = "Withholding Tax Payable";
 
 } // namespace
 
@@ -68,9 +76,18 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
     ExpenseBill bill;
+    JournalEntry withheld;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was paid."))) return false;
     {
+        // The tax withheld is the tax office's: it is held on its own
+        // account until remitted, and the commission's cost is the gross.
+        // Made in this scope, so a payout refused leaves the chart as it was.
+        m_chartOfAccounts.ensureDefaultChartOfAccounts(tenant);
+        if (!m_chartOfAccounts.ensureLedgerAccount(tenant, QLatin1String(kWithholdingCode),
+                                                   QLatin1String(kWithholdingName), QStringLiteral("Liability"),
+                                                   QStringLiteral("TaxPayable"), m_store.collectionCurrency(), error))
+            return false;
         const ScopedCollection loaded =
             m_store.readCollectionList(scope, kReferrals.prefix, tenant, kReferrals.label);
         if (!loaded.readable) {
@@ -95,9 +112,12 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
         bill.tenant_id = tenant;
         bill.record_type = QStringLiteral("expense");
         bill.vendor_name = r.agent_name + QStringLiteral(" (Referral Broker)");
-        bill.expense_account_code = QStringLiteral("6200");
-        bill.expense_account_name = QStringLiteral("External Referral & Agency Commissions");
+        bill.expense_account_code = QLatin1String(kCommissionsCode);
+        bill.expense_account_name = QLatin1String(kCommissionsName);
         bill.payment_method = r.payment_method;
+        // Paid out of the money the method names: an agent paid by M-Pesa
+        // leaves the M-Pesa till, not the cash drawer.
+        bill.paid_from_account_code = ledgerCodeForPaymentMethod(r.payment_method);
         bill.status = QStringLiteral("paid");
         bill.currency = r.currency;
         bill.subtotal = f.net;
@@ -111,6 +131,31 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
                               QString::number(f.withholding, 'f', 2));
         m_expenseBills.prepareExpenseBill(bill);
         if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, error)) return false;
+        // What was held back of the commission: never more than all of it.
+        const double withholding = std::max(f.gross - f.net, 0.0);
+        if (withholding > 0.005) {
+            withheld.tenant_id = tenant;
+            withheld.entry_date = bill.expense_date;
+            withheld.memo = QStringLiteral("%1 — WHT %2% withheld from %3 (%4 %5)")
+                                .arg(r.referral_number, QString::number(r.withholding_tax_percent, 'f', 1),
+                                     r.agent_name, r.currency, QString::number(withholding, 'f', 2));
+            withheld.source = QStringLiteral("referral_payout");
+            withheld.created_at = m_core.nowIso();
+            JournalLine cost;
+            cost.account_code = QLatin1String(kCommissionsCode);
+            cost.account_name = QLatin1String(kCommissionsName);
+            cost.debit = withholding;
+            cost.memo = withheld.memo;
+            JournalLine owed;
+            owed.account_code = QLatin1String(kWithholdingCode);
+            owed.account_name = QLatin1String(kWithholdingName);
+            owed.credit = withholding;
+            owed.memo = withheld.memo;
+            withheld.lines = {cost, owed};
+            if (!m_journals.prepareJournalEntry(withheld, error) ||
+                !m_journals.writeJournalRow(scope, withheld, true, error))
+                return false;
+        }
         r.expense_ref_number = bill.ref_number;
         if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(referrals), error))
             return false;

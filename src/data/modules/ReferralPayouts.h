@@ -1,10 +1,13 @@
 // Commissions owed to outside agents for referred sales
-// ("external_referral_payouts_" + tenant id). Paying one marks it paid and
-// books the net commission (after withholding tax) as a paid expense, both in
-// one transaction.
+// ("external_referral_payouts_" + tenant id). Paying one marks it paid, books
+// the net commission (after withholding tax) as a paid expense and the tax
+// withheld as the rest of the commission's cost, owed to the tax office, all
+// in one transaction.
 #pragma once
 
+#include "data/ledger/ChartOfAccounts.h"
 #include "data/ledger/ExpenseBills.h"
+#include "data/ledger/Journals.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
 #include "records/SalesSideModules.h"
@@ -25,7 +28,8 @@ ReferralFigures referralFigures(const ExternalReferralPayout &referral);
 
 class ReferralPayouts {
 public:
-    ReferralPayouts(const DataContext &ctx, ExpenseBills &expenseBills);
+    ReferralPayouts(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills,
+                    Journals &journals);
     std::vector<ExternalReferralPayout> loadExternalReferralPayouts(const QString &tenantId);
     // Logs a new referral, always "unpaid", numbered AGT-nnnn one above the
     // highest number used. Refuses a blank agent, a sale or a commission of 0.
@@ -40,7 +44,9 @@ public:
 private:
     VaultCore &m_core;
     CollectionStore &m_store;
+    ChartOfAccounts &m_chartOfAccounts;
     ExpenseBills &m_expenseBills;
+    Journals &m_journals;
 };
 
 } // namespace solvanta

@@ -42,12 +42,14 @@ bool deskFieldNeedsCaption(const DeskInput &input)
     // Whether a field of a row says by itself what it holds: a number by its
     // prefix or suffix, a list by the entry it shows, a text by its
     // placeholder while it is empty. One that starts with a text of its own,
-    // a date and a list typed into need their caption.
+    // one whose placeholder is only a sample of what is typed, a date and a
+    // list typed into need their caption.
     if (input.caption.isEmpty() || (input.inlineLabel && !input.label.isEmpty())) return false;
     switch (input.kind) {
     case DeskInputKind::Text:
     case DeskInputKind::Product:
-        return !input.initial.isEmpty() || input.placeholder.isEmpty();
+        return !input.initial.isEmpty() || input.placeholder.isEmpty() ||
+               (!input.sample.isEmpty() && input.placeholder == QStringLiteral("e.g. ") + input.sample);
     case DeskInputKind::Combo:
         return input.editable;
     case DeskInputKind::Date:

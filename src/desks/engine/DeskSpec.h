@@ -105,6 +105,10 @@ struct DeskInput {
     QString askPrompt;
     // A question's text left blank ends the action with nothing done or said.
     bool blankEnds = false;
+    // A reference, certificate or serial as the operator might type it,
+    // shown greyed in the empty field (the placeholder gives it): never
+    // stored, and no answer where the operation needs the field.
+    QString sample;
 };
 
 struct DeskColumn {
@@ -333,6 +337,10 @@ struct DeskSpec {
     // A refused row action reloads the table: its operation may store what it
     // was told (a wet reading) while it refuses the step.
     bool reloadAfterRefusal = false;
+    // The fields the desk sets on every new record that no input changes
+    // (the desk's currency left out): each one's value is the table's alone.
+    QStringList fixedFields;
+    QStringList fixedValues; // each as the table writes it: a text in double quotes
     // Run once when the form is built, with the owning page and every input
     // widget in input order: what the page already holds (the till's
     // customer and amount due) is put into the form.
