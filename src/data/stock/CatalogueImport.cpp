@@ -10,10 +10,12 @@
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
+#include <QJsonObject>
 #include <QSet>
 
 #include <sqlite3.h>
 
+#include <future>
 #include <new>
 #include <optional>
 
@@ -58,6 +60,10 @@ public:
             m_job.error = m_core.isOpen() ? busy : QStringLiteral("The vault is not open.");
             return;
         }
+        // One transaction of a million rows walks the table's indexes at
+        // every row: a page cache of a fixed size keeps most of their pages
+        // at hand instead of reading them from the file again.
+        sqlite3_exec(writer.handle(), "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
         writer.takeTurn();
         const ReadConnection::OnThisThread writingThere(writer);
         WriteScope scope(m_core);
@@ -206,6 +212,10 @@ private:
         for (; m_categoriesWritten < made.size(); ++m_categoriesWritten)
             if (!m_tables.categories.upsert(scope, made[m_categoriesWritten], true, &m_job.error)) return false;
 
+        // The batch's rows as the table stores them, written many to a
+        // statement, each with its outbox row.
+        std::vector<InventoryItem> toWrite;
+        toWrite.reserve(touched.size());
         for (Touched &t : touched) {
             if (t.storedBefore) m_met.insert(t.product.id);
             if (t.stored) {
@@ -219,12 +229,53 @@ private:
                 if (t.storedBefore) m_changed.insert(t.product.id);
             }
             t.product.updated_at = m_now;
-            if (!m_tables.inventory.upsert(scope, t.product, true, &m_job.error)) return false;
+            toWrite.push_back(std::move(t.product));
+        }
+        touched.clear();
+        // Each row's stored form and outbox payload take as long as writing
+        // it: made on a few threads beside this one, a slice each.
+        std::vector<InventoryTable::ReadyRow> ready(toWrite.size());
+        std::vector<QJsonObject> payloads(toWrite.size());
+        {
+            const std::size_t slices = std::min<std::size_t>(kPreparingThreads, toWrite.size());
+            std::vector<std::future<void>> preparing;
+            for (std::size_t s = 0; s < slices; ++s) {
+                preparing.push_back(std::async(std::launch::async, [&, s] {
+                    for (std::size_t i = s; i < toWrite.size(); i += slices) {
+                        ready[i] = InventoryTable::readyRow(std::move(toWrite[i]));
+                        if (ready[i].refusal.isEmpty()) payloads[i] = InventoryTable::outboxPayload(ready[i].row);
+                    }
+                }));
+            }
+            for (std::future<void> &f : preparing) f.get();
+        }
+        toWrite.clear();
+        std::vector<InventoryTable::ReadyRow *> rowsToWrite;
+        rowsToWrite.reserve(ready.size());
+        for (InventoryTable::ReadyRow &r : ready) {
+            if (!r.refusal.isEmpty()) {
+                m_job.error = r.refusal;
+                return false;
+            }
+            rowsToWrite.push_back(&r);
+        }
+        if (!m_tables.inventory.upsertReady(scope, rowsToWrite, [this](std::size_t, const QString &why) {
+                m_job.error = why;
+                return false;
+            }))
+            return false;
+        for (std::size_t i = 0; i < ready.size(); ++i) {
+            const InventoryItem &row = ready[i].row;
+            if (!m_tables.inventory.queueOutbox(scope, row, QStringLiteral("upsert"), payloads[i])) {
+                m_job.error = QStringLiteral("%1 could not be queued for sync.").arg(row.name);
+                return false;
+            }
         }
         return true;
     }
 
     static constexpr std::size_t kSkipped = std::size_t(-1);
+    static constexpr std::size_t kPreparingThreads = 3;
 
     VaultCore &m_core;
     DataTables &m_tables;
