@@ -11,6 +11,7 @@
 #include "records/Products.h"
 #include "vault/TillHold.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -147,22 +148,28 @@ private slots:
     // sale, an edit) is refused at once, saying why; once it has ended it goes through.
     void theTillIsHeldWhileTheImportWrites()
     {
-        std::atomic_bool between{false}, tried{false};
+        // Shared with the worker, which may outlive a check failing here.
+        struct Steps {
+            std::atomic_bool between{false}, tried{false};
+        };
+        auto steps = std::make_shared<Steps>();
         auto job = std::make_shared<CatalogueImportJob>();
         job->tenantId = kTenant;
         job->total = 4;
         std::vector<CatalogueImportRow> rows;
         for (int i = 0; i < 4; ++i) rows.push_back(row(QStringLiteral("S%1").arg(i), QStringLiteral("Item %1").arg(i), 5));
         // Between the first two batches the worker waits for the window's try.
-        job->rows = batchesOf(rows, 2, [&](std::size_t taken, QString *) {
+        job->rows = batchesOf(rows, 2, [steps](std::size_t taken, QString *) {
             if (taken != 1) return true;
-            between = true;
-            while (!tried.load()) QThread::yieldCurrentThread();
+            steps->between = true;
+            while (!steps->tried.load()) QThread::yieldCurrentThread();
             return true;
         });
-        bool ended = false;
-        QVERIFY(vault()->importInventoryStreamLater(job, [&] { ended = true; }));
-        QVERIFY(QTest::qWaitFor([&] { return between.load(); }, 60000));
+        auto ended = std::make_shared<bool>(false);
+        // A check failing below lets the worker go on all the same.
+        const auto release = qScopeGuard([steps] { steps->tried = true; });
+        QVERIFY(vault()->importInventoryStreamLater(job, [ended] { *ended = true; }));
+        QVERIFY(QTest::qWaitFor([&] { return steps->between.load(); }, 60000));
         QCOMPARE(tillHeldBy(*vault()).title, QString::fromUtf8(kImportHoldsTillTitle));
         InventoryItem pen = stored(QStringLiteral("p-pen"));
         pen.unit_price = 11;
@@ -175,8 +182,8 @@ private slots:
         second->rows = batchesOf({}, 1);
         QVERIFY(!vault()->importInventoryStreamLater(second, [] {}));
         QVERIFY(!second->error.isEmpty());
-        tried = true;
-        QVERIFY(QTest::qWaitFor([&] { return ended; }, 60000));
+        steps->tried = true;
+        QVERIFY(QTest::qWaitFor([&] { return *ended; }, 60000));
         QVERIFY2(job->imported, qPrintable(job->error));
         QVERIFY(tillHeldBy(*vault()).title.isEmpty());
         QCOMPARE(int(vault()->listInventoryItems(kTenant, false).size()), 5);
