@@ -191,7 +191,9 @@ private slots:
                      qPrintable(error));
             QCOMPARE(r.value(QStringLiteral("stored")).toInt(), 0);
         }
-        qInfo("%s: peak %.0f MiB", qPrintable(fileName), r.value(QStringLiteral("peak_mib")).toDouble());
+        qInfo("%s: %s, peak %.0f MiB", qPrintable(fileName),
+              error.isEmpty() ? "stored whole" : qPrintable(QStringLiteral("refused (%1)").arg(error)),
+              r.value(QStringLiteral("peak_mib")).toDouble());
     }
 };
 
