@@ -319,6 +319,9 @@ void Catalogue::importInventoryStream(CatalogueImportJob &job)
         job.imported = false;
         job.error = fileOutOfMemoryRefusal(job.fileName, total, needed, memoryLeft());
     }
+    // What the reader held of the file goes now, before the catalogue's
+    // copy is read again.
+    job.rows = nullptr;
 }
 
 } // namespace solvanta
