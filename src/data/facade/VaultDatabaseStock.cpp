@@ -5,6 +5,7 @@
 #include "data/facade/WriteGuards.h"
 #include "data/stock/CatalogueImportJob.h"
 #include "data/tables/DataTables.h"
+#include "vault/BesideTheTill.h"
 #include "vault/TillHold.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,7 @@ bool VaultDatabase::importInventoryStream(CatalogueImportJob &job)
         std::thread writing([this, &job] { m_domains->catalogue.importInventoryStream(job); });
         writing.join();
     }
+    if (job.imported) foldLogBesideTheTill();
     // The import's notices, and its caches' actions, now.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     return job.imported;
@@ -112,7 +114,9 @@ bool VaultDatabase::importInventoryStreamLater(std::shared_ptr<CatalogueImportJo
     QPointer<VaultDatabase> target(this);
     job->holdNotices = true;
     const bool started = startWorkBesideTheTill([this, job, hold, target, done = std::move(done)]() mutable {
-        m_domains->catalogue.importInventoryStream(*job);
+        // Giving way to the till: the window's thread gets a core the moment
+        // it wakes, however busy the machine.
+        runGivingWayToTheTill([this, job] { m_domains->catalogue.importInventoryStream(*job); });
         hold.reset();
         // The pages hear of the import once the catalogue's copy has been
         // read again here, beside the window, and the caller after them.
@@ -120,8 +124,11 @@ bool VaultDatabase::importInventoryStreamLater(std::shared_ptr<CatalogueImportJo
             WriteScope::sendNoticesLater(*this, job->notices);
             QMetaObject::invokeMethod(
                 this,
-                [target, done] {
-                    if (target && done) done();
+                [target, job, done] {
+                    if (!target) return;
+                    // The import's pages, left in the log, go into the file beside the till.
+                    if (job->imported) target->foldLogBesideTheTill();
+                    if (done) done();
                 },
                 Qt::QueuedConnection);
         };

@@ -24,8 +24,9 @@ namespace solvanta {
 namespace {
 
 // What the import holds beside its batch, per product of the file: the
-// keys rows of the same file meet it by (its code and its name) and its id.
-constexpr qint64 kKeyBytesPerProduct = 400;
+// keys rows of the same file meet it by (its code and its name) and its id,
+// as measured at a million.
+constexpr qint64 kKeyBytesPerProduct = 500;
 // A batch of rows, the products it touches as read and as changed, and
 // what the write keeps while it binds them; with SQLite's page cache.
 constexpr qint64 kBatchBytes = qint64(kCatalogueImportBatch) * 12 * 1024 + 64 * 1024 * 1024;
@@ -64,6 +65,10 @@ public:
         // every row: a page cache of a fixed size keeps most of their pages
         // at hand instead of reading them from the file again.
         sqlite3_exec(writer.handle(), "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
+        // Its commit leaves the log as it is: folding hundreds of megabytes
+        // into the file there would hold the window's reads meanwhile. The
+        // vault folds it beside the till once the import has ended.
+        sqlite3_wal_autocheckpoint(writer.handle(), 0);
         writer.takeTurn();
         const ReadConnection::OnThisThread writingThere(writer);
         WriteScope scope(m_core);
