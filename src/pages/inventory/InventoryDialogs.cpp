@@ -387,8 +387,7 @@ void InventoryPage::importCsv()
         job->stop = true;
         dialog->setLabelText(QStringLiteral("Cancelling: nothing of the file is kept..."));
     });
-    auto *ticker = new QTimer(dialog);
-    connect(ticker, &QTimer::timeout, dialog, [dialog, job] {
+    const auto showProgress = [dialog, job] {
         if (job->stop.load()) return;
         const qint64 total = job->total.load();
         const qint64 done = std::min(job->done.load(), total);
@@ -398,7 +397,10 @@ void InventoryPage::importCsv()
                                  .arg(total));
         dialog->setMaximum(int(std::min<qint64>(total, 1 << 30)));
         dialog->setValue(int(std::min<qint64>(done, 1 << 30)));
-    });
+    };
+    showProgress();
+    auto *ticker = new QTimer(dialog);
+    connect(ticker, &QTimer::timeout, dialog, showProgress);
     ticker->start(100);
     dialog->show();
     QPointer<QProgressDialog> shown(dialog);
