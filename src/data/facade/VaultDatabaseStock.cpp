@@ -118,17 +118,23 @@ bool VaultDatabase::importInventoryStreamLater(std::shared_ptr<CatalogueImportJo
         // it wakes, however busy the machine.
         runGivingWayToTheTill([this, job] { m_domains->catalogue.importInventoryStream(*job); });
         hold.reset();
+        // The import's pages, left in the log, go into the file beside the
+        // till at once, before a sale's commit could fold them itself.
+        if (job->imported)
+            QMetaObject::invokeMethod(
+                this,
+                [target] {
+                    if (target) target->foldLogBesideTheTill();
+                },
+                Qt::QueuedConnection);
         // The pages hear of the import once the catalogue's copy has been
         // read again here, beside the window, and the caller after them.
         const auto tell = [this, job, target, done] {
             WriteScope::sendNoticesLater(*this, job->notices);
             QMetaObject::invokeMethod(
                 this,
-                [target, job, done] {
-                    if (!target) return;
-                    // The import's pages, left in the log, go into the file beside the till.
-                    if (job->imported) target->foldLogBesideTheTill();
-                    if (done) done();
+                [target, done] {
+                    if (target && done) done();
                 },
                 Qt::QueuedConnection);
         };
