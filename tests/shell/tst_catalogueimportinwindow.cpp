@@ -35,6 +35,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -315,6 +316,51 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(receipts(), receiptsBefore + 1, 10000);
         QVERIFY(cash.finished());
         QVERIFY(till()->cartLines().empty());
+    }
+
+    // Signing out while the rows are written waits for the import, saying
+    // so, and then signs out; the import lands whole.
+    void signingOutWaitsForTheImport()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("catalog.csv"));
+        QVERIFY(writeCatalogue(path));
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        m_window->navigateTo(QStringLiteral("inventory:all"));
+        QAction *import = nullptr;
+        for (QAction *a : products()->findChildren<QAction *>())
+            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) import = a;
+        QVERIFY(import);
+        QSignalSpy loggedOut(m_window.get(), &MainWindow::sessionLoggedOut);
+        bool tried = false;
+        int loggedOutMeanwhile = -1;
+        QString said;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (tried || tillHeldBy(*vault()).title.isEmpty()) return;
+            tried = true;
+            clearToasts(m_window.get());
+            m_window->signOut();
+            said = toastText(m_window.get());
+            loggedOutMeanwhile = int(loggedOut.count());
+        });
+        ticker.start();
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->text().startsWith(QStringLiteral("Import "))) box->button(QMessageBox::Yes)->click();
+        });
+        answer.start();
+        import->trigger();
+        answer.stop();
+        ticker.stop();
+        QVERIFY2(tried, "the import ended before the sign-out was tried");
+        QCOMPARE(said, QStringLiteral("Products are being imported|You are signed out once the import has ended."));
+        QCOMPARE(loggedOutMeanwhile, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(loggedOut.count(), 1, 30000);
+        QCOMPARE(int(vault()->listInventoryItems(tenant(), false).size()), kProducts);
     }
 };
 
