@@ -1,10 +1,12 @@
 // The catalogue import at its largest: a CSV of 1,000,000 products in the
 // export's own layout, read and written into a fresh vault in one go, as the
-// inventory page's import does. Its goal: peak RSS within 1 GB, and within
+// inventory page's import does: from the file's batches on a worker, in one
+// transaction. Its goal: peak RSS within 1 GB, and within
 // 30 s. The file is written beforehand a line at a time, so its making adds
 // nothing to the peak.
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
+#include "data/stock/CatalogueImportJob.h"
 #include "pages/inventory/CatalogueCsv.h"
 #include "services/interchange/DelimitedText.h"
 
@@ -70,17 +72,24 @@ void BM_CatalogueImportMillion(benchmark::State &state)
             state.SkipWithError("no vault");
             return;
         }
-        const CatalogueFileRead read = readCatalogueFile(path, QStringLiteral("KES"));
+        // As the inventory page imports: the file read once to count its
+        // rows, then again a batch at a time as they are written.
+        CatalogueFileRead read = openCatalogueFile(path, QStringLiteral("KES"));
         if (!read.problems.isEmpty()) {
             state.SkipWithError(qPrintable(read.problems.first()));
             return;
         }
-        CatalogueImportResult result;
-        QString error;
-        if (!fresh->importInventoryItems(fresh->currentTenantId(), read.rows, &result, &error)) {
-            state.SkipWithError(qPrintable(error));
+        CatalogueImportJob job;
+        job.tenantId = fresh->currentTenantId();
+        job.fileName = QStringLiteral("catalog.csv");
+        job.rows = std::move(read.batches);
+        job.total = read.rowCount;
+        read = CatalogueFileRead();
+        if (!fresh->importInventoryStream(job)) {
+            state.SkipWithError(qPrintable(job.error));
             return;
         }
+        const CatalogueImportResult &result = job.result;
         if (result.added != kProducts) state.SkipWithError("not every product was added");
     }
     state.counters["peak_rss_mib"] = peakRssMib();

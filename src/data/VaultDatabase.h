@@ -40,6 +40,7 @@ struct BudgetVarianceLine;
 struct CartLine;
 struct CashDrawerMovement;
 class CatalogueSnapshot;
+struct CatalogueImportJob;
 struct CatalogueImportResult;
 struct CatalogueImportRow;
 struct CatalogueSummary;
@@ -845,6 +846,13 @@ public:
     bool saveInventoryItemKeepingStock(const InventoryItem &item, bool enqueue, QString *error = nullptr);
     bool importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
                               CatalogueImportResult *result = nullptr, QString *error = nullptr);
+    // A file's rows written from its batches on a worker beside the till, in
+    // one transaction, the till held meanwhile (data/stock/CatalogueImportJob.h).
+    // Later: returns at once (false, and `done` never called, when another
+    // long write is under way); `done` runs on this thread once the import
+    // has committed or rolled back. The other waits for it.
+    bool importInventoryStreamLater(std::shared_ptr<CatalogueImportJob> job, std::function<void()> done);
+    bool importInventoryStream(CatalogueImportJob &job);
     bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
     static QJsonObject inventoryItemOutboxPayload(const InventoryItem &item);
     static void rollUpVariants(InventoryItem &item);

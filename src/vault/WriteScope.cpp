@@ -6,6 +6,7 @@
 #include "vault/TableAccess.h"
 #include "vault/VaultCore.h"
 #include "vault/VersionLook.h"
+#include "vault/TillHold.h"
 #include "vault/WriteConnection.h"
 
 #include <QByteArray>
@@ -70,9 +71,9 @@ WriteScope::WriteScope(VaultCore &core)
                 m_lock.unlock();
                 return;
             }
-        } else if (core.restoreUnderWay()) {
-            // A restore holds the turn for seconds: nothing waits for it.
-            m_stoppedReason = QString::fromUtf8(VaultCore::kRestoreUnderWay);
+        } else if (const TillHeld held = tillHeldBy(core); !held.title.isEmpty()) {
+            // A restore or an import holds the turn for seconds: nothing waits for it.
+            m_stoppedReason = held.text;
             m_lock.unlock();
             return;
         } else {

@@ -1,23 +1,30 @@
-// A catalogue CSV of 1,000,000 products in the export's own layout, read and
-// written into a fresh vault as the inventory page's import does, by this
-// program started again as a child under `ulimit -v` 1.5 GiB (the child sets
-// the limit on itself, so the test runner is not limited). The products are
-// stored whole or the import is refused by name with nothing stored, and the
-// child comes back alive either way. (Under the sanitizers, which map their
-// whole heap up front, no limit is set: the child stores a fifth as many whole.)
+// A catalogue CSV of 1,000,000 products in the export's own layout, and a
+// product workbook of a worksheet's most rows (1,048,575), read and written
+// into a fresh vault as the inventory page's import does (the file read once
+// to count its rows, then again a batch at a time as the rows are written),
+// by this program started again as a child under `ulimit -v` 1.5 GiB (the
+// child sets the limit on itself, so the test runner is not limited). The
+// products are stored whole or the import is refused by name with nothing
+// stored, and the child comes back alive either way. (Under the sanitizers,
+// which map their whole heap up front, no limit is set: the child stores a
+// fifth as many whole.)
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "data/stock/CatalogueImportJob.h"
 #include "pages/inventory/CatalogueCsv.h"
 #include "services/interchange/DelimitedText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 
@@ -34,19 +41,21 @@ constexpr rlim_t kAddressSpace = rlim_t(1536) * 1024 * 1024;
 // million products there take minutes and gigabytes beside the other tests:
 // the child stores a fifth of them whole.
 constexpr int kProducts = 200000;
+constexpr int kWorkbookProducts = 200000;
 #else
 constexpr int kProducts = 1000000;
+constexpr int kWorkbookProducts = 1048575;
 #endif
 
 // Written a line at a time: the file is never held whole here.
-bool writeCatalogue(const QString &path)
+bool writeCatalogue(const QString &path, int products)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(kCatalogueCsvHeader);
     f.write("\n");
     QByteArray lines;
-    for (int i = 0; i < kProducts; ++i) {
+    for (int i = 0; i < products; ++i) {
         lines += QStringLiteral("\"S%1\",\"6%2\",\"Product %1\",\"pcs\",%3,10,%4,%5,16,\"yes\",\"Aisle %6\","
                                 "\"Inventory\",\"\"\n")
                      .arg(i)
@@ -64,7 +73,18 @@ bool writeCatalogue(const QString &path)
     return f.write(lines) == lines.size();
 }
 
-// The child: limits its own address space, then reads and writes the file.
+// A product workbook of one sheet: a header and `products` rows of name,
+// SKU and price, written by Python's zipfile a block of rows at a time.
+bool writeWorkbook(const QString &path, int products)
+{
+    const QString script = QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/make_product_workbook.py");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {script, path, QString::number(products)});
+    return python.waitForFinished(600000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// The child: limits its own address space, then reads and writes the file
+// as the inventory page does.
 int runChild(const QString &path)
 {
 #ifndef __SANITIZE_ADDRESS__
@@ -74,19 +94,51 @@ int runChild(const QString &path)
     FreshVault<VaultDatabase> fresh;
     if (!fresh.open().isEmpty()) return 4;
     const QString tenant = fresh->currentTenantId();
-    QString error;
-    CatalogueImportResult result;
+    CatalogueImportJob job;
     {
-        const CatalogueFileRead read = readCatalogueFile(path, QStringLiteral("KES"));
-        if (!read.problems.isEmpty()) error = read.problems.join(QLatin1Char('\n'));
-        else if (!fresh->importInventoryItems(tenant, read.rows, &result, &error) && error.isEmpty())
-            error = QStringLiteral("refused without a reason");
+        CatalogueFileRead read = openCatalogueFile(path, QStringLiteral("KES"));
+        if (!read.problems.isEmpty()) {
+            job.error = read.problems.join(QLatin1Char('\n'));
+        } else {
+            job.tenantId = tenant;
+            job.fileName = QFileInfo(path).fileName();
+            job.rows = std::move(read.batches);
+            job.total = read.rowCount;
+            read = CatalogueFileRead();
+            if (!fresh->importInventoryStream(job) && job.error.isEmpty())
+                job.error = QStringLiteral("refused without a reason");
+        }
     }
-    const std::shared_ptr<const CatalogueSnapshot> snap = fresh->catalogueSnapshot(tenant);
-    const QJsonObject out{{QStringLiteral("error"), error},
-                          {QStringLiteral("added"), result.added},
-                          {QStringLiteral("stored"), double(snap->rows.size())},
-                          {QStringLiteral("has_last"), snap->byBarcode.contains(QStringLiteral("6%1").arg(kProducts - 1, 12, 10, QLatin1Char('0')))}};
+    // Counted in the file: the catalogue's own copy is not what is tested here.
+    qint64 stored = -1;
+    bool hasLast = false;
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(fresh->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *q = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*), sum(sku = ?1) FROM inventory_items WHERE tenant_id = ?2;", -1,
+                                   &q, nullptr) == SQLITE_OK) {
+                const QByteArray last = QStringLiteral("S%1").arg(job.total.load() - 1).toUtf8();
+                const QByteArray t = tenant.toUtf8();
+                sqlite3_bind_text(q, 1, last.constData(), int(last.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(q, 2, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(q) == SQLITE_ROW) {
+                    stored = sqlite3_column_int64(q, 0);
+                    hasLast = sqlite3_column_int64(q, 1) == 1;
+                }
+            }
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(db);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const QJsonObject out{{QStringLiteral("error"), job.error},
+                          {QStringLiteral("added"), job.result.added},
+                          {QStringLiteral("total"), double(job.total.load())},
+                          {QStringLiteral("stored"), double(stored)},
+                          {QStringLiteral("has_last"), hasLast},
+                          {QStringLiteral("peak_mib"), double(usage.ru_maxrss) / 1024.0}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputs("\n", stdout);
     return 0;
@@ -98,12 +150,21 @@ class TestCatalogueImportMemory : public QObject {
     Q_OBJECT
 
 private slots:
-    void aMillionProductsStoredWholeOrRefused()
+    void aLargeFileStoredWholeOrRefused_data()
     {
+        QTest::addColumn<QString>("fileName");
+        QTest::addRow("catalogue CSV") << QStringLiteral("million.csv");
+        QTest::addRow("product workbook of a sheet's most rows") << QStringLiteral("caprows.xlsx");
+    }
+    void aLargeFileStoredWholeOrRefused()
+    {
+        QFETCH(QString, fileName);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("million.csv"));
-        QVERIFY(writeCatalogue(path));
+        const QString path = dir.filePath(fileName);
+        const bool workbook = fileName.endsWith(QLatin1String(".xlsx"));
+        const int products = workbook ? kWorkbookProducts : kProducts;
+        QVERIFY(workbook ? writeWorkbook(path, products) : writeCatalogue(path, products));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SOLVANTA_CATALOGUE_MEMORY_FILE"), path);
@@ -117,17 +178,22 @@ private slots:
         QVERIFY2(!r.isEmpty(), lines.last().constData());
         const QString error = r.value(QStringLiteral("error")).toString();
         if (error.isEmpty()) {
-            QCOMPARE(r.value(QStringLiteral("added")).toInt(), kProducts);
-            QCOMPARE(r.value(QStringLiteral("stored")).toInt(), kProducts);
+            QCOMPARE(r.value(QStringLiteral("total")).toInt(), products);
+            QCOMPARE(r.value(QStringLiteral("added")).toInt(), products);
+            QCOMPARE(r.value(QStringLiteral("stored")).toInt(), products);
             QVERIFY(r.value(QStringLiteral("has_last")).toBool());
         } else {
-            // Refused by what it is, with nothing stored.
-            QVERIFY2(error.contains(QStringLiteral("needs more memory than this computer has free")) ||
-                         error.startsWith(QStringLiteral("Writing these %1 products needs about")
-                                              .arg(QLocale(QLocale::English).toString(kProducts))),
+            // Refused by what it is, naming the file, with nothing stored.
+            const QString count = QLocale(QLocale::English).toString(products);
+            QVERIFY2(error.startsWith(QStringLiteral("%1: reading this file needs more memory").arg(fileName)) ||
+                         error.startsWith(QStringLiteral("Importing the %1 products of %2 needs about")
+                                              .arg(count, fileName)),
                      qPrintable(error));
             QCOMPARE(r.value(QStringLiteral("stored")).toInt(), 0);
         }
+        qInfo("%s: %s, peak %.0f MiB", qPrintable(fileName),
+              error.isEmpty() ? "stored whole" : qPrintable(QStringLiteral("refused (%1)").arg(error)),
+              r.value(QStringLiteral("peak_mib")).toDouble());
     }
 };
 

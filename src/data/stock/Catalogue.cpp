@@ -1,6 +1,8 @@
 #include "data/stock/Catalogue.h"
 
 #include "data/stock/CategoryNames.h"
+#include "data/stock/ImportMemory.h"
+#include "data/stock/ImportRow.h"
 #include "data/tables/DataTables.h"
 #include "data/tables/TableReads.h"
 #include "vault/IndexedConditions.h"
@@ -12,8 +14,6 @@
 #include <QMutexLocker>
 
 #include <sqlite3.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <deque>
@@ -313,49 +313,6 @@ namespace {
 // scope keeps for the catalogue until the commit, and the catalogue's own.
 constexpr qint64 kImportBytesPerProduct = 2200;
 
-qint64 procKibibytes(const char *file, const QByteArray &field)
-{
-    QFile f(QString::fromLatin1(file));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (!line.startsWith(field)) continue;
-        bool ok = false;
-        const qint64 kib = line.mid(field.size()).trimmed().split(' ').value(0).toLongLong(&ok);
-        return ok ? kib : -1;
-    }
-    return -1;
-}
-
-// The memory this process can still take, in bytes; -1 when it cannot be
-// told. What the computer has available, and under an address-space limit
-// the limit less what the process holds in memory (its resident set): room
-// only reserved (a thread's stack it has not touched) is not counted as
-// taken.
-qint64 memoryLeft()
-{
-    qint64 left = -1;
-    const qint64 available = procKibibytes("/proc/meminfo", "MemAvailable:");
-    if (available >= 0) left = available * 1024;
-#ifdef __linux__
-    rlimit limit{};
-    const qint64 resident = procKibibytes("/proc/self/status", "VmRSS:");
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && resident >= 0) {
-        const qint64 underLimit = qint64(limit.rlim_cur) - resident * 1024;
-        left = left < 0 ? underLimit : std::min(left, underLimit);
-    }
-#endif
-    return left;
-}
-
-QString outOfMemoryRefusal(std::size_t products, qint64 needed, qint64 left)
-{
-    const auto mb = [](qint64 bytes) { return QString::number(std::max<qint64>(bytes, 0) / (1000 * 1000)); };
-    QString text = QStringLiteral("Writing these %1 products needs about %2 MB of memory")
-                       .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(products)), mb(needed));
-    if (left >= 0) text += QStringLiteral(", and this computer has %1 MB free").arg(mb(left));
-    return text + QStringLiteral("; nothing was imported.");
-}
-
 } // namespace
 
 bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
@@ -454,50 +411,7 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
             byName.insert(name.toLower(), at | kAdded);
             ++counts.added;
         }
-        InventoryItem &p = products[at];
-        // A text as the file writes it (blanks a quoted cell keeps stay); an
-        // empty one never clears a stored text.
-        auto text = [&](unsigned field, QString InventoryItem::*member) {
-            if ((row.fields & field) && !(in.*member).trimmed().isEmpty()) p.*member = in.*member;
-        };
-        text(F::Sku, &InventoryItem::sku);
-        text(F::Barcode, &InventoryItem::barcode);
-        text(F::Unit, &InventoryItem::unit);
-        text(F::Name, &InventoryItem::name);
-        // A category by its exact name: "drinks" is not "Drinks".
-        if ((row.fields & F::Category) && !in.category_id.trimmed().isEmpty())
-            p.category_id = categories.idFor(in.category_id);
-        if (row.fields & CatalogueField::Variants) {
-            // Each of the file's variants finds the product's variant of its
-            // code (or, without one, of its name) and gives it its fields; a
-            // variant the file does not name is kept as it is.
-            for (const ProductVariant &v : in.variants) {
-                const auto same = std::find_if(p.variants.begin(), p.variants.end(), [&v](const ProductVariant &s) {
-                    return v.sku.trimmed().isEmpty() ? s.name == v.name : s.sku == v.sku;
-                });
-                if (same == p.variants.end()) {
-                    ProductVariant made = v;
-                    made.id = VaultCore::newUuid();
-                    p.variants.push_back(made);
-                    continue;
-                }
-                same->name = v.name;
-                same->sku = v.sku;
-                same->barcode = v.barcode;
-                same->unit_price = v.unit_price;
-                same->cost_price = v.cost_price;
-                same->stock_qty = v.stock_qty;
-            }
-        }
-        // Stock and price of a product with variants are its variants'.
-        if ((row.fields & F::Stock) && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
-        if (row.fields & F::LowStock) p.low_stock_threshold = in.low_stock_threshold;
-        if ((row.fields & F::Price) && p.variants.isEmpty()) p.unit_price = in.unit_price;
-        if (row.fields & F::Cost) p.cost_price = in.cost_price;
-        if (row.fields & F::Tax) p.tax_rate = in.tax_rate;
-        if (row.fields & CatalogueField::Taxable) p.is_taxable = in.is_taxable;
-        // A service is sold without stock.
-        if (row.fields & F::Type) p.track_inventory = in.track_inventory;
+        applyImportRow(products[at], row, categories);
     }
 
     WriteScope scope(m_core);

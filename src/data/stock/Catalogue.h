@@ -25,6 +25,8 @@
 
 namespace solvanta {
 
+struct CatalogueImportJob;
+
 // Walking order of a picking slip: lines with a bin first, bins compared
 // ignoring case (as text: A-10 before a-9), then product names ignoring case.
 bool binPickOrderLess(const QString &binA, const QString &nameA, const QString &binB, const QString &nameB);
@@ -79,6 +81,12 @@ public:
     // written. Running out of memory is a refusal, with nothing written.
     bool importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
                               CatalogueImportResult *result, QString *error = nullptr);
+    // The same for a file's rows handed out a batch at a time, on the calling
+    // thread, which must hold a writing connection of its own (the vault's
+    // thread reads the catalogue as it was until the import commits): one
+    // transaction, each batch matched, written and let go before the next is
+    // read. The outcome goes into `job`.
+    void importInventoryStream(CatalogueImportJob &job);
     // Takes the product out of the active catalogue (the row stays).
     bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
 

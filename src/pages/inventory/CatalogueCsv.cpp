@@ -192,9 +192,12 @@ public:
         take(record, line);
         return false;
     }
+    // Rows go out to `take` a batch at a time instead of staying in `rows`.
+    explicit CatalogueColumns(const CatalogueBatchTake *take = nullptr) : m_take(take) {}
+
     void take(const QStringList &record, int line)
     {
-        if (!problem.isEmpty()) return;
+        if (!problem.isEmpty() || stopped) return;
         // Without a header a row needs the seven leading columns.
         if (m_fixed && record.size() < 7) return;
         CatalogueImportRow row;
@@ -205,6 +208,10 @@ public:
             else if (field) setField(row, field, record.at(c));
         }
         if (variant.trimmed().isEmpty()) {
+            // The rows above are whole now (a variant goes below its
+            // product): a full batch goes out before this one is kept.
+            if (m_take && rows.size() >= kCatalogueImportBatch) handOut();
+            if (stopped) return;
             rows.push_back(std::move(row));
             return;
         }
@@ -226,12 +233,22 @@ public:
         product.fields |= CatalogueField::Variants;
     }
 
+    // The rows still held, out to `take` (at the end of the table).
+    void handOut()
+    {
+        if (!m_take || stopped || rows.empty()) return;
+        stopped = !(*m_take)(rows);
+        rows.clear();
+    }
+
     std::vector<CatalogueImportRow> rows;
     QString problem;
+    bool stopped = false; // `take` said no more
 
 private:
     std::vector<unsigned> m_columns;
     bool m_fixed = false;
+    const CatalogueBatchTake *m_take = nullptr;
 };
 
 } // namespace
@@ -248,7 +265,11 @@ bool isOwnCatalogueHeader(const QStringList &header)
     return name && taxable && variant;
 }
 
-std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input, DelimitedSplit *split, QString *problem)
+namespace {
+
+// The rows of a delimited text by the catalogue's columns, out to `take` a
+// batch at a time (or kept in the columns' rows, without one).
+void splitCatalogueRows(const QString &input, CatalogueColumns &columns, DelimitedSplit *split)
 {
     QStringView text = input;
     if (text.startsWith(QChar(0xFEFF))) text = text.mid(1);
@@ -258,7 +279,6 @@ std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input, Delim
         firstLine.count(QLatin1Char('\t')) > firstLine.count(QLatin1Char(',')) ? QLatin1Char('\t') : QLatin1Char(',');
     // Each record is mapped as the splitter ends it: the file is never held
     // as a table of cells beside its rows.
-    CatalogueColumns columns;
     bool first = true;
     splitDelimitedRows(
         text, separator,
@@ -271,6 +291,15 @@ std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input, Delim
             }
         },
         split);
+    if (columns.problem.isEmpty()) columns.handOut();
+}
+
+} // namespace
+
+std::vector<CatalogueImportRow> catalogueRowsFromCsv(const QString &input, DelimitedSplit *split, QString *problem)
+{
+    CatalogueColumns columns;
+    splitCatalogueRows(input, columns, split);
     if (!columns.problem.isEmpty()) {
         if (problem) *problem = columns.problem;
         return {};
@@ -310,13 +339,17 @@ bool startsWithOwnHeader(const QByteArray &bytes, QChar *separator)
     return false;
 }
 
-// The rows of a workbook's sheets headed as our own products sheet is.
-void readOwnWorkbook(const QByteArray &bytes, const QString &fileName, CatalogueFileRead &read)
+// The rows of a workbook's sheets headed as our own products sheet is, out
+// to `take` a batch at a time; false when the file could not be read whole
+// (why in read.problems) or `take` said no more.
+bool readOwnWorkbook(const QByteArray &bytes, const QString &fileName, CatalogueFileRead &read,
+                     const CatalogueBatchTake &take)
 {
     QStringList errors;
+    bool stopped = false;
     streamXlsxSheets(bytes, fileName, errors, [&](const QString &title, const XlsxSheetRows &rowsOf) {
-        if (!errors.isEmpty() || !read.problems.isEmpty()) return;
-        CatalogueColumns columns;
+        if (!errors.isEmpty() || !read.problems.isEmpty() || stopped) return;
+        CatalogueColumns columns(&take);
         bool first = true, own = false;
         const bool whole = rowsOf([&](const QStringList &record, int line) {
             if (first) {
@@ -334,39 +367,102 @@ void readOwnWorkbook(const QByteArray &bytes, const QString &fileName, Catalogue
             errors << QStringLiteral("%1, sheet \"%2\", %3; nothing was imported.")
                           .arg(fileName, title, columns.problem);
         } else {
-            read.rows.insert(read.rows.end(), std::make_move_iterator(columns.rows.begin()),
-                             std::make_move_iterator(columns.rows.end()));
+            columns.handOut();
+            stopped = columns.stopped;
         }
     });
-    if (!errors.isEmpty()) {
-        read.rows.clear();
-        read.problems << errors;
-    }
+    read.problems << errors;
+    return errors.isEmpty() && !stopped;
 }
 
 // A delimited file read by the catalogue's own columns (or by the export's
-// column order), decoded as the readers decode text.
-void readByOwnColumns(const QByteArray &bytes, const QString &fileName, CatalogueFileRead &read)
+// column order), decoded as the readers decode text, out to `take` a batch
+// at a time; false as readOwnWorkbook().
+bool readByOwnColumns(const QByteArray &bytes, const QString &fileName, CatalogueFileRead &read,
+                      const CatalogueBatchTake &take)
 {
     QString problem;
-    const QString text = decodeImportText(bytes, &problem);
-    if (!problem.isEmpty()) {
-        read.problems << QStringLiteral("%1: %2; it was not read.").arg(fileName, problem);
-        return;
-    }
+    CatalogueColumns columns(&take);
     DelimitedSplit split;
-    read.rows = catalogueRowsFromCsv(text, &split, &problem);
-    if (split.overlongLine > 0) {
-        read.rows.clear();
-        read.problems << overlongCellRefusal(fileName, split.overlongLine);
-    } else if (!problem.isEmpty()) {
-        read.problems << QStringLiteral("%1, %2; nothing was imported.").arg(fileName, problem);
+    {
+        const QString text = decodeImportText(bytes, &problem);
+        if (!problem.isEmpty()) {
+            read.problems << QStringLiteral("%1: %2; it was not read.").arg(fileName, problem);
+            return false;
+        }
+        splitCatalogueRows(text, columns, &split);
     }
+    if (split.overlongLine > 0) {
+        read.problems << overlongCellRefusal(fileName, split.overlongLine);
+        return false;
+    }
+    if (!columns.problem.isEmpty()) {
+        read.problems << QStringLiteral("%1, %2; nothing was imported.").arg(fileName, columns.problem);
+        return false;
+    }
+    return !columns.stopped;
+}
+
+// The readers' product list as rows, a batch at a time.
+bool handOutBundleItems(const AccountingImportBundle &bundle, const CatalogueBatchTake &take)
+{
+    std::vector<CatalogueImportRow> batch;
+    batch.reserve(std::min(bundle.items.size(), kCatalogueImportBatch));
+    for (std::size_t i = 0; i < bundle.items.size(); ++i) {
+        CatalogueImportRow row;
+        row.item = bundle.items[i];
+        // The import gives a new product its own id; the one the list made
+        // up would only take room beside a million rows.
+        row.item.id = QString();
+        row.fields = bundle.items.carried(i) & kCatalogueFields;
+        batch.push_back(std::move(row));
+        if (batch.size() >= kCatalogueImportBatch) {
+            if (!take(batch)) return false;
+            batch.clear();
+        }
+    }
+    return batch.empty() || take(batch);
+}
+
+// Every row of an opened file, held at once (a small file, a test).
+CatalogueFileRead collectRows(CatalogueFileRead read)
+{
+    if (!read.batches) return read;
+    QString problem;
+    try {
+        const bool whole = read.batches(
+            [&read](std::vector<CatalogueImportRow> &batch) {
+                read.rows.insert(read.rows.end(), std::make_move_iterator(batch.begin()),
+                                 std::make_move_iterator(batch.end()));
+                return true;
+            },
+            &problem);
+        if (!whole) read.problems << (problem.isEmpty() ? QStringLiteral("The file could not be read whole.") : problem);
+    } catch (const std::bad_alloc &) {
+        read.problems << QStringLiteral("The file needs more memory than this computer has free.");
+    }
+    if (!read.problems.isEmpty()) {
+        read.rows.clear();
+        read.rows.shrink_to_fit();
+    }
+    return read;
 }
 
 } // namespace
 
 CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency,
+                                    const QHash<QString, unsigned> &placed)
+{
+    return collectRows(openCatalogueFile(path, currency, placed));
+}
+
+CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fileName,
+                                     const QString &currency, const QHash<QString, unsigned> &placed)
+{
+    return collectRows(openCatalogueBytes(bytes, fileName, currency, placed));
+}
+
+CatalogueFileRead openCatalogueFile(const QString &path, const QString &currency,
                                     const QHash<QString, unsigned> &placed)
 {
     QByteArray bytes;
@@ -376,14 +472,36 @@ CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency
         read.problems << error;
         return read;
     }
-    return readCatalogueBytes(bytes, QFileInfo(path).fileName(), currency, placed);
+    return openCatalogueBytes(bytes, QFileInfo(path).fileName(), currency, placed);
 }
 
-CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fileName,
+CatalogueFileRead openCatalogueBytes(const QByteArray &bytes, const QString &fileName,
                                      const QString &currency, const QHash<QString, unsigned> &placed)
 {
     CatalogueFileRead read;
     const bool package = bytes.startsWith(QByteArrayLiteral("PK\x03\x04"));
+    // The first pass counts the rows and finds what cannot be read; the
+    // rows themselves are read again, a batch at a time, as they are written.
+    const CatalogueBatchTake count = [&read](std::vector<CatalogueImportRow> &batch) {
+        read.rowCount += qint64(batch.size());
+        return true;
+    };
+    // The way the rows are read again: from the same bytes, by the same reader.
+    const auto walkAgain = [bytes, fileName](bool workbook) -> CatalogueRowSource {
+        return [bytes, fileName, workbook](const CatalogueBatchTake &take, QString *problem) {
+            CatalogueFileRead again;
+            bool whole = false;
+            try {
+                whole = workbook ? readOwnWorkbook(bytes, fileName, again, take)
+                                 : readByOwnColumns(bytes, fileName, again, take);
+            } catch (const std::bad_alloc &) {
+                again.problems << kImportOutOfMemory.arg(fileName);
+                whole = false;
+            }
+            if (!again.problems.isEmpty() && problem) *problem = again.problems.first();
+            return whole;
+        };
+    };
     try {
         // Our own export is read by its own columns, which carry all a
         // product has (its variants, whether it is taxed, its category's
@@ -392,39 +510,30 @@ CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fil
         if (!package && startsWithOwnHeader(bytes, &separator)) {
             read.kinds << (separator == QLatin1Char('\t') ? QStringLiteral("Catalog export (.TSV)")
                                                           : QStringLiteral("Catalog export (.CSV)"));
-            readByOwnColumns(bytes, fileName, read);
+            if (readByOwnColumns(bytes, fileName, read, count)) read.batches = walkAgain(false);
             return read;
         }
 
         bool ownWorkbook = false;
         {
-            AccountingImportBundle bundle;
-            bundle.sourceFiles << fileName;
+            auto bundle = std::make_shared<AccountingImportBundle>();
+            bundle->sourceFiles << fileName;
             {
-                const ImportColumnPlacing placing(bundle, placed);
-                parseAccountingImportBytes(bytes, fileName, currency, QStringLiteral("1010"), bundle);
+                const ImportColumnPlacing placing(*bundle, placed);
+                parseAccountingImportBytes(bytes, fileName, currency, QStringLiteral("1010"), *bundle);
             }
-            read.kinds = bundle.sourceKinds;
-            read.problems = bundle.errors;
+            read.kinds = bundle->sourceKinds;
+            read.problems = bundle->errors;
             if (!read.problems.isEmpty()) return read;
-            if (package && !bundle.items.empty()) {
+            if (package && !bundle->items.empty()) {
                 QStringList headings;
-                for (const ImportItemColumn &c : bundle.itemColumns) headings << c.header;
+                for (const ImportItemColumn &c : bundle->itemColumns) headings << c.header;
                 ownWorkbook = isOwnCatalogueHeader(headings);
             }
-            if (!bundle.items.empty() && !ownWorkbook) {
-                read.rows.reserve(bundle.items.size());
-                for (std::size_t i = 0; i < bundle.items.size(); ++i) {
-                    CatalogueImportRow row;
-                    row.item = bundle.items[i];
-                    // The import gives a new product its own id; the one the list
-                    // made up would only take room beside a million rows.
-                    row.item.id = QString();
-                    row.fields = bundle.items.carried(i) & kCatalogueFields;
-                    read.rows.push_back(std::move(row));
-                }
+            if (!bundle->items.empty() && !ownWorkbook) {
+                read.rowCount = qint64(bundle->items.size());
                 QSet<QString> named;
-                for (const ImportItemColumn &c : bundle.itemColumns) {
+                for (const ImportItemColumn &c : bundle->itemColumns) {
                     if (c.field & kCatalogueFields) continue;
                     if (named.contains(c.header.toLower())) continue;
                     named.insert(c.header.toLower());
@@ -434,13 +543,23 @@ CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fil
                                           !placed.contains(importHeadingKey(c.header));
                     (question ? read.questionColumns : read.ignoredColumns) << c.header;
                 }
+                // The readers' list is kept as they made it (compact), and
+                // turned into rows only a batch at a time.
+                read.batches = [bundle, fileName](const CatalogueBatchTake &take, QString *problem) {
+                    try {
+                        return handOutBundleItems(*bundle, take);
+                    } catch (const std::bad_alloc &) {
+                        if (problem) *problem = kImportOutOfMemory.arg(fileName);
+                        return false;
+                    }
+                };
                 return read;
             }
         }
         if (ownWorkbook) {
             // Our own workbook: its products sheet again by the catalogue's
             // columns (the readers' pass has been let go).
-            readOwnWorkbook(bytes, fileName, read);
+            if (readOwnWorkbook(bytes, fileName, read, count)) read.batches = walkAgain(true);
             return read;
         }
 
@@ -450,11 +569,15 @@ CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fil
         if (!delimited || package) return read;
         // Decoded as the readers did: the first pass refused any text they
         // could not take.
-        readByOwnColumns(bytes, fileName, read);
+        if (readByOwnColumns(bytes, fileName, read, count)) read.batches = walkAgain(false);
     } catch (const std::bad_alloc &) {
-        read.rows.clear();
-        read.rows.shrink_to_fit();
+        read.batches = nullptr;
+        read.rowCount = 0;
         read.problems << kImportOutOfMemory.arg(fileName);
+    }
+    if (!read.problems.isEmpty()) {
+        read.batches = nullptr;
+        read.rowCount = 0;
     }
     return read;
 }

@@ -10,6 +10,7 @@
 // (its header's names, else the export's fixed order).
 #pragma once
 
+#include "data/stock/CatalogueImportJob.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "services/interchange/AccountingImportReaders.h"
 #include "services/interchange/DelimitedText.h"
@@ -48,7 +49,14 @@ bool isOwnCatalogueHeader(const QStringList &header);
 
 // What a catalogue file holds, as read for the owner to confirm.
 struct CatalogueFileRead {
+    // readCatalogueFile(): every row. openCatalogueFile(): none (the rows
+    // come from `batches`).
     std::vector<CatalogueImportRow> rows;
+    qint64 rowCount = 0; // openCatalogueFile(): the product rows the file holds
+    // openCatalogueFile(): the rows again, read afresh from the bytes read
+    // (or from the readers' list) a batch at a time; unset when there are
+    // problems.
+    CatalogueRowSource batches;
     QStringList kinds;          // the formats met ("Microsoft Excel (.XLSX)", ...)
     QStringList ignoredColumns; // headings of product columns the catalogue takes nothing from
     // Headings of columns that read like prices or quantities that no field
@@ -63,6 +71,13 @@ CatalogueFileRead readCatalogueFile(const QString &path, const QString &currency
                                     const QHash<QString, unsigned> &placed = {});
 // The same for a file's bytes, named `fileName` in what it says.
 CatalogueFileRead readCatalogueBytes(const QByteArray &bytes, const QString &fileName,
+                                     const QString &currency, const QHash<QString, unsigned> &placed = {});
+// The same without the rows held: the file is read once to count them and
+// find what cannot be read, and its rows are read again from `batches` as
+// they are written, so memory follows the batch, not the file.
+CatalogueFileRead openCatalogueFile(const QString &path, const QString &currency,
+                                    const QHash<QString, unsigned> &placed = {});
+CatalogueFileRead openCatalogueBytes(const QByteArray &bytes, const QString &fileName,
                                      const QString &currency, const QHash<QString, unsigned> &placed = {});
 
 } // namespace solvanta

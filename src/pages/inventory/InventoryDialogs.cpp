@@ -4,6 +4,7 @@
 #include "pages/inventory/InventoryPage.h"
 
 #include "data/VaultDatabase.h"
+#include "data/stock/CatalogueImportJob.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "pages/interchange/BooksExportRun.h"
 #include "pages/inventory/CatalogueColumnQuestions.h"
@@ -27,9 +28,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEventLoop>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace solvanta {
@@ -328,7 +332,7 @@ void InventoryPage::importCsv()
         return runWithProgress(this, QStringLiteral("CatalogueImportProgress"),
                                QStringLiteral("Reading the file..."), [&](TaskProgress &progress) {
                                    if (progress.step(QStringLiteral("Reading the file...")))
-                                       read = readCatalogueFile(path, currency, placed);
+                                       read = openCatalogueFile(path, currency, placed);
                                });
     };
     if (!readFile({}) || !self) return; // cancelled: nothing was imported
@@ -347,14 +351,14 @@ void InventoryPage::importCsv()
         showToast(this, QStringLiteral("Import Blocked"), text, true);
         return;
     }
-    if (read.rows.empty()) {
+    if (read.rowCount <= 0 || !read.batches) {
         showToast(this, QStringLiteral("Nothing to Import"),
                   QStringLiteral("The file holds no product rows (name, SKU, price...)."), true);
         return;
     }
 
     // What was found, and what of it will not be taken, before anything is written.
-    QString preview = QStringLiteral("Import %1 product rows from %2").arg(read.rows.size()).arg(fileName);
+    QString preview = QStringLiteral("Import %1 product rows from %2").arg(read.rowCount).arg(fileName);
     if (!read.kinds.isEmpty()) preview += QStringLiteral(" (%1)").arg(read.kinds.join(QStringLiteral(" + ")));
     preview += QStringLiteral("?\n\nA product already in your catalog is matched by its SKU (else by its name) and "
                               "takes only the columns the file carries; the others are added.");
@@ -362,13 +366,72 @@ void InventoryPage::importCsv()
         preview += QStringLiteral("\n\nIgnored columns: %1").arg(read.ignoredColumns.join(QStringLiteral(", ")));
     if (!questions().askYesNo(this, QStringLiteral("Import Products"), preview)) return;
 
-    CatalogueImportResult result;
-    QString error;
-    if (!m_vault->importInventoryItems(tenantId(), read.rows, &result, &error)) {
-        showToast(this, QStringLiteral("Import Blocked"), error, true);
+    // Written beside the window, from the file's batches, in one
+    // transaction; the till is held meanwhile and says why.
+    auto job = std::make_shared<CatalogueImportJob>();
+    job->tenantId = tenantId();
+    job->fileName = fileName;
+    job->rows = std::move(read.batches);
+    job->total = read.rowCount;
+    read = CatalogueFileRead();
+    // Not modal: the window answers while the rows are written.
+    auto *dialog = new QProgressDialog(QStringLiteral("Importing the products..."), QStringLiteral("Cancel"), 0, 0, this);
+    dialog->setObjectName(QStringLiteral("CatalogueImportWriting"));
+    dialog->setWindowTitle(QStringLiteral("Importing products"));
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumWidth(420);
+    connect(dialog, &QProgressDialog::canceled, dialog, [job, dialog] {
+        job->stop = true;
+        dialog->setLabelText(QStringLiteral("Cancelling: nothing of the file is kept..."));
+    });
+    const auto showProgress = [dialog, job] {
+        if (job->stop.load()) return;
+        const qint64 total = job->total.load();
+        const qint64 done = std::min(job->done.load(), total);
+        dialog->setLabelText(QStringLiteral("Importing the products of %1...\n%2 of %3 rows")
+                                 .arg(job->fileName)
+                                 .arg(done)
+                                 .arg(total));
+        dialog->setMaximum(int(std::min<qint64>(total, 1 << 30)));
+        dialog->setValue(int(std::min<qint64>(done, 1 << 30)));
+    };
+    showProgress();
+    auto *ticker = new QTimer(dialog);
+    connect(ticker, &QTimer::timeout, dialog, showProgress);
+    ticker->start(100);
+    dialog->show();
+    QPointer<QProgressDialog> shown(dialog);
+    // The window goes on answering meanwhile (the till says why it sells
+    // nothing until the import ends); this returns once it has ended.
+    QEventLoop waiting;
+    bool ended = false;
+    connect(m_vault, &QObject::destroyed, &waiting, [&] {
+        ended = true;
+        waiting.quit();
+    });
+    const bool started = m_vault->importInventoryStreamLater(job, [&] {
+        ended = true;
+        waiting.quit();
+    });
+    if (started && !ended) waiting.exec();
+    if (shown) {
+        QObject::disconnect(shown.data(), &QProgressDialog::canceled, nullptr, nullptr);
+        shown->close();
+        shown->deleteLater();
+    }
+    if (!self) return;
+    if (!job->imported) {
+        if (job->cancelled)
+            showToast(this, QStringLiteral("Import Cancelled"), job->error, false);
+        else
+            showToast(this, QStringLiteral("Import Blocked"), job->error, true);
         return;
     }
     refresh();
+    const CatalogueImportResult &result = job->result;
     QString text = QStringLiteral("Added or updated %1 products in your catalog.").arg(result.added + result.updated);
     if (result.unchanged > 0)
         text += QStringLiteral(" %1 products were already as the file has them.").arg(result.unchanged);

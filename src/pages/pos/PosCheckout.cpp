@@ -12,6 +12,7 @@
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
 #include "platform/access/RoleTemplates.h"
+#include "vault/TillHold.h"
 #include "services/hardware/DeviceUris.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/hardware/PrinterResolution.h"
@@ -130,10 +131,12 @@ void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
 
 bool PosPage::restoreHoldsTheTill()
 {
-    // A restore writes the vault for some seconds: no sale begins meanwhile,
-    // so none is refused half-way (after the customer has paid).
-    if (!m_vault || !m_vault->restoreUnderWay()) return false;
-    showToast(this, QStringLiteral("Backup Restore Under Way"), QString::fromUtf8(VaultCore::kRestoreUnderWay), true);
+    // A restore or an import writes the vault for some seconds: no sale
+    // begins meanwhile, so none is refused half-way (after the customer has paid).
+    if (!m_vault) return false;
+    const TillHeld held = tillHeldBy(*m_vault);
+    if (held.title.isEmpty()) return false;
+    showToast(this, held.title, held.text, true);
     return true;
 }
 

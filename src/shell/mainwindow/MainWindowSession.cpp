@@ -19,6 +19,7 @@
 #include "uikit/ModuleHost.h"
 #include "uikit/Navigation.h"
 #include "uikit/SharedWidgets.h"
+#include "vault/TillHold.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -245,20 +246,22 @@ bool MainWindow::handOverPages()
 
 bool MainWindow::waitForRestore(void (MainWindow::*then)(), const QString &whatWaits)
 {
-    if (!m_vault || !m_vault->restoreUnderWay()) return false;
+    // A restore or a catalogue import writing beside the till.
+    if (!m_vault || tillHeldBy(*m_vault).title.isEmpty()) return false;
     if (m_waitingForRestore) return true;
     m_waitingForRestore = true;
+    const bool restore = m_vault->restoreUnderWay();
     if (auto *progress = findChild<QWidget *>(QStringLiteral("RestoreProgress"))) {
         progress->show();
         progress->raise();
         progress->activateWindow();
     }
-    showToast(this, QStringLiteral("A backup is being restored"),
-              whatWaits, true);
+    showToast(this, restore ? QStringLiteral("A backup is being restored") : QStringLiteral("Products are being imported"),
+              whatWaits.arg(restore ? QStringLiteral("the restore") : QStringLiteral("the import")), true);
     auto *poll = new QTimer(this);
     poll->setInterval(100);
     connect(poll, &QTimer::timeout, this, [this, poll, then] {
-        if (m_vault && m_vault->restoreUnderWay()) return;
+        if (m_vault && !tillHeldBy(*m_vault).title.isEmpty()) return;
         poll->deleteLater();
         m_waitingForRestore = false;
         (this->*then)();
@@ -272,7 +275,7 @@ void MainWindow::signOut()
     if (!m_vault || m_signingOut) return;
     // A restore writing beside the till ends whole first; the window keeps
     // answering meanwhile.
-    if (waitForRestore(&MainWindow::signOut, QStringLiteral("You are signed out once the restore has ended."))) return;
+    if (waitForRestore(&MainWindow::signOut, QStringLiteral("You are signed out once %1 has ended."))) return;
     // First, while the operator is still signed in: a cart in the till is
     // held under their name (or the cashier stays to finish a paid one).
     if (!handOverPages()) return;
@@ -316,7 +319,7 @@ void MainWindow::closeAfterRestore()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (waitForRestore(&MainWindow::closeAfterRestore,
-                       QStringLiteral("Solvanta Desk closes once the restore has ended."))) {
+                       QStringLiteral("Solvanta Desk closes once %1 has ended."))) {
         event->ignore();
         return;
     }

@@ -1,0 +1,332 @@
+// The catalogue import of a file's batches, on a worker with a writing
+// connection of its own (Catalogue::importInventoryStream).
+#include "data/stock/Catalogue.h"
+
+#include "data/stock/CatalogueImportJob.h"
+#include "data/stock/CategoryNames.h"
+#include "data/stock/ImportMemory.h"
+#include "data/stock/ImportRow.h"
+#include "data/tables/DataTables.h"
+#include "vault/WriteConnection.h"
+#include "vault/WriteScope.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <future>
+#include <new>
+#include <optional>
+
+namespace solvanta {
+
+namespace {
+
+// What the import holds beside its batch, per product of the file: the
+// keys rows of the same file meet it by (its code and its name) and its id,
+// as measured at a million.
+constexpr qint64 kKeyBytesPerProduct = 500;
+// A batch of rows, the products it touches as read and as changed, and
+// what the write keeps while it binds them; with SQLite's page cache.
+constexpr qint64 kBatchBytes = qint64(kCatalogueImportBatch) * 12 * 1024 + 64 * 1024 * 1024;
+
+// A key a row finds its product by: the product's id, and whether the file
+// added it (else it was stored before the import).
+struct Match {
+    QString id;
+    bool added = false;
+};
+
+// A product one batch touches.
+struct Touched {
+    InventoryItem product;
+    InventoryItem was; // as stored before this batch; empty for one it adds
+    bool stored = false;
+    bool storedBefore = false; // stored before the import
+};
+
+class StreamWriter {
+public:
+    StreamWriter(VaultCore &core, DataTables &tables, CatalogueImportJob &job)
+        : m_core(core), m_tables(tables), m_job(job)
+    {
+    }
+
+    void run()
+    {
+        const QString busy = QStringLiteral("The vault is busy; nothing was imported.");
+        WriteConnection writer(m_core);
+        if (!writer.isOpen()) {
+            m_job.error = m_core.isOpen() ? busy : QStringLiteral("The vault is not open.");
+            return;
+        }
+        // One transaction of a million rows walks the table's indexes at
+        // every row: a page cache of a fixed size keeps most of their pages
+        // at hand instead of reading them from the file again.
+        sqlite3_exec(writer.handle(), "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
+        // Its commit leaves the log as it is: folding hundreds of megabytes
+        // into the file there would hold the window's reads meanwhile. The
+        // vault folds it beside the till once the import has ended.
+        sqlite3_wal_autocheckpoint(writer.handle(), 0);
+        writer.takeTurn();
+        const ReadConnection::OnThisThread writingThere(writer);
+        WriteScope scope(m_core);
+        if (!scope.began(&m_job.error, busy)) return;
+        m_tenant = m_job.tenantId;
+        m_now = m_core.nowIso();
+        // Matched inside the transaction, from the rows as they are stored
+        // now: a product no sale or edit can change until the import ends.
+        if (!readStoredKeys(scope)) return;
+        m_categories.emplace(m_tables.categories.list(m_tenant), m_tenant);
+
+        QString problem;
+        bool failed = false;
+        const bool whole = m_job.rows(
+            [&](std::vector<CatalogueImportRow> &batch) {
+                if (m_job.stop.load()) return false;
+                if (!writeBatch(scope, batch)) {
+                    failed = true;
+                    return false;
+                }
+                m_job.done.fetch_add(qint64(batch.size()));
+                batch.clear();
+                return !m_job.stop.load();
+            },
+            &problem);
+        if (failed) return;
+        if (m_job.stop.load()) {
+            m_job.cancelled = true;
+            m_job.error = QString::fromUtf8(kCatalogueImportCancelled);
+            return;
+        }
+        if (!whole) {
+            m_job.error = problem.isEmpty() ? QStringLiteral("The file could not be read whole; nothing was imported.")
+                                            : problem;
+            return;
+        }
+        m_result.updated = int(m_changed.size());
+        m_result.unchanged = int(m_met.size() - m_changed.size());
+        // The keys go before the commit: the catalogue is read again after it.
+        m_keysBySku = {};
+        m_keysByName = {};
+        m_met = {};
+        m_changed = {};
+        if (m_result.added + m_result.updated > 0 || m_categoriesWritten > 0) {
+            scope.dataChanged();
+            scope.committed(QStringLiteral("Products imported"));
+        }
+        if (m_job.holdNotices) m_job.notices = scope.takeNotices();
+        if (!scope.commit(&m_job.error, QStringLiteral("The import could not be saved; nothing was changed.")))
+            return;
+        m_job.result = m_result;
+        m_job.imported = true;
+    }
+
+private:
+    bool readStoredKeys(WriteScope &scope)
+    {
+        // By name, as the catalogue lists them: of two products with one
+        // code (or name) the first is met.
+        SqlStatement q(scope.connection(),
+                       "SELECT id, sku, name FROM inventory_items WHERE tenant_id = ? AND "
+                       "CAST(is_active AS INTEGER) <> 0 ORDER BY name ASC;");
+        q.bind(1, m_tenant);
+        int rc = SQLITE_OK;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            const QString id = q.text(0);
+            const QString sku = q.text(1).trimmed().toLower();
+            const QString name = q.text(2).trimmed().toLower();
+            if (!sku.isEmpty() && !m_keysBySku.contains(sku)) m_keysBySku.insert(sku, Match{id, false});
+            if (!name.isEmpty() && !m_keysByName.contains(name)) m_keysByName.insert(name, Match{id, false});
+        }
+        if (rc != SQLITE_DONE) {
+            m_job.error = QStringLiteral("The catalogue could not be read; nothing was imported.");
+            return false;
+        }
+        return true;
+    }
+
+    bool writeBatch(WriteScope &scope, const std::vector<CatalogueImportRow> &rows)
+    {
+        namespace F = ImportItemField;
+        // Which product each row meets: first the ones stored already (read
+        // below in one statement), then the ones this batch adds.
+        std::vector<Touched> touched;
+        QHash<QString, std::size_t> placeOf;
+        std::vector<std::size_t> target(rows.size(), kSkipped);
+        QStringList toRead;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const CatalogueImportRow &row = rows[r];
+            const QString sku = row.item.sku.trimmed();
+            const QString name = row.item.name.trimmed();
+            const Match *match = nullptr;
+            if ((row.fields & F::Sku) && !sku.isEmpty()) {
+                const auto it = m_keysBySku.constFind(sku.toLower());
+                if (it != m_keysBySku.constEnd()) match = &*it;
+            } else if (!name.isEmpty()) {
+                const auto it = m_keysByName.constFind(name.toLower());
+                if (it != m_keysByName.constEnd()) match = &*it;
+            }
+            if (match) {
+                auto at = placeOf.constFind(match->id);
+                if (at == placeOf.constEnd()) {
+                    at = placeOf.insert(match->id, touched.size());
+                    Touched t;
+                    t.stored = true;
+                    t.storedBefore = !match->added;
+                    t.product.id = match->id;
+                    touched.push_back(std::move(t));
+                    toRead << match->id;
+                }
+                target[r] = *at;
+                continue;
+            }
+            if (name.isEmpty()) {
+                ++m_result.skipped;
+                continue;
+            }
+            Touched t;
+            t.product.id = VaultCore::newUuid();
+            t.product.tenant_id = m_tenant;
+            t.product.currency = m_job.currency;
+            const Match added{t.product.id, true};
+            if (!sku.isEmpty()) m_keysBySku.insert(sku.toLower(), added);
+            m_keysByName.insert(name.toLower(), added);
+            placeOf.insert(t.product.id, touched.size());
+            target[r] = touched.size();
+            touched.push_back(std::move(t));
+            ++m_result.added;
+        }
+        // As this transaction sees them: an earlier batch's writes included.
+        std::vector<InventoryItem> read = m_tables.inventory.readByIds(m_tenant, toRead);
+        if (qsizetype(read.size()) != toRead.size()) {
+            m_job.error = QStringLiteral("The catalogue could not be read; nothing was imported.");
+            return false;
+        }
+        for (InventoryItem &item : read) {
+            Touched &t = touched[placeOf.value(item.id)];
+            t.was = item;
+            t.product = std::move(item);
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (target[r] != kSkipped) applyImportRow(touched[target[r]].product, rows[r], *m_categories);
+
+        // Categories first: a product names only one that is stored.
+        const std::vector<InventoryCategory> &made = m_categories->made();
+        for (; m_categoriesWritten < made.size(); ++m_categoriesWritten)
+            if (!m_tables.categories.upsert(scope, made[m_categoriesWritten], true, &m_job.error)) return false;
+
+        // The batch's rows as the table stores them, written many to a
+        // statement, each with its outbox row.
+        std::vector<InventoryItem> toWrite;
+        toWrite.reserve(touched.size());
+        for (Touched &t : touched) {
+            if (t.storedBefore) m_met.insert(t.product.id);
+            if (t.stored) {
+                // A product the file gives nothing new is not written again:
+                // importing our own export into the shop it came from
+                // changes nothing, not even the products' times.
+                InventoryItem same = t.product;
+                InventoryTable::rollUpVariants(same);
+                same.updated_at = t.was.updated_at;
+                if (same == t.was) continue;
+                if (t.storedBefore) m_changed.insert(t.product.id);
+            }
+            t.product.updated_at = m_now;
+            toWrite.push_back(std::move(t.product));
+        }
+        touched.clear();
+        // Each row's stored form and outbox payload take as long as writing
+        // it: made on a few threads beside this one, a slice each.
+        std::vector<InventoryTable::ReadyRow> ready(toWrite.size());
+        std::vector<QJsonObject> payloads(toWrite.size());
+        {
+            const std::size_t slices = std::min<std::size_t>(kPreparingThreads, toWrite.size());
+            std::vector<std::future<void>> preparing;
+            for (std::size_t s = 0; s < slices; ++s) {
+                preparing.push_back(std::async(std::launch::async, [&, s] {
+                    for (std::size_t i = s; i < toWrite.size(); i += slices) {
+                        ready[i] = InventoryTable::readyRow(std::move(toWrite[i]));
+                        if (ready[i].refusal.isEmpty()) payloads[i] = InventoryTable::outboxPayload(ready[i].row);
+                    }
+                }));
+            }
+            for (std::future<void> &f : preparing) f.get();
+        }
+        toWrite.clear();
+        std::vector<InventoryTable::ReadyRow *> rowsToWrite;
+        rowsToWrite.reserve(ready.size());
+        for (InventoryTable::ReadyRow &r : ready) {
+            if (!r.refusal.isEmpty()) {
+                m_job.error = r.refusal;
+                return false;
+            }
+            rowsToWrite.push_back(&r);
+        }
+        if (!m_tables.inventory.upsertReady(scope, rowsToWrite, [this](std::size_t, const QString &why) {
+                m_job.error = why;
+                return false;
+            }))
+            return false;
+        for (std::size_t i = 0; i < ready.size(); ++i) {
+            const InventoryItem &row = ready[i].row;
+            if (!m_tables.inventory.queueOutbox(scope, row, QStringLiteral("upsert"), payloads[i])) {
+                m_job.error = QStringLiteral("%1 could not be queued for sync.").arg(row.name);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static constexpr std::size_t kSkipped = std::size_t(-1);
+    static constexpr std::size_t kPreparingThreads = 3;
+
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CatalogueImportJob &m_job;
+    QString m_tenant;
+    QString m_now;
+    std::optional<CategoryNames> m_categories;
+    std::size_t m_categoriesWritten = 0;
+    QHash<QString, Match> m_keysBySku;
+    QHash<QString, Match> m_keysByName;
+    QSet<QString> m_met;     // products stored before the import that the file meets
+    QSet<QString> m_changed; // of those, the ones it changes
+    CatalogueImportResult m_result;
+};
+
+} // namespace
+
+void Catalogue::importInventoryStream(CatalogueImportJob &job)
+{
+    job.imported = false;
+    job.cancelled = false;
+    job.error.clear();
+    job.done = 0;
+    job.result = {};
+    job.notices = {};
+    // Told before a row is written: running out part way cannot always be
+    // caught (a container's own code may end the program instead). What it
+    // takes follows the batch and the file's keys, not the rows held.
+    const qint64 total = job.total.load();
+    const qint64 needed = total * kKeyBytesPerProduct + kBatchBytes;
+    const qint64 left = memoryLeft();
+    if (left >= 0 && needed > left) {
+        job.error = fileOutOfMemoryRefusal(job.fileName, total, needed, left);
+        return;
+    }
+    try {
+        StreamWriter(m_core, m_tables, job).run();
+    } catch (const std::bad_alloc &) {
+        // Thrown through the write scope, which rolled everything back: the
+        // import is refused, and the program goes on.
+        job.imported = false;
+        job.error = fileOutOfMemoryRefusal(job.fileName, total, needed, memoryLeft());
+    }
+    // What the reader held of the file goes now, before the catalogue's
+    // copy is read again.
+    job.rows = nullptr;
+}
+
+} // namespace solvanta
