@@ -56,6 +56,8 @@ private slots:
     void batchRefused();
     void duplicateComponentsAddUp();
     void materialsLeaveAsStockAdjustments();
+    void untrackedGoodsStillMove_data();
+    void untrackedGoodsStillMove();
     void batchesNumbered();
     void failedBatchChangesNothing();
 
@@ -336,7 +338,7 @@ void TestProductionConsignment::duplicateComponentsAddUp()
     QVERIFY2(v().executeProductionBatch(kTenant, b, &error), qPrintable(error));
     QCOMPARE(stored(resin.id).stock_qty, 0.0);
 
-    // A material that keeps no stock is never short and never moves.
+    // A material that keeps no stock is never short; what it records stops at 0.
     const InventoryItem water = product(QStringLiteral("Water"), 0, 1, 0, false);
     ProductionBatch c;
     c.finished_item_id = chair.id;
@@ -375,6 +377,41 @@ void TestProductionConsignment::materialsLeaveAsStockAdjustments()
     tooMuch.planned_qty = 100;
     QVERIFY(!v().executeProductionBatch(kTenant, tooMuch, &error));
     QCOMPARE(audits(QStringLiteral("stock_adjust")), before + 2);
+}
+
+// Goods whose stock is not kept are never short, but what is recorded of
+// them still moves: a material goes down (to 0 at the least, with its audit
+// entry) and the product made goes up by the batch.
+void TestProductionConsignment::untrackedGoodsStillMove_data()
+{
+    QTest::addColumn<double>("waterStock");
+    QTest::addColumn<double>("waterAfter");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("enough recorded") << 30.0 << 20.0
+                                     << QStringLiteral("Manual stock adjustment on 'Water': -10.00 (from 30.00 to 20.00 kg)");
+    QTest::newRow("less recorded than used") << 4.0 << 0.0
+                                             << QStringLiteral("Manual stock adjustment on 'Water': -10.00 (from 4.00 to 0.00 kg)");
+}
+
+void TestProductionConsignment::untrackedGoodsStillMove()
+{
+    QFETCH(double, waterStock);
+    QFETCH(double, waterAfter);
+    QFETCH(QString, summary);
+    const InventoryItem water = product(QStringLiteral("Water"), waterStock, 1, 0, false);
+    const InventoryItem juice = product(QStringLiteral("Juice"), 5, 20, 0, false);
+    ProductionBatch b;
+    b.finished_item_id = juice.id;
+    b.planned_qty = 10;
+    b.components = {component(water, 1)};
+    QString error;
+    QVERIFY2(v().executeProductionBatch(kTenant, b, &error), qPrintable(error));
+    QCOMPARE(stored(water.id).stock_qty, waterAfter);
+    QCOMPARE(stored(juice.id).stock_qty, 15.0);
+    QStringList summaries;
+    for (const SecurityAuditEvent &e : v().listSecurityAuditEvents(kTenant, 100))
+        if (e.event_type == QLatin1String("stock_adjust")) summaries << e.summary;
+    QVERIFY2(summaries.contains(summary), qPrintable(summaries.join(QLatin1Char('\n'))));
 }
 
 void TestProductionConsignment::batchesNumbered()

@@ -12,6 +12,7 @@
 #include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 #include "ShotFolder.h"
+#include "UnderWayWatch.h"
 
 #include "data/VaultDatabase.h"
 #include "data/stock/CatalogueImportJob.h"
@@ -54,52 +55,7 @@ constexpr int kProducts = 30000;
 // The longest a turn of the window's event loop may take while the import writes.
 constexpr std::chrono::milliseconds kLongestTurn{100};
 
-using Clock = std::chrono::steady_clock;
-
-// When the import held the till: from a thread of its own, so that it sees
-// the start and the end even while the window's thread is held up.
-class HoldWatch {
-public:
-    explicit HoldWatch(const VaultCore *vault)
-        : m_thread([this, vault] {
-              while (!m_stop) {
-                  const bool held = !tillHeldBy(*vault).title.isEmpty();
-                  const Clock::time_point now = Clock::now();
-                  if (held && !m_began) {
-                      m_start = now;
-                      m_began = true;
-                  } else if (!held && m_began && !m_ended) {
-                      m_end = now;
-                      m_ended = true;
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              }
-          })
-    {
-    }
-    ~HoldWatch() { stop(); }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-    }
-    bool ended() const { return m_ended; }
-    // Read once stopped.
-    Clock::time_point start() const { return m_start; }
-    Clock::time_point end() const { return m_end; }
-
-private:
-    std::atomic_bool m_stop{false}, m_began{false}, m_ended{false};
-    Clock::time_point m_start, m_end;
-    std::thread m_thread;
-};
-
-QPushButton *buttonShowing(QWidget *root, const QString &text)
-{
-    for (QPushButton *b : root->findChildren<QPushButton *>())
-        if (QString(b->text()).replace(QLatin1String("&&"), QLatin1String("&")) == text) return b;
-    return nullptr;
-}
+using Clock = UnderWayWatch::Clock;
 
 // A catalogue CSV in the export's layout, a line at a time.
 bool writeCatalogue(const QString &path)
@@ -189,7 +145,7 @@ private slots:
         // What happens while the import writes, seen from the window: every
         // stretch between two turns of a 10 ms timer (from the end of one
         // tick's own work to the start of the next), and the cashier's try.
-        HoldWatch watch(vault());
+        UnderWayWatch watch([v = vault()] { return !tillHeldBy(*v).title.isEmpty(); });
         std::vector<std::pair<Clock::time_point, Clock::time_point>> waits;
         Clock::time_point tickEnded = Clock::now();
         bool tillSaidSo = false, saleBegun = false, cancelled = false, shot = false;

@@ -230,6 +230,33 @@ class TestLaptopInWindow : public QObject {
         return QTest::qWaitForWindowExposed(m_window.get());
     }
 
+    // The window as it stands, in the light theme and the dark, saved as
+    // `<name>-<screen>-light.png` and `-dark.png`; the light theme after.
+    bool saveWindowShots(const QString &name, const QSize &screen)
+    {
+        QDir().mkpath(shotFolder());
+        bool settled = true;
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            settled = layoutSettled(m_window.get()) && settled;
+            m_window->grab().save(shotFolder() + QStringLiteral("/%1-%2-%3.png")
+                                                     .arg(name, sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
+        return settled;
+    }
+
+    // The till on `screen` with an empty cart, settled; null when it did not open.
+    PosPage *tillOn(const QSize &screen)
+    {
+        if (!openOn(screenOfSize(screen))) return nullptr;
+        m_window->navigateTo(QStringLiteral("pos"));
+        if (!layoutSettled(m_window.get())) return nullptr;
+        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        if (till) till->clearCart();
+        return till;
+    }
+
     // The sidebar's list of business modules, under its header.
     QWidget *moduleList() const
     {
@@ -806,14 +833,7 @@ private slots:
             rowHeight - 4)
             faults << QStringLiteral("\"%1\" is taller than its row (%2 px)").arg(shown).arg(rowHeight);
         faults << tableCutFaults(table, screen.width() < 1366) << screenFitFaults(m_window.get());
-        QDir().mkpath(shotFolder());
-        for (const bool dark : {false, true}) {
-            applyTheme(qApp, dark);
-            QVERIFY(layoutSettled(m_window.get()));
-            m_window->grab().save(shotFolder() + QStringLiteral("/documents-part-paid-%1-%2.png")
-                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
-        }
-        applyTheme(qApp, false);
+        QVERIFY(saveWindowShots(QStringLiteral("documents-part-paid"), screen));
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
@@ -886,14 +906,7 @@ private slots:
         // The captions the operator reads on the order, the quotation and the invoice.
         for (const char *caption : {"Receive (GRN)", "To Bill", "To Invoice", "Pay"})
             QVERIFY2(captions.contains(QLatin1String(caption)), caption);
-        QDir().mkpath(shotFolder());
-        for (const bool dark : {false, true}) {
-            applyTheme(qApp, dark);
-            QVERIFY(layoutSettled(m_window.get()));
-            m_window->grab().save(shotFolder() + QStringLiteral("/documents-row-buttons-%1-%2.png")
-                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
-        }
-        applyTheme(qApp, false);
+        QVERIFY(saveWindowShots(QStringLiteral("documents-row-buttons"), screen));
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
@@ -1014,14 +1027,7 @@ private slots:
         if (seen != QRect(approve->mapToGlobal(QPoint(0, 0)), approve->size()))
             faults << QStringLiteral("the Approve button shows %1 x %2 of %3 x %4 px without scrolling")
                           .arg(seen.width()).arg(seen.height()).arg(approve->width()).arg(approve->height());
-        QDir().mkpath(shotFolder());
-        for (const bool dark : {false, true}) {
-            applyTheme(qApp, dark);
-            QVERIFY(layoutSettled(m_window.get()));
-            m_window->grab().save(shotFolder() + QStringLiteral("/devices-pending-terminal-%1-%2.png")
-                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
-        }
-        applyTheme(qApp, false);
+        QVERIFY(saveWindowShots(QStringLiteral("devices-pending-terminal"), screen));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // Approving it from there approves it.
         QTest::mouseClick(approve, Qt::LeftButton);
@@ -1081,12 +1087,8 @@ private slots:
             hammer.is_active = false;
             vault->saveInventoryItem(hammer, false);
         });
-        QVERIFY(openOn(screenOfSize(screen)));
-        m_window->navigateTo(QStringLiteral("pos"));
-        QVERIFY(layoutSettled(m_window.get()));
-        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        PosPage *till = tillOn(screen);
         QVERIFY(till);
-        till->clearCart();
         auto *table = till->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
         QVERIFY(table);
         QModelIndex add;
@@ -1134,14 +1136,7 @@ private slots:
                                    "Cash drawer did not open: the drawer's port is not answering\n"
                                    "Check the cable, then open it from Cash Drawer, Mid-Shift Safe Drops & Petty Cash"),
                     true);
-        QDir().mkpath(shotFolder());
-        for (const bool dark : {false, true}) {
-            applyTheme(qApp, dark);
-            QVERIFY(layoutSettled(m_window.get()));
-            m_window->grab().save(shotFolder() + QStringLiteral("/till-toasts-%1-%2.png")
-                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
-        }
-        applyTheme(qApp, false);
+        QVERIFY(saveWindowShots(QStringLiteral("till-toasts"), screen));
         till->clearCart();
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
@@ -1166,12 +1161,8 @@ private slots:
             hammer.is_active = false;
             vault->saveInventoryItem(hammer, false);
         });
-        QVERIFY(openOn(screenOfSize(screen)));
-        m_window->navigateTo(QStringLiteral("pos"));
-        QVERIFY(layoutSettled(m_window.get()));
-        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        PosPage *till = tillOn(screen);
         QVERIFY(till);
-        till->clearCart();
         const auto tillPart = [till](const char *name) -> QWidget * {
             for (QWidget *w : till->findChildren<QWidget *>())
                 if (w->property("tillPart").toString() == QLatin1String(name)) return w;
@@ -1249,14 +1240,7 @@ private slots:
         // And no tender stays where it moved for the sale.
         QCOMPARE(where(), onCash);
 
-        QDir().mkpath(shotFolder());
-        for (const bool dark : {false, true}) {
-            applyTheme(qApp, dark);
-            QVERIFY(layoutSettled(m_window.get()));
-            m_window->grab().save(shotFolder() + QStringLiteral("/till-after-cash-sale-%1-%2.png")
-                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
-        }
-        applyTheme(qApp, false);
+        QVERIFY(saveWindowShots(QStringLiteral("till-after-cash-sale"), screen));
     }
 
     // The expense form opened from the accounting page, on each laptop:

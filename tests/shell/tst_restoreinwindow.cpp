@@ -8,6 +8,7 @@
 #include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 #include "ShotFolder.h"
+#include "UnderWayWatch.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/pos/PosPage.h"
@@ -49,52 +50,7 @@ constexpr int kDocuments = 20000;
 // The longest a turn of the window's event loop may take while the restore writes.
 constexpr std::chrono::milliseconds kLongestTurn{100};
 
-using Clock = std::chrono::steady_clock;
-
-// When the restore's worker wrote: from a thread of its own, so that it sees
-// the start and the end even while the window's thread is held up.
-class RestoreWatch {
-public:
-    explicit RestoreWatch(const VaultCore *vault)
-        : m_thread([this, vault] {
-              while (!m_stop) {
-                  const bool underWay = vault->restoreUnderWay();
-                  const Clock::time_point now = Clock::now();
-                  if (underWay && !m_began) {
-                      m_start = now;
-                      m_began = true;
-                  } else if (!underWay && m_began && !m_ended) {
-                      m_end = now;
-                      m_ended = true;
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              }
-          })
-    {
-    }
-    ~RestoreWatch() { stop(); }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-    }
-    bool ended() const { return m_ended; }
-    // Read once stopped.
-    Clock::time_point start() const { return m_start; }
-    Clock::time_point end() const { return m_end; }
-
-private:
-    std::atomic_bool m_stop{false}, m_began{false}, m_ended{false};
-    Clock::time_point m_start, m_end;
-    std::thread m_thread;
-};
-
-QPushButton *buttonShowing(QWidget *root, const QString &text)
-{
-    for (QPushButton *b : root->findChildren<QPushButton *>())
-        if (QString(b->text()).replace(QLatin1String("&&"), QLatin1String("&")) == text) return b;
-    return nullptr;
-}
+using Clock = UnderWayWatch::Clock;
 
 // A backup of another computer of the shop: a customer, products and enough
 // documents that writing them takes the restore a while.
@@ -212,7 +168,7 @@ private slots:
         // What happens while the restore writes, seen from the window: every
         // stretch between two turns of a 10 ms timer (from the end of one
         // tick's own work to the start of the next), and the cashier's try.
-        RestoreWatch watch(vault());
+        UnderWayWatch watch([v = vault()] { return v->restoreUnderWay(); });
         std::vector<std::pair<Clock::time_point, Clock::time_point>> waits;
         Clock::time_point tickEnded = Clock::now();
         bool tillSaidSo = false;

@@ -1,4 +1,5 @@
 #include "data/modules/ProductionBatches.h"
+#include "data/ports/StockPort.h"
 
 #include <QHash>
 
@@ -147,8 +148,24 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                     if (!m_tables.inventory.upsert(scope, m, true, err)) return false;
                 }
             }
-            for (std::size_t i = 0; i < materials.size(); ++i)
-                if (!m_moduleStore.moveModuleStock(scope, tenant, materials[i], -needs[i], err)) return false;
+            for (std::size_t i = 0; i < materials.size(); ++i) {
+                InventoryItem &m = materials[i];
+                if (m.track_inventory) {
+                    if (!m_moduleStore.moveModuleStock(scope, tenant, m, -needs[i], err)) return false;
+                    continue;
+                }
+                // A material whose stock is not kept was never short; what is
+                // recorded of it still goes down, and stops at 0.
+                const double from = m.stock_qty;
+                m.stock_qty = std::max(0.0, from - needs[i]);
+                m.updated_at = m_core.nowIso();
+                if (!m_tables.inventory.upsert(scope, m, true, err)) return false;
+                if (!scope.appendAudit(tenant, QStringLiteral("stock_adjust"), QStringLiteral("warning"),
+                                       stockAdjustmentSummary(m.name, -needs[i], from, m.stock_qty, m.unit))) {
+                    if (err) *err = QStringLiteral("The stock change could not be added to the audit log.");
+                    return false;
+                }
+            }
 
             const RecipeCosting costing = costRecipe(costLines, b.labour_overhead_cost, planned);
             const double total = costing.total;
@@ -158,7 +175,7 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
             const double c0 = product.cost_price > 0 ? product.cost_price : b.computed_unit_cost;
             product.cost_price =
                 s + planned > 0.0001 ? (s * c0 + total) / (s + planned) : b.computed_unit_cost;
-            if (product.track_inventory) product.stock_qty = s + planned;
+            product.stock_qty = s + planned;
             if (saveRecipe) product.bom = b.components;
             if (newRetailPrice > 0) product.unit_price = newRetailPrice;
             if (newWholesalePrice > 0) {

@@ -9,6 +9,11 @@ namespace solvanta {
 
 class WriteScope;
 
+// The "stock_adjust" audit entry's text for a move of `delta` asked of the
+// product `label`, which took its stock from `from` to `to` (a deduction
+// stops at 0): what every stock move outside a sale or a receipt writes.
+QString stockAdjustmentSummary(const QString &label, double delta, double from, double to, const QString &unit);
+
 class StockPort {
 public:
     virtual ~StockPort() = default;

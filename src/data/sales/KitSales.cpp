@@ -1,4 +1,5 @@
 #include "data/sales/KitSales.h"
+#include "data/ports/StockPort.h"
 #include "records/DecimalAmount.h"
 
 #include "data/store/MoneyInput.h"
@@ -128,9 +129,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
                 if (error) *error = QStringLiteral("%1 could not be queued for sync.").arg(p.name);
                 return false;
             }
-            const QString summary = QStringLiteral("Manual stock adjustment on '%1': %2%3 (from %4 to %5 %6)")
-                                        .arg(p.name, QString(), fixed(delta, 2), fixed(before, 2),
-                                             fixed(p.stock_qty, 2), p.unit);
+            const QString summary = stockAdjustmentSummary(p.name, delta, before, p.stock_qty, p.unit);
             if (!scope.appendAudit(tenant, QStringLiteral("stock_adjust"), QStringLiteral("warning"), summary,
                                    QString())) {
                 if (error) *error = QStringLiteral("The stock change could not be added to the audit log.");

@@ -38,6 +38,14 @@ JournalLine journalLine(const char *code, const char *name, double debit, double
 
 } // namespace
 
+// The summary shows the quantity asked for; the stock figures show what the
+// move did.
+QString stockAdjustmentSummary(const QString &label, double delta, double from, double to, const QString &unit)
+{
+    return QStringLiteral("Manual stock adjustment on '%1': %2%3 (from %4 to %5 %6)")
+        .arg(label, delta >= 0 ? QStringLiteral("+") : QString(), fixed(delta, 2), fixed(from, 2), fixed(to, 2), unit);
+}
+
 bool StockOperations::adjustStockIn(WriteScope &scope, const QString &tenantId, const QString &itemId,
                                     const QString &variantId, double delta, QString *error)
 {
@@ -70,12 +78,7 @@ bool StockOperations::adjustStockIn(WriteScope &scope, const QString &tenantId, 
     const QString variant = variantId.trimmed();
     const double from = variant_stock::stockOf(before, variant);
     const double to = variant_stock::stockOf(after, variant);
-    // The summary shows the quantity asked for; the stock figures show what
-    // the move did (a deduction stops at 0).
-    const QString summary =
-        QStringLiteral("Manual stock adjustment on '%1': %2%3 (from %4 to %5 %6)")
-            .arg(variant_stock::label(before, variant), delta >= 0 ? QStringLiteral("+") : QString(), fixed(delta, 2),
-                 fixed(from, 2), fixed(to, 2), before.unit);
+    const QString summary = stockAdjustmentSummary(variant_stock::label(before, variant), delta, from, to, before.unit);
     if (!scope.appendAudit(tenantId, QStringLiteral("stock_adjust"),
                            delta < 0 ? QStringLiteral("warning") : QStringLiteral("info"), summary))
         return fail(error, QStringLiteral("The stock adjustment could not be added to the audit log."));
