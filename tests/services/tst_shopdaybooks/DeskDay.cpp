@@ -193,8 +193,13 @@ QString runTheDeskDay(VaultDatabase &v, const QDate &today)
                   "the hotel checkout"))
         return day.problem;
 
-    // T1: a phone traded in against a new one.
+    // T1: a phone traded in against a new one off the shelf.
+    InventoryItem upgrade;
+    if (!day.step(shelfProduct(v, upgrade, QStringLiteral("Phone A55"), 25000, 18000, 2, true, &error),
+                  "the new phone"))
+        return day.problem;
     CustomerTradeIn trade;
+    trade.sold_item_id = upgrade.id;
     trade.customer_name = QStringLiteral("Otieno Ouma");
     trade.traded_item_name = QStringLiteral("Phone S9");
     trade.serial_or_imei = QStringLiteral("356938035643812");
@@ -406,20 +411,22 @@ const std::map<QString, double> &deskDayBalances()
         // payment, the tailoring balance; less the maize paid for and the consignor's four baskets
         {"1020", 700 + 1500 + 13000 + 3500 + 2000 + 10500 - 9120 - 1200.0},
         {"1100", 4740 - 2000 + 10000 + 45000.0}, // the job card's rest, the retainer, the project
-        // brake pads and oil filters (one of each gone in the kit), the traded-in phone, the 96 kg of
-        // maize at the 9,120 paid for it; the consigned baskets are the consignor's, at no cost
-        {"1200", 12 * 900 + 18 * 500 + 12000 + 9120.0},
+        // brake pads and oil filters (one of each gone in the kit), the new phone left of two, the
+        // traded-in phone, the 96 kg of maize at the 9,120 paid for it; the consigned baskets are the
+        // consignor's, at no cost
+        {"1200", 12 * 900 + 18 * 500 + 18000 + 12000 + 9120.0},
         {"2000", 5800 + 3600 + 2000.0},          // the filters, the released pads, the outwork
         {"2100", 240 + 256 - 128 - 800 + 320.0}, // output less the refund's, less the filters' input
         {"2400", 1000.0},                        // the locker key's deposit, still held
-        {"3000", 10000 + 10 * 900 + 10 * 500.0}, // the bank's opening, the stock the shop started with
+        // the bank's opening, the stock the shop started with (the two new phones among it)
+        {"3000", 10000 + 10 * 900 + 10 * 500 + 2 * 18000.0},
         // the job card, laundry, gym, car park, token, stay, trade-in purchase, hire, retainer, project,
         // appointment, outwork, the filter kept, the suit, the kit, the baskets
         {"4000", 4500 + 1200 + 3000 + 200 + 1500 + 6500 + 25000 + 1000 + 10000 + 45000 + 1000 + 3500 + 800 +
                      18500 + 2000 + 2000.0},
-        // the brake pad, the outwork's bill, the filter kept, the kit's pad and filter, the consignor's
-        // four baskets
-        {"5000", 900 + 2000 + 500 + 900 + 500 + 1200.0},
+        // the brake pad, the outwork's bill, the filter kept, the new phone sold against the trade-in,
+        // the kit's pad and filter, the consignor's four baskets
+        {"5000", 900 + 2000 + 500 + 18000 + 900 + 500 + 1200.0},
     };
     return balances;
 }

@@ -9,7 +9,8 @@
 //   M1 a prepaid meter token for Shop 4: 1,500 by M-Pesa
 //   H1 a hotel stay for Amina Hassan: a 3,000 deposit in cash at check-in; 6,500 at checkout, the
 //      deposit drawn down and 3,500 by card
-//   T1 a phone traded in by Otieno Ouma at 12,000 against a 25,000 purchase, the rest by M-Pesa
+//   T1 a phone traded in by Otieno Ouma at 12,000 against a 25,000 Phone A55 off the shelf (two at a
+//      cost of 18,000 each), the rest by M-Pesa; the phone sold to cost of goods as it leaves
 //   R1 a generator hired by Harusi Events: 1,000 and a 5,000 deposit in cash; back on time, the
 //      deposit handed back in cash
 //   C1 a monthly retainer for Acacia Apartments: 10,000, invoiced by its recurring schedule
