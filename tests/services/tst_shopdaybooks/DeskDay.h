@@ -15,6 +15,8 @@
 //      deposit handed back in cash
 //   C1 a monthly retainer for Acacia Apartments: 10,000, invoiced by its recurring schedule
 //   B1 a project for County Works: a 50,000 valuation less 10 % retention, invoiced 45,000
+//   CH County Works' cheques against that invoice: 20,000 cleared (paid to the bank); 5,000 cleared,
+//      then bounced, which takes its payment back off the invoice and bills the bank's fee of 250
 //   Q1 10 oil filters asked of two suppliers, awarded to Filters Ltd at 500 and received: a bill of
 //      5,000 + 800, unpaid
 //   Q2 5 brake pads from Brakes Ltd into quarantine at 900: 4 released, 1 rejected (a debit note of
