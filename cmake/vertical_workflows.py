@@ -46,8 +46,9 @@ and gate conditions keep their own order):
     failure "MSG"             the message when the document cannot be written
     missing "MSG"             a settle's message when the id is not in the list
     hook NAME                 a C++ function `bool NAME(WorkflowHookContext<T> &)` of the
-                              workflow engine run after the document, for what a table
+                              workflow engine run before the document, for what a table
                               cannot say; it posts only through the context's writers
+    tender EXPR amount EXPR   a tender paying part of the document, as below
 
 A row may instead declare its own arguments: `workflow NAME RecordType KIND`
 with KIND `create` (the record by reference), `settle` (the record's id) or
@@ -695,6 +696,11 @@ def parse_directive(row, line, where):
         if len(words) != 1 or not re.fullmatch(r"[A-Za-z][A-Za-z0-9]*", words[0]):
             raise TableError(f"{where}: expected 'hook Name'")
         row.hook = words[0]
+    elif word == "tender":
+        m = re.fullmatch(r"(.+?)\s+amount\s+(.+)", strip_comment(rest))
+        if not m:
+            raise TableError(f"{where}: expected 'tender EXPR amount EXPR'")
+        row.tenders.append((m.group(1), m.group(2), where))
     else:
         raise TableError(f"{where}: unknown directive '{word}'")
 
@@ -893,6 +899,7 @@ def cxx_row(row, family):
         if row.notes:
             body.append(f"        doc.notes = {template(row.notes[0], names, row.notes[1])};")
         body += ["        " + add for add in document_lines(row, names)]
+        body += ["        " + add for add in tender_legs(row, names)]
         total = d["total"] or "amount"
         body.append(f"        doc.subtotal = doc.grand_total = {expression(total, names, d['where'])};")
         body.append("    },")
@@ -986,6 +993,28 @@ def document_lines(row, names):
     return out
 
 
+def tender_methods(row, names):
+    """The legs a document's tenders paid, in order (`legs`); the method follows from how many were."""
+    code = ["QJsonArray legs;"]
+    for method, amount, tw in row.tenders:
+        code.append(f"if (double part = {expression(amount, names, tw)}; part > 0.005) "
+                    f"legs.append(QJsonObject{{{{QStringLiteral(\"method\"), QJsonValue({expression(method, names, tw)})}}, "
+                    f"{{QStringLiteral(\"amount\"), part}}}});")
+    code.append("if (legs.size() == 1) doc.payment_method = legs.at(0).toObject().value(QLatin1String(\"method\")).toString();")
+    code.append("if (legs.size() > 1) doc.payment_method = QStringLiteral(\"Split\");")
+    return code
+
+
+def tender_legs(row, names):
+    """A plain row's tenders: the method, and with two or more paid the legs in the metadata."""
+    if not row.tenders:
+        return []
+    return ["{"] + ["    " + c for c in tender_methods(row, names)] + [
+        "    if (legs.size() > 1) doc.metadata = QString::fromUtf8(QJsonDocument(QJsonObject{"
+        "{QStringLiteral(\"split_tenders\"), legs}}).toJson(QJsonDocument::Compact));",
+        "}"]
+
+
 def lambda_of(signature, lines):
     return [f"    {signature} {{"] + ["        " + l for l in lines] + ["    },"]
 
@@ -1008,14 +1037,7 @@ def custom_document(row, names, T, F, slots=("document", "link")):
     code += document_lines(row, names)
     tenders = getattr(row, "tenders", [])
     if tenders:
-        # the legs paid, in order; the method follows from how many were
-        code.append("QJsonArray legs;")
-        for method, amount, tw in tenders:
-            code.append(f"if (double part = {expression(amount, names, tw)}; part > 0.005) "
-                        f"legs.append(QJsonObject{{{{QStringLiteral(\"method\"), QJsonValue({expression(method, names, tw)})}}, "
-                        f"{{QStringLiteral(\"amount\"), part}}}});")
-        code.append("if (legs.size() == 1) doc.payment_method = legs.at(0).toObject().value(QLatin1String(\"method\")).toString();")
-        code.append("if (legs.size() > 1) doc.payment_method = QStringLiteral(\"Split\");")
+        code += tender_methods(row, names)
     if row.meta or tenders:
         code.append("QJsonObject meta;")
         for k, e, mw, cond in row.meta:

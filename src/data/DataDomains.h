@@ -231,7 +231,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       serviceAppointments(context), servicePlans(context, documents.parties()),
       serviceDesks(context, servicePlans, documents.parties()),
       settlements(context, documentPayments, tillRegisters, documents.parties()),
-      staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters), staffNumbering(context),
+      staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters, chartOfAccounts, moduleStore), staffNumbering(context),
       staffPlans(context), staffSignIn(context, currentOperator, staffDirectory, managerApprovals), staffTasks(context),
       statutoryRemittances(context, chartOfAccounts, expenseBills, moduleStore, payroll),
       stockAdjustments(context, chartOfAccounts, journals), stockTransfers(context),

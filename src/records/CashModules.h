@@ -144,6 +144,10 @@ struct PostDatedCheque {
     QString currency = QStringLiteral("KES");
     QString status = QStringLiteral("pending");
     QString linked_doc_number; // booked when the cheque cleared
+    // The invoice (a customer's cheque) or bill (a supplier's) the cheque
+    // pays, named when it is logged; blank for a cheque that pays no debt on
+    // record.
+    QString paid_doc_number;
     QString notes;
     QString created_at;
     QString updated_at; // last change of status
@@ -166,6 +170,7 @@ SOLVANTA_RECORD_TABLE(PostDatedCheque,
     field("currency", &PostDatedCheque::currency),
     field("status", &PostDatedCheque::status),
     field("linked_doc_number", &PostDatedCheque::linked_doc_number),
+    field("paid_doc_number", &PostDatedCheque::paid_doc_number),
     field("notes", &PostDatedCheque::notes),
     field("created_at", &PostDatedCheque::created_at),
     field("updated_at", &PostDatedCheque::updated_at))

@@ -137,6 +137,7 @@ struct CustomerTradeIn {
     double new_purchase_gross_amount = 0;
     QString payment_method = QStringLiteral("M-Pesa");
     QString created_inventory_item_id; // stock item made for the traded item
+    QString sold_item_id;              // the catalogue product sold against it; blank when none
     QString receipt_doc_number;
     QString currency = QStringLiteral("KES");
     QString created_at;
@@ -157,6 +158,7 @@ SOLVANTA_RECORD_TABLE(CustomerTradeIn,
     field("new_purchase_gross_amount", &CustomerTradeIn::new_purchase_gross_amount),
     field("payment_method", &CustomerTradeIn::payment_method),
     field("created_inventory_item_id", &CustomerTradeIn::created_inventory_item_id),
+    field("sold_item_id", &CustomerTradeIn::sold_item_id),
     field("receipt_doc_number", &CustomerTradeIn::receipt_doc_number),
     field("currency", &CustomerTradeIn::currency),
     field("created_at", &CustomerTradeIn::created_at))

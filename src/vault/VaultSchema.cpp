@@ -522,8 +522,12 @@ constexpr const char *kLaterIndexes[] = {
     // alone: the documents that can leave something owed (the condition is
     // the one the documents' owner reads them by, word for word, so that
     // SQLite uses it).
-    "CREATE INDEX IF NOT EXISTS idx_docs_account_open ON documents(tenant_id, customer_id, account_phone_key, "
-    "account_name_key, doc_type, status, debt_repayment, grand_total, amount_paid, account_credit) WHERE "
+    // (It replaces an older index without the refund's method, which tells
+    // what a credit note left on the account.)
+    "DROP INDEX IF EXISTS idx_docs_account_open;",
+    "CREATE INDEX IF NOT EXISTS idx_docs_account_owed ON documents(tenant_id, customer_id, account_phone_key, "
+    "account_name_key, doc_type, status, debt_repayment, grand_total, amount_paid, account_credit, "
+    "refund_method) WHERE "
     "doc_type = 'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR (doc_type <> 'receipt' "
     "AND status <> 'paid');",
 };

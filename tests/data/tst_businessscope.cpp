@@ -316,6 +316,7 @@ void TestBusinessScope::workflowsInAnotherBusiness()
         enterOwnBusiness(vault);
         // The record is one the operation takes, for the vault's own business ...
         QJsonObject record = workflowRecord(entry);
+        solvanta::test::stockWhatItSells(vault, ownBusiness(), entry, record);
         QVERIFY2(entry.create(vault, ownBusiness(), record, args, nullptr, &error), qPrintable(error));
         // ... and refuses for another one, storing nothing.
         const QByteArray before = fileDigest(path);

@@ -1,6 +1,7 @@
 // The till drawer outside sales: movements and their references, container
 // deposits, bank deposit slips, staff money, the expected drawer cash of the
 // open period and shift counts; every operation commits whole or not at all.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -75,6 +76,8 @@ private slots:
     void depositSlipPostsJournalAndDrop();
     void depositSlipRefused();
     void advancePaidInCash();
+    void advanceIsBookedByItsTender_data();
+    void advanceIsBookedByItsTender();
     void claimReimbursedOnce();
     void expectedDrawerCash();
     void shiftCount_data();
@@ -320,6 +323,46 @@ void TestCashDrawer::advancePaidInCash()
     StaffAdvance none;
     none.staff_id = QStringLiteral("s1");
     QVERIFY(!v().recordStaffAdvance(kTenant, none));
+}
+
+void TestCashDrawer::advanceIsBookedByItsTender_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("paidFrom");
+    QTest::newRow("cash") << "Cash" << "1000";
+    QTest::newRow("M-Pesa") << "M-Pesa" << "1020";
+    QTest::newRow("bank transfer") << "Bank Transfer" << "1010";
+}
+
+// A salary advance is owed by the team member until payroll recovers it, and
+// leaves the account of the money it was paid in.
+void TestCashDrawer::advanceIsBookedByItsTender()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, paidFrom);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    StaffAdvance a;
+    a.staff_id = QStringLiteral("s1");
+    a.staff_name = QStringLiteral("Achieng");
+    a.principal_amount = 7500;
+    a.payment_method = method;
+    QString error;
+    QVERIFY2(v().recordStaffAdvance(kTenant, a, &error), qPrintable(error));
+    const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
+    QVERIFY2(test::booksFaults(before, after).isEmpty(), qPrintable(test::booksFaults(before, after).join("; ")));
+    QCOMPARE(after.balance(QStringLiteral("1150")), 7500.0);
+    QCOMPARE(after.balance(paidFrom), -7500.0);
+    // Nothing else moved: no expense, no equity.
+    double moved = 0;
+    for (const auto &[code, balance] : after.balances)
+        if (code != QLatin1String("1150") && code != paidFrom) moved += std::abs(balance);
+    QCOMPARE(moved, 0.0);
+    // A refused advance books nothing.
+    StaffAdvance none;
+    none.staff_id = QStringLiteral("s1");
+    QVERIFY(!v().recordStaffAdvance(kTenant, none));
+    QCOMPARE(test::BooksSnapshot::take(v(), kTenant).balance(QStringLiteral("1150")), 7500.0);
 }
 
 void TestCashDrawer::claimReimbursedOnce()

@@ -41,6 +41,7 @@ struct DocSpec {
     QString name = QStringLiteral("Wanjiru");
     QString created;
     QString phone;
+    QString refund; // a credit note's refund method (metadata refund_method)
 };
 
 } // namespace
@@ -133,6 +134,7 @@ private:
         if (s.paid >= 0) meta.insert(QStringLiteral("amount_paid"), s.paid);
         if (!s.customerId.isEmpty()) meta.insert(QStringLiteral("customer_id"), s.customerId);
         if (s.repayment) meta.insert(QStringLiteral("is_debt_repayment"), true);
+        if (!s.refund.isEmpty()) meta.insert(QStringLiteral("refund_method"), s.refund);
         if (!meta.isEmpty())
             d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
         for (int i = 0; i < 3; ++i) {
@@ -219,6 +221,19 @@ void TestCustomerAccounts::statement_data()
     QTest::newRow("credit larger than the balance absorbs later charges")
         << 300.0 << QList<DocSpec>{note, inv(400, QStringLiteral("sent")), inv(200, QStringLiteral("sent"))}
         << 4 << 900.0 << 800.0 << 100.0;
+    // A credit note credits the account only with what went back onto it:
+    // money refunded (or put into a wallet) left the shop, not the debt.
+    const auto refunded = [&note](const QString &method) {
+        DocSpec s = note;
+        s.refund = method;
+        return s;
+    };
+    for (const auto &[method, credited] : {std::pair{"Cash", 0.0}, std::pair{"M-Pesa", 0.0},
+                                           std::pair{"Wallet", 0.0}, std::pair{"On Account", 800.0},
+                                           std::pair{"Credit", 800.0}})
+        QTest::addRow("credit note refunded by %s", method)
+            << 0.0 << QList<DocSpec>{inv(1000, QStringLiteral("sent")), refunded(QString::fromLatin1(method))} << 2
+            << 1000.0 << credited << 1000.0 - credited;
     DocSpec quote = inv(700, QStringLiteral("sent"));
     quote.type = QStringLiteral("quote");
     DocSpec order = quote;

@@ -1,6 +1,7 @@
 // The fleet log (every entry a paid expense) and the utility sub-meter
 // readings (every reading an invoice): carried readings, the figures booked,
 // and the entry and its posting committed together.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
@@ -59,6 +60,8 @@ private slots:
     void fleetRefused_data();
     void fleetRefused();
     void fleetSameIdStoredTwice();
+    void fleetPaidFromItsTender_data();
+    void fleetPaidFromItsTender();
     void fleetFailedExpenseStoresNothing();
 
     void meterBill_data();
@@ -182,6 +185,36 @@ void TestMeteredCosts::fleetRefused()
                  QStringLiteral("Enter vehicle registration plate and positive fuel / maintenance cost."));
     QCOMPARE(int(v().loadFleetVehicleLogs(kTenant).size()), ok ? 1 : 0);
     QCOMPARE(int(v().listExpenseBills(kTenant, QStringLiteral("expense")).size()), ok ? 1 : 0);
+}
+
+void TestMeteredCosts::fleetPaidFromItsTender_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("paidFrom");
+    QTest::newRow("M-Pesa") << "M-Pesa" << "1020";
+    QTest::newRow("cash") << "Cash" << "1000";
+    QTest::newRow("fuel card") << "Fuel Card" << "1010";
+}
+
+// A fleet log's cost is a transport expense paid out of the account of the
+// tender it was paid by.
+void TestMeteredCosts::fleetPaidFromItsTender()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, paidFrom);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    FleetVehicleLog l = fleetLog(QStringLiteral("KDA 123X"), 0, 0, 0, 6300);
+    l.payment_method = method;
+    ExpenseBill bill;
+    QString error;
+    QVERIFY2(v().recordFleetVehicleLog(kTenant, l, &bill, &error), qPrintable(error));
+    QCOMPARE(bill.paid_from_account_code, paidFrom);
+    const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
+    QVERIFY2(test::booksFaults(before, after).isEmpty(), qPrintable(test::booksFaults(before, after).join("; ")));
+    QCOMPARE(after.balance(QStringLiteral("6300")), 6300.0);
+    for (const char *money : {"1000", "1010", "1020"})
+        QCOMPARE(after.balance(QLatin1String(money)), paidFrom == QLatin1String(money) ? -6300.0 : 0.0);
 }
 
 void TestMeteredCosts::fleetSameIdStoredTwice()

@@ -1,5 +1,6 @@
 // The post-dated cheque register: clearing books a receipt or a paid expense,
 // bouncing re-bills the customer and audits; each action commits whole.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
@@ -60,6 +61,10 @@ private slots:
     void bounceOnlyOnce();
     void failedReceiptLeavesChequePending();
     void failedAuditRollsBackInvoice();
+    void chequeForADebtSettlesIt_data();
+    void chequeForADebtSettlesIt();
+    void chequeForADebtRefused_data();
+    void chequeForADebtRefused();
 
 private:
     VaultDatabase &v() { return **m_fresh; }
@@ -72,6 +77,9 @@ private:
         return c;
     }
     PostDatedCheque stored() { return v().loadPostDatedCheques(kTenant).front(); }
+    // A debt of 10,000 on record: an invoice to the cheque's customer, or an
+    // unpaid bill from its supplier; its number.
+    QString debt(const QString &direction);
     FreshVault<VaultDatabase> *m_fresh = nullptr;
 };
 
@@ -316,6 +324,139 @@ void TestPostDatedCheques::failedAuditRollsBackInvoice()
     QVERIFY(!error.isEmpty());
     QCOMPARE(raw.value("SELECT COUNT(*) FROM documents;"), QStringLiteral("0"));
     QCOMPARE(stored().status, QStringLiteral("pending"));
+}
+
+QString TestPostDatedCheques::debt(const QString &direction)
+{
+    v().ensureDefaultChartOfAccounts(kTenant);
+    if (direction == kSupplier) {
+        ExpenseBill bill;
+        bill.tenant_id = kTenant;
+        bill.record_type = QStringLiteral("bill");
+        bill.vendor_name = QStringLiteral("Acme Traders");
+        bill.expense_account_code = QStringLiteral("6000");
+        bill.expense_account_name = QStringLiteral("Operating Expenses");
+        bill.status = QStringLiteral("unpaid");
+        bill.subtotal = bill.total_amount = 10000;
+        bill.ref_number = QStringLiteral("BILL-ACME-1");
+        bill.id = v().newUuid();
+        QString error;
+        if (!v().saveExpenseBill(bill, false, &error)) qWarning("%s", qPrintable(error));
+        return bill.ref_number;
+    }
+    FinancialDocument invoice;
+    invoice.id = v().newUuid();
+    invoice.tenant_id = kTenant;
+    invoice.doc_number = QStringLiteral("INV-ACME-1");
+    invoice.doc_type = QStringLiteral("invoice");
+    invoice.status = QStringLiteral("sent");
+    invoice.customer_name = QStringLiteral("Acme Traders");
+    invoice.payment_method = QStringLiteral("Credit");
+    DocumentLineItem line;
+    line.name = QStringLiteral("Supply of fittings");
+    line.qty = 1;
+    line.unit_price = 10000;
+    line.tax_rate = 0;
+    invoice.line_items = {line};
+    invoice.subtotal = invoice.grand_total = 10000;
+    QString error;
+    if (!v().saveDocument(invoice, false, &error)) qWarning("%s", qPrintable(error));
+    return invoice.doc_number;
+}
+
+void TestPostDatedCheques::chequeForADebtSettlesIt_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("steps"); // "clear", "bounce" or "clear bounce"
+    QTest::addColumn<double>("owed");   // receivables (a customer) or payables (a supplier) after
+    QTest::addColumn<double>("bank");
+    QTest::addColumn<double>("revenue");
+    QTest::addColumn<QString>("status"); // of the invoice, or the bill
+    QTest::newRow("customer cheque cleared") << kCustomer << "clear" << 0.0 << 10000.0 << 10000.0 << "paid";
+    QTest::newRow("customer cheque bounced before clearing")
+        << kCustomer << "bounce" << 10500.0 << 0.0 << 10500.0 << "sent";
+    QTest::newRow("customer cheque cleared, then bounced")
+        << kCustomer << "clear bounce" << 10500.0 << 0.0 << 10500.0 << "unpaid";
+    QTest::newRow("supplier cheque cleared") << kSupplier << "clear" << 0.0 << -10000.0 << 0.0 << "paid";
+}
+
+// A cheque that pays a debt on record settles that debt: it is never a sale
+// or an expense of its own; a bounce opens the debt again and bills the fee.
+void TestPostDatedCheques::chequeForADebtSettlesIt()
+{
+    QFETCH(QString, direction);
+    QFETCH(QString, steps);
+    QFETCH(double, owed);
+    QFETCH(double, bank);
+    QFETCH(double, revenue);
+    QFETCH(QString, status);
+    const QString number = debt(direction);
+    PostDatedCheque c = cheque(direction, 10000);
+    c.paid_doc_number = QLatin1Char(' ') + number + QLatin1Char(' ');
+    QString error;
+    QVERIFY2(v().savePostDatedCheque(kTenant, c, &error), qPrintable(error));
+    QCOMPARE(c.paid_doc_number, number);
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const bool done = step == QLatin1String("clear") ? v().clearPostDatedCheque(kTenant, c.id, nullptr, &error)
+                                                          : v().bouncePostDatedCheque(kTenant, c.id, 500, nullptr, &error);
+        QVERIFY2(done, qPrintable(step + QLatin1String(": ") + error));
+    }
+    const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
+    const QStringList faults = test::booksFaults(before, after);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    QCOMPARE(after.balance(direction == kCustomer ? QStringLiteral("1100") : QStringLiteral("2000")), owed);
+    QCOMPARE(after.balance(QStringLiteral("1010")), bank);
+    QCOMPARE(after.balance(QStringLiteral("4000")), revenue);
+    // Nothing was bought again: the bill's expense is its own, once.
+    QCOMPARE(after.balance(QStringLiteral("5000")), 0.0);
+    QCOMPARE(after.balance(QStringLiteral("6000")), direction == kSupplier ? 10000.0 : 0.0);
+    if (direction == kCustomer) {
+        FinancialDocument invoice;
+        for (const FinancialDocument &d : v().listDocuments(kTenant, QStringLiteral("invoice")))
+            if (d.doc_number == number) invoice = d;
+        QCOMPARE(invoice.status, status);
+        // The only other document is the bounce fee's, billed alone.
+        const auto documents = v().listDocuments(kTenant, QString());
+        QCOMPARE(int(documents.size()), steps.contains(QLatin1String("bounce")) ? 2 : 1);
+        for (const FinancialDocument &d : documents)
+            if (d.doc_number != number) QCOMPARE(d.grand_total, 500.0);
+    } else {
+        QCOMPARE(v().listExpenseBills(kTenant, QString()).size(), std::size_t(1));
+        QCOMPARE(v().listExpenseBills(kTenant, QString()).front().status, status);
+    }
+    QCOMPARE(stored().status, steps.endsWith(QLatin1String("bounce")) ? QStringLiteral("bounced")
+                                                                      : QStringLiteral("cleared"));
+}
+
+void TestPostDatedCheques::chequeForADebtRefused_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no such invoice") << kCustomer << "INV-NONE" << 100.0
+                                     << "No invoice INV-NONE is on record for the cheque to pay.";
+    QTest::newRow("no such bill") << kSupplier << "BILL-NONE" << 100.0
+                                  << "No bill BILL-NONE is on record for the cheque to pay.";
+    QTest::newRow("more than the bill owes") << kSupplier << "BILL-ACME-1" << 12000.0
+                                             << "BILL-ACME-1 has KES 10000.00 owing, less than the cheque's KES "
+                                                "12000.00; nothing was logged.";
+}
+
+void TestPostDatedCheques::chequeForADebtRefused()
+{
+    QFETCH(QString, direction);
+    QFETCH(QString, names);
+    QFETCH(double, amount);
+    QFETCH(QString, error);
+    debt(direction);
+    PostDatedCheque c = cheque(direction, amount);
+    c.paid_doc_number = names;
+    QString why;
+    QVERIFY(!v().savePostDatedCheque(kTenant, c, &why));
+    QCOMPARE(why, error);
+    QVERIFY(v().loadPostDatedCheques(kTenant).empty());
 }
 
 QTEST_GUILESS_MAIN(TestPostDatedCheques)

@@ -2,6 +2,7 @@
 // deposit receipt, back in with late fees and damage taken from the deposit)
 // and trade-ins (the traded asset catalogued with its serial, the top-up
 // receipted). Each step commits whole and happens once.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
@@ -90,6 +91,8 @@ private slots:
     void tradeInTopUp();
     void tradeInStockIsSetAgainstWhatItPaid_data();
     void tradeInStockIsSetAgainstWhatItPaid();
+    void tradeInSellsTheDeviceFromStock_data();
+    void tradeInSellsTheDeviceFromStock();
     void tradeInRefused();
     void tradeInSerialAlreadyKnown();
     void tradeInsNumbered();
@@ -575,6 +578,62 @@ void TestRentalsTradeIns::tradeInStockIsSetAgainstWhatItPaid()
     const LedgerPosition position = v().computeLedgerPosition(kTenant);
     QCOMPARE(position.debitTotal, position.creditTotal);
     QCOMPARE(position.closingDifference, 0.0);
+}
+
+void TestRentalsTradeIns::tradeInSellsTheDeviceFromStock_data()
+{
+    QTest::addColumn<double>("onShelf");
+    QTest::addColumn<double>("gross");
+    QTest::addColumn<QString>("refusal"); // empty: completed
+    QTest::newRow("upgrade topped up") << 3.0 << 65000.0 << QString();
+    QTest::newRow("the credit pays it all") << 1.0 << 20000.0 << QString();
+    QTest::newRow("credit beyond the purchase") << 2.0 << 15000.0 << QString();
+    QTest::newRow("none on the shelf") << 0.0 << 65000.0 << QStringLiteral("Phone Z has 0 in stock; nothing was taken in.");
+}
+
+// The device bought leaves stock at its cost; the device traded in enters at
+// the credit. Nothing else moves the stock the shop started with.
+void TestRentalsTradeIns::tradeInSellsTheDeviceFromStock()
+{
+    QFETCH(double, onShelf);
+    QFETCH(double, gross);
+    QFETCH(QString, refusal);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    InventoryItem upgrade = product(QStringLiteral("Phone Z"), onShelf);
+    upgrade.cost_price = 40000;
+    upgrade.unit_price = 70000;
+    QVERIFY(v().saveInventoryItem(upgrade, false));
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    CustomerTradeIn t = trade(20000, gross);
+    t.sold_item_id = upgrade.id;
+    t.payment_method = QStringLiteral("Cash");
+    FinancialDocument receipt;
+    QString error;
+    const bool done = v().completeCustomerTradeIn(kTenant, t, QString(), &receipt, &error);
+    QCOMPARE(done, refusal.isEmpty());
+    if (!done) {
+        QCOMPARE(error, refusal);
+        QVERIFY(v().loadCustomerTradeIns(kTenant).empty());
+        QCOMPARE(int(v().listInventoryItems(kTenant, false).size()), 1);
+        QVERIFY(v().listDocuments(kTenant, QStringLiteral("receipt")).empty());
+        return;
+    }
+    QCOMPARE(stored(upgrade.id).stock_qty, onShelf - 1);
+    QCOMPARE(receipt.line_items.size(), 1);
+    QCOMPARE(receipt.line_items.front().item_id, upgrade.id);
+    QCOMPARE(receipt.line_items.front().name, QStringLiteral("Phone Z (Part-Exchange TRD-0001)"));
+    QCOMPARE(receipt.line_items.front().unit_cost, 40000.0);
+    QCOMPARE(writeRecord(v().loadCustomerTradeIns(kTenant).front()).value(QStringLiteral("sold_item_id")).toString(),
+             upgrade.id);
+    const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
+    const QStringList faults = test::booksFaults(before, after);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    // Revenue is the price; the phone sold to cost of goods, the phone taken
+    // in at its credit; cash in for a top-up, out for a credit beyond it.
+    QCOMPARE(after.balance(QStringLiteral("4000")), gross);
+    QCOMPARE(after.balance(QStringLiteral("5000")), 40000.0);
+    QCOMPARE(after.balance(QStringLiteral("1200")) - before.balance(QStringLiteral("1200")), 20000.0 - 40000.0);
+    QCOMPARE(after.balance(QStringLiteral("1000")), gross - 20000.0);
 }
 
 void TestRentalsTradeIns::tradeInRefused()

@@ -1,4 +1,5 @@
 // Workshop job cards and recurring invoice schedules.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
@@ -82,6 +83,8 @@ private slots:
     void weeklyCatchesUpOnePeriodPerRun();
     void notDueOrInactive();
     void invoiceFromSchedule();
+    void scheduledGoodsLeaveTheShelf_data();
+    void scheduledGoodsLeaveTheShelf();
     void deleteSchedule();
     void unsavedRunLeavesNoInvoice();
 
@@ -459,6 +462,56 @@ void TestServiceDesks::notDueOrInactive()
     QCOMPARE(vault()->readSecureValue(key), before);
     QCOMPARE(changed.count(), 0);
     QVERIFY(vault()->listDocuments(kTenant, QString()).empty());
+}
+
+void TestServiceDesks::scheduledGoodsLeaveTheShelf_data()
+{
+    QTest::addColumn<bool>("tracked");
+    QTest::addColumn<double>("keptCost"); // the unit cost the schedule's line kept from its setup
+    QTest::addColumn<double>("stockAfter");
+    QTest::addColumn<double>("cogs");
+    QTest::newRow("stocked goods") << true << 0.0 << 98.0 << 200.0;
+    QTest::newRow("a cost kept from the setup") << true << 120.0 << 98.0 << 200.0;
+    QTest::newRow("goods that keep no stock") << false << 0.0 << 100.0 << 0.0;
+}
+
+// An invoice issued by its schedule sells its goods as any invoice does: they
+// leave the shelf once, and cost of goods moves by what they cost now.
+void TestServiceDesks::scheduledGoodsLeaveTheShelf()
+{
+    QFETCH(bool, tracked);
+    QFETCH(double, keptCost);
+    QFETCH(double, stockAfter);
+    QFETCH(double, cogs);
+    vault()->ensureDefaultChartOfAccounts(kTenant);
+    InventoryItem rice;
+    rice.id = QStringLiteral("rice");
+    rice.tenant_id = kTenant;
+    rice.name = QStringLiteral("Rice");
+    rice.stock_qty = 100;
+    rice.cost_price = 100;
+    rice.unit_price = 120;
+    rice.track_inventory = tracked;
+    QVERIFY(vault()->saveInventoryItem(rice, false));
+    RecurringSchedule s;
+    s.customer_name = QStringLiteral("Acme Ltd");
+    s.next_run_date = QStringLiteral("2026-01-01");
+    DocumentLineItem line = part(rice.id, 2, 120);
+    line.unit_cost = keptCost;
+    s.items = {line};
+    QVERIFY(vault()->saveRecurringSchedule(kTenant, s));
+    const test::BooksSnapshot before = test::BooksSnapshot::take(*vault(), kTenant);
+    QCOMPARE(vault()->runDueRecurringSchedules(kTenant, QDate(2026, 1, 1)), 1);
+    QCOMPARE(stock(rice.id), stockAfter);
+    const test::BooksSnapshot after = test::BooksSnapshot::take(*vault(), kTenant);
+    QCOMPARE(after.cogs - before.cogs, cogs);
+    QCOMPARE(after.balance(QStringLiteral("1100")), 240.0);
+    const QStringList faults = test::booksFaults(before, after);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    // A second run of the next period takes the next invoice's goods, never
+    // this one's again.
+    QCOMPARE(vault()->runDueRecurringSchedules(kTenant, QDate(2026, 2, 1)), 1);
+    QCOMPARE(stock(rice.id), tracked ? 96.0 : 100.0);
 }
 
 void TestServiceDesks::invoiceFromSchedule()

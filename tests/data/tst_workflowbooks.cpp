@@ -13,6 +13,8 @@
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEntries.h"
 #include "records/SalesSideModules.h"
+#include "records/industry/CarDealershipSalesDeal.h"
+#include "records/industry/DairyChillingIntake.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -46,7 +48,7 @@ BooksAllowance allowanceOf(const QString &operation)
     static const QSet<QString> purchaseExpensed = {
         QStringLiteral("recordTanneryHideLot"),     QStringLiteral("recordScrapMetalTicket"),
         QStringLiteral("recordFisheryCatchLanding"), QStringLiteral("recordApiaryHoneyBatch"),
-        QStringLiteral("recordDairyChillingIntake"), QStringLiteral("gradeFactoryProduce"),
+        QStringLiteral("gradeFactoryProduce"),
         QStringLiteral("settleFactoryProduceBonus")};
     BooksAllowance allowed;
     allowed.purchaseExpensed = purchaseExpensed.contains(operation);
@@ -127,6 +129,9 @@ private slots:
     void anotherPartysMoneyIsOwedToThem();
     void withheldTaxIsOwedToTheTaxOffice_data();
     void withheldTaxIsOwedToTheTaxOffice();
+    void aCarDealSellsTheVehicleAndTakesInTheTradeIn_data();
+    void aCarDealSellsTheVehicleAndTakesInTheTradeIn();
+    void dairyMilkEntersStockAtWhatWasPaid();
 };
 
 void TestWorkflowBooks::everyOperationPostsWhatABookkeeperWould_data()
@@ -327,6 +332,113 @@ void TestWorkflowBooks::withheldTaxIsOwedToTheTaxOffice()
     // Paid twice is refused, and posts nothing more.
     QVERIFY(!fresh->payExternalReferralPayout(kTenant, referral.id, QStringLiteral("M-Pesa"), nullptr, &error));
     QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
+void TestWorkflowBooks::aCarDealSellsTheVehicleAndTakesInTheTradeIn_data()
+{
+    QTest::addColumn<double>("onShelf"); // vehicles of the model in stock
+    QTest::addColumn<double>("credit");  // the trade-in allowance
+    QTest::addColumn<QString>("traded");
+    QTest::addColumn<QString>("refusal"); // empty: released
+    QTest::newRow("with a trade-in") << 2.0 << 1200000.0 << "2015 Mazda Demio · DE3FS-5521" << QString();
+    QTest::newRow("no trade-in") << 1.0 << 0.0 << "" << QString();
+    QTest::newRow("none in stock") << 0.0 << 1200000.0 << "2015 Mazda Demio" << "Toyota Harrier is not in stock; nothing was released.";
+    QTest::newRow("trade-in undescribed") << 1.0 << 1200000.0 << " " << "Describe the vehicle traded in (make, model, chassis).";
+}
+
+// The vehicle sold leaves stock at its cost; revenue is its price, paid by the
+// vehicle traded in (which enters stock at its credit) and the buyer's money.
+void TestWorkflowBooks::aCarDealSellsTheVehicleAndTakesInTheTradeIn()
+{
+    QFETCH(double, onShelf);
+    QFETCH(double, credit);
+    QFETCH(QString, traded);
+    QFETCH(QString, refusal);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(stockShop(*fresh, kTenant));
+    InventoryItem harrier;
+    harrier.id = QStringLiteral("stock-harrier");
+    harrier.tenant_id = kTenant;
+    harrier.name = QStringLiteral("Toyota Harrier");
+    harrier.stock_qty = onShelf;
+    harrier.cost_price = 3500000;
+    harrier.unit_price = 4200000;
+    harrier.track_inventory = true;
+    QVERIFY(fresh->saveInventoryItem(harrier, false));
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    CarDealershipSalesDeal deal;
+    deal.buyer_name_and_id = QStringLiteral("Jane Wanjiku · 23456789");
+    deal.vehicle_item_id = harrier.id;
+    deal.vehicle_list_price = 4200000;
+    deal.trade_in_allowance_credit = credit;
+    deal.traded_vehicle = traded;
+    deal.ntsa_tims_logbook_verified = true;
+    deal.chassis_inspection_cert_ref = QStringLiteral("NTSA-55012");
+    FinancialDocument receipt;
+    QString error;
+    const bool done = fresh->recordCarDealershipSalesDeal(kTenant, deal, true, QStringLiteral("Bank Transfer"),
+                                                          &receipt, &error);
+    QCOMPARE(done, refusal.isEmpty());
+    const BooksSnapshot after = BooksSnapshot::take(*fresh, kTenant);
+    if (!done) {
+        QCOMPARE(error, refusal);
+        QVERIFY(fresh->loadCarDealershipSalesDeals(kTenant).empty());
+        QCOMPARE(after.products.size(), before.products.size());
+        QCOMPARE(after.products.value(harrier.id).stock_qty, onShelf);
+        QCOMPARE(after.debits, before.debits);
+        return;
+    }
+    const QStringList faults = booksFaults(before, after);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    QCOMPARE(after.products.value(harrier.id).stock_qty, onShelf - 1);
+    QCOMPARE(receipt.grand_total, 4200000.0);
+    QCOMPARE(receipt.line_items.size(), 1);
+    QCOMPARE(receipt.line_items.front().item_id, harrier.id);
+    QCOMPARE(receipt.line_items.front().unit_cost, 3500000.0);
+    const auto moved = [&](const char *code) {
+        return after.balance(QLatin1String(code)) - before.balance(QLatin1String(code));
+    };
+    QCOMPARE(moved("4000"), 4200000.0);
+    QCOMPARE(moved("5000"), 3500000.0);
+    QCOMPARE(moved("1010"), 4200000.0 - credit);
+    QCOMPARE(moved("1200"), credit - 3500000.0);
+    const CarDealershipSalesDeal stored = fresh->loadCarDealershipSalesDeals(kTenant).front();
+    QCOMPARE(stored.vehicle_make_model_chassis, QStringLiteral("Toyota Harrier"));
+    QCOMPARE(stored.traded_vehicle_item_id.isEmpty(), credit <= 0);
+    if (credit > 0) {
+        const InventoryItem taken = after.products.value(stored.traded_vehicle_item_id);
+        QCOMPARE(taken.name, traded + QStringLiteral(" [Trade-In ") + stored.deal_number + u']');
+        QCOMPARE(taken.stock_qty, 1.0);
+        QCOMPARE(taken.cost_price, credit);
+    }
+}
+
+// The milk bought from a farmer is stock at what was paid for it; its cost
+// moves to cost of goods only when it is sold.
+void TestWorkflowBooks::dairyMilkEntersStockAtWhatWasPaid()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(stockShop(*fresh, kTenant));
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    DairyChillingIntake intake;
+    intake.farmer_or_coop_supplier_name = QStringLiteral("Kinangop Dairy Co-op");
+    intake.raw_milk_delivered_liters = 400;
+    intake.cooling_evap_loss_percent = 2.5;
+    intake.buy_rate_per_liter = 52;
+    intake.alcohol_clot_test_passed = true;
+    ExpenseBill payout;
+    QString error;
+    QVERIFY2(fresh->recordDairyChillingIntake(kTenant, intake, true, QStringLiteral("M-Pesa"), &payout, &error),
+             qPrintable(error));
+    const BooksSnapshot after = BooksSnapshot::take(*fresh, kTenant);
+    const QStringList faults = booksFaults(before, after);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    QCOMPARE(after.balance(QStringLiteral("1200")) - before.balance(QStringLiteral("1200")), 20800.0);
+    QCOMPARE(after.balance(QStringLiteral("1020")) - before.balance(QStringLiteral("1020")), -20800.0);
+    QCOMPARE(after.cogs, before.cogs);
+    const InventoryItem milk = after.products.value(intake.chilled_stock_item_id);
+    QCOMPARE(milk.stock_qty, 390.0);
+    QVERIFY(std::abs(milk.cost_price * milk.stock_qty - 20800.0) < 0.005);
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowBooks)

@@ -186,6 +186,7 @@ void TestWorkflows::everyGatedJob()
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
 
     QJsonObject record = validRecord(entry);
+    solvanta::test::stockWhatItSells(*fresh, kTenant, entry, record);
     FinancialDocument doc;
     QString error = QStringLiteral("untouched");
     QVERIFY2(runEntry(*fresh, entry, record, true, &doc, &error), qPrintable(error));
@@ -271,6 +272,7 @@ void TestWorkflows::everyGateConditionRefuses()
     QCOMPARE(auditCount(*fresh, QString::fromUtf8(entry.auditEvent)), 0);
 
     // With the gate switched off the same job is recorded and billed.
+    solvanta::test::stockWhatItSells(*fresh, kTenant, entry, record);
     FinancialDocument doc;
     QVERIFY2(runEntry(*fresh, entry, record, false, &doc, &error), qPrintable(error));
     QCOMPARE(doc.doc_type, QString::fromUtf8(entry.docType));

@@ -42,7 +42,7 @@ BooksAllowance allowanceOf(const QString &tag)
 {
     static const QSet<QString> purchaseExpensed = {
         QStringLiteral("apiary_honey_batches save"),   QStringLiteral("scrap_metal_weigh_in save"),
-        QStringLiteral("dairy_chilling_plant save"),   QStringLiteral("factory_produce_grading save"),
+        QStringLiteral("factory_produce_grading save"),
         QStringLiteral("fishery_catch_landing save"),  QStringLiteral("tannery_hide_curing save"),
         QStringLiteral("external_outwork Receive & Post Bill")};
     BooksAllowance allowed;

@@ -403,26 +403,41 @@ void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier()
 void TestInventoryDesks::tradeIn_data()
 {
     QTest::addColumn<double>("gross");
+    QTest::addColumn<QString>("device"); // the device sold, typed
     QTest::addColumn<QString>("topUpCell");
     QTest::addColumn<bool>("receipt");
-    QTest::newRow("upgrade with a top-up") << 85000.0 << "KES 50,000.00" << true;
-    QTest::newRow("straight buy-back") << 0.0 << "KES 0.00" << false;
+    QTest::newRow("upgrade with a top-up") << 85000.0 << "Phone A55" << "KES 50,000.00" << true;
+    QTest::newRow("straight buy-back") << 0.0 << "" << "KES 0.00" << false;
+    QTest::newRow("upgrade with no device chosen") << 85000.0 << "" << "" << false;
 }
 
 void TestInventoryDesks::tradeIn()
 {
     QFETCH(double, gross);
+    QFETCH(QString, device);
     QFETCH(QString, topUpCell);
     QFETCH(bool, receipt);
     DeskFixture f;
     QVERIFY(f.opened);
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-a55"), QStringLiteral("Phone A55"), 85000, 60000, 2));
     QVERIFY(f.open(QStringLiteral("customer_trade_in")));
     f.type(QStringLiteral("customer"), QStringLiteral("Wanjiru Kamau"));
     f.type(QStringLiteral("asset"), QStringLiteral("iPhone 13 128GB"));
     f.type(QStringLiteral("serial"), QStringLiteral("IMEI-356789"));
     typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("gross")), gross, 2);
+    if (!device.isEmpty()) f.type(QStringLiteral("device"), device);
     f.clickPrimary();
     const QStringList toast = deskToast(f.dialog());
+    if (topUpCell.isEmpty()) {
+        // A purchase with no device from stock is refused whole.
+        QCOMPARE(toast.value(0), QStringLiteral("Trade-In Blocked"));
+        QCOMPARE(f.rows(), 0);
+        QVERIFY(f.vault()->loadCustomerTradeIns(f.vault()->currentTenantId()).empty());
+        QCOMPARE(productWithId(f.vault(), QStringLiteral("p-a55")).stock_qty, 2.0);
+        return;
+    }
+    // The device sold left the shelf.
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-a55")).stock_qty, receipt ? 1.0 : 2.0);
     QCOMPARE(f.rows(), 1);
     QVERIFY2(toast.value(0).startsWith(QStringLiteral("Trade-In Completed — TRD-")), qPrintable(toast.join('|')));
     QCOMPARE(toast.value(1).contains(QStringLiteral("Top-Up Receipt")), receipt);

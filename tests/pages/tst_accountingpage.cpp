@@ -15,6 +15,7 @@
 #include "uikit/TableFit.h"
 #include "uikit/Theme.h"
 #include "vault/StatementObserver.h"
+#include "vault/VaultCore.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -117,6 +118,7 @@ private slots:
     void searchMatchesIgnoringCase_data();
     void searchMatchesIgnoringCase();
     void reconciliationMarksOnlyWhatItShows();
+    void reconciliationListsMoneyComingIn();
     void duplicateCodeAndSupplierRefused();
     void deleteAsksAndQueues();
     void rights_data();
@@ -130,6 +132,7 @@ private slots:
     void fleetLogsMeasureEfficiency();
     void purchaseReturnOffsetsTwoBills();
     void chequeBouncedReopensDebt();
+    void chequeForAnInvoiceSettlesIt();
     void depositSlipVoucherReadsBack();
     void hiddenPageCatchesUpWhenShown();
     void changedBillShowsItsNewText();
@@ -443,6 +446,36 @@ void TestAccountingPage::reconciliationMarksOnlyWhatItShows()
     QVERIFY(!f.storedBill(cash.ref_number).is_reconciled);
     QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("Reconciled"));
     QVERIFY(line->text().endsWith(QStringLiteral("   (Last reconciled: 2026-12-15)")));
+}
+
+// Money that came into the account by a journal (the owner's capital banked)
+// is listed beside what left it, and is marked by the reconciliation too.
+void TestAccountingPage::reconciliationListsMoneyComingIn()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    const ExpenseBill bank = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 1000, "paid", 1000);
+    QVERIFY(f.vault()->saveExpenseBill(bank, false));
+    QVERIFY(f.vault()->postJournalEntry(ownersCapital(5000), false));
+    JournalEntry cash = ownersCapital(700);
+    cash.lines[0].account_code = QStringLiteral("1000");
+    QVERIFY(f.vault()->postJournalEntry(cash, false));
+    QVERIFY(f.openPage());
+    f.showTab(3);
+    AccountingTableModel *rows = f.page()->reconciliationModel();
+    QCOMPARE(rows->rowCount(), 2);
+    QStringList shown;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        shown << rows->index(r, 3).data().toString() + QLatin1Char(' ') + rows->index(r, 5).data().toString();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{QStringLiteral("INFLOW + KES 5,000.00"), QStringLiteral("OUTFLOW - KES 1,000.00")}));
+    QLabel *line = f.find<QLabel>(QStringLiteral("ReconciliationBalanceLine"));
+    QVERIFY2(line->text().startsWith(QStringLiteral("Ledger Book Balance: KES 4000.00")), qPrintable(line->text()));
+    QTest::mouseClick(f.button(QStringLiteral("  Finish Reconciliation")), Qt::LeftButton);
+    for (const JournalEntry &e : f.vault()->listJournalEntries(f.vault()->currentTenantId()))
+        QCOMPARE(e.is_reconciled, e.lines.at(0).account_code == QLatin1String("1010"));
+    for (int r = 0; r < rows->rowCount(); ++r)
+        QCOMPARE(rows->index(r, 4).data().toString(), QStringLiteral("Reconciled"));
 }
 
 void TestAccountingPage::duplicateCodeAndSupplierRefused()
@@ -945,6 +978,49 @@ void TestAccountingPage::chequeBouncedReopensDebt()
     const std::vector<FinancialDocument> invoices = f.vault()->listDocuments(kTillTenant, QStringLiteral("invoice"));
     QCOMPARE(invoices.size(), std::size_t(1));
     QCOMPARE(invoices.front().grand_total, 27500.0);
+}
+
+// A customer's cheque of 25,000.00 logged against the invoice it pays is, when
+// cleared, a payment on that invoice: no receipt of its own is issued.
+void TestAccountingPage::chequeForAnInvoiceSettlesIt()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    FinancialDocument invoice;
+    invoice.id = VaultCore::newUuid();
+    invoice.tenant_id = kTillTenant;
+    invoice.doc_type = QStringLiteral("invoice");
+    invoice.doc_number = QStringLiteral("INV-WH-7");
+    invoice.status = QStringLiteral("sent");
+    invoice.customer_name = QStringLiteral("Wanjiru Hardware");
+    DocumentLineItem line;
+    line.name = QStringLiteral("Roofing sheets");
+    line.qty = 1;
+    line.unit_price = 25000;
+    line.tax_rate = 0;
+    invoice.line_items = {line};
+    invoice.subtotal = invoice.grand_total = 25000;
+    QVERIFY(f.vault()->saveDocument(invoice, false));
+    QString cleared, bankCell;
+    f.questions.dialogs = [&](QDialog *d) {
+        typeInto(field<QLineEdit>(d, "ChequeParty"), QStringLiteral("Wanjiru Hardware"));
+        typeInto(field<QLineEdit>(d, "ChequeNumber"), QStringLiteral("004193"));
+        typeInto(field<QLineEdit>(d, "ChequePays"), QStringLiteral("INV-WH-7"));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  + Log Post-Dated Cheque")), Qt::LeftButton);
+        auto *table = d->findChild<QTableView *>(QStringLiteral("ChequesTable"));
+        bankCell = table->model()->index(0, 2).data().toString();
+        auto *delegate = qobject_cast<AccountingRowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
+        cleared = toastOf(d).join(QLatin1Char('|'));
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Cheques")), Qt::LeftButton);
+    QCOMPARE(bankCell, QStringLiteral("KCB Bank · #004193 → INV-WH-7"));
+    QCOMPARE(cleared, QStringLiteral("Cheque Cleared — PDC-0001|Posted INV-WH-7"));
+    const std::vector<FinancialDocument> documents = f.vault()->listDocuments(kTillTenant, QString());
+    QCOMPARE(documents.size(), std::size_t(1));
+    QCOMPARE(documents.front().status, QStringLiteral("paid"));
 }
 
 // Cash 25,000.00 and cheques 5,000.00 banked to 1010: Dr 1010 / Cr 1000 for

@@ -1825,17 +1825,20 @@ void TestShopDayBooks::breakdownCountsMoneyByItsTender()
     // the filter kept, the kit, the baskets.
     COMPARE_MONEY(f.cash, 500 + 3000 + 200 + 1000 + 1000 + 1856 - 928 + 2000 + 2320.0);
     // The laundry's pickup, the token, the stay's card part, the trade-in's top-up, the outwork, the job
-    // card's part payment, the tailoring balance.
-    COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 3500 + 2000 + 10500.0);
-    COMPARE_MONEY(f.unsettled, 2740 + 3000 + 8000 + 12000 + 10000 + 45000.0);
+    // card's part payment, the tailoring balance, County Works' cheque that cleared.
+    COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 3500 + 2000 + 10500 + 20000.0);
+    // ... and what is still owed on the project, with the bounce fee.
+    COMPARE_MONEY(f.unsettled, 2740 + 3000 + 8000 + 12000 + 10000 + 25000 + 250.0);
     COMPARE_MONEY(f.cash + f.other + f.unsettled, f.total);
     // A row names the tender its money came by; an invoice not yet paid came by none.
     for (const FinancialDocument &d :
          desks().kpiBreakdownDocuments(t, kpi_kind::kTodaySales, QString(), 0, 0)) {
         if (d.doc_type != QLatin1String("invoice")) continue;
         const QString tender = documentTenderText(d);
-        QVERIFY2(d.amountPaid() > 0.005 ? tender == QLatin1String("M-Pesa")
-                                        : tender == QLatin1String("On Account"),
+        // The job card's part came by M-Pesa, the project's by the cheque that cleared.
+        const QString paidBy = d.customer_name == QLatin1String("County Works") ? QStringLiteral("Bank Transfer")
+                                                                                 : QStringLiteral("M-Pesa");
+        QVERIFY2(d.amountPaid() > 0.005 ? tender == paidBy : tender == QLatin1String("On Account"),
                  qPrintable(d.doc_number + QLatin1String(": ") + tender));
     }
 }
@@ -1990,14 +1993,15 @@ void TestShopDayBooks::deskDayReportsTellTheLedger()
     COMPARE_MONEY(cards.todaySales, snapshot.today_revenue);
     COMPARE_MONEY(cards.monthSales, snapshot.today_revenue);
     COMPARE_MONEY(cards.unpaidBalance, deskBalance("1100"));
-    // The job card's invoice is part-paid, the project's not paid at all.
+    // The job card's invoice and the project's are part-paid; the bounce fee is not paid at all.
     QStringList states;
     for (const FinancialDocument &d :
          desks().kpiBreakdownDocuments(t, kpi_kind::kUnpaidInvoices, QString(), 0, 0))
         states << d.customer_name + QLatin1Char('=') + paymentStateText(d);
     states.sort();
     QCOMPARE(states,
-             QStringList({"Acacia Apartments=Unpaid", "County Works=Unpaid", "Grace Wambui=Part-paid"}));
+             QStringList({"Acacia Apartments=Unpaid", "County Works=Part-paid", "County Works=Unpaid",
+                          "Grace Wambui=Part-paid"}));
     // The accounting page's month of expenses is what the books expense: the
     // outwork's bill and the consignor's payout, not the stock bought (the
     // maize included).

@@ -1,7 +1,9 @@
 #include "data/accounts/ServiceDesks.h"
 
+#include "data/documents/InvoiceStock.h"
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 #include "records/DocumentArchive.h"
 
 #include <QJsonDocument>
@@ -283,12 +285,22 @@ int ServiceDesks::runDueRecurringSchedules(const QString &tenantId, const QDate 
         doc.notes = QStringLiteral("Recurring Retainer Invoice (%1 • %2)")
                         .arg(s.schedule_number, s.frequency.toUpper());
         doc.line_items = s.items;
+        // The goods leave at what they cost now, not at a cost the schedule
+        // kept from when it was set up.
+        for (DocumentLineItem &line : doc.line_items) {
+            InventoryItem product;
+            if (!line.item_id.isEmpty() && m_tables.inventory.readById(tenant, line.item_id, &product))
+                line.unit_cost = soldUnitCost(product, line.variant_id);
+        }
         totalLines(doc);
         doc.created_at = m_core.nowIso();
         if (!s.customer_id.trimmed().isEmpty())
             doc.metadata = QString::fromUtf8(
                 QJsonDocument(QJsonObject{{QStringLiteral("customer_id"), s.customer_id.trimmed()}})
                     .toJson(QJsonDocument::Compact));
+        // The goods it sells leave the shelf as it is issued, as any
+        // invoice's do, so the cost of goods it books is of goods that left.
+        if (!settleInvoiceStock(scope, m_tables, m_core.today(), doc, nullptr, error)) return 0;
         if (!m_parties.linkCustomer(scope, doc, error) ||
             !m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                       error))

@@ -24,7 +24,7 @@ namespace {
 // running totals count it.
 constexpr char kOwedSql[] = "(grand_total - MIN(amount_paid, grand_total))";
 
-// The condition of the documents' partial covering index (idx_docs_account_open).
+// The condition of the documents' partial covering index (idx_docs_account_owed).
 constexpr char kCanOweSql[] = "(doc_type = 'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR "
                               "(doc_type <> 'receipt' AND status <> 'paid'))";
 

@@ -60,6 +60,19 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             }
             if (t.estimated_resale_price <= 0) t.estimated_resale_price = 1.25 * t.agreed_trade_in_credit;
             const QString serial = t.serial_or_imei.trimmed();
+            // The product sold, when the purchase names one: it leaves stock
+            // at its cost, read before the traded item joins the catalogue.
+            InventoryItem sold;
+            const bool sells = !t.sold_item_id.trimmed().isEmpty() && t.new_purchase_gross_amount > 0.005;
+            if (sells) {
+                if (!m_moduleStore.readStockProduct(tenant, t.sold_item_id.trimmed(), &sold, err)) return false;
+                if (sold.track_inventory && sold.stock_qty < 1 - 1e-9) {
+                    if (err)
+                        *err = QStringLiteral("%1 has %2 in stock; nothing was taken in.")
+                                   .arg(sold.name, QString::number(std::max(sold.stock_qty, 0.0), 'f', 0));
+                    return false;
+                }
+            }
 
             InventoryItem item;
             item.id = VaultCore::newUuid();
@@ -107,11 +120,17 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                     QStringLiteral("Part-Exchange %1: Gross %2 %3 less Trade-In Credit %2 %4 (%5)")
                         .arg(t.trade_in_number, t.currency, money(t.new_purchase_gross_amount),
                              money(t.agreed_trade_in_credit), t.traded_item_name);
-                const QString label = purchaseLabel.trimmed();
-                receipt.line_items = {
+                const QString label = sells ? sold.name.trimmed() : purchaseLabel.trimmed();
+                DocumentLineItem line =
                     untaxedLine((label.isEmpty() ? QStringLiteral("Upgrade Purchase") : label) +
                                     QStringLiteral(" (Part-Exchange ") + t.trade_in_number + u')',
-                                QStringLiteral("exch"), 1, gross)};
+                                QStringLiteral("exch"), 1, gross);
+                if (sells) {
+                    if (!m_moduleStore.moveModuleStock(scope, tenant, sold, -1, err)) return false;
+                    line.item_id = sold.id;
+                    line.unit_cost = soldUnitCost(sold, QString());
+                }
+                receipt.line_items = {line};
                 receipt.subtotal = gross;
                 receipt.grand_total = gross;
                 QJsonObject meta{{QStringLiteral("amount_paid"), gross}};

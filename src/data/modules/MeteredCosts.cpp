@@ -1,7 +1,9 @@
 #include "data/modules/MeteredCosts.h"
+
 #include "data/accounts/DocumentParties.h"
 
 #include "data/tables/DataTables.h"
+#include "records/LedgerAccounts.h"
 
 #include <algorithm>
 
@@ -85,6 +87,8 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
         bill.expense_account_code = QStringLiteral("6300");
         bill.expense_account_name = QStringLiteral("Fuel, Transport & Fleet Maintenance");
         bill.payment_method = l.payment_method.isEmpty() ? QStringLiteral("M-Pesa") : l.payment_method;
+        // Paid out of the account of the tender it was paid by.
+        bill.paid_from_account_code = ledgerCodeForPaymentMethod(bill.payment_method);
         bill.status = QStringLiteral("paid");
         bill.currency = l.currency;
         bill.subtotal = l.cost_amount;

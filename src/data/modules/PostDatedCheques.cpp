@@ -2,6 +2,7 @@
 
 #include "data/tables/DataTables.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -11,7 +12,7 @@ namespace solvanta {
 
 PostDatedCheques::PostDatedCheques(const DataContext &ctx, Documents &documents, ExpenseBills &expenseBills)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents),
-      m_expenseBills(expenseBills)
+      m_expenseBills(expenseBills), m_payments(ctx)
 {
 }
 
@@ -46,7 +47,41 @@ DocumentLineItem chequeLine(const QString &name, const QString &unit, double pri
     return line;
 }
 
+// The reference a cheque's payment is recorded under on what it pays.
+QString paymentReference(const PostDatedCheque &c)
+{
+    return QStringLiteral("%1 · Cheque #%2").arg(c.pdc_number, c.cheque_number);
+}
+
 } // namespace
+
+bool PostDatedCheques::findPaidInvoice(const QString &tenant, const PostDatedCheque &c, FinancialDocument *invoice,
+                                       QString *error)
+{
+    const QString number = c.paid_doc_number.trimmed();
+    FinancialDocument doc;
+    if (!m_tables.documents.findByNumber(tenant, number, &doc) ||
+        (doc.doc_type != QLatin1String("invoice") && doc.doc_type != QLatin1String("debit_note")) ||
+        doc.status == QLatin1String("void")) {
+        if (error) *error = QStringLiteral("No invoice %1 is on record for the cheque to pay.").arg(number);
+        return false;
+    }
+    if (invoice) *invoice = doc;
+    return true;
+}
+
+bool PostDatedCheques::findPaidBill(const QString &tenant, const PostDatedCheque &c, ExpenseBill *bill,
+                                    QString *error)
+{
+    const QString number = c.paid_doc_number.trimmed();
+    for (const ExpenseBill &b : m_expenseBills.listExpenseBills(tenant, QString())) {
+        if (b.ref_number.compare(number, Qt::CaseInsensitive) != 0 || b.status == QLatin1String("void")) continue;
+        if (bill) *bill = b;
+        return true;
+    }
+    if (error) *error = QStringLiteral("No bill %1 is on record for the cheque to pay.").arg(number);
+    return false;
+}
 
 std::vector<PostDatedCheque> PostDatedCheques::loadPostDatedCheques(const QString &tenantId)
 {
@@ -61,6 +96,31 @@ bool PostDatedCheques::savePostDatedCheque(const QString &tenantId, PostDatedChe
         return false;
     }
     PostDatedCheque c = cheque;
+    c.paid_doc_number = c.paid_doc_number.trimmed();
+    // The debt it pays must be on record, and not smaller than the cheque.
+    if (!c.paid_doc_number.isEmpty()) {
+        const QString tenant = m_store.resolveTenantId(tenantId);
+        double owed = 0;
+        if (fromCustomer(c)) {
+            FinancialDocument invoice;
+            if (!findPaidInvoice(tenant, c, &invoice, error)) return false;
+            c.paid_doc_number = invoice.doc_number;
+            owed = invoice.status == QLatin1String("paid") ? 0.0 : invoice.grand_total - invoice.amountPaid();
+        } else {
+            ExpenseBill bill;
+            if (!findPaidBill(tenant, c, &bill, error)) return false;
+            c.paid_doc_number = bill.ref_number;
+            owed = bill.status == QLatin1String("paid") ? 0.0 : bill.total_amount - std::max(bill.amount_paid, 0.0);
+        }
+        if (c.status != QLatin1String("cleared") && c.status != QLatin1String("bounced") &&
+            c.amount > owed + 0.005) {
+            if (error)
+                *error = QStringLiteral("%1 has %2 %3 owing, less than the cheque's %2 %4; nothing was logged.")
+                             .arg(c.paid_doc_number, c.currency, QString::number(std::max(owed, 0.0), 'f', 2),
+                                  QString::number(c.amount, 'f', 2));
+            return false;
+        }
+    }
     if (c.maturity_date.isEmpty()) c.maturity_date = m_core.today().addDays(14).toString(Qt::ISODate);
     c.updated_at = m_core.nowIso();
     if (!m_store.saveCollectionRecord(kCheques, tenantId, c, error)) return false;
@@ -98,6 +158,35 @@ bool PostDatedCheques::actOnCheque(const QString &tenantId, const QString &chequ
     return scope.commit(error, QStringLiteral("The cheque could not be saved to the vault."));
 }
 
+bool PostDatedCheques::reopenInvoice(WriteScope &scope, const QString &tenant, FinancialDocument &invoice,
+                                     const PostDatedCheque &c, QString *error)
+{
+    // The payment the cheque made comes off: what the invoice says was paid,
+    // and the payment on record under the cheque's reference.
+    QJsonObject meta = QJsonDocument::fromJson(invoice.metadata.toUtf8()).object();
+    QJsonArray history = meta.value(QLatin1String("payment_history")).toArray();
+    const QString reference = paymentReference(c);
+    double taken = 0;
+    for (qsizetype i = history.size(); i-- > 0;) {
+        const QJsonObject entry = history.at(i).toObject();
+        if (entry.value(QLatin1String("reference")).toString() != reference) continue;
+        taken = entry.value(QLatin1String("amount")).toDouble();
+        history.removeAt(i);
+        break;
+    }
+    if (!(taken > 0)) return true; // the invoice never took it: nothing to reopen
+    const double paid = std::max(invoice.amountPaid() - taken, 0.0);
+    meta.insert(QStringLiteral("amount_paid"), paid);
+    meta.insert(QStringLiteral("payment_history"), history);
+    invoice.metadata = compact(meta);
+    invoice.status = paid > 0.005 ? QStringLiteral("partial") : QStringLiteral("unpaid");
+    if (!m_tables.documents.write(scope, invoice, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
+        return false;
+    scope.committed(QStringLiteral("Saved ") + invoice.doc_number);
+    (void)tenant;
+    return true;
+}
+
 bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QString &chequeId,
                                             FinancialDocument *receiptOut, QString *error)
 {
@@ -111,6 +200,28 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                 return false;
             }
             c.status = QStringLiteral("cleared");
+            if (!c.paid_doc_number.trimmed().isEmpty()) {
+                // A cheque that pays a debt settles it: the money is a payment
+                // on the invoice or bill, never a sale or expense of its own.
+                if (fromCustomer(c)) {
+                    FinancialDocument invoice;
+                    if (!findPaidInvoice(tenant, c, &invoice, err) ||
+                        !m_payments.applyDocumentPayment(tenant, invoice.id, QStringLiteral("Bank Transfer"),
+                                                         paymentReference(c), c.amount, err))
+                        return false;
+                    c.linked_doc_number = invoice.doc_number;
+                    m_tables.documents.find(tenant, invoice.id, &receipt);
+                    issued = true;
+                    return true;
+                }
+                ExpenseBill bill;
+                if (!findPaidBill(tenant, c, &bill, err) ||
+                    !m_expenseBills.applyBillPayment(tenant, bill.id, QStringLiteral("Bank Transfer"),
+                                                     QStringLiteral("1010"), c.amount, err))
+                    return false;
+                c.linked_doc_number = bill.ref_number;
+                return true;
+            }
             if (fromCustomer(c)) {
                 receipt.id = VaultCore::newUuid();
                 receipt.local_uuid = receipt.id;
@@ -189,9 +300,19 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
                 return false;
             }
             const double fee = std::max(0.0, bankFee);
+            const bool wasCleared = c.status == QLatin1String("cleared");
             c.status = QStringLiteral("bounced");
             c.bounce_fee = fee;
-            if (fromCustomer(c)) {
+            const bool paysDebt = !c.paid_doc_number.trimmed().isEmpty();
+            if (fromCustomer(c) && paysDebt) {
+                // The debt it paid is open again; the bank's fee is billed on
+                // its own. A cheque that never cleared paid nothing yet.
+                FinancialDocument paid;
+                if (!findPaidInvoice(tenant, c, &paid, err)) return false;
+                if (wasCleared && !reopenInvoice(scope, tenant, paid, c, err)) return false;
+                c.linked_doc_number = paid.doc_number;
+            }
+            if (fromCustomer(c) && (!paysDebt || fee > 0.005)) {
                 invoice.id = VaultCore::newUuid();
                 invoice.local_uuid = invoice.id;
                 invoice.tenant_id = tenant;
@@ -204,15 +325,17 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
                 invoice.payment_method = QStringLiteral("Credit");
                 invoice.notes = QStringLiteral("Dishonoured / Bounced Cheque #%1 (%2 · %3)")
                                     .arg(c.cheque_number, c.bank_name, c.pdc_number);
-                invoice.line_items = {chequeLine(
-                    QStringLiteral("Dishonoured Cheque Reversal — %1 #%2").arg(c.bank_name, c.cheque_number),
-                    QStringLiteral("chq"), c.amount)};
+                const double reversed = paysDebt ? 0.0 : c.amount;
+                if (!paysDebt)
+                    invoice.line_items = {chequeLine(
+                        QStringLiteral("Dishonoured Cheque Reversal — %1 #%2").arg(c.bank_name, c.cheque_number),
+                        QStringLiteral("chq"), c.amount)};
                 if (fee > 0.005)
                     invoice.line_items.push_back(
                         chequeLine(QStringLiteral("Bank Dishonoured Cheque / Bounce Penalty"),
                                    QStringLiteral("fee"), fee));
-                invoice.subtotal = c.amount + fee;
-                invoice.grand_total = c.amount + fee;
+                invoice.subtotal = reversed + fee;
+                invoice.grand_total = reversed + fee;
                 invoice.tax_total = 0;
                 QJsonObject meta{{QStringLiteral("bounced_pdc_number"), c.pdc_number},
                                  {QStringLiteral("cheque_number"), c.cheque_number},

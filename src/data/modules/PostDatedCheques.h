@@ -1,10 +1,15 @@
 // The register of post-dated cheques ("post_dated_cheques_" + tenant id):
-// customers' cheques and cheques written to suppliers. Clearing books the
-// money (a paid receipt, or a paid expense for a supplier cheque); bouncing
-// bills a customer again for the amount and the bank fee and leaves a warning
-// in the audit log. Each action commits with what it posts, or not at all.
+// customers' cheques and cheques written to suppliers. A cheque may name the
+// invoice or bill it pays: clearing it is then a payment on that debt, and a
+// bounce after clearing takes the payment back (the debt is open again) and
+// bills the bank's fee alone. A cheque that names none books its money when
+// it clears (a paid receipt, or a paid expense for a supplier cheque), and a
+// bounce bills the customer again for the amount and the fee. Every bounce
+// leaves a warning in the audit log. Each action commits with what it posts,
+// or not at all.
 #pragma once
 
+#include "data/documents/DocumentPayments.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/ExpenseBills.h"
 #include "data/store/CollectionStore.h"
@@ -37,6 +42,14 @@ public:
 private:
     template <class Action>
     bool actOnCheque(const QString &tenantId, const QString &chequeId, Action &&action, QString *error);
+    // The open invoice or the bill a cheque names, refused with the reason
+    // when it is not on record.
+    bool findPaidInvoice(const QString &tenant, const PostDatedCheque &c, FinancialDocument *invoice,
+                         QString *error);
+    bool findPaidBill(const QString &tenant, const PostDatedCheque &c, ExpenseBill *bill, QString *error);
+    // Takes back the payment a cleared cheque made on `invoice`.
+    bool reopenInvoice(WriteScope &scope, const QString &tenant, FinancialDocument &invoice,
+                       const PostDatedCheque &c, QString *error);
 
 private:
     VaultCore &m_core;
@@ -44,6 +57,7 @@ private:
     CollectionStore &m_store;
     Documents &m_documents;
     ExpenseBills &m_expenseBills;
+    DocumentPayments m_payments;
 };
 
 } // namespace solvanta

@@ -2,19 +2,24 @@
 
 #include "data/store/MoneyInput.h"
 #include "records/CashModules.h"
+#include "records/LedgerAccounts.h"
 
 #include <QJsonArray>
 
 namespace solvanta {
 
 StaffMoney::StaffMoney(const DataContext &ctx, DrawerPort &drawerPort, ExpensePort &expensePort,
-                       StaffPort &staffPort, TillRegisters &tillRegisters)
+                       StaffPort &staffPort, TillRegisters &tillRegisters, ChartOfAccounts &chart,
+                       ModuleStore &moduleStore)
     : m_core(ctx.core), m_store(ctx.collections), m_drawerPort(drawerPort), m_expensePort(expensePort),
-      m_staffPort(staffPort), m_tillRegisters(tillRegisters)
+      m_staffPort(staffPort), m_tillRegisters(tillRegisters), m_chart(chart), m_moduleStore(moduleStore)
 {
 }
 
 namespace {
+
+// The asset a salary advance is booked to until payroll recovers it.
+constexpr char kStaffAdvancesAccountCode[] = "1150";
 
 bool sameMethod(const QString &method, const char *name)
 {
@@ -46,6 +51,11 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
     }
     CashDrawerMovement movement;
     bool movedCash = false;
+    // What the team member owes is an asset of the business until recovered.
+    m_chart.ensureDefaultChartOfAccounts(tenant);
+    m_chart.ensureLedgerAccount(tenant, QLatin1String(kStaffAdvancesAccountCode),
+                                QStringLiteral("Staff Advances & Loans Receivable"), QStringLiteral("Asset"),
+                                QStringLiteral("ShortTermAdvance"), m_store.collectionCurrency());
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
@@ -74,6 +84,19 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
             if (!m_drawerPort.writeDrawerMovement(scope, tenant, movement, error)) return false;
             movedCash = true;
         }
+        JournalEntry entry;
+        entry.tenant_id = tenant;
+        entry.entry_date = m_core.todayIso();
+        entry.source = QStringLiteral("staff_advance");
+        entry.memo = QStringLiteral("Staff Salary Advance %1 — %2 (%3)")
+                         .arg(a.advance_number, a.staff_name, a.payment_method);
+        entry.created_at = m_core.nowIso();
+        entry.lines = {journalLine(QLatin1String(kStaffAdvancesAccountCode),
+                                   QStringLiteral("Staff Advances & Loans Receivable"), a.principal_amount, 0,
+                                   entry.memo),
+                       journalLine(ledgerCodeForPaymentMethod(a.payment_method), a.payment_method, 0,
+                                   a.principal_amount, entry.memo)};
+        if (!m_moduleStore.writeModuleJournal(scope, entry, error)) return false;
         if (!m_tillRegisters.prependToCollection(scope, loaded, a, error)) return false;
     }
     scope.dataChanged();

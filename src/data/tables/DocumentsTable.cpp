@@ -405,12 +405,13 @@ HolderSource holderSource(const QString &tenantId, const QString &customerId, co
     // alone.
     const QString select =
         canOweOnly ? QStringLiteral("SELECT customer_id, account_phone_key, account_name_key, doc_type, status, "
-                                    "debt_repayment, grand_total, amount_paid, account_credit FROM documents "
-                                    "WHERE tenant_id = ? AND %1 AND %2 AND ")
+                                    "debt_repayment, grand_total, amount_paid, account_credit, refund_method "
+                                    "FROM documents WHERE tenant_id = ? AND %1 AND %2 AND ")
                          .arg(QLatin1String(kOnAccount), QLatin1String(kCanOwe))
                    : QStringLiteral("SELECT id, customer_id, account_phone_key, account_name_key, doc_type, "
                                     "doc_number, status, payment_method, created_at, debt_repayment, grand_total, "
-                                    "amount_paid, account_credit, rowid AS seq FROM documents WHERE tenant_id = ? "
+                                    "amount_paid, account_credit, refund_method, rowid AS seq FROM documents "
+                                    "WHERE tenant_id = ? "
                                     "AND %1 AND ")
                          .arg(QLatin1String(kOnAccount));
     HolderSource f;
@@ -457,9 +458,26 @@ QString figureColumns(bool summed)
                             .arg(QLatin1String(expr))
                       : QString::fromLatin1(expr);
     };
+    // A credit note refunded in money (or into a wallet) left nothing on the
+    // account, as the books post it: the rule of refundsToAccount(), in SQL.
     return QStringLiteral("status = 'paid', debt_repayment, %1, %2, %3")
         .arg(sum("grand_total"), sum("MIN(amount_paid, grand_total)"),
-             sum("CASE WHEN account_credit = '' THEN grand_total ELSE CAST(account_credit AS REAL) END"));
+             sum("CASE WHEN account_credit <> '' THEN CAST(account_credit AS REAL) WHEN doc_type = 'credit_note' "
+                 "AND TRIM(refund_method) <> '' AND LOWER(TRIM(refund_method)) NOT IN ('credit', 'on credit') "
+                 "AND refund_method NOT LIKE '%account%' AND refund_method NOT LIKE '%deni%' THEN 0 "
+                 "ELSE grand_total END"));
+}
+
+// The same rule for a document about to be written: what a credit note
+// leaves on the account, by its stored figure or where its refund went.
+double creditLeftOnAccount(const QString &docType, const QString &accountCredit, const QString &refundMethod,
+                           double grandTotal)
+{
+    if (!accountCredit.isEmpty()) return accountCredit.toDouble();
+    if (docType == QLatin1String("credit_note") && !refundMethod.trimmed().isEmpty() &&
+        !refundsToAccount(refundMethod))
+        return 0;
+    return grandTotal;
 }
 
 } // namespace
@@ -879,7 +897,7 @@ DecimalAmount DocumentsTable::owedOnAccount(const PreparedDocument &ready)
     figures.grandTotal = row.grand_total;
     figures.paid = std::min(ready.extra.value(2).toDouble(), row.grand_total);
     figures.accountCredit =
-        ready.extra.value(5).isEmpty() ? row.grand_total : ready.extra.value(5).toDouble();
+        creditLeftOnAccount(row.doc_type, ready.extra.value(5), ready.extra.value(9), row.grand_total);
     return owedOn(figures);
 }
 

@@ -543,6 +543,12 @@ bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
     if (WorkflowSteps::listsId(list, filled.id))
         return fail(error, WorkflowSteps::duplicateText(rules.label, filled.id));
     if (row.figures) row.figures(filled, args, f);
+    // The hook first: the document may carry what it works out (the cost of
+    // the goods it drew).
+    if (row.hook) {
+        WorkflowHookContext<T> context{scope, list, tenant, filled, steps.postings(), error, args, steps};
+        if (!row.hook(context, f)) return false;
+    }
 
     FinancialDocument doc;
     if (row.docType) {
@@ -554,10 +560,6 @@ bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
         row.document(filled, args, f, doc);
         if (!steps.writeDocument(scope, doc, row.failure, error)) return false;
         if (row.link) row.link(filled, doc);
-    }
-    if (row.hook) {
-        WorkflowHookContext<T> context{scope, list, tenant, filled, steps.postings(), error, args, steps};
-        if (!row.hook(context, f)) return false;
     }
     QJsonArray items = list.items;
     items.prepend(writeRecord(filled));

@@ -99,6 +99,13 @@ void AccountingPage::openPostDatedChequesDialog()
     amount->setValue(25000);
     amount->setPrefix(QStringLiteral("Amount ") + cur + QLatin1Char(' '));
     second->addWidget(amount);
+    // The invoice or bill the cheque pays: clearing it settles that debt.
+    auto *pays = new QLineEdit(panel);
+    pays->setObjectName(QStringLiteral("ChequePays"));
+    pays->setPlaceholderText(QStringLiteral("Invoice / bill # it pays"));
+    pays->setToolTip(QStringLiteral("The invoice (a customer's cheque) or bill (a supplier's) the cheque pays; "
+                                    "clearing it then records the payment on it. Leave blank when it pays none."));
+    second->addWidget(pays);
     auto *notes = new QLineEdit(panel);
     notes->setPlaceholderText(QStringLiteral("Invoice / LPO ref or banking notes (optional)..."));
     second->addWidget(notes, 1);
@@ -153,7 +160,9 @@ void AccountingPage::openPostDatedChequesDialog()
                          textCell((c.direction == QLatin1String("incoming_customer") ? QStringLiteral("[INCOMING] ")
                                                                                      : QStringLiteral("[OUTGOING] ")) +
                                   c.party_name),
-                         textCell(c.bank_name + QStringLiteral(" · #") + c.cheque_number),
+                         textCell(c.bank_name + QStringLiteral(" · #") + c.cheque_number +
+                                  (c.paid_doc_number.isEmpty() ? QString()
+                                                               : QStringLiteral(" → ") + c.paid_doc_number)),
                          date,
                          status,
                          textCell(isOpen(c) ? QString()
@@ -181,6 +190,7 @@ void AccountingPage::openPostDatedChequesDialog()
         c.amount = amount->value();
         c.currency = cur;
         c.notes = notes->text().trimmed();
+        c.paid_doc_number = pays->text().trimmed();
         QString error;
         if (!m_vault->savePostDatedCheque(tenant, c, &error)) {
             showToast(&dialog, QStringLiteral("Cheque not logged"), error, true);
@@ -188,6 +198,7 @@ void AccountingPage::openPostDatedChequesDialog()
         }
         party->clear();
         number->clear();
+        pays->clear();
         notes->clear();
         refill();
         showToast(&dialog, QStringLiteral("Post-Dated Cheque Logged — ") + c.pdc_number,

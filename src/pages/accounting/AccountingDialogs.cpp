@@ -611,8 +611,11 @@ void AccountingPage::runStatementReconciliation()
     QStringList ids;
     for (const ExpenseBill &b : m_vault->listExpenseBills(tenantId(), QString()))
         if (b.status != QLatin1String("void") && b.paid_from_account_code == code) ids << b.id;
+    QStringList journals;
+    for (const auto &[entry, moved] : m_reconcileJournals) journals << entry.id;
     QString error;
-    if (!m_vault->reconcileLedgerAccount(tenantId(), code, date, ids, {}, m_statementBalance->value(), &error)) {
+    if (!m_vault->reconcileLedgerAccount(tenantId(), code, date, ids, journals, m_statementBalance->value(),
+                                         &error)) {
         showToast(this, QStringLiteral("Reconciliation not saved"), error, true);
         return;
     }

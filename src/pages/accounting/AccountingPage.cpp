@@ -47,6 +47,8 @@ namespace solvanta {
 
 namespace {
 
+// The place the reconciliation's journal rows start at, after any bill's.
+constexpr int kReconcileJournalRows = 1 << 28;
 constexpr int kRowHeight = 48;
 constexpr int kCompactRowHeight = 40;
 
@@ -655,6 +657,10 @@ QWidget *AccountingPage::buildReconciliationTab()
          QStringLiteral("TYPE"), QStringLiteral("STATUS"), QStringLiteral("AMOUNT")},
         this);
     m_reconciliationModel->setCellMaker([this](int source, int column) {
+        const int journal = source - kReconcileJournalRows;
+        if (journal >= 0 && journal < int(m_reconcileJournals.size()))
+            return reconciliationJournalCell(m_reconcileJournals[std::size_t(journal)].first,
+                                             m_reconcileJournals[std::size_t(journal)].second, column, m_currency);
         return source >= 0 && source < int(m_bills.size())
                    ? reconciliationCell(m_bills[std::size_t(source)], column, m_currency)
                    : AccountingCell();
@@ -1231,6 +1237,21 @@ void AccountingPage::refreshReconciliationView()
             continue;
         AccountingRow row;
         row.source = i;
+        rows.push_back(std::move(row));
+    }
+    // The statement shows money coming in as well as going out: every journal
+    // that moved the account (a deposit banked, a loan received, a transfer).
+    m_reconcileJournals.clear();
+    if (m_vault)
+        for (JournalEntry &entry : m_vault->listJournalEntries(tenantId())) {
+            double moved = 0;
+            for (const JournalLine &line : entry.lines)
+                if (line.account_code == code) moved += line.debit - line.credit;
+            if (std::abs(moved) > 0.005) m_reconcileJournals.emplace_back(std::move(entry), moved);
+        }
+    for (int i = 0; i < int(m_reconcileJournals.size()); ++i) {
+        AccountingRow row;
+        row.source = kReconcileJournalRows + i;
         rows.push_back(std::move(row));
     }
     m_reconciliationModel->setRows(std::move(rows));

@@ -196,6 +196,9 @@ private:
 
     // What the tables were made from, and the stamps they were read under.
     std::vector<ExpenseBill> m_bills;
+    // The journals that moved the account being reconciled, with what each
+    // moved on it (money in above 0); their rows follow the bills'.
+    std::vector<std::pair<JournalEntry, double>> m_reconcileJournals;
     std::vector<Vendor> m_suppliers;
     std::vector<double> m_payables;
     std::vector<LedgerAccount> m_balances;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 namespace solvanta {
 
 namespace {
@@ -201,6 +203,26 @@ AccountingCell reconciliationCell(const ExpenseBill &b, int column, const QStrin
         return b.is_reconciled ? pill(QStringLiteral("Reconciled"), "#10B981", rgba(16, 185, 129, 0.14), 0xF00C)
                                : pill(QStringLiteral("Cleared"), "#4F46E5", rgba(79, 70, 229, 0.14), 0xF00C);
     default: return amount(QStringLiteral("- ") + accountingMoney(currency, b.amount_paid), false);
+    }
+}
+
+AccountingCell reconciliationJournalCell(const JournalEntry &entry, double moved, int column,
+                                         const QString &currency)
+{
+    const bool in = moved > 0;
+    switch (column) {
+    case 0: return text(entry.entry_date);
+    case 1: return text(entry.entry_number);
+    case 2: return text(entry.memo);
+    case 3:
+        return in ? pill(QStringLiteral("INFLOW"), "#10B981", rgba(16, 185, 129, 0.14))
+                  : pill(QStringLiteral("OUTFLOW"), "#E11D48", rgba(225, 29, 72, 0.14));
+    case 4:
+        return entry.is_reconciled ? pill(QStringLiteral("Reconciled"), "#10B981", rgba(16, 185, 129, 0.14), 0xF00C)
+                                   : pill(QStringLiteral("Cleared"), "#4F46E5", rgba(79, 70, 229, 0.14), 0xF00C);
+    default:
+        return amount((in ? QStringLiteral("+ ") : QStringLiteral("- ")) + accountingMoney(currency, std::abs(moved)),
+                      false);
     }
 }
 

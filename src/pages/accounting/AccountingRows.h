@@ -28,5 +28,9 @@ AccountingRow chartRow(const LedgerAccount &account, int source, const QString &
 AccountingRow journalRow(const JournalEntry &entry, int source, const QString &currency);
 // The reconciliation table's rows carry only their record's place.
 AccountingCell reconciliationCell(const ExpenseBill &bill, int column, const QString &currency);
+// A journal's row there: `moved` is what it moved on the account, in (above
+// 0) or out.
+AccountingCell reconciliationJournalCell(const JournalEntry &entry, double moved, int column,
+                                         const QString &currency);
 
 } // namespace solvanta

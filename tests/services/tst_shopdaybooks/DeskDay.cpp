@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/CartLine.h"
+#include "records/CashModules.h"
 #include "records/CatalogueRecords.h"
 #include "records/LedgerAccounts.h"
 #include "records/Plans.h"
@@ -193,8 +194,13 @@ QString runTheDeskDay(VaultDatabase &v, const QDate &today)
                   "the hotel checkout"))
         return day.problem;
 
-    // T1: a phone traded in against a new one.
+    // T1: a phone traded in against a new one off the shelf.
+    InventoryItem upgrade;
+    if (!day.step(shelfProduct(v, upgrade, QStringLiteral("Phone A55"), 25000, 18000, 2, true, &error),
+                  "the new phone"))
+        return day.problem;
     CustomerTradeIn trade;
+    trade.sold_item_id = upgrade.id;
     trade.customer_name = QStringLiteral("Otieno Ouma");
     trade.traded_item_name = QStringLiteral("Phone S9");
     trade.serial_or_imei = QStringLiteral("356938035643812");
@@ -241,9 +247,29 @@ QString runTheDeskDay(VaultDatabase &v, const QDate &today)
     project.project_title = QStringLiteral("Market shed");
     project.contract_value = 100000;
     project.retention_percent = 10;
+    FinancialDocument valuation;
     if (!day.step(v.saveProjectContract(t, project, &error), "the project") ||
-        !day.step(v.billProjectContractIpc(t, project.id, QStringLiteral("Roof on"), 50000, nullptr, &error),
+        !day.step(v.billProjectContractIpc(t, project.id, QStringLiteral("Roof on"), 50000, &valuation, &error),
                   "the project's valuation"))
+        return day.problem;
+
+    // CH1 and CH2: cheques from County Works against the valuation's invoice;
+    // the first clears, the second clears and then bounces with the bank's fee.
+    PostDatedCheque paid, bounced;
+    for (PostDatedCheque *c : {&paid, &bounced}) {
+        c->party_name = project.client_name;
+        c->bank_name = QStringLiteral("KCB Bank");
+        c->paid_doc_number = valuation.doc_number;
+    }
+    paid.cheque_number = QStringLiteral("004201");
+    paid.amount = 20000;
+    bounced.cheque_number = QStringLiteral("004202");
+    bounced.amount = 5000;
+    if (!day.step(v.savePostDatedCheque(t, paid, &error), "the first cheque") ||
+        !day.step(v.clearPostDatedCheque(t, paid.id, nullptr, &error), "the first cheque's clearing") ||
+        !day.step(v.savePostDatedCheque(t, bounced, &error), "the second cheque") ||
+        !day.step(v.clearPostDatedCheque(t, bounced.id, nullptr, &error), "the second cheque's clearing") ||
+        !day.step(v.bouncePostDatedCheque(t, bounced.id, 250, nullptr, &error), "the second cheque's bounce"))
         return day.problem;
 
     // S1: oil filters at the till, one brought back (before more arrive at the same cost).
@@ -401,25 +427,30 @@ const std::map<QString, double> &deskDayBalances()
         // the deposit handed back, the appointment, the filters less the one refunded, the tailoring
         // deposit, the kit, the four baskets
         {"1000", 500 + 4000 + 200 + 3000 + 6000 - 5000 + 1000 + 1856 - 928 + 8000 + 2000 + 2320.0},
-        {"1010", 10000 + 3500.0}, // the opening, the hotel stay's card part
+        // the opening, the hotel stay's card part, County Works' cheque that cleared (the one that
+        // bounced came back out)
+        {"1010", 10000 + 3500 + 20000.0},
         // the laundry's pickup, the token, the trade-in's top-up, the outwork, the job card's part
         // payment, the tailoring balance; less the maize paid for and the consignor's four baskets
         {"1020", 700 + 1500 + 13000 + 3500 + 2000 + 10500 - 9120 - 1200.0},
-        {"1100", 4740 - 2000 + 10000 + 45000.0}, // the job card's rest, the retainer, the project
-        // brake pads and oil filters (one of each gone in the kit), the traded-in phone, the 96 kg of
-        // maize at the 9,120 paid for it; the consigned baskets are the consignor's, at no cost
-        {"1200", 12 * 900 + 18 * 500 + 12000 + 9120.0},
+        // the job card's rest, the retainer, the project less the cheque that cleared, the bounce fee
+        {"1100", 4740 - 2000 + 10000 + 45000 - 20000 + 250.0},
+        // brake pads and oil filters (one of each gone in the kit), the new phone left of two, the
+        // traded-in phone, the 96 kg of maize at the 9,120 paid for it; the consigned baskets are the
+        // consignor's, at no cost
+        {"1200", 12 * 900 + 18 * 500 + 18000 + 12000 + 9120.0},
         {"2000", 5800 + 3600 + 2000.0},          // the filters, the released pads, the outwork
         {"2100", 240 + 256 - 128 - 800 + 320.0}, // output less the refund's, less the filters' input
         {"2400", 1000.0},                        // the locker key's deposit, still held
-        {"3000", 10000 + 10 * 900 + 10 * 500.0}, // the bank's opening, the stock the shop started with
+        // the bank's opening, the stock the shop started with (the two new phones among it)
+        {"3000", 10000 + 10 * 900 + 10 * 500 + 2 * 18000.0},
         // the job card, laundry, gym, car park, token, stay, trade-in purchase, hire, retainer, project,
-        // appointment, outwork, the filter kept, the suit, the kit, the baskets
+        // appointment, outwork, the filter kept, the suit, the kit, the baskets, the bounce fee billed
         {"4000", 4500 + 1200 + 3000 + 200 + 1500 + 6500 + 25000 + 1000 + 10000 + 45000 + 1000 + 3500 + 800 +
-                     18500 + 2000 + 2000.0},
-        // the brake pad, the outwork's bill, the filter kept, the kit's pad and filter, the consignor's
-        // four baskets
-        {"5000", 900 + 2000 + 500 + 900 + 500 + 1200.0},
+                     18500 + 2000 + 2000 + 250.0},
+        // the brake pad, the outwork's bill, the filter kept, the new phone sold against the trade-in,
+        // the kit's pad and filter, the consignor's four baskets
+        {"5000", 900 + 2000 + 500 + 18000 + 900 + 500 + 1200.0},
     };
     return balances;
 }
@@ -429,7 +460,7 @@ const std::map<QString, double> &deskDayCustomerBalances()
     static const std::map<QString, double> owed{
         {"Grace Wambui", 2740.0},
         {"Acacia Apartments", 10000.0},
-        {"County Works", 45000.0},
+        {"County Works", 45000 - 20000 + 250.0},
     };
     return owed;
 }

@@ -9,11 +9,14 @@
 //   M1 a prepaid meter token for Shop 4: 1,500 by M-Pesa
 //   H1 a hotel stay for Amina Hassan: a 3,000 deposit in cash at check-in; 6,500 at checkout, the
 //      deposit drawn down and 3,500 by card
-//   T1 a phone traded in by Otieno Ouma at 12,000 against a 25,000 purchase, the rest by M-Pesa
+//   T1 a phone traded in by Otieno Ouma at 12,000 against a 25,000 Phone A55 off the shelf (two at a
+//      cost of 18,000 each), the rest by M-Pesa; the phone sold to cost of goods as it leaves
 //   R1 a generator hired by Harusi Events: 1,000 and a 5,000 deposit in cash; back on time, the
 //      deposit handed back in cash
 //   C1 a monthly retainer for Acacia Apartments: 10,000, invoiced by its recurring schedule
 //   B1 a project for County Works: a 50,000 valuation less 10 % retention, invoiced 45,000
+//   CH County Works' cheques against that invoice: 20,000 cleared (paid to the bank); 5,000 cleared,
+//      then bounced, which takes its payment back off the invoice and bills the bank's fee of 250
 //   Q1 10 oil filters asked of two suppliers, awarded to Filters Ltd at 500 and received: a bill of
 //      5,000 + 800, unpaid
 //   Q2 5 brake pads from Brakes Ltd into quarantine at 900: 4 released, 1 rejected (a debit note of

@@ -16,6 +16,7 @@
 #include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "records/industry/CollateralPledgeTicket.h"
 #include "records/industry/BakeryKitchenYieldBatch.h"
+#include "records/industry/CarDealershipSalesDeal.h"
 #include "records/industry/ConsignmentInBatch.h"
 #include "records/industry/DimensionalCutOrder.h"
 #include "records/industry/PaygoAssetAccount.h"
@@ -261,6 +262,42 @@ template <class T, class F> bool cutMaterialDraw(WorkflowHookContext<T> &c, F &f
                                -1, c.error, &unitCost))
         return false;
     f.material_cost = centsOf(unitCost * f.units);
+    return true;
+}
+
+// ---- vehicles ----
+
+// A car deal's two vehicles: the one sold leaves stock (one unit, at what it
+// cost the shop) and the one traded in enters as a product of its own at the
+// credit given for it, which the receipt's trade-in tender pays. Reads
+// f.credit; sets f.vehicle_cost.
+template <class T, class F> bool carDealVehicles(WorkflowHookContext<T> &c, F &f)
+{
+    T &deal = c.record;
+    if (deal.vehicle_item_id.trimmed().isEmpty())
+        return fail(c.error, QStringLiteral("Choose the vehicle sold from stock."));
+    if (f.credit > 0.005 && deal.traded_vehicle.trimmed().isEmpty())
+        return fail(c.error, QStringLiteral("Describe the vehicle traded in (make, model, chassis)."));
+    InventoryItem sold;
+    if (!c.postings.readStockProduct(c.tenant, deal.vehicle_item_id.trimmed(), &sold, c.error)) return false;
+    if (sold.track_inventory && sold.stock_qty < 1 - 1e-9)
+        return fail(c.error, QStringLiteral("%1 is not in stock; nothing was released.").arg(sold.name));
+    deal.vehicle_item_id = sold.id;
+    deal.vehicle_make_model_chassis = sold.name;
+    double unitCost = 0;
+    if (!c.steps.reviseProduct(c.scope, c.tenant, sold.id, QString(), 1, -1, c.error, &unitCost)) return false;
+    f.vehicle_cost = sold.track_inventory ? unitCost : 0.0;
+    if (f.credit <= 0.005) return true;
+    InventoryItem traded;
+    traded.tenant_id = c.tenant;
+    traded.sku = deal.deal_number + QStringLiteral("-TI");
+    traded.name = deal.traded_vehicle.trimmed() + QStringLiteral(" [Trade-In ") + deal.deal_number + u']';
+    traded.unit = QStringLiteral("unit");
+    traded.stock_qty = 1;
+    traded.cost_price = f.credit;
+    traded.track_inventory = true;
+    if (!c.steps.writeProduct(c.scope, traded, c.error)) return false;
+    deal.traded_vehicle_item_id = traded.id;
     return true;
 }
 

@@ -187,6 +187,11 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
     // "Grade B (Good)" is stored as its grade alone.
     tradeIn.condition_grade = tradeIn.condition_grade.section(QStringLiteral(" ("), 0, 0);
     tradeIn.currency = scope.currency;
+    // A purchase sells a product from stock; only a buy-back sells nothing.
+    if (tradeIn.new_purchase_gross_amount > 0.005 && tradeIn.sold_item_id.trimmed().isEmpty())
+        return reply(false, QStringLiteral("Trade-In Blocked"),
+                     QStringLiteral("Choose the device sold from the catalogue, or set the new gross to 0 for a "
+                                    "straight buy-back; nothing was saved."));
     FinancialDocument receipt;
     QString error;
     if (!vault.completeCustomerTradeIn(scope.tenantId, tradeIn, QStringLiteral("New Upgrade Device"), &receipt,
