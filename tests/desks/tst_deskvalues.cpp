@@ -179,8 +179,9 @@ void TestDeskValues::theOperatorsValueIsTheOneStored_data()
     QTest::newRow("a keg's cost") << "craft_brewery_batches" << "kegcost" << "7100" << "unit_cost_per_keg";
     QTest::newRow("a keg's price") << "craft_brewery_batches" << "kegprice" << "14000" << "wholesale_price_per_keg";
     QTest::newRow("the excise rate") << "craft_brewery_batches" << "excise" << "150" << "excise_duty_per_liter";
-    QTest::newRow("the vehicle sold") << "car_dealership_deals" << "vehicle" << "2018 Subaru Forester · JF1-SJ5"
-                                      << "vehicle_make_model_chassis";
+    // The vehicle sold is chosen from stock; the one traded in is typed.
+    QTest::newRow("the vehicle traded in") << "car_dealership_deals" << "traded" << "2018 Subaru Forester · JF1-SJ5"
+                                           << "traded_vehicle";
     QTest::newRow("the honey's floral source") << "apiary_honey_batches" << "floral" << "Manuka Highland · Kitui"
                                                << "floral_source_and_region";
     QTest::newRow("a jar's price") << "apiary_honey_batches" << "jar" << "990" << "retail_price_per_jar";
