@@ -332,6 +332,8 @@ void TestWorkflowBooks::withheldTaxIsOwedToTheTaxOffice()
     // Paid twice is refused, and posts nothing more.
     QVERIFY(!fresh->payExternalReferralPayout(kTenant, referral.id, QStringLiteral("M-Pesa"), nullptr, &error));
     QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
+}
+
 void TestWorkflowBooks::aCarDealSellsTheVehicleAndTakesInTheTradeIn_data()
 {
     QTest::addColumn<double>("onShelf"); // vehicles of the model in stock
