@@ -19,7 +19,8 @@
 //   Q2 5 brake pads from Brakes Ltd into quarantine at 900: 4 released, 1 rejected (a debit note of
 //      900), so 3,600 owed
 //   F1 the job card's invoice queued for the fiscal service (no money)
-//   A1 an appointment for Faith Njeri, 1,000, checked out at the till in cash
+//   A1 an appointment for Faith Njeri, 1,000: a 300 deposit in cash at booking, held until the till
+//      checks it out for the 700 left in cash
 //   O1 outwork for Peter Kamau: the specialist Optics Lab billed 2,000 (unpaid); 3,500 at the till by M-Pesa
 //   S1 2 oil filters at the till in cash (1,600 + 256), one brought back and refunded in cash (800 + 128)
 //   D1 a suit for Halima Ali: 18,500, an 8,000 deposit in cash with the order, held until collection,
