@@ -1666,18 +1666,18 @@ void TestShopDayBooks::registerCountsMoneyByItsTender()
 {
     const ZFigures f = desks().computeZFigures(QStringLiteral("Amina"), QString(), -1);
     const ZReport &z = f.report;
-    // The laundry's deposit (a part payment), the gym, the car park, the hire, the appointment's
-    // balance, the filters, the kit, the baskets; the deposits held are no sale.
-    COMPARE_MONEY(z.cash_sales, 500 + 3000 + 200 + 1000 + 700 + 1856 + 2000 + 2320.0);
-    // The locker key's, the hotel's, the hire's, the appointment's and the tailoring deposits taken in
-    // cash, less the hire's handed back in cash.
-    COMPARE_MONEY(f.heldCash, 1000 + 3000 + 5000 + 300 + 8000 - 5000.0);
+    // The gym, the car park, the hire, the appointment's balance, the filters, the kit, the baskets;
+    // the deposits held are no sale.
+    COMPARE_MONEY(z.cash_sales, 3000 + 200 + 1000 + 700 + 1856 + 2000 + 2320.0);
+    // The laundry's, the locker key's, the hotel's, the hire's, the appointment's and the tailoring
+    // deposits taken in cash, less the hire's handed back in cash.
+    COMPARE_MONEY(f.heldCash, 500 + 1000 + 3000 + 5000 + 300 + 8000 - 5000.0);
     // The laundry's pickup, the token, the trade-in's top-up, the outwork, the tailoring balance.
     COMPARE_MONEY(z.mpesa_sales, 700 + 1500 + 13000 + 3500 + 10500.0);
     COMPARE_MONEY(z.card_sales, 3500.0);
     COMPARE_MONEY(z.bank_sales, 0.0);
-    // The hotel, appointment and tailoring deposits drawn down and the phone traded in.
-    COMPARE_MONEY(f.inKindTenders, 3000 + 300 + 8000 + 12000.0);
+    // The laundry, hotel, appointment and tailoring deposits drawn down and the phone traded in.
+    COMPARE_MONEY(f.inKindTenders, 500 + 3000 + 300 + 8000 + 12000.0);
     COMPARE_MONEY(z.cash_sales + z.mpesa_sales + z.card_sales + z.bank_sales + f.inKindTenders,
                   z.gross_sales);
     COMPARE_MONEY(f.cashRefunds, 928.0);
@@ -1740,14 +1740,15 @@ void TestShopDayBooks::breakdownCountsMoneyByItsTender()
     const ProfitAndLoss pl = desks().computeProfitAndLoss(t, m_today, m_today);
     COMPARE_MONEY(f.total, pl.netRevenue() + pl.outputVat);
     COMPARE_MONEY(f.total, deskBalance("4000") + 368 + 320);
-    // The laundry's deposit, what the gym's and the hire's receipts sold, the car park, the appointment's
-    // balance, the filter kept, the kit, the baskets.
-    COMPARE_MONEY(f.cash, 500 + 3000 + 200 + 1000 + 700 + 1856 - 928 + 2000 + 2320.0);
+    // What the gym's and the hire's receipts sold, the car park, the appointment's balance, the filter
+    // kept, the kit, the baskets.
+    COMPARE_MONEY(f.cash, 3000 + 200 + 1000 + 700 + 1856 - 928 + 2000 + 2320.0);
     // The laundry's pickup, the token, the stay's card part, the trade-in's top-up, the outwork, the job
     // card's part payment, the tailoring balance.
     COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 3500 + 2000 + 10500.0);
-    // What the invoices owe, the deposits drawn (the stay's, the appointment's, the suit's), the phone.
-    COMPARE_MONEY(f.unsettled, 2740 + 3000 + 300 + 8000 + 12000 + 10000 + 45000.0);
+    // What the invoices owe, the deposits drawn (the laundry's, the stay's, the appointment's, the
+    // suit's), the phone.
+    COMPARE_MONEY(f.unsettled, 2740 + 500 + 3000 + 300 + 8000 + 12000 + 10000 + 45000.0);
     COMPARE_MONEY(f.cash + f.other + f.unsettled, f.total);
     // A row names the tender its money came by; an invoice not yet paid came by none.
     for (const FinancialDocument &d :
@@ -1888,7 +1889,7 @@ void TestShopDayBooks::deskDayReportsTellTheLedger()
     COMPARE_MONEY(vat.tax, pl.outputVat);
     double products = 0;
     for (const ProductSalesLine &p : vat.products) {
-        // No refundable deposit is a product sold (the laundry's drop-off deposit is a part payment).
+        // No refundable deposit is a product sold.
         QVERIFY2(!p.name.contains(QLatin1String("Security Deposit")) &&
                      !p.name.contains(QLatin1String("Advance Deposit")),
                  qPrintable(p.name));

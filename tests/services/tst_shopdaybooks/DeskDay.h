@@ -3,7 +3,8 @@
 // pads and oil filters carry 16 %; a brake pad costs 900, an oil filter 500):
 //   J1 a job card for Grace Wambui: labour 3,000 and a brake pad 1,500 + 240, collected on credit
 //      (4,740 owed); 2,000 of it paid later by M-Pesa, so the invoice is part-paid
-//   L1 laundry for Wanjiru Kamau: 1,200, a 500 deposit in cash at drop-off, the 700 left by M-Pesa
+//   L1 laundry for Wanjiru Kamau: 1,200, a 500 deposit in cash at drop-off held until pickup, the 700
+//      left by M-Pesa
 //   G1 a gym pass for Brian Otieno: 3,000 and a 1,000 locker key deposit, in cash
 //   P1 a car park exit, KDA 123X: 2 hours at 100 in cash
 //   M1 a prepaid meter token for Shop 4: 1,500 by M-Pesa
