@@ -228,7 +228,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
       reportFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
                     expenseBills, suppliers, attendance, staffDirectory),
-      serviceAppointments(context), servicePlans(context, documents.parties()),
+      serviceAppointments(context, moduleStore), servicePlans(context, documents.parties(), moduleStore, chartOfAccounts),
       serviceDesks(context, servicePlans, documents.parties()),
       settlements(context, documentPayments, tillRegisters, documents.parties()),
       staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters, chartOfAccounts, moduleStore), staffNumbering(context),
@@ -244,7 +244,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       syncApply(context, accessRoles, staffDirectory, attendance, staffTasks, payroll, chartOfAccounts, suppliers,
                 expenseBills, journals, inventoryCategories),
       accountingImports(context, chartOfAccounts, customers, suppliers, catalogue, documents, expenseBills, journals),
-      cartHandoffs(context)
+      cartHandoffs(context, moduleStore)
 {
     tillSales.setHandoffPort(&cartHandoffs);
 }

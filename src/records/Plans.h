@@ -51,6 +51,12 @@ struct LayawayPlan {
     QString updated_at;
     QList<DocumentLineItem> items;
     QList<LayawayPayment> payments;
+    // True for a plan whose payments are held for the customer and whose
+    // goods stand reserved at cost until they are handed over, when the plan
+    // is sold; false for a plan an earlier build booked each payment of as a
+    // sale.
+    bool held_until_handover = false;
+    double reserved_cost = 0; // what the reserved goods cost when taken off the shelf
 
     // What is still owed: nothing on a completed or cancelled plan.
     double balanceDue() const;
@@ -74,7 +80,9 @@ SOLVANTA_RECORD_TABLE(LayawayPlan,
     field("created_at", &LayawayPlan::created_at),
     field("updated_at", &LayawayPlan::updated_at),
     field("items", &LayawayPlan::items).nonObjectsAsDefaults(),
-    field("payments", &LayawayPlan::payments).nonObjectsAsDefaults())
+    field("payments", &LayawayPlan::payments).nonObjectsAsDefaults(),
+    field("held_until_handover", &LayawayPlan::held_until_handover),
+    field("reserved_cost", &LayawayPlan::reserved_cost))
 // clang-format on
 
 // A repair or service job on a customer's item or vehicle, under

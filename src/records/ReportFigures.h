@@ -96,6 +96,9 @@ struct ZFigures {
     double cashRefunds = 0;         // credit notes of the period refunded in cash
     double refundsTax = 0;          // the output tax the period's credit notes gave back
     double otherDrawerCash = 0;     // cash payments on invoices
+    // Cash the shop holds for customers, not sales: refundable deposits and
+    // wallet top-ups taken in cash, less deposits handed back in cash.
+    double heldCash = 0;
     // The part of the takings no money paid: a kept deposit drawn down, a
     // wallet, goods traded in (the tenders add up to the gross with it).
     double inKindTenders = 0;

@@ -173,6 +173,9 @@ struct ServiceAppointment {
     QString status = QStringLiteral("booked");
     QString notes;
     QString created_at;
+    // The receipt that took the deposit, held for the client until the
+    // till sale draws it; empty when none was taken.
+    QString deposit_receipt_number;
 };
 
 // clang-format off
@@ -194,7 +197,8 @@ SOLVANTA_RECORD_TABLE(ServiceAppointment,
     field("currency", &ServiceAppointment::currency),
     field("status", &ServiceAppointment::status),
     field("notes", &ServiceAppointment::notes),
-    field("created_at", &ServiceAppointment::created_at))
+    field("created_at", &ServiceAppointment::created_at),
+    field("deposit_receipt_number", &ServiceAppointment::deposit_receipt_number))
 // clang-format on
 
 // One movement of a customer's store-credit wallet, under

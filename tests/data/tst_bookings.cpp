@@ -7,6 +7,8 @@
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
 #include "data/modules/ServiceAppointments.h"
+#include "records/CartLine.h"
+#include "records/LedgerAccounts.h"
 #include "records/SalesModules.h"
 
 #include <QJsonArray>
@@ -67,6 +69,8 @@ private slots:
     void defaultsTestedForClash();
     void appointmentRefused();
     void statusChange();
+    void depositHeldThenDrawn_data();
+    void depositHeldThenDrawn();
 
     void outworkSaved();
     void outworkRefused();
@@ -96,6 +100,69 @@ void TestBookings::cleanup()
 }
 
 // ---- appointments ----
+
+// A deposit taken at booking is the client's money, held, until the till
+// sells the service: then it pays its part and the till the balance, and the
+// service is revenue once, at its fee.
+void TestBookings::depositHeldThenDrawn_data()
+{
+    QTest::addColumn<double>("fee");
+    QTest::addColumn<double>("deposit");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("no deposit") << 1500.0 << 0.0 << true;
+    QTest::newRow("part of the fee") << 1500.0 << 400.0 << true;
+    QTest::newRow("the whole fee") << 1500.0 << 1500.0 << true;
+    QTest::newRow("above the fee") << 1500.0 << 1600.0 << false;
+    QTest::newRow("below nothing") << 1500.0 << -100.0 << false;
+}
+
+void TestBookings::depositHeldThenDrawn()
+{
+    QFETCH(double, fee);
+    QFETCH(double, deposit);
+    QFETCH(bool, taken);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const auto balance = [this](const char *code) {
+        for (const LedgerAccount &a : v().computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return 0.0;
+    };
+    ServiceAppointment a = booking(QStringLiteral("Wanjiku"), QStringLiteral("10:00"), 45);
+    a.service_price = fee;
+    a.deposit_paid = deposit;
+    QString error;
+    QCOMPARE(v().saveServiceAppointment(kTenant, a, &error), taken);
+    if (!taken) {
+        QCOMPARE(error, QStringLiteral("The deposit cannot be more than the fee."));
+        QVERIFY(v().loadServiceAppointments(kTenant).empty());
+        QVERIFY(v().listDocuments(kTenant, QString()).empty());
+        return;
+    }
+    QCOMPARE(balance("1000"), deposit);
+    QCOMPARE(balance("2400"), deposit);
+    QCOMPARE(balance("4000"), 0.0);
+    QCOMPARE(v().loadServiceAppointments(kTenant).front().deposit_receipt_number.isEmpty(), deposit == 0);
+
+    // The till takes what the desk hands it: the balance due.
+    CartLine line;
+    line.item.id = QStringLiteral("apt_") + a.id;
+    line.item.tenant_id = kTenant;
+    line.item.name = a.service_title;
+    line.item.unit = QStringLiteral("service");
+    line.item.unit_price = fee - deposit;
+    line.item.is_taxable = false;
+    line.qty = 1;
+    line.handoff_kind = QStringLiteral("appointment");
+    line.handoff_id = a.id;
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.payment_method = QStringLiteral("Cash");
+    QVERIFY2(v().postTillSale(sale, {line}, &error), qPrintable(error));
+    QCOMPARE(v().loadServiceAppointments(kTenant).front().status, QStringLiteral("completed"));
+    QCOMPARE(balance("1000"), fee);
+    QCOMPARE(balance("2400"), 0.0);
+    QCOMPARE(balance("4000"), fee);
+}
 
 void TestBookings::slotMinutes_data()
 {

@@ -1,8 +1,10 @@
 // Layaway plans and the debt reminders built from open invoices and plans.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/BookRules.h"
 #include "records/Documents.h"
 #include "records/Plans.h"
 #include "records/Products.h"
@@ -65,6 +67,8 @@ private slots:
     void variantWithoutIdRefused();
     void failedReceiptRollsBackWhole();
     void reminders();
+    void booksHoldThePlanUntilHandover_data();
+    void booksHoldThePlanUntilHandover();
 
 private:
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
@@ -184,7 +188,8 @@ void TestServicePlans::deposits_data()
     QTest::addColumn<int>("receiptCount");
     QTest::newRow("too small to count") << 0.004 << true << "active" << 0;
     QTest::newRow("part") << 300.0 << true << "active" << 1;
-    QTest::newRow("the whole price") << 1000.0 << true << "completed" << 1;
+    // Paid up at once: the deposit's receipt, and the sale of the goods handed over.
+    QTest::newRow("the whole price") << 1000.0 << true << "completed" << 2;
     QTest::newRow("more than the price") << 1200.0 << false << "" << 0;
 }
 
@@ -204,7 +209,7 @@ void TestServicePlans::deposits()
         return;
     }
     QCOMPARE(p.status, status);
-    QCOMPARE(p.payments.size(), receiptCount);
+    QCOMPARE(p.payments.size(), deposit > 0.005 ? 1 : 0);
     QVERIFY(p.completed_doc_number.isEmpty());
 }
 
@@ -229,7 +234,8 @@ void TestServicePlans::instalments()
     QCOMPARE(after.amount_paid, 1000.0);
     QCOMPARE(after.payments.size(), 3);
     QCOMPARE(after.payments.at(2).method, QStringLiteral("M-Pesa"));
-    QCOMPARE(receipts().size(), std::size_t(3));
+    // Each payment's receipt, and the sale of the goods as they are handed over.
+    QCOMPARE(receipts().size(), std::size_t(4));
 }
 
 void TestServicePlans::overpaymentRefused()
@@ -351,6 +357,91 @@ void TestServicePlans::reminders()
     QCOMPARE(rows.at(1).kind, QStringLiteral("lipa_pole_pole"));
     QVERIFY(rows.at(1).message.endsWith(
         QStringLiteral("remaining balance of KES 1,000.00 (due 2026-09-01). Thank you!")));
+}
+
+// A plan in the books: every payment is held for the customer and the goods
+// stand reserved at their cost, off the shelf, until the plan is paid up and
+// they are handed over; then it is one sale, its cost of goods moved once. A
+// cancelled plan puts the goods back at that cost and leaves what was paid
+// held for the customer. The stock the shop started with never moves.
+void TestServicePlans::booksHoldThePlanUntilHandover_data()
+{
+    QTest::addColumn<double>("deposit");
+    QTest::addColumn<double>("topUp"); // 0: none
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("paid off in two") << 5000.0 << 20000.0 << false;
+    QTest::newRow("paid whole at the start") << 25000.0 << 0.0 << false;
+    QTest::newRow("cancelled after a deposit") << 5000.0 << 0.0 << true;
+    QTest::newRow("cancelled with nothing paid") << 0.0 << 0.0 << true;
+}
+
+void TestServicePlans::booksHoldThePlanUntilHandover()
+{
+    QFETCH(double, deposit);
+    QFETCH(double, topUp);
+    QFETCH(bool, cancelled);
+    QVERIFY(test::stockShop(*vault(), kTenant));
+    const test::BooksSnapshot opening = test::BooksSnapshot::take(*vault(), kTenant);
+    LayawayPlan p = planFor({line(QStringLiteral("stock-phone"), 1, 25000)});
+    QString error;
+    QVERIFY2(vault()->createLayawayPlan(kTenant, p, QStringLiteral("Cash"), QString(), deposit, &error),
+             qPrintable(error));
+    // The postings balance and the stock the shop started with stays put.
+    const auto unsound = [&](const test::BooksSnapshot &now) {
+        return std::abs(now.debits - now.credits) > 0.005 ||
+               std::abs(now.openingStock - opening.openingStock) > 0.005 ||
+               std::abs(now.balance(QStringLiteral("3000")) - opening.balance(QStringLiteral("3000"))) > 0.005;
+    };
+    test::BooksSnapshot now = test::BooksSnapshot::take(*vault(), kTenant);
+    QVERIFY(!unsound(now));
+    const bool paidUp = deposit + topUp >= 25000 - 0.01;
+    if (!paidUp || cancelled) {
+        // Reserved: off the shelf, still the shop's at its cost; the deposit is the customer's.
+        QCOMPARE(now.products.value(QStringLiteral("stock-phone")).stock_qty, 2.0);
+        QCOMPARE(now.balance(QStringLiteral("1210")), 18000.0);
+        QCOMPARE(now.balance(QStringLiteral("2400")), deposit);
+        QCOMPARE(now.balance(QStringLiteral("4000")), 0.0);
+        QCOMPARE(now.cogs, 0.0);
+    }
+    if (topUp > 0) {
+        FinancialDocument receipt;
+        QVERIFY2(vault()->payLayawayInstallment(kTenant, p.id, QStringLiteral("M-Pesa"), QString(), &receipt,
+                                                topUp, &error),
+                 qPrintable(error));
+        now = test::BooksSnapshot::take(*vault(), kTenant);
+        QVERIFY(!unsound(now));
+    }
+    if (cancelled) {
+        QVERIFY2(vault()->cancelLayawayPlan(kTenant, p.id, &error), qPrintable(error));
+        now = test::BooksSnapshot::take(*vault(), kTenant);
+        QVERIFY(!unsound(now));
+        QCOMPARE(now.products.value(QStringLiteral("stock-phone")).stock_qty, 3.0);
+        QCOMPARE(now.balance(QStringLiteral("1210")), 0.0);
+        QCOMPARE(now.balance(QStringLiteral("1200")), opening.balance(QStringLiteral("1200")));
+        QCOMPARE(now.balance(QStringLiteral("2400")), deposit); // still the customer's
+        QCOMPARE(now.balance(QStringLiteral("4000")), 0.0);
+        QCOMPARE(now.cogs, 0.0);
+        return;
+    }
+    // Handed over: sold once, at what was paid, the phone's cost to cost of goods.
+    QCOMPARE(vault()->loadLayawayPlans(kTenant).front().status, QStringLiteral("completed"));
+    QCOMPARE(now.products.value(QStringLiteral("stock-phone")).stock_qty, 2.0);
+    QCOMPARE(now.balance(QStringLiteral("1210")), 0.0);
+    QCOMPARE(now.balance(QStringLiteral("1200")), opening.balance(QStringLiteral("1200")) - 18000);
+    QCOMPARE(now.balance(QStringLiteral("2400")), 0.0);
+    QCOMPARE(now.balance(QStringLiteral("4000")), 25000.0);
+    QCOMPARE(now.cogs, 18000.0);
+    QCOMPARE(now.balance(QStringLiteral("1000")), deposit);
+    QCOMPARE(now.balance(QStringLiteral("1020")), topUp);
+    int sales = 0;
+    for (const FinancialDocument &d : receipts())
+        if (d.payment_method == QLatin1String(kDepositTender)) {
+            ++sales;
+            QCOMPARE(d.grand_total, 25000.0);
+            QCOMPARE(d.line_items.size(), 1);
+            QCOMPARE(d.line_items.at(0).item_id, QStringLiteral("stock-phone"));
+        }
+    QCOMPARE(sales, 1);
 }
 
 QTEST_GUILESS_MAIN(TestServicePlans)

@@ -397,6 +397,12 @@ void TestWorkflowCounters::laundryDepositAndPickup()
 {
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return 0.0;
+    };
     LaundryGarmentTicket t;
     t.customer_name = QStringLiteral("Wafula");
     t.garment_summary = QStringLiteral("2 suits, 1 coat");
@@ -417,10 +423,18 @@ void TestWorkflowCounters::laundryDepositAndPickup()
     part.deposit_paid = 200;
     part.receipt_doc_number.clear();
     QVERIFY(fresh->createLaundryGarmentTicket(kTenant, part, QString(), nullptr, &error));
+    // Both deposits are held for the customer, no sale yet.
+    QCOMPARE(balance("2400"), 1200 + 200.0);
+    QCOMPARE(balance("4000"), 0.0);
     FinancialDocument pickup;
     QVERIFY(fresh->updateLaundryGarmentTicketStatus(kTenant, part.id, QStringLiteral("collected"), QStringLiteral("   "),
                                                     QStringLiteral("Cash"), &pickup, &error));
-    QCOMPARE(pickup.grand_total, 1000.0);
+    // The work is sold at pickup: the 200 held pays its part and 1,000 came in cash.
+    QCOMPARE(pickup.grand_total, 1200.0);
+    QCOMPARE(pickup.payment_method, QStringLiteral("Split"));
+    QCOMPARE(balance("2400"), 1200.0);
+    QCOMPARE(balance("4000"), 1200.0);
+    QCOMPARE(balance("1000"), 1000.0);
     QCOMPARE(pickup.notes, QStringLiteral("Laundry Pickup Balance — LND-TAG-0002 (Rack Counter)"));
     QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Updated LND-TAG-0002 -> collected (Rack: N/A)"));
     const int documents = postingsOf(*fresh).documents;

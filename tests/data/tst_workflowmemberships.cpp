@@ -106,6 +106,7 @@ private slots:
     void dispense_data();
     void dispense();
     void dispensedOnce();
+    void depositTakenAsASaleIsNotDrawn();
 
     void dentalSplitBilling_data();
     void dentalSplitBilling();
@@ -650,7 +651,9 @@ void TestWorkflowMemberships::dispense_data()
     QTest::addColumn<QString>("refusal"); // empty: handed over
     QTest::newRow("balance paid, check done now") << 6000.0 << false << true << 8500.0 << QString();
     QTest::newRow("short by under a cent, nothing paid") << 14499.995 << true << false << 0.0 << QString();
-    QTest::newRow("overpaid, receipted in full") << 6000.0 << true << false << 9000.0 << QString();
+    // A payment above the balance is no sale of more than was ordered.
+    QTest::newRow("overpaid")
+        << 6000.0 << true << false << 9000.0 << "Optical Dispense Blocked: The payment is more than the balance due.";
     QTest::newRow("no lab check")
         << 6000.0 << false << false << 8500.0
         << "Optical Dispense Blocked: Verify lensometer Rx & PD check before patient handover.";
@@ -668,9 +671,18 @@ void TestWorkflowMemberships::dispense()
     QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return 0.0;
+    };
     OpticalRefractionLabOrder o = opticalOrder(63, deposit, checkedBefore);
     QString error;
     QVERIFY(fresh->openOpticalRefractionLabOrder(kTenant, o, QString(), nullptr, &error));
+    // The deposit is held for the patient until the eyewear is dispensed.
+    QCOMPARE(balance("2400"), deposit);
+    QCOMPARE(balance("4000"), 0.0);
     const QJsonArray before = storedList(*fresh, kOrders);
     const int receipts = receiptCount(*fresh);
     FinancialDocument receipt;
@@ -688,15 +700,45 @@ void TestWorkflowMemberships::dispense()
     QCOMPARE(stored.status, QStringLiteral("dispensed_collected"));
     QVERIFY(stored.lab_ready_verified);
     QCOMPARE(stored.deposit_paid, deposit + payment);
-    QCOMPARE(receiptCount(*fresh), receipts + (payment > 0.01 ? 1 : 0));
-    if (payment > 0.01) {
-        QCOMPARE(receipt.grand_total, payment);
-        QCOMPARE(receipt.notes, QStringLiteral("Optical Fitting Balance Settlement — OPT-LEN-0001"));
-        QCOMPARE(receipt.line_items.front().name,
-                 QStringLiteral("OPT-LEN-0001 — Final Eyewear Balance (Titanium Rimless)"));
-        QCOMPARE(stored.balance_receipt_doc, receipt.doc_number);
-    }
+    // The eyewear is sold as it is handed over: the deposit drawn and the balance paid.
+    QCOMPARE(receiptCount(*fresh), receipts + 1);
+    QCOMPARE(receipt.grand_total, deposit + payment);
+    QCOMPARE(receipt.notes, QStringLiteral("Optical Fitting Balance Settlement — OPT-LEN-0001"));
+    QCOMPARE(receipt.line_items.front().name,
+             payment > 0.01 ? QStringLiteral("OPT-LEN-0001 — Final Eyewear Balance (Titanium Rimless)")
+                            : QStringLiteral("OPT-LEN-0001 — Eyewear Rx Deposit Applied (Titanium Rimless)"));
+    QCOMPARE(stored.balance_receipt_doc, receipt.doc_number);
+    QCOMPARE(balance("2400"), 0.0);
+    QCOMPARE(balance("4000"), deposit + payment);
     QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Dispensed OPT-LEN-0001 (Mzee Otieno)"));
+}
+
+// An order opened by an earlier build took its deposit as a sale: at
+// dispense only the balance is receipted, and nothing is drawn from what is
+// held for customers.
+void TestWorkflowMemberships::depositTakenAsASaleIsNotDrawn()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    OpticalRefractionLabOrder o = opticalOrder(63, 6000, true);
+    QString error;
+    QVERIFY(fresh->openOpticalRefractionLabOrder(kTenant, o, QString(), nullptr, &error));
+    QJsonArray stored = storedList(*fresh, kOrders);
+    QJsonObject earlier = stored.at(0).toObject();
+    earlier.remove(QStringLiteral("deposit_held"));
+    stored[0] = earlier;
+    fresh->writeSecureValue(QString::fromUtf8(kOrders) + kTenant,
+                            QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    FinancialDocument receipt;
+    QVERIFY2(fresh->dispenseOpticalEyewear(kTenant, o.id, false, QStringLiteral("Cash"), 8500, &receipt, &error),
+             qPrintable(error));
+    QCOMPARE(receipt.grand_total, 8500.0);
+    QCOMPARE(receipt.payment_method, QStringLiteral("Cash"));
+    double held = 0;
+    for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+        if (a.code == QLatin1String("2400")) held = a.balance;
+    QCOMPARE(held, 6000.0); // the deposit receipt of this test's own build, never drawn
 }
 
 void TestWorkflowMemberships::dispensedOnce()

@@ -8,11 +8,15 @@
 #include "ShotFolder.h"
 
 #include "desks/pos/hooks/CareHooks.h"
+#include "records/BookRules.h"
 #include "records/Documents.h"
 #include "records/industry/GymCoworkAccessPass.h"
 #include "records/industry/OpticalRefractionLabOrder.h"
 #include "records/industry/RegulatedPrescription.h"
 #include "records/industry/WaterKioskShiftLog.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -561,18 +565,22 @@ void TestCareDesks::opticalHandover()
     QCOMPARE(f.cell(0, 3), QStringLiteral("KES 0"));
     QCOMPARE(f.cell(0, 4), QStringLiteral("✓ Dispensed"));
     QCOMPARE(f.actionText(0), QStringLiteral("✓ Collected"));
-    if (tender.isEmpty()) {
-        QVERIFY(f.answers.titles.isEmpty());
-        QCOMPARE(int(f.receipts().size()), before);
-        QCOMPARE(deskToast(f.dialog()), (QStringList{"Eyewear Dispensed", "Handover Complete"}));
-        return;
-    }
-    QCOMPARE(shown, QList<double>{balanceReceipted});
+    // The eyewear is receipted whole as it is handed over: the deposit held
+    // pays its part, the balance came by the tender asked.
+    if (tender.isEmpty()) QVERIFY(f.answers.titles.isEmpty());
+    else QCOMPARE(shown, QList<double>{balanceReceipted});
     QCOMPARE(int(f.receipts().size()), before + 1);
     const FinancialDocument receipt = f.receiptNumbered(stored.balance_receipt_doc);
     QCOMPARE(receipt.doc_number, stored.balance_receipt_doc);
-    QCOMPARE(receipt.grand_total, balanceReceipted);
-    QCOMPARE(receipt.payment_method, tender);
+    QCOMPARE(receipt.grand_total, 14500.0);
+    std::vector<TenderLeg> legs = mixedTenderLegs(QJsonDocument::fromJson(receipt.metadata.toUtf8()).object());
+    if (legs.empty()) legs.push_back({receipt.payment_method, receipt.grand_total});
+    QStringList paid;
+    for (const TenderLeg &leg : legs)
+        paid << QStringLiteral("%1 %2").arg(leg.method).arg(leg.amount, 0, 'f', 2);
+    QStringList want{QStringLiteral("Deposit %1").arg(deposit, 0, 'f', 2)};
+    if (!tender.isEmpty()) want << QStringLiteral("%1 %2").arg(tender).arg(balanceReceipted, 0, 'f', 2);
+    QCOMPARE(paid, want);
     QCOMPARE(deskToast(f.dialog()), (QStringList{"Eyewear Dispensed", "Balance " + receipt.doc_number}));
 }
 

@@ -6,10 +6,14 @@
 #include "DeskFixture.h"
 #include "ShotFolder.h"
 
+#include "records/BookRules.h"
 #include "records/Documents.h"
 #include "records/FinanceModules.h"
 #include "records/industry/DrivingPracticalLogbook.h"
 #include "records/industry/LaundryGarmentTicket.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -434,10 +438,15 @@ void TestTradeDesks::collectionInTenderPaid()
     const DeskReply reply = f.dialog()->runRowAction(0, action);
     QVERIFY2(reply.ok, qPrintable(reply.message));
     QCOMPARE(receipts(f) - before, 1);
+    // The amount came in by the tender, as the receipt's one method or as its
+    // leg beside a deposit drawn.
     bool found = false;
-    for (const FinancialDocument &d : f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("receipt")))
-        found = found || (d.payment_method == tender && qAbs(d.grand_total - amount) < 0.005 &&
-                          reply.message.contains(d.doc_number));
+    for (const FinancialDocument &d : f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("receipt"))) {
+        bool paid = d.payment_method == tender && qAbs(d.grand_total - amount) < 0.005;
+        for (const TenderLeg &leg : mixedTenderLegs(QJsonDocument::fromJson(d.metadata.toUtf8()).object()))
+            paid = paid || (leg.method == tender && qAbs(leg.amount - amount) < 0.005);
+        found = found || (paid && reply.message.contains(d.doc_number));
+    }
     QVERIFY2(found, qPrintable(reply.message));
     QFETCH(int, column);
     QFETCH(QString, settled);

@@ -51,6 +51,8 @@ private slots:
     void fileName();
     void kindsAndTiles_data();
     void kindsAndTiles();
+    void rowsAddUpToTheTotal_data();
+    void rowsAddUpToTheTotal();
     void filterKeepsTheTiles();
     void datesFollowTheirRows_data();
     void datesFollowTheirRows();
@@ -193,6 +195,48 @@ void TestKpiBreakdownDialog::kindsAndTiles()
         due.sort();
         QCOMPARE(due, QStringList({"KES 250.00", "KES 600.00"}));
     }
+}
+
+// A deposit held is no sale and a credit note counts against the sales:
+// each row shows the part of it the total counts, so the rows add up to it.
+void TestKpiBreakdownDialog::rowsAddUpToTheTotal_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("total"); // the total tile
+    QTest::addColumn<QStringList>("rows"); // the Tax and Total cells, newest first
+    // The hire 1,160 with a 5,000 deposit; a stay of 6,000 its deposit paid; the hire's VAT handed back.
+    QTest::addRow("today") << 0 << "KES 7,044.00"
+                           << QStringList{"-16.00", "-116.00", "0.00", "6000.00", "160.00", "1160.00", "0.00", "0.00"};
+    QTest::addRow("this month") << 1 << "KES 7,044.00"
+                                << QStringList{"-16.00", "-116.00", "0.00", "6000.00", "160.00", "1160.00", "0.00", "0.00"};
+    QTest::addRow("all paid") << 4 << "KES 7,160.00"
+                              << QStringList{"0.00", "6000.00", "160.00", "1160.00", "0.00", "0.00"};
+}
+
+void TestKpiBreakdownDialog::rowsAddUpToTheTotal()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, total);
+    QFETCH(QStringList, rows);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    f.vault()->setFixedNow(middayToday());
+    FinancialDocument deposit = saleDoc("receipt", "paid", stampMinutesBeforeMidday(9), 5000);
+    deposit.metadata = QStringLiteral("{\"deposit_held\":5000}");
+    QVERIFY(f.vault()->saveDocument(deposit, false));
+    FinancialDocument hire = saleDoc("receipt", "paid", stampMinutesBeforeMidday(8), 6160, 160);
+    hire.metadata = QStringLiteral("{\"deposit_held\":5000}");
+    QVERIFY(f.vault()->saveDocument(hire, false));
+    QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesBeforeMidday(7), 6000, 0, QString(),
+                                            QStringLiteral("Deposit")),
+                                    false));
+    QVERIFY(f.vault()->saveDocument(saleDoc("credit_note", "paid", stampMinutesBeforeMidday(6), 116, 16), false));
+    KpiDetailDialog dialog(kind, f.vault());
+    QCOMPARE(dialog.tileValue(0)->text(), total);
+    QStringList got;
+    for (int r = 0; r < dialog.model()->rowCount(); ++r)
+        got << dialog.model()->exportText(r, 5) << dialog.model()->exportText(r, 6);
+    QCOMPARE(got, rows);
 }
 
 void TestKpiBreakdownDialog::filterKeepsTheTiles()

@@ -231,6 +231,7 @@ private slots:
     void reimportKeepsEveryDocument();
     void deskDayTrialBalance();
     void registerCountsMoneyByItsTender();
+    void depositsCountOnceInEveryTotal();
     void breakdownCountsMoneyByItsTender();
     void customersOweTheReceivables_data();
     void customersOweTheReceivables();
@@ -756,15 +757,20 @@ void TestShopDayBooks::registerZFigures()
     const ZFigures f = vault()->computeZFigures(QStringLiteral("Amina"), QString(), -1);
     const ZReport &z = f.report;
     QCOMPARE(z.tx_count, 5u); // the four till receipts and the hire
-    COMPARE_MONEY(z.gross_sales, 464 + 464 + 348 + 580 + 6160.0);
-    COMPARE_MONEY(z.cash_sales, 464 + 200 + 6160.0);
+    // The hire's deposit is held for the client, no sale, and handing it
+    // back is no refund: the drawer counts it taken and handed back.
+    COMPARE_MONEY(z.gross_sales, 464 + 464 + 348 + 580 + 1160.0);
+    COMPARE_MONEY(z.cash_sales, 464 + 200 + 1160.0);
     COMPARE_MONEY(z.mpesa_sales, 464 + 380.0);
     COMPARE_MONEY(z.card_sales, 348.0);
-    COMPARE_MONEY(z.refunds_total, 232 + 116 + 5000.0);
-    COMPARE_MONEY(f.cashRefunds, 232 + 5000.0);
+    COMPARE_MONEY(z.refunds_total, 232 + 116.0);
+    COMPARE_MONEY(f.cashRefunds, 232.0);
+    COMPARE_MONEY(f.heldCash, 5000 - 5000.0);
     COMPARE_MONEY(z.expected_cash, 464 + 200 + 6160 - 232 - 5000.0);
-    COMPARE_MONEY(z.opening_float + z.cash_sales + f.drawerMovements + f.otherDrawerCash - f.cashRefunds,
+    COMPARE_MONEY(z.opening_float + z.cash_sales + f.heldCash + f.drawerMovements + f.otherDrawerCash -
+                      f.cashRefunds,
                   z.expected_cash);
+    COMPARE_MONEY(f.otherDrawerCash, 0.0);
     // The tax of the settled sales, and beside it what the refunds gave
     // back; with the tax of the two sales on account that is the books'.
     COMPARE_MONEY(z.tax_total, 64 + 64 + 48 + 80 + 160.0);
@@ -1790,25 +1796,68 @@ void TestShopDayBooks::registerCountsMoneyByItsTender()
 {
     const ZFigures f = desks().computeZFigures(QStringLiteral("Amina"), QString(), -1);
     const ZReport &z = f.report;
-    // The laundry's deposit, the gym, the car park, the hotel deposit, the hire, the appointment, the
-    // filters, the tailoring deposit, the kit, the baskets.
-    COMPARE_MONEY(z.cash_sales, 500 + 4000 + 200 + 3000 + 6000 + 1000 + 1856 + 8000 + 2000 + 2320.0);
+    // The gym, the car park, the hire, the appointment's balance, the filters, the kit, the baskets;
+    // the deposits held are no sale.
+    COMPARE_MONEY(z.cash_sales, 3000 + 200 + 1000 + 700 + 1856 + 2000 + 2320.0);
+    // The laundry's, the locker key's, the hotel's, the hire's, the appointment's and the tailoring
+    // deposits taken in cash, less the hire's handed back in cash.
+    COMPARE_MONEY(f.heldCash, 500 + 1000 + 3000 + 5000 + 300 + 8000 - 5000.0);
     // The laundry's pickup, the token, the trade-in's top-up, the outwork, the tailoring balance.
     COMPARE_MONEY(z.mpesa_sales, 700 + 1500 + 13000 + 3500 + 10500.0);
     COMPARE_MONEY(z.card_sales, 3500.0);
     COMPARE_MONEY(z.bank_sales, 0.0);
-    // The hotel and tailoring deposits drawn down and the phone traded in.
-    COMPARE_MONEY(f.inKindTenders, 3000 + 8000 + 12000.0);
+    // The laundry, hotel, appointment and tailoring deposits drawn down and the phone traded in.
+    COMPARE_MONEY(f.inKindTenders, 500 + 3000 + 300 + 8000 + 12000.0);
     COMPARE_MONEY(z.cash_sales + z.mpesa_sales + z.card_sales + z.bank_sales + f.inKindTenders,
                   z.gross_sales);
-    COMPARE_MONEY(f.cashRefunds, 5000 + 928.0);
-    COMPARE_MONEY(z.cash_sales - f.cashRefunds, deskBalance("1000"));
+    COMPARE_MONEY(f.cashRefunds, 928.0);
+    COMPARE_MONEY(z.cash_sales + f.heldCash - f.cashRefunds, deskBalance("1000"));
     COMPARE_MONEY(z.expected_cash, deskBalance("1000"));
     COMPARE_MONEY(f.otherDrawerCash, 0.0);
     // What the refund gave back stands beside the tax of the sales.
     COMPARE_MONEY(z.tax_total, 256 + 320.0); // the filters' and baskets'; the job card's invoice is no taking
     COMPARE_MONEY(f.refundsTax, 128.0);
     COMPARE_MONEY(f.netTax(), 256 + 320 - 128.0);
+}
+
+// A deposit is money held for the client when taken and a sale only when
+// the sale that keeps it draws it: the register's takings, the all-time paid
+// sales and the day's breakdown count each deposit once, and the cash of
+// the register, the breakdown and the ledger is one figure.
+void TestShopDayBooks::depositsCountOnceInEveryTotal()
+{
+    const QString t = desks().currentTenantId();
+    const ZFigures f = desks().computeZFigures(QStringLiteral("Amina"), QString(), -1);
+    const ZReport &z = f.report;
+    // The settled sales of the day, each once: the laundry, the gym pass, the car park, the token, the
+    // stay (its deposit drawn), the phone, the hire, the appointment, the outwork, the filters, the
+    // suit (its deposit drawn), the kit, the baskets.
+    const double settled = 1200 + 3000 + 200 + 1500 + 6500 + 25000 + 1000 + 1000 + 3500 + 1856 + 18500 +
+                           2000 + 2320.0;
+    COMPARE_MONEY(z.gross_sales, settled);
+    COMPARE_MONEY(desks().salesAndStockTotals(t).paidSales, settled);
+    const KpiBreakdownFigures paid = desks().kpiBreakdownFigures(t, kpi_kind::kPaidSales);
+    COMPARE_MONEY(paid.total, settled);
+    COMPARE_MONEY(paid.cash + paid.other + paid.unsettled, paid.total);
+    COMPARE_MONEY(paid.cash, z.cash_sales);
+    // The day's breakdown takes the cash refunds off; what the drawer holds beside the sales is the
+    // clients' deposits.
+    const KpiBreakdownFigures today = desks().kpiBreakdownFigures(t, kpi_kind::kTodaySales);
+    COMPARE_MONEY(today.cash, z.cash_sales - f.cashRefunds);
+    COMPARE_MONEY(z.opening_float + today.cash + f.heldCash + f.drawerMovements + f.otherDrawerCash,
+                  deskBalance("1000"));
+    COMPARE_MONEY(z.expected_cash, deskBalance("1000"));
+    // The rows of each breakdown add up to its tiles.
+    for (int kind : {kpi_kind::kTodaySales, kpi_kind::kPaidSales}) {
+        double rows = 0;
+        for (const FinancialDocument &d : desks().kpiBreakdownDocuments(t, kind, QString(), 0, 0)) {
+            const QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+            rows += kind == kpi_kind::kPaidSales
+                        ? d.grand_total - depositPart(meta)
+                        : bookSalesPart(d.doc_type, d.status, false, false, d.grand_total, depositPart(meta));
+        }
+        COMPARE_MONEY(rows, desks().kpiBreakdownFigures(t, kind).total);
+    }
 }
 
 // The day's sales breakdown splits them by the money that came in by each
@@ -1821,14 +1870,15 @@ void TestShopDayBooks::breakdownCountsMoneyByItsTender()
     const ProfitAndLoss pl = desks().computeProfitAndLoss(t, m_today, m_today);
     COMPARE_MONEY(f.total, pl.netRevenue() + pl.outputVat);
     COMPARE_MONEY(f.total, deskBalance("4000") + 368 + 320);
-    // The laundry's deposit, what the gym's and the hire's receipts sold, the car park, the appointment,
-    // the filter kept, the kit, the baskets.
-    COMPARE_MONEY(f.cash, 500 + 3000 + 200 + 1000 + 1000 + 1856 - 928 + 2000 + 2320.0);
+    // What the gym's and the hire's receipts sold, the car park, the appointment's balance, the filter
+    // kept, the kit, the baskets.
+    COMPARE_MONEY(f.cash, 3000 + 200 + 1000 + 700 + 1856 - 928 + 2000 + 2320.0);
     // The laundry's pickup, the token, the stay's card part, the trade-in's top-up, the outwork, the job
     // card's part payment, the tailoring balance, County Works' cheque that cleared.
     COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 3500 + 2000 + 10500 + 20000.0);
-    // ... and what is still owed on the project, with the bounce fee.
-    COMPARE_MONEY(f.unsettled, 2740 + 3000 + 8000 + 12000 + 10000 + 25000 + 250.0);
+    // What the invoices owe, the deposits drawn (the laundry's, the stay's, the appointment's, the
+    // suit's), the phone, and what is still owed on the project, with the bounce fee.
+    COMPARE_MONEY(f.unsettled, 2740 + 500 + 3000 + 300 + 8000 + 12000 + 10000 + 25000 + 250.0);
     COMPARE_MONEY(f.cash + f.other + f.unsettled, f.total);
     // A row names the tender its money came by; an invoice not yet paid came by none.
     for (const FinancialDocument &d :
@@ -1971,7 +2021,7 @@ void TestShopDayBooks::deskDayReportsTellTheLedger()
     COMPARE_MONEY(vat.tax, pl.outputVat);
     double products = 0;
     for (const ProductSalesLine &p : vat.products) {
-        // No refundable deposit is a product sold (the laundry's drop-off deposit is a part payment).
+        // No refundable deposit is a product sold.
         QVERIFY2(!p.name.contains(QLatin1String("Security Deposit")) &&
                      !p.name.contains(QLatin1String("Advance Deposit")),
                  qPrintable(p.name));

@@ -2,7 +2,10 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QMutexLocker>
 
@@ -10,8 +13,10 @@
 
 namespace solvanta {
 
-ServicePlans::ServicePlans(const DataContext &ctx, DocumentParties &parties)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_parties(parties)
+ServicePlans::ServicePlans(const DataContext &ctx, DocumentParties &parties, ModuleStore &modules,
+                           ChartOfAccounts &chart)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_parties(parties), m_modules(modules),
+      m_chart(chart)
 {
 }
 
@@ -21,6 +26,16 @@ QString methodOr(const QString &method, const char *fallback)
 {
     const QString m = method.trimmed();
     return m.isEmpty() ? QString::fromLatin1(fallback) : m;
+}
+
+constexpr char kReservedAccountCode[] = "1210";
+constexpr char kReservedAccountName[] = "Goods Reserved for Customers";
+
+// A payment on a plan held for the customer until the goods are handed over.
+QString heldMeta(double amount)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QLatin1String(kDepositHeldKey), amount}}).toJson(QJsonDocument::Compact));
 }
 
 QString overpaymentRefusal(const QString &currency, double balance)
@@ -70,6 +85,97 @@ bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,
             return fail(error, QStringLiteral("%1 could not be queued for sync.").arg(after.name));
     }
     return true;
+}
+
+void ServicePlans::ensureReservedAccount(const QString &tenantId)
+{
+    // A business without a chart keeps no books to reserve in; one with a
+    // chart gets the account the first time it is needed (before the scope
+    // of the plan's own write).
+    if (m_tables.ledgerAccounts.countForTenant(tenantId) == 0) return;
+    m_chart.ensureLedgerAccount(tenantId, QString::fromLatin1(kReservedAccountCode),
+                                QString::fromLatin1(kReservedAccountName), QStringLiteral("Asset"),
+                                QStringLiteral("Current Asset"), m_store.collectionCurrency());
+}
+
+bool ServicePlans::hasReservedAccount(const QString &tenantId)
+{
+    for (const LedgerAccount &a : m_tables.ledgerAccounts.list(tenantId, false))
+        if (a.code == QLatin1String(kReservedAccountCode)) return true;
+    return false;
+}
+
+bool ServicePlans::reserveGoods(WriteScope &scope, const QString &tenantId, LayawayPlan &plan, QString *error)
+{
+    double cost = 0;
+    for (DocumentLineItem &line : plan.items) {
+        if (line.item_id.isEmpty()) continue;
+        InventoryItem product;
+        if (!m_tables.inventory.readById(tenantId, line.item_id, &product) || !product.track_inventory) continue;
+        line.unit_cost = soldUnitCost(product, line.variant_id.trimmed());
+        cost += line.unit_cost * std::max(line.qty, 0.0);
+    }
+    plan.reserved_cost = centsOf(cost);
+    if (!movePlanGoods(scope, tenantId, plan.items, -1, error)) return false;
+    return moveReservedCost(scope, tenantId, plan, false,
+                            QStringLiteral("Lipa Pole Pole %1: goods reserved for %2").arg(plan.plan_number, plan.customer_name),
+                            error);
+}
+
+bool ServicePlans::moveReservedCost(WriteScope &scope, const QString &tenantId, const LayawayPlan &plan,
+                                    bool toShelf, const QString &memo, QString *error)
+{
+    // Without the account (a business with no chart) there are no books to move.
+    if (!(plan.reserved_cost > 0.005) || !hasReservedAccount(tenantId)) return true;
+    JournalEntry entry;
+    entry.tenant_id = tenantId;
+    entry.entry_date = m_core.todayIso();
+    entry.memo = memo;
+    entry.created_at = m_core.nowIso();
+    const double c = plan.reserved_cost;
+    const QString shelf = QString::fromLatin1(kInventoryAccountCode);
+    const QString reserved = QString::fromLatin1(kReservedAccountCode);
+    entry.lines = {journalLine(toShelf ? shelf : reserved,
+                               toShelf ? QStringLiteral("Merchandise Inventory Asset") : QString::fromLatin1(kReservedAccountName),
+                               c, 0, memo),
+                   journalLine(toShelf ? reserved : shelf,
+                               toShelf ? QString::fromLatin1(kReservedAccountName) : QStringLiteral("Merchandise Inventory Asset"),
+                               0, c, memo)};
+    return m_modules.writeModuleJournal(scope, entry, error);
+}
+
+bool ServicePlans::handOver(WriteScope &scope, const QString &tenantId, const LayawayPlan &plan, QString *error)
+{
+    // Back from reserved to the shelf's value, to leave it as sold.
+    if (!moveReservedCost(scope, tenantId, plan, true,
+                          QStringLiteral("Lipa Pole Pole %1: goods handed over to %2").arg(plan.plan_number, plan.customer_name),
+                          error))
+        return false;
+    FinancialDocument sale = m_modules.moduleDocument(tenantId, QStringLiteral("receipt"), QStringLiteral("paid"),
+                                                      plan.currency);
+    sale.customer_name = plan.customer_name;
+    sale.customer_phone = plan.customer_phone;
+    sale.payment_method = QString::fromLatin1(kDepositTender);
+    sale.notes = QStringLiteral("Lipa Pole Pole Goods Released — %1 (paid in %2 payments)")
+                     .arg(plan.plan_number)
+                     .arg(plan.payments.size());
+    sale.line_items = plan.items;
+    double net = 0, tax = 0, total = 0;
+    for (const DocumentLineItem &line : std::as_const(sale.line_items)) {
+        const LineFigures f = line.figures();
+        net += f.net;
+        tax += f.tax;
+        total += f.total;
+    }
+    // What was paid is the sale; a plan priced below its lines (a discount
+    // at the till) takes the difference off as a discount, its tax with it.
+    const double paid = centsOf(std::min(plan.amount_paid, plan.total_amount));
+    const double share = total > 0.005 ? paid / total : 0.0;
+    sale.grand_total = paid;
+    sale.tax_total = centsOf(tax * share);
+    sale.subtotal = centsOf(net);
+    sale.discount_amt = std::max(0.0, centsOf(total - paid));
+    return m_modules.writeModuleDocument(scope, sale, error);
 }
 
 bool ServicePlans::writePaymentReceipt(WriteScope &scope, FinancialDocument &doc, const QString &tenantId,
@@ -123,6 +229,7 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
     const bool deposit = depositAmount > 0.005;
     if (deposit && depositAmount > p.total_amount + 0.005)
         return fail(error, overpaymentRefusal(p.currency, p.total_amount));
+    ensureReservedAccount(tenant);
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not created."))) return false;
@@ -137,7 +244,8 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
     p.created_at = m_core.nowIso();
     p.updated_at = p.created_at;
     if (p.due_date.isEmpty()) p.due_date = m_core.today().addDays(60).toString(QStringLiteral("yyyy-MM-dd"));
-    if (!movePlanGoods(scope, tenant, p.items, -1, error)) return false;
+    p.held_until_handover = true;
+    if (!reserveGoods(scope, tenant, p, error)) return false;
 
     p.payments.clear();
     p.amount_paid = 0;
@@ -157,12 +265,14 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
         receipt.customer_phone = p.customer_phone;
         receipt.notes = QStringLiteral("Lipa Pole Pole Deposit — %1 (Balance: %2 %3)")
                             .arg(p.plan_number, p.currency, fixed(p.balanceDue()));
+        receipt.metadata = heldMeta(amount);
         if (!writePaymentReceipt(scope, receipt, tenant, amount, pay.method,
                                  QStringLiteral("Lipa Pole Pole Installment Deposit (%1)").arg(p.plan_number),
                                  error))
             return false;
     }
     p.status = p.amount_paid + 0.01 < p.total_amount ? QStringLiteral("active") : QStringLiteral("completed");
+    if (p.status == QLatin1String("completed") && !handOver(scope, tenant, p, error)) return false;
     QJsonArray items = loaded.items;
     items.prepend(writeRecord(p));
     if (!m_store.writeCollectionList(scope, loaded, items, error)) return false;
@@ -179,6 +289,7 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
     if (!(amount > 0.005)) return fail(error, QStringLiteral("Enter an amount above 0."));
+    ensureReservedAccount(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payment was not recorded."))) return false;
     const ScopedCollection loaded =
@@ -219,10 +330,12 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
                         .arg(p.plan_number, p.currency, fixed(p.balanceDue()));
         lineName = QStringLiteral("Lipa Pole Pole Installment (%1)").arg(p.plan_number);
     }
+    if (p.held_until_handover) doc.metadata = heldMeta(taken);
     if (!writePaymentReceipt(scope, doc, tenant, taken, pay.method, lineName, error)) return false;
     if (cleared) {
         p.status = QStringLiteral("completed");
         p.completed_doc_number = doc.doc_number;
+        if (p.held_until_handover && !handOver(scope, tenant, p, error)) return false;
     }
     if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(plans), error)) return false;
     scope.dataChanged();
@@ -234,6 +347,7 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
 bool ServicePlans::cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
+    ensureReservedAccount(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not cancelled."))) return false;
     const ScopedCollection loaded =
@@ -247,6 +361,13 @@ bool ServicePlans::cancelLayawayPlan(const QString &tenantId, const QString &pla
     it->status = QStringLiteral("cancelled");
     it->updated_at = m_core.nowIso();
     if (!movePlanGoods(scope, tenant, it->items, +1, error)) return false;
+    // Back on the shelf at the cost they were reserved at; what was paid
+    // stays held for the customer.
+    if (it->held_until_handover &&
+        !moveReservedCost(scope, tenant, *it, true,
+                          QStringLiteral("Lipa Pole Pole %1 cancelled: goods back on the shelf").arg(it->plan_number),
+                          error))
+        return false;
     if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(plans), error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The plan could not be cancelled."));

@@ -5,9 +5,18 @@
 // Creating, paying and cancelling a plan each commit the stock moves, the
 // receipt and the plan list together, or nothing. A payment larger than what
 // the plan still owes is refused with the balance in the message.
+//
+// In the books, each payment is held for the customer (a deposit) and the
+// reserved goods stand at their cost in "Goods Reserved for Customers" until
+// the plan is paid up and the goods handed over: then the plan is sold, the
+// payments held paying for it and the goods' cost going to cost of goods. A
+// cancelled plan puts the goods back on the shelf at that cost; what was
+// paid stays held for the customer.
 #pragma once
 
 #include "data/accounts/DocumentParties.h"
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/modules/ModuleStore.h"
 #include "data/ports/PlanPort.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
@@ -22,7 +31,7 @@ inline constexpr char kLayawayPlansPrefix[] = "layaway_plans_";
 
 class ServicePlans : public PlanPort {
 public:
-    ServicePlans(const DataContext &ctx, DocumentParties &parties);
+    ServicePlans(const DataContext &ctx, DocumentParties &parties, ModuleStore &modules, ChartOfAccounts &chart);
     std::vector<LayawayPlan> loadLayawayPlans(const QString &tenantId);
     // Completes the plan in place (id, number, currency, total from the lines
     // when not given, due date 60 days on), takes its goods out of stock and
@@ -51,10 +60,25 @@ protected:
                              QString *error) override;
 
 private:
+    // Prices the plan's lines at what their goods cost now and reserves them
+    // at that cost (the journal that takes them off the shelf's value).
+    bool reserveGoods(WriteScope &scope, const QString &tenantId, LayawayPlan &plan, QString *error);
+    // A journal of the reserved goods' cost between the shelf and what is
+    // reserved: `toShelf` puts them back.
+    bool moveReservedCost(WriteScope &scope, const QString &tenantId, const LayawayPlan &plan, bool toShelf,
+                          const QString &memo, QString *error);
+    // The paid-up plan sold as its goods are handed over: the payments held
+    // pay for it (the tender "Deposit") and its goods leave at their cost.
+    bool handOver(WriteScope &scope, const QString &tenantId, const LayawayPlan &plan, QString *error);
+    void ensureReservedAccount(const QString &tenantId);
+    bool hasReservedAccount(const QString &tenantId);
+
     VaultCore &m_core;
     DataTables &m_tables;
     CollectionStore &m_store;
     DocumentParties &m_parties;
+    ModuleStore &m_modules;
+    ChartOfAccounts &m_chart;
 };
 
 } // namespace solvanta

@@ -228,15 +228,18 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
         ReadQuery q(
             m_tables.reads,
             QStringLiteral(
-                "SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), %1, payment_method "
+                "SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), %1, payment_method, %3 "
                 "FROM %2 WHERE tenant_id = ?1 AND deferred = 0 AND doc_type IN ('receipt', "
                 "'invoice', 'debit_note') AND status <> 'void' AND (doc_type = 'receipt' OR "
                 "status = 'paid') GROUP BY payment_method;")
                 .arg(taxed ? QStringLiteral("TOTAL(subtotal)") : QStringLiteral("0"),
-                     taxed ? QStringLiteral("taxed_document_totals") : QStringLiteral("document_totals")));
+                     taxed ? QStringLiteral("taxed_document_totals") : QStringLiteral("document_totals"),
+                     taxed ? QStringLiteral("0") : QStringLiteral("TOTAL(deposit_part)")));
         q.bind(1, tenantId);
         while (q.next()) {
-            const double grand = q.real(1) / 1000.0;
+            // A refundable deposit taken is held for the customer, no sale:
+            // the sale that keeps it counts it, under the tender "Deposit".
+            const double grand = (q.real(1) - q.real(5)) / 1000.0;
             f.matching += int(q.real(0));
             f.total += grand;
             f.tax += q.real(2) / 1000.0;
@@ -245,12 +248,13 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
         }
         ReadQuery legs(
             m_tables.reads,
-            QStringLiteral("SELECT grand_total, payment_method, split_legs FROM documents WHERE "
+            QStringLiteral("SELECT grand_total, payment_method, split_legs, %3 FROM documents WHERE "
                            "tenant_id = ?1 AND split_legs <> '' AND %1%2;")
-                .arg(takingsCondition(), taxed ? QStringLiteral(" AND tax_total > 0.0001") : QString()));
+                .arg(takingsCondition(), taxed ? QStringLiteral(" AND tax_total > 0.0001") : QString(),
+                     taxed ? QStringLiteral("0") : QStringLiteral("deposit_part")));
         legs.bind(1, tenantId);
         while (legs.next()) {
-            const double grand = legs.real(0);
+            const double grand = legs.real(0) - legs.real(3);
             TenderSplit counted, byLegs;
             splitByTender(counted, grand, grand, legs.text(1), {});
             splitByTender(byLegs, grand, grand, legs.text(1), DocumentsTable::tenderLegsOf(legs.text(2)));
@@ -437,7 +441,8 @@ SalesAndStockTotals KpiBreakdowns::salesAndStockTotals(const QString &tenantId)
     {
         // The documents' running totals, grouped by kind, status and deferral,
         // answer the all-time takings without reading a document.
-        ReadQuery q(m_tables.reads, "SELECT TOTAL(grand_total), TOTAL(tax_total) FROM document_totals "
+        // A refundable deposit taken is no sale (the sale that keeps it is).
+        ReadQuery q(m_tables.reads, "SELECT TOTAL(grand_total) - TOTAL(deposit_part), TOTAL(tax_total) FROM document_totals "
                                     "WHERE tenant_id = ? AND deferred = 0 AND status <> 'void' AND "
                                     "(doc_type = 'receipt' OR (status = 'paid' AND doc_type IN ('invoice', "
                                     "'debit_note')));");

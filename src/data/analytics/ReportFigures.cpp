@@ -89,6 +89,24 @@ double accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const
     return noMoney;
 }
 
+namespace {
+
+// Takes money held for a customer (a deposit, a wallet top-up) off the
+// tenders of the document that brought it, cash first: held money came in as
+// money. Returns the cash of it.
+double takeHeldMoney(ZReport &tenders, double held)
+{
+    double cash = 0;
+    for (double *by : {&tenders.cash_sales, &tenders.mpesa_sales, &tenders.card_sales, &tenders.bank_sales}) {
+        const double taken = std::clamp(held, 0.0, std::max(*by, 0.0));
+        *by -= taken;
+        held -= taken;
+        if (by == &tenders.cash_sales) cash = taken;
+    }
+    return cash;
+}
+
+} // namespace
 
 ReportFigures::ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
                              DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
@@ -129,10 +147,11 @@ ZFigures ReportFigures::computeZFigures(const QString &closedBy, const QString &
     walkRegisterPeriod(tenant, z.period_start, QString(), figures);
     figures.drawerMovements = m_reportTill.netCashDrawerMovementsSinceLastZ(tenant);
     z.expected_cash = m_cashDrawer.expectedDrawerCash(tenant);
-    // What the drawer holds beyond float, cash sales, movements and cash
-    // refunds: cash payments on invoices, so the rows add up.
-    figures.otherDrawerCash =
-        z.expected_cash - z.opening_float - z.cash_sales - figures.drawerMovements + figures.cashRefunds;
+    // What the drawer holds beyond float, cash sales, cash held for
+    // customers, movements and cash refunds: cash payments on invoices, so
+    // the rows add up.
+    figures.otherDrawerCash = z.expected_cash - z.opening_float - z.cash_sales - figures.heldCash -
+                              figures.drawerMovements + figures.cashRefunds;
     z.counted_cash = countedCash >= 0 ? countedCash : z.expected_cash;
     z.variance_cash = z.counted_cash - z.expected_cash;
     z.new_grand_total = z.prev_grand_total + z.gross_sales;
@@ -158,7 +177,8 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
         // closed period ends before the next second after its end.
         QString sql = QStringLiteral(
             "SELECT id, doc_type, status, created_at, doc_number, payment_method, grand_total, tax_total, "
-            "subtotal, discount_amt, amount_paid, deferred_schedule_id, metadata_enc FROM documents "
+            "subtotal, discount_amt, amount_paid, deferred_schedule_id, metadata_enc, deposit_part, "
+            "wallet_deposit FROM documents "
             "WHERE tenant_id = ? AND created_at >= ?");
         if (end.isValid()) sql += QStringLiteral(" AND created_at < ?");
         sql += QStringLiteral(" ORDER BY created_at ASC, rowid ASC;");
@@ -174,6 +194,11 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             row.grand_total = q.real(6);
             row.tax_total = q.real(7);
             row.deferred = !q.text(11).isEmpty();
+            row.walletDeposit = q.integer(14) != 0;
+            // A refundable deposit is money held for the customer: no sale
+            // when taken, none given back when handed back. The sale that
+            // keeps it counts it once, under the tender "Deposit".
+            const double deposit = std::clamp(q.real(13), 0.0, std::max(row.grand_total, 0.0));
             const QDateTime created = parseStamp(row.created_at);
             if (!created.isValid()) {
                 figures.unparsedDocuments << q.text(4);
@@ -185,11 +210,13 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             if (row.doc_type == QLatin1String("credit_note")) {
                 // A void credit note gives nothing back.
                 if (!isVoid(row.status)) {
-                    z.refunds_total += row.grand_total;
+                    z.refunds_total += row.grand_total - deposit;
                     figures.refundsTax += row.tax_total;
                     // What left the drawer, as the drawer's expected cash counts it.
-                    if (q.text(5).compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0)
-                        figures.cashRefunds += row.grand_total;
+                    if (q.text(5).compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0) {
+                        figures.cashRefunds += row.grand_total - deposit;
+                        figures.heldCash -= deposit;
+                    }
                 }
                 continue;
             }
@@ -199,26 +226,40 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
                 const bool paidInvoice =
                     (row.doc_type == QLatin1String("invoice") || row.doc_type == QLatin1String("debit_note")) &&
                     row.grand_total > 0.005 && q.real(10) >= row.grand_total - 0.005;
-                if (receipt || paidInvoice) z.refunds_total += row.grand_total;
+                if (receipt || paidInvoice) z.refunds_total += row.grand_total - deposit;
                 continue;
             }
-            if (!countsAsTakings(row)) continue;
-            const QString number = q.text(4);
-            if (z.first_doc_no.isEmpty()) z.first_doc_no = number;
-            z.last_doc_no = number;
-            ++z.tx_count;
-            z.gross_sales += row.grand_total;
-            z.discount_total += q.real(9);
-            z.tax_total += row.tax_total;
-            z.net_sales += q.real(8);
-
+            const bool heldOnly = row.walletDeposit && !row.deferred && !isVoid(row.status) &&
+                                  row.doc_type == QLatin1String("receipt");
+            if (!countsAsTakings(row) && !heldOnly) continue;
             QJsonObject meta;
             const QString sealed = q.text(12);
             if (!sealed.isEmpty())
                 meta = QJsonDocument::fromJson(
                            m_reportTables.reads.openSealed(sealed, QStringLiteral("doc:") + row.id).toUtf8())
                            .object();
-            figures.inKindTenders += accumulateSaleTenders(z, meta, q.text(5), row.grand_total);
+            // Money paid into a wallet is held for the customer, as a
+            // deposit is: no sale, but the cash of it is in the drawer.
+            const double held = heldOnly ? std::max(row.grand_total, 0.0) : deposit;
+            ZReport tenders;
+            const double noMoney = accumulateSaleTenders(tenders, meta, q.text(5), row.grand_total);
+            const double heldCash = takeHeldMoney(tenders, held);
+            figures.heldCash += heldCash;
+            if (heldOnly) continue;
+            figures.inKindTenders += noMoney;
+            z.cash_sales += tenders.cash_sales;
+            z.mpesa_sales += tenders.mpesa_sales;
+            z.card_sales += tenders.card_sales;
+            z.bank_sales += tenders.bank_sales;
+            const double sold = row.grand_total - deposit;
+            const QString number = q.text(4);
+            if (z.first_doc_no.isEmpty()) z.first_doc_no = number;
+            z.last_doc_no = number;
+            if (deposit <= 0.005 || sold > 0.005) ++z.tx_count;
+            z.gross_sales += sold;
+            z.discount_total += q.real(9);
+            z.tax_total += row.tax_total;
+            z.net_sales += q.real(8) - deposit;
 
             const QString sellerId = meta.value(QLatin1String(kSaleCashierIdKey)).toString().trimmed();
             const QString sellerName = meta.value(QLatin1String(kSaleCashierNameKey)).toString().trimmed();
@@ -232,8 +273,8 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             RegisterStaffSales &seller = sellers[key];
             seller.staffId = sellerId;
             if (!sellerName.isEmpty()) seller.staffName = sellerName; // oldest first: the newest name stays
-            ++seller.txCount;
-            seller.grossSales += row.grand_total;
+            if (deposit <= 0.005 || sold > 0.005) ++seller.txCount;
+            seller.grossSales += sold;
         }
     }
     fileUnnamedSales(tenant, unnamed, sellers);

@@ -1,10 +1,17 @@
 #include "data/modules/ServiceAppointments.h"
 
+#include "records/BookRules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
+#include <cmath>
 
 namespace solvanta {
 
-ServiceAppointments::ServiceAppointments(const DataContext &ctx) : m_core(ctx.core), m_store(ctx.collections)
+ServiceAppointments::ServiceAppointments(const DataContext &ctx, ModuleStore &modules)
+    : m_core(ctx.core), m_store(ctx.collections), m_modules(modules)
 {
 }
 
@@ -84,6 +91,12 @@ bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, Servic
     }
     if (appointment.appointment_date.isEmpty()) appointment.appointment_date = m_core.todayIso();
     if (appointment.start_time.isEmpty()) appointment.start_time = QStringLiteral("09:00");
+    const bool taking = appointment.id.isEmpty() && appointment.deposit_paid > 0.005;
+    if (!std::isfinite(appointment.deposit_paid) || appointment.deposit_paid < 0 ||
+        (taking && appointment.deposit_paid > std::max(appointment.service_price, 0.0) + 0.005)) {
+        if (error) *error = QStringLiteral("The deposit cannot be more than the fee.");
+        return false;
+    }
     // The clash test reads inside the scope of the write, so two desks cannot
     // book the same slot between test and write.
     WriteScope scope(m_core);
@@ -94,6 +107,24 @@ bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, Servic
         [&](std::vector<ServiceAppointment> &booked, const ScopedCollection &loaded, QString *why) {
             if (clashIn(booked, a, why)) return false;
             a = m_store.putRecord(kAppointments, loaded.tenantId, booked, a);
+            if (!taking) return true;
+            // The deposit is the client's money until the service is sold.
+            FinancialDocument receipt = m_modules.moduleDocument(loaded.tenantId, QStringLiteral("receipt"),
+                                                                 QStringLiteral("paid"), a.currency);
+            receipt.customer_name = a.customer_name;
+            receipt.customer_phone = a.customer_phone;
+            receipt.payment_method = QStringLiteral("Cash");
+            receipt.notes = QStringLiteral("Appointment Deposit %1 (%2 %3)")
+                                .arg(a.appointment_number, a.appointment_date, a.start_time);
+            receipt.line_items = {untaxedLine(QStringLiteral("%1 [%2] (Deposit)").arg(a.service_title, a.appointment_number),
+                                              QStringLiteral("deposit"), 1, a.deposit_paid)};
+            receipt.subtotal = receipt.grand_total = a.deposit_paid;
+            receipt.metadata = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QLatin1String(kDepositHeldKey), a.deposit_paid}}).toJson(QJsonDocument::Compact));
+            if (!m_modules.writeModuleDocument(scope, receipt, why)) return false;
+            for (ServiceAppointment &stored : booked)
+                if (stored.id == a.id) stored.deposit_receipt_number = receipt.doc_number;
+            a.deposit_receipt_number = receipt.doc_number;
             return true;
         },
         error);

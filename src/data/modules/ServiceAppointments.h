@@ -3,6 +3,7 @@
 // specialist cannot hold two overlapping bookings on one date.
 #pragma once
 
+#include "data/modules/ModuleStore.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
 #include "records/SalesModules.h"
@@ -19,11 +20,14 @@ int parseSlotMinutes(const QString &time);
 
 class ServiceAppointments {
 public:
-    explicit ServiceAppointments(const DataContext &ctx);
+    ServiceAppointments(const DataContext &ctx, ModuleStore &modules);
     std::vector<ServiceAppointment> loadServiceAppointments(const QString &tenantId);
     // Upsert (APT-nnnn); an empty date is today and an empty start 09:00,
     // filled into the caller's record. Refuses a clash with the message of
-    // hasAppointmentClash; the test and the write are one transaction.
+    // hasAppointmentClash; the test and the write are one transaction. A new
+    // booking's deposit is receipted (in cash: the desk names no other
+    // tender) and held for the client until the till sale draws it; a
+    // deposit above the fee is refused.
     bool saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment,
                                 QString *error = nullptr);
     // True when a stored booking of the same specialist on the same date
@@ -40,6 +44,7 @@ private:
 private:
     VaultCore &m_core;
     CollectionStore &m_store;
+    ModuleStore &m_modules;
 };
 
 } // namespace solvanta

@@ -1,10 +1,12 @@
 #include "data/sales/CartHandoffs.h"
 
+#include "data/modules/ModuleStore.h"
 #include "data/modules/OutworkOrders.h"
 #include "data/modules/ServiceAppointments.h"
 #include "data/sales/HospitalityTabs.h"
 #include "data/sales/TabLines.h"
 #include "data/store/CollectionStore.h"
+#include "records/BookRules.h"
 #include "vault/VaultCore.h"
 
 #include <algorithm>
@@ -22,7 +24,8 @@ constexpr CollectionRules<ExternalOutworkOrder> kOutwork{.prefix = kExternalOutw
 template <class T>
 bool settle(CollectionStore &store, WriteScope &scope, const CollectionRules<T> &rules,
             const QString &tenantId, const QStringList &ids, bool (*open)(const T &), const QString &to,
-            QString (*number)(const T &), const QString &what, QString *error)
+            QString (*number)(const T &), const QString &what, QString *error,
+            std::vector<T> *settled = nullptr)
 {
     if (ids.isEmpty()) return true;
     return store.editCollection(
@@ -45,6 +48,7 @@ bool settle(CollectionStore &store, WriteScope &scope, const CollectionRules<T> 
                     return false;
                 }
                 it->status = to;
+                if (settled) settled->push_back(*it);
             }
             return true;
         },
@@ -108,7 +112,10 @@ bool settleTabs(CollectionStore &store, WriteScope &scope, const QString &tenant
 
 } // namespace
 
-CartHandoffs::CartHandoffs(const DataContext &ctx) : m_store(ctx.collections), m_core(ctx.core) {}
+CartHandoffs::CartHandoffs(const DataContext &ctx, ModuleStore &modules)
+    : m_store(ctx.collections), m_core(ctx.core), m_modules(modules)
+{
+}
 
 bool CartHandoffs::settleCartHandoffs(WriteScope &scope, const QString &tenantId,
                                       const std::vector<CartLine> &cart, QString *error)
@@ -122,9 +129,28 @@ bool CartHandoffs::settleCartHandoffs(WriteScope &scope, const QString &tenantId
     }
     bookings.removeDuplicates();
     outwork.removeDuplicates();
-    return settle(m_store, scope, kBookings, tenantId, bookings, &bookingOpen, QStringLiteral("completed"),
-                  &bookingNumber, QStringLiteral("booking"), error) &&
-           settle(m_store, scope, kOutwork, tenantId, outwork, &outworkReturned, QStringLiteral("billed"),
+    std::vector<ServiceAppointment> checkedOut;
+    if (!settle(m_store, scope, kBookings, tenantId, bookings, &bookingOpen, QStringLiteral("completed"),
+                &bookingNumber, QStringLiteral("booking"), error, &checkedOut))
+        return false;
+    // The till took the balance; the deposit held for the client pays the
+    // rest of the service, drawn from what is held under the tender
+    // "Deposit" in the same transaction as the sale.
+    for (const ServiceAppointment &a : checkedOut) {
+        if (a.deposit_receipt_number.isEmpty() || !(a.deposit_paid > 0.005)) continue;
+        FinancialDocument drawn =
+            m_modules.moduleDocument(tenantId, QStringLiteral("receipt"), QStringLiteral("paid"), a.currency);
+        drawn.customer_name = a.customer_name;
+        drawn.customer_phone = a.customer_phone;
+        drawn.payment_method = QString::fromLatin1(kDepositTender);
+        drawn.notes = QStringLiteral("Appointment %1: deposit %2 applied").arg(a.appointment_number,
+                                                                              a.deposit_receipt_number);
+        drawn.line_items = {untaxedLine(QStringLiteral("%1 [%2] (Deposit Applied)").arg(a.service_title, a.appointment_number),
+                                        QStringLiteral("service"), 1, a.deposit_paid)};
+        drawn.subtotal = drawn.grand_total = a.deposit_paid;
+        if (!m_modules.writeModuleDocument(scope, drawn, error)) return false;
+    }
+    return settle(m_store, scope, kOutwork, tenantId, outwork, &outworkReturned, QStringLiteral("billed"),
                   &outworkNumber, QStringLiteral("outwork order"), error) &&
            settleTabs(m_store, scope, tenantId, cart, m_core.nowIso(), error);
 }

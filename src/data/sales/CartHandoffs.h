@@ -1,6 +1,7 @@
 // The hand-offs a till sale settles: a booking checked out becomes
-// "completed", a returned outwork order "billed", and the tab lines it
-// carries come off their table or room (released once nothing is left).
+// "completed" (the deposit it took drawn into the sale), a returned outwork
+// order "billed", and the tab lines it carries come off their table or room
+// (released once nothing is left).
 #pragma once
 
 #include "data/ports/CartHandoffPort.h"
@@ -9,6 +10,7 @@
 namespace solvanta {
 
 class CollectionStore;
+class ModuleStore;
 
 // The kinds of work a cart line can carry from a desk.
 inline constexpr char kHandoffAppointment[] = "appointment";
@@ -18,13 +20,14 @@ inline constexpr char kHandoffTab[] = "tab";
 
 class CartHandoffs : public CartHandoffPort {
 public:
-    explicit CartHandoffs(const DataContext &ctx);
+    CartHandoffs(const DataContext &ctx, ModuleStore &modules);
     bool settleCartHandoffs(WriteScope &scope, const QString &tenantId, const std::vector<CartLine> &cart,
                             QString *error) override;
 
 private:
     CollectionStore &m_store;
     VaultCore &m_core;
+    ModuleStore &m_modules;
 };
 
 } // namespace solvanta

@@ -87,8 +87,6 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     // that voiding it puts them back, as an invoice issued from the documents does.
     terms.meta.remove(QLatin1String(kInvoiceStockTakenKey));
     if (terms.onCredit && tookGoods) terms.meta.insert(QLatin1String(kInvoiceStockTakenKey), true);
-    // The work handed over with the lines is settled by this sale or not at all.
-    if (m_handoffs && !m_handoffs->settleCartHandoffs(scope, doc.tenant_id, cart, error)) return false;
     priceSale(doc, terms);
     bool pointsMoved = false;
     if (!namedId.isEmpty()) {
@@ -110,6 +108,10 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
                                   error, DocumentsTable::Payload::Sale, terms.meta))
         return false;
+    // The work handed over with the lines is settled by this sale or not at
+    // all; after the sale is written, so a document it issues (a deposit
+    // drawn) is numbered after the sale's.
+    if (m_handoffs && !m_handoffs->settleCartHandoffs(scope, doc.tenant_id, cart, error)) return false;
     scope.deleteSetting(QStringLiteral("pos_cart_draft"));
     scope.dataChanged();
     scope.committed(QStringLiteral("Sale ") + doc.doc_number + QStringLiteral(" saved"));

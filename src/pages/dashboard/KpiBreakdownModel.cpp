@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 
 #include <algorithm>
@@ -191,6 +193,28 @@ void KpiBreakdownModel::addDateTexts(std::size_t from)
     m_dateTexts.reserve(qsizetype(m_docs.size()));
     for (std::size_t i = from; i < m_docs.size(); ++i)
         m_dateTexts.append(localTime(m_docs[i].created_at, format));
+    // The day's and the month's sales are the books'; every taking leaves a
+    // deposit held out, as their tiles do.
+    const bool bookSales = m_kind == kpi_kind::kTodaySales || m_kind == kpi_kind::kMonthSales;
+    m_parts.resize(from);
+    m_parts.reserve(m_docs.size());
+    for (std::size_t i = from; i < m_docs.size(); ++i) {
+        const FinancialDocument &d = m_docs[i];
+        Part part{d.tax_total, d.grand_total};
+        if (m_layout == SalesLayout) {
+            const QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+            const double deposit = depositPart(meta);
+            if (bookSales) {
+                const bool deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
+                const bool wallet = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
+                part.total = bookSalesPart(d.doc_type, d.status, deferred, wallet, d.grand_total, deposit);
+                if (bookRole(d.doc_type, d.status, deferred) == BookRole::CreditNote) part.tax = -d.tax_total;
+            } else {
+                part.total = d.grand_total - deposit;
+            }
+        }
+        m_parts.push_back(part);
+    }
 }
 
 const FinancialDocument *KpiBreakdownModel::documentAt(int row) const
@@ -270,9 +294,9 @@ QString KpiBreakdownModel::exportText(int row, int column) const
     case 0:
         return localTime(d.created_at, "yyyy-MM-dd HH:mm");
     case 5:
-        return number(d.tax_total);
+        return number(m_layout == UnpaidLayout ? d.tax_total : m_parts[loaded].tax);
     case 6:
-        return number(m_layout == UnpaidLayout ? d.balanceDue() : d.grand_total);
+        return number(m_layout == UnpaidLayout ? d.balanceDue() : m_parts[loaded].total);
     default:
         return cellText(row, column);
     }
@@ -382,8 +406,8 @@ QVariant KpiBreakdownModel::data(const QModelIndex &index, int role) const
         case 3: return customer;
         case 4:
             return documentTenderText(d);
-        case 5: return money(d.tax_total, docCurrency(d));
-        case 6: return money(d.grand_total, docCurrency(d));
+        case 5: return money(m_parts[std::size_t(loaded)].tax, docCurrency(d));
+        case 6: return money(m_parts[std::size_t(loaded)].total, docCurrency(d));
         default: return {};
         }
     case Qt::FontRole:

@@ -71,6 +71,14 @@ private:
     // when the row arrives: a parse and a time-zone turn per cell paint
     // would cost more than the filtering itself.
     QVector<QString> m_dateTexts;
+    // Each loaded document's part of the figure, as the tiles add it up (a
+    // credit note's taken away, a refundable deposit left out): its tax and
+    // total, made once when the row arrives, so the rows add up to the tiles.
+    struct Part {
+        double tax = 0;
+        double total = 0;
+    };
+    std::vector<Part> m_parts;
     std::vector<InventoryItem> m_items;
     mutable QVector<QIcon> m_icons; // by loaded row, drawn when first shown
     QVector<int> m_shown; // loaded row of each shown row

@@ -336,15 +336,16 @@ QString runTheDeskDay(VaultDatabase &v, const QDate &today)
     if (!day.step(v.signStatutoryFiscalInvoice(t, fiscal, true, &error), "the fiscal queue"))
         return day.problem;
 
-    // A1: an appointment checked out at the till.
+    // A1: an appointment booked with a deposit, checked out at the till for the balance.
     ServiceAppointment booking;
     booking.customer_name = QStringLiteral("Faith Njeri");
     booking.customer_phone = QStringLiteral("0733444555");
     booking.service_title = QStringLiteral("Haircut & blow-dry");
     booking.service_price = 1000;
+    booking.deposit_paid = 300;
     if (!day.step(v.saveServiceAppointment(t, booking, &error), "the appointment")) return day.problem;
     day.till(QStringLiteral("Cash"),
-             {day.handoff(QStringLiteral("appointment"), booking.id, booking.service_title, 1000)},
+             {day.handoff(QStringLiteral("appointment"), booking.id, booking.service_title, 700)},
              booking.customer_name, booking.customer_phone);
     if (!day.problem.isEmpty()) return day.problem;
 
@@ -424,9 +425,9 @@ const std::map<QString, double> &deskDayBalances()
 {
     static const std::map<QString, double> balances{
         // the laundry's deposit, the gym, the car park, the hotel deposit, the hire and its deposit less
-        // the deposit handed back, the appointment, the filters less the one refunded, the tailoring
-        // deposit, the kit, the four baskets
-        {"1000", 500 + 4000 + 200 + 3000 + 6000 - 5000 + 1000 + 1856 - 928 + 8000 + 2000 + 2320.0},
+        // the deposit handed back, the appointment's deposit and balance, the filters less the one
+        // refunded, the tailoring deposit, the kit, the four baskets
+        {"1000", 500 + 4000 + 200 + 3000 + 6000 - 5000 + 300 + 700 + 1856 - 928 + 8000 + 2000 + 2320.0},
         // the opening, the hotel stay's card part, County Works' cheque that cleared (the one that
         // bounced came back out)
         {"1010", 10000 + 3500 + 20000.0},

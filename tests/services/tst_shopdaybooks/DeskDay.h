@@ -3,7 +3,8 @@
 // pads and oil filters carry 16 %; a brake pad costs 900, an oil filter 500):
 //   J1 a job card for Grace Wambui: labour 3,000 and a brake pad 1,500 + 240, collected on credit
 //      (4,740 owed); 2,000 of it paid later by M-Pesa, so the invoice is part-paid
-//   L1 laundry for Wanjiru Kamau: 1,200, a 500 deposit in cash at drop-off, the 700 left by M-Pesa
+//   L1 laundry for Wanjiru Kamau: 1,200, a 500 deposit in cash at drop-off held until pickup, the 700
+//      left by M-Pesa
 //   G1 a gym pass for Brian Otieno: 3,000 and a 1,000 locker key deposit, in cash
 //   P1 a car park exit, KDA 123X: 2 hours at 100 in cash
 //   M1 a prepaid meter token for Shop 4: 1,500 by M-Pesa
@@ -22,7 +23,8 @@
 //   Q2 5 brake pads from Brakes Ltd into quarantine at 900: 4 released, 1 rejected (a debit note of
 //      900), so 3,600 owed
 //   F1 the job card's invoice queued for the fiscal service (no money)
-//   A1 an appointment for Faith Njeri, 1,000, checked out at the till in cash
+//   A1 an appointment for Faith Njeri, 1,000: a 300 deposit in cash at booking, held until the till
+//      checks it out for the 700 left in cash
 //   O1 outwork for Peter Kamau: the specialist Optics Lab billed 2,000 (unpaid); 3,500 at the till by M-Pesa
 //   S1 2 oil filters at the till in cash (1,600 + 256), one brought back and refunded in cash (800 + 128)
 //   D1 a suit for Halima Ali: 18,500, an 8,000 deposit in cash with the order, held until collection,

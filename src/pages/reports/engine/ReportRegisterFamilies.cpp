@@ -125,6 +125,13 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
         drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Drawer Movements"),
                                          QStringLiteral("Float, Drops & Pay-outs"), amount(figures.drawerMovements)},
                                         ReportRowStyle::Data, 16));
+        // Deposits and wallet top-ups taken in cash are in the drawer but
+        // are no sale: the customer's money, held until spent or returned.
+        if (std::abs(figures.heldCash) > 0.005)
+            drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Cash Held for Customers"),
+                                             QStringLiteral("Deposits & Wallet Top-Ups, less Returned"),
+                                             amount(figures.heldCash)},
+                                            ReportRowStyle::Data, 16));
         drawer.rows.push_back(reportRow({QStringLiteral("Add: Cash Payments on Invoices"),
                                          QStringLiteral("Cash Receipts on Account"), amount(figures.otherDrawerCash)},
                                         ReportRowStyle::Data, 16));
