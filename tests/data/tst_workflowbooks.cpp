@@ -343,7 +343,7 @@ void TestWorkflowBooks::aCarDealSellsTheVehicleAndTakesInTheTradeIn_data()
     QTest::newRow("with a trade-in") << 2.0 << 1200000.0 << "2015 Mazda Demio · DE3FS-5521" << QString();
     QTest::newRow("no trade-in") << 1.0 << 0.0 << "" << QString();
     QTest::newRow("none in stock") << 0.0 << 1200000.0 << "2015 Mazda Demio" << "Toyota Harrier is not in stock; nothing was released.";
-    QTest::newRow("trade-in undescribed") << 1.0 << 1200000.0 << " " << "Describe the vehicle traded in (make, model, chassis).";
+    QTest::newRow("trade-in undescribed") << 1.0 << 1200000.0 << " " << "Enter the vehicle traded in (make, model, chassis).";
 }
 
 // The vehicle sold leaves stock at its cost; revenue is its price, paid by the

@@ -268,14 +268,7 @@ public:
         m_dialog->resize(std::max(spec->width, 1000), std::max(spec->height, 640));
         m_dialog->show();
         if (!QTest::qWaitForWindowExposed(m_dialog.get())) return nullptr;
-        if (typeReferences)
-            for (const DeskInput &input : spec->inputs) {
-                if (input.sample.isEmpty()) continue;
-                QWidget *widget = m_dialog->input(input.name);
-                auto *edit = qobject_cast<QLineEdit *>(widget);
-                if (auto *combo = qobject_cast<QComboBox *>(widget)) edit = combo->lineEdit();
-                if (edit) QTest::keyClicks(edit, input.sample);
-            }
+        if (typeReferences) typeDeskSamples(m_dialog.get(), *spec);
         return m_dialog.get();
     }
     void close()

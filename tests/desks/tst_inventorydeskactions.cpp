@@ -185,9 +185,11 @@ void TestInventoryDeskActions::tradeInTopUp()
     QFETCH(bool, receipt);
     DeskFixture f;
     QVERIFY(f.opened);
+    // The device sold comes from the shelf.
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-a55"), QStringLiteral("Phone A55"), gross, 2));
     QVERIFY(f.open(QStringLiteral("customer_trade_in")));
     f.enter({QStringLiteral("customer="), QStringLiteral("asset=Phone X"), QStringLiteral("grade=Grade B (Good)"),
-             QStringLiteral("credit=20000"), QStringLiteral("gross=%1").arg(gross)});
+             QStringLiteral("credit=20000"), QStringLiteral("gross=%1").arg(gross), QStringLiteral("device=Phone A55")});
     const QStringList out = deskToast(f.dialog());
     QCOMPARE(out.value(0), QStringLiteral("Trade-In Completed — TRD-0001"));
     QCOMPARE(out.value(1).contains(QStringLiteral(" · Top-Up Receipt ")), receipt);

@@ -609,13 +609,14 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2615); // with the lease unit's date of its last rent rise, a lab report's release time,
+    QCOMPARE(members, 2618); // with the lease unit's date of its last rent rise, a lab report's release time,
                              // what the fiscal service answered for a queued invoice (code, number, QR link),
                              // the tender a hotel deposit and a locker deposit came by, the variant a
                              // consignment, a bake and a cut order take stock into or from, the tender
                              // and time a courier run's merchant was paid out, and whether a laundry tag's
-                             // and an optical order's deposit is held for the customer
-    QCOMPARE(text, 1850);
+                             // and an optical order's deposit is held for the customer, and the stocked
+                             // vehicle a car deal sells with the one it takes in and the product that became
+    QCOMPARE(text, 1853);
     QCOMPARE(number, 579);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 76);

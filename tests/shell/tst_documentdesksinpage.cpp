@@ -3,6 +3,7 @@
 // the intake and from a row's second step), an action that issues nothing
 // leaves the archive alone, and a key figure's breakdown lands on the settled
 // documents with the search cleared.
+#include "DeskTyping.h"
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -93,6 +94,8 @@ class TestDocumentDesksInPage : public QObject {
         auto desk = std::make_unique<DeskDialog>(m_page.get(), vault(), *spec, &m_answers);
         desk->show();
         if (!QTest::qWaitForWindowExposed(desk.get())) return nullptr;
+        // The gate's references as the operator types them from the paper.
+        typeDeskSamples(desk.get(), *spec);
         return desk;
     }
 

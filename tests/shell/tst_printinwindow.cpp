@@ -19,14 +19,17 @@
 #include "pages/documents/DocumentsDelegates.h"
 #include "pages/documents/DocumentsModel.h"
 #include "pages/documents/DocumentsPage.h"
+#include "pages/inventory/LabelStudio.h"
 #include "pages/pos/PosPage.h"
 #include "records/Documents.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/printing/PrintQueue.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
+#include "uikit/LabelPrintDialog.h"
 
 #include <QDoubleSpinBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
@@ -236,6 +239,41 @@ private slots:
         QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
         const QString page = jobText(m_printer->jobs().value(jobsBefore));
         QVERIFY2(page.contains(number), qPrintable(page));
+    }
+
+    // A sheet of price labels printed from the label studio goes to the same
+    // worker: the click returns while the print service has yet to answer,
+    // and the sheet comes out afterwards.
+    void labelSheetPrintsBesideTheWindow()
+    {
+        QCOMPARE(PrintQueue::sessionQueue(), queue());
+        VaultDatabase *vault = m_fresh->get();
+        InventoryItem bread;
+        for (const InventoryItem &item : vault->listInventoryItems(vault->currentTenantId(), false))
+            if (item.id == QLatin1String("p-bread")) bread = item;
+        QVERIFY(!bread.id.isEmpty());
+        setPrintDialogRunnerForTests([](QPrinter *printer, QWidget *) {
+            printer->setPrinterName(QStringLiteral("Receipts"));
+            return true;
+        });
+        const auto noRunner = qScopeGuard([] { setPrintDialogRunnerForTests({}); });
+        const int jobsBefore = int(m_printer->jobs().size());
+        m_window->navigateTo(QStringLiteral("inventory"));
+        LabelStudioDialog studio(vault, vault->catalogueSnapshot(vault->currentTenantId()), &bread,
+                                 m_window->page(QStringLiteral("inventory")));
+        studio.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&studio));
+        QPushButton *print = nullptr;
+        for (QPushButton *b : studio.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("  Print Labels")) print = b;
+        QVERIFY(print);
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(queue()->pendingJobs(), 1);
+        QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
+        QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
+        QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
+        const QString sheet = jobText(m_printer->jobs().value(jobsBefore));
+        QVERIFY2(sheet.contains(QStringLiteral("Bread")), qPrintable(sheet));
     }
 
     // A receipt printer that refuses the connection: the sale stands, the

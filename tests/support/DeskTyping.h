@@ -60,6 +60,19 @@ inline void typeDeskInput(VaultDatabase *vault, DeskDialog *desk, const DeskInpu
 }
 
 // Types every required text of the open desk's form, each as `tag` and its input name.
+// The references, certificates and serials `desk` shows only a sample of,
+// typed in as the operator holding the paper would type them (the sample).
+inline void typeDeskSamples(DeskDialog *desk, const DeskSpec &spec)
+{
+    for (const DeskInput &input : spec.inputs) {
+        if (input.sample.isEmpty()) continue;
+        QWidget *widget = desk->input(input.name);
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) edit = combo->lineEdit();
+        if (edit) QTest::keyClicks(edit, input.sample);
+    }
+}
+
 inline void typeRequiredInputs(VaultDatabase *vault, DeskDialog *desk, const QString &tag)
 {
     for (const DeskInput *input : requiredInputs(desk->spec()))

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "records/access/Permissions.h"
+#include "services/printing/PrintQueue.h"
 #include "uikit/Glyphs.h"
 #include "uikit/LabelPrintDialog.h"
 #include "uikit/ModuleHost.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -435,6 +437,28 @@ void LabelStudioDialog::printLabels()
     const QList<LabelPrintJob> jobs = buildQueue(&skipped);
     if (jobs.isEmpty()) {
         showToast(this, QStringLiteral("Labels Not Printed"), skippedMessage(skipped), true);
+        return;
+    }
+    if (PrintQueue *queue = PrintQueue::sessionQueue()) {
+        // The printer is chosen here; the sheet is painted and sent on the
+        // print worker, so a slow or stalled print service holds no window.
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        if (!execPrintDialog(printer.get(), this)) return;
+        const QString business = m_business;
+        const int layout = m_format->currentData().toInt();
+        queue->submit<QString>(
+            this,
+            [printer, jobs, business, layout]() {
+                QString error;
+                if (printLabelSheet(printer.get(), jobs, business, layout, &error)) return QString();
+                return error.isEmpty() ? QStringLiteral("The print service did not take the labels.") : error;
+            },
+            [this, skipped](QString error) {
+                if (!error.isEmpty())
+                    showToast(this, QStringLiteral("Labels Not Printed"), error, true);
+                else if (!skipped.isEmpty())
+                    showToast(this, QStringLiteral("Some Labels Left Out"), skippedMessage(skipped), true);
+            });
         return;
     }
     QString error;

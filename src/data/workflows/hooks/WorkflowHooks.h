@@ -275,9 +275,9 @@ template <class T, class F> bool carDealVehicles(WorkflowHookContext<T> &c, F &f
 {
     T &deal = c.record;
     if (deal.vehicle_item_id.trimmed().isEmpty())
-        return fail(c.error, QStringLiteral("Choose the vehicle sold from stock."));
+        return fail(c.error, QStringLiteral("Enter the vehicle sold, chosen from stock."));
     if (f.credit > 0.005 && deal.traded_vehicle.trimmed().isEmpty())
-        return fail(c.error, QStringLiteral("Describe the vehicle traded in (make, model, chassis)."));
+        return fail(c.error, QStringLiteral("Enter the vehicle traded in (make, model, chassis)."));
     InventoryItem sold;
     if (!c.postings.readStockProduct(c.tenant, deal.vehicle_item_id.trimmed(), &sold, c.error)) return false;
     if (sold.track_inventory && sold.stock_qty < 1 - 1e-9)

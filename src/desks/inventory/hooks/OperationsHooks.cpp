@@ -190,8 +190,8 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
     // A purchase sells a product from stock; only a buy-back sells nothing.
     if (tradeIn.new_purchase_gross_amount > 0.005 && tradeIn.sold_item_id.trimmed().isEmpty())
         return reply(false, QStringLiteral("Trade-In Blocked"),
-                     QStringLiteral("Choose the device sold from the catalogue, or set the new gross to 0 for a "
-                                    "straight buy-back; nothing was saved."));
+                     QStringLiteral("Enter the device sold, chosen from the catalogue, or set the new gross to 0 "
+                                    "for a straight buy-back; nothing was saved."));
     FinancialDocument receipt;
     QString error;
     if (!vault.completeCustomerTradeIn(scope.tenantId, tradeIn, QStringLiteral("New Upgrade Device"), &receipt,
