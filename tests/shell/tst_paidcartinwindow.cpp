@@ -709,10 +709,16 @@ private slots:
         QCOMPARE(plans.front().payments.size(), qsizetype(1));
         QCOMPARE(plans.front().payments.front().method, QStringLiteral("M-Pesa"));
         QCOMPARE(plans.front().payments.front().reference, receipt);
+        // The payment receipted as the plan's deposit, held for the customer;
+        // the plan paid whole, the goods handed over on a sale the deposit pays.
         const std::vector<FinancialDocument> documents = vault()->listDocuments(m_tenant, QString());
-        QCOMPARE(documents.size(), std::size_t(1));
-        QVERIFY2(documents.front().notes.startsWith(QStringLiteral("Lipa Pole Pole Deposit — ")),
-                 qPrintable(documents.front().notes));
+        QCOMPARE(documents.size(), std::size_t(2));
+        QStringList kinds;
+        for (const FinancialDocument &d : documents)
+            kinds << (d.notes.startsWith(QStringLiteral("Lipa Pole Pole Deposit — ")) ? QStringLiteral("deposit")
+                                                                                      : d.payment_method);
+        kinds.sort();
+        QCOMPARE(kinds, (QStringList{QStringLiteral("Deposit"), QStringLiteral("deposit")}));
         QVERIFY(till()->cartLines().empty());
         QVERIFY(holdsNothing());
         QVERIFY(drops().empty());

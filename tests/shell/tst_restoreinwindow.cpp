@@ -169,7 +169,7 @@ private slots:
         // stretch between two turns of a 10 ms timer (from the end of one
         // tick's own work to the start of the next), and the cashier's try.
         UnderWayWatch watch([v = vault()] { return v->restoreUnderWay(); });
-        std::vector<std::pair<Clock::time_point, Clock::time_point>> waits;
+        std::vector<UnderWayWatch::Wait> waits;
         Clock::time_point tickEnded = Clock::now();
         bool tillSaidSo = false;
         bool saleBegun = false;
@@ -236,21 +236,9 @@ private slots:
 
         QVERIFY2(saleBegun, "the restore ended before the till was tried");
         // No turn of the window held it up for long while the restore wrote.
-        QStringList held;
-        for (const auto &[from, to] : waits) {
-            const auto during = std::min(to, watch.end()) - std::max(from, watch.start());
-            if (during > kLongestTurn)
-                held << QStringLiteral("%1 ms, %2 ms into the restore")
-                            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(during).count())
-                            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(from, watch.start()) -
-                                                                                      watch.start())
-                                     .count());
-        }
-        QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the restore wrote (%1 ms "
-                                                           "in all): ")
-                                                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         watch.end() - watch.start())
-                                                         .count()) +
+        const QStringList held = watch.heldUp(waits, kLongestTurn, QStringLiteral("the restore"));
+        QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the restore wrote (%1 ms in all): ")
+                                                .arg(watch.underWayMs()) +
                                             held.join(QStringLiteral("; "))));
         QVERIFY2(tillSaidSo, qPrintable(toastText(m_window.get())));
         QCOMPARE(receipts(), receiptsBefore);

@@ -5,13 +5,17 @@
 #pragma once
 
 #include <QPushButton>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace solvanta::test {
 
@@ -50,6 +54,32 @@ public:
     // Read once stopped.
     Clock::time_point start() const { return m_start; }
     Clock::time_point end() const { return m_end; }
+    qint64 underWayMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_end - m_start).count();
+    }
+
+    // A stretch the window's thread spent away from its event loop: from the
+    // end of one turn's own work to the start of the next.
+    using Wait = std::pair<Clock::time_point, Clock::time_point>;
+    // The stretches of `waits` that, while the work was under way, held the
+    // window up longer than `limit`, each as "N ms, M ms into <work>". Read
+    // once stopped.
+    QStringList heldUp(const std::vector<Wait> &waits, std::chrono::milliseconds limit, const QString &work) const
+    {
+        using std::chrono::duration_cast;
+        using std::chrono::milliseconds;
+        QStringList held;
+        for (const auto &[from, to] : waits) {
+            const auto during = std::min(to, m_end) - std::max(from, m_start);
+            if (during > limit)
+                held << QStringLiteral("%1 ms, %2 ms into %3")
+                            .arg(duration_cast<milliseconds>(during).count())
+                            .arg(duration_cast<milliseconds>(std::max(from, m_start) - m_start).count())
+                            .arg(work);
+        }
+        return held;
+    }
 
 private:
     std::atomic_bool m_stop{false}, m_began{false}, m_ended{false};
