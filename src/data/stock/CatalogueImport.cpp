@@ -7,17 +7,23 @@
 #include "data/stock/ImportMemory.h"
 #include "data/stock/ImportRow.h"
 #include "data/tables/DataTables.h"
+#include "vault/TableAccess.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 
 namespace solvanta {
 
@@ -44,6 +50,57 @@ struct Touched {
     InventoryItem was; // as stored before this batch; empty for one it adds
     bool stored = false;
     bool storedBefore = false; // stored before the import
+};
+
+// The batches the file's reader hands the writer, read while the one before
+// is written: at most `kAhead` wait, so what is held stays a few batches.
+class BatchHandOver {
+public:
+    // The reader's side: false once the writer wants no more.
+    bool put(std::vector<CatalogueImportRow> &batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_stopped || m_waiting.size() < kAhead; });
+        if (m_stopped) return false;
+        m_waiting.push_back(std::move(batch));
+        batch.clear();
+        m_ready.notify_one();
+        return true;
+    }
+    void readerDone()
+    {
+        std::lock_guard lock(m_mutex);
+        m_readerDone = true;
+        m_ready.notify_one();
+    }
+    // The writer's side: the next batch, or nothing once the reader is done.
+    std::optional<std::vector<CatalogueImportRow>> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_readerDone || !m_waiting.empty(); });
+        if (m_waiting.empty()) return std::nullopt;
+        std::vector<CatalogueImportRow> batch = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_room.notify_one();
+        return batch;
+    }
+    // The writer stops: the reader's next hand-over says no more.
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_waiting.clear();
+        m_room.notify_all();
+    }
+
+private:
+    static constexpr std::size_t kAhead = 2;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<std::vector<CatalogueImportRow>> m_waiting;
+    bool m_readerDone = false;
+    bool m_stopped = false;
 };
 
 class StreamWriter {
@@ -80,20 +137,43 @@ public:
         if (!readStoredKeys(scope)) return;
         m_categories.emplace(m_tables.categories.list(m_tenant), m_tenant);
 
+        // The file is read on a thread of its own, a batch or two ahead of
+        // the writer, so parsing the next rows does not wait on the write.
         QString problem;
         bool failed = false;
-        const bool whole = m_job.rows(
-            [&](std::vector<CatalogueImportRow> &batch) {
-                if (m_job.stop.load()) return false;
-                if (!writeBatch(scope, batch)) {
-                    failed = true;
-                    return false;
-                }
-                m_job.done.fetch_add(qint64(batch.size()));
-                batch.clear();
-                return !m_job.stop.load();
-            },
-            &problem);
+        bool whole = false;
+        bool readerOutOfMemory = false;
+        BatchHandOver handOver;
+        std::thread reader([&] {
+            try {
+                whole = m_job.rows([&](std::vector<CatalogueImportRow> &batch) { return handOver.put(batch); },
+                                   &problem);
+            } catch (const std::bad_alloc &) {
+                readerOutOfMemory = true;
+            }
+            handOver.readerDone();
+        });
+        struct JoinReader {
+            std::thread &reader;
+            BatchHandOver &handOver;
+            ~JoinReader()
+            {
+                handOver.stop();
+                if (reader.joinable()) reader.join();
+            }
+        } joinReader{reader, handOver};
+        m_outboxInsert = &writer.preparedStatement(outboxInsertSql());
+        while (std::optional<std::vector<CatalogueImportRow>> batch = handOver.take()) {
+            if (m_job.stop.load()) break;
+            if (!writeBatch(scope, *batch)) {
+                failed = true;
+                break;
+            }
+            m_job.done.fetch_add(qint64(batch->size()));
+        }
+        handOver.stop();
+        reader.join();
+        if (readerOutOfMemory) throw std::bad_alloc();
         if (failed) return;
         if (m_job.stop.load()) {
             m_job.cancelled = true;
@@ -237,10 +317,11 @@ private:
             toWrite.push_back(std::move(t.product));
         }
         touched.clear();
-        // Each row's stored form and outbox payload take as long as writing
-        // it: made on a few threads beside this one, a slice each.
+        // Each row's stored form and its sealed outbox payload take as long
+        // as writing it: made on a few threads beside this one, a slice each,
+        // so the writer only binds what they made.
         std::vector<InventoryTable::ReadyRow> ready(toWrite.size());
-        std::vector<QJsonObject> payloads(toWrite.size());
+        std::vector<QByteArray> sealed(toWrite.size());
         {
             const std::size_t slices = std::min<std::size_t>(kPreparingThreads, toWrite.size());
             std::vector<std::future<void>> preparing;
@@ -248,7 +329,14 @@ private:
                 preparing.push_back(std::async(std::launch::async, [&, s] {
                     for (std::size_t i = s; i < toWrite.size(); i += slices) {
                         ready[i] = InventoryTable::readyRow(std::move(toWrite[i]));
-                        if (ready[i].refusal.isEmpty()) payloads[i] = InventoryTable::outboxPayload(ready[i].row);
+                        if (!ready[i].refusal.isEmpty()) continue;
+                        const InventoryItem &row = ready[i].row;
+                        const QByteArray payload =
+                            QJsonDocument(InventoryTable::outboxPayload(row)).toJson(QJsonDocument::Compact);
+                        bool ok = false;
+                        const QString stored =
+                            TableAccess::sealedOutboxPayload(m_core, row.id, row.id, QString::fromUtf8(payload), &ok);
+                        if (ok) sealed[i] = stored.toUtf8();
                     }
                 }));
             }
@@ -269,9 +357,12 @@ private:
                 return false;
             }))
             return false;
+        const QString entity = QStringLiteral("inventory_item");
+        const QString upsert = QStringLiteral("upsert");
         for (std::size_t i = 0; i < ready.size(); ++i) {
             const InventoryItem &row = ready[i].row;
-            if (!m_tables.inventory.queueOutbox(scope, row, QStringLiteral("upsert"), payloads[i])) {
+            if (sealed[i].isEmpty() || !TableAccess::writeSealedOutboxRow(m_core, *m_outboxInsert, row.tenant_id, entity,
+                                                                          row.id, row.id, upsert, sealed[i])) {
                 m_job.error = QStringLiteral("%1 could not be queued for sync.").arg(row.name);
                 return false;
             }
@@ -285,6 +376,7 @@ private:
     VaultCore &m_core;
     DataTables &m_tables;
     CatalogueImportJob &m_job;
+    SqlStatement *m_outboxInsert = nullptr; // the writer's own outbox insert
     QString m_tenant;
     QString m_now;
     std::optional<CategoryNames> m_categories;
