@@ -5,6 +5,7 @@
 // 30 s. The file is written beforehand a line at a time, so its making adds
 // nothing to the peak.
 #include "FreshVault.h"
+#include "GuiTurnProbe.h"
 #include "data/VaultDatabase.h"
 #include "data/stock/CatalogueImportJob.h"
 #include "pages/inventory/CatalogueCsv.h"
@@ -13,10 +14,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+
+#include <memory>
+#include <thread>
 
 using namespace solvanta;
 
@@ -97,9 +102,61 @@ void BM_CatalogueImportMillion(benchmark::State &state)
     state.counters["peak_rss_mib"] = peakRssMib();
 }
 
+// The same import as the inventory page runs it: the file read on a worker,
+// the rows written beside the event loop, the catalogue's copy read again
+// and handed to this thread. A 1 ms timer on it: the longest gap between its
+// ticks is the longest the window would not answer meanwhile.
+void BM_LongestTurnDuringCatalogueImport(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = writeCatalogue(dir);
+    if (path.isEmpty()) {
+        state.SkipWithError("the catalogue could not be written");
+        return;
+    }
+    test::FreshVault<VaultDatabase> fresh;
+    if (!fresh.open().isEmpty()) {
+        state.SkipWithError("no vault");
+        return;
+    }
+    double longestMs = 0;
+    for (auto _ : state) {
+        bench::GuiTurnProbe turns;
+        turns.start();
+        QEventLoop waiting;
+        CatalogueFileRead read;
+        std::thread reading([&] {
+            read = openCatalogueFile(path, QStringLiteral("KES"));
+            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        waiting.exec();
+        reading.join();
+        if (!read.problems.isEmpty()) {
+            state.SkipWithError(qPrintable(read.problems.first()));
+            return;
+        }
+        auto job = std::make_shared<CatalogueImportJob>();
+        job->tenantId = fresh->currentTenantId();
+        job->fileName = QStringLiteral("catalog.csv");
+        job->rows = std::move(read.batches);
+        job->total = read.rowCount;
+        read = CatalogueFileRead();
+        if (!fresh->importInventoryStreamLater(job, [&] { waiting.quit(); })) {
+            state.SkipWithError(qPrintable(job->error));
+            return;
+        }
+        waiting.exec();
+        longestMs = std::max(longestMs, turns.stop());
+        if (!job->imported || job->result.added != kProducts) state.SkipWithError("not every product was added");
+    }
+    state.counters["longest_turn_ms"] = longestMs;
+    state.counters["peak_rss_mib"] = peakRssMib();
+}
+
 } // namespace
 
 BENCHMARK(BM_CatalogueImportMillion)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LongestTurnDuringCatalogueImport)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
