@@ -216,22 +216,35 @@ void TestDeskValues::theOperatorsValueIsTheOneStored_data()
     QTest::newRow("sorted produce's price") << "factory_produce_grading" << "sortedprice" << "90" << "sorted_sell_price_per_kg";
     QTest::newRow("dressed meat's price") << "livestock_feedlot_fcr" << "meatprice" << "450" << "selling_price_per_dressed_kg";
     QTest::newRow("an ambulance's rate a km") << "ambulance_dispatch" << "kmrate" << "300" << "rate_per_loaded_km";
-    QTest::newRow("a vend's tariff band") << "prepaid_kwh_token_vending" << "band" << "Commercial Flat" << "tariff_band";
-    QTest::newRow("a bond's commodity") << "bonded_customs_warehouse" << "commodity" << "Bonded Steel Coils" << "commodity_description";
-    QTest::newRow("a bond's storage fee") << "bonded_customs_warehouse" << "storage" << "700" << "bonded_storage_fee_per_unit_released";
-    QTest::newRow("a milk powder lot's spec") << "camel_milk_spray_dry" << "spec" << "Goat Milk Powder · 200x 1kg Tins" << "species_and_tin_pack_spec";
-    QTest::newRow("refined oil's price a tonne") << "edible_oil_refinery" << "tonneprice" << "170000" << "price_per_refined_tonne";
+    QTest::newRow("a vend's tariff band") << "prepaid_kwh_token_vending" << "band" << "Commercial Flat"
+                                          << "tariff_band";
+    QTest::newRow("a bond's commodity") << "bonded_customs_warehouse" << "commodity" << "Bonded Steel Coils"
+                                        << "commodity_description";
+    QTest::newRow("a bond's storage fee") << "bonded_customs_warehouse" << "storage" << "700"
+                                          << "bonded_storage_fee_per_unit_released";
+    QTest::newRow("a milk powder lot's spec") << "camel_milk_spray_dry" << "spec" << "Goat Milk Powder · 200x 1kg Tins"
+                                              << "species_and_tin_pack_spec";
+    QTest::newRow("refined oil's price a tonne") << "edible_oil_refinery" << "tonneprice" << "170000"
+                                                 << "price_per_refined_tonne";
     QTest::newRow("a green fee") << "golf_country_club" << "greenfee" << "3800" << "green_fee_per_player";
-    QTest::newRow("a flight's aircraft and route") << "charter_aviation_flight" << "spec" << "5Y-ZZZ Cessna 208 · Wilson -> Lamu" << "aircraft_tail_and_route_spec";
-    QTest::newRow("a duct's rate a metre") << "kitchen_duct_cleaning" << "meterrate" << "3000" << "rate_per_linear_meter";
-    QTest::newRow("a cylinder's custody holder") << "cylinder_fleet_hydro" << "holder" << "Industrial Area Depot" << "current_custody_holder";
-    QTest::newRow("a VSAT job's dish and modem") << "vsat_satellite_link" << "spec" << "2.4m C-Band VSAT + Mast" << "dish_and_modem_rf_spec";
+    QTest::newRow("a flight's aircraft and route") << "charter_aviation_flight" << "spec"
+                                                   << "5Y-ZZZ Cessna 208 · Wilson -> Lamu"
+                                                   << "aircraft_tail_and_route_spec";
+    QTest::newRow("a duct's rate a metre") << "kitchen_duct_cleaning" << "meterrate" << "3000"
+                                           << "rate_per_linear_meter";
+    QTest::newRow("a cylinder's custody holder") << "cylinder_fleet_hydro" << "holder" << "Industrial Area Depot"
+                                                 << "current_custody_holder";
+    QTest::newRow("a VSAT job's dish and modem") << "vsat_satellite_link" << "spec" << "2.4m C-Band VSAT + Mast"
+                                                 << "dish_and_modem_rf_spec";
     QTest::newRow("a fiber rate a metre") << "fiber_optic_osp" << "meterrate" << "700" << "rate_per_meter";
     QTest::newRow("a mortuary's daily rate") << "funeral_cases" << "dailyrate" << "1800" << "daily_preservation_rate";
-    QTest::newRow("a glazing spec") << "glass_aluminum_fab" << "spec" << "UPVC · 6mm Laminated Clear" << "profile_and_glass_spec";
-    QTest::newRow("a glazing rate a square metre") << "glass_aluminum_fab" << "sqmrate" << "13000" << "rate_per_sq_meter_installed";
+    QTest::newRow("a glazing spec") << "glass_aluminum_fab" << "spec" << "UPVC · 6mm Laminated Clear"
+                                    << "profile_and_glass_spec";
+    QTest::newRow("a glazing rate a square metre") << "glass_aluminum_fab" << "sqmrate" << "13000"
+                                                   << "rate_per_sq_meter_installed";
     QTest::newRow("a pass's plan") << "gym_cowork_passes" << "plan" << "Weekend Gym Only" << "plan_title";
-    QTest::newRow("a hire's diesel back-charge") << "heavy_plant_hire" << "diesel" << "3000" << "site_diesel_backcharge_amount";
+    QTest::newRow("a hire's diesel back-charge") << "heavy_plant_hire" << "diesel" << "3000"
+                                                 << "site_diesel_backcharge_amount";
     QTest::newRow("a bus pass's term") << "school_bus_transport" << "term" << "Term 3 2026" << "term_label";
     QTest::newRow("a kiosk's jerrycan rate") << "water_kiosk_shifts" << "jerrycanrate" << "6" << "kiosk_20l_rate";
     QTest::newRow("a solar kit's daily rate") << "paygo_solar_kits" << "dailyrate" << "120" << "daily_rate_for_unlock";
