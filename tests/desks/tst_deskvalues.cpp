@@ -60,15 +60,13 @@ QString everythingStored(VaultDatabase &vault)
     return all;
 }
 
-// The stored records of every family that hold `field`, as objects.
+// The stored records of every list the business keeps (the industry
+// families, the till's own registers) that hold `field`, as objects.
 QList<QJsonObject> recordsHolding(VaultDatabase &vault, const QString &field)
 {
     QList<QJsonObject> found;
-    const QString tenant = vault.currentTenantId();
-    for (const IndustryFamily &family : industryFamilies()) {
-        const QJsonArray list =
-            QJsonDocument::fromJson(vault.readSecureValue(QString::fromLatin1(family.collection) + tenant).toUtf8())
-                .array();
+    for (const QString &key : vault.secureKeysEndingWith(vault.currentTenantId())) {
+        const QJsonArray list = QJsonDocument::fromJson(vault.readSecureValue(key).toUtf8()).array();
         for (const QJsonValue &v : list)
             if (v.toObject().contains(field)) found << v.toObject();
     }
@@ -79,6 +77,26 @@ void typeAllRequiredBut(DeskFixture &f, const QString &left)
 {
     for (const DeskInput *input : requiredInputs(f.dialog()->spec()))
         if (input->name != left) fill(f, *input, QStringLiteral("Typed ") + input->name);
+}
+
+// A money field a desk starts at 0 and one of its own row actions moves
+// later (a deposit refunded so far) is the record's running state, not a
+// price: shown by taking an entry in as the form opens and running each
+// action its row offers, the questions answered as they stand.
+bool aRowActionMoves(const DeskSpec &spec, const QString &field)
+{
+    for (size_t action = 0; action < spec.actions.size(); ++action) {
+        DeskFixture f;
+        if (!f.opened || !f.open(spec.name)) return false;
+        f.answers.yes = true;
+        f.answers.answer = answerWith(nullptr);
+        typeAllRequiredBut(f, QString());
+        f.clickPrimary();
+        if (f.rows() != 1 || !f.clickRowButton(0, int(action))) continue;
+        for (const QJsonObject &record : recordsHolding(*f.vault(), field))
+            if (record.value(field).toDouble() != 0) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -112,9 +130,10 @@ void TestDeskValues::noDeskStoresAValueNoInputCarries()
     for (int i = 0; i < spec->fixedFields.size(); ++i) {
         const QString &field = spec->fixedFields.at(i);
         const QString &value = spec->fixedValues.at(i);
-        if (isShownText(value) || (!value.startsWith(QLatin1Char('"')) && value != QLatin1String("true") &&
-                                   value != QLatin1String("false") && holdsMoney(field)))
-            fixed << field + QLatin1Char('=') + value;
+        const bool money = !value.startsWith(QLatin1Char('"')) && value != QLatin1String("true") &&
+                           value != QLatin1String("false") && holdsMoney(field);
+        if (money && value == QLatin1String("0") && aRowActionMoves(*spec, field)) continue;
+        if (isShownText(value) || money) fixed << field + QLatin1Char('=') + value;
     }
     if (stillFixed().contains(desk))
         QEXPECT_FAIL("", "still stores a fixed value no input carries", Continue);
@@ -196,6 +215,39 @@ void TestDeskValues::theOperatorsValueIsTheOneStored_data()
                                          << "sawn_unit_selling_price_per_cubic_m";
     QTest::newRow("sorted produce's price") << "factory_produce_grading" << "sortedprice" << "90" << "sorted_sell_price_per_kg";
     QTest::newRow("dressed meat's price") << "livestock_feedlot_fcr" << "meatprice" << "450" << "selling_price_per_dressed_kg";
+    QTest::newRow("an ambulance's rate a km") << "ambulance_dispatch" << "kmrate" << "300" << "rate_per_loaded_km";
+    QTest::newRow("a vend's tariff band") << "prepaid_kwh_token_vending" << "band" << "Commercial Flat"
+                                          << "tariff_band";
+    QTest::newRow("a bond's commodity") << "bonded_customs_warehouse" << "commodity" << "Bonded Steel Coils"
+                                        << "commodity_description";
+    QTest::newRow("a bond's storage fee") << "bonded_customs_warehouse" << "storage" << "700"
+                                          << "bonded_storage_fee_per_unit_released";
+    QTest::newRow("a milk powder lot's spec") << "camel_milk_spray_dry" << "spec" << "Goat Milk Powder · 200x 1kg Tins"
+                                              << "species_and_tin_pack_spec";
+    QTest::newRow("refined oil's price a tonne") << "edible_oil_refinery" << "tonneprice" << "170000"
+                                                 << "price_per_refined_tonne";
+    QTest::newRow("a green fee") << "golf_country_club" << "greenfee" << "3800" << "green_fee_per_player";
+    QTest::newRow("a flight's aircraft and route") << "charter_aviation_flight" << "spec"
+                                                   << "5Y-ZZZ Cessna 208 · Wilson -> Lamu"
+                                                   << "aircraft_tail_and_route_spec";
+    QTest::newRow("a duct's rate a metre") << "kitchen_duct_cleaning" << "meterrate" << "3000"
+                                           << "rate_per_linear_meter";
+    QTest::newRow("a cylinder's custody holder") << "cylinder_fleet_hydro" << "holder" << "Industrial Area Depot"
+                                                 << "current_custody_holder";
+    QTest::newRow("a VSAT job's dish and modem") << "vsat_satellite_link" << "spec" << "2.4m C-Band VSAT + Mast"
+                                                 << "dish_and_modem_rf_spec";
+    QTest::newRow("a fiber rate a metre") << "fiber_optic_osp" << "meterrate" << "700" << "rate_per_meter";
+    QTest::newRow("a mortuary's daily rate") << "funeral_cases" << "dailyrate" << "1800" << "daily_preservation_rate";
+    QTest::newRow("a glazing spec") << "glass_aluminum_fab" << "spec" << "UPVC · 6mm Laminated Clear"
+                                    << "profile_and_glass_spec";
+    QTest::newRow("a glazing rate a square metre") << "glass_aluminum_fab" << "sqmrate" << "13000"
+                                                   << "rate_per_sq_meter_installed";
+    QTest::newRow("a pass's plan") << "gym_cowork_passes" << "plan" << "Weekend Gym Only" << "plan_title";
+    QTest::newRow("a hire's diesel back-charge") << "heavy_plant_hire" << "diesel" << "3000"
+                                                 << "site_diesel_backcharge_amount";
+    QTest::newRow("a bus pass's term") << "school_bus_transport" << "term" << "Term 3 2026" << "term_label";
+    QTest::newRow("a kiosk's jerrycan rate") << "water_kiosk_shifts" << "jerrycanrate" << "6" << "kiosk_20l_rate";
+    QTest::newRow("a solar kit's daily rate") << "paygo_solar_kits" << "dailyrate" << "120" << "daily_rate_for_unlock";
 }
 
 void TestDeskValues::theOperatorsValueIsTheOneStored()

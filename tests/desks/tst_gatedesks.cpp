@@ -81,6 +81,7 @@ private slots:
     void enrolmentSplit_data();
     void enrolmentSplit();
     void cohortBillFollowsTheForm();
+    void meterStandingChargeShown_data();
     void meterStandingChargeShown();
     void tripModePricesTheTerm();
     void pledgeBalanceFollowsTheForm();
@@ -628,27 +629,42 @@ void TestGateDesks::enrolmentSplit()
 }
 
 // The vend's standing charge is told before the vend, and billed as the
-// receipt's own line beside the energy it leaves room for.
+// receipt's own line beside the energy it leaves room for; the charge is the
+// one the form shows, as it opens or as the operator typed it.
+void TestGateDesks::meterStandingChargeShown_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<double>("charge");
+    QTest::addColumn<QString>("kwh");
+    QTest::newRow("as the form opens") << QStringList{} << 150.0 << "60.0 kWh";
+    QTest::newRow("typed") << QStringList{QStringLiteral("standing=400")} << 400.0 << "50.0 kWh";
+}
+
 void TestGateDesks::meterStandingChargeShown()
 {
+    QFETCH(QStringList, typed);
+    QFETCH(double, charge);
+    QFETCH(QString, kwh);
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("prepaid_kwh_token_vending")));
     QLabel *standing = f.dialog()->liveLabel(QStringLiteral("standing"));
     QVERIFY(standing);
     QVERIFY(standing->isVisible());
-    QCOMPARE(standing->text(), QStringLiteral("Meter standing charge KES 150 is deducted from the amount before the kWh."));
+    fillForm(f.dialog(), typed);
+    QCOMPARE(standing->text(), QStringLiteral("Meter standing charge KES %1 is deducted from the amount before the kWh.")
+                                   .arg(charge, 0, 'f', 0));
     fillForm(f.dialog(), {QStringLiteral("unit=Block C Apt 12")});
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
-    QCOMPARE(f.cell(0, 2), QStringLiteral("60.0 kWh"));
+    QCOMPARE(f.cell(0, 2), kwh);
     FinancialDocument receipt;
     QVERIFY(f.vault()->findDocumentByNumber(f.vault()->currentTenantId(), f.cell(0, 4).section(QLatin1Char(' '), 0, 0),
                                             &receipt));
     bool charged = false;
     for (const DocumentLineItem &line : receipt.line_items)
         charged = charged || (line.name.endsWith(QStringLiteral("Mini-Grid / Meter Standing Charge")) &&
-                              qAbs(line.qty * line.unit_price - 150.0) < 0.005);
+                              qAbs(line.qty * line.unit_price - charge) < 0.005);
     QVERIFY(charged);
 }
 

@@ -106,6 +106,10 @@ void TestTradeDesks::figures_data()
         << "water_kiosk_shifts" << QStringList{"closing=1205", "bowser=8"} << "expected"
         << "0 jerrycans + 8.0 m³ bowser · Expected KES 1,440"
         << QStringList{"2=5.0 m³ (0 × 20L + 8.0 m³ bowser)", "3=KES 1,440 / 1,440"};
+    QTest::newRow("kiosk at its own tariffs")
+        << "water_kiosk_shifts" << QStringList{"jerrycanrate=6", "bowserrate=200"} << "expected"
+        << "1000 jerrycans + 10.0 m³ bowser · Expected KES 8,000"
+        << QStringList{"2=30.0 m³ (1000 × 20L + 10.0 m³ bowser)", "3=KES 8,000 / 8,000"};
     QTest::newRow("tailoring deposit above the fee")
         << "tailoring_fittings" << QStringList{"name=Halima", "garment=Kitenge Dress", "fee=6000", "deposit=7000"}
         << "balance" << "Balance Due on Collection: KES 0" << QStringList{"3=KES 6,000 (Bal: 0)"};
