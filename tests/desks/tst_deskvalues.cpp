@@ -248,6 +248,21 @@ void TestDeskValues::theOperatorsValueIsTheOneStored_data()
     QTest::newRow("a bus pass's term") << "school_bus_transport" << "term" << "Term 3 2026" << "term_label";
     QTest::newRow("a kiosk's jerrycan rate") << "water_kiosk_shifts" << "jerrycanrate" << "6" << "kiosk_20l_rate";
     QTest::newRow("a solar kit's daily rate") << "paygo_solar_kits" << "dailyrate" << "120" << "daily_rate_for_unlock";
+    // The gate desks' description of the job and the rates and fees they bill at.
+    QTest::newRow("the cryo-tank's gas grade") << "cryogenic_gas_tank" << "grade"
+                                               << "Industrial LIN 99.9% · 20-Tonne ISO Cryo-Tank" << "gas_grade_and_iso_tank_spec";
+    QTest::newRow("a man-hour's rate") << "aircraft_mro_ccheck" << "rate" << "11250" << "rate_per_man_hour";
+    QTest::newRow("a turbine's penstock fee") << "small_hydro_turbine" << "fee" << "95000" << "penstock_and_grid_sync_fee";
+    QTest::newRow("the case brief") << "forensic_litigation" << "brief" << "Insolvency Tracing · High Court Milimani"
+                                    << "case_brief_and_court_spec";
+    QTest::newRow("a crane's hourly rate") << "heavy_crane_hire" << "rate" << "41500" << "hourly_crane_rate";
+    QTest::newRow("a hearing aid's price") << "audiology_hearing_aid" << "price" << "98000" << "price_per_hearing_aid";
+    QTest::newRow("the studio room and engineer") << "music_studio_sessions" << "room" << "Studio B Neve Console · Eng. A. Achieng"
+                                                  << "studio_room_and_engineer";
+    QTest::newRow("the semester") << "student_hostel_rooms" << "semester" << "Sem 2 2026" << "semester_label";
+    QTest::newRow("the platform's commission") << "event_ticketing_desk" << "commission" << "7.5" << "platform_commission_percent";
+    QTest::newRow("the theatre fee") << "medical_ward_admissions" << "theatre" << "31000" << "theatre_and_consumables_fee";
+    QTest::newRow("a therapy session's fee") << "pediatric_therapy_iep" << "fee" << "4400" << "fee_per_session";
 }
 
 void TestDeskValues::theOperatorsValueIsTheOneStored()
