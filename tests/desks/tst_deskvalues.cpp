@@ -263,6 +263,20 @@ void TestDeskValues::theOperatorsValueIsTheOneStored_data()
     QTest::newRow("the platform's commission") << "event_ticketing_desk" << "commission" << "7.5" << "platform_commission_percent";
     QTest::newRow("the theatre fee") << "medical_ward_admissions" << "theatre" << "31000" << "theatre_and_consumables_fee";
     QTest::newRow("a therapy session's fee") << "pediatric_therapy_iep" << "fee" << "4400" << "fee_per_session";
+    QTest::newRow("the drone job's crop and fleet") << "agri_drone_spray" << "fleet"
+                                                    << "DJI Agras T50 · 80-Acre Maize Herbicide" << "crop_and_drone_fleet_spec";
+    QTest::newRow("a sprayed acre's rate") << "agri_drone_spray" << "rate" << "1350" << "rate_per_acre";
+    QTest::newRow("the translation's documents") << "sworn_translation_desk" << "docs"
+                                                 << "Swahili -> English · Land Title Deed" << "language_pair_and_doc_spec";
+    QTest::newRow("a vaccinated head's fee") << "livestock_vet_vaccination" << "fee" << "520" << "fee_per_head";
+    QTest::newRow("the audit's filing scope") << "cpa_audit_engagement" << "scope"
+                                              << "FY2026 Interim Review & VAT Returns" << "statutory_filing_scope";
+    QTest::newRow("a cake tier's price") << "custom_event_cake" << "tier" << "16000" << "price_per_tier";
+    QTest::newRow("the yacht's berth") << "marina_yacht_berths" << "berth" << "Kilifi Pier B · Slip 14"
+                                       << "berth_pier_and_slip";
+    // A dry box has no reefer fee; a refrigerated one is charged what is typed.
+    QTest::newRow("a reefer's daily fee") << "container_depot_demurrage" << "reefer" << "1200" << "reefer_plugin_daily_fee";
+    QTest::newRow("Jet-A1's rate a litre") << "aviation_fbo_handling" << "fuelrate" << "201.5" << "jet_a1_rate_per_liter";
 }
 
 void TestDeskValues::theOperatorsValueIsTheOneStored()
