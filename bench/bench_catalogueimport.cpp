@@ -63,21 +63,35 @@ QString writeCatalogue(const QTemporaryDir &dir)
     return path;
 }
 
+// The file written and a fresh vault opened, both outside the time: closing
+// the vault keeps a copy of its file, as the program does when it quits, not
+// when it imports.
+struct ImportSetup {
+    QTemporaryDir dir;
+    QString path;
+    test::FreshVault<VaultDatabase> fresh;
+
+    bool ready(benchmark::State &state)
+    {
+        path = writeCatalogue(dir);
+        if (path.isEmpty()) {
+            state.SkipWithError("the catalogue could not be written");
+            return false;
+        }
+        if (!fresh.open().isEmpty()) {
+            state.SkipWithError("no vault");
+            return false;
+        }
+        return true;
+    }
+};
+
 void BM_CatalogueImportMillion(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString path = writeCatalogue(dir);
-    if (path.isEmpty()) {
-        state.SkipWithError("the catalogue could not be written");
-        return;
-    }
-    // The vault is opened and closed outside the time: closing keeps a copy
-    // of the file, as the program does when it quits, not when it imports.
-    test::FreshVault<VaultDatabase> fresh;
-    if (!fresh.open().isEmpty()) {
-        state.SkipWithError("no vault");
-        return;
-    }
+    ImportSetup setup;
+    if (!setup.ready(state)) return;
+    const QString &path = setup.path;
+    test::FreshVault<VaultDatabase> &fresh = setup.fresh;
     for (auto _ : state) {
         // As the inventory page imports: the file read once to count its
         // rows, then again a batch at a time as they are written.
@@ -108,17 +122,10 @@ void BM_CatalogueImportMillion(benchmark::State &state)
 // ticks is the longest the window would not answer meanwhile.
 void BM_LongestTurnDuringCatalogueImport(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString path = writeCatalogue(dir);
-    if (path.isEmpty()) {
-        state.SkipWithError("the catalogue could not be written");
-        return;
-    }
-    test::FreshVault<VaultDatabase> fresh;
-    if (!fresh.open().isEmpty()) {
-        state.SkipWithError("no vault");
-        return;
-    }
+    ImportSetup setup;
+    if (!setup.ready(state)) return;
+    const QString &path = setup.path;
+    test::FreshVault<VaultDatabase> &fresh = setup.fresh;
     double longestMs = 0;
     for (auto _ : state) {
         bench::GuiTurnProbe turns;
