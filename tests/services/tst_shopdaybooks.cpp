@@ -2216,6 +2216,11 @@ void TestShopDayBooks::othersMoneyAndTopUpsAreNoSale()
     const SalesJournal register_ = v.computeSalesJournal(t, m_today, m_today);
     COMPARE_MONEY(register_.gross, sales);
     COMPARE_MONEY(register_.tax, vat);
+    // The studio's margins sell what the books take as revenue: no levy,
+    // disbursement or deposit.
+    double margins = 0;
+    for (const CategoryMarginReport &row : v.computeGrossMarginByCategory(t)) margins += row.revenue;
+    COMPARE_MONEY(margins, sales - vat);
     // No levy or disbursement line is a product's sale.
     for (const ProductSalesLine &p : register_.products)
         QVERIFY2(!p.name.contains(QLatin1String("Levy")) && !p.name.contains(QLatin1String("Disbursements")),
