@@ -16,6 +16,18 @@ double depositPart(const QJsonObject &meta)
     return std::isfinite(part) && part > 0 ? part : 0.0;
 }
 
+double othersMoneyPart(const QJsonObject &meta)
+{
+    const QJsonValue part = meta.value(QLatin1String(kOthersMoneyKey));
+    const double v = part.isDouble() ? part.toDouble() : 0.0;
+    return std::isfinite(v) && v > 0 ? v : 0.0;
+}
+
+double unsoldPart(const QJsonObject &meta)
+{
+    return depositPart(meta) + othersMoneyPart(meta);
+}
+
 double soldUnitCost(const InventoryItem &product, const QString &variantId)
 {
     if (!product.track_inventory && product.bom.isEmpty()) return 0;
@@ -55,14 +67,14 @@ BookRole bookRole(const QString &docType, const QString &status, bool deferred)
 }
 
 double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool walletDeposit,
-                     double grandTotal, double depositPart)
+                     double grandTotal, double unsold)
 {
     if (walletDeposit) return 0;
     switch (bookRole(docType, status, deferred)) {
     case BookRole::Sale:
-        return grandTotal - depositPart;
+        return grandTotal - unsold;
     case BookRole::CreditNote:
-        return -(grandTotal - depositPart);
+        return -(grandTotal - unsold);
     case BookRole::None:
         break;
     }

@@ -39,6 +39,17 @@ inline constexpr char kTaxPayableAccountCode[] = "2100";
 // Never below 0.
 double depositPart(const QJsonObject &meta);
 
+// The mark of the part of a sale that is another party's money (a levy
+// collected for a park or a fund, a disbursement the client repays): owed
+// to that party, never the shop's sale. The journal written with the
+// document moves it out of revenue into what is owed.
+inline constexpr char kOthersMoneyKey[] = "others_money";
+// That part, never below 0.
+double othersMoneyPart(const QJsonObject &meta);
+// The part of a document that no sales figure counts: its refundable
+// deposit and another party's money.
+double unsoldPart(const QJsonObject &meta);
+
 // What one unit of a product costs the shop as it is sold: the variant's own
 // cost where it has one, else the product's (weighted average). A service (a
 // product that keeps no stock and has no recipe) costs nothing.
@@ -64,15 +75,16 @@ enum class BookRole {
 BookRole bookRole(const QString &docType, const QString &status, bool deferred);
 
 // What a document adds to the sales of its period, as the books post it:
-// a sale's grand total less the refundable deposit it holds, a credit
-// note's less the deposit it hands back, taken away; nothing for money paid
+// a sale's grand total less its unsold part (`unsold`: the refundable
+// deposit it holds and another party's money), a credit note's less the
+// deposit it hands back, taken away; nothing for money paid
 // into a wallet (revenue when the wallet pays for goods), a void, deferred or
 // paper-only document or anything else the books do not take as a sale.
 // Every figure of sales over a period (the overview's cards, chart and
 // breakdowns, the documents' cards, the sales register) adds this up, so each
 // agrees with the revenue and output tax of the ledger for the same days.
 double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool walletDeposit,
-                     double grandTotal, double depositPart);
+                     double grandTotal, double unsold);
 // The same rule over a documents row's plain columns is SOLVANTA_BOOK_SALES_PART
 // (vault/BookSalesSql.h), for the reads and triggers that add it up in SQL.
 

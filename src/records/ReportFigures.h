@@ -99,6 +99,9 @@ struct ZFigures {
     // Cash the shop holds for customers, not sales: refundable deposits and
     // wallet top-ups taken in cash, less deposits handed back in cash.
     double heldCash = 0;
+    // Cash collected on sales for another party (a levy, a disbursement),
+    // owed to them, not sales.
+    double othersCash = 0;
     // The part of the takings no money paid: a kept deposit drawn down, a
     // wallet, goods traded in (the tenders add up to the gross with it).
     double inKindTenders = 0;

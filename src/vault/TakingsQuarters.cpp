@@ -31,7 +31,8 @@ namespace {
     "DELETE FROM sales_quarters WHERE " SOLVANTA_QUARTER_MATCH(row) " AND doc_count <= 0;"
 // The columns whose change can move a document into, out of or between quarters.
 #define SOLVANTA_QUARTER_COLUMNS                                                                               \
-    "tenant_id, doc_type, status, deferred_schedule_id, created_at, grand_total, wallet_deposit, deposit_part"
+    "tenant_id, doc_type, status, deferred_schedule_id, created_at, grand_total, wallet_deposit, deposit_part, " \
+    "others_part"
 
 constexpr const char *kQuarterTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS sales_quarters_insert AFTER INSERT ON documents WHEN " SOLVANTA_QUARTER_KEPT(
@@ -97,6 +98,27 @@ RunningTotalsTable takingsQuartersTable()
 
 bool ensureTakingsQuarters(sqlite3 *db, QString *error)
 {
+    {
+        // Quarters an older build kept counted another party's money as
+        // sales: triggers and table go, and are made again from the documents.
+        int old = SQLITE_DONE;
+        {
+            SqlStatement current(db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
+                                     "name = 'sales_quarters_insert' AND sql NOT LIKE '%others_part%';");
+            old = current.step();
+            if (old != SQLITE_ROW && old != SQLITE_DONE) {
+                if (error) *error = current.errorText();
+                return false;
+            }
+        }
+        if (old == SQLITE_ROW)
+            for (const char *drop : {"DROP TRIGGER IF EXISTS sales_quarters_insert;",
+                                     "DROP TRIGGER IF EXISTS sales_quarters_delete;",
+                                     "DROP TRIGGER IF EXISTS sales_quarters_update_old;",
+                                     "DROP TRIGGER IF EXISTS sales_quarters_update_new;",
+                                     "DROP TABLE IF EXISTS sales_quarters;"})
+                if (!execSql(db, drop, error)) return false;
+    }
     SqlStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sales_quarters';");
     const int rc = exists.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {

@@ -1,5 +1,6 @@
 #include "vault/TaxedTakingsTotals.h"
 
+#include "vault/BookSalesSql.h"
 #include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
 
@@ -11,8 +12,9 @@ namespace {
 
 // Grouped like the documents' running totals (business, kind, status, payment
 // method, deferral) so that the takings' own rule picks its rows, but over the
-// taxed documents only and with their subtotals too. Amounts are whole
-// thousandths, so adding and taking away never drifts.
+// taxed documents only and with their subtotals too, and the part of their
+// totals no sales figure counts (a deposit, another party's money). Amounts
+// are whole thousandths, so adding and taking away never drifts.
 #define SOLVANTA_TAXED_KEY(row)                                                                               \
     row ".tenant_id, " row ".doc_type, " row ".status, COALESCE(" row ".payment_method, ''), "                 \
         "COALESCE(" row ".deferred_schedule_id, '') <> ''"
@@ -23,22 +25,26 @@ namespace {
 #define SOLVANTA_TAXED_MILLS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
 #define SOLVANTA_TAXED_ADD(row)                                                                               \
     "INSERT INTO taxed_document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "     \
-    "grand_total, tax_total, subtotal) VALUES(" SOLVANTA_TAXED_KEY(row) ", 1, "                                \
+    "grand_total, tax_total, subtotal, unsold_part) VALUES(" SOLVANTA_TAXED_KEY(row) ", 1, "                   \
     SOLVANTA_TAXED_MILLS(row ".grand_total") ", " SOLVANTA_TAXED_MILLS(row ".tax_total") ", "                 \
-    SOLVANTA_TAXED_MILLS(row ".subtotal") ") "                                                                \
+    SOLVANTA_TAXED_MILLS(row ".subtotal") ", " SOLVANTA_TAXED_MILLS(SOLVANTA_UNSOLD_PART(row)) ") "           \
     "ON CONFLICT(tenant_id, doc_type, status, payment_method, deferred) DO UPDATE SET "                       \
     "doc_count = doc_count + 1, grand_total = grand_total + excluded.grand_total, "                           \
-    "tax_total = tax_total + excluded.tax_total, subtotal = subtotal + excluded.subtotal;"
+    "tax_total = tax_total + excluded.tax_total, subtotal = subtotal + excluded.subtotal, "                    \
+    "unsold_part = unsold_part + excluded.unsold_part;"
 #define SOLVANTA_TAXED_TAKE(row)                                                                              \
     "UPDATE taxed_document_totals SET doc_count = doc_count - 1, "                                            \
     "grand_total = grand_total - " SOLVANTA_TAXED_MILLS(row ".grand_total") ", "                              \
     "tax_total = tax_total - " SOLVANTA_TAXED_MILLS(row ".tax_total") ", "                                    \
-    "subtotal = subtotal - " SOLVANTA_TAXED_MILLS(row ".subtotal") " WHERE " SOLVANTA_TAXED_MATCH(row) ";"    \
+    "subtotal = subtotal - " SOLVANTA_TAXED_MILLS(row ".subtotal") ", "                                       \
+    "unsold_part = unsold_part - " SOLVANTA_TAXED_MILLS(SOLVANTA_UNSOLD_PART(row)) " WHERE "                  \
+    SOLVANTA_TAXED_MATCH(row) ";"                                                                             \
     "DELETE FROM taxed_document_totals WHERE " SOLVANTA_TAXED_MATCH(row) " AND doc_count <= 0;"
 // The columns whose change can move a document into, out of or within the
 // taxed totals.
 #define SOLVANTA_TAXED_COLUMNS                                                                                \
-    "tenant_id, doc_type, status, payment_method, deferred_schedule_id, grand_total, tax_total, subtotal"
+    "tenant_id, doc_type, status, payment_method, deferred_schedule_id, grand_total, tax_total, subtotal, "   \
+    "wallet_deposit, deposit_part, others_part"
 
 // An update takes the old row out and puts the new one in, each only when it
 // carries tax; the two triggers give the same totals in either order.
@@ -47,6 +53,7 @@ constexpr const char *kTaxedTotals[] = {
     "status TEXT NOT NULL, payment_method TEXT NOT NULL, deferred INTEGER NOT NULL, "
     "doc_count INTEGER NOT NULL DEFAULT 0, grand_total INTEGER NOT NULL DEFAULT 0, "
     "tax_total INTEGER NOT NULL DEFAULT 0, subtotal INTEGER NOT NULL DEFAULT 0, "
+    "unsold_part INTEGER NOT NULL DEFAULT 0, "
     "PRIMARY KEY (tenant_id, doc_type, status, payment_method, deferred)) WITHOUT ROWID;",
     "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_insert AFTER INSERT ON documents "
     "WHEN NEW.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_ADD("NEW") " END;",
@@ -63,9 +70,10 @@ constexpr const char *kTaxedTotals[] = {
 // covering index of taxed documents (whose condition this is, word for word).
 #define SOLVANTA_TAXED_FILL(which)                                                                            \
     "INSERT INTO taxed_document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "     \
-    "grand_total, tax_total, subtotal) SELECT " SOLVANTA_TAXED_KEY("documents") ", COUNT(*), "                 \
+    "grand_total, tax_total, subtotal, unsold_part) SELECT " SOLVANTA_TAXED_KEY("documents") ", COUNT(*), "    \
     "SUM(" SOLVANTA_TAXED_MILLS("documents.grand_total") "), SUM(" SOLVANTA_TAXED_MILLS("documents.tax_total") "), " \
-    "SUM(" SOLVANTA_TAXED_MILLS("documents.subtotal") ") FROM documents WHERE tax_total > 0.0001 "             \
+    "SUM(" SOLVANTA_TAXED_MILLS("documents.subtotal") "), "                                                   \
+    "SUM(" SOLVANTA_TAXED_MILLS(SOLVANTA_UNSOLD_PART("documents")) ") FROM documents WHERE tax_total > 0.0001 " \
     "AND " which " GROUP BY 1, 2, 3, 4, 5;"
 constexpr char kTaxedTotalsBackfill[] = SOLVANTA_TAXED_FILL("NOT EXISTS (SELECT 1 FROM taxed_document_totals)");
 // The totals of one business (and of none) made again, once its own are emptied.
@@ -89,6 +97,19 @@ RunningTotalsTable taxedTakingsTotalsTable()
 
 bool ensureTaxedTakingsTotals(sqlite3 *db, QString *error)
 {
+    {
+        // Totals an older build kept lack the part no sales figure counts:
+        // table and triggers go, and are made again from the documents.
+        SqlStatement current(db, "SELECT unsold_part FROM taxed_document_totals LIMIT 0;");
+        if (!current.isValid()) {
+            for (const char *drop : {"DROP TRIGGER IF EXISTS taxed_document_totals_insert;",
+                                     "DROP TRIGGER IF EXISTS taxed_document_totals_delete;",
+                                     "DROP TRIGGER IF EXISTS taxed_document_totals_update_old;",
+                                     "DROP TRIGGER IF EXISTS taxed_document_totals_update_new;",
+                                     "DROP TABLE IF EXISTS taxed_document_totals;"})
+                if (!execSql(db, drop, error)) return false;
+        }
+    }
     for (const char *sql : kTaxedTotals)
         if (!execSql(db, sql, error)) return false;
     // Made again from the documents when empty; a shop without taxed ones

@@ -1,6 +1,7 @@
 // The vault's tables and indexes. New files get the full shape from the
 // script; files made by older builds are brought up to it by the column
 // additions, which fail harmlessly where the column already exists.
+#include "vault/BookSalesSql.h"
 #include "vault/ChangeStamps.h"
 #include "vault/IndexedConditions.h"
 #include "vault/RunningTotals.h"
@@ -112,6 +113,7 @@ CREATE TABLE IF NOT EXISTS documents (
     account_credit TEXT NOT NULL DEFAULT '',
     wallet_deposit INTEGER NOT NULL DEFAULT 0,
     deposit_part REAL NOT NULL DEFAULT 0,
+    others_part REAL NOT NULL DEFAULT 0,
     cost_total REAL NOT NULL DEFAULT 0,
     split_legs TEXT NOT NULL DEFAULT '',
     refund_method TEXT NOT NULL DEFAULT '',
@@ -448,6 +450,7 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE documents ADD COLUMN split_legs TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN refund_method TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN fiscal_signed INTEGER NOT NULL DEFAULT 0;",
+    "ALTER TABLE documents ADD COLUMN others_part REAL NOT NULL DEFAULT 0;",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique
@@ -538,9 +541,10 @@ constexpr const char *kLaterIndexes[] = {
 // whoever makes it; amounts are kept in whole thousandths so that adding and
 // taking away never drifts. Per document, the paid part is what is recorded
 // as paid (at most the total) and the owed part the rest, each counted only
-// above 0.001; beside them the cost of the goods the documents sold and the
-// refundable deposits they hold. Built from the documents once when the
-// table is new.
+// above 0.001; beside them the cost of the goods the documents sold, the
+// refundable deposits they hold and the part of them no sales figure counts
+// (SOLVANTA_UNSOLD_PART: a wallet top-up whole, a deposit, another party's
+// money). Built from the documents once when the table is new.
 #define SOLVANTA_TOTALS_KEY(row)                                                                              \
     row ".tenant_id, " row ".doc_type, " row ".status, COALESCE(" row ".payment_method, ''), "                 \
         "COALESCE(" row ".deferred_schedule_id, '') <> ''"
@@ -557,15 +561,16 @@ constexpr const char *kLaterIndexes[] = {
         row ".grand_total - " SOLVANTA_PAID(row)) " ELSE 0 END"
 #define SOLVANTA_TOTALS_ADD(row)                                                                              \
     "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "           \
-    "grand_total, tax_total, paid_part, owed_part, cost_part, deposit_part) VALUES(" SOLVANTA_TOTALS_KEY(row)   \
-    ", 1, " SOLVANTA_THOUSANDTHS(row ".grand_total") ", " SOLVANTA_THOUSANDTHS(row ".tax_total") ", "         \
-    SOLVANTA_PAID_PART(row) ", " SOLVANTA_OWED_PART(row) ", " SOLVANTA_THOUSANDTHS(row ".cost_total") ", "    \
-    SOLVANTA_THOUSANDTHS(row ".deposit_part") ") "                                                            \
+    "grand_total, tax_total, paid_part, owed_part, cost_part, deposit_part, unsold_part) VALUES("              \
+    SOLVANTA_TOTALS_KEY(row) ", 1, " SOLVANTA_THOUSANDTHS(row ".grand_total") ", "                            \
+    SOLVANTA_THOUSANDTHS(row ".tax_total") ", " SOLVANTA_PAID_PART(row) ", " SOLVANTA_OWED_PART(row) ", "    \
+    SOLVANTA_THOUSANDTHS(row ".cost_total") ", " SOLVANTA_THOUSANDTHS(row ".deposit_part") ", "              \
+    SOLVANTA_THOUSANDTHS(SOLVANTA_UNSOLD_PART(row)) ") "                                                      \
     "ON CONFLICT(tenant_id, doc_type, status, payment_method, deferred) DO UPDATE SET "                       \
     "doc_count = doc_count + 1, grand_total = grand_total + excluded.grand_total, "                           \
     "tax_total = tax_total + excluded.tax_total, paid_part = paid_part + excluded.paid_part, "                \
     "owed_part = owed_part + excluded.owed_part, cost_part = cost_part + excluded.cost_part, "                \
-    "deposit_part = deposit_part + excluded.deposit_part;"
+    "deposit_part = deposit_part + excluded.deposit_part, unsold_part = unsold_part + excluded.unsold_part;"
 #define SOLVANTA_TOTALS_TAKE(row)                                                                             \
     "UPDATE document_totals SET doc_count = doc_count - 1, "                                                  \
     "grand_total = grand_total - " SOLVANTA_THOUSANDTHS(row ".grand_total") ", "                              \
@@ -573,7 +578,8 @@ constexpr const char *kLaterIndexes[] = {
     "paid_part = paid_part - (" SOLVANTA_PAID_PART(row) "), "                                                 \
     "owed_part = owed_part - (" SOLVANTA_OWED_PART(row) "), "                                                 \
     "cost_part = cost_part - " SOLVANTA_THOUSANDTHS(row ".cost_total") ", "                                   \
-    "deposit_part = deposit_part - " SOLVANTA_THOUSANDTHS(row ".deposit_part") " WHERE "                      \
+    "deposit_part = deposit_part - " SOLVANTA_THOUSANDTHS(row ".deposit_part") ", "                           \
+    "unsold_part = unsold_part - " SOLVANTA_THOUSANDTHS(SOLVANTA_UNSOLD_PART(row)) " WHERE "                  \
     SOLVANTA_TOTALS_MATCH(row) ";"                                                                            \
     "DELETE FROM document_totals WHERE " SOLVANTA_TOTALS_MATCH(row) " AND doc_count <= 0;"
 
@@ -583,25 +589,26 @@ constexpr const char *kDocumentTotals[] = {
     "doc_count INTEGER NOT NULL DEFAULT 0, grand_total INTEGER NOT NULL DEFAULT 0, "
     "tax_total INTEGER NOT NULL DEFAULT 0, paid_part INTEGER NOT NULL DEFAULT 0, "
     "owed_part INTEGER NOT NULL DEFAULT 0, cost_part INTEGER NOT NULL DEFAULT 0, "
-    "deposit_part INTEGER NOT NULL DEFAULT 0, "
+    "deposit_part INTEGER NOT NULL DEFAULT 0, unsold_part INTEGER NOT NULL DEFAULT 0, "
     "PRIMARY KEY (tenant_id, doc_type, status, payment_method, deferred)) WITHOUT ROWID;",
     "CREATE TRIGGER IF NOT EXISTS document_totals_insert AFTER INSERT ON documents BEGIN " SOLVANTA_TOTALS_ADD(
         "NEW") " END;",
     "CREATE TRIGGER IF NOT EXISTS document_totals_delete AFTER DELETE ON documents BEGIN " SOLVANTA_TOTALS_TAKE(
         "OLD") " END;",
     "CREATE TRIGGER IF NOT EXISTS document_totals_update AFTER UPDATE OF tenant_id, doc_type, status, "
-    "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid, cost_total, deposit_part "
-    "ON documents "
+    "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid, cost_total, deposit_part, "
+    "wallet_deposit, others_part ON documents "
     "BEGIN " SOLVANTA_TOTALS_TAKE("OLD") " " SOLVANTA_TOTALS_ADD("NEW") " END;",
 };
 
 // The totals of the documents `which` picks (a condition over "d").
 #define SOLVANTA_TOTALS_FILL(which)                                                                           \
     "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, grand_total, " \
-    "tax_total, paid_part, owed_part, cost_part, deposit_part) SELECT " SOLVANTA_TOTALS_KEY("d") ", COUNT(*), "   \
-    "SUM(" SOLVANTA_THOUSANDTHS("d.grand_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.tax_total") "), "              \
+    "tax_total, paid_part, owed_part, cost_part, deposit_part, unsold_part) SELECT " SOLVANTA_TOTALS_KEY("d")    \
+    ", COUNT(*), SUM(" SOLVANTA_THOUSANDTHS("d.grand_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.tax_total") "), "  \
     "SUM(" SOLVANTA_PAID_PART("d") "), SUM(" SOLVANTA_OWED_PART("d") "), "                                       \
-    "SUM(" SOLVANTA_THOUSANDTHS("d.cost_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.deposit_part") ") "             \
+    "SUM(" SOLVANTA_THOUSANDTHS("d.cost_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.deposit_part") "), "            \
+    "SUM(" SOLVANTA_THOUSANDTHS(SOLVANTA_UNSOLD_PART("d")) ") "                                                  \
     "FROM documents d WHERE " which " GROUP BY 1, 2, 3, 4, 5;"
 
 // The back-fill of a new (empty) totals table from the documents; run only
@@ -661,9 +668,10 @@ bool VaultCore::ensureSchema(QString *error)
     movePhoneOperationIds(m_db);
     for (const char *index : kLaterIndexes) execSql(m_db, index);
     {
-        // Totals an older build kept lack the cost of goods and the deposits:
-        // they are made again from the documents.
-        SqlStatement current(m_db, "SELECT cost_part, deposit_part FROM document_totals LIMIT 0;");
+        // Totals an older build kept lack the cost of goods, the deposits or
+        // the part no sales figure counts: they are made again from the
+        // documents.
+        SqlStatement current(m_db, "SELECT cost_part, deposit_part, unsold_part FROM document_totals LIMIT 0;");
         if (!current.isValid()) {
             for (const char *drop : {"DROP TRIGGER IF EXISTS document_totals_insert;",
                                      "DROP TRIGGER IF EXISTS document_totals_delete;",

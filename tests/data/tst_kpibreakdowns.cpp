@@ -3,6 +3,7 @@
 // filter, the analytics cards' all-time totals and the conversion that says
 // whether a saved rate was found.
 #include "FreshVault.h"
+#include "MoneyCompare.h"
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
@@ -11,6 +12,7 @@
 #include "records/Accounting.h"
 #include "records/BookRules.h"
 #include "records/BusinessFigures.h"
+#include "records/DocumentArchive.h"
 #include "records/KpiBreakdown.h"
 
 #include <QJsonDocument>
@@ -86,6 +88,8 @@ private slots:
     void taxedTakingsOnAnOlderVault();
     void taxedTilesFollowEveryWrite_data();
     void taxedTilesFollowEveryWrite();
+    void heldAndOthersMoneyIsNoSale_data();
+    void heldAndOthersMoneyIsNoSale();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -228,7 +232,10 @@ void TestKpiBreakdowns::documentKinds_data()
                                            << QList<bool>{true, true, false, false, false} << 0.0;
     QTest::addRow("a wallet top-up is no sale") << "receipt" << "paid" << kMorning << 0.0
                                                 << QJsonObject{{"wallet_deposit", true}}
-                                                << QList<bool>{false, false, false, true, false} << 0.0;
+                                                << QList<bool>{false, false, false, false, false} << 0.0;
+    QTest::addRow("a levy collected is no sale") << "receipt" << "paid" << kMorning << 0.0
+                                                 << QJsonObject{{"others_money", 30}}
+                                                 << QList<bool>{true, true, false, true, false} << 70.0;
 }
 
 void TestKpiBreakdowns::documentKinds()
@@ -266,7 +273,7 @@ void TestKpiBreakdowns::documentKinds()
     const FinancialDocument stored = vault()->listDocuments(tenant(), QString()).front();
     if (createdAt.startsWith(QLatin1String("2026-03")))
         QCOMPARE(bookSalesPart(type, status, meta.contains("deferred_schedule_id"),
-                               meta.value("wallet_deposit").toBool(), stored.grand_total, depositPart(meta)),
+                               meta.value("wallet_deposit").toBool(), stored.grand_total, unsoldPart(meta)),
                  counts.at(1) ? sales : 0.0);
     QCOMPARE(cards.unpaidBalance, counts.at(2) ? 100.0 : 0.0);
     // A kind that is no figure counts nothing.
@@ -716,6 +723,81 @@ void TestKpiBreakdowns::taxedTilesFollowEveryWrite()
     QCOMPARE(tiles.cash, byHand.cash);
     QCOMPARE(tiles.other, byHand.other);
     QCOMPARE(int(vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kTaxCollected, {}, 0, 200).size()), matching);
+}
+
+// Money paid into a wallet, a refundable deposit on a taxed sale and a levy
+// collected for a park are no sales: every card and breakdown leaves them
+// out, in a new vault and in one whose running totals and documents an
+// older build wrote (before they kept the unsold part), once opened by
+// this one.
+void TestKpiBreakdowns::heldAndOthersMoneyIsNoSale_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::addRow("this build's vault") << false;
+    QTest::addRow("an older build's vault") << true;
+}
+
+void TestKpiBreakdowns::heldAndOthersMoneyIsNoSale()
+{
+    QFETCH(bool, older);
+    Doc topUp;
+    topUp.grand = 2000;
+    topUp.meta = {{"wallet_deposit", true}};
+    save(topUp);
+    Doc hire;
+    hire.grand = 6160;
+    hire.tax = 160;
+    hire.meta = {{"deposit_held", 5000}};
+    save(hire);
+    Doc charter;
+    charter.grand = 105000;
+    charter.method = QStringLiteral("M-Pesa");
+    charter.meta = {{"others_money", 18000}};
+    save(charter);
+    if (QTest::currentTestFailed()) return;
+    if (older) {
+        {
+            // The totals as an older build kept them, and documents with no
+            // column for another party's money, its triggers counting it.
+            SqliteProbe probe(vault()->databasePath());
+            QString why;
+            QVERIFY2(probe.exec(QStringLiteral(
+                "DROP TRIGGER document_totals_insert; DROP TRIGGER document_totals_update; "
+                "DROP TRIGGER document_totals_delete; DROP TRIGGER taxed_document_totals_insert; "
+                "DROP TRIGGER taxed_document_totals_delete; DROP TRIGGER taxed_document_totals_update_old; "
+                "DROP TRIGGER taxed_document_totals_update_new; DROP TRIGGER sales_quarters_insert; "
+                "DROP TRIGGER sales_quarters_delete; DROP TRIGGER sales_quarters_update_old; "
+                "DROP TRIGGER sales_quarters_update_new; "
+                "ALTER TABLE document_totals DROP COLUMN unsold_part; "
+                "ALTER TABLE taxed_document_totals DROP COLUMN unsold_part; "
+                "UPDATE sales_quarters SET sales_total = sales_total + 18000000; "
+                "CREATE TRIGGER sales_quarters_insert AFTER INSERT ON documents BEGIN SELECT 1; END; "
+                "DROP TRIGGER change_stamp_documents_UPDATE; ALTER TABLE documents DROP COLUMN others_part; "
+                "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%';"), &why),
+                     qPrintable(why));
+        }
+        m_fresh->recreate();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        vault()->setFixedNow(kNow);
+    }
+    const QString t = tenant();
+    const double sales = 1160 + 87000.0;
+    COMPARE_MONEY(vault()->salesAndStockTotals(t).paidSales, sales);
+    COMPARE_MONEY(vault()->kpiCardTotals(t).todaySales, sales);
+    COMPARE_MONEY(vault()->archiveFigures(t).paidTotal, sales);
+    for (int kind : {kpi_kind::kPaidSales, kpi_kind::kTodaySales}) {
+        const KpiBreakdownFigures f = vault()->kpiBreakdownFigures(t, kind);
+        COMPARE_MONEY(f.total, sales);
+        COMPARE_MONEY(f.cash, 1160.0);
+        COMPARE_MONEY(f.other, 87000.0);
+        QCOMPARE(f.matching, 2); // the top-up is no row
+        QCOMPARE(int(vault()->kpiBreakdownDocuments(t, kind, QString(), 0, 0).size()), 2);
+    }
+    const KpiBreakdownFigures taxed = vault()->kpiBreakdownFigures(t, kpi_kind::kTaxCollected);
+    COMPARE_MONEY(taxed.total, 1160.0);
+    COMPARE_MONEY(taxed.subtotal, 1000.0);
+    COMPARE_MONEY(taxed.tax, 160.0);
+    QCOMPARE(taxed.matching, 1);
 }
 
 QTEST_GUILESS_MAIN(TestKpiBreakdowns)

@@ -164,6 +164,43 @@ private slots:
         QCOMPARE(z.refunds_total, refund);
     }
 
+    // A levy collected for a park on a receipt is the park's money: no
+    // sale or refund in the register's reading, though its cash is in the
+    // drawer, on a line of its own.
+    void othersMoneyIsNoTaking_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<double>("gross");
+        QTest::addColumn<double>("cash");
+        QTest::addColumn<double>("othersCash");
+        QTest::addColumn<double>("refunds");
+        QTest::newRow("in cash") << "paid" << "Cash" << 2000.0 << 2000.0 << 500.0 << 0.0;
+        QTest::newRow("by M-Pesa") << "paid" << "M-Pesa" << 2000.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("voided") << "void" << "Cash" << 0.0 << 0.0 << 0.0 << 2000.0;
+    }
+    void othersMoneyIsNoTaking()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, method);
+        QFETCH(double, gross);
+        QFETCH(double, cash);
+        QFETCH(double, othersCash);
+        QFETCH(double, refunds);
+        save(document("receipt", status, 2500, method, at(30), QJsonObject{{"others_money", 500}}));
+        const ZFigures f = vault()->computeZFigures(QString(), QString(), -1);
+        const ZReport &z = f.report;
+        QCOMPARE(z.gross_sales, gross);
+        QCOMPARE(z.cash_sales, cash);
+        QCOMPARE(z.mpesa_sales, method == QLatin1String("M-Pesa") ? gross : 0.0);
+        QCOMPARE(f.othersCash, othersCash);
+        QCOMPARE(z.refunds_total, refunds);
+        QCOMPARE(f.otherDrawerCash, 0.0);
+        QCOMPARE(z.opening_float + z.cash_sales + f.othersCash + f.drawerMovements + f.otherDrawerCash -
+                     f.cashRefunds,
+                 z.expected_cash);
+    }
+
     void timeThatDoesNotParseIsLeftOut()
     {
         save(document("receipt", "paid", 70, "Cash", QStringLiteral("sometime today")));

@@ -202,25 +202,39 @@ void TestKpiBreakdownDialog::kindsAndTiles()
 void TestKpiBreakdownDialog::rowsAddUpToTheTotal_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("total"); // the total tile
+    QTest::addColumn<int>("tile"); // the tile of the rows' total
+    QTest::addColumn<QString>("total");
     QTest::addColumn<QStringList>("rows"); // the Tax and Total cells, newest first
-    // The hire 1,160 with a 5,000 deposit; a stay of 6,000 its deposit paid; the hire's VAT handed back.
-    QTest::addRow("today") << 0 << "KES 7,044.00"
-                           << QStringList{"-16.00", "-116.00", "0.00", "6000.00", "160.00", "1160.00", "0.00", "0.00"};
-    QTest::addRow("this month") << 1 << "KES 7,044.00"
-                                << QStringList{"-16.00", "-116.00", "0.00", "6000.00", "160.00", "1160.00", "0.00", "0.00"};
-    QTest::addRow("all paid") << 4 << "KES 7,160.00"
-                              << QStringList{"0.00", "6000.00", "160.00", "1160.00", "0.00", "0.00"};
+    // A charter of 87,000 with the park's 18,000 levy; the hire 1,160 with a 5,000 deposit; a stay of
+    // 6,000 its deposit paid; the hire's VAT handed back. The wallet top-up is no sale, and no row.
+    QTest::addRow("today") << 0 << 0 << "KES 94,044.00"
+                           << QStringList{"0.00", "87000.00", "-16.00", "-116.00", "0.00", "6000.00", "160.00",
+                                          "1160.00", "0.00", "0.00"};
+    QTest::addRow("this month") << 1 << 0 << "KES 94,044.00"
+                                << QStringList{"0.00", "87000.00", "-16.00", "-116.00", "0.00", "6000.00", "160.00",
+                                               "1160.00", "0.00", "0.00"};
+    QTest::addRow("all paid") << 4 << 0 << "KES 94,160.00"
+                              << QStringList{"0.00", "87000.00", "0.00", "6000.00", "160.00", "1160.00", "0.00",
+                                             "0.00"};
+    // The taxed sales: the hire, its deposit left out.
+    QTest::addRow("tax collected") << 5 << 2 << "KES 1,160.00" << QStringList{"160.00", "1160.00"};
 }
 
 void TestKpiBreakdownDialog::rowsAddUpToTheTotal()
 {
     QFETCH(int, kind);
+    QFETCH(int, tile);
     QFETCH(QString, total);
     QFETCH(QStringList, rows);
     InventoryPageFixture f;
     QVERIFY(f.opened);
     f.vault()->setFixedNow(middayToday());
+    FinancialDocument topUp = saleDoc("receipt", "paid", stampMinutesBeforeMidday(10), 2000);
+    topUp.metadata = QStringLiteral("{\"wallet_deposit\":true}");
+    QVERIFY(f.vault()->saveDocument(topUp, false));
+    FinancialDocument charter = saleDoc("receipt", "paid", stampMinutesBeforeMidday(5), 105000);
+    charter.metadata = QStringLiteral("{\"others_money\":18000}");
+    QVERIFY(f.vault()->saveDocument(charter, false));
     FinancialDocument deposit = saleDoc("receipt", "paid", stampMinutesBeforeMidday(9), 5000);
     deposit.metadata = QStringLiteral("{\"deposit_held\":5000}");
     QVERIFY(f.vault()->saveDocument(deposit, false));
@@ -232,7 +246,7 @@ void TestKpiBreakdownDialog::rowsAddUpToTheTotal()
                                     false));
     QVERIFY(f.vault()->saveDocument(saleDoc("credit_note", "paid", stampMinutesBeforeMidday(6), 116, 16), false));
     KpiDetailDialog dialog(kind, f.vault());
-    QCOMPARE(dialog.tileValue(0)->text(), total);
+    QCOMPARE(dialog.tileValue(tile)->text(), total);
     QStringList got;
     for (int r = 0; r < dialog.model()->rowCount(); ++r)
         got << dialog.model()->exportText(r, 5) << dialog.model()->exportText(r, 6);

@@ -14,6 +14,7 @@
 #include "records/Products.h"
 #include "records/SalesSideModules.h"
 #include "records/ZReport.h"
+#include "vault/VaultCore.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -82,6 +83,7 @@ private slots:
     void drawerBlockAddsUp_data();
     void drawerBlockAddsUp();
     void grandTotaliserShowsOnlyWhatItAdds();
+    void cashCollectedForOthersStandsApart();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -221,6 +223,49 @@ void TestRegisterReadingBlocks::grandTotaliserShowsOnlyWhatItAdds()
     QVERIFY(!text.contains(QStringLiteral("Less: Credit Notes")));
     QVERIFY(text.contains(QStringLiteral("Period Reversals (Memo, Not in the GT)")));
     QCOMPARE(amountAfter(text, QStringLiteral("Credit Notes / Voided Reversals")), 116.0);
+}
+
+// A charter receipted in cash with the park's levy on it: the levy is no
+// sale and no tax, but its cash is in the drawer, on its own row, and the
+// drawer block still adds up.
+void TestRegisterReadingBlocks::cashCollectedForOthersStandsApart()
+{
+    const QString tenant = vault()->currentTenantId();
+    FinancialDocument charter;
+    charter.id = VaultCore::newUuid();
+    charter.tenant_id = tenant;
+    charter.doc_type = QStringLiteral("receipt");
+    charter.status = QStringLiteral("paid");
+    charter.doc_number = vault()->nextDocumentNumber(tenant, charter.doc_type);
+    charter.payment_method = QStringLiteral("Cash");
+    DocumentLineItem seats;
+    seats.name = QStringLiteral("Charter seats");
+    seats.qty = 2;
+    seats.unit_price = 1000;
+    seats.tax_rate = 0;
+    DocumentLineItem levy;
+    levy.name = QStringLiteral("Park entry levy");
+    levy.qty = 1;
+    levy.unit_price = 500;
+    levy.tax_rate = 0;
+    charter.line_items = {seats, levy};
+    charter.subtotal = charter.grand_total = 2500;
+    charter.metadata = QStringLiteral("{\"others_money\":500}");
+    QString error;
+    QVERIFY2(vault()->saveDocument(charter, false, &error), qPrintable(error));
+    const QString text = printed(2);
+    QCOMPARE(amountAfter(text, QStringLiteral("Add: Cash Collected for Others")), 500.0);
+    QCOMPARE(amountAfter(text, QStringLiteral("Add: Cash Sales Rung Up")), 1160.0 + 2000.0);
+    QCOMPARE(amountAfter(text, QStringLiteral("Add: Period Gross Sales")), 1160.0 + 580.0 + 2000.0);
+    const double expected = amountAfter(text, QStringLiteral("Expected Cash in Drawer"));
+    QCOMPARE(expected, 1160.0 + 2500.0 - 116.0);
+    const double rows = amountAfter(text, QStringLiteral("Opening Till Float")) +
+                        amountAfter(text, QStringLiteral("Add: Cash Sales Rung Up")) +
+                        amountAfter(text, QStringLiteral("Add / (Less): Drawer Movements")) +
+                        amountAfter(text, QStringLiteral("Add: Cash Collected for Others")) +
+                        amountAfter(text, QStringLiteral("Add: Cash Payments on Invoices")) +
+                        amountAfter(text, QStringLiteral("Less: Cash Refunds"));
+    QVERIFY2(std::abs(rows - expected) < 0.005, qPrintable(text));
 }
 
 QTEST_MAIN(TestRegisterReadingBlocks)

@@ -19,7 +19,9 @@
 
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEntries.h"
+#include "records/KpiBreakdown.h"
 #include "records/LedgerAccounts.h"
+#include "records/ReportFigures.h"
 #include "records/SalesSideModules.h"
 #include "services/interchange/AccountingExport.h"
 
@@ -138,6 +140,7 @@ private slots:
     void theBooksHoldWhatIsOwed();
     void hledgerReadsTheSame_data();
     void hledgerReadsTheSame();
+    void salesLeaveOthersMoneyOut();
 
 private:
     FreshVault<VaultDatabase> m_fresh;
@@ -241,6 +244,23 @@ void TestPassThroughBooks::hledgerReadsTheSame()
     QFETCH(qint64, cents);
     if (!m_readProblem.isEmpty()) QSKIP(qPrintable(m_readProblem));
     QCOMPARE(m_read.count(code) ? m_read.at(code) : 0, cents);
+}
+
+// The day's sales on every card are the shop's revenue: the premium and
+// commission, the agency's fee and demurrage, the seats and the royalty; no
+// levy or disbursement. The register's reading takes the two paid at once.
+void TestPassThroughBooks::salesLeaveOthersMoneyOut()
+{
+    VaultDatabase &v = *m_fresh.get();
+    const QString t = v.currentTenantId();
+    const double sales = 86250 + 52000 + 87000 + 60000.0;
+    QCOMPARE(v.kpiCardTotals(t).todaySales, sales);
+    QCOMPARE(v.kpiBreakdownFigures(t, kpi_kind::kTodaySales).total, sales);
+    const QDate day(2026, 3, 2);
+    QCOMPARE(v.computeSalesJournal(t, day, day).gross, sales);
+    const ZFigures z = v.computeZFigures(QStringLiteral("Amina"), QString(), -1);
+    QCOMPARE(z.report.gross_sales, 86250 + 87000.0);
+    QCOMPARE(z.othersCash, 18000.0);
 }
 
 QTEST_GUILESS_MAIN(TestPassThroughBooks)

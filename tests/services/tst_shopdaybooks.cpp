@@ -54,6 +54,7 @@
 #include "tst_shopdaybooks/DeskDay.h"
 
 #include "data/VaultDatabase.h"
+#include "data/workflows/WorkflowEntries.h"
 #include "records/Accounting.h"
 #include "records/AccountingFigures.h"
 #include "records/BookRules.h"
@@ -239,6 +240,7 @@ private slots:
     void clientsReachTheCustomerLists();
     void agingTellsWhatTheDocumentsSay();
     void deskDayReportsTellTheLedger();
+    void othersMoneyAndTopUpsAreNoSale();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -2057,6 +2059,221 @@ void TestShopDayBooks::deskDayReportsTellTheLedger()
     // maize included).
     COMPARE_MONEY(desks().accountingFigures(t).monthlyExpenses, pl.supplierPurchases + pl.otherExpenses);
     COMPARE_MONEY(desks().accountingFigures(t).monthlyExpenses, 2000 + 1200.0);
+}
+
+namespace {
+
+// Runs the workflow `operation` on `record` (made first by its family's
+// create, for a settle); empty when it went through, else why not.
+QString runWorkflow(VaultDatabase &vault, const QString &tenant, const char *operation, const char *record,
+                    const QStringList &texts, int count = 0)
+{
+    const WorkflowEntry *entry = findWorkflowEntry(QString::fromLatin1(operation));
+    if (!entry) return QStringLiteral("no operation ") + QLatin1String(operation);
+    WorkflowArgs args;
+    for (int i = 0; i < texts.size() && i < 4; ++i) args.text[i] = texts.at(i);
+    args.count[0] = count;
+    QJsonObject made = QJsonDocument::fromJson(record).object();
+    QString error;
+    if (!entry->create) {
+        const WorkflowEntry *create = nullptr;
+        for (const WorkflowEntry &e : workflowEntries())
+            if (e.create && qstrcmp(e.record, entry->record) == 0) create = &e;
+        if (!create || !create->create(vault, tenant, made, WorkflowArgs(), nullptr, &error))
+            return QLatin1String(operation) + QStringLiteral(": ") + error;
+        return entry->settle(vault, tenant, made.value(QLatin1String("id")).toString(), args, &error)
+                   ? QString()
+                   : QLatin1String(operation) + QStringLiteral(": ") + error;
+    }
+    return entry->create(vault, tenant, made, args, nullptr, &error)
+               ? QString()
+               : QLatin1String(operation) + QStringLiteral(": ") + error;
+}
+
+} // namespace
+
+// A day of money that is no sale of the shop beside its sales (prices
+// exclusive of 16 % VAT):
+//   W1 2,000 paid into Amani's wallet in cash; W2 a lantern (1,000 + 160)
+//      paid from the wallet
+//   S1 two lanterns in cash, 2,000 + 320
+//   H1 a hire, 1,000 + 160, with a 5,000 refundable deposit, in cash
+//   M1 a charter of 6 seats at 14,500 and the park's 18,000 entry levy, in
+//      cash (105,000)
+//   F1 a container's 145,000 of port disbursements and the 35,000 fee
+//      invoiced, and 17,000 of demurrage, paid in full by bank (197,000)
+// Every sales figure is 143,640 (1,160 + 2,320 + 1,160 + 87,000 + 52,000)
+// and every VAT figure 640.
+void TestShopDayBooks::othersMoneyAndTopUpsAreNoSale()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &v = *fresh.get();
+    v.setFixedNow(QDateTime(m_today, QTime(9, 0)).toUTC());
+    const QString t = v.currentTenantId();
+    v.ensureDefaultChartOfAccounts(t);
+    InventoryItem lantern;
+    lantern.id = VaultCore::newUuid();
+    lantern.tenant_id = t;
+    lantern.name = QStringLiteral("Solar Lantern");
+    lantern.unit_price = 1000;
+    lantern.is_taxable = true;
+    lantern.tax_rate = 16;
+    lantern.stock_qty = 10;
+    QVERIFY(v.saveInventoryItem(lantern, false));
+    Customer amani;
+    amani.id = QStringLiteral("c-amani");
+    amani.tenant_id = t;
+    amani.name = QStringLiteral("Amani");
+    amani.phone = QStringLiteral("0711222333");
+    QVERIFY(v.saveCustomer(amani, false));
+    QString error;
+    QVERIFY2(v.topUpCustomerWallet(t, amani.id, QStringLiteral("Cash"), QString(), nullptr, 2000, &error),
+             qPrintable(error));
+    const auto sell = [&](const QString &method, double qty, const QJsonObject &meta, const CheckoutDraws &draws) {
+        FinancialDocument doc;
+        doc.tenant_id = t;
+        doc.currency = QStringLiteral("KES");
+        doc.customer_name = QStringLiteral("Amani");
+        doc.payment_method = method;
+        if (!meta.isEmpty()) doc.metadata = json(meta);
+        CartLine l;
+        l.item = lantern;
+        l.qty = qty;
+        QString why;
+        return v.completeTillSale(doc, {l}, draws, &why) ? QString() : why;
+    };
+    CheckoutDraws fromWallet;
+    fromWallet.walletCustomerId = amani.id;
+    QString problem = sell(QStringLiteral("Wallet"), 1, {{"customer_id", amani.id}}, fromWallet);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    problem = sell(QStringLiteral("Cash"), 2, {}, CheckoutDraws());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    {
+        FinancialDocument d;
+        d.id = VaultCore::newUuid();
+        d.tenant_id = t;
+        d.doc_type = QStringLiteral("receipt");
+        d.status = QStringLiteral("paid");
+        d.doc_number = v.nextDocumentNumber(t, d.doc_type);
+        d.payment_method = QStringLiteral("Cash");
+        DocumentLineItem hire;
+        hire.name = QStringLiteral("Generator hire, one day");
+        hire.qty = 1;
+        hire.unit_price = 1000;
+        hire.tax_rate = 16;
+        DocumentLineItem deposit;
+        deposit.name = QStringLiteral("Refundable security deposit");
+        deposit.qty = 1;
+        deposit.unit_price = 5000;
+        deposit.tax_rate = 0;
+        d.line_items = {hire, deposit};
+        d.subtotal = 6000;
+        d.tax_total = 160;
+        d.grand_total = 6160;
+        d.metadata = json({{QLatin1String(kDepositHeldKey), 5000}});
+        QVERIFY2(v.saveDocument(d, false, &error), qPrintable(error));
+    }
+    problem = runWorkflow(v, t, "recordSafariVesselTourManifest",
+                          R"({"vessel_or_cruiser_name":"MV Lake Star","lead_guest_or_group_name":"Otieno Group",)"
+                          R"("seat_capacity":7,"pax_booked_count":6,"rate_per_pax":14500,)"
+                          R"("park_conservation_levy_total":18000})",
+                          {QStringLiteral("Cash")});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    problem = runWorkflow(v, t, "billClearingForwardingJob",
+                          R"({"importer_client_name":"Pwani Imports","container_number":"MSKU9044120",)"
+                          R"("free_port_days_allowed":14,"demurrage_rate_per_day":8500,)"
+                          R"("recoverable_port_disbursements":145000,"agency_clearing_fee":35000})",
+                          {}, 16);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    DocumentQuery invoices;
+    invoices.docType = QStringLiteral("invoice");
+    const std::vector<FinancialDocument> billed = v.listDocuments(t, invoices);
+    QCOMPARE(int(billed.size()), 1);
+    COMPARE_MONEY(billed.front().grand_total, 197000.0);
+    QVERIFY2(v.applyDocumentPayment(t, billed.front().id, QStringLiteral("Bank Transfer"), QStringLiteral("EFT-77"),
+                                    197000, &error),
+             qPrintable(error));
+
+    const double sales = 1160 + 2320 + 1160 + 87000 + 52000.0;
+    const double vat = 160 + 320 + 160.0;
+    // The register's reading, the paid-sales card and its breakdown, the
+    // day's card, the documents page and the sales register: one figure.
+    const ZFigures f = v.computeZFigures(QStringLiteral("Amina"), QString(), -1);
+    const ZReport &z = f.report;
+    COMPARE_MONEY(z.gross_sales, sales);
+    COMPARE_MONEY(z.tax_total, vat);
+    COMPARE_MONEY(z.cash_sales, 2320 + 1160 + 87000.0);
+    COMPARE_MONEY(f.heldCash, 2000 + 5000.0);
+    COMPARE_MONEY(f.othersCash, 18000.0);
+    COMPARE_MONEY(f.otherDrawerCash, 0.0);
+    COMPARE_MONEY(z.opening_float + z.cash_sales + f.heldCash + f.othersCash + f.drawerMovements - f.cashRefunds,
+                  z.expected_cash);
+    COMPARE_MONEY(v.salesAndStockTotals(t).paidSales, sales);
+    COMPARE_MONEY(v.salesAndStockTotals(t).taxCollected, vat);
+    COMPARE_MONEY(v.kpiCardTotals(t).todaySales, sales);
+    COMPARE_MONEY(v.archiveFigures(t).paidTotal, sales);
+    const SalesJournal register_ = v.computeSalesJournal(t, m_today, m_today);
+    COMPARE_MONEY(register_.gross, sales);
+    COMPARE_MONEY(register_.tax, vat);
+    // The studio's margins sell what the books take as revenue: no levy,
+    // disbursement or deposit.
+    double margins = 0;
+    for (const CategoryMarginReport &row : v.computeGrossMarginByCategory(t)) margins += row.revenue;
+    COMPARE_MONEY(margins, sales - vat);
+    // No levy or disbursement line is a product's sale.
+    for (const ProductSalesLine &p : register_.products)
+        QVERIFY2(!p.name.contains(QLatin1String("Levy")) && !p.name.contains(QLatin1String("Disbursements")),
+                 qPrintable(p.name));
+    for (int kind : {kpi_kind::kPaidSales, kpi_kind::kTodaySales, kpi_kind::kTaxCollected}) {
+        const KpiBreakdownFigures b = v.kpiBreakdownFigures(t, kind);
+        const bool taxed = kind == kpi_kind::kTaxCollected;
+        // The taxed sales: the two lantern sales and the hire, its deposit left out.
+        COMPARE_MONEY(b.total, taxed ? 1160 + 2320 + 1160.0 : sales);
+        COMPARE_MONEY(b.tax, vat);
+        if (taxed) COMPARE_MONEY(b.subtotal, 1000 + 2000 + 1000.0);
+        COMPARE_MONEY(b.cash + b.other + b.unsettled, b.total);
+        // The rows, the part of each document its figure counts, add up to it.
+        double rows = 0, rowsTax = 0;
+        const std::vector<FinancialDocument> listed = v.kpiBreakdownDocuments(t, kind, QString(), 0, 0);
+        for (const FinancialDocument &d : listed) {
+            const QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+            QVERIFY2(meta.value(QLatin1String("wallet_deposit")) != QJsonValue(true), qPrintable(d.doc_number));
+            rows += d.grand_total - unsoldPart(meta);
+            rowsTax += d.tax_total;
+        }
+        COMPARE_MONEY(rows, b.total);
+        COMPARE_MONEY(rowsTax, b.tax);
+        QCOMPARE(int(listed.size()), b.matching);
+        QCOMPARE(b.matching, taxed ? 3 : 5);
+    }
+
+    // The books hold the levy and the disbursements as owed, and hledger
+    // reads the IIF export's VAT and revenue as the figures above.
+    const ProfitAndLoss pl = v.computeProfitAndLoss(t, m_today, m_today);
+    COMPARE_MONEY(pl.outputVat, vat);
+    COMPARE_MONEY(pl.netRevenue(), sales - vat);
+    if (QStandardPaths::findExecutable(QStringLiteral("hledger")).isEmpty())
+        QSKIP("hledger is not installed (./desk installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString iif = dir.filePath(QStringLiteral("books.iif"));
+    const QString journal = dir.filePath(QStringLiteral("books.journal"));
+    QVERIFY2(exportAccountingIif(v, iif, &error), qPrintable(error));
+    QProcess convert;
+    convert.start(python(), {QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/interchange/iif_to_journal.py"), iif, journal});
+    QVERIFY(convert.waitForFinished(60000));
+    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    const std::map<QString, qint64> read = hledgerBalances(journal, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const auto cents = [&read](const char *code) {
+        const auto it = read.find(QLatin1String(code));
+        return it == read.end() ? qint64(0) : it->second;
+    };
+    QCOMPARE(cents("2100"), -qRound64(vat * 100));
+    QCOMPARE(cents("4000"), -qRound64((sales - vat) * 100));
+    QCOMPARE(cents("2160"), -18000 * 100LL);
+    QCOMPARE(cents("2480"), -145000 * 100LL);
 }
 
 QTEST_GUILESS_MAIN(TestShopDayBooks)

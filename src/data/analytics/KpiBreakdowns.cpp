@@ -148,9 +148,11 @@ QString KpiBreakdowns::documentCondition(int kind, QStringList *values) const
         return QStringLiteral("doc_type = 'invoice' AND status NOT IN ('void', 'paid') AND %1 > 0.005 AND %2")
             .arg(QLatin1String(kOwedSql), QLatin1String(kCanOweSql));
     case kpi_kind::kPaidSales:
-        return takingsCondition();
+        // Money paid into a wallet is held for the customer: the sale the
+        // wallet pays for is the taking.
+        return takingsCondition() + QStringLiteral(" AND wallet_deposit = 0");
     case kpi_kind::kTaxCollected:
-        return takingsCondition() + QStringLiteral(" AND tax_total > 0.0001");
+        return takingsCondition() + QStringLiteral(" AND tax_total > 0.0001 AND wallet_deposit = 0");
     default:
         return QString();
     }
@@ -223,35 +225,44 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
         // of the taxed documents, which keep their subtotals too) answer
         // without reading a document, but for the few whose money came in by
         // more than one tender, taken back from their method and split by
-        // their legs.
+        // their legs. What no sales figure counts (SOLVANTA_UNSOLD_PART: a
+        // wallet top-up whole, a refundable deposit taken, another party's
+        // money) is taken off each: the sale that keeps a deposit or spends
+        // a wallet counts it, under the tender it was drawn by.
         const bool taxed = kind == kpi_kind::kTaxCollected;
         ReadQuery q(
             m_tables.reads,
             QStringLiteral(
-                "SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), %1, payment_method, %3 "
-                "FROM %2 WHERE tenant_id = ?1 AND deferred = 0 AND doc_type IN ('receipt', "
+                "SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), %1, payment_method, "
+                "TOTAL(unsold_part) FROM %2 WHERE tenant_id = ?1 AND deferred = 0 AND doc_type IN ('receipt', "
                 "'invoice', 'debit_note') AND status <> 'void' AND (doc_type = 'receipt' OR "
                 "status = 'paid') GROUP BY payment_method;")
                 .arg(taxed ? QStringLiteral("TOTAL(subtotal)") : QStringLiteral("0"),
-                     taxed ? QStringLiteral("taxed_document_totals") : QStringLiteral("document_totals"),
-                     taxed ? QStringLiteral("0") : QStringLiteral("TOTAL(deposit_part)")));
+                     taxed ? QStringLiteral("taxed_document_totals") : QStringLiteral("document_totals")));
         q.bind(1, tenantId);
         while (q.next()) {
-            // A refundable deposit taken is held for the customer, no sale:
-            // the sale that keeps it counts it, under the tender "Deposit".
             const double grand = (q.real(1) - q.real(5)) / 1000.0;
             f.matching += int(q.real(0));
             f.total += grand;
             f.tax += q.real(2) / 1000.0;
-            f.subtotal += q.real(3) / 1000.0;
+            // A deposit or another party's money carries no tax.
+            f.subtotal += (q.real(3) - (taxed ? q.real(5) : 0.0)) / 1000.0;
             splitByTender(tenders, grand, grand, q.text(4), {});
+        }
+        {
+            // The wallet top-ups among them, which the rows do not list.
+            ReadQuery w(m_tables.reads,
+                        QStringLiteral("SELECT COUNT(*) FROM documents WHERE tenant_id = ?1 AND wallet_deposit <> 0 "
+                                       "AND %1%2;")
+                            .arg(takingsCondition(), taxed ? QStringLiteral(" AND tax_total > 0.0001") : QString()));
+            w.bind(1, tenantId);
+            if (w.next()) f.matching -= w.integer(0);
         }
         ReadQuery legs(
             m_tables.reads,
-            QStringLiteral("SELECT grand_total, payment_method, split_legs, %3 FROM documents WHERE "
-                           "tenant_id = ?1 AND split_legs <> '' AND %1%2;")
-                .arg(takingsCondition(), taxed ? QStringLiteral(" AND tax_total > 0.0001") : QString(),
-                     taxed ? QStringLiteral("0") : QStringLiteral("deposit_part")));
+            QStringLiteral("SELECT grand_total, payment_method, split_legs, " SOLVANTA_UNSOLD_PART("documents")
+                           " FROM documents WHERE tenant_id = ?1 AND split_legs <> '' AND %1%2;")
+                .arg(takingsCondition(), taxed ? QStringLiteral(" AND tax_total > 0.0001") : QString()));
         legs.bind(1, tenantId);
         while (legs.next()) {
             const double grand = legs.real(0) - legs.real(3);
@@ -441,8 +452,10 @@ SalesAndStockTotals KpiBreakdowns::salesAndStockTotals(const QString &tenantId)
     {
         // The documents' running totals, grouped by kind, status and deferral,
         // answer the all-time takings without reading a document.
-        // A refundable deposit taken is no sale (the sale that keeps it is).
-        ReadQuery q(m_tables.reads, "SELECT TOTAL(grand_total) - TOTAL(deposit_part), TOTAL(tax_total) FROM document_totals "
+        // What no sales figure counts is taken off: a wallet top-up, a
+        // refundable deposit taken (the sale that keeps either counts it),
+        // another party's money.
+        ReadQuery q(m_tables.reads, "SELECT TOTAL(grand_total) - TOTAL(unsold_part), TOTAL(tax_total) FROM document_totals "
                                     "WHERE tenant_id = ? AND deferred = 0 AND status <> 'void' AND "
                                     "(doc_type = 'receipt' OR (status = 'paid' AND doc_type IN ('invoice', "
                                     "'debit_note')));");

@@ -148,10 +148,10 @@ ZFigures ReportFigures::computeZFigures(const QString &closedBy, const QString &
     figures.drawerMovements = m_reportTill.netCashDrawerMovementsSinceLastZ(tenant);
     z.expected_cash = m_cashDrawer.expectedDrawerCash(tenant);
     // What the drawer holds beyond float, cash sales, cash held for
-    // customers, movements and cash refunds: cash payments on invoices, so
-    // the rows add up.
+    // customers or collected for others, movements and cash refunds: cash
+    // payments on invoices, so the rows add up.
     figures.otherDrawerCash = z.expected_cash - z.opening_float - z.cash_sales - figures.heldCash -
-                              figures.drawerMovements + figures.cashRefunds;
+                              figures.othersCash - figures.drawerMovements + figures.cashRefunds;
     z.counted_cash = countedCash >= 0 ? countedCash : z.expected_cash;
     z.variance_cash = z.counted_cash - z.expected_cash;
     z.new_grand_total = z.prev_grand_total + z.gross_sales;
@@ -178,7 +178,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
         QString sql = QStringLiteral(
             "SELECT id, doc_type, status, created_at, doc_number, payment_method, grand_total, tax_total, "
             "subtotal, discount_amt, amount_paid, deferred_schedule_id, metadata_enc, deposit_part, "
-            "wallet_deposit FROM documents "
+            "wallet_deposit, others_part FROM documents "
             "WHERE tenant_id = ? AND created_at >= ?");
         if (end.isValid()) sql += QStringLiteral(" AND created_at < ?");
         sql += QStringLiteral(" ORDER BY created_at ASC, rowid ASC;");
@@ -199,6 +199,9 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             // when taken, none given back when handed back. The sale that
             // keeps it counts it once, under the tender "Deposit".
             const double deposit = std::clamp(q.real(13), 0.0, std::max(row.grand_total, 0.0));
+            // Another party's money on a sale (a levy, a disbursement) is
+            // owed to them: no sale, though its cash is in the drawer.
+            const double others = std::clamp(q.real(15), 0.0, std::max(row.grand_total - deposit, 0.0));
             const QDateTime created = parseStamp(row.created_at);
             if (!created.isValid()) {
                 figures.unparsedDocuments << q.text(4);
@@ -226,7 +229,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
                 const bool paidInvoice =
                     (row.doc_type == QLatin1String("invoice") || row.doc_type == QLatin1String("debit_note")) &&
                     row.grand_total > 0.005 && q.real(10) >= row.grand_total - 0.005;
-                if (receipt || paidInvoice) z.refunds_total += row.grand_total - deposit;
+                if (receipt || paidInvoice) z.refunds_total += row.grand_total - deposit - others;
                 continue;
             }
             const bool heldOnly = row.walletDeposit && !row.deferred && !isVoid(row.status) &&
@@ -246,12 +249,13 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             const double heldCash = takeHeldMoney(tenders, held);
             figures.heldCash += heldCash;
             if (heldOnly) continue;
+            figures.othersCash += takeHeldMoney(tenders, others);
             figures.inKindTenders += noMoney;
             z.cash_sales += tenders.cash_sales;
             z.mpesa_sales += tenders.mpesa_sales;
             z.card_sales += tenders.card_sales;
             z.bank_sales += tenders.bank_sales;
-            const double sold = row.grand_total - deposit;
+            const double sold = row.grand_total - deposit - others;
             const QString number = q.text(4);
             if (z.first_doc_no.isEmpty()) z.first_doc_no = number;
             z.last_doc_no = number;
@@ -259,7 +263,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             z.gross_sales += sold;
             z.discount_total += q.real(9);
             z.tax_total += row.tax_total;
-            z.net_sales += q.real(8) - deposit;
+            z.net_sales += q.real(8) - deposit - others;
 
             const QString sellerId = meta.value(QLatin1String(kSaleCashierIdKey)).toString().trimmed();
             const QString sellerName = meta.value(QLatin1String(kSaleCashierNameKey)).toString().trimmed();
@@ -588,6 +592,7 @@ struct BookSale {
     BookRole role = BookRole::None;
     bool walletDeposit = false;
     double depositPart = 0;
+    double othersPart = 0; // another party's money (a levy, a disbursement)
     // A sale for the takings: settled when made (see countsAsTakings).
     bool takings = false;
 };
@@ -602,6 +607,7 @@ BookSale bookSaleOf(const FinancialDocument &d)
     sale.role = bookRole(d.doc_type, d.status, deferred);
     sale.walletDeposit = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
     sale.depositPart = depositPart(meta);
+    sale.othersPart = othersMoneyPart(meta);
     DocumentFigureRow row;
     row.doc_type = d.doc_type;
     row.status = d.status;
@@ -645,7 +651,10 @@ SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const Q
         const bool counted = sale.role == BookRole::Sale && !sale.walletDeposit;
         if (!counted && sale.role != BookRole::CreditNote) continue;
         const double sign = counted ? 1.0 : -1.0;
-        const double gross = sign * (d.grand_total - sale.depositPart);
+        // Another party's money on a sale is owed on, no sale: its line
+        // sold nothing, as a deposit's.
+        const double unsold = sale.depositPart + sale.othersPart;
+        const double gross = sign * (d.grand_total - unsold);
         const double tax = sign * d.tax_total;
         journal.net += gross - tax;
         journal.tax += tax;
@@ -655,7 +664,7 @@ SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const Q
         std::vector<LineAmount> amounts;
         for (const DocumentLineItem &line : d.line_items)
             amounts.push_back({line.netAmount(), !line.item_id.isEmpty()});
-        const std::vector<double> sold = soldLineAmounts(amounts, sale.depositPart);
+        const std::vector<double> sold = soldLineAmounts(amounts, unsold);
         for (qsizetype i = 0; i < d.line_items.size(); ++i) {
             const DocumentLineItem &line = d.line_items.at(i);
             const double amount = sold[std::size_t(i)];

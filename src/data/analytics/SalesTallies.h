@@ -42,7 +42,7 @@ struct SaleReading {
     QString salespersonName;
     double commissionRate = 0; // set by StaffTally::resolve
     bool returned = false;     // a credit note: its goods come back, and count against the margins
-    double depositPart = 0; // the refundable deposit it holds or hands back
+    double depositPart = 0; // the refundable deposit it holds or hands back, and another party's money
 };
 
 // Reads a sale from its opened fields (`createdAt` is its stored timestamp).

@@ -217,8 +217,9 @@ public:
         // cards cost a few rows whatever the size of the archive. The sales
         // are the books' (bookRole): what they brought in is collected, what
         // they still owe is open, a refundable deposit or a wallet top-up is
-        // held for the customer and neither; a credit note takes back what it
-        // refunded, from the money or from what the customer owes.
+        // held for the customer and neither, nor is another party's money on
+        // a settled sale; a credit note takes back what it refunded, from the
+        // money or from what the customer owes.
         DocumentArchiveFigures f;
         QMutexLocker lock(&mutex());
         if (!connection()) return f;
@@ -227,7 +228,8 @@ public:
         if (stamp == cache.stamp && stamp.deletes == cache.stamp.deletes && tenantId == cache.tenant)
             return cache.figures;
         SqlStatement q(connection(), QStringLiteral("SELECT doc_type, status, TOTAL(doc_count), TOTAL(grand_total), "
-                                                    "TOTAL(paid_part), TOTAL(owed_part), TOTAL(deposit_part) "
+                                                    "TOTAL(paid_part), TOTAL(owed_part), TOTAL(deposit_part), "
+                                                    "TOTAL(unsold_part) "
                                                     "FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
                                                     "GROUP BY doc_type, status;"));
         q.bind(1, tenantId);
@@ -235,7 +237,8 @@ public:
         while (q.next()) {
             const QString type = q.text(0);
             const QString status = q.text(1);
-            const qint64 total = q.int64(3), paidPart = q.int64(4), owedPart = q.int64(5), deposits = q.int64(6);
+            const qint64 total = q.int64(3), paidPart = q.int64(4), owedPart = q.int64(5), deposits = q.int64(6),
+                         unsold = q.int64(7);
             // Quotations not yet invoiced and orders not yet received in full
             // (a settled one has become an invoice or a stock receipt).
             if ((type == QLatin1String("purchase_order") || type == QLatin1String("quote")) &&
@@ -245,7 +248,7 @@ public:
             }
             if (bookRole(type, status, false) != BookRole::Sale) continue;
             if (isSettledSale(type, status)) {
-                paid += total - deposits;
+                paid += total - unsold;
             } else if (type == QLatin1String("invoice") || type == QLatin1String("debit_note")) {
                 paid += paidPart - deposits;
                 open += owedPart;
@@ -258,12 +261,6 @@ public:
             if (c.next()) f.count = int(c.int64(0));
         }
         const auto thousandths = [](double amount) { return qint64(std::llround(amount * 1000.0)); };
-        {
-            SqlStatement w(connection(), "SELECT TOTAL(grand_total) FROM documents WHERE tenant_id = ? AND "
-                                         "wallet_deposit <> 0 AND status <> 'void' AND deferred_schedule_id = '';");
-            w.bind(1, tenantId);
-            if (w.next()) paid -= thousandths(w.real(0));
-        }
         SqlStatement notes(connection(), "SELECT refund_method, grand_total, deposit_part FROM documents WHERE "
                                          "tenant_id = ? AND doc_type = 'credit_note' AND status <> 'void' AND "
                                          "deferred_schedule_id = '';");

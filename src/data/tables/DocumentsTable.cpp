@@ -23,7 +23,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr char kLinksBuiltKey[] = "document_links_built_v7";
+constexpr char kLinksBuiltKey[] = "document_links_built_v8";
 constexpr char kCostsBuiltKey[] = "document_costs_built_v1";
 constexpr char kReferencePurpose[] = "payment_reference";
 constexpr char kAccountPhonePurpose[] = "account_phone";
@@ -108,7 +108,8 @@ QByteArray lineItemsUtf8(const QList<DocumentLineItem> &lines)
 // ('' when it names none: the whole total); and a receipt for money paid into
 // a customer's wallet, which the figures hold as unearned until it is spent;
 // and whether a fiscal device signed the document (its control code), which
-// the archive's rows show without opening the row.
+// the archive's rows show without opening the row; and the part of it that is
+// another party's money, which no sales figure counts.
 const QStringList &linkColumns()
 {
     static const QStringList columns{QStringLiteral("customer_id"),    QStringLiteral("source_doc_id"),
@@ -116,7 +117,7 @@ const QStringList &linkColumns()
                                      QStringLiteral("debt_repayment"), QStringLiteral("account_credit"),
                                      QStringLiteral("wallet_deposit"), QStringLiteral("deposit_part"),
                                      QStringLiteral("split_legs"),     QStringLiteral("refund_method"),
-                                     QStringLiteral("fiscal_signed")};
+                                     QStringLiteral("fiscal_signed"),  QStringLiteral("others_part")};
     return columns;
 }
 
@@ -163,7 +164,8 @@ QStringList linkValues(const QJsonObject &meta)
             figureText(depositPart(meta)),
             splitLegs(meta),
             metaText(meta, "refund_method"),
-            metaText(meta, "kra_control_code").isEmpty() ? QStringLiteral("0") : QStringLiteral("1")};
+            metaText(meta, "kra_control_code").isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
+            figureText(othersMoneyPart(meta))};
 }
 
 // The holder keys kept beside the record's, as keyed digests of the
@@ -801,16 +803,16 @@ bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, cons
     CachedStatement link = prepared(QStringLiteral(
         "UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, deferred_schedule_id = ?6, "
         "debt_repayment = ?7, account_credit = ?8, wallet_deposit = ?9, deposit_part = ?10, split_legs = ?11, "
-        "refund_method = ?12, fiscal_signed = ?13, change_stamp = " SOLVANTA_NEW_STAMP_SQL
+        "refund_method = ?12, fiscal_signed = ?13, others_part = ?14, change_stamp = " SOLVANTA_NEW_STAMP_SQL
         " WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 OR "
         "source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR debt_repayment <> ?7 OR "
         "account_credit <> ?8 OR wallet_deposit <> ?9 OR deposit_part <> ?10 OR split_legs <> ?11 OR "
-        "refund_method <> ?12 OR fiscal_signed <> ?13);"));
+        "refund_method <> ?12 OR fiscal_signed <> ?13 OR others_part <> ?14);"));
     link->bind(1, values.at(0)).bind(2, values.at(1)).bind(3, id).bind(4, tenantId);
     link->bind(5, values.at(2).toDouble()).bind(6, values.at(3));
     link->bind(7, values.at(4).toInt()).bind(8, values.at(5)).bind(9, values.at(6).toInt());
     link->bind(10, values.at(7).toDouble()).bind(11, values.at(8)).bind(12, values.at(9));
-    link->bind(13, values.at(10).toInt());
+    link->bind(13, values.at(10).toInt()).bind(14, values.at(11).toDouble());
     return link->exec();
 }
 

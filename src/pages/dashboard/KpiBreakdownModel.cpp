@@ -203,7 +203,8 @@ void KpiBreakdownModel::addDateTexts(std::size_t from)
         Part part{d.tax_total, d.grand_total};
         if (m_layout == SalesLayout) {
             const QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
-            const double deposit = depositPart(meta);
+            // Neither a refundable deposit nor another party's money is a sale.
+            const double deposit = unsoldPart(meta);
             if (bookSales) {
                 const bool deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
                 const bool wallet = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);

@@ -132,6 +132,12 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
                                              QStringLiteral("Deposits & Wallet Top-Ups, less Returned"),
                                              amount(figures.heldCash)},
                                             ReportRowStyle::Data, 16));
+        // Levies and disbursements taken in cash are owed on, not sales.
+        if (std::abs(figures.othersCash) > 0.005)
+            drawer.rows.push_back(reportRow({QStringLiteral("Add: Cash Collected for Others"),
+                                             QStringLiteral("Levies & Disbursements Owed On"),
+                                             amount(figures.othersCash)},
+                                            ReportRowStyle::Data, 16));
         drawer.rows.push_back(reportRow({QStringLiteral("Add: Cash Payments on Invoices"),
                                          QStringLiteral("Cash Receipts on Account"), amount(figures.otherDrawerCash)},
                                         ReportRowStyle::Data, 16));
