@@ -59,8 +59,9 @@ bool EquipmentRentals::moveHiredCost(WriteScope &scope, const QString &tenant, c
     entry.tenant_id = tenant;
     entry.entry_date = m_core.todayIso();
     entry.source = QStringLiteral("equipment_rental");
-    entry.memo = back ? QStringLiteral("Equipment Rental %1: %2 back from %3").arg(r.rental_number, r.item_name, r.customer_name)
-                      : QStringLiteral("Equipment Rental %1: %2 out on hire to %3").arg(r.rental_number, r.item_name, r.customer_name);
+    entry.memo = (back ? QStringLiteral("Equipment Rental %1: %2 back from %3")
+                       : QStringLiteral("Equipment Rental %1: %2 out on hire to %3"))
+                     .arg(r.rental_number, r.item_name, r.customer_name);
     entry.created_at = m_core.nowIso();
     const QString shelf = QString::fromLatin1(kInventoryAccountCode);
     const QString hire = QString::fromLatin1(kOnHireAccountCode);
@@ -109,7 +110,8 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
                 if (r.item_name.isEmpty()) r.item_name = product.name;
                 r.unit = product.unit;
                 if (!m_moduleStore.moveModuleStock(scope, tenant, product, -r.qty_rented, err)) return false;
-                r.hired_cost = product.track_inventory ? centsOf(soldUnitCost(product, QString()) * r.qty_rented) : 0.0;
+                r.hired_cost =
+                    product.track_inventory ? centsOf(soldUnitCost(product, QString()) * r.qty_rented) : 0.0;
             }
             r.days_booked = std::max(1, r.days_booked);
             if (r.due_return_date.isEmpty())
