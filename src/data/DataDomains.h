@@ -239,7 +239,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers, attendance),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
       warehouseLocations(context, moduleStore), workflows(context, moduleStore, chartOfAccounts, expenseBills),
-      staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans),
+      staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans, moduleStore, chartOfAccounts),
       customerRemoval(context, customerAccounts, customerWallets, memberships),
       syncApply(context, accessRoles, staffDirectory, attendance, staffTasks, payroll, chartOfAccounts, suppliers,
                 expenseBills, journals, inventoryCategories),

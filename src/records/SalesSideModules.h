@@ -37,6 +37,7 @@ struct EquipmentRental {
     QString deposit_refund_doc; // the credit note that handed the deposit back; empty when none was left
     QString currency = QStringLiteral("KES");
     QString created_at;
+    double hired_cost = 0; // what the units hired out cost when they left the shelf
 };
 
 // clang-format off
@@ -64,7 +65,8 @@ SOLVANTA_RECORD_TABLE(EquipmentRental,
     field("receipt_doc_number", &EquipmentRental::receipt_doc_number),
     field("deposit_refund_doc", &EquipmentRental::deposit_refund_doc),
     field("currency", &EquipmentRental::currency),
-    field("created_at", &EquipmentRental::created_at))
+    field("created_at", &EquipmentRental::created_at),
+    field("hired_cost", &EquipmentRental::hired_cost))
 // clang-format on
 
 // Goods returned or a price credited against a customer's invoice, under

@@ -58,6 +58,7 @@ private slots:
     void bounce();
     void bounceClearedReplacesLink();
     void bounceSupplierIssuesNothing();
+    void supplierChequeBouncedAfterClearingIsOwedAgain();
     void bounceOnlyOnce();
     void failedReceiptLeavesChequePending();
     void failedAuditRollsBackInvoice();
@@ -281,6 +282,32 @@ void TestPostDatedCheques::bounceSupplierIssuesNothing()
     QCOMPARE(v().listSecurityAuditEvents(kTenant, 1).front().event_type, QStringLiteral("cheque_bounced"));
 }
 
+// A cheque that named no bill booked its own paid expense when it cleared;
+// bounced, that expense is owed to the supplier again, and the bank's fee is
+// the shop's charge, paid from the bank.
+void TestPostDatedCheques::supplierChequeBouncedAfterClearingIsOwedAgain()
+{
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const PostDatedCheque c = saved(kSupplier, 8000);
+    QString error;
+    QVERIFY2(v().clearPostDatedCheque(kTenant, c.id, nullptr, &error), qPrintable(error));
+    const QString clearing = stored().linked_doc_number;
+    QVERIFY2(v().bouncePostDatedCheque(kTenant, c.id, 300, nullptr, &error), qPrintable(error));
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : v().computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return -1.0;
+    };
+    QCOMPARE(balance("1010"), -300.0);
+    QCOMPARE(balance("2000"), 8000.0);
+    QCOMPARE(balance("5000"), 8000.0);
+    QCOMPARE(balance("6500"), 300.0);
+    QCOMPARE(balance("3000"), 0.0);
+    for (const ExpenseBill &b : v().listExpenseBills(kTenant, QString()))
+        if (b.ref_number == clearing) QCOMPARE(b.status, QStringLiteral("unpaid"));
+    QVERIFY(stored().linked_doc_number != clearing);
+}
+
 void TestPostDatedCheques::bounceOnlyOnce()
 {
     const PostDatedCheque c = saved(kCustomer, 25000);
@@ -372,12 +399,18 @@ void TestPostDatedCheques::chequeForADebtSettlesIt_data()
     QTest::addColumn<double>("bank");
     QTest::addColumn<double>("revenue");
     QTest::addColumn<QString>("status"); // of the invoice, or the bill
-    QTest::newRow("customer cheque cleared") << kCustomer << "clear" << 0.0 << 10000.0 << 10000.0 << "paid";
+    QTest::addColumn<double>("charges"); // the bank's fee the shop paid (6500)
+    QTest::newRow("customer cheque cleared") << kCustomer << "clear" << 0.0 << 10000.0 << 10000.0 << "paid" << 0.0;
     QTest::newRow("customer cheque bounced before clearing")
-        << kCustomer << "bounce" << 10500.0 << 0.0 << 10500.0 << "sent";
+        << kCustomer << "bounce" << 10500.0 << 0.0 << 10500.0 << "sent" << 0.0;
     QTest::newRow("customer cheque cleared, then bounced")
-        << kCustomer << "clear bounce" << 10500.0 << 0.0 << 10500.0 << "unpaid";
-    QTest::newRow("supplier cheque cleared") << kSupplier << "clear" << 0.0 << -10000.0 << 0.0 << "paid";
+        << kCustomer << "clear bounce" << 10500.0 << 0.0 << 10500.0 << "unpaid" << 0.0;
+    QTest::newRow("supplier cheque cleared") << kSupplier << "clear" << 0.0 << -10000.0 << 0.0 << "paid" << 0.0;
+    // The bill is owed again and the bank's fee left the bank.
+    QTest::newRow("supplier cheque bounced before clearing")
+        << kSupplier << "bounce" << 10000.0 << -500.0 << 0.0 << "unpaid" << 500.0;
+    QTest::newRow("supplier cheque cleared, then bounced")
+        << kSupplier << "clear bounce" << 10000.0 << -500.0 << 0.0 << "unpaid" << 500.0;
 }
 
 // A cheque that pays a debt on record settles that debt: it is never a sale
@@ -390,6 +423,7 @@ void TestPostDatedCheques::chequeForADebtSettlesIt()
     QFETCH(double, bank);
     QFETCH(double, revenue);
     QFETCH(QString, status);
+    QFETCH(double, charges);
     const QString number = debt(direction);
     PostDatedCheque c = cheque(direction, 10000);
     c.paid_doc_number = QLatin1Char(' ') + number + QLatin1Char(' ');
@@ -411,6 +445,7 @@ void TestPostDatedCheques::chequeForADebtSettlesIt()
     // Nothing was bought again: the bill's expense is its own, once.
     QCOMPARE(after.balance(QStringLiteral("5000")), 0.0);
     QCOMPARE(after.balance(QStringLiteral("6000")), direction == kSupplier ? 10000.0 : 0.0);
+    QCOMPARE(after.balance(QStringLiteral("6500")), charges);
     if (direction == kCustomer) {
         FinancialDocument invoice;
         for (const FinancialDocument &d : v().listDocuments(kTenant, QStringLiteral("invoice")))
@@ -422,8 +457,20 @@ void TestPostDatedCheques::chequeForADebtSettlesIt()
         for (const FinancialDocument &d : documents)
             if (d.doc_number != number) QCOMPARE(d.grand_total, 500.0);
     } else {
-        QCOMPARE(v().listExpenseBills(kTenant, QString()).size(), std::size_t(1));
-        QCOMPARE(v().listExpenseBills(kTenant, QString()).front().status, status);
+        // Beside the bill, only the bank's fee, paid from the bank.
+        const auto bills = v().listExpenseBills(kTenant, QString());
+        QCOMPARE(int(bills.size()), charges > 0 ? 2 : 1);
+        for (const ExpenseBill &b : bills) {
+            if (b.ref_number == number) {
+                QCOMPARE(b.status, status);
+                QCOMPARE(b.amount_paid, status == QLatin1String("paid") ? 10000.0 : 0.0);
+                continue;
+            }
+            QCOMPARE(b.total_amount, 500.0);
+            QCOMPARE(b.status, QStringLiteral("paid"));
+            QCOMPARE(b.expense_account_code, QStringLiteral("6500"));
+            QCOMPARE(stored().linked_doc_number, b.ref_number);
+        }
     }
     QCOMPARE(stored().status, steps.endsWith(QLatin1String("bounce")) ? QStringLiteral("bounced")
                                                                       : QStringLiteral("cleared"));

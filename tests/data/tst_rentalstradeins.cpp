@@ -85,6 +85,8 @@ private slots:
     void checkedInOnce();
     void failedReceiptHiresNothing();
     void failedRefundChecksNothingIn();
+    void unitsOnHireStayTheShops_data();
+    void unitsOnHireStayTheShops();
 
     void tradeIn();
     void tradeInTopUp_data();
@@ -149,6 +151,53 @@ void TestRentalsTradeIns::failDocuments()
 }
 
 // ---- rentals ----
+
+void TestRentalsTradeIns::unitsOnHireStayTheShops_data()
+{
+    QTest::addColumn<bool>("tracked");
+    QTest::addColumn<double>("onHire"); // the cost of the 2 tents out, at 4,000 each
+    QTest::newRow("stock kept") << true << 8000.0;
+    QTest::newRow("stock not kept") << false << 0.0;
+}
+
+// A unit hired out leaves the shelf but stays the shop's: its cost moves to
+// equipment out on hire (1220) at check-out and back at check-in, never to
+// cost of goods, and the stock the shop started with does not move.
+void TestRentalsTradeIns::unitsOnHireStayTheShops()
+{
+    QFETCH(bool, tracked);
+    QFETCH(double, onHire);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    InventoryItem tent = product(QStringLiteral("Tent"), 5, tracked);
+    tent.cost_price = 4000;
+    tent.unit_price = 9000;
+    QVERIFY(v().saveInventoryItem(tent, false));
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    EquipmentRental r = rental(tent.id, 2, 500, 3, 2000);
+    QString error;
+    QVERIFY2(v().checkOutEquipmentRental(kTenant, r, QStringLiteral("Cash"), nullptr, &error), qPrintable(error));
+    QCOMPARE(r.hired_cost, onHire);
+    const test::BooksSnapshot out = test::BooksSnapshot::take(v(), kTenant);
+    QStringList faults = test::booksFaults(before, out);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    QCOMPARE(out.balance(QStringLiteral("1220")), onHire);
+    QCOMPARE(out.balance(QStringLiteral("1200")) - before.balance(QStringLiteral("1200")), -onHire);
+    QCOMPARE(out.cogs, before.cogs);
+    // Hire and deposit came in by cash: the hire is revenue, the deposit held.
+    QCOMPARE(out.balance(QStringLiteral("1000")), 5000.0);
+    QCOMPARE(out.balance(QStringLiteral("4000")), 3000.0);
+    QCOMPARE(out.balance(QStringLiteral("2400")), 2000.0);
+
+    QVERIFY2(v().returnEquipmentRental(kTenant, r, QString(), nullptr, &error, 0, QStringLiteral("Cash")),
+             qPrintable(error));
+    const test::BooksSnapshot back = test::BooksSnapshot::take(v(), kTenant);
+    faults = test::booksFaults(out, back);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    QCOMPARE(back.balance(QStringLiteral("1220")), 0.0);
+    QCOMPARE(back.balance(QStringLiteral("1200")), before.balance(QStringLiteral("1200")));
+    QCOMPARE(back.openingStock, before.openingStock);
+    QCOMPARE(back.balance(QStringLiteral("2400")), 0.0);
+}
 
 void TestRentalsTradeIns::checkOut()
 {

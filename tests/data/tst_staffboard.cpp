@@ -71,6 +71,8 @@ private slots:
     void salaryFailureStoresNothing();
     void recoveryFollowsDeductions_data();
     void recoveryFollowsDeductions();
+    void recoveryRepaysTheAdvance_data();
+    void recoveryRepaysTheAdvance();
     void deleteTravelsAndIsAudited();
     void deleteWithoutItsOutboxRowKeepsTheMember();
     void pinLength_data();
@@ -487,6 +489,8 @@ void TestStaffBoard::salaryFailureStoresNothing_data()
     QTest::newRow("the advance recovery") << "CREATE TRIGGER refuse BEFORE UPDATE ON secure_kv "
                                              "WHEN NEW.key LIKE 'staff_advances_%' "
                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+    QTest::newRow("the recovery's journal") << "CREATE TRIGGER refuse BEFORE INSERT ON journal_entries "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;";
 }
 
 void TestStaffBoard::salaryFailureStoresNothing()
@@ -558,6 +562,55 @@ void TestStaffBoard::recoveryFollowsDeductions()
     const auto advances = v().loadStaffAdvances(kTenant);
     QCOMPARE(int(advances.size()), 1);
     QCOMPARE(advances.front().amount_recovered, recovered);
+}
+
+void TestStaffBoard::recoveryRepaysTheAdvance_data()
+{
+    QTest::addColumn<QString>("regime");
+    QTest::addColumn<double>("typed");     // the deductions typed, under NONE
+    QTest::addColumn<double>("recovered"); // what comes off the advance
+    QTest::newRow("KE: the instalment") << "KE_STATUTORY" << 0.0 << 5000.0;
+    QTest::newRow("NONE: more typed than due") << "NONE" << 6500.0 << 5000.0;
+    QTest::newRow("NONE: less typed than due") << "NONE" << 2000.0 << 2000.0;
+    QTest::newRow("NONE: nothing deducted") << "NONE" << 0.0 << 0.0;
+}
+
+// An advance paid out is owed by the member (Dr 1150); the instalment a
+// payslip deducts repays it there, and only the other deductions stay owed
+// as payroll liabilities (2200).
+void TestStaffBoard::recoveryRepaysTheAdvance()
+{
+    QFETCH(QString, regime);
+    QFETCH(double, typed);
+    QFETCH(double, recovered);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    StaffAdvance advance;
+    advance.staff_id = QStringLiteral("m-1");
+    advance.staff_name = QStringLiteral("Amina Otieno");
+    advance.principal_amount = 8000;
+    advance.monthly_installment = 5000;
+    advance.payment_method = QStringLiteral("M-Pesa");
+    QString error;
+    QVERIFY2(v().recordStaffAdvance(kTenant, advance, &error), qPrintable(error));
+    QCOMPARE(balance(QStringLiteral("1150")), 8000.0);
+    QCOMPARE(balance(QStringLiteral("1020")), -8000.0);
+
+    const SalaryPreview preview = v().previewSalaryPayment(kTenant, QStringLiteral("m-1"), regime, 50000, 0, typed);
+    PayrollPayment p;
+    p.staff_member_id = QStringLiteral("m-1");
+    p.staff_name = QStringLiteral("Amina Otieno");
+    p.pay_period = QStringLiteral("2026-03");
+    p.basic_salary = 50000;
+    p.deductions = regime == QLatin1String("NONE") ? typed : preview.breakdown.total_deductions;
+    double applied = -1;
+    QVERIFY2(v().recordSalaryPayment(kTenant, p, regime, nullptr, &applied, &error), qPrintable(error));
+    QCOMPARE(applied, recovered);
+    QCOMPARE(balance(QStringLiteral("1150")), 8000.0 - recovered);
+    QCOMPARE(balance(QStringLiteral("2200")), p.deductions - recovered);
+    QCOMPARE(balance(QStringLiteral("6200")), 50000.0);
+    QCOMPARE(balance(QStringLiteral("1010")), -p.net_pay);
+    // Nothing is left to the closing difference.
+    QCOMPARE(balance(QStringLiteral("3000")), 0.0);
 }
 
 void TestStaffBoard::deleteTravelsAndIsAudited()

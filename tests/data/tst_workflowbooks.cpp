@@ -49,7 +49,7 @@ BooksAllowance allowanceOf(const QString &operation)
         QStringLiteral("recordTanneryHideLot"),     QStringLiteral("recordScrapMetalTicket"),
         QStringLiteral("recordFisheryCatchLanding"), QStringLiteral("recordApiaryHoneyBatch"),
         QStringLiteral("gradeFactoryProduce"),
-        QStringLiteral("settleFactoryProduceBonus")};
+        QStringLiteral("settleFactoryProduceBonus"), QStringLiteral("logCooperativeWeighment")};
     BooksAllowance allowed;
     allowed.purchaseExpensed = purchaseExpensed.contains(operation);
     allowed.priceAsked = operation == QLatin1String("updateBakeryMarkdownStatus");
@@ -199,9 +199,13 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("postings");
 
-    // 80 kg at 55 = 4,400, less the 800 advance: 3,600 paid by M-Pesa.
+    // 80 kg at 55 = 4,400, less the 800 advance: 3,600 paid by M-Pesa. The
+    // produce is owed to the member from when it is weighed.
     const QString weighment = QStringLiteral("{\"farmer_name\":\"Chebet\",\"morning_kg\":42.5,\"evening_kg\":37.5,"
                                              "\"rate_per_kg\":55,\"agro_store_advance_deducted\":%1}");
+    QTest::newRow("a member's produce weighed")
+        << QStringLiteral("logCooperativeWeighment") << weighment.arg(800) << QStringList{} << 0.0 << 0
+        << QStringLiteral("Cr 2470 4400.00; Dr 5000 4400.00");
     QTest::newRow("a member paid for their produce, less the store advance")
         << QStringLiteral("settleCooperativeWeighment") << weighment.arg(800) << QStringList{QStringLiteral("M-Pesa")}
         << 0.0 << 0 << QStringLiteral("Cr 1020 3600.00; Cr 1150 800.00; Dr 2470 4400.00");
@@ -289,7 +293,7 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem()
         QCOMPARE(billed, 1);
     }
     QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
-    const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant));
+    const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant), allowanceOf(operation));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
 }
 

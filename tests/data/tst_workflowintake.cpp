@@ -119,6 +119,7 @@ private slots:
     void outgrowerPayableKgIsWhatIsBooked_data();
     void outgrowerPayableKgIsWhatIsBooked();
     void cooperativeWeighment();
+    void cooperativeProduceIsOwedFromItsWeighing();
     void weighbridgeTicket();
 
     void bakeryDay();
@@ -354,6 +355,47 @@ void TestWorkflowIntake::cooperativeWeighment()
     light.morning_kg = 0;
     light.evening_kg = 0.004;
     QVERIFY(!fresh->logCooperativeWeighment(kTenant, light, &error));
+}
+
+// The member's produce is owed to them from its weighing (Cr 2470, the
+// purchase on 5000); the payout and the advance it repays take it off again.
+void TestWorkflowIntake::cooperativeProduceIsOwedFromItsWeighing()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return 0.0;
+    };
+    CooperativeWeighment w;
+    w.farmer_name = QStringLiteral("Chelimo");
+    w.morning_kg = 12.5;
+    w.evening_kg = 9;
+    w.rate_per_kg = 55;
+    w.agro_store_advance_deducted = 200;
+    QString error;
+    QVERIFY2(fresh->logCooperativeWeighment(kTenant, w, &error), qPrintable(error));
+    QCOMPARE(balance("2470"), 1182.5);
+    QCOMPARE(balance("5000"), 1182.5);
+    QCOMPARE(balance("1000"), 0.0);
+    QVERIFY2(fresh->settleCooperativeWeighment(kTenant, w.id, QStringLiteral("Cash"), nullptr, &error),
+             qPrintable(error));
+    QCOMPARE(balance("2470"), 0.0);
+    QCOMPARE(balance("1150"), -200.0);
+    QCOMPARE(balance("1000"), -982.5);
+    QCOMPARE(balance("5000"), 1182.5);
+    QCOMPARE(balance("3000"), 0.0);
+
+    // A weighment refused posts nothing.
+    CooperativeWeighment none = w;
+    none.id.clear();
+    none.cumulator_number.clear();
+    none.morning_kg = none.evening_kg = 0;
+    QVERIFY(!fresh->logCooperativeWeighment(kTenant, none, &error));
+    QCOMPARE(balance("2470"), 0.0);
+    QCOMPARE(balance("5000"), 1182.5);
 }
 
 void TestWorkflowIntake::weighbridgeTicket()

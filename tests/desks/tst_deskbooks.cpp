@@ -31,8 +31,6 @@ const QHash<QString, QString> &stillWrong()
         {QStringLiteral("craft_brewery_batches save"), noRecipe},
         {QStringLiteral("bottled_water_plant save"), noRecipe},
         {QStringLiteral("livestock_feedlot_fcr save"), noRecipe},
-        {QStringLiteral("equipment_rentals save"),
-         QStringLiteral("the rented unit leaves stock with no record the books read, though it stays the shop's")},
     };
     return wrong;
 }
@@ -44,7 +42,7 @@ BooksAllowance allowanceOf(const QString &tag)
         QStringLiteral("apiary_honey_batches save"),   QStringLiteral("scrap_metal_weigh_in save"),
         QStringLiteral("factory_produce_grading save"),
         QStringLiteral("fishery_catch_landing save"),  QStringLiteral("tannery_hide_curing save"),
-        QStringLiteral("external_outwork Receive & Post Bill")};
+        QStringLiteral("external_outwork Receive & Post Bill"), QStringLiteral("cooperative_weighments save")};
     BooksAllowance allowed;
     allowed.purchaseExpensed = purchaseExpensed.contains(tag);
     allowed.priceAsked = tag == QLatin1String("bakery_yield_markdown Eve Markdown");

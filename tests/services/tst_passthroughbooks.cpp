@@ -1,8 +1,9 @@
 // A day of money the shop handles for other parties, made through the
 // program's own operations and read back by hledger from the IIF file:
-//   C1 a cooperative member's 80 kg of milk at 55 (4,400), less the 800 the
+//   C1 a cooperative member's 80 kg of milk at 55 (4,400), owed to them from
+//      its weighing, its purchase borne by the cooperative; less the 800 the
 //      agro-store advanced them: 3,600 paid by M-Pesa, owed to the members no
-//      more, the advance repaid
+//      more, the advance repaid (its giving out has no record of its own)
 //   A1 a bull knocked down at 575,000 for a consignor: the buyer pays the hammer
 //      and the 10 % premium in cash (632,500); the house keeps the premium and
 //      its 5 % commission (86,250), the consignor is owed 546,250
@@ -50,9 +51,9 @@ const std::map<QString, qint64> &dayBalances()
         {"2150", -375 * 100LL},                // W1's tax withheld
         {"2160", -(18000 + 18000) * 100LL},    // S1's park levy, R1's fund levy
         {"2460", -546250 * 100LL},             // A1's consignor
-        {"2470", 4400 * 100LL},                // C1's produce paid for
         {"2480", -145000 * 100LL},             // F1's disbursements
         {"4000", -(86250 + 52000 + 87000 + 60000) * 100LL},
+        {"5000", 4400 * 100LL},                // C1's produce bought from the member
         {"6200", 7500 * 100LL},                // W1's commission
     };
     return balances;

@@ -56,6 +56,8 @@ struct BooksSnapshot {
     double cogs = 0;                    // every cost-of-goods account
     double openingStock = 0;
     double billsToCogs = 0; // what bills booked straight to cost of goods
+    double purchasesJournalled = 0; // what journals charged to cost of goods with no goods moving (5000)
+    double held = 0;        // goods off the shelf still the shop's: reserved (1210), out on hire (1220)
     QHash<QString, InventoryItem> products;
 
     static BooksSnapshot take(VaultDatabase &vault, const QString &tenantId)
@@ -71,9 +73,19 @@ struct BooksSnapshot {
             if (a.account_type == QLatin1String("COGS")) s.cogs += a.balance;
         }
         s.openingStock = vault.openingStockValue(tenantId);
+        s.held = s.balance(QStringLiteral("1210")) + s.balance(QStringLiteral("1220"));
         for (const ExpenseBill &bill : vault.listExpenseBills(tenantId, QString()))
             if (bill.status != QLatin1String("void") && bill.expense_account_code == QLatin1String("5000"))
                 s.billsToCogs += bill.total_amount - bill.tax_amount;
+        for (const JournalEntry &entry : vault.listJournalEntries(tenantId)) {
+            bool stockMoved = false;
+            double charged = 0;
+            for (const JournalLine &line : entry.lines) {
+                if (line.account_code == QLatin1String("1200")) stockMoved = true;
+                if (line.account_code == QLatin1String("5000")) charged += line.debit - line.credit;
+            }
+            if (!stockMoved) s.purchasesJournalled += charged;
+        }
         for (const InventoryItem &item : vault.listInventoryItems(tenantId, false))
             s.products.insert(item.id, item);
         return s;
@@ -103,8 +115,9 @@ inline double costOfGoodsThatLeft(const BooksSnapshot &before, const BooksSnapsh
 
 // What an operation is allowed beside the rule, as its own desk books it.
 struct BooksAllowance {
-    // A purchase booked to cost of goods as it arrives, the goods taken in
-    // at no cost (over the cycle the books come right), or a subcontractor's
+    // A purchase booked to cost of goods as it arrives (by a bill, or by a
+    // journal that moves no stock), the goods taken in at no cost or never
+    // stocked (over the cycle the books come right), or a subcontractor's
     // bill that is a cost of sales with no goods moving.
     bool purchaseExpensed = false;
     // The operator set the price (an evening markdown).
@@ -126,8 +139,13 @@ inline QStringList booksFaults(const BooksSnapshot &before, const BooksSnapshot 
     if (std::abs(equityMoved) > 0.005)
         faults << QStringLiteral("owner's equity moved by %1").arg(money(equityMoved));
     const double cogsMoved = after.cogs - before.cogs;
-    const double left = costOfGoodsThatLeft(before, after) +
-                        (allowed.purchaseExpensed ? after.billsToCogs - before.billsToCogs : 0.0);
+    // Goods that left the shelf but are still the shop's (reserved for a
+    // customer, out on hire) are not cost of goods.
+    const double stillOurs = std::max(after.held - before.held, 0.0);
+    const double left = costOfGoodsThatLeft(before, after) - stillOurs +
+                        (allowed.purchaseExpensed ? after.billsToCogs - before.billsToCogs +
+                                                        after.purchasesJournalled - before.purchasesJournalled
+                                                  : 0.0);
     if (std::abs(cogsMoved - left) > 0.005)
         faults << QStringLiteral("cost of goods moved by %1 where the goods that left cost %2")
                       .arg(money(cogsMoved), money(left));

@@ -1,6 +1,8 @@
 #include "data/modules/EquipmentRentals.h"
 
+#include "data/ledger/ChartOfAccounts.h"
 #include "records/BookRules.h"
+#include "records/LedgerAccounts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +36,41 @@ QString compactJson(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// Units out on hire are still the shop's: their cost sits here, off the
+// shelf, until they come back.
+constexpr char kOnHireAccountCode[] = "1220";
+constexpr char kOnHireAccountName[] = "Equipment Out on Hire";
+
 } // namespace
+
+bool EquipmentRentals::moveHiredCost(WriteScope &scope, const QString &tenant, const EquipmentRental &r,
+                                     bool back, QString *error)
+{
+    // A business without a chart keeps no books to move the cost in; one with
+    // a chart gets the account the first time it is needed, inside the
+    // rental's own write, so a refused rental leaves none behind.
+    if (!(r.hired_cost > 0.005) || m_tables.ledgerAccounts.countForTenant(tenant) == 0) return true;
+    if (!ChartOfAccounts(DataContext{m_core, m_tables, m_store})
+             .ensureLedgerAccount(tenant, QLatin1String(kOnHireAccountCode), QLatin1String(kOnHireAccountName),
+                                  QStringLiteral("Asset"), QStringLiteral("Current Asset"),
+                                  m_store.collectionCurrency(), error))
+        return false;
+    JournalEntry entry;
+    entry.tenant_id = tenant;
+    entry.entry_date = m_core.todayIso();
+    entry.source = QStringLiteral("equipment_rental");
+    entry.memo = (back ? QStringLiteral("Equipment Rental %1: %2 back from %3")
+                       : QStringLiteral("Equipment Rental %1: %2 out on hire to %3"))
+                     .arg(r.rental_number, r.item_name, r.customer_name);
+    entry.created_at = m_core.nowIso();
+    const QString shelf = QString::fromLatin1(kInventoryAccountCode);
+    const QString hire = QString::fromLatin1(kOnHireAccountCode);
+    const QString shelfName = QStringLiteral("Merchandise Inventory Asset");
+    const QString hireName = QString::fromLatin1(kOnHireAccountName);
+    entry.lines = {journalLine(back ? shelf : hire, back ? shelfName : hireName, r.hired_cost, 0, entry.memo),
+                   journalLine(back ? hire : shelf, back ? hireName : shelfName, 0, r.hired_cost, entry.memo)};
+    return m_moduleStore.writeModuleJournal(scope, entry, error);
+}
 
 std::vector<EquipmentRental> EquipmentRentals::loadEquipmentRentals(const QString &tenantId)
 {
@@ -74,6 +110,8 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
                 if (r.item_name.isEmpty()) r.item_name = product.name;
                 r.unit = product.unit;
                 if (!m_moduleStore.moveModuleStock(scope, tenant, product, -r.qty_rented, err)) return false;
+                r.hired_cost =
+                    product.track_inventory ? centsOf(soldUnitCost(product, QString()) * r.qty_rented) : 0.0;
             }
             r.days_booked = std::max(1, r.days_booked);
             if (r.due_return_date.isEmpty())
@@ -83,6 +121,7 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
             r.overdue_days = 0;
             r.damage_or_late_deduction = 0;
             r.deposit_refunded = 0;
+            if (!moveHiredCost(scope, tenant, r, false, err)) return false;
 
             receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"),
                                                    r.currency);
@@ -190,9 +229,11 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
             // product that keeps stock.
             InventoryItem product;
             if (!r.item_id.isEmpty() && m_tables.inventory.readById(tenant, r.item_id, &product) &&
-                product.variants.isEmpty() &&
-                !m_moduleStore.moveModuleStock(scope, tenant, product, r.qty_rented, err))
-                return false;
+                product.variants.isEmpty()) {
+                if (!m_moduleStore.moveModuleStock(scope, tenant, product, r.qty_rented, err) ||
+                    !moveHiredCost(scope, tenant, r, true, err))
+                    return false;
+            }
 
             const QString summary =
                 QStringLiteral("Returned %1 (%2 · Overdue %3d · Deducted %4 %5 · Refunded Deposit %4 %6)")

@@ -2,7 +2,9 @@
 // check-out takes the units out of stock and receipts hire and deposit (the
 // deposit held for the hirer); check-in counts overdue days, receipts the
 // late fees and damage the deposit pays, hands the rest of it back on a cash
-// credit note and puts back what was taken out. Each step commits whole.
+// credit note and puts back what was taken out. The units out stay the
+// shop's: their cost moves from the shelf (1200) to equipment out on hire
+// (1220) at check-out and back at check-in. Each step commits whole.
 #pragma once
 
 #include "data/modules/ModuleStore.h"
@@ -32,6 +34,10 @@ public:
                                const QString &refundMethod = QString());
 
 private:
+    // The journal that moves the units' cost off the shelf onto hire, or back.
+    bool moveHiredCost(WriteScope &scope, const QString &tenant, const EquipmentRental &r, bool back,
+                       QString *error);
+
     VaultCore &m_core;
     DataTables &m_tables;
     CollectionStore &m_store;

@@ -1,5 +1,6 @@
 #include "data/modules/PostDatedCheques.h"
 
+#include "data/tables/BillPaymentsTable.h"
 #include "data/tables/DataTables.h"
 
 #include <QJsonArray>
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 namespace solvanta {
 
@@ -187,6 +189,37 @@ bool PostDatedCheques::reopenInvoice(WriteScope &scope, const QString &tenant, F
     return true;
 }
 
+bool PostDatedCheques::reopenBill(WriteScope &scope, const QString &tenant, const QString &billId,
+                                  const PostDatedCheque &c, QString *error)
+{
+    ExpenseBill b;
+    if (!m_tables.expenseBills.findRow(tenant, billId, &b) || b.status == QLatin1String("void")) return true;
+    const double paid = b.status == QLatin1String("paid")
+                            ? b.total_amount
+                            : std::clamp(b.amount_paid, 0.0, std::max(0.0, b.total_amount));
+    const double taken = std::min(c.amount, paid);
+    if (!(taken > 0.005)) return true; // the bill never took it: nothing to reopen
+    // The payment the cheque made on record: the newest from the bank of its
+    // amount (clearing records it so). Cheques of one amount on one bill are
+    // alike, so whichever goes, what stays paid is the same.
+    BillPaymentsTable payments(m_core);
+    const std::vector<BillPayment> rows = payments.forBill(tenant, b.id);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (it->account_code != QLatin1String("1010") || std::abs(it->amount - taken) > 0.005) continue;
+        if (!payments.deletePayment(scope, tenant, it->id)) {
+            if (error) *error = QStringLiteral("The payment on %1 could not be taken back.").arg(b.ref_number);
+            return false;
+        }
+        break;
+    }
+    b.amount_paid = std::max(paid - taken, 0.0);
+    b.status = b.amount_paid > 0.005 ? QStringLiteral("partial") : QStringLiteral("unpaid");
+    m_expenseBills.prepareExpenseBill(b);
+    if (!m_expenseBills.writeExpenseBillRow(scope, b, true, error)) return false;
+    scope.committed(QStringLiteral("Saved ") + b.ref_number);
+    return true;
+}
+
 bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QString &chequeId,
                                             FinancialDocument *receiptOut, QString *error)
 {
@@ -311,6 +344,48 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
                 if (!findPaidInvoice(tenant, c, &paid, err)) return false;
                 if (wasCleared && !reopenInvoice(scope, tenant, paid, c, err)) return false;
                 c.linked_doc_number = paid.doc_number;
+            }
+            if (!fromCustomer(c)) {
+                // What the cheque paid is owed to the supplier again: the bill
+                // it named, or the expense its clearing booked. A cheque that
+                // never cleared paid nothing yet.
+                if (wasCleared) {
+                    QString billId;
+                    if (paysDebt) {
+                        ExpenseBill paid;
+                        if (!findPaidBill(tenant, c, &paid, err)) return false;
+                        billId = paid.id;
+                    } else {
+                        for (const ExpenseBill &b : m_expenseBills.listExpenseBills(tenant, QString()))
+                            if (b.ref_number == c.linked_doc_number) billId = b.id;
+                    }
+                    if (!billId.isEmpty() && !reopenBill(scope, tenant, billId, c, err)) return false;
+                }
+                // The bank's fee for the dishonoured cheque left the account
+                // the cheque was drawn on.
+                if (fee > 0.005) {
+                    ExpenseBill charge;
+                    charge.id = VaultCore::newUuid();
+                    charge.tenant_id = tenant;
+                    charge.record_type = QStringLiteral("expense");
+                    charge.vendor_name = c.bank_name;
+                    charge.expense_account_code = QStringLiteral("6500");
+                    charge.expense_account_name = QStringLiteral("Bank & Mobile Money Charges");
+                    charge.paid_from_account_code = QStringLiteral("1010");
+                    charge.payment_method = QStringLiteral("Bank Transfer");
+                    charge.status = QStringLiteral("paid");
+                    charge.currency = c.currency;
+                    charge.subtotal = charge.total_amount = charge.amount_paid = fee;
+                    charge.tax_amount = 0;
+                    charge.expense_date = m_core.todayIso();
+                    charge.due_date = charge.expense_date;
+                    charge.notes = QStringLiteral("Dishonoured Cheque Fee — Outgoing PDC %1 · %2 Cheque #%3")
+                                       .arg(c.pdc_number, c.bank_name, c.cheque_number);
+                    m_expenseBills.prepareExpenseBill(charge);
+                    if (!m_expenseBills.writeExpenseBillRow(scope, charge, true, err)) return false;
+                    c.linked_doc_number = charge.ref_number;
+                    scope.committed(QStringLiteral("Saved ") + charge.ref_number);
+                }
             }
             if (fromCustomer(c) && (!paysDebt || fee > 0.005)) {
                 invoice.id = VaultCore::newUuid();

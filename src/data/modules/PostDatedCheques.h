@@ -4,8 +4,10 @@
 // bounce after clearing takes the payment back (the debt is open again) and
 // bills the bank's fee alone. A cheque that names none books its money when
 // it clears (a paid receipt, or a paid expense for a supplier cheque), and a
-// bounce bills the customer again for the amount and the fee. Every bounce
-// leaves a warning in the audit log. Each action commits with what it posts,
+// bounce bills the customer again for the amount and the fee. A supplier
+// cheque bounced after clearing leaves what it paid owed again, and the fee
+// the bank charged for it is a paid bank charge. Every bounce leaves a
+// warning in the audit log. Each action commits with what it posts,
 // or not at all.
 #pragma once
 
@@ -35,7 +37,8 @@ public:
     bool clearPostDatedCheque(const QString &tenantId, const QString &chequeId,
                               FinancialDocument *receipt = nullptr, QString *error = nullptr);
     // A cheque not yet bounced. A customer's cheque issues an unpaid invoice for
-    // the amount and the fee (copied to *invoice); every bounce is audited.
+    // the amount and the fee (copied to *invoice); a supplier cheque's fee is
+    // a paid bank charge (6500, from 1010); every bounce is audited.
     bool bouncePostDatedCheque(const QString &tenantId, const QString &chequeId, double bankFee,
                                FinancialDocument *invoice = nullptr, QString *error = nullptr);
 
@@ -50,6 +53,9 @@ private:
     // Takes back the payment a cleared cheque made on `invoice`.
     bool reopenInvoice(WriteScope &scope, const QString &tenant, FinancialDocument &invoice,
                        const PostDatedCheque &c, QString *error);
+    // Takes back the payment a cleared cheque made on the bill `billId`.
+    bool reopenBill(WriteScope &scope, const QString &tenant, const QString &billId, const PostDatedCheque &c,
+                    QString *error);
 
 private:
     VaultCore &m_core;

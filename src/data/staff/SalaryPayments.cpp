@@ -1,5 +1,7 @@
 #include "data/staff/SalaryPayments.h"
 
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/modules/ModuleStore.h"
 #include "data/modules/StaffPlans.h"
 #include "data/modules/StatutoryRemittances.h"
 #include "data/staff/Payroll.h"
@@ -25,11 +27,18 @@ bool isManualOnly(const QString &regime)
     return regimeOf(regime) == QLatin1String("NONE");
 }
 
+// Where a salary advance was booked when it was paid out, and where the
+// payroll liabilities (what the other deductions are owed to) are.
+constexpr char kStaffAdvancesAccountCode[] = "1150";
+constexpr char kStaffAdvancesAccountName[] = "Staff Advances & Loans Receivable";
+constexpr char kPayrollLiabilitiesAccountCode[] = "2200";
+
 } // namespace
 
 SalaryPayments::SalaryPayments(const DataContext &ctx, Payroll &payroll, StatutoryRemittances &statutory,
-                               StaffPlans &plans)
-    : m_core(ctx.core), m_payroll(payroll), m_statutory(statutory), m_plans(plans)
+                               StaffPlans &plans, ModuleStore &moduleStore, ChartOfAccounts &chart)
+    : m_core(ctx.core), m_payroll(payroll), m_statutory(statutory), m_plans(plans), m_moduleStore(moduleStore),
+      m_chart(chart)
 {
 }
 
@@ -78,6 +87,30 @@ bool SalaryPayments::recordSalaryPayment(const QString &tenantId, PayrollPayment
     if (recovery > 0.005) {
         applied = m_plans.applyStaffAdvanceRecovery(tenant, p.staff_member_id, recovery, error);
         if (applied < 0) return false;
+    }
+    // The payment posts all its deductions as owed (2200); what of them paid
+    // the advance back is owed to no one: it comes off the advance instead.
+    if (applied > 0.005) {
+        // A business that keeps books has the advances account for it (an
+        // advance stored before the account existed is recovered into it all
+        // the same), made inside this write so a failed payment leaves none.
+        const std::vector<LedgerAccount> chart = m_chart.listLedgerAccounts(tenant, false);
+        if (!chart.empty() &&
+            !m_chart.ensureLedgerAccount(tenant, QLatin1String(kStaffAdvancesAccountCode),
+                                         QLatin1String(kStaffAdvancesAccountName), QStringLiteral("Asset"),
+                                         QStringLiteral("ShortTermAdvance"), chart.front().currency, error))
+            return false;
+        JournalEntry entry;
+        entry.tenant_id = tenant;
+        entry.entry_date = m_core.todayIso();
+        entry.source = QStringLiteral("staff_advance_recovery");
+        entry.memo = QStringLiteral("Salary Advance Recovered — %1 (%2)").arg(p.staff_name, p.pay_period);
+        entry.created_at = m_core.nowIso();
+        entry.lines = {journalLine(QLatin1String(kPayrollLiabilitiesAccountCode),
+                                   QStringLiteral("Payroll & Statutory Liabilities"), applied, 0, entry.memo),
+                       journalLine(QLatin1String(kStaffAdvancesAccountCode),
+                                   QLatin1String(kStaffAdvancesAccountName), 0, applied, entry.memo)};
+        if (!m_moduleStore.writeModuleJournal(scope, entry, error)) return false;
     }
     scope.dataChanged();
     scope.committed(QStringLiteral("Salary payment recorded"));

@@ -6,7 +6,10 @@
 // The breakdown is worked out here from the regime, the member's scheduled
 // recovery (read inside the scope) and the amounts: under "NONE" the typed
 // deductions are the manual ones, under the other regimes the scheduled
-// recovery is. What is recovered never exceeds what the payment deducts.
+// recovery is. What is recovered never exceeds what the payment deducts, and
+// it repays the advance where the advance was booked: the books take it off
+// the staff advances (1150), not the payroll liabilities the rest of the
+// deductions are owed to.
 #pragma once
 
 #include "data/store/DataContext.h"
@@ -17,6 +20,8 @@
 
 namespace solvanta {
 
+class ChartOfAccounts;
+class ModuleStore;
 class Payroll;
 class StaffPlans;
 class StatutoryRemittances;
@@ -28,7 +33,8 @@ struct SalaryPreview {
 
 class SalaryPayments {
 public:
-    SalaryPayments(const DataContext &ctx, Payroll &payroll, StatutoryRemittances &statutory, StaffPlans &plans);
+    SalaryPayments(const DataContext &ctx, Payroll &payroll, StatutoryRemittances &statutory, StaffPlans &plans,
+                   ModuleStore &moduleStore, ChartOfAccounts &chart);
 
     // What the payment dialog shows while it is filled in.
     SalaryPreview previewSalaryPayment(const QString &tenantId, const QString &staffId, const QString &regime,
@@ -48,6 +54,8 @@ private:
     Payroll &m_payroll;
     StatutoryRemittances &m_statutory;
     StaffPlans &m_plans;
+    ModuleStore &m_moduleStore;
+    ChartOfAccounts &m_chart;
 };
 
 } // namespace solvanta

@@ -31,6 +31,14 @@ bool BillPaymentsTable::deleteForBill(WriteScope &scope, const QString &tenantId
     return q->exec();
 }
 
+bool BillPaymentsTable::deletePayment(WriteScope &scope, const QString &tenantId, const QString &paymentId)
+{
+    if (!scope.began()) return false;
+    CachedStatement q = prepared(QStringLiteral("DELETE FROM bill_payments WHERE tenant_id = ? AND id = ?;"));
+    q->bind(1, tenantId).bind(2, paymentId);
+    return q->exec();
+}
+
 namespace {
 
 BillPayment readPayment(SqlStatement &q)

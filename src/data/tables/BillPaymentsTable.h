@@ -31,6 +31,7 @@ public:
     // --- writes, in the caller's scope ---
     bool insert(WriteScope &scope, const QString &tenantId, const BillPayment &payment);
     bool deleteForBill(WriteScope &scope, const QString &tenantId, const QString &billId);
+    bool deletePayment(WriteScope &scope, const QString &tenantId, const QString &paymentId);
 
     // --- reads (take the vault lock themselves) ---
     // Every payment row of the tenant whose bill still exists and is not
