@@ -208,10 +208,10 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
         << QStringLiteral("Cr 2470 4400.00; Dr 5000 4400.00");
     QTest::newRow("a member paid for their produce, less the store advance")
         << QStringLiteral("settleCooperativeWeighment") << weighment.arg(800) << QStringList{QStringLiteral("M-Pesa")}
-        << 0.0 << 0 << QStringLiteral("Cr 1020 3600.00; Cr 1150 800.00; Dr 2470 4400.00");
+        << 0.0 << 0 << QStringLiteral("Cr 1020 3600.00; Cr 1160 800.00; Dr 2470 4400.00");
     QTest::newRow("an advance above the produce's value repaid by all of it")
         << QStringLiteral("settleCooperativeWeighment") << weighment.arg(5000) << QStringList{QStringLiteral("M-Pesa")}
-        << 0.0 << 0 << QStringLiteral("Cr 1150 4400.00; Dr 2470 4400.00");
+        << 0.0 << 0 << QStringLiteral("Cr 1160 4400.00; Dr 2470 4400.00");
     // Hammer 575,000: the buyer pays it and the 10 % premium (57,500) in
     // cash; the house keeps the premium and its 5 % commission (28,750); the
     // consignor is owed the hammer less the commission.

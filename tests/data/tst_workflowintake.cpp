@@ -383,7 +383,7 @@ void TestWorkflowIntake::cooperativeProduceIsOwedFromItsWeighing()
     QVERIFY2(fresh->settleCooperativeWeighment(kTenant, w.id, QStringLiteral("Cash"), nullptr, &error),
              qPrintable(error));
     QCOMPARE(balance("2470"), 0.0);
-    QCOMPARE(balance("1150"), -200.0);
+    QCOMPARE(balance("1160"), -200.0);
     QCOMPARE(balance("1000"), -982.5);
     QCOMPARE(balance("5000"), 1182.5);
     QCOMPARE(balance("3000"), 0.0);

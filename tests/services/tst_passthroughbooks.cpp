@@ -47,7 +47,7 @@ const std::map<QString, qint64> &dayBalances()
         {"1000", (632500 + 105000) * 100LL},   // A1's buyer, S1's charter
         {"1020", -(3600 + 7125) * 100LL},      // C1's member, W1's agent
         {"1100", (197000 + 78000) * 100LL},    // F1's importer, R1's franchisee
-        {"1150", -800 * 100LL},                // C1's advance repaid
+        {"1160", -800 * 100LL},                // C1's advance repaid
         {"2150", -375 * 100LL},                // W1's tax withheld
         {"2160", -(18000 + 18000) * 100LL},    // S1's park levy, R1's fund levy
         {"2460", -546250 * 100LL},             // A1's consignor
