@@ -23,7 +23,8 @@ bool holdsMoney(const QString &field)
 {
     static const QRegularExpression money(QStringLiteral(
         "(^|_)(price|prices|cost|costs|rate|fee|fees|tariff|premium|charge|charges|levy|allowance|deposit|"
-        "amount|salary|wage|commission|duty|payout|credit|budget|retainer|rent|fare|value|backcharge)(_|$)"));
+        "amount|salary|wage|commission|duty|payout|credit|budget|retainer|rent|fare|value|backcharge|penalty|extras|"
+        "addon|surcharge|royalty|bonus|coverage)(_|$)"));
     return money.match(field).hasMatch();
 }
 
@@ -33,16 +34,6 @@ bool isShownText(const QString &value)
 {
     static const QRegularExpression key(QStringLiteral("^\"[a-z0-9_]*\"$"));
     return value.startsWith(QLatin1Char('"')) && !key.match(value).hasMatch();
-}
-
-// The desks that still store a fixed name, description, price, rate or fee
-// no input carries: each is to be given an input starting at that value.
-const QSet<QString> &stillFixed()
-{
-    static const QSet<QString> desks = {
-#include "tst_deskvalues/StillFixed.inc"
-    };
-    return desks;
 }
 
 // Every record the vault keeps in the industry families and every document,
@@ -117,7 +108,6 @@ void TestDeskValues::noDeskStoresAValueNoInputCarries_data()
 {
     QTest::addColumn<QString>("desk");
     for (const DeskSpec *spec : declaredDesks()) QTest::newRow(qPrintable(spec->name)) << spec->name;
-    for (const QString &name : stillFixed()) QVERIFY2(declaredDesk(name), qPrintable(name));
 }
 
 void TestDeskValues::noDeskStoresAValueNoInputCarries()
@@ -135,8 +125,6 @@ void TestDeskValues::noDeskStoresAValueNoInputCarries()
         if (money && value == QLatin1String("0") && aRowActionMoves(*spec, field)) continue;
         if (isShownText(value) || money) fixed << field + QLatin1Char('=') + value;
     }
-    if (stillFixed().contains(desk))
-        QEXPECT_FAIL("", "still stores a fixed value no input carries", Continue);
     QVERIFY2(fixed.isEmpty(), qPrintable(fixed.join(QLatin1String(", "))));
 }
 
@@ -277,6 +265,17 @@ void TestDeskValues::theOperatorsValueIsTheOneStored_data()
     // A dry box has no reefer fee; a refrigerated one is charged what is typed.
     QTest::newRow("a reefer's daily fee") << "container_depot_demurrage" << "reefer" << "1200" << "reefer_plugin_daily_fee";
     QTest::newRow("Jet-A1's rate a litre") << "aviation_fbo_handling" << "fuelrate" << "201.5" << "jet_a1_rate_per_liter";
+    // The add-ons, surcharges, penalties, shares and bonus rates a desk charges or pays by.
+    QTest::newRow("an idle minute's penalty") << "ev_charging_station" << "idlerate" << "40" << "idle_penalty_per_minute";
+    QTest::newRow("a lodge's drives and dinner") << "safari_lodge_folios" << "extras" << "9500"
+                                                << "game_drive_and_bush_dinner_extras";
+    QTest::newRow("an AWB's fuel surcharge") << "air_freight_awb" << "fuel" << "12.5" << "fuel_surcharge_percent";
+    QTest::newRow("a rug's stain treatment") << "carpet_rug_cleaning" << "stain" << "2200" << "stain_treatment_addon";
+    QTest::newRow("a kennel's grooming spa") << "pet_boarding_kennel" << "spa" << "0" << "grooming_spa_addon";
+    QTest::newRow("a pour's pump hire") << "readymix_concrete" << "pump" << "18500" << "pump_hire_addon";
+    QTest::newRow("a scan's insurer cover") << "diagnostic_radiology" << "cover" << "60" << "insurer_coverage_percent";
+    QTest::newRow("a producer's royalty split") << "music_studio_sessions" << "royalty" << "20" << "producer_royalty_split_pct";
+    QTest::newRow("a graded kilo's bonus") << "factory_produce_grading" << "bonus" << "21.5" << "accrued_bonus_pool_per_net_kg";
 }
 
 void TestDeskValues::theOperatorsValueIsTheOneStored()

@@ -275,6 +275,31 @@ void TestGateDesks::cellFigures_data()
     QTest::newRow("pet stay with the spa")
         << "pet_boarding_kennel" << QStringList{"owner=J. Kamau · Simba", "tender=Card"} << true
         << QStringList{"2=5 nights", "3=KES 15,500"} << "Receipt " << "receipt 15500 Card" << 4;
+    // The add-ons, surcharges, penalties, cover and bonus rates typed are the ones billed.
+    QTest::newRow("pet stay without the spa")
+        << "pet_boarding_kennel" << QStringList{"owner=J. Kamau · Simba", "tender=Card", "spa=0"} << true
+        << QStringList{"3=KES 12,500"} << "Receipt " << "receipt 12500 Card" << 4;
+    QTest::newRow("charging at the idle penalty typed")
+        << "ev_charging_station" << QStringList{"driver=RFID-0091 · KDP 400E", "idlerate=40"} << true
+        << QStringList{"2=48.0 kWh + 10m idle", "3=KES 2,560"} << "Receipt " << "receipt 2560 M-Pesa" << 4;
+    QTest::newRow("lodge folio without extras")
+        << "safari_lodge_folios" << QStringList{"guest=The Otienos · Kisumu", "extras=0"} << true
+        << QStringList{"3=KES 171,000"} << "Receipt " << "receipt 171000 M-Pesa" << 4;
+    QTest::newRow("waybill at the fuel surcharge typed")
+        << "air_freight_awb" << QStringList{"shipper=Kenya Flowers Ltd", "fuel=10"} << true
+        << QStringList{"3=KES 23,940"} << "Receipt " << "receipt 23940 M-Pesa" << 4;
+    QTest::newRow("rug washed without stain treatment")
+        << "carpet_rug_cleaning" << QStringList{"client=Halima 0722 410 220", "area=120.6", "stain=0"} << true
+        << QStringList{"3=KES 10,251"} << "Receipt " << "receipt 10251 M-Pesa" << 4;
+    QTest::newRow("pour without the pump")
+        << "readymix_concrete" << QStringList{"site=Two Rivers Podium", "pump=0"} << true
+        << QStringList{"3=KES 100,000.00"} << "Invoice " << "invoice 100000" << 4;
+    QTest::newRow("scan at the insurer cover typed")
+        << "diagnostic_radiology" << QStringList{"patient=Achieng Otieno · MRI Lumbar Spine", "cover=50"} << true
+        << QStringList{"2=Co-Pay KES 14250 · Ins 14250"} << "Co-Pay " << "" << 0;
+    QTest::newRow("grading at the bonus rate typed")
+        << "factory_produce_grading" << QStringList{"grower=Wanjiku Mwangi", "bonus=25"} << true
+        << QStringList{"2=184.0 kg", "4=KES 4,600"} << "Advance " << "" << 0;
 }
 
 void TestGateDesks::cellFigures()
