@@ -90,6 +90,8 @@ private slots:
     void commissionByIdThenName_data();
     void commissionByIdThenName();
     void commissionWithoutRateReadsNothing();
+    void commissionOnWhatWasSold_data();
+    void commissionOnWhatWasSold();
     void jobCardValue();
     void quotaAcceleratorBonus_data();
     void quotaAcceleratorBonus();
@@ -399,6 +401,40 @@ void TestSalesAnalytics::commissionWithoutRateReadsNothing()
     int count = -1;
     QCOMPARE(vault()->computeStaffCommission(tenant(), me, QString(), &count), 0.0);
     QCOMPARE(count, 1);
+}
+
+void TestSalesAnalytics::commissionOnWhatWasSold_data()
+{
+    QTest::addColumn<QJsonObject>("marks");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("sold");
+    QTest::addRow("a plain sale") << QJsonObject{} << 1 << 1000.0;
+    QTest::addRow("a deposit taken with it") << QJsonObject{{"deposit_held", 300}} << 1 << 700.0;
+    QTest::addRow("a receipt that is all deposit") << QJsonObject{{"deposit_held", 1000}} << 0 << 0.0;
+    QTest::addRow("a levy collected with it") << QJsonObject{{"others_money", 200}} << 1 << 800.0;
+    QTest::addRow("a wallet top-up") << QJsonObject{{"wallet_deposit", true}} << 0 << 0.0;
+}
+
+// A seller's commission and quota count what the sale sold, as every sales
+// figure does: not money held for the customer or owed to another party.
+void TestSalesAnalytics::commissionOnWhatWasSold()
+{
+    QFETCH(QJsonObject, marks);
+    QFETCH(int, count);
+    QFETCH(double, sold);
+    const StaffMember me = member(QStringLiteral("Till One"), 10);
+    QJsonObject meta = marks;
+    meta.insert("salesperson_id", me.id);
+    save(sale("receipt", "paid", 1000, meta));
+    int counted = -1;
+    double total = -1;
+    const double commission = vault()->computeStaffCommission(tenant(), me, QStringLiteral("2026-03"), &counted, &total);
+    QCOMPARE(counted, count);
+    QCOMPARE(total, sold);
+    QCOMPARE(commission, sold * 0.1);
+    const std::vector<StaffQuotaProgress> rows = vault()->computeStaffQuotaProgress(tenant(), QStringLiteral("2026-03"));
+    QCOMPARE(int(rows.size()), 1);
+    QCOMPARE(rows.front().achieved_sales, sold);
 }
 
 void TestSalesAnalytics::jobCardValue()

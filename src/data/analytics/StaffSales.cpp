@@ -8,6 +8,7 @@
 #include "data/analytics/SalesTallies.h"
 
 #include "records/Plans.h"
+#include "vault/BookSalesSql.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -79,10 +80,15 @@ SalesAnalytics::attributeSales(const QString &tenantId, const std::vector<StaffM
     {
         QMutexLocker lock(&m_core.mutex());
         if (!m_core.isOpen()) return out;
+        // A seller is credited with what the sale sold: not the deposit it
+        // holds, another party's money or a wallet top-up (as every sales
+        // figure reads it).
         ReadQuery q(m_tables.reads, period.isEmpty()
-                ? QStringLiteral("SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ?1 "
+                ? QStringLiteral("SELECT id, grand_total, metadata_enc, " SOLVANTA_UNSOLD_PART("documents")
+                                 " FROM documents WHERE tenant_id = ?1 "
                                  "AND status <> 'void' AND (doc_type = 'receipt' OR status = 'paid');")
-                : QStringLiteral("SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ?1 "
+                : QStringLiteral("SELECT id, grand_total, metadata_enc, " SOLVANTA_UNSOLD_PART("documents")
+                                 " FROM documents WHERE tenant_id = ?1 "
                                  "AND status <> 'void' AND (doc_type = 'receipt' OR status = 'paid') "
                                  "AND created_at >= ?2 AND created_at < ?3 "
                                  "AND substr(created_at, 1, length(?2)) = ?2;"));
@@ -91,7 +97,9 @@ SalesAnalytics::attributeSales(const QString &tenantId, const std::vector<StaffM
         while (q.next()) {
             const Salesperson who =
                 salespersonOf(m_tables.reads.openSealed(q.text(2), QStringLiteral("doc:") + q.text(0)));
-            const double total = q.real(1);
+            const double unsold = q.real(3);
+            const double total = q.real(1) - unsold;
+            if (unsold > 0.005 && total < 0.005) continue; // money held or passed on, no sale
             const auto credit = [&](std::size_t i) {
                 out[i].count += 1;
                 out[i].total += total;
