@@ -333,9 +333,9 @@ void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem_data()
     QTest::newRow("a discharge: the insurer invoiced the balance")
         << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << false << discharge.arg("insurer_invoice")
         << QStringLiteral("Dr 1100 43000.00; Dr 2400 15000.00; Cr 4000 58000.00") << 15000.0;
-    QTest::newRow("a discharge the deposit covers: the rest stays held")
+    QTest::newRow("a discharge the deposit covers: the rest goes back by its tender")
         << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(70000) << false << discharge.arg("cash_receipt")
-        << QStringLiteral("Dr 2400 58000.00; Cr 4000 58000.00") << 58000.0;
+        << QStringLiteral("Cr 1020 12000.00; Dr 2400 70000.00; Cr 4000 58000.00") << 58000.0;
     QTest::newRow("an older admission: its deposit was a sale when taken")
         << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << true << discharge.arg("cash_receipt")
         << QStringLiteral("Dr 1020 43000.00; Cr 4000 43000.00") << 43000.0;

@@ -1504,7 +1504,7 @@ void TestWorkflowContracts::wardStay_data()
                                     << QStringLiteral("M-Pesa") << 38500.0
                                     << QStringLiteral("Discharged WRD-ADM-0001 (Gross 38500 · Net Bal 38500 · By Attending Clinician)")
                                     << 0.0;
-    // The deposit pays the whole stay; the 22000 it holds beyond it stays held.
+    // The deposit pays the whole stay; the 22000 it holds beyond it goes back.
     QTest::newRow("covered by the deposit") << 80000.0 << 4 << QStringLiteral("cash_receipt") << QString() << QString() << 0.0
                                             << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 0 · By Attending Clinician)")
                                             << 58000.0;
@@ -1546,9 +1546,9 @@ void TestWorkflowContracts::wardStay()
     QCOMPARE(account("4000"), 0.0);
     const int before = postingsOf(*fresh).documents;
 
-    FinancialDocument discharge;
+    FinancialDocument discharge, refund;
     QVERIFY2(fresh->dischargeMedicalWardPatient(kTenant, a.id, days, 24000, 8000, QStringLiteral(" Attending Clinician "),
-                                                mode, QString(), &discharge, &error),
+                                                mode, QString(), &discharge, &refund, &error),
              qPrintable(error));
     const MedicalWardAdmission stored = fresh->loadMedicalWardAdmissions(kTenant).front();
     QCOMPARE(stored.status, QStringLiteral("discharged_cleared"));
@@ -1557,9 +1557,19 @@ void TestWorkflowContracts::wardStay()
     QCOMPARE(newestAudit(*fresh).summary, audit);
     // The stay is a sale once: the deposit pays its part on a receipt paid by
     // "Deposit", the balance document the rest; what the deposit holds
-    // beyond the stay stays held for the patient.
+    // beyond the stay goes back by the tender it came by.
     QCOMPARE(account("4000"), drawn + balance);
-    QCOMPARE(account("2400"), deposit - drawn);
+    QCOMPARE(account("2400"), 0.0);
+    const double returned = std::max(deposit, 0.0) - drawn;
+    QCOMPARE(refund.doc_number.isEmpty(), returned <= 0);
+    if (returned > 0) {
+        QCOMPARE(refund.doc_type, QStringLiteral("credit_note"));
+        QCOMPARE(refund.grand_total, returned);
+        QCOMPARE(refund.payment_method, QStringLiteral("M-Pesa"));
+        QCOMPARE(refund.notes, QStringLiteral("Ward Deposit Returned WRD-ADM-0001 (Ward 3 · Bed 12)"));
+        QCOMPARE(metadataOf(refund).value(QLatin1String("deposit_returned")).toDouble(), returned);
+        QCOMPARE(account("1020"), deposit + balance - returned);
+    }
     const std::vector<FinancialDocument> receipts = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
     const auto byDeposit = std::find_if(receipts.begin(), receipts.end(), [](const FinancialDocument &d) {
         return d.payment_method == QLatin1String("Deposit");
@@ -1578,6 +1588,7 @@ void TestWorkflowContracts::wardStay()
         QCOMPARE(stored.discharge_settlement_doc, QStringLiteral("COVERED-BY-DEPOSIT"));
         QVERIFY(discharge.doc_number.isEmpty());
         QCOMPARE(postingsOf(*fresh).documents, before + 1);
+        QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("credit_note")).size()), 1);
         return;
     }
     QCOMPARE(discharge.doc_type, type);
@@ -1606,16 +1617,16 @@ void TestWorkflowContracts::wardRefusals()
     QCOMPARE(error, QStringLiteral("Enter patient name, ward/bed label, and daily bed tariff."));
     // The clearance is asked for before any admission is looked up.
     QVERIFY(!fresh->dischargeMedicalWardPatient(kTenant, QStringLiteral("no-such-id"), 4, 0, 0, QStringLiteral("   "),
-                                                QStringLiteral("cash_receipt"), QString(), nullptr, &error));
+                                                QStringLiteral("cash_receipt"), QString(), nullptr, nullptr, &error));
     QCOMPARE(error, QStringLiteral("Ward Discharge Gate Blocked: Attending clinician / nurse discharge clearance sign-off is required."));
     MedicalWardAdmission a = cheap;
     a.daily_bed_rate = 6500;
     a.interim_deposit_paid = 0;
     QVERIFY(fresh->admitMedicalWardPatient(kTenant, a, QString(), nullptr, &error));
     QVERIFY(fresh->dischargeMedicalWardPatient(kTenant, a.id, 4, 0, 0, QStringLiteral("Nurse Achieng"),
-                                               QStringLiteral("cash_receipt"), QString(), nullptr, &error));
+                                               QStringLiteral("cash_receipt"), QString(), nullptr, nullptr, &error));
     QVERIFY(!fresh->dischargeMedicalWardPatient(kTenant, a.id, 9, 0, 0, QStringLiteral("Nurse Achieng"),
-                                                QStringLiteral("cash_receipt"), QString(), nullptr, &error));
+                                                QStringLiteral("cash_receipt"), QString(), nullptr, nullptr, &error));
     QCOMPARE(error, QStringLiteral("Ward admission WRD-ADM-0001 is already discharged and cleared."));
     QCOMPARE(fresh->loadMedicalWardAdmissions(kTenant).front().bed_days_stayed, 4);
     QCOMPARE(postingsOf(*fresh).documents, 1);
