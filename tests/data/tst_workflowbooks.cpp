@@ -326,19 +326,23 @@ void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem_data()
                                              "\"text\":[\"Dr Mwangi\",\"%1\",\"M-Pesa\"]}");
     QTest::newRow("a ward's interim deposit taken")
         << QStringLiteral("admitMedicalWardPatient") << ward.arg(15000) << false
-        << QStringLiteral("{\"text\":[\"M-Pesa\"]}") << QStringLiteral("Dr 1020 15000.00; Cr 2400 15000.00") << 0.0;
+        << QStringLiteral("{\"text\":[\"M-Pesa\"]}") << QStringLiteral("Dr 1020 15000.00; Cr 2400 15000.00")
+        << 0.0;
     QTest::newRow("a discharge: the deposit pays its part, the patient the balance")
-        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << false << discharge.arg("cash_receipt")
+        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << false
+        << discharge.arg("cash_receipt")
         << QStringLiteral("Dr 1020 43000.00; Dr 2400 15000.00; Cr 4000 58000.00") << 58000.0;
     QTest::newRow("a discharge: the insurer invoiced the balance")
-        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << false << discharge.arg("insurer_invoice")
+        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << false
+        << discharge.arg("insurer_invoice")
         << QStringLiteral("Dr 1100 43000.00; Dr 2400 15000.00; Cr 4000 58000.00") << 15000.0;
     QTest::newRow("a discharge the deposit covers: the rest goes back by its tender")
-        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(70000) << false << discharge.arg("cash_receipt")
+        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(70000) << false
+        << discharge.arg("cash_receipt")
         << QStringLiteral("Cr 1020 12000.00; Dr 2400 70000.00; Cr 4000 58000.00") << 58000.0;
     QTest::newRow("an older admission: its deposit was a sale when taken")
-        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << true << discharge.arg("cash_receipt")
-        << QStringLiteral("Dr 1020 43000.00; Cr 4000 43000.00") << 43000.0;
+        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << true
+        << discharge.arg("cash_receipt") << QStringLiteral("Dr 1020 43000.00; Cr 4000 43000.00") << 43000.0;
 
     const QString plot = QStringLiteral("{\"buyer_full_name_and_id\":\"Otieno · ID 2231\","
                                         "\"project_and_plot_beacon_ref\":\"Konza Phase 3 · Plot 42\","
@@ -346,7 +350,8 @@ void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem_data()
     const QString transfer = QStringLiteral("{\"text\":[\"BCN-1\",\"IR-55012\",\"Bank Transfer\"],"
                                             "\"flag\":[true],\"number\":[500000]}");
     QTest::newRow("a plot's booking deposit taken")
-        << QStringLiteral("openLandSubdivisionPlotSale") << plot << false << QStringLiteral("{\"text\":[\"Bank Transfer\"]}")
+        << QStringLiteral("openLandSubdivisionPlotSale") << plot << false
+        << QStringLiteral("{\"text\":[\"Bank Transfer\"]}")
         << QStringLiteral("Dr 1010 350000.00; Cr 2400 350000.00") << 0.0;
     QTest::newRow("a plot's instalment before the transfer")
         << QStringLiteral("transferLandPlotTitle") << plot << false
@@ -356,22 +361,28 @@ void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem_data()
     // instalment with it; the stamp duty is invoiced beside it.
     QTest::newRow("a plot's title transfer sells it")
         << QStringLiteral("transferLandPlotTitle") << plot << false << transfer
-        << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Dr 2400 350000.00; Cr 4000 895000.00") << 850000.0;
+        << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Dr 2400 350000.00; Cr 4000 895000.00")
+        << 850000.0;
     QTest::newRow("an older plot sale: its deposit was a sale when taken")
         << QStringLiteral("transferLandPlotTitle") << plot << true << transfer
         << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Cr 4000 545000.00") << 500000.0;
 
     // 20 lessons for 18,000: each lesson given draws 900 of what was paid.
-    const QString course = QStringLiteral("{\"learner_full_name\":\"Brian Kip\",\"required_practical_lessons\":20,"
-                                          "\"course_tuition_total\":18000,\"tuition_paid_to_date\":9000,"
-                                          "\"completed_practical_lessons\":%1}");
-    const QString lessons = QStringLiteral("{\"count\":[%1],\"flag\":[false],\"text\":[\"M-Pesa\"],\"number\":[0]}");
-    const QString exam = QStringLiteral("{\"count\":[0],\"flag\":[true],\"text\":[\"M-Pesa\"],\"number\":[9000]}");
+    const QString course =
+        QStringLiteral("{\"learner_full_name\":\"Brian Kip\",\"required_practical_lessons\":20,"
+                       "\"course_tuition_total\":18000,\"tuition_paid_to_date\":9000,"
+                       "\"completed_practical_lessons\":%1}");
+    const QString lessons =
+        QStringLiteral("{\"count\":[%1],\"flag\":[false],\"text\":[\"M-Pesa\"],\"number\":[0]}");
+    const QString exam =
+        QStringLiteral("{\"count\":[0],\"flag\":[true],\"text\":[\"M-Pesa\"],\"number\":[9000]}");
     QTest::newRow("a course's tuition paid at enrolment")
-        << QStringLiteral("enrollDrivingPracticalLogbook") << course.arg(0) << false << QStringLiteral("{\"text\":[\"M-Pesa\"]}")
-        << QStringLiteral("Dr 1020 9000.00; Cr 2400 9000.00") << 0.0;
+        << QStringLiteral("enrollDrivingPracticalLogbook") << course.arg(0) << false
+        << QStringLiteral("{\"text\":[\"M-Pesa\"]}") << QStringLiteral("Dr 1020 9000.00; Cr 2400 9000.00")
+        << 0.0;
     QTest::newRow("an enrolment with lessons already given draws theirs")
-        << QStringLiteral("enrollDrivingPracticalLogbook") << course.arg(4) << false << QStringLiteral("{\"text\":[\"M-Pesa\"]}")
+        << QStringLiteral("enrollDrivingPracticalLogbook") << course.arg(4) << false
+        << QStringLiteral("{\"text\":[\"M-Pesa\"]}")
         << QStringLiteral("Dr 1020 9000.00; Cr 2400 5400.00; Cr 4000 3600.00") << 3600.0;
     QTest::newRow("five lessons given draw their tuition")
         << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(0) << false << lessons.arg(5)
@@ -383,14 +394,16 @@ void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem_data()
         << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(20) << false << exam
         << QStringLiteral("Dr 1020 9000.00; Cr 4000 9000.00") << 9000.0;
     QTest::newRow("an older logbook's lessons draw nothing")
-        << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(0) << true << lessons.arg(5) << QString() << 0.0;
+        << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(0) << true << lessons.arg(5)
+        << QString() << 0.0;
     QTest::newRow("an older logbook's instalment is a sale")
         << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(20) << true << exam
         << QStringLiteral("Dr 1020 9000.00; Cr 4000 9000.00") << 9000.0;
 
     // 18,500 agreed with 8,000 down: 10,500 comes in at the collection.
-    const QString suit = QStringLiteral("{\"client_name\":\"Halima\",\"garment_description\":\"Three-piece suit\","
-                                        "\"agreed_tailoring_price\":18500,\"deposit_paid\":8000}");
+    const QString suit =
+        QStringLiteral("{\"client_name\":\"Halima\",\"garment_description\":\"Three-piece suit\","
+                       "\"agreed_tailoring_price\":18500,\"deposit_paid\":8000}");
     const QString collected = QStringLiteral("{\"text\":[\"collected\",\"M-Pesa\"]}");
     QTest::newRow("a garment collected: its deposit drawn")
         << QStringLiteral("updateTailoringFittingCardStatus") << suit << false << collected
@@ -440,9 +453,10 @@ void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem()
         QVERIFY2(create->create(*fresh, kTenant, made, WorkflowArgs(), nullptr, &error), qPrintable(error));
     }
     const auto settled = [&] {
-        return std::array<double, 3>{fresh->computeZFigures(QStringLiteral("Amina"), QString(), -1).report.gross_sales,
-                                     fresh->salesAndStockTotals(kTenant).paidSales,
-                                     fresh->kpiBreakdownFigures(kTenant, kpi_kind::kPaidSales).total};
+        return std::array<double, 3>{
+            fresh->computeZFigures(QStringLiteral("Amina"), QString(), -1).report.gross_sales,
+            fresh->salesAndStockTotals(kTenant).paidSales,
+            fresh->kpiBreakdownFigures(kTenant, kpi_kind::kPaidSales).total};
     };
     const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
     const std::map<QString, double> balancesBefore = debitBalances(*fresh, kTenant);

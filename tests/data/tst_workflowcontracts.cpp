@@ -1484,30 +1484,36 @@ void TestWorkflowContracts::wardStay_data()
     QTest::addColumn<QString>("audit");
     QTest::addColumn<double>("drawn"); // what the deposit held pays of the stay, on a receipt of its own
     // 4 days at 6500 with theatre 24000 and nursing 8000: 58000.
-    QTest::newRow("cash, less the deposit") << 20000.0 << 4 << QStringLiteral("cash_receipt") << QStringLiteral("receipt")
-                                            << QStringLiteral("M-Pesa") << 38000.0
-                                            << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 38000 · By Attending Clinician)")
-                                            << 20000.0;
-    QTest::newRow("insurer") << 0.0 << 4 << QStringLiteral("insurer_invoice") << QStringLiteral("invoice")
-                             << QStringLiteral("Insurance / NHIF") << 58000.0
-                             << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 58000 · By Attending Clinician)")
-                             << 0.0;
-    QTest::newRow("insurer beside a deposit") << 15000.0 << 4 << QStringLiteral("insurer_invoice") << QStringLiteral("invoice")
-                                              << QStringLiteral("Insurance / NHIF") << 43000.0
-                                              << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 43000 · By Attending Clinician)")
-                                              << 15000.0;
-    QTest::newRow("insurer in other letters is cash") << 0.0 << 4 << QStringLiteral("Insurer_Invoice") << QStringLiteral("receipt")
-                                                      << QStringLiteral("M-Pesa") << 58000.0
-                                                      << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 58000 · By Attending Clinician)")
-                                                      << 0.0;
-    QTest::newRow("no days is one") << 0.0 << 0 << QStringLiteral("cash_receipt") << QStringLiteral("receipt")
-                                    << QStringLiteral("M-Pesa") << 38500.0
-                                    << QStringLiteral("Discharged WRD-ADM-0001 (Gross 38500 · Net Bal 38500 · By Attending Clinician)")
-                                    << 0.0;
+    QTest::newRow("cash, less the deposit")
+        << 20000.0 << 4 << QStringLiteral("cash_receipt") << QStringLiteral("receipt")
+        << QStringLiteral("M-Pesa") << 38000.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 38000 · By Attending Clinician)")
+        << 20000.0;
+    QTest::newRow("insurer")
+        << 0.0 << 4 << QStringLiteral("insurer_invoice") << QStringLiteral("invoice")
+        << QStringLiteral("Insurance / NHIF") << 58000.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 58000 · By Attending Clinician)")
+        << 0.0;
+    QTest::newRow("insurer beside a deposit")
+        << 15000.0 << 4 << QStringLiteral("insurer_invoice") << QStringLiteral("invoice")
+        << QStringLiteral("Insurance / NHIF") << 43000.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 43000 · By Attending Clinician)")
+        << 15000.0;
+    QTest::newRow("insurer in other letters is cash")
+        << 0.0 << 4 << QStringLiteral("Insurer_Invoice") << QStringLiteral("receipt")
+        << QStringLiteral("M-Pesa") << 58000.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 58000 · By Attending Clinician)")
+        << 0.0;
+    QTest::newRow("no days is one")
+        << 0.0 << 0 << QStringLiteral("cash_receipt") << QStringLiteral("receipt") << QStringLiteral("M-Pesa")
+        << 38500.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 38500 · Net Bal 38500 · By Attending Clinician)")
+        << 0.0;
     // The deposit pays the whole stay; the 22000 it holds beyond it goes back.
-    QTest::newRow("covered by the deposit") << 80000.0 << 4 << QStringLiteral("cash_receipt") << QString() << QString() << 0.0
-                                            << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 0 · By Attending Clinician)")
-                                            << 58000.0;
+    QTest::newRow("covered by the deposit")
+        << 80000.0 << 4 << QStringLiteral("cash_receipt") << QString() << QString() << 0.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 0 · By Attending Clinician)")
+        << 58000.0;
 }
 
 void TestWorkflowContracts::wardStay()
@@ -1547,8 +1553,9 @@ void TestWorkflowContracts::wardStay()
     const int before = postingsOf(*fresh).documents;
 
     FinancialDocument discharge, refund;
-    QVERIFY2(fresh->dischargeMedicalWardPatient(kTenant, a.id, days, 24000, 8000, QStringLiteral(" Attending Clinician "),
-                                                mode, QString(), &discharge, &refund, &error),
+    QVERIFY2(fresh->dischargeMedicalWardPatient(kTenant, a.id, days, 24000, 8000,
+                                                QStringLiteral(" Attending Clinician "), mode, QString(),
+                                                &discharge, &refund, &error),
              qPrintable(error));
     const MedicalWardAdmission stored = fresh->loadMedicalWardAdmissions(kTenant).front();
     QCOMPARE(stored.status, QStringLiteral("discharged_cleared"));
@@ -1578,10 +1585,12 @@ void TestWorkflowContracts::wardStay()
     if (drawn > 0) {
         QCOMPARE(byDeposit->grand_total, drawn);
         QCOMPARE(byDeposit->customer_name, QStringLiteral("Baraka Otieno"));
-        QCOMPARE(byDeposit->notes, QStringLiteral("Ward Discharge Deposit Applied WRD-ADM-0001 (Ward 3 · Bed 12 · 4d)"));
+        QCOMPARE(byDeposit->notes,
+                 QStringLiteral("Ward Discharge Deposit Applied WRD-ADM-0001 (Ward 3 · Bed 12 · 4d)"));
         QCOMPARE(byDeposit->line_items.size(), 1);
         QCOMPARE(byDeposit->line_items.front().name,
-                 QStringLiteral("WRD-ADM-0001 — Inpatient Stay Paid by Interim Deposit (%1)").arg(a.interim_deposit_receipt_doc));
+                 QStringLiteral("WRD-ADM-0001 — Inpatient Stay Paid by Interim Deposit (%1)")
+                     .arg(a.interim_deposit_receipt_doc));
         QVERIFY(discharge.doc_number != byDeposit->doc_number);
     }
     if (type.isEmpty()) {
@@ -1616,17 +1625,20 @@ void TestWorkflowContracts::wardRefusals()
     QVERIFY(!fresh->admitMedicalWardPatient(kTenant, cheap, QString(), nullptr, &error));
     QCOMPARE(error, QStringLiteral("Enter patient name, ward/bed label, and daily bed tariff."));
     // The clearance is asked for before any admission is looked up.
-    QVERIFY(!fresh->dischargeMedicalWardPatient(kTenant, QStringLiteral("no-such-id"), 4, 0, 0, QStringLiteral("   "),
-                                                QStringLiteral("cash_receipt"), QString(), nullptr, nullptr, &error));
+    QVERIFY(!fresh->dischargeMedicalWardPatient(kTenant, QStringLiteral("no-such-id"), 4, 0, 0,
+                                                QStringLiteral("   "), QStringLiteral("cash_receipt"),
+                                                QString(), nullptr, nullptr, &error));
     QCOMPARE(error, QStringLiteral("Ward Discharge Gate Blocked: Attending clinician / nurse discharge clearance sign-off is required."));
     MedicalWardAdmission a = cheap;
     a.daily_bed_rate = 6500;
     a.interim_deposit_paid = 0;
     QVERIFY(fresh->admitMedicalWardPatient(kTenant, a, QString(), nullptr, &error));
     QVERIFY(fresh->dischargeMedicalWardPatient(kTenant, a.id, 4, 0, 0, QStringLiteral("Nurse Achieng"),
-                                               QStringLiteral("cash_receipt"), QString(), nullptr, nullptr, &error));
+                                               QStringLiteral("cash_receipt"), QString(), nullptr, nullptr,
+                                               &error));
     QVERIFY(!fresh->dischargeMedicalWardPatient(kTenant, a.id, 9, 0, 0, QStringLiteral("Nurse Achieng"),
-                                                QStringLiteral("cash_receipt"), QString(), nullptr, nullptr, &error));
+                                                QStringLiteral("cash_receipt"), QString(), nullptr, nullptr,
+                                                &error));
     QCOMPARE(error, QStringLiteral("Ward admission WRD-ADM-0001 is already discharged and cleared."));
     QCOMPARE(fresh->loadMedicalWardAdmissions(kTenant).front().bed_days_stayed, 4);
     QCOMPARE(postingsOf(*fresh).documents, 1);

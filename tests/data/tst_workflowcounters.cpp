@@ -412,19 +412,22 @@ void TestWorkflowCounters::olderTailoringCardIsCollectedAsItWasWritten()
     };
     QCOMPARE(balance("2400"), 2000.0);
     FinancialDocument receipt;
-    QVERIFY2(fresh->updateTailoringFittingCardStatus(kTenant, QStringLiteral("card-older"), QStringLiteral("collected"),
-                                                     QStringLiteral("M-Pesa"), &receipt, &error),
+    QVERIFY2(fresh->updateTailoringFittingCardStatus(kTenant, QStringLiteral("card-older"),
+                                                     QStringLiteral("collected"), QStringLiteral("M-Pesa"),
+                                                     &receipt, &error),
              qPrintable(error));
     QCOMPARE(receipt.grand_total, 18500.0);
     QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
     QVERIFY(metadataOf(receipt).value(QLatin1String("split_tenders")).isUndefined());
-    QCOMPARE(receipt.notes, QStringLiteral("Tailoring & Bespoke Collection TLR-FIT-0000 (Three-piece suit · 3.5 m)"));
+    QCOMPARE(receipt.notes,
+             QStringLiteral("Tailoring & Bespoke Collection TLR-FIT-0000 (Three-piece suit · 3.5 m)"));
     QCOMPARE(balance("2400"), 2000.0);
     QCOMPARE(balance("4000"), 18500.0);
     QCOMPARE(balance("1020"), 18500.0);
     const std::vector<TailoringFittingCard> stored = fresh->loadTailoringFittingCards(kTenant);
-    const auto older = std::find_if(stored.begin(), stored.end(),
-                                    [](const TailoringFittingCard &c) { return c.id == QLatin1String("card-older"); });
+    const auto older = std::find_if(stored.begin(), stored.end(), [](const TailoringFittingCard &c) {
+        return c.id == QLatin1String("card-older");
+    });
     QVERIFY(older != stored.end());
     QCOMPARE(older->status, QStringLiteral("collected"));
     QCOMPARE(older->collection_receipt_number, receipt.doc_number);

@@ -183,7 +183,8 @@ void TestWorkflowMemberships::lessonsAndInstalments_data()
     QTest::newRow("five lessons stop at the course") << 17 << 5 << 5000.0 << 0.0 << 20 << 0.0 << 0.0;
     QTest::newRow("negative lessons change nothing") << 10 << -3 << 5000.0 << 0.0 << 10 << 0.0 << 0.0;
     QTest::newRow("an instalment") << 10 << 0 << 5000.0 << 4000.0 << 10 << 4000.0 << 4000.0;
-    QTest::newRow("an overpayment is cut to what is owed") << 10 << 0 << 5000.0 << 20000.0 << 10 << 13000.0 << 4000.0;
+    QTest::newRow("an overpayment is cut to what is owed")
+        << 10 << 0 << 5000.0 << 20000.0 << 10 << 13000.0 << 4000.0;
     QTest::newRow("nothing owed takes nothing") << 10 << 0 << 18000.0 << 500.0 << 10 << 0.0 << 0.0;
     QTest::newRow("lessons draw what they were paid for") << 2 << 3 << 9000.0 << 0.0 << 5 << 0.0 << 2700.0;
 }
@@ -227,14 +228,17 @@ void TestWorkflowMemberships::lessonsAndInstalments()
     if (drawn > 0) {
         // The lessons given are sold, paid by the tuition held; the caller
         // gets the instalment's receipt, never this one.
-        const std::vector<FinancialDocument> receipts = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
+        const std::vector<FinancialDocument> receipts =
+            fresh->listDocuments(kTenant, QStringLiteral("receipt"));
         const auto sale = std::find_if(receipts.begin(), receipts.end(), [&](const FinancialDocument &d) {
             return d.payment_method == QLatin1String("Deposit") && std::abs(d.grand_total - drawn) < 0.005 &&
                    d.notes.contains(QStringLiteral("(%1/20 lessons)").arg(storedLessons));
         });
         QVERIFY(sale != receipts.end());
-        QCOMPARE(sale->notes, QStringLiteral("Driving Lessons Given DRV-LOG-0001 (%1/20 lessons)").arg(storedLessons));
-        QCOMPARE(sale->line_items.front().name, QStringLiteral("DRV-LOG-0001 — Class B Light Vehicle Practical Lessons Given"));
+        QCOMPARE(sale->notes,
+                 QStringLiteral("Driving Lessons Given DRV-LOG-0001 (%1/20 lessons)").arg(storedLessons));
+        QCOMPARE(sale->line_items.front().name,
+                 QStringLiteral("DRV-LOG-0001 — Class B Light Vehicle Practical Lessons Given"));
         QVERIFY(sale->doc_number != receipt.doc_number);
     }
     QCOMPARE(newestAudit(*fresh).summary,

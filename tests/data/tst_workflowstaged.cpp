@@ -221,9 +221,10 @@ void TestWorkflowStaged::plotInstalmentsUpToTheTitleGate()
     // The deposit, the instalment and, at a transfer, the plot's sale.
     QCOMPARE(int(receipts.size()), 1 + (receipted > 0.01 ? 1 : 0) + (transfer ? 1 : 0));
     if (receipted > 0.01) {
-        const auto instalment = std::find_if(receipts.begin(), receipts.end(), [](const FinancialDocument &d) {
-            return !d.line_items.isEmpty() && d.line_items.front().unit == QLatin1String("inst");
-        });
+        const auto instalment =
+            std::find_if(receipts.begin(), receipts.end(), [](const FinancialDocument &d) {
+                return !d.line_items.isEmpty() && d.line_items.front().unit == QLatin1String("inst");
+            });
         QVERIFY(instalment != receipts.end());
         const FinancialDocument &r = *instalment;
         QVERIFY(std::abs(r.grand_total - receipted) < 1e-6);
@@ -269,9 +270,11 @@ void TestWorkflowStaged::plotInstalmentsUpToTheTitleGate()
     QVERIFY(std::abs(sale->grand_total - paid) < 1e-6);
     QCOMPARE(sale->status, QStringLiteral("paid"));
     QCOMPARE(sale->customer_name, QStringLiteral("Otieno · ID 2231"));
-    QCOMPARE(sale->notes, QStringLiteral("Land Plot Sale LND-PLT-0001 (Konza Phase 3 · Plot 42 · Deed IR-55012)"));
+    QCOMPARE(sale->notes,
+             QStringLiteral("Land Plot Sale LND-PLT-0001 (Konza Phase 3 · Plot 42 · Deed IR-55012)"));
     QCOMPARE(sale->line_items.size(), 1);
-    QCOMPARE(sale->line_items.front().name, QStringLiteral("LND-PLT-0001 — Subdivision Plot (Konza Phase 3 · Plot 42)"));
+    QCOMPARE(sale->line_items.front().name,
+             QStringLiteral("LND-PLT-0001 — Subdivision Plot (Konza Phase 3 · Plot 42)"));
     QCOMPARE(sale->line_items.front().unit, QStringLiteral("plot"));
     QVERIFY(metadataOf(*sale).value(QLatin1String("deposit_held")).isUndefined());
 }

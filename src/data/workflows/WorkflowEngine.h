@@ -873,12 +873,13 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     ExpenseBill bill;
     if (!postWorkflowRow(steps, scope, row, tenant, record, args, f, &doc, &journal, &bill, error)) return false;
     FinancialDocument drawn;
-    if (!postFurtherDocument(steps, scope, tenant, record, args, f, row.drawType, row.drawStatus, row.drawFailure,
-                             row.drawDue, row.drawDocument, row.drawLink, drawn, error))
+    if (!postFurtherDocument(steps, scope, tenant, record, args, f, row.drawType, row.drawStatus,
+                             row.drawFailure, row.drawDue, row.drawDocument, row.drawLink, drawn, error))
         return false;
     FinancialDocument later;
     if (!postFurtherDocument(steps, scope, tenant, record, args, f, row.secondType, row.secondStatus,
-                             row.secondFailure, row.secondDue, row.secondDocument, row.secondLink, later, error))
+                             row.secondFailure, row.secondDue, row.secondDocument, row.secondLink, later,
+                             error))
         return false;
     if (row.documentHanded && !row.documentHanded(record, args, f)) doc.id.clear();
 
@@ -887,8 +888,7 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
         items.prepend(writeRecord(record));
     } else {
         if (row.quietWhenUnchanged && doc.id.isEmpty() && drawn.id.isEmpty() && later.id.isEmpty() &&
-            journal.id.isEmpty() && bill.id.isEmpty() &&
-            workflowRecordUnchanged(list, at, record))
+            journal.id.isEmpty() && bill.id.isEmpty() && workflowRecordUnchanged(list, at, record))
             return true;
         replaceStoredRecord(items, at, record);
     }
