@@ -93,6 +93,13 @@ the error text last:
                               a second document, after every other posting, under its
                               own `when`; it goes to a second `out document`, else to
                               the only one
+    draw receipt|invoice STATUS party EXPR ... (as document) | draw notes "TEMPLATE"
+    draw line ... | draw meta ... | draw tender ... | draw failure "MSG"
+                              the sale of what the shop held for the customer (a deposit,
+                              instalments paid ahead, each receipted with `meta deposit_held`),
+                              paid by the tender "Deposit": after the first document and
+                              the other postings, before the second document, under its
+                              own `when`; handed to no out-copy
     handed EXPR               the first document goes to the out-copy only when EXPR holds
     event EVENT when EXPR     the audit event when EXPR holds (else the audit line's)
     meta KEY EXPR [when EXPR] a member of the document's metadata (a number stays a number)
@@ -290,6 +297,7 @@ class Row:
         self.second, self.handed, self.audit_other = None, None, None
         self.keep, self.keep_audited, self.quiet, self.warning = None, False, False, None
         self.also = None
+        self.draw = None
 
 
 def unquote(token):
@@ -553,6 +561,17 @@ def parse_custom(row, word, rest, where):
             row.second = Row(row.name, row.record, "create", where, row.table)
         parse_directive(row.second, ("document " + rest) if sub in ("receipt", "invoice", "credit_note") else rest,
                         where)
+    elif word == "draw":
+        # the drawing sale: its head as a document line, then its notes, lines, tenders, meta and failure
+        sub = body.split(" ", 1)[0]
+        if sub not in ("receipt", "invoice", "notes", "line", "meta", "tender", "failure"):
+            raise TableError(f"{where}: expected 'draw receipt|invoice ...', 'draw notes', 'draw line', "
+                             "'draw meta', 'draw tender' or 'draw failure'")
+        if row.draw is None:
+            if sub not in ("receipt", "invoice"):
+                raise TableError(f"{where}: 'draw receipt|invoice STATUS ...' comes before its notes, lines and failure")
+            row.draw = Row(row.name, row.record, "create", where, row.table)
+        parse_directive(row.draw, ("document " + rest) if sub in ("receipt", "invoice") else rest, where)
     elif word == "handed":
         row.handed = (body, where)
     elif word == "event":
@@ -1277,6 +1296,20 @@ def second_members(row, names, T, F):
         out.append(f"    .auditOther = {cx(event)},")
         out += lambda_of(f".auditOtherDue = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
                          ["(void)r; (void)a; (void)f;", f"return bool({expression(cond, names, where)});"])
+    draw = row.draw
+    if draw:
+        d = draw.document
+        if not draw.lines or not draw.failure or not draw.tenders:
+            raise TableError(f"{draw.where}: a drawing sale gives its lines, its tenders and its failure")
+        if row.hook or FORMS[row.form]["kind"] == "run":
+            raise TableError(f"{draw.where}: a drawing sale belongs to a create or a settle without a hook")
+        out.append(f"    .drawType = {cx(d['kind'])},")
+        out.append(f"    .drawStatus = {cx(d['status'])},")
+        out.append(f"    .drawFailure = {cx(draw.failure)},")
+        if d["when"]:
+            out += lambda_of(f".drawDue = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                             ["(void)r; (void)a; (void)f;", f"return bool({expression(d['when'], names, d['where'])});"])
+        out += custom_document(draw, names, T, F, ("drawDocument", "drawLink"))
     return out
 
 

@@ -6,18 +6,24 @@
 // postings are still wrong are marked, each with what is wrong.
 #include "BooksCheck.h"
 #include "FreshVault.h"
+#include "MoneyCompare.h"
 #include "TestShard.h"
 #include "WorkflowFixture.h"
 #include "WorkflowRecords.h"
 
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEntries.h"
+#include "records/KpiBreakdown.h"
+#include "records/ReportFigures.h"
 #include "records/SalesSideModules.h"
 #include "records/industry/CarDealershipSalesDeal.h"
 #include "records/industry/DairyChillingIntake.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+
+#include <array>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -127,6 +133,8 @@ private slots:
     void everyOperationPostsWhatABookkeeperWould();
     void anotherPartysMoneyIsOwedToThem_data();
     void anotherPartysMoneyIsOwedToThem();
+    void depositsAreHeldUntilTheSaleDrawsThem_data();
+    void depositsAreHeldUntilTheSaleDrawsThem();
     void withheldTaxIsOwedToTheTaxOffice_data();
     void withheldTaxIsOwedToTheTaxOffice();
     void aCarDealSellsTheVehicleAndTakesInTheTradeIn_data();
@@ -295,6 +303,180 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem()
     QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
     const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant), allowanceOf(operation));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+}
+
+// Money a customer pays ahead (a ward's interim deposit, a plot's booking
+// deposit and instalments, a course's tuition, a garment's deposit) is held
+// for them when it comes in and becomes a sale only when the sale that uses
+// it draws it: at the discharge, at the title transfer, as the lessons are
+// given, at the collection. Each step's postings, worked out by hand, and
+// what it adds to the register's takings, the paid sales and their
+// breakdown: a deposit is in none of them when taken, and in each once when
+// drawn. A record written before its deposits were held ("older", stored as
+// that build stored it) draws nothing it never held.
+void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("record"); // as made (by the family's create, for a settle)
+    QTest::addColumn<bool>("older");     // a settle's record stored as an older build wrote it
+    QTest::addColumn<QString>("args");   // {"text":[...],"number":[...],"count":[...],"flag":[...]}
+    QTest::addColumn<QString>("postings");
+    QTest::addColumn<double>("sold"); // what the step adds to every total of settled sales
+
+    const QString ward = QStringLiteral("{\"patient_name\":\"Akinyi\",\"ward_and_bed_label\":\"Bed B-04\","
+                                        "\"daily_bed_rate\":6500,\"interim_deposit_paid\":%1}");
+    // 4 bed-days at 6,500, theatre 24,000, nursing 8,000: a stay of 58,000.
+    const QString discharge = QStringLiteral("{\"count\":[4],\"number\":[24000,8000],"
+                                             "\"text\":[\"Dr Mwangi\",\"%1\",\"M-Pesa\"]}");
+    QTest::newRow("a ward's interim deposit taken")
+        << QStringLiteral("admitMedicalWardPatient") << ward.arg(15000) << false
+        << QStringLiteral("{\"text\":[\"M-Pesa\"]}") << QStringLiteral("Dr 1020 15000.00; Cr 2400 15000.00")
+        << 0.0;
+    QTest::newRow("a discharge: the deposit pays its part, the patient the balance")
+        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << false
+        << discharge.arg("cash_receipt")
+        << QStringLiteral("Dr 1020 43000.00; Dr 2400 15000.00; Cr 4000 58000.00") << 58000.0;
+    QTest::newRow("a discharge: the insurer invoiced the balance")
+        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << false
+        << discharge.arg("insurer_invoice")
+        << QStringLiteral("Dr 1100 43000.00; Dr 2400 15000.00; Cr 4000 58000.00") << 15000.0;
+    QTest::newRow("a discharge the deposit covers: the rest goes back by its tender")
+        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(70000) << false
+        << discharge.arg("cash_receipt")
+        << QStringLiteral("Cr 1020 12000.00; Dr 2400 70000.00; Cr 4000 58000.00") << 58000.0;
+    QTest::newRow("an older admission: its deposit was a sale when taken")
+        << QStringLiteral("dischargeMedicalWardPatient") << ward.arg(15000) << true
+        << discharge.arg("cash_receipt") << QStringLiteral("Dr 1020 43000.00; Cr 4000 43000.00") << 43000.0;
+
+    const QString plot = QStringLiteral("{\"buyer_full_name_and_id\":\"Otieno · ID 2231\","
+                                        "\"project_and_plot_beacon_ref\":\"Konza Phase 3 · Plot 42\","
+                                        "\"agreed_plot_price\":850000,\"amount_paid_to_date\":350000}");
+    const QString transfer = QStringLiteral("{\"text\":[\"BCN-1\",\"IR-55012\",\"Bank Transfer\"],"
+                                            "\"flag\":[true],\"number\":[500000]}");
+    QTest::newRow("a plot's booking deposit taken")
+        << QStringLiteral("openLandSubdivisionPlotSale") << plot << false
+        << QStringLiteral("{\"text\":[\"Bank Transfer\"]}")
+        << QStringLiteral("Dr 1010 350000.00; Cr 2400 350000.00") << 0.0;
+    QTest::newRow("a plot's instalment before the transfer")
+        << QStringLiteral("transferLandPlotTitle") << plot << false
+        << QStringLiteral("{\"text\":[\"\",\"\",\"Bank Transfer\"],\"flag\":[false],\"number\":[200000]}")
+        << QStringLiteral("Dr 1010 200000.00; Cr 2400 200000.00") << 0.0;
+    // The plot is sold at the transfer for all that was held, the last
+    // instalment with it; the stamp duty is invoiced beside it.
+    QTest::newRow("a plot's title transfer sells it")
+        << QStringLiteral("transferLandPlotTitle") << plot << false << transfer
+        << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Dr 2400 350000.00; Cr 4000 895000.00")
+        << 850000.0;
+    QTest::newRow("an older plot sale: its deposit was a sale when taken")
+        << QStringLiteral("transferLandPlotTitle") << plot << true << transfer
+        << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Cr 4000 545000.00") << 500000.0;
+
+    // 20 lessons for 18,000: each lesson given draws 900 of what was paid.
+    const QString course =
+        QStringLiteral("{\"learner_full_name\":\"Brian Kip\",\"required_practical_lessons\":20,"
+                       "\"course_tuition_total\":18000,\"tuition_paid_to_date\":9000,"
+                       "\"completed_practical_lessons\":%1}");
+    const QString lessons =
+        QStringLiteral("{\"count\":[%1],\"flag\":[false],\"text\":[\"M-Pesa\"],\"number\":[0]}");
+    const QString exam =
+        QStringLiteral("{\"count\":[0],\"flag\":[true],\"text\":[\"M-Pesa\"],\"number\":[9000]}");
+    QTest::newRow("a course's tuition paid at enrolment")
+        << QStringLiteral("enrollDrivingPracticalLogbook") << course.arg(0) << false
+        << QStringLiteral("{\"text\":[\"M-Pesa\"]}") << QStringLiteral("Dr 1020 9000.00; Cr 2400 9000.00")
+        << 0.0;
+    QTest::newRow("an enrolment with lessons already given draws theirs")
+        << QStringLiteral("enrollDrivingPracticalLogbook") << course.arg(4) << false
+        << QStringLiteral("{\"text\":[\"M-Pesa\"]}")
+        << QStringLiteral("Dr 1020 9000.00; Cr 2400 5400.00; Cr 4000 3600.00") << 3600.0;
+    QTest::newRow("five lessons given draw their tuition")
+        << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(0) << false << lessons.arg(5)
+        << QStringLiteral("Dr 2400 4500.00; Cr 4000 4500.00") << 4500.0;
+    QTest::newRow("lessons beyond what was paid draw only what was paid")
+        << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(0) << false << lessons.arg(12)
+        << QStringLiteral("Dr 2400 9000.00; Cr 4000 9000.00") << 9000.0;
+    QTest::newRow("the last tuition paid for lessons given is a sale at once")
+        << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(20) << false << exam
+        << QStringLiteral("Dr 1020 9000.00; Cr 4000 9000.00") << 9000.0;
+    QTest::newRow("an older logbook's lessons draw nothing")
+        << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(0) << true << lessons.arg(5)
+        << QString() << 0.0;
+    QTest::newRow("an older logbook's instalment is a sale")
+        << QStringLiteral("updateDrivingPracticalLogbook") << course.arg(20) << true << exam
+        << QStringLiteral("Dr 1020 9000.00; Cr 4000 9000.00") << 9000.0;
+
+    // 18,500 agreed with 8,000 down: 10,500 comes in at the collection.
+    const QString suit =
+        QStringLiteral("{\"client_name\":\"Halima\",\"garment_description\":\"Three-piece suit\","
+                       "\"agreed_tailoring_price\":18500,\"deposit_paid\":8000}");
+    const QString collected = QStringLiteral("{\"text\":[\"collected\",\"M-Pesa\"]}");
+    QTest::newRow("a garment collected: its deposit drawn")
+        << QStringLiteral("updateTailoringFittingCardStatus") << suit << false << collected
+        << QStringLiteral("Dr 1020 10500.00; Dr 2400 8000.00; Cr 4000 18500.00") << 18500.0;
+    // No receipt took an older card's deposit: the collection receipts the
+    // agreed price as it did then, and draws nothing.
+    QTest::newRow("an older card collected")
+        << QStringLiteral("updateTailoringFittingCardStatus") << suit << true << collected
+        << QStringLiteral("Dr 1020 18500.00; Cr 4000 18500.00") << 18500.0;
+}
+
+void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, record);
+    QFETCH(bool, older);
+    QFETCH(QString, args);
+    QFETCH(QString, postings);
+    QFETCH(double, sold);
+    const WorkflowEntry *entry = findWorkflowEntry(operation);
+    QVERIFY(entry);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    QVERIFY(stockShop(*fresh, kTenant));
+    WorkflowArgs given;
+    const QJsonObject a = QJsonDocument::fromJson(args.toUtf8()).object();
+    QVERIFY(!a.isEmpty());
+    for (int i = 0; i < 4; ++i) {
+        given.text[i] = a.value(QLatin1String("text")).toArray().at(i).toString();
+        given.number[i] = a.value(QLatin1String("number")).toArray().at(i).toDouble();
+        given.count[i] = a.value(QLatin1String("count")).toArray().at(i).toInt();
+        given.flag[i] = a.value(QLatin1String("flag")).toArray().at(i).toBool();
+    }
+    QString error;
+    QJsonObject made = QJsonDocument::fromJson(record.toUtf8()).object();
+    QVERIFY(!made.isEmpty());
+    if (older) {
+        QVERIFY(entry->settle);
+        made.insert(QStringLiteral("id"), QStringLiteral("older-record"));
+        made.insert(QStringLiteral("tenant_id"), kTenant);
+        QVERIFY(fresh->writeSecureValue(QString::fromLatin1(prefixOf(*entry)) + kTenant,
+                                        QString::fromUtf8(QJsonDocument(QJsonArray{made}).toJson())));
+    } else if (entry->settle) {
+        const WorkflowEntry *create = creatorOf(*entry);
+        QVERIFY(create);
+        QVERIFY2(create->create(*fresh, kTenant, made, WorkflowArgs(), nullptr, &error), qPrintable(error));
+    }
+    const auto settled = [&] {
+        return std::array<double, 3>{
+            fresh->computeZFigures(QStringLiteral("Amina"), QString(), -1).report.gross_sales,
+            fresh->salesAndStockTotals(kTenant).paidSales,
+            fresh->kpiBreakdownFigures(kTenant, kpi_kind::kPaidSales).total};
+    };
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    const std::map<QString, double> balancesBefore = debitBalances(*fresh, kTenant);
+    const std::array<double, 3> soldBefore = settled();
+    if (entry->create)
+        QVERIFY2(entry->create(*fresh, kTenant, made, given, nullptr, &error), qPrintable(error));
+    else
+        QVERIFY2(entry->settle(*fresh, kTenant, made.value(QLatin1String("id")).toString(), given, &error),
+                 qPrintable(error));
+    QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
+    const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    const std::array<double, 3> soldAfter = settled();
+    COMPARE_MONEY(soldAfter[0] - soldBefore[0], sold); // the register's takings
+    COMPARE_MONEY(soldAfter[1] - soldBefore[1], sold); // the paid sales
+    COMPARE_MONEY(soldAfter[2] - soldBefore[2], sold); // the paid-sales card's breakdown
 }
 
 // A referral's commission costs the shop its gross; the agent is paid the

@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -1481,21 +1482,38 @@ void TestWorkflowContracts::wardStay_data()
     QTest::addColumn<QString>("payment");
     QTest::addColumn<double>("balance");
     QTest::addColumn<QString>("audit");
+    QTest::addColumn<double>("drawn"); // what the deposit held pays of the stay, on a receipt of its own
     // 4 days at 6500 with theatre 24000 and nursing 8000: 58000.
-    QTest::newRow("cash, less the deposit") << 20000.0 << 4 << QStringLiteral("cash_receipt") << QStringLiteral("receipt")
-                                            << QStringLiteral("M-Pesa") << 38000.0
-                                            << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 38000 · By Attending Clinician)");
-    QTest::newRow("insurer") << 0.0 << 4 << QStringLiteral("insurer_invoice") << QStringLiteral("invoice")
-                             << QStringLiteral("Insurance / NHIF") << 58000.0
-                             << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 58000 · By Attending Clinician)");
-    QTest::newRow("insurer in other letters is cash") << 0.0 << 4 << QStringLiteral("Insurer_Invoice") << QStringLiteral("receipt")
-                                                      << QStringLiteral("M-Pesa") << 58000.0
-                                                      << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 58000 · By Attending Clinician)");
-    QTest::newRow("no days is one") << 0.0 << 0 << QStringLiteral("cash_receipt") << QStringLiteral("receipt")
-                                    << QStringLiteral("M-Pesa") << 38500.0
-                                    << QStringLiteral("Discharged WRD-ADM-0001 (Gross 38500 · Net Bal 38500 · By Attending Clinician)");
-    QTest::newRow("covered by the deposit") << 80000.0 << 4 << QStringLiteral("cash_receipt") << QString() << QString() << 0.0
-                                            << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 0 · By Attending Clinician)");
+    QTest::newRow("cash, less the deposit")
+        << 20000.0 << 4 << QStringLiteral("cash_receipt") << QStringLiteral("receipt")
+        << QStringLiteral("M-Pesa") << 38000.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 38000 · By Attending Clinician)")
+        << 20000.0;
+    QTest::newRow("insurer")
+        << 0.0 << 4 << QStringLiteral("insurer_invoice") << QStringLiteral("invoice")
+        << QStringLiteral("Insurance / NHIF") << 58000.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 58000 · By Attending Clinician)")
+        << 0.0;
+    QTest::newRow("insurer beside a deposit")
+        << 15000.0 << 4 << QStringLiteral("insurer_invoice") << QStringLiteral("invoice")
+        << QStringLiteral("Insurance / NHIF") << 43000.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 43000 · By Attending Clinician)")
+        << 15000.0;
+    QTest::newRow("insurer in other letters is cash")
+        << 0.0 << 4 << QStringLiteral("Insurer_Invoice") << QStringLiteral("receipt")
+        << QStringLiteral("M-Pesa") << 58000.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 58000 · By Attending Clinician)")
+        << 0.0;
+    QTest::newRow("no days is one")
+        << 0.0 << 0 << QStringLiteral("cash_receipt") << QStringLiteral("receipt") << QStringLiteral("M-Pesa")
+        << 38500.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 38500 · Net Bal 38500 · By Attending Clinician)")
+        << 0.0;
+    // The deposit pays the whole stay; the 22000 it holds beyond it goes back.
+    QTest::newRow("covered by the deposit")
+        << 80000.0 << 4 << QStringLiteral("cash_receipt") << QString() << QString() << 0.0
+        << QStringLiteral("Discharged WRD-ADM-0001 (Gross 58000 · Net Bal 0 · By Attending Clinician)")
+        << 58000.0;
 }
 
 void TestWorkflowContracts::wardStay()
@@ -1507,8 +1525,10 @@ void TestWorkflowContracts::wardStay()
     QFETCH(QString, payment);
     QFETCH(double, balance);
     QFETCH(QString, audit);
+    QFETCH(double, drawn);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
     MedicalWardAdmission a;
     a.patient_name = QStringLiteral("Baraka Otieno");
     a.ward_and_bed_label = QStringLiteral("Ward 3 · Bed 12");
@@ -1520,28 +1540,73 @@ void TestWorkflowContracts::wardStay()
     QCOMPARE(a.status, QStringLiteral("admitted"));
     QCOMPARE(a.interim_deposit_receipt_doc.isEmpty(), deposit <= 0);
     if (deposit > 0) QCOMPARE(admission.grand_total, deposit);
+    // The deposit is held for the patient, no sale.
+    QCOMPARE(a.deposit_held, deposit > 0);
+    if (deposit > 0) QCOMPARE(metadataOf(admission).value(QLatin1String("deposit_held")).toDouble(), deposit);
+    const auto account = [&](const char *code) {
+        for (const LedgerAccount &l : fresh->computeAccountBalances(kTenant))
+            if (l.code == QLatin1String(code)) return l.balance;
+        return 0.0;
+    };
+    QCOMPARE(account("2400"), deposit);
+    QCOMPARE(account("4000"), 0.0);
     const int before = postingsOf(*fresh).documents;
 
-    FinancialDocument discharge;
-    QVERIFY2(fresh->dischargeMedicalWardPatient(kTenant, a.id, days, 24000, 8000, QStringLiteral(" Attending Clinician "),
-                                                mode, QString(), &discharge, &error),
+    FinancialDocument discharge, refund;
+    QVERIFY2(fresh->dischargeMedicalWardPatient(kTenant, a.id, days, 24000, 8000,
+                                                QStringLiteral(" Attending Clinician "), mode, QString(),
+                                                &discharge, &refund, &error),
              qPrintable(error));
     const MedicalWardAdmission stored = fresh->loadMedicalWardAdmissions(kTenant).front();
     QCOMPARE(stored.status, QStringLiteral("discharged_cleared"));
     QCOMPARE(stored.bed_days_stayed, std::max(days, 1));
     QCOMPARE(stored.discharge_cleared_by, QStringLiteral("Attending Clinician"));
     QCOMPARE(newestAudit(*fresh).summary, audit);
+    // The stay is a sale once: the deposit pays its part on a receipt paid by
+    // "Deposit", the balance document the rest; what the deposit holds
+    // beyond the stay goes back by the tender it came by.
+    QCOMPARE(account("4000"), drawn + balance);
+    QCOMPARE(account("2400"), 0.0);
+    const double returned = std::max(deposit, 0.0) - drawn;
+    QCOMPARE(refund.doc_number.isEmpty(), returned <= 0);
+    if (returned > 0) {
+        QCOMPARE(refund.doc_type, QStringLiteral("credit_note"));
+        QCOMPARE(refund.grand_total, returned);
+        QCOMPARE(refund.payment_method, QStringLiteral("M-Pesa"));
+        QCOMPARE(refund.notes, QStringLiteral("Ward Deposit Returned WRD-ADM-0001 (Ward 3 · Bed 12)"));
+        QCOMPARE(metadataOf(refund).value(QLatin1String("deposit_returned")).toDouble(), returned);
+        QCOMPARE(account("1020"), deposit + balance - returned);
+    }
+    const std::vector<FinancialDocument> receipts = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
+    const auto byDeposit = std::find_if(receipts.begin(), receipts.end(), [](const FinancialDocument &d) {
+        return d.payment_method == QLatin1String("Deposit");
+    });
+    QCOMPARE(byDeposit != receipts.end(), drawn > 0);
+    if (drawn > 0) {
+        QCOMPARE(byDeposit->grand_total, drawn);
+        QCOMPARE(byDeposit->customer_name, QStringLiteral("Baraka Otieno"));
+        QCOMPARE(byDeposit->notes,
+                 QStringLiteral("Ward Discharge Deposit Applied WRD-ADM-0001 (Ward 3 · Bed 12 · 4d)"));
+        QCOMPARE(byDeposit->line_items.size(), 1);
+        QCOMPARE(byDeposit->line_items.front().name,
+                 QStringLiteral("WRD-ADM-0001 — Inpatient Stay Paid by Interim Deposit (%1)")
+                     .arg(a.interim_deposit_receipt_doc));
+        QVERIFY(discharge.doc_number != byDeposit->doc_number);
+    }
     if (type.isEmpty()) {
         QCOMPARE(stored.discharge_settlement_doc, QStringLiteral("COVERED-BY-DEPOSIT"));
         QVERIFY(discharge.doc_number.isEmpty());
-        QCOMPARE(postingsOf(*fresh).documents, before);
+        QCOMPARE(postingsOf(*fresh).documents, before + 1);
+        QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("credit_note")).size()), 1);
         return;
     }
     QCOMPARE(discharge.doc_type, type);
     QCOMPARE(discharge.status, type == QLatin1String("invoice") ? QStringLiteral("sent") : QStringLiteral("paid"));
     QCOMPARE(discharge.payment_method, payment);
     QCOMPARE(discharge.grand_total, balance);
-    QCOMPARE(int(fresh->listDocuments(kTenant, type).size()), type == QLatin1String("receipt") && deposit > 0 ? 2 : 1);
+    QCOMPARE(int(fresh->listDocuments(kTenant, type).size()),
+             type == QLatin1String("receipt") && deposit > 0 ? 3 : 1);
+    QCOMPARE(postingsOf(*fresh).documents, before + 1 + (drawn > 0 ? 1 : 0));
     QCOMPARE(stored.discharge_settlement_doc, discharge.doc_number);
     QCOMPARE(discharge.notes, QStringLiteral("Ward Discharge Final Clearance WRD-ADM-0001 (Ward 3 · Bed 12 · %1d · Cleared by "
                                              "Attending Clinician)")
@@ -1560,17 +1625,20 @@ void TestWorkflowContracts::wardRefusals()
     QVERIFY(!fresh->admitMedicalWardPatient(kTenant, cheap, QString(), nullptr, &error));
     QCOMPARE(error, QStringLiteral("Enter patient name, ward/bed label, and daily bed tariff."));
     // The clearance is asked for before any admission is looked up.
-    QVERIFY(!fresh->dischargeMedicalWardPatient(kTenant, QStringLiteral("no-such-id"), 4, 0, 0, QStringLiteral("   "),
-                                                QStringLiteral("cash_receipt"), QString(), nullptr, &error));
+    QVERIFY(!fresh->dischargeMedicalWardPatient(kTenant, QStringLiteral("no-such-id"), 4, 0, 0,
+                                                QStringLiteral("   "), QStringLiteral("cash_receipt"),
+                                                QString(), nullptr, nullptr, &error));
     QCOMPARE(error, QStringLiteral("Ward Discharge Gate Blocked: Attending clinician / nurse discharge clearance sign-off is required."));
     MedicalWardAdmission a = cheap;
     a.daily_bed_rate = 6500;
     a.interim_deposit_paid = 0;
     QVERIFY(fresh->admitMedicalWardPatient(kTenant, a, QString(), nullptr, &error));
     QVERIFY(fresh->dischargeMedicalWardPatient(kTenant, a.id, 4, 0, 0, QStringLiteral("Nurse Achieng"),
-                                               QStringLiteral("cash_receipt"), QString(), nullptr, &error));
+                                               QStringLiteral("cash_receipt"), QString(), nullptr, nullptr,
+                                               &error));
     QVERIFY(!fresh->dischargeMedicalWardPatient(kTenant, a.id, 9, 0, 0, QStringLiteral("Nurse Achieng"),
-                                                QStringLiteral("cash_receipt"), QString(), nullptr, &error));
+                                                QStringLiteral("cash_receipt"), QString(), nullptr, nullptr,
+                                                &error));
     QCOMPARE(error, QStringLiteral("Ward admission WRD-ADM-0001 is already discharged and cleared."));
     QCOMPARE(fresh->loadMedicalWardAdmissions(kTenant).front().bed_days_stayed, 4);
     QCOMPARE(postingsOf(*fresh).documents, 1);

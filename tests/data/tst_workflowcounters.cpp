@@ -21,8 +21,13 @@
 #include "records/industry/VeterinaryVaccinationCard.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -73,6 +78,7 @@ private slots:
 
     void paddedCollectionStillTakesThePayment_data();
     void paddedCollectionStillTakesThePayment();
+    void olderTailoringCardIsCollectedAsItWasWritten();
     void booklistConvertsOnce();
 
     void laundryDepositAndPickup();
@@ -363,6 +369,69 @@ void TestWorkflowCounters::paddedCollectionStillTakesThePayment()
                                                          nullptr, &error));
         QCOMPARE(error, QStringLiteral("This bespoke garment fitting card has already been collected."));
     }
+}
+
+// A card written before its deposit was held carries no "deposit_held": no
+// receipt took its deposit then, so nothing is held to draw. Its collection
+// receipts the agreed price in the pay mode, as it did when it was written,
+// and leaves what is held for other clients as it was.
+void TestWorkflowCounters::olderTailoringCardIsCollectedAsItWasWritten()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    // Another client's deposit, held as it should be.
+    TailoringFittingCard held;
+    held.client_name = QStringLiteral("Halima");
+    held.garment_description = QStringLiteral("Wedding gown");
+    held.agreed_tailoring_price = 8000;
+    held.deposit_paid = 2000;
+    QString error;
+    QVERIFY2(fresh->createTailoringFittingCard(kTenant, held, &error), qPrintable(error));
+    QVERIFY(held.deposit_held);
+    // The older card, as that build stored it, beside the new one.
+    QJsonArray cards = storedList(*fresh, "tailoring_fitting_cards_");
+    QCOMPARE(cards.size(), 1);
+    QVERIFY(cards.at(0).toObject().contains(QLatin1String("deposit_held")));
+    cards.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("card-older")},
+                             {QStringLiteral("tenant_id"), kTenant},
+                             {QStringLiteral("fitting_card_number"), QStringLiteral("TLR-FIT-0000")},
+                             {QStringLiteral("client_name"), QStringLiteral("Otieno")},
+                             {QStringLiteral("garment_description"), QStringLiteral("Three-piece suit")},
+                             {QStringLiteral("fabric_yardage_meters"), 3.5},
+                             {QStringLiteral("agreed_tailoring_price"), 18500},
+                             {QStringLiteral("deposit_paid"), 8000},
+                             {QStringLiteral("status"), QStringLiteral("ready_for_fitting")},
+                             {QStringLiteral("currency"), QStringLiteral("KES")}});
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("tailoring_fitting_cards_") + kTenant,
+                                    QString::fromUtf8(QJsonDocument(cards).toJson(QJsonDocument::Compact))));
+    const auto balance = [&](const char *code) {
+        for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant))
+            if (a.code == QLatin1String(code)) return a.balance;
+        return 0.0;
+    };
+    QCOMPARE(balance("2400"), 2000.0);
+    FinancialDocument receipt;
+    QVERIFY2(fresh->updateTailoringFittingCardStatus(kTenant, QStringLiteral("card-older"),
+                                                     QStringLiteral("collected"), QStringLiteral("M-Pesa"),
+                                                     &receipt, &error),
+             qPrintable(error));
+    QCOMPARE(receipt.grand_total, 18500.0);
+    QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+    QVERIFY(metadataOf(receipt).value(QLatin1String("split_tenders")).isUndefined());
+    QCOMPARE(receipt.notes,
+             QStringLiteral("Tailoring & Bespoke Collection TLR-FIT-0000 (Three-piece suit · 3.5 m)"));
+    QCOMPARE(balance("2400"), 2000.0);
+    QCOMPARE(balance("4000"), 18500.0);
+    QCOMPARE(balance("1020"), 18500.0);
+    const std::vector<TailoringFittingCard> stored = fresh->loadTailoringFittingCards(kTenant);
+    const auto older = std::find_if(stored.begin(), stored.end(), [](const TailoringFittingCard &c) {
+        return c.id == QLatin1String("card-older");
+    });
+    QVERIFY(older != stored.end());
+    QCOMPARE(older->status, QStringLiteral("collected"));
+    QCOMPARE(older->collection_receipt_number, receipt.doc_number);
+    QVERIFY(!older->deposit_held);
 }
 
 void TestWorkflowCounters::booklistConvertsOnce()

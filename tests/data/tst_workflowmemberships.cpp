@@ -18,6 +18,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace solvanta;
 using namespace solvanta::test;
 
@@ -173,11 +176,17 @@ void TestWorkflowMemberships::lessonsAndInstalments_data()
     QTest::addColumn<double>("payment");
     QTest::addColumn<int>("storedLessons");
     QTest::addColumn<double>("receipted"); // 0: no receipt
-    QTest::newRow("five lessons stop at the course") << 17 << 5 << 5000.0 << 0.0 << 20 << 0.0;
-    QTest::newRow("negative lessons change nothing") << 10 << -3 << 5000.0 << 0.0 << 10 << 0.0;
-    QTest::newRow("an instalment") << 10 << 0 << 5000.0 << 4000.0 << 10 << 4000.0;
-    QTest::newRow("an overpayment is cut to what is owed") << 10 << 0 << 5000.0 << 20000.0 << 10 << 13000.0;
-    QTest::newRow("nothing owed takes nothing") << 10 << 0 << 18000.0 << 500.0 << 10 << 0.0;
+    // What the call draws of the tuition held, at 900 a lesson given (18000
+    // over 20 lessons), never beyond what was paid: 0, no drawing receipt.
+    // The lessons given at enrolment drew theirs then.
+    QTest::addColumn<double>("drawn");
+    QTest::newRow("five lessons stop at the course") << 17 << 5 << 5000.0 << 0.0 << 20 << 0.0 << 0.0;
+    QTest::newRow("negative lessons change nothing") << 10 << -3 << 5000.0 << 0.0 << 10 << 0.0 << 0.0;
+    QTest::newRow("an instalment") << 10 << 0 << 5000.0 << 4000.0 << 10 << 4000.0 << 4000.0;
+    QTest::newRow("an overpayment is cut to what is owed")
+        << 10 << 0 << 5000.0 << 20000.0 << 10 << 13000.0 << 4000.0;
+    QTest::newRow("nothing owed takes nothing") << 10 << 0 << 18000.0 << 500.0 << 10 << 0.0 << 0.0;
+    QTest::newRow("lessons draw what they were paid for") << 2 << 3 << 9000.0 << 0.0 << 5 << 0.0 << 2700.0;
 }
 
 void TestWorkflowMemberships::lessonsAndInstalments()
@@ -188,11 +197,14 @@ void TestWorkflowMemberships::lessonsAndInstalments()
     QFETCH(double, payment);
     QFETCH(int, storedLessons);
     QFETCH(double, receipted);
+    QFETCH(double, drawn);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     DrivingPracticalLogbook l = logbook(20, completed, paid);
     QString error;
     QVERIFY(fresh->enrollDrivingPracticalLogbook(kTenant, l, QString(), nullptr, &error));
+    QVERIFY(l.tuition_held);
+    QCOMPARE(l.tuition_drawn, std::min(paid, 900.0 * completed));
     const int before = receiptCount(*fresh);
     FinancialDocument receipt;
     QVERIFY2(fresh->updateDrivingPracticalLogbook(kTenant, l.id, lessons, false, QStringLiteral("Cash"),
@@ -202,13 +214,32 @@ void TestWorkflowMemberships::lessonsAndInstalments()
     QCOMPARE(stored.completed_practical_lessons, storedLessons);
     QCOMPARE(stored.tuition_paid_to_date, paid + receipted);
     QCOMPARE(stored.status, QStringLiteral("in_training"));
-    QCOMPARE(receiptCount(*fresh), before + (receipted > 0 ? 1 : 0));
+    QCOMPARE(receiptCount(*fresh), before + (receipted > 0 ? 1 : 0) + (drawn > 0 ? 1 : 0));
+    QCOMPARE(stored.tuition_drawn, l.tuition_drawn + drawn);
     if (receipted > 0) {
         QCOMPARE(receipt.grand_total, receipted);
         QCOMPARE(receipt.payment_method, QStringLiteral("Cash"));
         QCOMPARE(receipt.line_items.front().name,
                  QStringLiteral("DRV-LOG-0001 — Practical Tuition Settlement"));
         QCOMPARE(stored.last_receipt_number, receipt.doc_number);
+        // Paid ahead of its lessons, the instalment is held for the learner.
+        QCOMPARE(metadataOf(receipt).value(QLatin1String("deposit_held")).toDouble(), receipted);
+    }
+    if (drawn > 0) {
+        // The lessons given are sold, paid by the tuition held; the caller
+        // gets the instalment's receipt, never this one.
+        const std::vector<FinancialDocument> receipts =
+            fresh->listDocuments(kTenant, QStringLiteral("receipt"));
+        const auto sale = std::find_if(receipts.begin(), receipts.end(), [&](const FinancialDocument &d) {
+            return d.payment_method == QLatin1String("Deposit") && std::abs(d.grand_total - drawn) < 0.005 &&
+                   d.notes.contains(QStringLiteral("(%1/20 lessons)").arg(storedLessons));
+        });
+        QVERIFY(sale != receipts.end());
+        QCOMPARE(sale->notes,
+                 QStringLiteral("Driving Lessons Given DRV-LOG-0001 (%1/20 lessons)").arg(storedLessons));
+        QCOMPARE(sale->line_items.front().name,
+                 QStringLiteral("DRV-LOG-0001 — Class B Light Vehicle Practical Lessons Given"));
+        QVERIFY(sale->doc_number != receipt.doc_number);
     }
     QCOMPARE(newestAudit(*fresh).summary,
              QStringLiteral("Updated DRV-LOG-0001 -> in_training (%1/20 lessons)").arg(storedLessons));

@@ -21,6 +21,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace solvanta;
 using namespace solvanta::test;
 
@@ -215,10 +218,18 @@ void TestWorkflowStaged::plotInstalmentsUpToTheTitleGate()
                                 .arg(transfer ? QStringLiteral("title_transferred_cleared") : QStringLiteral("paying_installments")));
     const double receipted = paid - 350000;
     const std::vector<FinancialDocument> receipts = fresh->listDocuments(kTenant, QStringLiteral("receipt"));
+    // The deposit, the instalment and, at a transfer, the plot's sale.
+    QCOMPARE(int(receipts.size()), 1 + (receipted > 0.01 ? 1 : 0) + (transfer ? 1 : 0));
     if (receipted > 0.01) {
-        QCOMPARE(int(receipts.size()), 2);
-        const FinancialDocument &r = receipts.front().doc_number == deposit.doc_number ? receipts.back() : receipts.front();
+        const auto instalment =
+            std::find_if(receipts.begin(), receipts.end(), [](const FinancialDocument &d) {
+                return !d.line_items.isEmpty() && d.line_items.front().unit == QLatin1String("inst");
+            });
+        QVERIFY(instalment != receipts.end());
+        const FinancialDocument &r = *instalment;
         QVERIFY(std::abs(r.grand_total - receipted) < 1e-6);
+        // Paid before the title passes, it is held for the buyer as the deposit is.
+        QVERIFY(std::abs(metadataOf(r).value(QLatin1String("deposit_held")).toDouble() - receipted) < 1e-6);
         QCOMPARE(r.payment_method, QStringLiteral("M-Pesa"));
         QCOMPARE(r.customer_name, QStringLiteral("Otieno · ID 2231"));
         QCOMPARE(r.notes, QStringLiteral("Land Plot Installment LND-PLT-0001 (Konza Phase 3 · Plot 42)"));
@@ -228,9 +239,13 @@ void TestWorkflowStaged::plotInstalmentsUpToTheTitleGate()
         // The caller gets the receipt of an instalment, the invoice of a transfer.
         if (!transfer) QCOMPARE(issued.doc_number, r.doc_number);
     } else {
-        QCOMPARE(int(receipts.size()), 1);
         QCOMPARE(stored.last_receipt_doc, deposit.doc_number);
     }
+    QCOMPARE(metadataOf(deposit).value(QLatin1String("deposit_held")).toDouble(), 350000.0);
+    const auto sale = std::find_if(receipts.begin(), receipts.end(), [](const FinancialDocument &d) {
+        return d.payment_method == QLatin1String("Deposit");
+    });
+    QCOMPARE(sale != receipts.end(), transfer);
     if (!transfer) {
         QCOMPARE(stored.status, QStringLiteral("paying_installments"));
         QVERIFY(stored.surveyor_beacon_ref.isEmpty());
@@ -250,6 +265,18 @@ void TestWorkflowStaged::plotInstalmentsUpToTheTitleGate()
     QCOMPARE(issued.line_items.front().unit, QStringLiteral("deed"));
     QCOMPARE(stored.transfer_invoice_doc, issued.doc_number);
     QCOMPARE(documentsOf(*fresh, "invoice"), 1);
+    // The plot is sold once, at the transfer, for all that was paid: paid by
+    // what was held for the buyer.
+    QVERIFY(std::abs(sale->grand_total - paid) < 1e-6);
+    QCOMPARE(sale->status, QStringLiteral("paid"));
+    QCOMPARE(sale->customer_name, QStringLiteral("Otieno · ID 2231"));
+    QCOMPARE(sale->notes,
+             QStringLiteral("Land Plot Sale LND-PLT-0001 (Konza Phase 3 · Plot 42 · Deed IR-55012)"));
+    QCOMPARE(sale->line_items.size(), 1);
+    QCOMPARE(sale->line_items.front().name,
+             QStringLiteral("LND-PLT-0001 — Subdivision Plot (Konza Phase 3 · Plot 42)"));
+    QCOMPARE(sale->line_items.front().unit, QStringLiteral("plot"));
+    QVERIFY(metadataOf(*sale).value(QLatin1String("deposit_held")).isUndefined());
 }
 
 void TestWorkflowStaged::paidPlotTransfersWithoutAReceipt_data()
@@ -274,7 +301,7 @@ void TestWorkflowStaged::paidPlotTransfersWithoutAReceipt()
                                           &issued, &error),
              qPrintable(error));
     const LandSubdivisionPlotSale stored = fresh->loadLandSubdivisionPlotSales(kTenant).front();
-    QCOMPARE(documentsOf(*fresh, "receipt"), 1); // the deposit only
+    QCOMPARE(documentsOf(*fresh, "receipt"), 2); // the deposit and the plot's sale: no instalment
     QCOMPARE(stored.transfer_invoice_doc, link.isEmpty() ? issued.doc_number : link);
     QCOMPARE(issued.doc_number.isEmpty(), !link.isEmpty());
     QCOMPARE(documentsOf(*fresh, "invoice"), link.isEmpty() ? 1 : 0);
@@ -330,7 +357,7 @@ void TestWorkflowStaged::failedTransferInvoiceKeepsNeitherDocument()
     QVERIFY2(fresh->transferLandPlotTitle(kTenant, s.id, QStringLiteral("BCN-1"), QStringLiteral("IR-1"), true, 500000,
                                           QString(), &issued, &error),
              qPrintable(error));
-    QCOMPARE(documentsOf(*fresh, "receipt"), 2);
+    QCOMPARE(documentsOf(*fresh, "receipt"), 3);
     QCOMPARE(documentsOf(*fresh, "invoice"), 1);
 }
 
@@ -387,7 +414,7 @@ void TestWorkflowStaged::everyWriteFaultOfATransferLeavesAllOrNothing()
         const int receipts = documentsOf(*fresh, "receipt");
         const int invoices = documentsOf(*fresh, "invoice");
         if (stored.status == QLatin1String("title_transferred_cleared")) {
-            QVERIFY2(receipts == 2 && invoices == 1, qPrintable(at));
+            QVERIFY2(receipts == 3 && invoices == 1, qPrintable(at));
             QCOMPARE(stored.amount_paid_to_date, 850000.0);
             QCOMPARE(auditCount(*fresh, QStringLiteral("land_plot_title_transferred")), 1);
         } else {

@@ -157,9 +157,12 @@ void TestTradeDesks::examGate_data()
     QTest::addColumn<bool>("cleared");
     QTest::addColumn<int>("newReceipts");
     QTest::addColumn<double>("paidAfter");
-    // Required: 8 lessons; tuition 18,000.
+    // Required: 8 lessons; tuition 18,000. Paid ahead, tuition is held for
+    // the learner: the lessons given draw it as far as it was paid, so the
+    // tuition left, paid at the exam, comes with the sale of the lessons it
+    // pays for.
     QTest::newRow("lessons missing, tuition due: nothing taken") << 9000.0 << 5 << false << 0 << 9000.0;
-    QTest::newRow("lessons done, tuition due: paid and cleared") << 9000.0 << 8 << true << 1 << 18000.0;
+    QTest::newRow("lessons done, tuition due: paid and cleared") << 9000.0 << 8 << true << 2 << 18000.0;
     QTest::newRow("lessons done, nothing due") << 18000.0 << 8 << true << 0 << 18000.0;
     QTest::newRow("no lessons, nothing due: refused") << 18000.0 << 0 << false << 0 << 18000.0;
 }
@@ -201,6 +204,11 @@ void TestTradeDesks::examGate()
             for (const FinancialDocument &d : docs)
                 cash = cash || (d.payment_method == QLatin1String("Cash") && d.grand_total == 9000.0);
             QVERIFY2(cash, "the tuition left is receipted in the tender chosen");
+            bool drawn = false;
+            for (const FinancialDocument &d : docs)
+                drawn = drawn || (d.payment_method == QLatin1String("Deposit") && d.grand_total == 9000.0 &&
+                                  d.notes.endsWith(QLatin1String("(8/8 lessons)")));
+            QVERIFY2(drawn, "the lessons the tuition left pays for are sold from what is held");
         }
     } else {
         QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Exam Gate Blocked"));

@@ -609,17 +609,19 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2618); // with the lease unit's date of its last rent rise, a lab report's release time,
+    QCOMPARE(members, 2624); // with the lease unit's date of its last rent rise, a lab report's release time,
                              // what the fiscal service answered for a queued invoice (code, number, QR link),
                              // the tender a hotel deposit and a locker deposit came by, the variant a
                              // consignment, a bake and a cut order take stock into or from, the tender
                              // and time a courier run's merchant was paid out, and whether a laundry tag's
                              // and an optical order's deposit is held for the customer, and the stocked
                              // vehicle a car deal sells with the one it takes in and the product that became
-    QCOMPARE(text, 1853);
-    QCOMPARE(number, 579);
+                             // and whether a ward's, a plot's, a course's and a garment's money paid ahead
+                             // is held, with the tender a ward's deposit came by and what a course drew
+    QCOMPARE(text, 1854);
+    QCOMPARE(number, 580);
     QCOMPARE(integer, 110);
-    QCOMPARE(flag, 76);
+    QCOMPARE(flag, 80);
     QCOMPARE(readDefaults, 3);
     const QMap<QString, int> wantFloors = {{QStringLiteral("integer>=1"), 45},
                                            {QStringLiteral("integer>=0"), 28},

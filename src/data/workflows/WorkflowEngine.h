@@ -182,6 +182,18 @@ template <class T, class F> struct WorkflowRow {
     // the audit event when `auditOtherDue` holds (an instalment rather than a transfer)
     const char *auditOther = nullptr;
     bool (*auditOtherDue)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    // The sale a row makes of money it holds for the customer (a deposit,
+    // instalments or tuition paid ahead, receipted as held when they came
+    // in): due on its own condition, numbered in its own series and written
+    // after the first document, before the second, so that what is held is
+    // drawn in the same action that takes the last of it. It is not handed
+    // to the caller.
+    const char *drawType = nullptr;
+    const char *drawStatus = nullptr;
+    const char *drawFailure = nullptr;
+    bool (*drawDue)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    void (*drawDocument)(const T &, const WorkflowArgs &, const F &, FinancialDocument &) = nullptr;
+    void (*drawLink)(T &, const FinancialDocument &) = nullptr;
 };
 
 // What a hook gets: the scope, the list as read, the record and the writers it
@@ -728,18 +740,22 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
     return true;
 }
 
-// The row's second document, when it has one and it is due; `doc` keeps no
-// id otherwise. A failure fails the whole action.
+// A further document of a row (its drawing sale or its second document),
+// when it has one and it is due; `doc` keeps no id otherwise. A failure
+// fails the whole action.
 template <class T, class F>
-bool postSecondDocument(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<T, F> &row, const QString &tenant,
-                        T &record, const WorkflowArgs &args, const F &f, FinancialDocument &doc, QString *error)
+bool postFurtherDocument(WorkflowSteps &steps, WriteScope &scope, const QString &tenant, T &record,
+                         const WorkflowArgs &args, const F &f, const char *type, const char *status,
+                         const char *failure, bool (*due)(const T &, const WorkflowArgs &, const F &),
+                         void (*make)(const T &, const WorkflowArgs &, const F &, FinancialDocument &),
+                         void (*link)(T &, const FinancialDocument &), FinancialDocument &doc, QString *error)
 {
     doc.id.clear();
-    if (!row.secondDocument || (row.secondDue && !row.secondDue(record, args, f))) return true;
-    doc = steps.newDocument(tenant, row.secondType, row.secondStatus, workflowCurrency(record), QString());
-    row.secondDocument(record, args, f, doc);
-    if (!steps.writeDocument(scope, doc, row.secondFailure, error)) return false;
-    if (row.secondLink) row.secondLink(record, doc);
+    if (!make || (due && !due(record, args, f))) return true;
+    doc = steps.newDocument(tenant, type, status, workflowCurrency(record), QString());
+    make(record, args, f, doc);
+    if (!steps.writeDocument(scope, doc, failure, error)) return false;
+    if (link) link(record, doc);
     return true;
 }
 
@@ -797,7 +813,7 @@ void fillWorkflowOuts(const WorkflowOuts &outs, const WorkflowRow<T, F> &row, co
 //   input check (nothing read yet) -> the list read in the scope -> fill or
 //   lookup -> figures -> checks -> hook -> updates -> status -> after-figures
 //   -> a refusal that keeps the record (saved alone, false) -> document,
-//   journal, expense, new product, second document -> audit row -> list
+//   journal, expense, new product, drawing sale, second document -> audit row -> list
 //   write -> commit.
 template <class T, class F>
 bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QString &tenantId, T *created,
@@ -856,16 +872,23 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     JournalEntry journal;
     ExpenseBill bill;
     if (!postWorkflowRow(steps, scope, row, tenant, record, args, f, &doc, &journal, &bill, error)) return false;
+    FinancialDocument drawn;
+    if (!postFurtherDocument(steps, scope, tenant, record, args, f, row.drawType, row.drawStatus,
+                             row.drawFailure, row.drawDue, row.drawDocument, row.drawLink, drawn, error))
+        return false;
     FinancialDocument later;
-    if (!postSecondDocument(steps, scope, row, tenant, record, args, f, later, error)) return false;
+    if (!postFurtherDocument(steps, scope, tenant, record, args, f, row.secondType, row.secondStatus,
+                             row.secondFailure, row.secondDue, row.secondDocument, row.secondLink, later,
+                             error))
+        return false;
     if (row.documentHanded && !row.documentHanded(record, args, f)) doc.id.clear();
 
     QJsonArray items = list.items;
     if (created) {
         items.prepend(writeRecord(record));
     } else {
-        if (row.quietWhenUnchanged && doc.id.isEmpty() && later.id.isEmpty() && journal.id.isEmpty() && bill.id.isEmpty() &&
-            workflowRecordUnchanged(list, at, record))
+        if (row.quietWhenUnchanged && doc.id.isEmpty() && drawn.id.isEmpty() && later.id.isEmpty() &&
+            journal.id.isEmpty() && bill.id.isEmpty() && workflowRecordUnchanged(list, at, record))
             return true;
         replaceStoredRecord(items, at, record);
     }
