@@ -347,6 +347,7 @@ void TestRegisterStaffSales::documentWrittenAgainKeepsItsSeller()
 {
     const QString tenant = vault()->currentTenantId();
     promoteBrian();
+    vault()->clockInShift(QString(), QStringLiteral("Grace Wanjiku"), 0);
     vault()->clockInShift(QStringLiteral("m-brian"), QStringLiteral("Brian Otieno"), -1);
     advance(5);
     vault()->setActiveOperatorStaffId(QStringLiteral("m-brian"));
