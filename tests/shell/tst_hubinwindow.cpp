@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,24 @@
 
 using namespace solvanta;
 using namespace solvanta::test;
+
+namespace {
+
+// A text field as the desktop's key bindings make it under X11, where Ctrl+K
+// deletes to the end of the line: it claims the keys before any shortcut of
+// the window sees them (the offscreen platform binds no such key).
+class ClaimsCtrlK : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_K)) key->accept();
+        return false;
+    }
+};
+
+} // namespace
 
 class TestHubInWindow : public QObject {
     Q_OBJECT
@@ -293,6 +312,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
+        ClaimsCtrlK claims;
         QString fault;
         bool pressed = false;
         int rowsBefore = -1;
@@ -355,6 +375,7 @@ private slots:
                 return;
             }
             rowsBefore = dialog->model()->rowCount();
+            if (qobject_cast<QLineEdit *>(target)) target->installEventFilter(&claims);
             target->setFocus();
             if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == target; }, 2000)) {
                 fault = QStringLiteral("the %1 took no focus").arg(focus);
