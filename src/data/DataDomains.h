@@ -247,6 +247,9 @@ inline DataDomains::DataDomains(VaultCore &core)
       cartHandoffs(context, moduleStore)
 {
     tillSales.setHandoffPort(&cartHandoffs);
+    // Every sale written for the session is filed under the seller the till
+    // files its own under.
+    tables.documents.setSellerPort(&attendance);
 }
 
 } // namespace solvanta

@@ -116,6 +116,9 @@ struct TenderLeg {
 // follows the latest payment): what was paid when the document was made
 // came in by this method.
 inline constexpr char kIssuedPaymentMethodKey[] = "issued_payment_method";
+// The metadata mark of an invoice whose goods have left stock (see
+// data/documents/InvoiceStock.h).
+inline constexpr char kInvoiceStockTakenKey[] = "stock_taken";
 // The tender under which a customer credit note set off against an invoice
 // is recorded among the invoice's payments: no money came in by it.
 inline constexpr char kCreditNoteSetOffTender[] = "Credit Note";

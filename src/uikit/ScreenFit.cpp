@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
@@ -118,9 +119,13 @@ void fitDialogToScreen(QDialog *dialog)
     QScreen *screen = screenOf(dialog);
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    // The window frame the system draws around the dialog, where it is known.
+    // The window frame the system draws around the dialog, where it is known,
+    // and room for its title bar whatever it reports: a dialog as tall as
+    // the screen otherwise had its title pushed above the free area.
     QMargins frame;
     if (QWindow *handle = dialog->windowHandle()) frame = handle->frameMargins();
+    if (!(dialog->windowFlags() & Qt::FramelessWindowHint))
+        frame.setTop(std::max(frame.top(), titleBarAllowance(dialog)));
     const QSize room(qMax(200, area.width() - frame.left() - frame.right()),
                      qMax(160, area.height() - frame.top() - frame.bottom()));
 
@@ -162,6 +167,13 @@ void fitDialogToScreen(QDialog *dialog)
     const QPoint at(qBound(area.left(), was.x(), qMax(area.left(), area.right() + 1 - outer.width())),
                     qBound(area.top(), was.y(), qMax(area.top(), area.bottom() + 1 - outer.height())));
     if (at != was) dialog->move(at);
+}
+
+int titleBarAllowance(const QWidget *window)
+{
+    constexpr int kTitleBar = 32; // what desktops commonly draw at 96 dpi
+    const int styled = window ? window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) : 0;
+    return std::max(kTitleBar, styled);
 }
 
 DialogScreenFit::DialogScreenFit(QObject *parent) : QObject(parent) {}

@@ -14,6 +14,7 @@
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "vault/SessionProfiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,6 +103,7 @@ private slots:
     void productPayloadIsTheWholePayload();
     void voidedCreditSaleRestocksOnce_data();
     void voidedCreditSaleRestocksOnce();
+    void invoiceNamingItsSellerIsNoTillSale();
     void customerPayloadIsTheWholePayload_data();
     void customerPayloadIsTheWholePayload();
 
@@ -538,6 +540,49 @@ void TestTillSale::voidedCreditSaleRestocksOnce()
         QCOMPARE(stockOf(QStringLiteral("flour")), 10.0);
         QCOMPARE(serialStatus(), QStringLiteral("in_stock"));
     }
+}
+
+// An invoice issued from the documents names its seller as a till sale
+// does, but it is no sale of the till: issued while its product kept no
+// stock it took nothing, and voided after the product began keeping stock
+// it puts nothing back.
+void TestTillSale::invoiceNamingItsSellerIsNoTillSale()
+{
+    UserProfile owner;
+    owner.id = QStringLiteral("u-owner");
+    owner.tenant_id = kTenant;
+    owner.name = QStringLiteral("Grace Wanjiku");
+    owner.role = QStringLiteral("owner");
+    owner.permissions = QStringList{QStringLiteral("*")};
+    v().saveUserProfile(owner);
+    InventoryItem cement = product(QStringLiteral("cement"), 850, 40);
+    cement.track_inventory = false;
+    QVERIFY(v().saveInventoryItem(cement, false));
+    FinancialDocument invoice;
+    invoice.id = invoice.local_uuid = VaultDatabase::newUuid();
+    invoice.tenant_id = kTenant;
+    invoice.doc_type = QStringLiteral("invoice");
+    invoice.status = QStringLiteral("unpaid");
+    invoice.doc_number = v().nextDocumentNumber(kTenant, invoice.doc_type);
+    invoice.customer_name = QStringLiteral("Mwangi Construction");
+    DocumentLineItem line;
+    line.item_id = cement.id;
+    line.name = cement.name;
+    line.qty = 5;
+    line.unit_price = 850;
+    invoice.line_items = {line};
+    invoice.subtotal = invoice.grand_total = 4250;
+    QString error;
+    QVERIFY2(v().saveDocument(invoice, false, &error), qPrintable(error));
+    FinancialDocument stored;
+    QVERIFY(v().findDocument(kTenant, invoice.id, &stored));
+    QCOMPARE(metaOf(stored).value(QStringLiteral("cashier_name")).toString(), QStringLiteral("Grace Wanjiku"));
+
+    cement.track_inventory = true;
+    QVERIFY(v().saveInventoryItem(cement, false));
+    stored.status = QStringLiteral("void");
+    QVERIFY2(v().saveDocument(stored, false, &error), qPrintable(error));
+    QCOMPARE(stockOf(QStringLiteral("cement")), 40.0);
 }
 
 QTEST_GUILESS_MAIN(TestTillSale)

@@ -6,13 +6,18 @@
 
 #include "data/VaultDatabase.h"
 #include "pages/reports/engine/ReportBuilder.h"
+#include "records/AccountingImport.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
+#include "records/Plans.h"
+#include "records/SalesSideModules.h"
 #include "records/Products.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
 #include "records/ZReport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace solvanta;
@@ -49,11 +54,23 @@ private slots:
     void periodWithoutSales();
     void saleNamingNoSellerGoesToTheShiftThen_data();
     void saleNamingNoSellerGoesToTheShiftThen();
+    void deskAndDocumentSalesNameTheirSeller();
+    void documentWrittenAgainKeepsItsSeller();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
     void sell(double price);
     void advance(int minutes) { vault()->setFixedNow(vault()->clock().currentUtc().addSecs(minutes * 60)); }
+    // Brian given the rights of a manager: the desks' and documents' own.
+    void promoteBrian()
+    {
+        for (StaffMember m : vault()->listStaffMembers(vault()->currentTenantId()))
+            if (m.id == QLatin1String("m-brian")) {
+                m.role_id = QStringLiteral("manager");
+                m.role_name = QStringLiteral("Manager");
+                QVERIFY(vault()->saveStaffMember(m, false));
+            }
+    }
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
 };
 
@@ -201,9 +218,10 @@ void TestRegisterStaffSales::saleNamingNoSellerGoesToTheShiftThen_data()
     QTest::addRow("the owner's shift ended before") << true << false << true << "Cashier not recorded";
 }
 
-// A settled sale that names no seller (an invoice paid in full, a desk's
-// receipt) is listed under the member clocked in when it was made, beside
-// that member's till sales; the reading names nobody it cannot tell.
+// A settled sale that names no seller (one brought in from another
+// program, or stored before sales named their seller) is listed under the
+// member clocked in when it was made, beside that member's till sales; the
+// reading names nobody it cannot tell.
 void TestRegisterStaffSales::saleNamingNoSellerGoesToTheShiftThen()
 {
     QFETCH(bool, ownerOnShift);
@@ -228,7 +246,13 @@ void TestRegisterStaffSales::saleNamingNoSellerGoesToTheShiftThen()
     invoice.customer_name = QStringLiteral("Mwangi Construction");
     invoice.subtotal = invoice.grand_total = 1200;
     invoice.created_at = vault()->clock().currentUtc().toString(Qt::ISODateWithMs);
-    QVERIFY(vault()->saveDocument(invoice, false));
+    AccountingImportBundle bundle;
+    bundle.documents.push_back(invoice);
+    AccountingImportOptions options;
+    AccountingImportSummary summary;
+    QString error;
+    QVERIFY2(vault()->commitAccountingImport(bundle, options, &summary, &error), qPrintable(error));
+    QCOMPARE(summary.documents, 1);
     advance(1);
 
     ReportRequest x;
@@ -245,6 +269,106 @@ void TestRegisterStaffSales::saleNamingNoSellerGoesToTheShiftThen()
         QCOMPARE(rowsOf(sectionTitled(buildReportDocument(vault(), x), QStringLiteral("Sales by Staff Member"))),
                  (QList<QStringList>{{seller, "2", "100.0%", "1,500.00"}}));
     }
+}
+
+// With the owner and a cashier both on shift, each signed in in turn sells
+// through the desks (a hire's receipt, a repair collected) and takes an
+// invoice's payment in the documents: every sale is filed under the one who
+// made it, as the till's own are, none under "Cashier not recorded".
+void TestRegisterStaffSales::deskAndDocumentSalesNameTheirSeller()
+{
+    const QString tenant = vault()->currentTenantId();
+    promoteBrian();
+    vault()->clockInShift(QString(), QStringLiteral("Grace Wanjiku"), 0);
+    advance(5);
+    vault()->clockInShift(QStringLiteral("m-brian"), QStringLiteral("Brian Otieno"), -1);
+    advance(5);
+    const auto sellAsDesksDo = [&](const QString &member, double hire, double repair, double invoiced) {
+        vault()->setActiveOperatorStaffId(member);
+        QString error;
+        EquipmentRental rental;
+        rental.customer_name = QStringLiteral("Kamau Builders");
+        rental.item_name = QStringLiteral("Concrete Mixer");
+        rental.daily_rate = hire;
+        FinancialDocument receipt;
+        QVERIFY2(vault()->checkOutEquipmentRental(tenant, rental, QStringLiteral("Cash"), &receipt, &error),
+                 qPrintable(error));
+        QCOMPARE(receipt.doc_type, QStringLiteral("receipt"));
+        advance(1);
+
+        ServiceJobCard card;
+        card.customer_name = QStringLiteral("Achieng Odhiambo");
+        card.asset_description = QStringLiteral("Angle Grinder");
+        card.labour_charge = repair;
+        QVERIFY2(vault()->saveServiceJobCard(tenant, card, false, &error), qPrintable(error));
+        FinancialDocument collected;
+        QVERIFY2(vault()->collectServiceJobCard(tenant, card.id, QStringLiteral("Cash"), &collected, &error),
+                 qPrintable(error));
+        advance(1);
+
+        FinancialDocument invoice;
+        invoice.id = invoice.local_uuid = VaultDatabase::newUuid();
+        invoice.tenant_id = tenant;
+        invoice.doc_type = QStringLiteral("invoice");
+        invoice.status = QStringLiteral("unpaid");
+        invoice.doc_number = vault()->nextDocumentNumber(tenant, invoice.doc_type);
+        invoice.customer_name = QStringLiteral("Mwangi Construction");
+        DocumentLineItem line;
+        line.name = QStringLiteral("Site delivery");
+        line.qty = 1;
+        line.unit_price = invoiced;
+        invoice.line_items = {line};
+        invoice.subtotal = invoice.grand_total = invoiced;
+        QVERIFY2(vault()->saveDocument(invoice, true, &error), qPrintable(error));
+        advance(1);
+        QVERIFY2(vault()->applyDocumentPayment(tenant, invoice.id, QStringLiteral("M-Pesa"), QStringLiteral("QK7R2X9PLM"),
+                                               invoiced, &error),
+                 qPrintable(error));
+        advance(1);
+    };
+    sellAsDesksDo(QStringLiteral("m-brian"), 200, 300, 1000);
+    sellAsDesksDo(QString(), 500, 700, 2000);
+
+    ReportRequest x;
+    x.kind = 0;
+    QCOMPARE(rowsOf(sectionTitled(buildReportDocument(vault(), x), QStringLiteral("Sales by Staff Member"))),
+             (QList<QStringList>{{"Brian Otieno", "3", "31.9%", "1,500.00"}, {"Grace Wanjiku", "3", "68.1%", "3,200.00"}}));
+    // Each sale names its seller's shift, as a till sale does.
+    int withShift = 0;
+    for (const FinancialDocument &d : vault()->listDocuments(tenant, QString()))
+        if (QJsonDocument::fromJson(d.metadata.toUtf8()).object().value(QStringLiteral("shift_id")).toString().size() > 0)
+            ++withShift;
+    QCOMPARE(withShift, 6);
+}
+
+// A sale written again from a copy made before its first write (which
+// carries no seller) keeps the seller it was stored with, whoever writes it.
+void TestRegisterStaffSales::documentWrittenAgainKeepsItsSeller()
+{
+    const QString tenant = vault()->currentTenantId();
+    promoteBrian();
+    vault()->clockInShift(QString(), QStringLiteral("Grace Wanjiku"), 0);
+    vault()->clockInShift(QStringLiteral("m-brian"), QStringLiteral("Brian Otieno"), -1);
+    advance(5);
+    vault()->setActiveOperatorStaffId(QStringLiteral("m-brian"));
+    FinancialDocument receipt;
+    receipt.id = receipt.local_uuid = VaultDatabase::newUuid();
+    receipt.tenant_id = tenant;
+    receipt.doc_type = QStringLiteral("receipt");
+    receipt.status = QStringLiteral("paid");
+    receipt.doc_number = vault()->nextDocumentNumber(tenant, receipt.doc_type);
+    receipt.subtotal = receipt.grand_total = 450;
+    QString error;
+    QVERIFY2(vault()->saveDocument(receipt, true, &error), qPrintable(error));
+    vault()->setActiveOperatorStaffId(QString());
+    receipt.notes = QStringLiteral("Delivered to site");
+    QVERIFY2(vault()->saveDocument(receipt, true, &error), qPrintable(error));
+    advance(1);
+
+    ReportRequest x;
+    x.kind = 0;
+    QCOMPARE(rowsOf(sectionTitled(buildReportDocument(vault(), x), QStringLiteral("Sales by Staff Member"))),
+             (QList<QStringList>{{"Brian Otieno", "1", "100.0%", "450.00"}}));
 }
 
 QTEST_MAIN(TestRegisterStaffSales)

@@ -6,7 +6,9 @@
 #include "SessionWindowKit.h"
 
 #include "data/VaultDatabase.h"
+#include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskSpec.h"
+#include "desks/engine/DeskTableModel.h"
 #include "pages/hub/IndustryHubPage.h"
 #include "records/Products.h"
 #include "records/access/Permissions.h"
@@ -18,14 +20,34 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 using namespace solvanta;
 using namespace solvanta::test;
+
+namespace {
+
+// A text field as the desktop's key bindings make it under X11, where Ctrl+K
+// deletes to the end of the line: it claims the keys before any shortcut of
+// the window sees them (the offscreen platform binds no such key).
+class ClaimsCtrlK : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_K)) key->accept();
+        return false;
+    }
+};
+
+} // namespace
 
 class TestHubInWindow : public QObject {
     Q_OBJECT
@@ -252,6 +274,149 @@ private slots:
         });
         QVERIFY(hub()->launchModuleByKey(QStringLiteral("pos_openLayawayDialog")));
         QTRY_COMPARE(hostedAs, QStringLiteral("hub:pos_openLayawayDialog"));
+    }
+
+    // Ctrl+K with a desk showing in the window, the keyboard in its table,
+    // its search field, its own button or a row's button: the launcher opens
+    // with the keyboard in its search; a code typed and Return open that
+    // desk, and the desk showing takes neither key.
+    void launcherOpensOverADesk_data()
+    {
+        QTest::addColumn<QString>("desk");
+        QTest::addColumn<QString>("focus");
+        for (const char *desk : {"laundry_tickets", "service_job_cards", "project_contracts", "consignment_in_stock",
+                                 "weighbridge_tonnage"})
+            for (const char *focus : {"table", "search", "button", "row button"}) {
+                // A contract takes more than its names: its rows are made elsewhere.
+                if (qstrcmp(desk, "project_contracts") == 0 && qstrcmp(focus, "row button") == 0) continue;
+                QTest::addRow("%s, %s", desk, focus) << QString::fromLatin1(desk) << QString::fromLatin1(focus);
+            }
+    }
+    void launcherOpensOverADesk()
+    {
+        QFETCH(QString, desk);
+        QFETCH(QString, focus);
+        const DeskSpec *spec = declaredDesk(desk);
+        QVERIFY(spec);
+        // The desk the launcher is asked for, by its code.
+        const QString wanted = QStringLiteral("pos_openLayawayDialog");
+        QString code;
+        for (const IndustryModule &m : hub()->modules())
+            if (m.key == wanted) code = m.code;
+        QVERIFY(!code.isEmpty());
+        QVERIFY(spec->hubKey != wanted);
+        // The window as a person meets it: up, active, its own first turns
+        // (it takes the keyboard as it appears) done.
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        ClaimsCtrlK claims;
+        QString fault;
+        bool pressed = false;
+        int rowsBefore = -1;
+        QTimer launcherWatch;
+        launcherWatch.setInterval(10);
+        bool launcherSeen = false;
+        connect(&launcherWatch, &QTimer::timeout, this, [&]() {
+            auto *launcher = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!launcher || !launcher->objectName().contains(QLatin1String("QuickLauncher"))) return;
+            launcherWatch.stop();
+            launcherSeen = true;
+            // The keys typed next go to the window the system made active
+            // (a dialog counts as active for Qt while its owner still is).
+            if (!QTest::qWaitFor([launcher] { return QApplication::activeWindow() == launcher; }, 2000)) {
+                fault = QStringLiteral("the launcher never became the active window");
+                launcher->reject();
+                return;
+            }
+            auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            if (!search || search->window() != launcher) {
+                fault = QStringLiteral("the launcher opened with the keyboard in %1")
+                            .arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                             : "nothing");
+                launcher->reject();
+                return;
+            }
+            QTest::keyClicks(search, code);
+            QTest::keyClick(search, Qt::Key_Return);
+        });
+        QTimer deskWatch;
+        deskWatch.setInterval(10);
+        connect(&deskWatch, &QTimer::timeout, this, [&]() {
+            auto *dialog = qobject_cast<DeskDialog *>(m_window->embeddedDialog());
+            if (!dialog || !dialog->isVisible()) return;
+            deskWatch.stop();
+            QWidget *target = nullptr;
+            if (focus == QLatin1String("search")) target = dialog->findChild<QLineEdit *>(QStringLiteral("DeskSearch"));
+            if (focus == QLatin1String("button"))
+                for (QPushButton *b : dialog->findChildren<QPushButton *>(QStringLiteral("PrimaryBtn")))
+                    if (b->isVisible() && b->isEnabled()) target = b;
+            if (focus == QLatin1String("table") || focus == QLatin1String("row button")) target = dialog->table();
+            if (focus == QLatin1String("row button")) {
+                // A row of the desk's own, its button column current.
+                for (const DeskInput &input : spec->inputs)
+                    if (input.required)
+                        if (auto *edit = qobject_cast<QLineEdit *>(dialog->input(input.name)))
+                            edit->setText(QStringLiteral("Wanjiru Kamau ") + input.name);
+                dialog->submit();
+                const QAbstractItemModel *model = dialog->model();
+                if (model->rowCount() == 0) {
+                    fault = QStringLiteral("the desk took no row");
+                    dialog->reject();
+                    return;
+                }
+                dialog->table()->setCurrentIndex(model->index(0, model->columnCount() - 1));
+            }
+            if (!target || !target->isVisible()) {
+                fault = QStringLiteral("the desk shows no %1").arg(focus);
+                dialog->reject();
+                return;
+            }
+            rowsBefore = dialog->model()->rowCount();
+            if (qobject_cast<QLineEdit *>(target)) target->installEventFilter(&claims);
+            target->setFocus();
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == target; }, 2000)) {
+                fault = QStringLiteral("the %1 took no focus").arg(focus);
+                dialog->reject();
+                return;
+            }
+            launcherWatch.start();
+            QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
+            pressed = true;
+            launcherWatch.stop();
+            if (!launcherSeen) {
+                fault = QStringLiteral("Ctrl+K in the %1 opened no launcher").arg(focus);
+                dialog->reject();
+                return;
+            }
+            // The desk that showed took no entry from the keys.
+            if (dialog->model()->rowCount() != rowsBefore)
+                fault = QStringLiteral("the desk took the keys: %1 rows, %2 before")
+                            .arg(dialog->model()->rowCount())
+                            .arg(rowsBefore);
+            if (m_window->embeddedDialog() == dialog) {
+                if (fault.isEmpty()) fault = QStringLiteral("the launcher's choice did not replace the desk");
+                dialog->reject();
+            }
+        });
+        // The desk chosen in the launcher, once it shows in its place.
+        bool reached = false;
+        QTimer nextWatch;
+        nextWatch.setInterval(10);
+        connect(&nextWatch, &QTimer::timeout, this, [&]() {
+            if (m_window->currentModuleKey() != QStringLiteral("hub:") + wanted || !m_window->embeddedDialog()) return;
+            nextWatch.stop();
+            reached = true;
+            m_window->closeEmbeddedModule();
+        });
+        deskWatch.start();
+        nextWatch.start();
+        QVERIFY(hub()->launchModuleByKey(spec->hubKey));
+        QTRY_VERIFY(pressed || !fault.isEmpty());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTRY_VERIFY2(reached, "the code typed in the launcher opened nothing");
     }
 };
 

@@ -51,6 +51,7 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
+#include "uikit/ScreenFit.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/Theme.h"
 #include "uikit/help/HelpManualDialog.h"
@@ -90,6 +91,9 @@ const QList<QSize> &laptopSizes()
     static const QList<QSize> sizes = {{1280, 720}, {1366, 768}};
     return sizes;
 }
+
+// The 16:10 laptop, beside the two above for the checks that name it.
+const QSize kWideLaptop(1280, 800);
 
 QScreen *screenOfSize(const QSize &size)
 {
@@ -512,6 +516,87 @@ private slots:
                         table->horizontalHeader()->length() <= table->viewport()->width());
             }
         }
+    }
+
+    void addProductKeepsItsTitleInView_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : {QSize(1366, 768), kWideLaptop}) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    // "Add Product" clicked on a laptop: the dialog, with room for the title
+    // bar a window manager draws above it (the offscreen display reports
+    // none), lies inside the free area, its form scrolls inside it and its
+    // buttons are in view.
+    void addProductKeepsItsTitleInView()
+    {
+        QFETCH(QSize, screen);
+        QScreen *laptop = screenOfSize(screen);
+        QVERIFY(laptop);
+        QVERIFY(openOn(laptop));
+        m_window->navigateTo(QStringLiteral("inventory"));
+        settle();
+        auto *page = qobject_cast<InventoryPage *>(m_window->page(QStringLiteral("inventory")));
+        QVERIFY(page);
+        QPushButton *add = nullptr;
+        for (QPushButton *b : page->findChildren<QPushButton *>())
+            if (b->isVisible() && b->text().trimmed() == QLatin1String("Add Product")) add = b;
+        QVERIFY(add);
+        QStringList faults;
+        bool seen = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&]() {
+            auto *editor = qobject_cast<ProductEditorDialog *>(QApplication::activeModalWidget());
+            if (!editor || !editor->isVisible()) return;
+            watch.stop();
+            seen = true;
+            layoutSettled(editor);
+            const QRect area = laptop->availableGeometry();
+            const QMargins reported = editor->windowHandle()->frameMargins();
+            const int title = titleBarAllowance(editor);
+            if (title < 32) faults << QStringLiteral("a title bar of %1 px is allowed for").arg(title);
+            // The frame as a window manager draws it: its title bar at least
+            // as tall as the allowance.
+            QRect framed = editor->frameGeometry();
+            framed.setHeight(framed.height() + std::max(0, title - reported.top()));
+            if (editor->screen() != laptop) faults << QStringLiteral("the dialog opened on another screen");
+            if (!area.contains(framed))
+                faults << QStringLiteral("the dialog with its title bar (%1,%2 %3x%4) is outside the free area (%5x%6)")
+                              .arg(framed.x())
+                              .arg(framed.y())
+                              .arg(framed.width())
+                              .arg(framed.height())
+                              .arg(area.width())
+                              .arg(area.height());
+            const QRect client(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+            for (QPushButton *button : {editor->saveButton()}) {
+                const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+                if (!button->isVisible() || !client.contains(at) || !area.contains(at))
+                    faults << QStringLiteral("\"%1\" is out of view").arg(button->text().trimmed());
+            }
+            // What does not fit scrolls inside the dialog, above its buttons.
+            for (QScrollArea *scroll : editor->findChildren<QScrollArea *>()) {
+                if (!scroll->isVisible() || !scroll->widget() ||
+                    scroll->widget()->height() <= scroll->viewport()->height())
+                    continue;
+                if (scroll->isAncestorOf(editor->saveButton())) faults << QStringLiteral("the buttons scroll away");
+                if (scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                    faults << QStringLiteral("the form is cut, not scrolled");
+            }
+            QDir().mkpath(shotFolder());
+            for (const bool dark : {false, true}) {
+                applyTheme(qApp, dark);
+                layoutSettled(editor);
+                editor->grab().save(shotFolder() + QStringLiteral("/add-product-%1-%2.png")
+                                                       .arg(sizeName(screen), dark ? "dark" : "light"));
+            }
+            applyTheme(qApp, false);
+            editor->reject();
+        });
+        watch.start();
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_VERIFY2(seen, "Add Product opened no dialog");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // The screens of the verification walk, on each laptop: each window and
@@ -2150,7 +2235,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     QJsonArray screens;
     int x = 0;
-    for (const QSize &size : laptopSizes()) {
+    for (const QSize &size : laptopSizes() + QList<QSize>{kWideLaptop}) {
         screens.append(QJsonObject{{"name", sizeName(size)},
                                    {"x", x},
                                    {"y", 0},

@@ -283,7 +283,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             return doc;
         };
         const auto save = [&](const FinancialDocument &doc) {
-            return m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QString(), &why)
+            return m_tables.documents.write(scope, doc, DocumentsTable::Write::AsGiven, QString(), &why)
                        ? true
                        : failed(doc.doc_number, why);
         };

@@ -20,10 +20,13 @@ bool marked(const FinancialDocument &d)
 }
 
 // A sale the till made on credit names its cashier: its goods left the shelf
-// as it was made, also when it was stored before the till marked it.
+// as it was made, also when it was stored before the till marked it. Any
+// other invoice naming its seller says whether it took its goods.
 bool tillCreditSale(const FinancialDocument &d)
 {
-    return invoiceTakesStock(d) && metaOf(d).contains(QLatin1String(kSaleCashierIdKey));
+    const QJsonObject meta = metaOf(d);
+    return invoiceTakesStock(d) && meta.contains(QLatin1String(kSaleCashierIdKey)) &&
+           !meta.contains(QLatin1String(kInvoiceStockTakenKey));
 }
 
 // The metadata is rewritten only when the mark changes.

@@ -5,15 +5,13 @@
 #pragma once
 
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 #include "records/Documents.h"
 #include "vault/VaultCore.h"
 
 #include <QString>
 
 namespace solvanta {
-
-// The metadata mark of an invoice whose goods have left stock.
-inline constexpr char kInvoiceStockTakenKey[] = "stock_taken";
 
 // Whether a document, as it is to be saved, sells its goods now: an invoice
 // that is issued (neither a draft nor void).

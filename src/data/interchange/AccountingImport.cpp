@@ -374,7 +374,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             d.id = d.local_uuid = VaultCore::newUuid();
             d.tenant_id = tenant;
             QString reason;
-            if (write && !m_tables.documents.write(*scope, d, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+            if (write && !m_tables.documents.write(*scope, d, DocumentsTable::Write::AsGiven, QStringLiteral("upsert"),
                                                    &reason))
                 return refuse(QStringLiteral("Document %1 (%2)").arg(d.doc_number, d.customer_name), reason);
             docNumbers.insert(d.doc_number);

@@ -1,6 +1,7 @@
 #include "data/tables/DocumentsTable.h"
 #include "data/tables/DocumentFilter.h"
 
+#include "data/ports/ShiftPort.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/JsonText.h"
 #include "records/BookRules.h"
@@ -850,9 +851,13 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
                                    const QString &outboxOperation, QString *error, const QJsonObject &payload,
                                    Payload shape, const QJsonObject *metadata)
 {
+    FinancialDocument sold = doc;
+    std::optional<QJsonObject> soldMeta;
+    if (metadata) soldMeta = *metadata;
+    stampSeller(sold, mode, soldMeta ? &*soldMeta : nullptr);
     // A payload of the caller's own is queued as it is given, after the row.
-    const PreparedDocument ready =
-        prepare(doc, payload.isEmpty() ? outboxOperation : QString(), shape, nullptr, metadata);
+    const PreparedDocument ready = prepare(sold, payload.isEmpty() ? outboxOperation : QString(), shape, nullptr,
+                                           soldMeta ? &*soldMeta : nullptr);
     // A document that adds to what its account owes may not take the balance
     // past the bound; one that pays it down always goes in.
     // A new document has nothing stored before it (an id already stored
@@ -872,6 +877,46 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
         return false;
     }
     return true;
+}
+
+void DocumentsTable::stampSeller(FinancialDocument &row, Write mode, QJsonObject *metadata)
+{
+    if (mode == Write::AsGiven) return;
+    if (row.doc_type != QLatin1String("receipt") && row.doc_type != QLatin1String("invoice") &&
+        row.doc_type != QLatin1String("debit_note"))
+        return;
+    QJsonObject meta = metadata ? *metadata : metadataObject(row.metadata);
+    const auto names = [](const QJsonObject &m) {
+        return !metaText(m, kSaleCashierIdKey).isEmpty() || !metaText(m, kSaleCashierNameKey).isEmpty();
+    };
+    if (names(meta)) return;
+    // Written again without its seller (a caller's copy made before the
+    // first write): the seller it was stored with stays.
+    FinancialDocument stored;
+    const bool known = mode == Write::Upsert && !row.id.isEmpty() && find(row.tenant_id, row.id, &stored) &&
+                       stored.id == row.id;
+    if (mode == Write::Upsert && known) {
+        const QJsonObject before = metadataObject(stored.metadata);
+        if (!names(before)) return;
+        for (const char *key : {kSaleCashierIdKey, kSaleCashierNameKey, kSaleShiftIdKey})
+            if (before.contains(QLatin1String(key)) && !meta.contains(QLatin1String(key)))
+                meta.insert(QLatin1String(key), before.value(QLatin1String(key)));
+    } else {
+        if (!m_sellers) return;
+        // The seller the till files its own sales under: the member working
+        // the till, else the account, with their open shift.
+        const TillOperatorShift seller = m_sellers->currentOperatorShift();
+        if (seller.memberId.trimmed().isEmpty()) return;
+        meta.insert(QLatin1String(kSaleCashierIdKey), seller.memberId);
+        meta.insert(QLatin1String(kSaleCashierNameKey), seller.name);
+        if (!seller.shiftId.isEmpty()) meta.insert(QLatin1String(kSaleShiftIdKey), seller.shiftId);
+        // An invoice that says whether it took its goods is never taken for
+        // one of the till's credit sales stored before invoices said so.
+        if (row.doc_type == QLatin1String("invoice") && !meta.contains(QLatin1String(kInvoiceStockTakenKey)))
+            meta.insert(QLatin1String(kInvoiceStockTakenKey), false);
+    }
+    row.metadata = JsonText::compactText(meta);
+    if (metadata) *metadata = meta;
 }
 
 namespace {
@@ -1033,7 +1078,7 @@ bool DocumentsTable::writePrepared(WriteScope &scope, const PreparedDocument &re
         // another business owns is never overwritten.
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
     }
-    if (!writeReferenceDigests(scope, row.tenant_id, row.id, ready.referenceDigests, mode == Write::Upsert))
+    if (!writeReferenceDigests(scope, row.tenant_id, row.id, ready.referenceDigests, mode != Write::InsertOnly))
         return fail(QStringLiteral("The document's payment references could not be saved."));
     if (!ready.outboxOperation.isEmpty() &&
         !queueSealedOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,

@@ -28,6 +28,8 @@
 
 namespace solvanta {
 
+class ShiftPort;
+
 // clang-format off
 SOLVANTA_TABLE_COLUMNS(FinancialDocument, "documents", "doc:",
     plain(&FinancialDocument::id),
@@ -163,11 +165,16 @@ public:
     QString nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
 
     // --- writes, in the caller's scope ---
-    enum class Write { Upsert, InsertOnly };
+    // AsGiven: an upsert of a document made elsewhere (a file imported, the
+    // demo business), which names its seller itself or none.
+    enum class Write { Upsert, InsertOnly, AsGiven };
     // The row (created_at kept or stamped now, updated_at now, local uuid the
     // id when empty), its payment references and, when `outboxOperation` is
     // not empty, its outbox row with `outboxPayload` (the standard payload
     // when that is empty). False with the reason in *error.
+    // A sale (a receipt, an invoice, a debit note) that names no seller is
+    // filed under the seller the session names (see setSellerPort) when it
+    // is new, and keeps the one it was stored with when it is written again.
     bool write(WriteScope &scope, const FinancialDocument &doc, Write mode, const QString &outboxOperation,
                QString *error, const QJsonObject &payload = QJsonObject());
     // The outbox payloads this owner writes itself, around line items it has
@@ -224,6 +231,10 @@ public:
     // the business; the documents themselves go with clearTenant()).
     bool clearTenantReferences(WriteScope &scope, const QString &tenantId);
 
+    // Who sells now, asked of every new sale that names no seller; none
+    // (the default) leaves such sales unnamed.
+    void setSellerPort(ShiftPort *port) { m_sellers = port; }
+
     // The 13-key outbox payload of a document (of the given shape).
     static QJsonObject outboxPayload(const FinancialDocument &doc, Payload shape = Payload::Standard);
     // Its compact text in UTF-8, the line items given as their text already written.
@@ -269,6 +280,10 @@ private:
     bool writeReferenceDigests(WriteScope &scope, const QString &tenantId, const QString &id,
                                const QStringList &digests, bool replacing);
     static QJsonObject metadataObject(const QString &metadata);
+    // Names the seller of a sale being written that names none (see
+    // write()); the metadata object, when given, follows the row's text.
+    void stampSeller(FinancialDocument &row, Write mode, QJsonObject *metadata);
+    ShiftPort *m_sellers = nullptr;
     // The payment references a document's metadata names, trimmed and upper-cased.
     static QStringList paymentReferences(const QJsonObject &meta);
 };
