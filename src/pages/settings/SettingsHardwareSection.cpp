@@ -447,9 +447,9 @@ void SettingsPage::onAddNetworkDeviceClicked()
 void SettingsPage::onOpenMoneyBoxClicked()
 {
     if (!m_hardware || !canEdit(QStringLiteral("settings.hardware"), QStringLiteral("Opening the money box"))) return;
-    // The drawer mode and port on screen are the ones tried.
     // A pulse still out answers for this press too: nothing more is sent.
     if (m_hardware->handKickOut()) return;
+    // The drawer mode and port on screen are the ones tried.
     saveBusinessAndAppSettings();
     if (!m_lastSaveOk) return; // the save's warning says why; nothing was tried
     // On the print worker, as the till's drawer goes; the answer comes back here.
