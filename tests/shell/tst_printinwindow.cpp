@@ -5,15 +5,18 @@
 // customer while the receipt is still out; the receipts come out afterwards,
 // in the order the sales were made, each told by a toast; a document printed
 // again from the documents page takes the same worker; a printer that fails
-// says why.
+// says why. The drawer opened by hand goes the same way, and a sign-out with
+// a job out waits for it with the window turning.
 #include "../pages/TillPageFixture.h"
 #include "../services/PdfText.h"
 #include "CupsSandbox.h"
 #include "DeviceStandIns.h"
 #include "FreshVault.h"
 #include "SessionWindowKit.h"
+#include "SettingsSections.h"
 #include "SlowPrintService.h"
 #include "ToastLog.h"
+#include "UnderWayWatch.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/documents/DocumentsDelegates.h"
@@ -21,7 +24,9 @@
 #include "pages/documents/DocumentsPage.h"
 #include "pages/inventory/LabelStudio.h"
 #include "pages/pos/PosPage.h"
+#include "pages/settings/SettingsPage.h"
 #include "records/Documents.h"
+#include "services/hardware/CashDrawer.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/printing/PrintQueue.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -36,12 +41,38 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <atomic>
+#include <vector>
+
 using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
 
 const QString kBreadCode = QStringLiteral("6001234500017");
+// The longest a turn of the window's event loop may take while a print job is out.
+constexpr std::chrono::milliseconds kLongestTurn{500};
+using Clock = UnderWayWatch::Clock;
+
+// Every stretch the window's thread spent between two turns of a 10 ms
+// timer, from the end of one tick to the start of the next.
+class TurnLog {
+public:
+    TurnLog()
+    {
+        m_ticker.setInterval(10);
+        QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] {
+            waits.emplace_back(m_tickEnded, Clock::now());
+            m_tickEnded = Clock::now();
+        });
+        m_ticker.start();
+    }
+    std::vector<UnderWayWatch::Wait> waits;
+
+private:
+    QTimer m_ticker;
+    Clock::time_point m_tickEnded = Clock::now();
+};
 
 quint16 closedPort()
 {
@@ -274,6 +305,185 @@ private slots:
         QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
         const QString sheet = jobText(m_printer->jobs().value(jobsBefore));
         QVERIFY2(sheet.contains(QStringLiteral("Bread")), qPrintable(sheet));
+    }
+
+    // The page of `where` on screen: the till, or Settings' hardware section.
+    bool showDrawerButtonPage(const QString &where)
+    {
+        if (where == QLatin1String("till")) {
+            m_window->navigateTo(QStringLiteral("pos"));
+            return true;
+        }
+        m_window->navigateTo(QStringLiteral("settings"));
+        auto *settings = qobject_cast<SettingsPage *>(m_window->page(QStringLiteral("settings")));
+        return settings && openSettingsSection(settings, SettingsPage::HardwareSection);
+    }
+    // Presses the drawer button of `where` as a person does: the till's
+    // drawer dialog's "  Pop Open Physical Drawer", or Settings' "  Open Money
+    // Box". `afterPress` runs as soon as the press has returned. Empty when
+    // pressed, else what was missing.
+    QString pressDrawerButton(const QString &where, const std::function<void()> &afterPress)
+    {
+        if (where == QLatin1String("till")) {
+            QPushButton *drawer = nullptr;
+            for (QPushButton *b : till()->findChildren<QPushButton *>())
+                if (b->property("tillPart").toString() == QLatin1String("drawer")) drawer = b;
+            if (!drawer) return QStringLiteral("no drawer button on the till");
+            QString missing;
+            m_questions.dialogs = [&](QDialog *dialog) {
+                QPushButton *pop = buttonShowing(dialog, QStringLiteral("  Pop Open Physical Drawer"));
+                if (!pop) {
+                    missing = QStringLiteral("no pop button in the drawer dialog");
+                    return int(QDialog::Rejected);
+                }
+                QTest::mouseClick(pop, Qt::LeftButton);
+                afterPress();
+                return int(QDialog::Accepted);
+            };
+            QTest::mouseClick(drawer, Qt::LeftButton);
+            m_questions.dialogs = nullptr;
+            return missing;
+        }
+        auto *settings = qobject_cast<SettingsPage *>(m_window->page(QStringLiteral("settings")));
+        if (!settings) return QStringLiteral("no settings page");
+        QPushButton *open = buttonShowing(settings, QStringLiteral("  Open Money Box"));
+        if (!open || !open->isEnabled()) return QStringLiteral("no Open Money Box button to press");
+        QTest::mouseClick(open, Qt::LeftButton);
+        afterPress();
+        return QString();
+    }
+
+    void drawerOpensBesideTheWindow_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("till") << "till" << "Money Box Opened";
+        QTest::addRow("settings") << "settings" << "Money Box Triggered";
+    }
+    // The drawer on the receipt printer's port, through the print service
+    // that answers after 5 s: the press returns at once, the window keeps
+    // turning, a second press meanwhile sends nothing more, and the pulse
+    // reaches the printer afterwards with its toast.
+    void drawerOpensBesideTheWindow()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, title);
+        PosHardwareConfig config = hardware()->loadConfig();
+        config.cash_drawer_mode = QStringLiteral("printer_rj11");
+        config.receipt_printer_uri = QStringLiteral("spool://Receipts");
+        QVERIFY(hardware()->saveConfig(config));
+        const int jobsBefore = int(m_printer->jobs().size());
+        QVERIFY(showDrawerButtonPage(where));
+
+        std::atomic_bool out{false};
+        UnderWayWatch watch([&out] { return out.load(); });
+        TurnLog turns;
+        int pendingAfterPress = -1;
+        int toastsAfterPress = -1;
+        int pendingAfterSecond = -1;
+        bool once = true;
+        out = true;
+        const QString pressed = pressDrawerButton(where, [&] {
+            if (!once) return;
+            once = false;
+            pendingAfterPress = queue()->pendingJobs();
+            toastsAfterPress = int(m_toasts->titled(QStringLiteral("Money Box")).size());
+        });
+        QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
+        // Pressed again while the pulse is out: it is not queued behind it.
+        QVERIFY2(pressDrawerButton(where, [&] { pendingAfterSecond = queue()->pendingJobs(); }).isEmpty(),
+                 "the second press");
+        QCOMPARE(pendingAfterPress, 1);
+        QCOMPARE(toastsAfterPress, 0);
+        QCOMPARE(pendingAfterSecond, 1);
+        QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
+
+        QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Money Box")).isEmpty(); },
+                                120000));
+        out = false;
+        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !turns.waits.empty() && turns.waits.back().first > watch.end(); }, 10000));
+        watch.stop();
+        const QStringList held = watch.heldUp(turns.waits, kLongestTurn, QStringLiteral("the drawer pulse"));
+        QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the pulse was out: ") +
+                                            held.join(QStringLiteral("; "))));
+        const QList<QStringList> told = m_toasts->titled(QStringLiteral("Money Box"));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.value(0).value(0), title);
+        QCOMPARE(told.value(0).value(1), QStringLiteral("Cash drawer RJ11 pulse sent to printer queue Receipts"));
+        QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
+        QCOMPARE(int(m_printer->jobs().size()), jobsBefore + 1);
+        QVERIFY(m_printer->jobs().value(jobsBefore).contains(drawerPulseBytes()));
+        QCOMPARE(queue()->pendingJobs(), 0);
+    }
+
+    void drawerOnAFailingPrinterSaysWhy_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("till") << "till" << "Money Box";
+        QTest::addRow("settings") << "settings" << "Money Box Status";
+    }
+    // A receipt printer that refuses the connection: the press returns with
+    // the pulse still out, and the toast afterwards says why.
+    void drawerOnAFailingPrinterSaysWhy()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, title);
+        const quint16 closed = closedPort();
+        PosHardwareConfig config = hardware()->loadConfig();
+        config.cash_drawer_mode = QStringLiteral("printer_rj11");
+        config.receipt_printer_uri = QStringLiteral("tcp://127.0.0.1:%1").arg(closed);
+        QVERIFY(hardware()->saveConfig(config));
+        QVERIFY(showDrawerButtonPage(where));
+        int pendingAfterPress = -1;
+        const QString pressed = pressDrawerButton(where, [&] { pendingAfterPress = queue()->pendingJobs(); });
+        QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
+        QCOMPARE(pendingAfterPress, 1);
+        QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Money Box")).isEmpty(); },
+                                60000));
+        const QStringList told = m_toasts->titled(QStringLiteral("Money Box")).value(0);
+        QCOMPARE(told.value(0), title);
+        QCOMPARE(told.value(1),
+                 QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused").arg(closed));
+    }
+
+    // Signing out while a sale's receipt waits on the print service: the
+    // sign-out says it waits, the window keeps turning, the receipt prints,
+    // and then the session ends and its window goes, as the program's
+    // session loop lets it go.
+    void signingOutWaitsForTheJobsOut()
+    {
+        const int jobsBefore = int(m_printer->jobs().size());
+        const QString number = sellALoaf();
+        QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
+        QCOMPARE(queue()->pendingJobs(), 1);
+        QSignalSpy loggedOut(m_window.get(), &MainWindow::sessionLoggedOut);
+        std::atomic_bool out{true};
+        connect(
+            m_window.get(), &MainWindow::sessionLoggedOut, this,
+            [this, &out] {
+                m_window.reset();
+                out = false;
+            },
+            Qt::QueuedConnection);
+        UnderWayWatch watch([&out] { return out.load(); });
+        TurnLog turns;
+        m_toasts->shown.clear();
+        m_window->signOut();
+        QCOMPARE(loggedOut.count(), 0);
+        QCOMPARE(m_toasts->summary(),
+                 QStringLiteral("Printing is under way|You are signed out once the print jobs have ended."));
+        m_window->signOut(); // pressed again: still the one wait
+        QVERIFY(QTest::qWaitFor([&] { return !m_window; }, 120000));
+        QCOMPARE(loggedOut.count(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !turns.waits.empty() && turns.waits.back().first > watch.end(); }, 10000));
+        watch.stop();
+        const QStringList held = watch.heldUp(turns.waits, kLongestTurn, QStringLiteral("the sign-out"));
+        QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the receipt was out: ") +
+                                            held.join(QStringLiteral("; "))));
+        QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
+        const QString page = jobText(m_printer->jobs().value(jobsBefore));
+        QVERIFY2(page.contains(number), qPrintable(page));
     }
 
     // A receipt printer that refuses the connection: the sale stands, the

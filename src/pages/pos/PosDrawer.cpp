@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -132,16 +133,25 @@ void PosPage::openCashDrawerSafeDropDialog()
         showToast(&dialog, QStringLiteral("Recorded ") + movement.ref_number,
                   QStringLiteral("Live X/Y/Z expected drawer cash updated."), false);
     });
-    connect(pop, &QPushButton::clicked, &dialog, [&]() {
+    QPointer<QDialog> shown(&dialog);
+    QPointer<PosPage> self(this);
+    connect(pop, &QPushButton::clicked, &dialog, [this, shown, self]() {
+        // A pulse still out answers for this press too: nothing more is sent.
+        if (m_hardware && m_hardware->handKickOut()) return;
         // Audited before the drawer answers, whatever it answers.
         m_vault->appendSecurityAuditEvent(
             tenantId(), QStringLiteral("drawer_open"), QStringLiteral("warning"),
             QStringLiteral("Manual cash drawer open triggered without sale"), m_vault->currentOperatorName());
         if (!m_hardware) return;
-        QString status;
-        const bool opened = m_hardware->openCashDrawer(&status);
-        showToast(&dialog, opened ? QStringLiteral("Money Box Opened") : QStringLiteral("Money Box"), status,
-                  !opened);
+        // The pulse goes on the print worker; the till keeps turning while
+        // the printer takes its time, and the answer comes as a toast on the
+        // dialog (on the till once the dialog is closed).
+        m_hardware->openCashDrawerByHand(this, [shown, self](bool opened, const QString &status) {
+            QWidget *anchor = shown ? static_cast<QWidget *>(shown.data()) : self.data();
+            if (!anchor) return;
+            showToast(anchor, opened ? QStringLiteral("Money Box Opened") : QStringLiteral("Money Box"), status,
+                      !opened);
+        });
     });
 
     auto *buttons = new QHBoxLayout;

@@ -14,8 +14,9 @@
 
 namespace solvanta {
 
-// Written on the worker, read back on the window's thread after the job's
-// answer (the queued answer orders the two).
+// Written on the worker (a pulse the receipt carries) or by the drawer's own
+// answer, read back on the window's thread after the receipt's answer (the
+// queued answers order them).
 struct PosPage::SaleDrawer {
     QString docNumber;
     bool answered = false;
@@ -29,16 +30,13 @@ std::shared_ptr<PosPage::SaleDrawer> PosPage::openDrawerBeside(const QString &do
     auto drawer = std::make_shared<SaleDrawer>();
     drawer->docNumber = docNumber;
     if (!m_hardware) return drawer;
-    const PosHardwareConfig config = m_hardware->loadConfig();
-    const PosHardwareDeviceList devices = m_hardware->devices();
-    const PosHardwareDeviceList listed = m_hardware->loadManualDevices();
-    const QString root = m_hardware->deviceRoot();
-    auto work = [drawer, config, devices, listed, root]() {
-        drawer->opened = openCashDrawerWith(config, devices, listed, root, &drawer->status);
-        drawer->answered = true;
-    };
     QPointer<PosPage> self(this);
-    auto done = [self, drawer]() {
+    // The drawer's answer comes before the receipt's (the worker takes the
+    // jobs in turn), so a receipt that follows finds it here.
+    m_hardware->openCashDrawerBeside(this, [self, drawer](bool opened, const QString &status) {
+        drawer->opened = opened;
+        drawer->status = status;
+        drawer->answered = true;
         // A receipt that follows tells the drawer's outcome with its own.
         if (!self || drawer->receiptFollows) return;
         if (drawer->opened)
@@ -46,13 +44,7 @@ std::shared_ptr<PosPage::SaleDrawer> PosPage::openDrawerBeside(const QString &do
         else
             showToast(self, QStringLiteral("Cash drawer did not open: ") + drawer->status, drawer->docNumber,
                       true);
-    };
-    if (PrintQueue *queue = m_hardware->printQueue()) {
-        queue->submitJob(this, work, done);
-    } else {
-        work();
-        QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
-    }
+    });
     return drawer;
 }
 

@@ -447,14 +447,19 @@ void SettingsPage::onAddNetworkDeviceClicked()
 void SettingsPage::onOpenMoneyBoxClicked()
 {
     if (!m_hardware || !canEdit(QStringLiteral("settings.hardware"), QStringLiteral("Opening the money box"))) return;
+    // A pulse still out answers for this press too: nothing more is sent.
+    if (m_hardware->handKickOut()) return;
     // The drawer mode and port on screen are the ones tried.
     saveBusinessAndAppSettings();
     if (!m_lastSaveOk) return; // the save's warning says why; nothing was tried
-    QString status;
-    const bool opened = m_hardware->openCashDrawer(&status);
-    m_lastHardwareStatus = status;
-    showToast(this, opened ? QStringLiteral("Money Box Triggered") : QStringLiteral("Money Box Status"), status,
-              !opened);
+    // On the print worker, as the till's drawer goes; the answer comes back here.
+    QPointer<SettingsPage> self(this);
+    m_hardware->openCashDrawerByHand(this, [self](bool opened, const QString &status) {
+        if (!self) return;
+        self->m_lastHardwareStatus = status;
+        showToast(self, opened ? QStringLiteral("Money Box Triggered") : QStringLiteral("Money Box Status"), status,
+                  !opened);
+    });
 }
 
 void SettingsPage::onTestReceiptClicked()

@@ -6,8 +6,11 @@
 #include "services/hardware/PrinterResolution.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryFile>
+
+#include <memory>
 
 namespace solvanta {
 
@@ -89,6 +92,63 @@ QByteArray standaloneDrawerPulseBytes()
 bool HardwareManager::openCashDrawer(QString *status)
 {
     return openCashDrawerWith(loadConfig(), m_deviceList, loadManualDevices(), m_deviceRoot, status);
+}
+
+void HardwareManager::openCashDrawerBeside(QObject *context,
+                                           std::function<void(bool opened, const QString &status)> done)
+{
+    // Written on the worker, read back after the job's answer (the queued
+    // answer orders the two).
+    struct Kick {
+        bool opened = false;
+        QString status;
+    };
+    auto kick = std::make_shared<Kick>();
+    const PosHardwareConfig config = loadConfig();
+    const PosHardwareDeviceList devices = m_deviceList;
+    const PosHardwareDeviceList listed = loadManualDevices();
+    const QString root = m_deviceRoot;
+    auto work = [kick, config, devices, listed, root]() {
+        kick->opened = openCashDrawerWith(config, devices, listed, root, &kick->status);
+    };
+    auto answer = [kick, done = std::move(done)]() {
+        if (done) done(kick->opened, kick->status);
+    };
+    if (m_printQueue) {
+        m_printQueue->submitJob(context, std::move(work), std::move(answer));
+        return;
+    }
+    work();
+    const QPointer<QObject> answerTo(context);
+    QMetaObject::invokeMethod(
+        this,
+        [answerTo, answer]() {
+            if (answerTo) answer();
+        },
+        Qt::QueuedConnection);
+}
+
+bool HardwareManager::openCashDrawerByHand(QObject *context,
+                                           std::function<void(bool opened, const QString &status)> done)
+{
+    // One drawer: a second press while the first pulse waits on the printer
+    // would only open it again once the first got through.
+    if (m_handKickOut) return false;
+    if (!m_printQueue) {
+        QString status;
+        const bool opened = openCashDrawer(&status);
+        if (done) done(opened, status);
+        return true;
+    }
+    m_handKickOut = true;
+    const QPointer<QObject> answerTo(context);
+    // Answered to the manager, so the press is free again even when the
+    // button's page went away meanwhile.
+    openCashDrawerBeside(this, [this, answerTo, done = std::move(done)](bool opened, const QString &status) {
+        m_handKickOut = false;
+        if (answerTo && done) done(opened, status);
+    });
+    return true;
 }
 
 bool openCashDrawerWith(const PosHardwareConfig &config, const PosHardwareDeviceList &devices,

@@ -57,6 +57,18 @@ public:
     // Sends the drawer pulse to the configured drawer; the status tells what
     // happened in every case.
     bool openCashDrawer(QString *status = nullptr);
+    // The same pulse on the print worker, with the configuration and devices
+    // as they stand now, so the window never waits on the print system or the
+    // drawer's port; `done` gets the outcome back on the window's thread
+    // unless `context` is gone by then. Without a print worker the pulse is
+    // sent on the spot and `done` still comes after the caller's turn.
+    void openCashDrawerBeside(QObject *context, std::function<void(bool opened, const QString &status)> done);
+    // A press of a drawer button (the till's, Settings'): the pulse beside
+    // the window, unless one asked for by hand is still out, when the press
+    // is let go (false) instead of piling up behind it. Without a print
+    // worker the pulse is sent and `done` called on the spot.
+    bool openCashDrawerByHand(QObject *context, std::function<void(bool opened, const QString &status)> done);
+    bool handKickOut() const { return m_handKickOut; }
 
     // The worker the session's print jobs and drawer pulses run on (made
     // where the services are made); null where none was given, and then
@@ -106,6 +118,7 @@ private:
     QList<QHostAddress> m_lanTargets;
     quint16 m_lanPort = 9100;
     QPointer<PrintQueue> m_printQueue;
+    bool m_handKickOut = false;
 };
 
 } // namespace solvanta

@@ -187,6 +187,10 @@ private:
     // runs `then` once it has ended; false when no restore is under way.
     bool waitForRestore(void (MainWindow::*then)(), const QString &whatWaits);
     void closeAfterRestore();
+    // While print jobs of the session are still out (a receipt, a drawer
+    // pulse), a sign-out waits for the last one, the window turning and
+    // saying so, and signs out then; false when none is out.
+    bool waitForPrintJobs();
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
@@ -261,6 +265,7 @@ private:
     bool m_lanToastShown = false;
     bool m_signingOut = false;
     bool m_waitingForRestore = false;
+    bool m_waitingForPrints = false;
     bool m_placedOnScreen = false;
     bool m_startupChecksPending = false; // due while the screen was locked
     QString m_savedGeometry; // as last stored, so an unchanged window writes nothing

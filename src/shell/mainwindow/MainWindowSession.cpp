@@ -4,6 +4,7 @@
 #include "shell/mainwindow/MainWindow.h"
 
 #include "services/hardware/HardwareManager.h"
+#include "services/printing/PrintQueue.h"
 
 #include "data/VaultDatabase.h"
 #include "records/StaffActivity.h"
@@ -34,6 +35,8 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <memory>
 
 namespace solvanta {
 
@@ -270,12 +273,34 @@ bool MainWindow::waitForRestore(void (MainWindow::*then)(), const QString &whatW
     return true;
 }
 
+bool MainWindow::waitForPrintJobs()
+{
+    // The session's print worker goes with the window, and its end waits for
+    // every job handed in: waited for here instead, so no receipt is lost
+    // and the window is not held up while the printer takes its time.
+    PrintQueue *queue = m_services ? m_services->printQueue() : nullptr;
+    if (!queue || queue->pendingJobs() == 0) return false;
+    if (m_waitingForPrints) return true;
+    m_waitingForPrints = true;
+    showToast(this, QStringLiteral("Printing is under way"),
+              QStringLiteral("You are signed out once the print jobs have ended."), true);
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(queue, &PrintQueue::jobFinished, this, [this, queue, once] {
+        if (queue->pendingJobs() > 0) return;
+        disconnect(*once);
+        m_waitingForPrints = false;
+        signOut();
+    });
+    return true;
+}
+
 void MainWindow::signOut()
 {
     if (!m_vault || m_signingOut) return;
     // A restore writing beside the till ends whole first; the window keeps
     // answering meanwhile.
     if (waitForRestore(&MainWindow::signOut, QStringLiteral("You are signed out once %1 has ended."))) return;
+    if (waitForPrintJobs()) return;
     // First, while the operator is still signed in: a cart in the till is
     // held under their name (or the cashier stays to finish a paid one).
     if (!handOverPages()) return;
