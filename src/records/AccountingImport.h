@@ -31,7 +31,7 @@ struct AccountingImportBundle {
     QStringList sourceKinds; // display names of the formats met, each once
     QStringList errors;      // one line per file or row that could not be read
     std::vector<LedgerAccount> accounts;
-    std::vector<Customer> customers;
+    ImportCustomerList customers;
     std::vector<Vendor> vendors;
     ImportItemList items;
     // The columns of every product list read, in the order met.
