@@ -4,11 +4,14 @@
 #include "FaultVfs.h"
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
+#include "vault/WriteScope.h"
 #include "records/AccountingImport.h"
 #include "records/access/Permissions.h"
 #include "records/access/StaffRole.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QVariant>
 
 using namespace solvanta;
 using solvanta::test::FaultVfs;
@@ -222,6 +225,116 @@ private slots:
         const std::vector<ExpenseBill> bills = fresh->listExpenseBills(kTenant, QString());
         QCOMPARE(bills.size(), std::size_t(1));
         QCOMPARE(bills[0].paid_from_account_code, QStringLiteral("1020")); // the statement target
+    }
+
+    // A record the file names twice is stored once: the second row meets the
+    // one the first added, as stored in the same import, and adds what it
+    // gives. The pages hear of the import once, by the time it returns.
+    void aRecordNamedTwiceInOneFileIsStoredOnce()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const Books before = books(*fresh);
+        AccountingImportBundle bundle;
+        Customer first;
+        first.id = VaultCore::newUuid();
+        first.name = QStringLiteral("Wanjiku Stores");
+        first.phone = QStringLiteral("0722390455");
+        Customer again;
+        again.id = VaultCore::newUuid();
+        again.name = QStringLiteral("WANJIKU STORES ");
+        again.email = QStringLiteral("wanjiku@example.com");
+        bundle.customers.push_back(first);
+        bundle.customers.push_back(again);
+        Vendor supplier;
+        supplier.id = VaultCore::newUuid();
+        supplier.name = QStringLiteral("Rift Valley Wholesalers");
+        supplier.phone = QStringLiteral("0733118902");
+        Vendor supplierAgain;
+        supplierAgain.id = VaultCore::newUuid();
+        supplierAgain.name = QStringLiteral("rift valley wholesalers");
+        supplierAgain.payment_terms = QStringLiteral("Net 15");
+        bundle.vendors.push_back(supplier);
+        bundle.vendors.push_back(supplierAgain);
+        InventoryItem paint;
+        paint.name = QStringLiteral("Crown Emulsion 4L");
+        paint.sku = QStringLiteral("PAINT-4L");
+        paint.unit_price = 2450;
+        paint.stock_qty = 36;
+        bundle.items.push_back(paint);
+        InventoryItem byCode; // the code alone, a new price and count
+        byCode.sku = QStringLiteral("paint-4l");
+        byCode.unit_price = 2500;
+        byCode.stock_qty = 30;
+        bundle.items.push_back(byCode, ImportItemField::Sku | ImportItemField::Price | ImportItemField::Stock);
+
+        QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+        AccountingImportSummary summary;
+        QString error;
+        QVERIFY2(fresh->commitAccountingImport(bundle, {}, &summary, &error), qPrintable(error));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(summary.customers, 2);
+        QCOMPARE(summary.vendors, 2);
+        QCOMPARE(summary.items, 2);
+        const Books after = books(*fresh);
+        QCOMPARE(after.customers, before.customers + 1);
+        QCOMPARE(after.vendors, before.vendors + 1);
+        QCOMPARE(after.items, before.items + 1);
+
+        Customer stored;
+        for (const Customer &c : fresh->listCustomers(kTenant))
+            if (c.name == first.name) stored = c;
+        QCOMPARE(stored.phone, first.phone);
+        QCOMPARE(stored.email, again.email);
+        Vendor storedSupplier;
+        for (const Vendor &v : fresh->listVendors(kTenant))
+            if (v.name == supplier.name) storedSupplier = v;
+        QCOMPARE(storedSupplier.phone, supplier.phone);
+        QCOMPARE(storedSupplier.payment_terms, QStringLiteral("Net 15"));
+        InventoryItem product;
+        for (const InventoryItem &p : fresh->listInventoryItems(kTenant, false))
+            if (p.name == paint.name) product = p;
+        QCOMPARE(product.sku, byCode.sku); // the file's code, as its last row writes it
+        QCOMPARE(product.unit_price, 2500.0);
+        QCOMPARE(product.stock_qty, 30.0);
+    }
+
+    // Inside a write of the caller's (the records and a note of their files
+    // saved together), the import is part of it: gone when that write is
+    // rolled back, stored when it commits.
+    void anImportInsideAnotherWriteIsPartOfIt_data()
+    {
+        QTest::addColumn<bool>("commitOuter");
+        QTest::addRow("rolled back") << false;
+        QTest::addRow("committed") << true;
+    }
+    void anImportInsideAnotherWriteIsPartOfIt()
+    {
+        QFETCH(bool, commitOuter);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        fresh->ensureDefaultChartOfAccounts(kTenant);
+        const Books before = books(*fresh);
+        const AccountingImportBundle bundle = shopExport();
+        {
+            WriteScope outer(*fresh);
+            QVERIFY(outer.began());
+            QVERIFY(outer.writeSetting(QStringLiteral("imported_note"), QStringLiteral("books.iif")));
+            AccountingImportSummary summary;
+            QString error;
+            QVERIFY2(fresh->commitAccountingImport(bundle, {}, &summary, &error), qPrintable(error));
+            QCOMPARE(summary.documents, 3);
+            if (commitOuter) QVERIFY(outer.commit());
+        }
+        const Books after = books(*fresh);
+        if (commitOuter) {
+            QCOMPARE(after.documents, before.documents + 3);
+            QCOMPARE(after.customers, before.customers + 2);
+            QCOMPARE(fresh->readSecureValue(QStringLiteral("imported_note")), QStringLiteral("books.iif"));
+        } else {
+            QVERIFY(after == before);
+            QVERIFY(fresh->readSecureValue(QStringLiteral("imported_note")).isEmpty());
+        }
     }
 
     void madeUpNumbersStartAboveTheHighestStored()
