@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -74,17 +75,32 @@ public:
 };
 
 // A record of the books a row of the file meets, by its key: its id, and
-// whether it was stored before the import (else the file added it).
-struct Met {
-    QString id;
+// whether it was stored before the import (else the file added it). An id
+// in the form the vault makes them is held as its 16 bytes.
+class Met {
+public:
+    Met() = default;
+    Met(const QString &id, bool storedBefore) : stored(storedBefore)
+    {
+        if (id.size() == 36) m_uuid = QUuid::fromString(id);
+        if (m_uuid.isNull() || m_uuid.toString(QUuid::WithoutBraces) != id) {
+            m_uuid = QUuid();
+            m_other = id;
+        }
+    }
+    QString id() const { return m_uuid.isNull() ? m_other : m_uuid.toString(QUuid::WithoutBraces); }
     bool stored = false;
+
+private:
+    QUuid m_uuid;
+    QString m_other;
 };
 
 // What the import holds beside the record it writes, per record of the file:
 // the keys later rows meet it by (a name, a code, a number) with its id, as
 // measured at a million. Nothing else grows with the file: each record is
 // made from the reader's compact lists, written and let go.
-constexpr qint64 kKeyBytesPerRecord = 300;
+constexpr qint64 kKeyBytesPerRecord = 250;
 // SQLite's page cache of the writing connection, and the record in hand.
 constexpr qint64 kWritingBytes = 64LL * 1024 * 1024 + 16LL * 1024 * 1024;
 
@@ -294,7 +310,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
             const QString name = key(in.name);
             const auto it = customersByName.constFind(name);
             if (it != customersByName.constEnd()) {
-                if (write && !m_customers.findCustomerById(tenant, it->id, &c))
+                if (write && !m_customers.findCustomerById(tenant, it->id(), &c))
                     return refuse(QStringLiteral("Customer %1").arg(in.name), unread);
                 takeText(c.phone, in.phone);
                 takeText(c.email, in.email);
@@ -320,7 +336,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
             const QString name = key(in.name);
             const auto it = byName.constFind(name);
             if (it != byName.constEnd()) {
-                if (write && !stored.byId(m_tables.vendors, tenant, it->id, &v))
+                if (write && !stored.byId(m_tables.vendors, tenant, it->id(), &v))
                     return refuse(QStringLiteral("Supplier %1").arg(in.name), unread);
                 takeText(v.contact_person, in.contact_person);
                 takeText(v.phone, in.phone);
@@ -373,7 +389,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                 // A stored product takes the file's name, code, unit, prices and
                 // a quantity it gives; barcode, variants, recipe, batches and
                 // its category stay as the shop keeps them.
-                if (write && !m_tables.inventory.readById(tenant, met->id, &p))
+                if (write && !m_tables.inventory.readById(tenant, met->id(), &p))
                     return refuse(QStringLiteral("Product %1").arg(in.name), unread);
                 // The name as the file writes it, with any blanks it keeps.
                 if (!in.name.trimmed().isEmpty()) p.name = in.name;
