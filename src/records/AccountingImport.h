@@ -69,6 +69,11 @@ struct AccountingImportOptions {
     // records skipped or already in the books, the same summary) and writes
     // none of it: what a preview shows is what the import then writes.
     bool planOnly = false;
+    // A setting stored with the records, in the same transaction (the note
+    // of the files imported, so the same file is not offered again): stored
+    // when the import is, never without it.
+    QString settingKey;
+    QString settingValue;
 };
 
 struct AccountingImportSummary {

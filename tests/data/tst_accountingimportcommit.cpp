@@ -337,6 +337,37 @@ private slots:
         }
     }
 
+    // The note the caller stores with the records goes with them: stored
+    // when the import is, and not when it is refused.
+    void aSettingGoesWithTheRecords_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("imported") << false;
+        QTest::addRow("refused") << true;
+    }
+    void aSettingGoesWithTheRecords()
+    {
+        QFETCH(bool, refused);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const Books before = books(*fresh);
+        AccountingImportBundle bundle = shopExport();
+        if (refused) bundle.journals[0].lines[1].credit = 900; // does not balance
+        AccountingImportOptions options;
+        options.settingKey = QStringLiteral("imported_files");
+        options.settingValue = QStringLiteral("[\"books.iif\"]");
+        AccountingImportSummary summary;
+        QString error;
+        QCOMPARE(fresh->commitAccountingImport(bundle, options, &summary, &error), !refused);
+        if (refused) {
+            QVERIFY(books(*fresh) == before);
+            QVERIFY(fresh->readSecureValue(options.settingKey).isEmpty());
+        } else {
+            QCOMPARE(books(*fresh).documents, before.documents + 3);
+            QCOMPARE(fresh->readSecureValue(options.settingKey), options.settingValue);
+        }
+    }
+
     void madeUpNumbersStartAboveTheHighestStored()
     {
         FreshVault<VaultDatabase> fresh;

@@ -503,6 +503,10 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
     customersByName = {};
 
     if (scope) {
+        if (!options.settingKey.isEmpty() && !scope->writeSetting(options.settingKey, options.settingValue)) {
+            if (error) *error = QStringLiteral("The import could not be saved; nothing was imported.");
+            return false;
+        }
         if (summary.total() > 0) {
             scope->dataChanged();
             scope->committed(QStringLiteral("Imported %1 records").arg(summary.total()));

@@ -354,21 +354,14 @@ void SettingsPage::onImportAccountingFilesClicked()
     // The records and the note of the files they came from go together.
     AccountingImportSummary summary;
     QString error;
-    bool committed = false;
-    {
-        WriteScope scope(*m_vault);
-        if (scope.began(&error, QStringLiteral("The vault is busy; try the import again."))) {
-            AccountingImportOptions options;
-            options.bankAccountCode = QStringLiteral("1010");
-            QJsonArray hashes = QJsonDocument::fromJson(m_vault->readSecureValue(kImportedHashesKey).toUtf8()).array();
-            for (int i = 0; i < fresh.size(); ++i)
-                if (bundle.sourceFiles.contains(QFileInfo(fresh.at(i)).fileName())) hashes.append(freshHashes.at(i));
-            committed = m_vault->commitAccountingImport(bundle, options, &summary, &error) &&
-                        scope.writeSetting(kImportedHashesKey,
-                                           QString::fromUtf8(QJsonDocument(hashes).toJson(QJsonDocument::Compact))) &&
-                        scope.commit(&error, QStringLiteral("The import could not be stored; nothing was changed."));
-        }
-    }
+    AccountingImportOptions options;
+    options.bankAccountCode = QStringLiteral("1010");
+    QJsonArray hashes = QJsonDocument::fromJson(m_vault->readSecureValue(kImportedHashesKey).toUtf8()).array();
+    for (int i = 0; i < fresh.size(); ++i)
+        if (bundle.sourceFiles.contains(QFileInfo(fresh.at(i)).fileName())) hashes.append(freshHashes.at(i));
+    options.settingKey = kImportedHashesKey;
+    options.settingValue = QString::fromUtf8(QJsonDocument(hashes).toJson(QJsonDocument::Compact));
+    const bool committed = m_vault->commitAccountingImport(bundle, options, &summary, &error);
     if (!committed) {
         reportBooks(false, QStringLiteral("Import Failed"),
                     error.isEmpty() ? QStringLiteral("The import could not be stored; nothing was changed.") : error);
