@@ -288,8 +288,8 @@ void BM_ImportWorkbook1M(benchmark::State &state)
 {
     const QString path = g_dir->filePath(QStringLiteral("books1m.xlsx"));
     QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral(SOLVANTA_TEST_SCRIPTS "/make_accounting_workbook.py"), path, QStringLiteral("1000000")});
+    python.start(QStringLiteral("python3"), {QStringLiteral(SOLVANTA_TEST_SCRIPTS "/make_accounting_workbook.py"), path,
+                                             QStringLiteral("1000000")});
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
         state.SkipWithError("fixture missing");
         return;

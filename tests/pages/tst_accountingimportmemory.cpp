@@ -60,7 +60,8 @@ bool writeWorkbook(const QString &path, int rows)
     const QString script = QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/make_accounting_workbook.py");
     QProcess python;
     python.start(QStringLiteral("python3"), {script, path, QString::number(rows)});
-    return python.waitForFinished(600000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+    return python.waitForFinished(600000) && python.exitStatus() == QProcess::NormalExit &&
+           python.exitCode() == 0;
 }
 
 qint64 residentBytes()
@@ -85,14 +86,16 @@ QJsonObject storedRows(const QString &databasePath, const QString &tenant, const
             qint64 value = -1;
             if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK) {
                 sqlite3_bind_text(q, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                if (!text.isNull()) sqlite3_bind_text(q, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                if (!text.isNull())
+                    sqlite3_bind_text(q, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
                 if (sqlite3_step(q) == SQLITE_ROW) value = sqlite3_column_int64(q, 0);
             }
             sqlite3_finalize(q);
             return double(value);
         };
         out.insert(QStringLiteral("customers"), one("SELECT count(*) FROM customers WHERE tenant_id = ?1;"));
-        out.insert(QStringLiteral("products"), one("SELECT count(*) FROM inventory_items WHERE tenant_id = ?1;"));
+        out.insert(QStringLiteral("products"),
+                   one("SELECT count(*) FROM inventory_items WHERE tenant_id = ?1;"));
         out.insert(QStringLiteral("documents"), one("SELECT count(*) FROM documents WHERE tenant_id = ?1;"));
         out.insert(QStringLiteral("last_product"),
                    one("SELECT count(*) FROM inventory_items WHERE tenant_id = ?1 AND sku = ?2;",
@@ -165,7 +168,8 @@ private:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SOLVANTA_ACCOUNTING_MEMORY_FILE"), m_path);
-        if (shortOfMemory) env.insert(QStringLiteral("SOLVANTA_ACCOUNTING_MEMORY_SHORT"), QStringLiteral("1"));
+        if (shortOfMemory)
+            env.insert(QStringLiteral("SOLVANTA_ACCOUNTING_MEMORY_SHORT"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         if (!child.waitForFinished(1800000)) {
@@ -175,7 +179,8 @@ private:
             return {};
         }
         if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-            qWarning("the child ended with %d: %s", child.exitCode(), child.readAllStandardError().right(4000).constData());
+            qWarning("the child ended with %d: %s", child.exitCode(),
+                     child.readAllStandardError().right(4000).constData());
             return {};
         }
         const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
@@ -188,7 +193,8 @@ private:
         const QString error = r.value(QStringLiteral("error")).toString();
         const QString count = QLocale(QLocale::English).toString(kRows);
         QVERIFY2(error.startsWith(QStringLiteral("%1: reading this file needs more memory").arg(fileName)) ||
-                     error.startsWith(QStringLiteral("Importing the %1 records of %2 needs about").arg(count, fileName)),
+                     error.startsWith(
+                         QStringLiteral("Importing the %1 records of %2 needs about").arg(count, fileName)),
                  qPrintable(error));
         QCOMPARE(r.value(QStringLiteral("stored")).toObject(), r.value(QStringLiteral("before")).toObject());
     }
@@ -241,7 +247,8 @@ int main(int argc, char **argv)
     const QByteArray path = qgetenv("SOLVANTA_ACCOUNTING_MEMORY_FILE");
     QCoreApplication app(argc, argv);
     if (!path.isEmpty())
-        return runChild(QString::fromUtf8(path), !qEnvironmentVariableIsEmpty("SOLVANTA_ACCOUNTING_MEMORY_SHORT"));
+        return runChild(QString::fromUtf8(path),
+                        !qEnvironmentVariableIsEmpty("SOLVANTA_ACCOUNTING_MEMORY_SHORT"));
     // The rows take minutes under the sanitizers: the child's own wait
     // bounds the test, not Qt Test's five minutes.
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT")) qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");

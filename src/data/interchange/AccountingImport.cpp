@@ -63,7 +63,8 @@ public:
     // The keys a row of the file finds a product by, of every product stored
     // (inactive ones too), in the catalogue's order: of two with one code or
     // name the first is met.
-    void productKeys(const QString &tenantId, const std::function<void(QString id, QString sku, QString name)> &each) const
+    void productKeys(const QString &tenantId,
+                     const std::function<void(QString id, QString sku, QString name)> &each) const
     {
         QMutexLocker lock(&mutex());
         if (!connection()) return;
@@ -272,7 +273,8 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                         std::vector<JournalEntry> carried = openAccount(inChart, in.opening_balance);
                         inChart.updated_at = now;
                         if (write && !m_tables.ledgerAccounts.upsert(*scope, inChart, true))
-                            return refuse(QStringLiteral("Account %1 %2").arg(inChart.code, inChart.name), QString());
+                            return refuse(QStringLiteral("Account %1 %2").arg(inChart.code, inChart.name),
+                                          QString());
                         if (!carryOpening(std::move(carried))) return false;
                         break;
                     }
@@ -563,7 +565,8 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
     const qint64 records = recordsOf(bundle);
     const qint64 needed = records * kKeyBytesPerRecord + kWritingBytes;
     const auto outOfMemory = [&](qint64 left) {
-        if (error) *error = importOutOfMemoryRefusal(records, QStringLiteral("records"), filesOf(bundle), needed, left);
+        if (error)
+            *error = importOutOfMemoryRefusal(records, QStringLiteral("records"), filesOf(bundle), needed, left);
         return false;
     };
     ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);

@@ -35,7 +35,16 @@ public:
     // saved rolls the whole import back, and *error names it and the reason.
     // A bundle whose reading found problems (its `errors`: a row or
     // transaction refused, a file not opened) is refused before anything is
-    // written, *error naming the first. One dataChanged on success.
+    // written, *error naming the first. One dataChanged on success, sent
+    // before this returns.
+    //
+    // The rows are written on a connection and thread of their own while
+    // this waits (unless a write of the caller's is open on this thread: the
+    // import is then part of it); what is held meanwhile is the bundle and
+    // the keys later rows meet a record by, not the records written. An
+    // import the memory free cannot take, told before a row is written or
+    // met part way, is refused with nothing written, *error saying what the
+    // file needs and what is free.
     bool commitAccountingImport(const AccountingImportBundle &bundle, const AccountingImportOptions &options,
                                 AccountingImportSummary *summary, QString *error);
 
