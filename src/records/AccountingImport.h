@@ -15,9 +15,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace solvanta {
+
+struct AccountingImportJob; // data/interchange/AccountingImportJob.h
 
 // A column of a product list as read: its heading and the ImportItemField it
 // fed (0: none, so nothing of it was taken).
@@ -74,6 +77,12 @@ struct AccountingImportOptions {
     // when the import is, never without it.
     QString settingKey;
     QString settingValue;
+    // Given, the import only starts: the job's own bundle (the one passed
+    // with these options) is written by a worker beside the till, the till
+    // held meanwhile; the job's counters follow the records, its stop rolls
+    // everything back, and its outcome is there once its `whenEnded` has run
+    // on the caller's thread.
+    std::shared_ptr<AccountingImportJob> besideTheTill;
 };
 
 struct AccountingImportSummary {

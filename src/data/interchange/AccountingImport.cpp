@@ -1,12 +1,15 @@
 #include "data/interchange/AccountingImport.h"
 
 #include "data/analytics/BusinessFigures.h"
+#include "data/interchange/AccountingImportJob.h"
+#include "data/store/ImportBesideTheTill.h"
 #include "data/stock/CategoryNames.h"
 #include "data/stock/ImportMemory.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 #include "records/ValueBounds.h"
 #include "vault/SqlHelpers.h"
+#include "vault/TillHold.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
@@ -163,8 +166,12 @@ public:
     // of sent: a worker's caller sends them on its own thread.
     bool run(const AccountingImportBundle &bundle, const AccountingImportOptions &options,
              AccountingImportSummary *summaryOut, QString *error, WriteScope::Notices *held = nullptr);
+    // A write then counts every record it walks in `progress` and, between
+    // two records, stops when asked to, rolling everything back.
+    void follow(ImportUnderWay *progress) { m_progress = progress; }
 
 private:
+    ImportUnderWay *m_progress = nullptr;
     VaultCore &m_core;
     DataTables &m_tables;
     CustomerPort &m_customers;
@@ -197,6 +204,20 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         return false;
     };
     const QString unread = QStringLiteral("it could not be read back");
+    // Between two records: how far the walk has come, and whether the
+    // operator asked it to stop.
+    ImportUnderWay *const progress = write ? m_progress : nullptr;
+    auto goOn = [&] {
+        if (!progress) return true;
+        if (progress->stop.load()) return false;
+        progress->done.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    };
+    auto cancel = [&] {
+        progress->cancelled = true;
+        if (error) *error = QString::fromUtf8(kImportCancelled);
+        return false;
+    };
 
     // An opening balance past what one stored value holds (the balance the
     // books showed, a sum of many amounts) keeps the most one value holds as
@@ -260,6 +281,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         QSet<QString> codes = stored.values("ledger_accounts", "code", tenant);
         std::vector<LedgerAccount> chart;
         for (const LedgerAccount &in : bundle.accounts) {
+            if (!goOn()) return cancel();
             LedgerAccount a = in;
             a.code = a.code.trimmed();
             if (codes.contains(a.code)) {
@@ -308,6 +330,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
 
     if (options.importCustomers && !bundle.customers.empty()) {
         for (const Customer &in : bundle.customers) {
+            if (!goOn()) return cancel();
             Customer c = in;
             const QString name = key(in.name);
             const auto it = customersByName.constFind(name);
@@ -334,6 +357,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         for (const Vendor &v : m_tables.vendors.list(tenant))
             if (!byName.contains(key(v.name))) byName.insert(key(v.name), Met{v.id, true});
         for (const Vendor &in : bundle.vendors) {
+            if (!goOn()) return cancel();
             Vendor v = in;
             const QString name = key(in.name);
             const auto it = byName.constFind(name);
@@ -372,6 +396,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         stored.productKeys(tenant, [&](QString id, QString sku, QString name) { index(id, sku, name, true); });
         CategoryNames categories(m_tables.categories.list(tenant), tenant);
         for (std::size_t row = 0; row < bundle.items.size(); ++row) {
+            if (!goOn()) return cancel();
             const InventoryItem in = bundle.items[row];
             const Met *met = nullptr;
             const QString sku = key(in.sku);
@@ -428,6 +453,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         QSet<QString> docNumbers = stored.values("documents", "doc_number", tenant);
         Renumbering docSeries(docNumbers);
         for (const FinancialDocument &in : bundle.documents) {
+            if (!goOn()) return cancel();
             FinancialDocument d = in;
             if (in.notes == QLatin1String(kOpeningBalanceNote)) {
                 const auto it = customersByName.constFind(key(in.customer_name));
@@ -456,6 +482,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         QSet<QString> billNumbers = stored.values("expenses_bills", "ref_number", tenant);
         Renumbering billSeries(billNumbers);
         for (const ExpenseBill &in : bundle.bills) {
+            if (!goOn()) return cancel();
             ExpenseBill b = in;
             if (bundle.madeUpNumbers.contains(in.id)) {
                 b.ref_number = billSeries.issue(in.ref_number);
@@ -483,6 +510,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         QSet<QString> journalNumbers = stored.values("journal_entries", "entry_number", tenant);
         Renumbering journalSeries(journalNumbers);
         for (const JournalEntry &in : bundle.journals) {
+            if (!goOn()) return cancel();
             JournalEntry j = in;
             if (bundle.madeUpNumbers.contains(in.id)) {
                 j.entry_number = journalSeries.issue(in.entry_number);
@@ -504,6 +532,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
     // The keys go before the commit: the books are read again after it.
     customersByName = {};
 
+    if (progress && progress->stop.load()) return cancel();
     if (scope) {
         if (!options.settingKey.isEmpty() && !scope->writeSetting(options.settingKey, options.settingValue)) {
             if (error) *error = QStringLiteral("The import could not be saved; nothing was imported.");
@@ -531,6 +560,25 @@ qint64 recordsOf(const AccountingImportBundle &b)
 QString filesOf(const AccountingImportBundle &b)
 {
     return b.sourceFiles.join(QStringLiteral(", "));
+}
+
+// What the import of a bundle needs, and its refusal when that is not free.
+qint64 neededFor(const AccountingImportBundle &b)
+{
+    return recordsOf(b) * kKeyBytesPerRecord + kWritingBytes;
+}
+
+QString outOfMemory(const AccountingImportBundle &b, qint64 left)
+{
+    return importOutOfMemoryRefusal(recordsOf(b), QStringLiteral("records"), filesOf(b), neededFor(b), left);
+}
+
+// The records of a bundle the options take: what a watched import counts to.
+qint64 recordsTaken(const AccountingImportBundle &b, const AccountingImportOptions &o)
+{
+    return (o.importAccounts ? qint64(b.accounts.size()) : 0) + (o.importCustomers ? qint64(b.customers.size()) : 0) +
+           (o.importVendors ? qint64(b.vendors.size()) : 0) + (o.importItems ? qint64(b.items.size()) : 0) +
+           (o.importTransactions ? qint64(b.transactionCount()) : 0);
 }
 
 } // namespace
@@ -562,23 +610,22 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         }
         return false;
     }
-    const qint64 records = recordsOf(bundle);
-    const qint64 needed = records * kKeyBytesPerRecord + kWritingBytes;
-    const auto outOfMemory = [&](qint64 left) {
-        if (error)
-            *error = importOutOfMemoryRefusal(records, QStringLiteral("records"), filesOf(bundle), needed, left);
+    const auto refuseForMemory = [&](qint64 left) {
+        if (error) *error = outOfMemory(bundle, left);
         return false;
     };
-    ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
     try {
         // The default chart is every business's (made at its first use): a plan
         // matches the file's codes against it as the import does.
         m_chart.ensureDefaultChartOfAccounts(m_core.currentTenantId());
-        if (options.planOnly) return walk.run(bundle, options, summaryOut, error);
+        if (options.planOnly) {
+            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+            return walk.run(bundle, options, summaryOut, error);
+        }
         // Told before a row is written: a container's own code may end the
         // program when it runs out, rather than throw.
         const qint64 left = memoryLeft();
-        if (left >= 0 && needed > left) return outOfMemory(left);
+        if (left >= 0 && neededFor(bundle) > left) return refuseForMemory(left);
         // Inside another write (the records and a note of their files saved
         // together), the import is part of it, on this connection.
         bool nested = false;
@@ -587,12 +634,21 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             if (!probe.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
             nested = probe.isNested();
         }
-        if (nested) return walk.run(bundle, options, summaryOut, error);
+        if (nested && options.besideTheTill) {
+            // A worker could not take the write turn this thread holds.
+            if (error) *error = QStringLiteral("The vault is busy; nothing was imported.");
+            return false;
+        }
+        if (nested) {
+            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+            return walk.run(bundle, options, summaryOut, error);
+        }
     } catch (const std::bad_alloc &) {
         // Thrown through the write scope of a nested import, which rolled
         // everything back; a plan writes nothing.
-        return outOfMemory(memoryLeft());
+        return refuseForMemory(memoryLeft());
     }
+    if (options.besideTheTill) return startBesideTheTill(options, error);
 
     // On a connection of its own, on a thread of its own: what the vault's
     // connection keeps of every row it writes until the commit (the
@@ -603,34 +659,15 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
     WriteScope::Notices notices;
     QString why;
     AccountingImportSummary summary;
-    const auto write = [&] {
-        try {
-            WriteConnection writer(m_core);
-            if (!writer.isOpen()) {
-                why = m_core.isOpen() ? QStringLiteral("The vault is busy; nothing was imported.")
-                                      : QStringLiteral("The vault is not open.");
-                return;
-            }
-            // A page cache of a fixed size for a transaction of a million
-            // rows, and its log left for the vault to fold once it has ended.
-            sqlite3_exec(writer.handle(), "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
-            sqlite3_wal_autocheckpoint(writer.handle(), 0);
-            writer.takeTurn();
-            const ReadConnection::OnThisThread writingThere(writer);
-            imported = walk.run(bundle, options, &summary, &why, &notices);
-        } catch (const std::bad_alloc &) {
-            imported = false;
-            ranOut = true;
-        }
-    };
     try {
-        std::thread writing(write);
+        std::thread writing(
+            [&] { imported = writeOnOwnConnection(bundle, options, nullptr, &summary, &notices, &why, &ranOut); });
         writing.join();
     } catch (const std::system_error &) {
         // No thread could be started: no room for its stack.
-        return outOfMemory(memoryLeft());
+        return refuseForMemory(memoryLeft());
     }
-    if (ranOut) return outOfMemory(memoryLeft());
+    if (ranOut) return refuseForMemory(memoryLeft());
     if (!imported) {
         if (error) *error = why;
         return false;
@@ -645,6 +682,59 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
     }
     if (summaryOut) *summaryOut = summary;
     return true;
+}
+
+bool AccountingImports::writeOnOwnConnection(const AccountingImportBundle &bundle,
+                                             const AccountingImportOptions &options, ImportUnderWay *progress,
+                                             AccountingImportSummary *summary, WriteScope::Notices *notices,
+                                             QString *error, bool *ranOut)
+{
+    try {
+        WriteConnection writer(m_core);
+        if (!writer.isOpen()) {
+            *error = m_core.isOpen() ? QStringLiteral("The vault is busy; nothing was imported.")
+                                     : QStringLiteral("The vault is not open.");
+            return false;
+        }
+        // A page cache of a fixed size for a transaction of a million rows,
+        // and its log left for the vault to fold once it has ended.
+        sqlite3_exec(writer.handle(), "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
+        sqlite3_wal_autocheckpoint(writer.handle(), 0);
+        writer.takeTurn();
+        const ReadConnection::OnThisThread writingThere(writer);
+        ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+        walk.follow(progress);
+        return walk.run(bundle, options, summary, error, notices);
+    } catch (const std::bad_alloc &) {
+        *ranOut = true;
+        return false;
+    }
+}
+
+bool AccountingImports::startBesideTheTill(const AccountingImportOptions &options, QString *error)
+{
+    const std::shared_ptr<AccountingImportJob> job = options.besideTheTill;
+    // The worker's own options hold no job: the job does not keep itself.
+    AccountingImportOptions own = options;
+    own.besideTheTill.reset();
+    job->total = recordsTaken(job->bundle, own);
+    job->done = 0;
+    job->imported = job->cancelled = false;
+    job->error.clear();
+    const bool started = writeImportBesideTheTill(
+        m_core, m_tables, QString::fromUtf8(kBooksImportHoldsTillTitle), QString::fromUtf8(kBooksImportHoldsTill), job,
+        m_core.currentTenantId(), &job->notices,
+        [this, job, own] {
+            bool ranOut = false;
+            QString why;
+            job->imported =
+                writeOnOwnConnection(job->bundle, own, job.get(), &job->summary, &job->notices, &why, &ranOut);
+            if (ranOut) why = outOfMemory(job->bundle, memoryLeft());
+            if (!job->imported) job->error = why;
+        },
+        job->whenEnded);
+    if (!started && error) *error = job->error;
+    return started;
 }
 
 } // namespace solvanta
