@@ -4,6 +4,8 @@
 #include "FaultVfs.h"
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
+#include "data/interchange/AccountingImportJob.h"
+#include "vault/TillHold.h"
 #include "vault/WriteScope.h"
 #include "records/AccountingImport.h"
 #include "records/access/Permissions.h"
@@ -334,6 +336,71 @@ private slots:
         } else {
             QVERIFY(after == before);
             QVERIFY(fresh->readSecureValue(QStringLiteral("imported_note")).isEmpty());
+        }
+    }
+
+    // Written later, beside the till: the till is held with the books' text
+    // until the records are written, the job counts them, and the outcome is
+    // there when its `whenEnded` runs. A stop rolls everything back, the note
+    // with it; inside a write of the caller's it cannot start at all.
+    void writtenBesideTheTill_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("insideAWrite");
+        QTest::addRow("whole") << false << false;
+        QTest::addRow("stopped") << true << false;
+        QTest::addRow("inside a write of the caller's") << false << true;
+    }
+    void writtenBesideTheTill()
+    {
+        QFETCH(bool, stop);
+        QFETCH(bool, insideAWrite);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        fresh->ensureDefaultChartOfAccounts(kTenant);
+        const Books before = books(*fresh);
+        auto job = std::make_shared<AccountingImportJob>();
+        job->bundle = shopExport();
+        job->stop = stop;
+        bool ended = false;
+        job->whenEnded = [&] { ended = true; };
+        AccountingImportOptions options;
+        options.settingKey = QStringLiteral("imported_note");
+        options.settingValue = QStringLiteral("books.iif");
+        options.besideTheTill = job;
+        QString error;
+        if (insideAWrite) {
+            WriteScope outer(*fresh);
+            QVERIFY(outer.began());
+            QVERIFY(!fresh->commitAccountingImport(job->bundle, options, nullptr, &error));
+            QCOMPARE(error, QStringLiteral("The vault is busy; nothing was imported."));
+            QVERIFY(tillHeldBy(*fresh).title.isEmpty());
+            QTest::qWait(0);
+            QVERIFY(!ended);
+            return;
+        }
+        QVERIFY2(fresh->commitAccountingImport(job->bundle, options, nullptr, &error), qPrintable(error));
+        // Held from the moment it starts, before the worker's first record.
+        QCOMPARE(tillHeldBy(*fresh).title, QString::fromUtf8(kBooksImportHoldsTillTitle));
+        QCOMPARE(tillHeldBy(*fresh).text, QString::fromUtf8(kBooksImportHoldsTill));
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 30000));
+        QVERIFY(tillHeldBy(*fresh).title.isEmpty());
+        // An account, two customers, a supplier, a product, three documents, a bill and a journal.
+        QCOMPARE(job->total.load(), qint64(10));
+        const Books after = books(*fresh);
+        if (stop) {
+            QVERIFY(!job->imported);
+            QVERIFY(job->cancelled);
+            QCOMPARE(job->error, QString::fromUtf8(kImportCancelled));
+            QVERIFY(after == before);
+            QVERIFY(fresh->readSecureValue(QStringLiteral("imported_note")).isEmpty());
+        } else {
+            QVERIFY2(job->imported, qPrintable(job->error));
+            QCOMPARE(job->done.load(), job->total.load());
+            QCOMPARE(job->summary.documents, 3);
+            QCOMPARE(after.documents, before.documents + 3);
+            QCOMPARE(after.customers, before.customers + 2);
+            QCOMPARE(fresh->readSecureValue(QStringLiteral("imported_note")), QStringLiteral("books.iif"));
         }
     }
 
