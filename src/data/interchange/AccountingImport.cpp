@@ -2,15 +2,15 @@
 
 #include "data/analytics/BusinessFigures.h"
 #include "data/interchange/AccountingImportJob.h"
-#include "data/store/ImportBesideTheTill.h"
 #include "data/stock/CategoryNames.h"
 #include "data/stock/ImportMemory.h"
+#include "data/store/ImportBesideTheTill.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 #include "records/ValueBounds.h"
 #include "vault/SqlHelpers.h"
-#include "vault/TillHold.h"
 #include "vault/TableAccess.h"
+#include "vault/TillHold.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
@@ -171,13 +171,13 @@ public:
     void follow(ImportUnderWay *progress) { m_progress = progress; }
 
 private:
-    ImportUnderWay *m_progress = nullptr;
     VaultCore &m_core;
     DataTables &m_tables;
     CustomerPort &m_customers;
     VendorPort &m_vendors;
     ExpensePort &m_expenses;
     JournalPort &m_journals;
+    ImportUnderWay *m_progress = nullptr;
 };
 
 bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImportOptions &options,
