@@ -2,7 +2,9 @@
 // own (the reference shop holds no export files): reading a 100,000-row CSV
 // and a 10 MB workbook (off the GUI thread in the program; here on the bench
 // thread), the studio's preview of 100,000 records and a category toggle, and
-// the commit of 20,000 products and 50,000 transactions in one transaction.
+// the commit of 20,000 products and 50,000 transactions in one transaction,
+// and a workbook of 1,000,000 rows (customers, products and invoices) read
+// and stored into a fresh vault as the import window does.
 // Peak memory of the reads is reported against the file's size.
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -279,6 +282,51 @@ void BM_Commit20kProducts50kTransactions(benchmark::State &state)
     }
 }
 
+// A million rows in one workbook, read and then stored in one transaction;
+// the peak is the process's, fixtures included.
+void BM_ImportWorkbook1M(benchmark::State &state)
+{
+    const QString path = g_dir->filePath(QStringLiteral("books1m.xlsx"));
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral(SOLVANTA_TEST_SCRIPTS "/make_accounting_workbook.py"), path,
+                                             QStringLiteral("1000000")});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        state.SkipWithError("fixture missing");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        solvanta::test::FreshVault<VaultDatabase> fresh(g_dir->path());
+        if (!fresh.open().isEmpty()) {
+            state.SkipWithError("vault did not open");
+            return;
+        }
+        state.ResumeTiming();
+        AccountingImportSummary summary;
+        QString error;
+        {
+            const auto heapInUse = [] {
+                const struct mallinfo2 m = mallinfo2();
+                return m.uordblks + m.hblkhd;
+            };
+            const std::size_t heapBefore = heapInUse();
+            QElapsedTimer reading;
+            reading.start();
+            const AccountingImportBundle bundle =
+                parseAccountingImportFiles({path}, QStringLiteral("KES"), QStringLiteral("1010"));
+            state.counters["read_s"] = double(reading.elapsed()) / 1000.0;
+            state.counters["read_peak_MB"] = double(peakRssKb()) / 1024.0;
+            state.counters["bundle_MB"] = double(heapInUse() - heapBefore) / (1024.0 * 1024.0);
+            if (!fresh->commitAccountingImport(bundle, {}, &summary, &error)) {
+                state.SkipWithError(qPrintable(error));
+                return;
+            }
+        }
+        state.counters["records"] = summary.total();
+    }
+    state.counters["peak_MB"] = double(peakRssKb()) / 1024.0;
+}
+
 BENCHMARK(BM_ReadCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWorkbook10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -286,6 +334,7 @@ BENCHMARK(BM_ReadWorkbookSheets)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewShow100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PreviewToggle100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Commit20kProducts50kTransactions)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportWorkbook1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

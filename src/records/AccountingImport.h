@@ -15,9 +15,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace solvanta {
+
+struct AccountingImportJob; // data/interchange/AccountingImportJob.h
 
 // A column of a product list as read: its heading and the ImportItemField it
 // fed (0: none, so nothing of it was taken).
@@ -31,7 +34,7 @@ struct AccountingImportBundle {
     QStringList sourceKinds; // display names of the formats met, each once
     QStringList errors;      // one line per file or row that could not be read
     std::vector<LedgerAccount> accounts;
-    std::vector<Customer> customers;
+    ImportCustomerList customers;
     std::vector<Vendor> vendors;
     ImportItemList items;
     // The columns of every product list read, in the order met.
@@ -69,6 +72,17 @@ struct AccountingImportOptions {
     // records skipped or already in the books, the same summary) and writes
     // none of it: what a preview shows is what the import then writes.
     bool planOnly = false;
+    // A setting stored with the records, in the same transaction (the note
+    // of the files imported, so the same file is not offered again): stored
+    // when the import is, never without it.
+    QString settingKey;
+    QString settingValue;
+    // Given, the import only starts: the job's own bundle (the one passed
+    // with these options) is written by a worker beside the till, the till
+    // held meanwhile; the job's counters follow the records, its stop rolls
+    // everything back, and its outcome is there once its `whenEnded` has run
+    // on the caller's thread.
+    std::shared_ptr<AccountingImportJob> besideTheTill;
 };
 
 struct AccountingImportSummary {

@@ -1,6 +1,6 @@
-// The documents and bills an import found, held compactly until the commit,
-// as the products are: a 100,000-row export of sales and bills as full
-// records (twenty heap strings each) takes tens of times the file's size.
+// The customers, documents and bills an import found, held compactly until
+// the commit, as the products are: a 100,000-row export of sales and bills as
+// full records (twenty heap strings each) takes tens of times the file's size.
 // A row keeps its id as 16 bytes, its texts as references into the pool (a
 // customer, a date or a status met a thousand times costs its bytes once)
 // and its figures as they are; the record is made anew on each read. A
@@ -11,6 +11,7 @@
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/ImportItemList.h"
+#include "records/Parties.h"
 
 #include <QString>
 #include <QUuid>
@@ -218,6 +219,32 @@ struct ImportBillLayout {
     }
 };
 
+// A customer as the readers make it: no points of its own yet.
+struct ImportCustomerLayout {
+    using Record = Customer;
+    static constexpr std::size_t kTexts = 9, kNumbers = 3, kFlags = 0;
+    static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<Customer>)>> == 14);
+
+    static bool fits(const Customer &c) { return c.loyalty_points == 0; }
+    template <typename V, typename R>
+    static void fields(V &v, R &c)
+    {
+        v.text(c.tenant_id);
+        v.text(c.name);
+        v.text(c.phone);
+        v.text(c.email);
+        v.text(c.tax_id);
+        v.text(c.bank_account);
+        v.text(c.vehicle_no);
+        v.text(c.lpo_no);
+        v.text(c.price_tier);
+        v.number(c.credit_limit);
+        v.number(c.opening_debt);
+        v.number(c.discount_pct);
+    }
+};
+
+using ImportCustomerList = ImportRecordList<ImportCustomerLayout>;
 using ImportDocumentList = ImportRecordList<ImportDocumentLayout>;
 using ImportBillList = ImportRecordList<ImportBillLayout>;
 

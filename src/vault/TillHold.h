@@ -1,7 +1,7 @@
 // A long write beside the till holds the vault's write turn for seconds (a
-// restore, a catalogue import). Meanwhile the vault's own connection begins
-// no write: its scopes fail at once with the hold's text rather than wait
-// for the turn, and the till says so before a sale begins.
+// restore, a catalogue or books import). Meanwhile the vault's own
+// connection begins no write: its scopes fail at once with the hold's text
+// rather than wait for the turn, and the till says so before a sale begins.
 #pragma once
 
 #include <QString>
@@ -32,5 +32,8 @@ TillHeld tillHeldBy(const VaultCore &core);
 // What a catalogue import holding the till says.
 inline constexpr char kImportHoldsTillTitle[] = "Product Import Under Way";
 inline constexpr char kImportHoldsTill[] = "Products are being imported — sales resume when it ends.";
+// And an import into the books.
+inline constexpr char kBooksImportHoldsTillTitle[] = "Books Import Under Way";
+inline constexpr char kBooksImportHoldsTill[] = "The books are being imported — sales resume when it ends.";
 
 } // namespace solvanta

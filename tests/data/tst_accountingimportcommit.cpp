@@ -4,11 +4,16 @@
 #include "FaultVfs.h"
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
+#include "data/interchange/AccountingImportJob.h"
+#include "vault/TillHold.h"
+#include "vault/WriteScope.h"
 #include "records/AccountingImport.h"
 #include "records/access/Permissions.h"
 #include "records/access/StaffRole.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QVariant>
 
 using namespace solvanta;
 using solvanta::test::FaultVfs;
@@ -222,6 +227,212 @@ private slots:
         const std::vector<ExpenseBill> bills = fresh->listExpenseBills(kTenant, QString());
         QCOMPARE(bills.size(), std::size_t(1));
         QCOMPARE(bills[0].paid_from_account_code, QStringLiteral("1020")); // the statement target
+    }
+
+    // A record the file names twice is stored once: the second row meets the
+    // one the first added, as stored in the same import, and adds what it
+    // gives. The pages hear of the import once, by the time it returns.
+    void aRecordNamedTwiceInOneFileIsStoredOnce()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const Books before = books(*fresh);
+        AccountingImportBundle bundle;
+        Customer first;
+        first.id = VaultCore::newUuid();
+        first.name = QStringLiteral("Wanjiku Stores");
+        first.phone = QStringLiteral("0722390455");
+        Customer again;
+        again.id = VaultCore::newUuid();
+        again.name = QStringLiteral("WANJIKU STORES ");
+        again.email = QStringLiteral("wanjiku@example.com");
+        bundle.customers.push_back(first);
+        bundle.customers.push_back(again);
+        Vendor supplier;
+        supplier.id = VaultCore::newUuid();
+        supplier.name = QStringLiteral("Rift Valley Wholesalers");
+        supplier.phone = QStringLiteral("0733118902");
+        Vendor supplierAgain;
+        supplierAgain.id = VaultCore::newUuid();
+        supplierAgain.name = QStringLiteral("rift valley wholesalers");
+        supplierAgain.payment_terms = QStringLiteral("Net 15");
+        bundle.vendors.push_back(supplier);
+        bundle.vendors.push_back(supplierAgain);
+        InventoryItem paint;
+        paint.name = QStringLiteral("Crown Emulsion 4L");
+        paint.sku = QStringLiteral("PAINT-4L");
+        paint.unit_price = 2450;
+        paint.stock_qty = 36;
+        bundle.items.push_back(paint);
+        InventoryItem byCode; // the code alone, a new price and count
+        byCode.sku = QStringLiteral("paint-4l");
+        byCode.unit_price = 2500;
+        byCode.stock_qty = 30;
+        bundle.items.push_back(byCode, ImportItemField::Sku | ImportItemField::Price | ImportItemField::Stock);
+
+        QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+        AccountingImportSummary summary;
+        QString error;
+        QVERIFY2(fresh->commitAccountingImport(bundle, {}, &summary, &error), qPrintable(error));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(summary.customers, 2);
+        QCOMPARE(summary.vendors, 2);
+        QCOMPARE(summary.items, 2);
+        const Books after = books(*fresh);
+        QCOMPARE(after.customers, before.customers + 1);
+        QCOMPARE(after.vendors, before.vendors + 1);
+        QCOMPARE(after.items, before.items + 1);
+
+        Customer stored;
+        for (const Customer &c : fresh->listCustomers(kTenant))
+            if (c.name == first.name) stored = c;
+        QCOMPARE(stored.phone, first.phone);
+        QCOMPARE(stored.email, again.email);
+        Vendor storedSupplier;
+        for (const Vendor &v : fresh->listVendors(kTenant))
+            if (v.name == supplier.name) storedSupplier = v;
+        QCOMPARE(storedSupplier.phone, supplier.phone);
+        QCOMPARE(storedSupplier.payment_terms, QStringLiteral("Net 15"));
+        InventoryItem product;
+        for (const InventoryItem &p : fresh->listInventoryItems(kTenant, false))
+            if (p.name == paint.name) product = p;
+        QCOMPARE(product.sku, byCode.sku); // the file's code, as its last row writes it
+        QCOMPARE(product.unit_price, 2500.0);
+        QCOMPARE(product.stock_qty, 30.0);
+    }
+
+    // Inside a write of the caller's (the records and a note of their files
+    // saved together), the import is part of it: gone when that write is
+    // rolled back, stored when it commits.
+    void anImportInsideAnotherWriteIsPartOfIt_data()
+    {
+        QTest::addColumn<bool>("commitOuter");
+        QTest::addRow("rolled back") << false;
+        QTest::addRow("committed") << true;
+    }
+    void anImportInsideAnotherWriteIsPartOfIt()
+    {
+        QFETCH(bool, commitOuter);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        fresh->ensureDefaultChartOfAccounts(kTenant);
+        const Books before = books(*fresh);
+        const AccountingImportBundle bundle = shopExport();
+        {
+            WriteScope outer(*fresh);
+            QVERIFY(outer.began());
+            QVERIFY(outer.writeSetting(QStringLiteral("imported_note"), QStringLiteral("books.iif")));
+            AccountingImportSummary summary;
+            QString error;
+            QVERIFY2(fresh->commitAccountingImport(bundle, {}, &summary, &error), qPrintable(error));
+            QCOMPARE(summary.documents, 3);
+            if (commitOuter) QVERIFY(outer.commit());
+        }
+        const Books after = books(*fresh);
+        if (commitOuter) {
+            QCOMPARE(after.documents, before.documents + 3);
+            QCOMPARE(after.customers, before.customers + 2);
+            QCOMPARE(fresh->readSecureValue(QStringLiteral("imported_note")), QStringLiteral("books.iif"));
+        } else {
+            QVERIFY(after == before);
+            QVERIFY(fresh->readSecureValue(QStringLiteral("imported_note")).isEmpty());
+        }
+    }
+
+    // Written later, beside the till: the till is held with the books' text
+    // until the records are written, the job counts them, and the outcome is
+    // there when its `whenEnded` runs. A stop rolls everything back, the note
+    // with it; inside a write of the caller's it cannot start at all.
+    void writtenBesideTheTill_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("insideAWrite");
+        QTest::addRow("whole") << false << false;
+        QTest::addRow("stopped") << true << false;
+        QTest::addRow("inside a write of the caller's") << false << true;
+    }
+    void writtenBesideTheTill()
+    {
+        QFETCH(bool, stop);
+        QFETCH(bool, insideAWrite);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        fresh->ensureDefaultChartOfAccounts(kTenant);
+        const Books before = books(*fresh);
+        auto job = std::make_shared<AccountingImportJob>();
+        job->bundle = shopExport();
+        job->stop = stop;
+        bool ended = false;
+        job->whenEnded = [&] { ended = true; };
+        AccountingImportOptions options;
+        options.settingKey = QStringLiteral("imported_note");
+        options.settingValue = QStringLiteral("books.iif");
+        options.besideTheTill = job;
+        QString error;
+        if (insideAWrite) {
+            WriteScope outer(*fresh);
+            QVERIFY(outer.began());
+            QVERIFY(!fresh->commitAccountingImport(job->bundle, options, nullptr, &error));
+            QCOMPARE(error, QStringLiteral("The vault is busy; nothing was imported."));
+            QVERIFY(tillHeldBy(*fresh).title.isEmpty());
+            QTest::qWait(0);
+            QVERIFY(!ended);
+            return;
+        }
+        QVERIFY2(fresh->commitAccountingImport(job->bundle, options, nullptr, &error), qPrintable(error));
+        // Held from the moment it starts, before the worker's first record.
+        QCOMPARE(tillHeldBy(*fresh).title, QString::fromUtf8(kBooksImportHoldsTillTitle));
+        QCOMPARE(tillHeldBy(*fresh).text, QString::fromUtf8(kBooksImportHoldsTill));
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 30000));
+        QVERIFY(tillHeldBy(*fresh).title.isEmpty());
+        // An account, two customers, a supplier, a product, three documents, a bill and a journal.
+        QCOMPARE(job->total.load(), qint64(10));
+        const Books after = books(*fresh);
+        if (stop) {
+            QVERIFY(!job->imported);
+            QVERIFY(job->cancelled);
+            QCOMPARE(job->error, QString::fromUtf8(kImportCancelled));
+            QVERIFY(after == before);
+            QVERIFY(fresh->readSecureValue(QStringLiteral("imported_note")).isEmpty());
+        } else {
+            QVERIFY2(job->imported, qPrintable(job->error));
+            QCOMPARE(job->done.load(), job->total.load());
+            QCOMPARE(job->summary.documents, 3);
+            QCOMPARE(after.documents, before.documents + 3);
+            QCOMPARE(after.customers, before.customers + 2);
+            QCOMPARE(fresh->readSecureValue(QStringLiteral("imported_note")), QStringLiteral("books.iif"));
+        }
+    }
+
+    // The note the caller stores with the records goes with them: stored
+    // when the import is, and not when it is refused.
+    void aSettingGoesWithTheRecords_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("imported") << false;
+        QTest::addRow("refused") << true;
+    }
+    void aSettingGoesWithTheRecords()
+    {
+        QFETCH(bool, refused);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const Books before = books(*fresh);
+        AccountingImportBundle bundle = shopExport();
+        if (refused) bundle.journals[0].lines[1].credit = 900; // does not balance
+        AccountingImportOptions options;
+        options.settingKey = QStringLiteral("imported_files");
+        options.settingValue = QStringLiteral("[\"books.iif\"]");
+        AccountingImportSummary summary;
+        QString error;
+        QCOMPARE(fresh->commitAccountingImport(bundle, options, &summary, &error), !refused);
+        if (refused) {
+            QVERIFY(books(*fresh) == before);
+            QVERIFY(fresh->readSecureValue(options.settingKey).isEmpty());
+        } else {
+            QCOMPARE(books(*fresh).documents, before.documents + 3);
+            QCOMPARE(fresh->readSecureValue(options.settingKey), options.settingValue);
+        }
     }
 
     void madeUpNumbersStartAboveTheHighestStored()

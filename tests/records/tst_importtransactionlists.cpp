@@ -1,4 +1,4 @@
-// The compact lists an import keeps its documents and bills in: every record
+// The compact lists an import keeps its customers, documents and bills in: every record
 // reads back as it was given, field by field and null texts staying null,
 // whether the list packs it or keeps it whole; records come back in the order
 // given; cutting a list back leaves the right ones, also across whole records.
@@ -14,6 +14,7 @@ using namespace solvanta;
 
 Q_DECLARE_METATYPE(solvanta::FinancialDocument)
 Q_DECLARE_METATYPE(solvanta::ExpenseBill)
+Q_DECLARE_METATYPE(solvanta::Customer)
 
 namespace {
 
@@ -58,6 +59,16 @@ ExpenseBill mappedBill(const QString &number, const QString &vendor, double amou
     b.due_date = QStringLiteral("2024-03-29");
     b.notes = QStringLiteral("Power for February");
     return b;
+}
+
+Customer mappedCustomer(const QString &name)
+{
+    Customer c;
+    c.id = uuid();
+    c.name = name;
+    c.phone = QStringLiteral("+254711204118");
+    c.email = QStringLiteral("accounts@amani.example");
+    return c;
 }
 
 // The record's == takes a null text for an empty one; the commit does not
@@ -175,6 +186,48 @@ private slots:
         QCOMPARE(list[0], before);
         QCOMPARE(list[1], bill);
         QCOMPARE(nullness(list[1]), nullness(bill));
+    }
+
+    void customersReadBackAsGiven_data()
+    {
+        QTest::addColumn<Customer>("customer");
+        QTest::addRow("a mapped customer") << mappedCustomer(QStringLiteral("Amani Hardware Ltd"));
+        Customer odd = mappedCustomer(QStringLiteral("Wanjiků Café 🧱"));
+        odd.tenant_id = QStringLiteral("t-1");
+        odd.email = QString();
+        odd.tax_id = QStringLiteral("");
+        odd.bank_account = QStringLiteral("0110 2233");
+        odd.vehicle_no = QStringLiteral("KDA 123X");
+        odd.lpo_no = QStringLiteral("LPO-9");
+        odd.credit_limit = 50000;
+        odd.opening_debt = -0.0;
+        odd.price_tier = QStringLiteral("distributor");
+        odd.discount_pct = 7.5;
+        QTest::addRow("texts beyond ASCII, nulls and empties, a tier and figures") << odd;
+        Customer points = mappedCustomer(QStringLiteral("Baraka Stores"));
+        points.loyalty_points = 120;
+        QTest::addRow("points of its own") << points;
+        Customer oddId = mappedCustomer(QStringLiteral("Jo"));
+        oddId.id = QStringLiteral("QB-CUST-7");
+        QTest::addRow("an id that is no UUID") << oddId;
+    }
+    void customersReadBackAsGiven()
+    {
+        QFETCH(Customer, customer);
+        ImportCustomerList list;
+        const Customer before = mappedCustomer(QStringLiteral("Before"));
+        const Customer after = mappedCustomer(QStringLiteral("After"));
+        list.push_back(before);
+        list.push_back(customer);
+        list.push_back(after);
+        QCOMPARE(list.size(), std::size_t(3));
+        QCOMPARE(list[0], before);
+        QCOMPARE(list[1], customer);
+        QCOMPARE(nullness(list[1]), nullness(customer));
+        QCOMPARE(list[2], after);
+        list.truncate(1);
+        QCOMPARE(list.size(), std::size_t(1));
+        QCOMPARE(list.back(), before);
     }
 
     void walkedInOrderAndCutBack()

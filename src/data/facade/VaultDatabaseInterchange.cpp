@@ -3,6 +3,7 @@
 
 #include "data/DataDomains.h"
 #include "data/facade/WriteGuards.h"
+#include "data/interchange/AccountingImportJob.h"
 
 namespace solvanta {
 
@@ -31,6 +32,11 @@ bool VaultDatabase::commitAccountingImport(const AccountingImportBundle &bundle,
             return false;
         }
         if (!m_domains->gate.allows(kProductImport, error)) return false;
+    }
+    // Written later, the bundle is the job's own, kept while the worker writes.
+    if (options.besideTheTill && &bundle != &options.besideTheTill->bundle) {
+        if (error) *error = QStringLiteral("The import could not be started; nothing was imported.");
+        return false;
     }
     return m_domains->accountingImports.commitAccountingImport(bundle, options, summary, error);
 }

@@ -4,12 +4,11 @@
 #include "data/DataDomains.h"
 #include "data/facade/WriteGuards.h"
 #include "data/stock/CatalogueImportJob.h"
+#include "data/store/ImportBesideTheTill.h"
 #include "data/tables/DataTables.h"
-#include "vault/BesideTheTill.h"
 #include "vault/TillHold.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <thread>
 
@@ -107,43 +106,11 @@ bool VaultDatabase::importInventoryStreamLater(std::shared_ptr<CatalogueImportJo
 {
     if (!m_domains->gate.allows(guards::catalogue, job->tenantId, &job->error)) return false;
     if (!prepareImport(*this, *job)) return false;
-    // The till is held from this moment, not from the import's first row: a
-    // sale begun before the worker takes the vault's write turn would wait.
-    auto hold = std::make_shared<TillHold>(*this, QString::fromUtf8(kImportHoldsTillTitle),
-                                           QString::fromUtf8(kImportHoldsTill));
-    QPointer<VaultDatabase> target(this);
     job->holdNotices = true;
-    const bool started = startWorkBesideTheTill([this, job, hold, target, done = std::move(done)]() mutable {
-        // Giving way to the till: the window's thread gets a core the moment
-        // it wakes, however busy the machine.
-        runGivingWayToTheTill([this, job] { m_domains->catalogue.importInventoryStream(*job); });
-        hold.reset();
-        // The import's pages, left in the log, go into the file beside the
-        // till at once, before a sale's commit could fold them itself.
-        if (job->imported)
-            QMetaObject::invokeMethod(
-                this,
-                [target] {
-                    if (target) target->foldLogBesideTheTill();
-                },
-                Qt::QueuedConnection);
-        // The pages hear of the import once the catalogue's copy has been
-        // read again here, beside the window, and the caller after them.
-        const auto tell = [this, job, target, done] {
-            WriteScope::sendNoticesLater(*this, job->notices);
-            QMetaObject::invokeMethod(
-                this,
-                [target, done] {
-                    if (target && done) done();
-                },
-                Qt::QueuedConnection);
-        };
-        if (!job->imported || !job->notices.dataChanged ||
-            !m_domains->tables.inventory.readAhead(job->tenantId, tell))
-            tell();
-    });
-    if (!started) job->error = QStringLiteral("Another long write is under way; try again once it has ended.");
-    return started;
+    return writeImportBesideTheTill(
+        *this, m_domains->tables, QString::fromUtf8(kImportHoldsTillTitle), QString::fromUtf8(kImportHoldsTill), job,
+        job->tenantId, &job->notices, [this, job] { m_domains->catalogue.importInventoryStream(*job); },
+        std::move(done));
 }
 
 bool VaultDatabase::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)

@@ -1,21 +1,33 @@
 #include "data/interchange/AccountingImport.h"
 
 #include "data/analytics/BusinessFigures.h"
+#include "data/interchange/AccountingImportJob.h"
 #include "data/stock/CategoryNames.h"
+#include "data/stock/ImportMemory.h"
+#include "data/store/ImportBesideTheTill.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 #include "records/ValueBounds.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
+#include "vault/TillHold.h"
+#include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
+#include <QUuid>
+
+#include <sqlite3.h>
 
 #include <algorithm>
-
 #include <cmath>
+#include <functional>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace solvanta {
 
@@ -38,7 +50,63 @@ public:
         while (q.next()) out.insert(q.text(0));
         return out;
     }
+    // One row of a record table by id, as the connection sees it now (inside
+    // the import's transaction: with the rows it wrote).
+    template <class Table, class Record>
+    bool byId(const Table &table, const QString &tenantId, const QString &id, Record *out) const
+    {
+        QMutexLocker lock(&mutex());
+        if (!connection()) return false;
+        SqlStatement q(connection(), Table::selectSql() + QStringLiteral("WHERE id = ?1 AND tenant_id = ?2;"));
+        q.bind(1, id).bind(2, tenantId);
+        if (!q.next()) return false;
+        *out = table.readRow(q);
+        return true;
+    }
+    // The keys a row of the file finds a product by, of every product stored
+    // (inactive ones too), in the catalogue's order: of two with one code or
+    // name the first is met.
+    void productKeys(const QString &tenantId,
+                     const std::function<void(QString id, QString sku, QString name)> &each) const
+    {
+        QMutexLocker lock(&mutex());
+        if (!connection()) return;
+        SqlStatement q(connection(),
+                       "SELECT id, sku, name FROM inventory_items WHERE tenant_id = ?1 ORDER BY name ASC;");
+        q.bind(1, tenantId);
+        while (q.next()) each(q.text(0), q.text(1), q.text(2));
+    }
 };
+
+// A record of the books a row of the file meets, by its key: its id, and
+// whether it was stored before the import (else the file added it). An id
+// in the form the vault makes them is held as its 16 bytes.
+class Met {
+public:
+    Met() = default;
+    Met(const QString &id, bool storedBefore) : stored(storedBefore)
+    {
+        if (id.size() == 36) m_uuid = QUuid::fromString(id);
+        if (m_uuid.isNull() || m_uuid.toString(QUuid::WithoutBraces) != id) {
+            m_uuid = QUuid();
+            m_other = id;
+        }
+    }
+    QString id() const { return m_uuid.isNull() ? m_other : m_uuid.toString(QUuid::WithoutBraces); }
+    bool stored = false;
+
+private:
+    QUuid m_uuid;
+    QString m_other;
+};
+
+// What the import holds beside the record it writes, per record of the file:
+// the keys later rows meet it by (a name, a code, a number) with its id, as
+// measured at a million. Nothing else grows with the file: each record is
+// made from the reader's compact lists, written and let go.
+constexpr qint64 kKeyBytesPerRecord = 250;
+// SQLite's page cache of the writing connection, and the record in hand.
+constexpr qint64 kWritingBytes = 64LL * 1024 * 1024 + 16LL * 1024 * 1024;
 
 // Every record the import adds gets an id of its own, so a bundle committed
 // twice (or two files read from one export) never overwrites an earlier row.
@@ -82,40 +150,41 @@ void takeText(QString &stored, const QString &imported)
     if (!imported.trimmed().isEmpty()) stored = imported.trimmed();
 }
 
-} // namespace
-
-AccountingImports::AccountingImports(const DataContext &ctx, ChartPort &chart, CustomerPort &customers,
-                                     VendorPort &vendors, CataloguePort &catalogue, DocumentPort &documents,
-                                     ExpensePort &expenses, JournalPort &journals)
-    : m_core(ctx.core), m_tables(ctx.tables), m_chart(chart), m_customers(customers), m_vendors(vendors),
-      m_catalogue(catalogue), m_documents(documents), m_expenses(expenses), m_journals(journals)
-{
-}
-
-bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bundle,
-                                               const AccountingImportOptions &options,
-                                               AccountingImportSummary *summaryOut, QString *error)
-{
-    // A file that could not be read whole (a row or transaction refused, a
-    // transaction that does not balance or is never closed, a file that
-    // could not be opened) imports nothing: books half taken from it would
-    // not be the books it holds. The first problem is named.
-    if (!bundle.errors.isEmpty()) {
-        if (error) {
-            QString first = bundle.errors.first().trimmed();
-            if (!first.endsWith(QLatin1Char('.'))) first += QLatin1Char('.');
-            *error = first;
-            if (bundle.errors.size() > 1)
-                *error += QStringLiteral(" %1 more problem(s) were found.").arg(bundle.errors.size() - 1);
-            *error += QStringLiteral(" Nothing was imported.");
-        }
-        return false;
+// One pass over a bundle: matching its rows against the books and, when
+// writing, storing them in the scope it opens. A plan walks the same rows
+// with the same matching and counts what the import would write.
+class ImportWalk {
+public:
+    ImportWalk(VaultCore &core, DataTables &tables, CustomerPort &customers, VendorPort &vendors,
+               ExpensePort &expenses, JournalPort &journals)
+        : m_core(core), m_tables(tables), m_customers(customers), m_vendors(vendors), m_expenses(expenses),
+          m_journals(journals)
+    {
     }
+
+    // The notices of the scope, when `held` is given, are put there instead
+    // of sent: a worker's caller sends them on its own thread.
+    bool run(const AccountingImportBundle &bundle, const AccountingImportOptions &options,
+             AccountingImportSummary *summaryOut, QString *error, WriteScope::Notices *held = nullptr);
+    // A write then counts every record it walks in `progress` and, between
+    // two records, stops when asked to, rolling everything back.
+    void follow(ImportUnderWay *progress) { m_progress = progress; }
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CustomerPort &m_customers;
+    VendorPort &m_vendors;
+    ExpensePort &m_expenses;
+    JournalPort &m_journals;
+    ImportUnderWay *m_progress = nullptr;
+};
+
+bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImportOptions &options,
+                     AccountingImportSummary *summaryOut, QString *error, WriteScope::Notices *held)
+{
     const QString tenant = m_core.currentTenantId();
     AccountingImportSummary summary;
-    // The default chart is every business's (made at its first use): a plan
-    // matches the file's codes against it as the import does.
-    m_chart.ensureDefaultChartOfAccounts(tenant);
     const QString now = m_core.nowIso();
     const StoredKeys stored(m_core);
 
@@ -134,6 +203,21 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                          .arg(what, reason.isEmpty() ? QStringLiteral("the vault refused it") : reason);
         return false;
     };
+    const QString unread = QStringLiteral("it could not be read back");
+    // Between two records: how far the walk has come, and whether the
+    // operator asked it to stop.
+    ImportUnderWay *const progress = write ? m_progress : nullptr;
+    auto goOn = [&] {
+        if (!progress) return true;
+        if (progress->stop.load()) return false;
+        progress->done.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    };
+    auto cancel = [&] {
+        progress->cancelled = true;
+        if (error) *error = QString::fromUtf8(kImportCancelled);
+        return false;
+    };
 
     // An opening balance past what one stored value holds (the balance the
     // books showed, a sum of many amounts) keeps the most one value holds as
@@ -148,9 +232,9 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         }
         const qint64 bound = qint64(std::llround(kValueBound * 100));
         qint64 rest = std::llround(opening * 100);
-        const qint64 held = std::clamp(rest, -bound, bound);
-        account.opening_balance = double(held) / 100.0;
-        rest -= held;
+        const qint64 kept = std::clamp(rest, -bound, bound);
+        account.opening_balance = double(kept) / 100.0;
+        rest -= kept;
         const bool debitSide = account.account_type == QLatin1String("Asset") ||
                                account.account_type == QLatin1String("COGS") ||
                                account.account_type == QLatin1String("Expense");
@@ -197,6 +281,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         QSet<QString> codes = stored.values("ledger_accounts", "code", tenant);
         std::vector<LedgerAccount> chart;
         for (const LedgerAccount &in : bundle.accounts) {
+            if (!goOn()) return cancel();
             LedgerAccount a = in;
             a.code = a.code.trimmed();
             if (codes.contains(a.code)) {
@@ -205,12 +290,13 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 // holds none yet.
                 if (std::abs(in.opening_balance) > 0.005) {
                     if (chart.empty()) chart = m_tables.ledgerAccounts.list(tenant, false);
-                    for (LedgerAccount &held : chart) {
-                        if (held.code != a.code || std::abs(held.opening_balance) > 0.005) continue;
-                        std::vector<JournalEntry> carried = openAccount(held, in.opening_balance);
-                        held.updated_at = now;
-                        if (write && !m_tables.ledgerAccounts.upsert(*scope, held, true))
-                            return refuse(QStringLiteral("Account %1 %2").arg(held.code, held.name), QString());
+                    for (LedgerAccount &inChart : chart) {
+                        if (inChart.code != a.code || std::abs(inChart.opening_balance) > 0.005) continue;
+                        std::vector<JournalEntry> carried = openAccount(inChart, in.opening_balance);
+                        inChart.updated_at = now;
+                        if (write && !m_tables.ledgerAccounts.upsert(*scope, inChart, true))
+                            return refuse(QStringLiteral("Account %1 %2").arg(inChart.code, inChart.name),
+                                          QString());
                         if (!carryOpening(std::move(carried))) return false;
                         break;
                     }
@@ -230,49 +316,54 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         }
     }
 
-    // Customers the books already hold: an opening balance the file gives
-    // for one of them is in the books already (from the first import, or
-    // kept by the shop itself) and is not raised again.
-    QSet<QString> knownCustomers;
-    for (const Customer &c : m_customers.listCustomers(tenant)) knownCustomers.insert(key(c.name));
+    // Customers by name: the ones stored (of two with one name the first),
+    // then the ones the file adds. A row that meets one takes it as the
+    // transaction sees it now, read back by id; only the keys are held. An
+    // opening balance the file gives for a customer stored before is in the
+    // books already (from the first import, or kept by the shop itself) and
+    // is not raised again.
+    // (A write reads them now, kept nowhere: it may be on a connection of
+    // its own. A plan takes the kept list.)
+    QHash<QString, Met> customersByName;
+    for (const Customer &c : write ? m_tables.customers.readAll(tenant) : m_customers.listCustomers(tenant))
+        if (!customersByName.contains(key(c.name))) customersByName.insert(key(c.name), Met{c.id, true});
 
     if (options.importCustomers && !bundle.customers.empty()) {
-        std::vector<Customer> list = m_customers.listCustomers(tenant);
-        QHash<QString, std::size_t> byName;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (!byName.contains(key(list[i].name))) byName.insert(key(list[i].name), i);
         for (const Customer &in : bundle.customers) {
+            if (!goOn()) return cancel();
             Customer c = in;
-            const auto it = byName.constFind(key(in.name));
-            if (it != byName.constEnd()) {
-                c = list[*it];
+            const QString name = key(in.name);
+            const auto it = customersByName.constFind(name);
+            if (it != customersByName.constEnd()) {
+                if (write && !m_customers.findCustomerById(tenant, it->id(), &c))
+                    return refuse(QStringLiteral("Customer %1").arg(in.name), unread);
                 takeText(c.phone, in.phone);
                 takeText(c.email, in.email);
                 takeText(c.tax_id, in.tax_id);
             } else {
                 c.id = VaultCore::newUuid();
-                list.push_back(c);
-                byName.insert(key(c.name), list.size() - 1);
+                customersByName.insert(name, Met{c.id, false});
             }
             c.tenant_id = tenant;
             QString reason;
             if (write && !m_customers.writeCustomer(*scope, c, true, &reason))
                 return refuse(QStringLiteral("Customer %1").arg(c.name), reason);
-            list[byName.value(key(c.name))] = c;
             ++summary.customers;
         }
     }
 
     if (options.importVendors && !bundle.vendors.empty()) {
-        std::vector<Vendor> list = m_vendors.listVendors(tenant);
-        QHash<QString, std::size_t> byName;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (!byName.contains(key(list[i].name))) byName.insert(key(list[i].name), i);
+        QHash<QString, Met> byName;
+        for (const Vendor &v : m_tables.vendors.list(tenant))
+            if (!byName.contains(key(v.name))) byName.insert(key(v.name), Met{v.id, true});
         for (const Vendor &in : bundle.vendors) {
+            if (!goOn()) return cancel();
             Vendor v = in;
-            const auto it = byName.constFind(key(in.name));
+            const QString name = key(in.name);
+            const auto it = byName.constFind(name);
             if (it != byName.constEnd()) {
-                v = list[*it];
+                if (write && !stored.byId(m_tables.vendors, tenant, it->id(), &v))
+                    return refuse(QStringLiteral("Supplier %1").arg(in.name), unread);
                 takeText(v.contact_person, in.contact_person);
                 takeText(v.phone, in.phone);
                 takeText(v.email, in.email);
@@ -281,45 +372,52 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 if (in.opening_balance != 0) v.opening_balance = in.opening_balance;
             } else {
                 v.id = VaultCore::newUuid();
-                list.push_back(v);
-                byName.insert(key(v.name), list.size() - 1);
+                byName.insert(name, Met{v.id, false});
             }
             v.tenant_id = tenant;
             v.updated_at = now;
             QString reason;
             if (write && !m_vendors.writeVendor(*scope, v, true, &reason))
                 return refuse(QStringLiteral("Supplier %1").arg(v.name), reason);
-            list[byName.value(key(v.name))] = v;
             ++summary.vendors;
         }
     }
 
     if (options.importItems && !bundle.items.empty()) {
-        std::vector<InventoryItem> list = m_catalogue.listInventoryItems(tenant, false);
-        QHash<QString, std::size_t> bySku;
-        QHash<QString, std::size_t> byName;
-        auto index = [&](std::size_t i) {
-            const QString sku = key(list[i].sku);
-            if (!sku.isEmpty() && !bySku.contains(sku)) bySku.insert(sku, i);
-            if (!byName.contains(key(list[i].name))) byName.insert(key(list[i].name), i);
+        // By code, else by name; the keys of a product stay those it was
+        // first met by.
+        QHash<QString, Met> bySku;
+        QHash<QString, Met> byName;
+        auto index = [&](const QString &id, const QString &sku, const QString &name, bool storedBefore) {
+            const QString code = key(sku);
+            if (!code.isEmpty() && !bySku.contains(code)) bySku.insert(code, Met{id, storedBefore});
+            if (!byName.contains(key(name))) byName.insert(key(name), Met{id, storedBefore});
         };
-        for (std::size_t i = 0; i < list.size(); ++i) index(i);
+        stored.productKeys(tenant, [&](QString id, QString sku, QString name) { index(id, sku, name, true); });
         CategoryNames categories(m_tables.categories.list(tenant), tenant);
         for (std::size_t row = 0; row < bundle.items.size(); ++row) {
+            if (!goOn()) return cancel();
             const InventoryItem in = bundle.items[row];
-            std::size_t at = list.size();
+            const Met *met = nullptr;
             const QString sku = key(in.sku);
-            if (!sku.isEmpty()) at = bySku.value(sku, list.size());
-            if (at == list.size()) at = byName.value(key(in.name), list.size());
+            if (!sku.isEmpty()) {
+                const auto it = bySku.constFind(sku);
+                if (it != bySku.constEnd()) met = &*it;
+            }
+            if (!met) {
+                const auto it = byName.constFind(key(in.name));
+                if (it != byName.constEnd()) met = &*it;
+            }
             // A row that names a product only by its code changes that
             // product; it makes none.
-            if (at == list.size() && in.name.trimmed().isEmpty()) continue;
+            if (!met && in.name.trimmed().isEmpty()) continue;
             InventoryItem p;
-            if (at < list.size()) {
+            if (met) {
                 // A stored product takes the file's name, code, unit, prices and
                 // a quantity it gives; barcode, variants, recipe, batches and
                 // its category stay as the shop keeps them.
-                p = list[at];
+                if (write && !m_tables.inventory.readById(tenant, met->id(), &p))
+                    return refuse(QStringLiteral("Product %1").arg(in.name), unread);
                 // The name as the file writes it, with any blanks it keeps.
                 if (!in.name.trimmed().isEmpty()) p.name = in.name;
                 takeText(p.sku, in.sku);
@@ -341,12 +439,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             QString reason;
             if (write && !m_tables.inventory.upsert(*scope, p, true, &reason))
                 return refuse(QStringLiteral("Product %1").arg(p.name), reason);
-            if (at < list.size()) {
-                list[at] = p;
-            } else {
-                list.push_back(p);
-                index(list.size() - 1);
-            }
+            if (!met) index(p.id, p.sku, p.name, false);
             ++summary.items;
         }
         for (const InventoryCategory &c : categories.made()) {
@@ -360,10 +453,14 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         QSet<QString> docNumbers = stored.values("documents", "doc_number", tenant);
         Renumbering docSeries(docNumbers);
         for (const FinancialDocument &in : bundle.documents) {
+            if (!goOn()) return cancel();
             FinancialDocument d = in;
-            if (in.notes == QLatin1String(kOpeningBalanceNote) && knownCustomers.contains(key(in.customer_name))) {
-                ++summary.alreadyImported;
-                continue;
+            if (in.notes == QLatin1String(kOpeningBalanceNote)) {
+                const auto it = customersByName.constFind(key(in.customer_name));
+                if (it != customersByName.constEnd() && it->stored) {
+                    ++summary.alreadyImported;
+                    continue;
+                }
             }
             if (bundle.madeUpNumbers.contains(in.id)) {
                 d.doc_number = docSeries.issue(in.doc_number);
@@ -380,10 +477,12 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             docNumbers.insert(d.doc_number);
             ++summary.documents;
         }
+        docNumbers = {};
 
         QSet<QString> billNumbers = stored.values("expenses_bills", "ref_number", tenant);
         Renumbering billSeries(billNumbers);
         for (const ExpenseBill &in : bundle.bills) {
+            if (!goOn()) return cancel();
             ExpenseBill b = in;
             if (bundle.madeUpNumbers.contains(in.id)) {
                 b.ref_number = billSeries.issue(in.ref_number);
@@ -406,10 +505,12 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             billNumbers.insert(b.ref_number);
             ++summary.bills;
         }
+        billNumbers = {};
 
         QSet<QString> journalNumbers = stored.values("journal_entries", "entry_number", tenant);
         Renumbering journalSeries(journalNumbers);
         for (const JournalEntry &in : bundle.journals) {
+            if (!goOn()) return cancel();
             JournalEntry j = in;
             if (bundle.madeUpNumbers.contains(in.id)) {
                 j.entry_number = journalSeries.issue(in.entry_number);
@@ -428,16 +529,212 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             ++summary.journals;
         }
     }
+    // The keys go before the commit: the books are read again after it.
+    customersByName = {};
 
+    if (progress && progress->stop.load()) return cancel();
     if (scope) {
+        if (!options.settingKey.isEmpty() && !scope->writeSetting(options.settingKey, options.settingValue)) {
+            if (error) *error = QStringLiteral("The import could not be saved; nothing was imported.");
+            return false;
+        }
         if (summary.total() > 0) {
             scope->dataChanged();
             scope->committed(QStringLiteral("Imported %1 records").arg(summary.total()));
         }
+        if (held) *held = scope->takeNotices();
         if (!scope->commit(error, QStringLiteral("The import could not be saved; nothing was imported."))) return false;
     }
     if (summaryOut) *summaryOut = summary;
     return true;
+}
+
+// The records a bundle holds, and the files they were read from, as the
+// memory refusal names them.
+qint64 recordsOf(const AccountingImportBundle &b)
+{
+    return qint64(b.accounts.size() + b.customers.size() + b.vendors.size() + b.items.size()) +
+           qint64(b.transactionCount());
+}
+
+QString filesOf(const AccountingImportBundle &b)
+{
+    return b.sourceFiles.join(QStringLiteral(", "));
+}
+
+// What the import of a bundle needs, and its refusal when that is not free.
+qint64 neededFor(const AccountingImportBundle &b)
+{
+    return recordsOf(b) * kKeyBytesPerRecord + kWritingBytes;
+}
+
+QString outOfMemory(const AccountingImportBundle &b, qint64 left)
+{
+    return importOutOfMemoryRefusal(recordsOf(b), QStringLiteral("records"), filesOf(b), neededFor(b), left);
+}
+
+// The records of a bundle the options take: what a watched import counts to.
+qint64 recordsTaken(const AccountingImportBundle &b, const AccountingImportOptions &o)
+{
+    return (o.importAccounts ? qint64(b.accounts.size()) : 0) + (o.importCustomers ? qint64(b.customers.size()) : 0) +
+           (o.importVendors ? qint64(b.vendors.size()) : 0) + (o.importItems ? qint64(b.items.size()) : 0) +
+           (o.importTransactions ? qint64(b.transactionCount()) : 0);
+}
+
+} // namespace
+
+AccountingImports::AccountingImports(const DataContext &ctx, ChartPort &chart, CustomerPort &customers,
+                                     VendorPort &vendors, CataloguePort &catalogue, DocumentPort &documents,
+                                     ExpensePort &expenses, JournalPort &journals)
+    : m_core(ctx.core), m_tables(ctx.tables), m_chart(chart), m_customers(customers), m_vendors(vendors),
+      m_catalogue(catalogue), m_documents(documents), m_expenses(expenses), m_journals(journals)
+{
+}
+
+bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bundle,
+                                               const AccountingImportOptions &options,
+                                               AccountingImportSummary *summaryOut, QString *error)
+{
+    // A file that could not be read whole (a row or transaction refused, a
+    // transaction that does not balance or is never closed, a file that
+    // could not be opened) imports nothing: books half taken from it would
+    // not be the books it holds. The first problem is named.
+    if (!bundle.errors.isEmpty()) {
+        if (error) {
+            QString first = bundle.errors.first().trimmed();
+            if (!first.endsWith(QLatin1Char('.'))) first += QLatin1Char('.');
+            *error = first;
+            if (bundle.errors.size() > 1)
+                *error += QStringLiteral(" %1 more problem(s) were found.").arg(bundle.errors.size() - 1);
+            *error += QStringLiteral(" Nothing was imported.");
+        }
+        return false;
+    }
+    const auto refuseForMemory = [&](qint64 left) {
+        if (error) *error = outOfMemory(bundle, left);
+        return false;
+    };
+    try {
+        // The default chart is every business's (made at its first use): a plan
+        // matches the file's codes against it as the import does.
+        m_chart.ensureDefaultChartOfAccounts(m_core.currentTenantId());
+        if (options.planOnly) {
+            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+            return walk.run(bundle, options, summaryOut, error);
+        }
+        // Told before a row is written: a container's own code may end the
+        // program when it runs out, rather than throw.
+        const qint64 left = memoryLeft();
+        if (left >= 0 && neededFor(bundle) > left) return refuseForMemory(left);
+        // Inside another write (the records and a note of their files saved
+        // together), the import is part of it, on this connection.
+        bool nested = false;
+        {
+            WriteScope probe(m_core);
+            if (!probe.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
+            nested = probe.isNested();
+        }
+        if (nested && options.besideTheTill) {
+            // A worker could not take the write turn this thread holds.
+            if (error) *error = QStringLiteral("The vault is busy; nothing was imported.");
+            return false;
+        }
+        if (nested) {
+            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+            return walk.run(bundle, options, summaryOut, error);
+        }
+    } catch (const std::bad_alloc &) {
+        // Thrown through the write scope of a nested import, which rolled
+        // everything back; a plan writes nothing.
+        return refuseForMemory(memoryLeft());
+    }
+    if (options.besideTheTill) return startBesideTheTill(options, error);
+
+    // On a connection of its own, on a thread of its own: what the vault's
+    // connection keeps of every row it writes until the commit (the
+    // catalogue's copy, a whole product a row) would grow with the file.
+    // This thread waits for it, as it waited for its own write before.
+    bool imported = false;
+    bool ranOut = false;
+    WriteScope::Notices notices;
+    QString why;
+    AccountingImportSummary summary;
+    try {
+        std::thread writing(
+            [&] { imported = writeOnOwnConnection(bundle, options, nullptr, &summary, &notices, &why, &ranOut); });
+        writing.join();
+    } catch (const std::system_error &) {
+        // No thread could be started: no room for its stack.
+        return refuseForMemory(memoryLeft());
+    }
+    if (ranOut) return refuseForMemory(memoryLeft());
+    if (!imported) {
+        if (error) *error = why;
+        return false;
+    }
+    m_core.foldLogBesideTheTill();
+    // What the caches were told of the rows, and then the import's notices,
+    // here and now, as after a write of this thread's own.
+    QCoreApplication::sendPostedEvents(&m_core, QEvent::MetaCall);
+    if (notices.dataChanged || notices.permissionsChanged || !notices.summary.isEmpty()) {
+        WriteScope::sendNoticesLater(m_core, notices);
+        QCoreApplication::sendPostedEvents(&m_core, QEvent::MetaCall);
+    }
+    if (summaryOut) *summaryOut = summary;
+    return true;
+}
+
+bool AccountingImports::writeOnOwnConnection(const AccountingImportBundle &bundle,
+                                             const AccountingImportOptions &options, ImportUnderWay *progress,
+                                             AccountingImportSummary *summary, WriteScope::Notices *notices,
+                                             QString *error, bool *ranOut)
+{
+    try {
+        WriteConnection writer(m_core);
+        if (!writer.isOpen()) {
+            *error = m_core.isOpen() ? QStringLiteral("The vault is busy; nothing was imported.")
+                                     : QStringLiteral("The vault is not open.");
+            return false;
+        }
+        // A page cache of a fixed size for a transaction of a million rows,
+        // and its log left for the vault to fold once it has ended.
+        sqlite3_exec(writer.handle(), "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
+        sqlite3_wal_autocheckpoint(writer.handle(), 0);
+        writer.takeTurn();
+        const ReadConnection::OnThisThread writingThere(writer);
+        ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+        walk.follow(progress);
+        return walk.run(bundle, options, summary, error, notices);
+    } catch (const std::bad_alloc &) {
+        *ranOut = true;
+        return false;
+    }
+}
+
+bool AccountingImports::startBesideTheTill(const AccountingImportOptions &options, QString *error)
+{
+    const std::shared_ptr<AccountingImportJob> job = options.besideTheTill;
+    // The worker's own options hold no job: the job does not keep itself.
+    AccountingImportOptions own = options;
+    own.besideTheTill.reset();
+    job->total = recordsTaken(job->bundle, own);
+    job->done = 0;
+    job->imported = job->cancelled = false;
+    job->error.clear();
+    const bool started = writeImportBesideTheTill(
+        m_core, m_tables, QString::fromUtf8(kBooksImportHoldsTillTitle), QString::fromUtf8(kBooksImportHoldsTill), job,
+        m_core.currentTenantId(), &job->notices,
+        [this, job, own] {
+            bool ranOut = false;
+            QString why;
+            job->imported =
+                writeOnOwnConnection(job->bundle, own, job.get(), &job->summary, &job->notices, &why, &ranOut);
+            if (ranOut) why = outOfMemory(job->bundle, memoryLeft());
+            if (!job->imported) job->error = why;
+        },
+        job->whenEnded);
+    if (!started && error) *error = job->error;
+    return started;
 }
 
 } // namespace solvanta

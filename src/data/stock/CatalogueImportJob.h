@@ -4,12 +4,12 @@
 // watches `done` against `total` and may ask it to stop.
 #pragma once
 
+#include "data/interchange/ImportUnderWay.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "vault/WriteScope.h"
 
 #include <QString>
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -26,14 +26,11 @@ using CatalogueBatchTake = std::function<bool(std::vector<CatalogueImportRow> &b
 // why in *problem.
 using CatalogueRowSource = std::function<bool(const CatalogueBatchTake &take, QString *problem)>;
 
-struct CatalogueImportJob {
+struct CatalogueImportJob : ImportUnderWay {
     QString tenantId;
     QString fileName; // named in a refusal
     CatalogueRowSource rows;
     QString currency; // of a product the file adds: the vault fills it in before the worker starts
-    std::atomic<qint64> total{0}; // rows the file holds, as the reader counted them
-    std::atomic<qint64> done{0};  // rows written so far
-    std::atomic_bool stop{false}; // the operator cancelled: everything rolls back
 
     // Kept back at the commit instead of sent, for the caller to send once
     // the catalogue's copy has been read again beside the window (the pages
@@ -41,14 +38,10 @@ struct CatalogueImportJob {
     bool holdNotices = false;
     WriteScope::Notices notices;
 
-    // The outcome, once the import has ended.
-    bool imported = false;
-    bool cancelled = false;
+    // What was written, once the import has ended.
     CatalogueImportResult result;
-    QString error;
 };
 
-// What a cancelled import says.
-inline constexpr char kCatalogueImportCancelled[] = "The import was cancelled; nothing was imported.";
+inline constexpr const auto &kCatalogueImportCancelled = kImportCancelled;
 
 } // namespace solvanta

@@ -30,7 +30,7 @@ QString megabytes(qint64 bytes)
     return QString::number(std::max<qint64>(bytes, 0) / (1000 * 1000));
 }
 
-QString count(qint64 n)
+QString counted(qint64 n)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n));
 }
@@ -56,15 +56,21 @@ qint64 memoryLeft()
 QString outOfMemoryRefusal(std::size_t products, qint64 needed, qint64 left)
 {
     QString text = QStringLiteral("Writing these %1 products needs about %2 MB of memory")
-                       .arg(count(qint64(products)), megabytes(needed));
+                       .arg(counted(qint64(products)), megabytes(needed));
     if (left >= 0) text += QStringLiteral(", and this computer has %1 MB free").arg(megabytes(left));
     return text + QStringLiteral("; nothing was imported.");
 }
 
 QString fileOutOfMemoryRefusal(const QString &fileName, qint64 products, qint64 needed, qint64 left)
 {
-    QString text = QStringLiteral("Importing the %1 products of %2 needs about %3 MB of memory")
-                       .arg(count(products), fileName.isEmpty() ? QStringLiteral("the file") : fileName,
+    return importOutOfMemoryRefusal(products, QStringLiteral("products"), fileName, needed, left);
+}
+
+QString importOutOfMemoryRefusal(qint64 count, const QString &rows, const QString &source, qint64 needed,
+                                 qint64 left)
+{
+    QString text = QStringLiteral("Importing the %1 %2 of %3 needs about %4 MB of memory")
+                       .arg(counted(count), rows, source.isEmpty() ? QStringLiteral("the file") : source,
                             megabytes(needed));
     if (left >= 0) text += QStringLiteral(", and this computer has %1 MB free").arg(megabytes(left));
     return text + QStringLiteral("; nothing was imported.");

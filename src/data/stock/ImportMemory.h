@@ -21,4 +21,11 @@ QString outOfMemoryRefusal(std::size_t products, qint64 needed, qint64 left);
 // The same for a file, named: what it needs (when known) and what is free.
 QString fileOutOfMemoryRefusal(const QString &fileName, qint64 products, qint64 needed, qint64 left);
 
+// The same for any import, counting its own kind of rows: "Importing the
+// 1,000,000 records of books.xlsx needs about 600 MB of memory, and this
+// computer has 400 MB free; nothing was imported." `source` names the file
+// or files; empty stands for "the file".
+QString importOutOfMemoryRefusal(qint64 count, const QString &rows, const QString &source, qint64 needed,
+                                 qint64 left);
+
 } // namespace solvanta

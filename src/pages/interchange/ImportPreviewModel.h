@@ -23,6 +23,9 @@ public:
 
     // The bundle must outlive the model's use of it (the dialog owns both).
     void setBundle(const AccountingImportBundle *bundle, const QString &currency);
+    // The same records, moved to `bundle`: shown from there as they are,
+    // without laying every row out again.
+    void followMovedBundle(const AccountingImportBundle *bundle) { m_bundle = bundle; }
     void setShown(PreviewCategory category, bool shown);
     bool isShown(PreviewCategory category) const;
 

@@ -1,8 +1,10 @@
 #include "pages/interchange/QuickBooksImportDialog.h"
 
 #include "data/VaultDatabase.h"
+#include "data/interchange/AccountingImportJob.h"
 #include "pages/customers/CustomerDelegates.h"
 #include "pages/interchange/ImportPreviewModel.h"
+#include "pages/interchange/ImportUnderWayDialog.h"
 #include "records/access/Permissions.h"
 #include "services/interchange/AccountingImportReaders.h"
 #include "uikit/FlowLayout.h"
@@ -378,15 +380,55 @@ void QuickBooksImportDialog::commitImport()
         showToast(this, QStringLiteral("Import Refused"), QStringLiteral("Your current role has read-only access"), true);
         return;
     }
-    const AccountingImportOptions options = chosenOptions();
-    AccountingImportSummary summary;
+    // Written beside the window, in one transaction; the till is held
+    // meanwhile and says why. The job keeps the records while the worker
+    // writes them, and the preview shows them there.
+    AccountingImportOptions options = chosenOptions();
+    auto job = std::make_shared<AccountingImportJob>();
+    job->bundle = std::move(m_bundle);
+    m_model->followMovedBundle(&job->bundle);
+    options.besideTheTill = job;
+    // The preview's rows and columns keep their sizes while the records are
+    // written: fitted to their contents again when the studio is laid out
+    // anew (as the progress shows over it), every row of a long preview
+    // would be measured on the window's thread.
+    QHeaderView *const columns = m_table->horizontalHeader();
+    QHeaderView *const rows = m_table->verticalHeader(); // every row alike
+    QList<int> fitted;
+    for (int c = 0; c < columns->count(); ++c)
+        if (columns->sectionResizeMode(c) == QHeaderView::ResizeToContents) fitted << c;
+    const QHeaderView::ResizeMode rowsFit =
+        rows->count() > 0 ? rows->sectionResizeMode(0) : QHeaderView::ResizeToContents;
+    for (int c : std::as_const(fitted)) columns->setSectionResizeMode(c, QHeaderView::Interactive);
+    rows->setSectionResizeMode(QHeaderView::Interactive);
+    QPointer<QuickBooksImportDialog> self(this);
     QString error;
-    if (!m_vault->commitAccountingImport(m_bundle, options, &summary, &error)) {
+    ImportUnderWayLook look;
+    look.objectName = QStringLiteral("BooksImportWriting");
+    look.title = QStringLiteral("Importing the books");
+    look.what = QStringLiteral("the books of %1").arg(job->bundle.sourceFiles.join(QStringLiteral(", ")));
+    look.modal = true;
+    const bool started = waitForImportUnderWay(this, m_vault, job, look, [&](std::function<void()> ended) {
+        job->whenEnded = std::move(ended);
+        return m_vault->commitAccountingImport(job->bundle, options, nullptr, &error);
+    });
+    job->whenEnded = nullptr;
+    if (!self) return;
+    m_bundle = std::move(job->bundle);
+    m_model->followMovedBundle(&m_bundle);
+    for (int c : std::as_const(fitted)) columns->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    rows->setSectionResizeMode(rowsFit);
+    if (started && !job->imported) error = job->error;
+    if (!started || !job->imported) {
         m_status->setStyleSheet(QString::fromLatin1(kFailureStyle));
         m_status->setText(error);
-        showToast(this, QStringLiteral("Import Failed"), error, true);
+        if (job->cancelled)
+            showToast(this, QStringLiteral("Import Cancelled"), error, false);
+        else
+            showToast(this, QStringLiteral("Import Failed"), error, true);
         return;
     }
+    const AccountingImportSummary summary = job->summary;
     m_summary = summary;
     if (m_pushAfterImport) m_pushAfterImport();
     QString message = QStringLiteral("Accounts: %1 \u00B7 Customers: %2 \u00B7 Suppliers: %3 \u00B7 Products: %4 \u00B7 "

@@ -7,6 +7,7 @@
 #include "data/stock/CatalogueImportJob.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "pages/interchange/BooksExportRun.h"
+#include "pages/interchange/ImportUnderWayDialog.h"
 #include "pages/inventory/CatalogueColumnQuestions.h"
 #include "pages/inventory/CatalogueCsv.h"
 #include "pages/inventory/CategoryManager.h"
@@ -28,12 +29,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QEventLoop>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace solvanta {
@@ -375,53 +373,13 @@ void InventoryPage::importCsv()
     job->total = read.rowCount;
     read = CatalogueFileRead();
     // Not modal: the window answers while the rows are written.
-    auto *dialog = new QProgressDialog(QStringLiteral("Importing the products..."), QStringLiteral("Cancel"), 0, 0, this);
-    dialog->setObjectName(QStringLiteral("CatalogueImportWriting"));
-    dialog->setWindowTitle(QStringLiteral("Importing products"));
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->setMinimumDuration(0);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    dialog->setMinimumWidth(420);
-    connect(dialog, &QProgressDialog::canceled, dialog, [job, dialog] {
-        job->stop = true;
-        dialog->setLabelText(QStringLiteral("Cancelling: nothing of the file is kept..."));
+    ImportUnderWayLook look;
+    look.objectName = QStringLiteral("CatalogueImportWriting");
+    look.title = QStringLiteral("Importing products");
+    look.what = QStringLiteral("the products of %1").arg(job->fileName);
+    waitForImportUnderWay(this, m_vault, job, look, [&](std::function<void()> ended) {
+        return m_vault->importInventoryStreamLater(job, std::move(ended));
     });
-    const auto showProgress = [dialog, job] {
-        if (job->stop.load()) return;
-        const qint64 total = job->total.load();
-        const qint64 done = std::min(job->done.load(), total);
-        dialog->setLabelText(QStringLiteral("Importing the products of %1...\n%2 of %3 rows")
-                                 .arg(job->fileName)
-                                 .arg(done)
-                                 .arg(total));
-        dialog->setMaximum(int(std::min<qint64>(total, 1 << 30)));
-        dialog->setValue(int(std::min<qint64>(done, 1 << 30)));
-    };
-    showProgress();
-    auto *ticker = new QTimer(dialog);
-    connect(ticker, &QTimer::timeout, dialog, showProgress);
-    ticker->start(100);
-    dialog->show();
-    QPointer<QProgressDialog> shown(dialog);
-    // The window goes on answering meanwhile (the till says why it sells
-    // nothing until the import ends); this returns once it has ended.
-    QEventLoop waiting;
-    bool ended = false;
-    connect(m_vault, &QObject::destroyed, &waiting, [&] {
-        ended = true;
-        waiting.quit();
-    });
-    const bool started = m_vault->importInventoryStreamLater(job, [&] {
-        ended = true;
-        waiting.quit();
-    });
-    if (started && !ended) waiting.exec();
-    if (shown) {
-        QObject::disconnect(shown.data(), &QProgressDialog::canceled, nullptr, nullptr);
-        shown->close();
-        shown->deleteLater();
-    }
     if (!self) return;
     if (!job->imported) {
         if (job->cancelled)

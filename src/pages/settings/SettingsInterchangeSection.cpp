@@ -6,7 +6,9 @@
 #include "pages/settings/SettingsPage.h"
 
 #include "data/VaultDatabase.h"
+#include "data/interchange/AccountingImportJob.h"
 #include "pages/interchange/BooksExportRun.h"
+#include "pages/interchange/ImportUnderWayDialog.h"
 #include "pages/interchange/QuickBooksImportDialog.h"
 #include "pages/settings/SettingsCards.h"
 #include "records/AccountingImport.h"
@@ -351,33 +353,47 @@ void SettingsPage::onImportAccountingFilesClicked()
                  notes.isEmpty() ? QString() : QStringLiteral("\n\n") + notes.join(QLatin1Char('\n')));
     if (!questions().askYesNo(this, QStringLiteral("Import into the Books"), question)) return;
 
-    // The records and the note of the files they came from go together.
-    AccountingImportSummary summary;
+    // The records and the note of the files they came from go together,
+    // written beside the window in one transaction; the till is held
+    // meanwhile and says why.
+    auto job = std::make_shared<AccountingImportJob>();
+    job->bundle = std::move(bundle);
+    const AccountingImportBundle &books = job->bundle;
     QString error;
-    bool committed = false;
-    {
-        WriteScope scope(*m_vault);
-        if (scope.began(&error, QStringLiteral("The vault is busy; try the import again."))) {
-            AccountingImportOptions options;
-            options.bankAccountCode = QStringLiteral("1010");
-            QJsonArray hashes = QJsonDocument::fromJson(m_vault->readSecureValue(kImportedHashesKey).toUtf8()).array();
-            for (int i = 0; i < fresh.size(); ++i)
-                if (bundle.sourceFiles.contains(QFileInfo(fresh.at(i)).fileName())) hashes.append(freshHashes.at(i));
-            committed = m_vault->commitAccountingImport(bundle, options, &summary, &error) &&
-                        scope.writeSetting(kImportedHashesKey,
-                                           QString::fromUtf8(QJsonDocument(hashes).toJson(QJsonDocument::Compact))) &&
-                        scope.commit(&error, QStringLiteral("The import could not be stored; nothing was changed."));
-        }
+    AccountingImportOptions options;
+    options.bankAccountCode = QStringLiteral("1010");
+    QJsonArray hashes = QJsonDocument::fromJson(m_vault->readSecureValue(kImportedHashesKey).toUtf8()).array();
+    for (int i = 0; i < fresh.size(); ++i)
+        if (books.sourceFiles.contains(QFileInfo(fresh.at(i)).fileName())) hashes.append(freshHashes.at(i));
+    options.settingKey = kImportedHashesKey;
+    options.settingValue = QString::fromUtf8(QJsonDocument(hashes).toJson(QJsonDocument::Compact));
+    options.besideTheTill = job;
+    QPointer<SettingsPage> self(this);
+    ImportUnderWayLook look;
+    look.objectName = QStringLiteral("BooksImportWriting");
+    look.title = QStringLiteral("Importing the books");
+    look.what = QStringLiteral("the books of %1").arg(books.sourceFiles.join(QStringLiteral(", ")));
+    const bool started = waitForImportUnderWay(this, m_vault, job, look, [&](std::function<void()> ended) {
+        job->whenEnded = std::move(ended);
+        return m_vault->commitAccountingImport(books, options, nullptr, &error);
+    });
+    job->whenEnded = nullptr;
+    if (!self) return;
+    if (started && !job->imported) error = job->error;
+    if (job->cancelled) {
+        reportBooks(true, QStringLiteral("Import Cancelled"), error);
+        return;
     }
-    if (!committed) {
+    if (!started || !job->imported) {
         reportBooks(false, QStringLiteral("Import Failed"),
                     error.isEmpty() ? QStringLiteral("The import could not be stored; nothing was changed.") : error);
         return;
     }
+    const AccountingImportSummary &summary = job->summary;
     const int total = summary.total();
     m_booksSubtitle->setStyleSheet(QStringLiteral("color: #059669; font-weight: 700;"));
     m_booksSubtitle->setText(QStringLiteral("Last Sync: Imported %1 record(s) from %2 (%3)")
-                                 .arg(QString::number(total), bundle.sourceFiles.join(QStringLiteral(", ")),
+                                 .arg(QString::number(total), books.sourceFiles.join(QStringLiteral(", ")),
                                       QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
     reportBooks(true, QStringLiteral("QuickBooks / Excel Sync Complete"),
                 (QStringList{QStringLiteral("Imported %1 records (Accounts: %2, Customers: %3, Suppliers: %4, "

@@ -412,7 +412,7 @@ void ImportBundleMark::rollBack(AccountingImportBundle &bundle) const
         if (list.size() > count) list.erase(list.begin() + std::ptrdiff_t(count), list.end());
     };
     keep(bundle.accounts, m_accounts);
-    keep(bundle.customers, m_customers);
+    bundle.customers.truncate(m_customers);
     keep(bundle.vendors, m_vendors);
     keep(bundle.itemColumns, m_itemColumns);
     keep(bundle.journals, m_journals);

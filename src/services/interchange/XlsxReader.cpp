@@ -1670,7 +1670,7 @@ struct BundleMark {
         b.errors.resize(errors);
         b.sourceKinds.resize(kinds);
         b.accounts.erase(b.accounts.begin() + qsizetype(accounts), b.accounts.end());
-        b.customers.erase(b.customers.begin() + qsizetype(customers), b.customers.end());
+        b.customers.truncate(customers);
         b.vendors.erase(b.vendors.begin() + qsizetype(vendors), b.vendors.end());
         b.items.truncate(items);
         b.itemColumns.resize(itemColumns);

@@ -249,7 +249,7 @@ bool MainWindow::handOverPages()
 
 bool MainWindow::waitForRestore(void (MainWindow::*then)(), const QString &whatWaits)
 {
-    // A restore or a catalogue import writing beside the till.
+    // A restore, or a catalogue or books import, writing beside the till.
     if (!m_vault || tillHeldBy(*m_vault).title.isEmpty()) return false;
     if (m_waitingForRestore) return true;
     m_waitingForRestore = true;
@@ -259,7 +259,11 @@ bool MainWindow::waitForRestore(void (MainWindow::*then)(), const QString &whatW
         progress->raise();
         progress->activateWindow();
     }
-    showToast(this, restore ? QStringLiteral("A backup is being restored") : QStringLiteral("Products are being imported"),
+    const bool books = tillHeldBy(*m_vault).title == QLatin1String(kBooksImportHoldsTillTitle);
+    showToast(this,
+              restore ? QStringLiteral("A backup is being restored")
+              : books ? QStringLiteral("The books are being imported")
+                      : QStringLiteral("Products are being imported"),
               whatWaits.arg(restore ? QStringLiteral("the restore") : QStringLiteral("the import")), true);
     auto *poll = new QTimer(this);
     poll->setInterval(100);
