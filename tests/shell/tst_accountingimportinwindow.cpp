@@ -180,17 +180,7 @@ private slots:
         QVERIFY(writeBooks(booksFile()));
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
-        InventoryItem bread;
-        bread.id = QStringLiteral("p-bread");
-        bread.tenant_id = tenant();
-        bread.name = QStringLiteral("Bread");
-        bread.sku = QStringLiteral("S7");
-        bread.barcode = QStringLiteral("6001234500017");
-        bread.unit_price = 60;
-        bread.stock_qty = 100;
-        bread.tax_rate = 0;
-        bread.is_taxable = false;
-        QVERIFY(vault()->saveInventoryItem(bread, false));
+        QVERIFY(shelveBread(vault(), QStringLiteral("S7")));
         m_cloud = std::make_unique<ProcessCloud>(vault());
         m_window = openSessionWindow(vault(), *m_cloud);
         QVERIFY(m_window);

@@ -116,16 +116,7 @@ private slots:
     {
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
-        InventoryItem bread;
-        bread.id = QStringLiteral("p-bread");
-        bread.tenant_id = tenant();
-        bread.name = QStringLiteral("Bread");
-        bread.barcode = QStringLiteral("6001234500017");
-        bread.unit_price = 60;
-        bread.stock_qty = 100;
-        bread.tax_rate = 0;
-        bread.is_taxable = false;
-        QVERIFY(vault()->saveInventoryItem(bread, false));
+        QVERIFY(shelveBread(vault()));
         // The backup's own password, as the page keeps it.
         QVERIFY(vault()->writeSecureValue(QLatin1String(backup::kPassphraseKey), kPassphrase));
         m_cloud = std::make_unique<ProcessCloud>(vault());

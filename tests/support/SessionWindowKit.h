@@ -11,6 +11,7 @@
 #pragma once
 
 #include "data/VaultDatabase.h"
+#include "records/Products.h"
 #include "services/ServiceAddress.h"
 #include "services/cloud/ApiClient.h"
 #include "services/cloud/SyncEngine.h"
@@ -20,6 +21,23 @@
 #include <memory>
 
 namespace solvanta::test {
+
+// A loaf on the shelf, by the barcode the till scans: what the window tests
+// sell beside whatever they have under way.
+inline bool shelveBread(VaultDatabase *vault, const QString &sku = QString())
+{
+    InventoryItem bread;
+    bread.id = QStringLiteral("p-bread");
+    bread.tenant_id = vault->currentTenantId();
+    bread.name = QStringLiteral("Bread");
+    bread.sku = sku;
+    bread.barcode = QStringLiteral("6001234500017");
+    bread.unit_price = 60;
+    bread.stock_qty = 100;
+    bread.tax_rate = 0;
+    bread.is_taxable = false;
+    return vault->saveInventoryItem(bread, false);
+}
 
 // The program's cloud client and its one engine, as main makes them.
 // closedAddress false: the vault is not written (its first write is the
