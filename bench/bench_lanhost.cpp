@@ -3,7 +3,8 @@
 // one-worker nginx serving the same JSON (wrk on loopback, in turns: plain
 // HTTP/1.1 requests, requests asking "Connection: keep-alive" and requests
 // asking "Connection: close", each from one client and from eight), and
-// 1,000 connections holding half a head while another peer pings.
+// 1,000 connections holding half a head while another peer pings, and a
+// peer pinging while the window's thread is busy for 5 s.
 // Everything stays on 127.0.0.0/8. A comparison that cannot be made (no wrk,
 // no nginx, an nginx that does not start, a rate of nothing) is an error,
 // never a ratio of 0, and says why.
@@ -25,6 +26,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -35,11 +37,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace solvanta;
@@ -480,6 +488,71 @@ void BM_PairingDialogUnderPolling(benchmark::State &state)
     state.counters["requests_per_s"] = requests;
 }
 
+// A peer pinging every 20 ms over a blocking socket while the window's
+// thread is busy for 5 s: doing something else (range 0), or holding the
+// vault as a long write does (range 1). How late the worst ping was, and
+// how many were answered while the window was busy.
+void BM_PingBesideABusyWindow(benchmark::State &state)
+{
+    const bool holdsVault = state.range(0) == 1;
+    state.SetLabel(holdsVault ? "window holding the vault" : "window busy");
+    test::FreshVault<VaultDatabase> fresh;
+    fresh.open();
+    LanSyncServer server(fresh.get());
+    server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
+    const quint16 port = server.port();
+    const auto ping = [port]() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval wait{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        static const char ask[] = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        bool ok = false;
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0 &&
+            ::send(fd, ask, sizeof ask - 1, MSG_NOSIGNAL) == ssize_t(sizeof ask - 1)) {
+            char buffer[2048];
+            ok = ::recv(fd, buffer, sizeof buffer, 0) > 12 && std::string(buffer, 12) == "HTTP/1.1 200";
+        }
+        ::close(fd);
+        return ok;
+    };
+    ping(); // the first look at the vault, before the window is busy
+    double worstMs = 0, p95Ms = 0, answered = 0, failed = 0;
+    for (auto _ : state) {
+        std::atomic<bool> busy{true};
+        std::vector<double> lateMs;
+        std::thread peer([&]() {
+            while (busy.load()) {
+                QElapsedTimer t;
+                t.start();
+                const bool ok = ping();
+                lateMs.push_back(t.nsecsElapsed() / 1e6);
+                if (ok && busy.load()) answered += 1;
+                if (!ok) failed += 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        {
+            std::optional<QMutexLocker<QRecursiveMutex>> held;
+            if (holdsVault) held.emplace(&fresh->mutex());
+            QThread::msleep(5000);
+            busy = false;
+        }
+        peer.join();
+        std::sort(lateMs.begin(), lateMs.end());
+        worstMs = lateMs.empty() ? 0 : lateMs.back();
+        p95Ms = lateMs.empty() ? 0 : lateMs[size_t(lateMs.size() * 0.95)];
+    }
+    state.counters["worst_ms"] = worstMs;
+    state.counters["p95_ms"] = p95Ms;
+    state.counters["answered_while_busy"] = answered;
+    state.counters["failed"] = failed;
+    if (answered == 0) state.SkipWithError("no ping was answered while the window was busy");
+}
+
 BENCHMARK(BM_Snapshot_Rebuilt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Snapshot_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusterCommit)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -490,6 +563,7 @@ BENCHMARK(BM_PingVersusNginx)
     ->Iterations(1);
 BENCHMARK(BM_HalfHeadFlood)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_PairingDialogUnderPolling)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PingBesideABusyWindow)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

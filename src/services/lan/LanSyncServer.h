@@ -1,8 +1,11 @@
 // The LAN host: a small HTTP/1.1 server on plain TCP that answers the shop's
 // phones, screens, terminals, sensors and cameras.
 //
-// It runs on the GUI thread, event-driven, so every route's vault call stays
-// on the thread that owns the vault. Connections are plain descriptors read
+// The listener and the connections live on a thread of their own (LanWire):
+// pings, refusals and the bounds below are answered there whatever the
+// window is doing; a route that reads or writes the shop is run on this
+// object's thread, which owns the vault, and its reply sent from the wire's.
+// Connections are plain descriptors read
 // into one buffer as they become readable; a reply goes out with one send,
 // and only what the peer does not take at once waits for it to drain. A
 // connection stays open for the next request as HTTP/1.1 has it, unless the
@@ -20,6 +23,7 @@
 
 #include "services/lan/LanPairing.h"
 #include "services/lan/LanRecords.h"
+#include "services/lan/LanWire.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -30,8 +34,7 @@
 
 #include <memory>
 
-class QTcpServer;
-class QTimer;
+class QThread;
 
 namespace solvanta {
 
@@ -39,16 +42,6 @@ class VaultDatabase;
 class LanInputCheck;
 struct LanHttpRequest;
 struct LanReply;
-
-struct LanServerLimits {
-    int headTimeoutMs = 10000;
-    int bodyTimeoutMs = 30000;
-    int maxConnectionsPerPeer = 64;
-    int maxConnections = 256;
-    qint64 maxBodyBytes = 6 * 1024 * 1024;
-    int keepAliveIdleMs = 5000;        // a kept connection's wait for its next request
-    int maxRequestsPerConnection = 100; // 1: every connection closes after its reply
-};
 
 // What one list of changes did: how many took effect, how many were known by
 // an operation id already applied (and so not applied again), and why the
@@ -79,8 +72,9 @@ public:
     // Why the last start found no port to listen on; empty after a start that listens.
     QString listenError() const { return m_listenError; }
 
+    // Before start(): the bounds a peer is held to.
     void setLimits(const LanServerLimits &limits) { m_limits = limits; }
-    int openConnections() const { return int(m_connections.size()); }
+    int openConnections() const;
 
     // Requests that carried a valid key (ping apart), and the last one's peer and time.
     int lanRequestCount() const { return m_requestCount; }
@@ -131,44 +125,21 @@ signals:
     void clusterUpdated();
 
 private:
-    struct Connection;
-    class Listener;
-    // Takes an accepted descriptor: closed at once past a bound, else read
-    // and, when its request was not all there, watched until it is.
-    void adopt(qintptr descriptor);
-    void onReadable(const std::shared_ptr<Connection> &c);
-    void onWritable(const std::shared_ptr<Connection> &c);
-    void feed(const std::shared_ptr<Connection> &c, QByteArray bytes);
-    void closeConnection(Connection &c);
-    // Gives `c` its next deadline; one timer serves every connection's.
-    void setDeadline(Connection &c, int ms);
-    void sweepDeadlines();
-    void watchReads(Connection &c, bool on);
-    // Makes room for a connection of `peer` when every slot is taken; false
-    // when no other address holds more than its share.
-    bool shedForNewPeer(const QString &peer);
-    void handleHead(Connection &c);
-    void dispatch(Connection &c);
-    void sendReply(Connection &c, const LanReply &reply);
+    // Runs on this object's thread: the request the wire could not answer
+    // on its own, with the key judged again against the vault as it is now.
+    void answer(const LanWindowRequest &asked);
     void announce(const LanReply &reply);
     void noteActivity(const LanHttpRequest &request);
 
     VaultDatabase *m_vault = nullptr;
-    QTcpServer *m_listener = nullptr;
     LanServerLimits m_limits;
-    QHash<quint64, std::shared_ptr<Connection>> m_connections; // by serial
-    QTimer *m_sweep = nullptr;
-    qint64 m_sweepAt = 0; // when m_sweep is due, on the monotonic clock
-    QByteArray m_readBuffer;
+    std::unique_ptr<QThread> m_thread;
+    LanWire *m_wire = nullptr; // lives on m_thread
     struct HostSwitchRead {
-        const void *connection = nullptr;
-        quint64 epoch = 0;
-        qint64 changes = -1;
-        qint64 at = 0; // monotonic ms
+        bool known = false;
+        LanVaultStamp stamp;
         bool on = true;
     } m_hostSwitch;
-    QHash<QString, int> m_perPeer;
-    quint64 m_serial = 0;
     int m_requestCount = 0;
     QString m_listenError;
     QString m_lastClientIp;

@@ -405,39 +405,51 @@ bool isLanPhoneSyncPath(const QString &path)
            path == QLatin1String("/api/lan/sync");
 }
 
-LanReply lanPingReply(const LanRouteCall &c)
+LanReply lanPingReplyOf(bool authenticated, bool enabled, int port)
 {
-    const bool authenticated = c.scope != LanKeyScope::None;
-    const bool enabled = c.server.hostServerEnabled();
-    const int port = int(c.server.port());
-    const bool owner = c.scope == LanKeyScope::Owner && c.vault;
-    // Every peer but the owner gets one of a few fixed answers: written out
-    // once per port and state, not for every ping.
+    // One of a few fixed answers: written out once per port and state, not
+    // for every ping.
     struct Kept {
         int port = -1;
         LanReply reply;
     };
     thread_local Kept kept[4];
-    Kept *slot = owner ? nullptr : &kept[(authenticated ? 2 : 0) + (enabled ? 1 : 0)];
-    if (slot && slot->port == port) return slot->reply;
-    QJsonObject o{{QStringLiteral("ok"), true},
-                  {QStringLiteral("mode"), QStringLiteral("lan")},
-                  {QStringLiteral("service"), QStringLiteral("solvanta-desk-desktop")},
-                  {QStringLiteral("version"), QStringLiteral("1.7.9")},
-                  {QStringLiteral("port"), port},
-                  {QStringLiteral("authenticated"), authenticated},
-                  {QStringLiteral("host_server_enabled"), enabled}};
-    // The business's identity and sequence go to the owner's key only.
-    if (owner) {
-        o.insert(QStringLiteral("company_name"), c.vault->loadTenantProfile().name);
-        o.insert(QStringLiteral("tenant_id"), c.vault->currentTenantId());
-        o.insert(QStringLiteral("cluster_seq"), edgeClusterSeq(c.vault));
-        return LanReply::ok(o);
-    }
+    Kept &slot = kept[(authenticated ? 2 : 0) + (enabled ? 1 : 0)];
+    if (slot.port == port) return slot.reply;
+    const QJsonObject o{{QStringLiteral("ok"), true},
+                        {QStringLiteral("mode"), QStringLiteral("lan")},
+                        {QStringLiteral("service"), QStringLiteral("solvanta-desk-desktop")},
+                        {QStringLiteral("version"), QStringLiteral("1.7.9")},
+                        {QStringLiteral("port"), port},
+                        {QStringLiteral("authenticated"), authenticated},
+                        {QStringLiteral("host_server_enabled"), enabled}};
     LanReply reply = LanReply::ok(o);
     reply.jsonText = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    *slot = Kept{port, reply};
+    slot = Kept{port, reply};
     return reply;
+}
+
+LanReply lanPingReply(const LanRouteCall &c)
+{
+    const bool authenticated = c.scope != LanKeyScope::None;
+    const bool enabled = c.server.hostServerEnabled();
+    const int port = int(c.server.port());
+    if (c.scope != LanKeyScope::Owner || !c.vault) return lanPingReplyOf(authenticated, enabled, port);
+    // The business's identity and sequence go to the owner's key only.
+    QJsonObject o = lanPingReplyOf(authenticated, enabled, port).json;
+    o.insert(QStringLiteral("company_name"), c.vault->loadTenantProfile().name);
+    o.insert(QStringLiteral("tenant_id"), c.vault->currentTenantId());
+    o.insert(QStringLiteral("cluster_seq"), edgeClusterSeq(c.vault));
+    return LanReply::ok(o);
+}
+
+LanReply lanRefusal(const QString &path)
+{
+    static const QString invalidKey =
+        QStringLiteral("Invalid or expired pairing key. Re-scan the QR code in Solvanta Desk Desktop.");
+    if (path == QLatin1String("/companion") || path.startsWith(QLatin1String("/display/")))
+        return LanReply::page(lanPairingRequiredPage(), 401, "Unauthorized");
+    return LanReply::failure(401, "Unauthorized", invalidKey);
 }
 
 QString lanPairingRequiredPage()

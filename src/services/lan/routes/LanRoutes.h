@@ -48,6 +48,12 @@ bool isLanPingPath(const QString &path);
 bool isLanPhoneSyncPath(const QString &path);
 // The reply to /ping and /api/lan/ping.
 LanReply lanPingReply(const LanRouteCall &call);
+// The same for every peer but the owner, which learns nothing of the
+// business: safe on any thread.
+LanReply lanPingReplyOf(bool authenticated, bool hostEnabled, int port);
+// The refusal of a key that opens nothing: the 401 page for a browser's
+// pages, else the JSON one.
+LanReply lanRefusal(const QString &path);
 // The HTML of the 401 page for browsers.
 QString lanPairingRequiredPage();
 
