@@ -12,6 +12,7 @@
 #include "ReferenceShop.h"
 
 #include "FreshVault.h"
+#include "LoopbackSocket.h"
 #include "services/lan/LanCluster.h"
 #include "services/lan/LanHttpReply.h"
 #include "services/lan/LanPairing.h"
@@ -44,10 +45,7 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 using namespace solvanta;
@@ -502,17 +500,11 @@ void BM_PingBesideABusyWindow(benchmark::State &state)
     server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
     const quint16 port = server.port();
     const auto ping = [port]() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval wait{10, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int fd = test::connectLoopback(port);
+        if (fd < 0) return false;
         static const char ask[] = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         bool ok = false;
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0 &&
-            ::send(fd, ask, sizeof ask - 1, MSG_NOSIGNAL) == ssize_t(sizeof ask - 1)) {
+        if (::send(fd, ask, sizeof ask - 1, MSG_NOSIGNAL) == ssize_t(sizeof ask - 1)) {
             char buffer[2048];
             ok = ::recv(fd, buffer, sizeof buffer, 0) > 12 && std::string(buffer, 12) == "HTTP/1.1 200";
         }

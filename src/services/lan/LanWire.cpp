@@ -169,7 +169,22 @@ void LanWire::adopt(qintptr descriptor)
         ::close(fd);
         return;
     }
-    const QString peer = QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString();
+    // Peers come back from the same few addresses: the text of the last
+    // one is kept rather than written out for every connection.
+    QByteArray raw;
+    if (address.ss_family == AF_INET) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
+        raw = QByteArray(reinterpret_cast<const char *>(&v4->sin_addr), sizeof v4->sin_addr);
+    } else if (address.ss_family == AF_INET6) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
+        raw = QByteArray(reinterpret_cast<const char *>(&v6->sin6_addr), sizeof v6->sin6_addr) +
+              QByteArray::number(v6->sin6_scope_id);
+    }
+    if (raw.isEmpty() || raw != m_lastPeerAddress) {
+        m_lastPeerAddress = raw;
+        m_lastPeer = QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString();
+    }
+    const QString peer = m_lastPeer;
     if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer ||
         (m_connections.size() >= m_limits.maxConnections && !shedForNewPeer(peer))) {
         ::close(fd);

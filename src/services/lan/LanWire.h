@@ -112,6 +112,8 @@ private:
     qint64 m_sweepAt = 0;
     QByteArray m_readBuffer;
     QHash<QString, int> m_perPeer;
+    QByteArray m_lastPeerAddress; // the last peer's socket address, as accepted
+    QString m_lastPeer;           // and as text
     quint64 m_serial = 0;
     struct VaultLook {
         bool looked = false;
