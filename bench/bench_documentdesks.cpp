@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -115,6 +116,17 @@ void BM_DeskIntakeToArchive(benchmark::State &state)
 {
     const auto desk = shownDesk("ewaste_itad_manifests");
     auto *client = qobject_cast<QLineEdit *>(desk->input(QStringLiteral("client")));
+    // What the desk's gate asks before it certifies: the wipe certificate
+    // typed in and the e-waste permit marked cleared.
+    auto *cert = qobject_cast<QLineEdit *>(desk->input(QStringLiteral("cert")));
+    auto *gate = qobject_cast<QComboBox *>(desk->input(QStringLiteral("gate")));
+    const int cleared = gate ? gate->findData(QStringLiteral("true")) : -1;
+    if (!client || !cert || cleared < 0) {
+        state.SkipWithError("the intake desk has no client, certificate or cleared permit to fill in");
+        return;
+    }
+    cert->setText(QStringLiteral("NIST-800-88-WIPE-2026"));
+    gate->setCurrentIndex(cleared);
     int i = 0;
     for (auto _ : state) {
         client->setText(QStringLiteral("Bench Intake %1").arg(++i));

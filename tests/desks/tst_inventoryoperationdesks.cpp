@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <map>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -88,6 +89,35 @@ std::function<int(QDialog *)> answerNumberAndChoice(double number, int decimals,
     });
 }
 
+// The register of `logs` written as the desk writes it and read back with
+// pdftotext, line by line; empty when it could not be written or read. A
+// copy named `keepAs` stays in the pictures' folder, to be looked at.
+QStringList haccpRegisterLines(const std::vector<ColdChainTempLog> &logs, const QString &keepAs = QString())
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("register.pdf"));
+    if (!writeHaccpRegisterPdf(path, logs, QStringLiteral("Mama Mboga Dairy"))) return {};
+    if (!keepAs.isEmpty() && QDir().mkpath(shotFolder())) {
+        QFile::remove(QDir(shotFolder()).filePath(keepAs));
+        QFile::copy(path, QDir(shotFolder()).filePath(keepAs));
+    }
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!reader.waitForFinished(30000)) return {};
+    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+// A line of the register split into its cells (runs of two or more blanks
+// part them in pdftotext's layout).
+QStringList registerCellsOf(const QString &line)
+{
+    static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    return line.trimmed().split(gap, Qt::SkipEmptyParts);
+}
+
+const QStringList kRegisterHeader = {QStringLiteral("Log #"), QStringLiteral("Cold Unit"), QStringLiteral("Band"),
+                                     QStringLiteral("Reading"), QStringLiteral("Status")};
+
 } // namespace
 
 class TestInventoryDesks : public QObject {
@@ -116,6 +146,9 @@ private slots:
     void coldChainRegisterPdf();
     void coldChainRegisterReadsBackEachReading();
     void coldChainRegisterWriteFailureIsRefused();
+    void coldChainRegisterRows_data();
+    void coldChainRegisterRows();
+    void coldChainRegisterWithoutReadings();
     void rentalOutAndBack_data();
     void rentalOutAndBack();
     void rentalDepositGoesBackByTheTenderPicked_data();
@@ -772,6 +805,94 @@ void TestInventoryDesks::coldChainRegisterWriteFailureIsRefused()
     QVERIFY(!reply.ok);
     QCOMPARE(reply.title, QStringLiteral("Export Failed"));
     QVERIFY(!opened);
+}
+
+// One reading per register: its row is the log number, the unit, the band,
+// the reading and its status, each band limit compliant, one decimal.
+void TestInventoryDesks::coldChainRegisterRows_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("reading");
+    QTest::addColumn<QStringList>("row");
+    QTest::newRow("on the upper limit") << 2.0 << 8.0 << 8.0
+                                        << QStringList{"CCL-1", "Vaccine Fridge", "2.0..8.0°C", "8.0°C", "COMPLIANT"};
+    QTest::newRow("just above the band")
+        << 2.0 << 8.0 << 8.1 << QStringList{"CCL-1", "Vaccine Fridge", "2.0..8.0°C", "8.1°C", "EXCURSION ALERT"};
+    QTest::newRow("below freezing, under the band")
+        << 2.0 << 8.0 << -1.5 << QStringList{"CCL-1", "Vaccine Fridge", "2.0..8.0°C", "-1.5°C", "EXCURSION ALERT"};
+    QTest::newRow("on the lower limit") << 2.0 << 8.0 << 2.0
+                                        << QStringList{"CCL-1", "Vaccine Fridge", "2.0..8.0°C", "2.0°C", "COMPLIANT"};
+    QTest::newRow("a freezer band, to one decimal")
+        << -25.0 << -18.0 << -18.04
+        << QStringList{"CCL-1", "Vaccine Fridge", "-25.0..-18.0°C", "-18.0°C", "COMPLIANT"};
+}
+
+void TestInventoryDesks::coldChainRegisterRows()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, reading);
+    QFETCH(QStringList, row);
+    ColdChainTempLog log;
+    log.log_number = QStringLiteral("CCL-1");
+    log.unit_name = QStringLiteral("Vaccine Fridge");
+    log.min_allowed_temp_c = minimum;
+    log.max_allowed_temp_c = maximum;
+    log.recorded_temp_c = reading;
+    log.inspector_name = QStringLiteral("Inspector Wanjiru");
+    log.corrective_action = QStringLiteral("Door closed");
+    const QStringList lines = haccpRegisterLines({log});
+    QVERIFY(!lines.isEmpty());
+    QStringList rows;
+    for (const QString &line : lines)
+        if (!registerCellsOf(line).isEmpty()) rows << line;
+    const QString text = lines.join(QLatin1Char('\n'));
+    QVERIFY2(rows.size() >= 3, qPrintable(text));
+    // The heading, however it wraps.
+    QVERIFY2(text.simplified().contains(
+                 QStringLiteral("Mama Mboga Dairy — HACCP COLD-CHAIN TEMPERATURE COMPLIANCE REGISTER")),
+             qPrintable(text));
+    // The header and the one reading are the register's last two lines:
+    // nothing else (no count, no inspector, no action) is printed.
+    QCOMPARE(registerCellsOf(rows.at(rows.size() - 2)), kRegisterHeader);
+    QCOMPARE(registerCellsOf(rows.last()), row);
+    QVERIFY2(!text.contains(QStringLiteral("Inspector")) && !text.contains(QStringLiteral("Door closed")),
+             qPrintable(text));
+}
+
+// No reading stored: the heading and the header row only. Readings keep
+// the order they were stored in.
+void TestInventoryDesks::coldChainRegisterWithoutReadings()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+    QStringList lines = haccpRegisterLines({});
+    QStringList rows;
+    for (const QString &line : lines)
+        if (!registerCellsOf(line).isEmpty()) rows << line;
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(registerCellsOf(rows.last()), kRegisterHeader);
+    QVERIFY2(rows.join(QLatin1Char(' ')).contains(QStringLiteral("HACCP COLD-CHAIN")), qPrintable(rows.join('\n')));
+
+    std::vector<ColdChainTempLog> logs;
+    for (const char *unit : {"Milk Cooler", "Butchery Chiller", "Ice Cream Freezer"}) {
+        ColdChainTempLog log;
+        log.log_number = QStringLiteral("CCL-%1").arg(logs.size() + 1);
+        log.unit_name = QString::fromUtf8(unit);
+        log.min_allowed_temp_c = 0;
+        log.max_allowed_temp_c = 4;
+        log.recorded_temp_c = 3;
+        logs.push_back(log);
+    }
+    std::swap(logs.front(), logs.back());
+    rows.clear();
+    for (const QString &line : haccpRegisterLines(logs, QStringLiteral("haccp-register.pdf")))
+        if (!registerCellsOf(line).isEmpty()) rows << line;
+    QVERIFY(rows.size() >= 4);
+    QCOMPARE(registerCellsOf(rows.at(rows.size() - 3)).value(1), QStringLiteral("Ice Cream Freezer"));
+    QCOMPARE(registerCellsOf(rows.at(rows.size() - 2)).value(1), QStringLiteral("Butchery Chiller"));
+    QCOMPARE(registerCellsOf(rows.last()).value(1), QStringLiteral("Milk Cooler"));
 }
 
 void TestInventoryDesks::rentalOutAndBack_data()

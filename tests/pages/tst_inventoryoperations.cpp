@@ -7,6 +7,7 @@
 // pdftotext.
 #include "InventoryOpsFixture.h"
 #include "PdfHeadings.h"
+#include "ShotFolder.h"
 
 #include "pages/inventory/LocationBalancesModel.h"
 #include "records/CartLine.h"
@@ -15,9 +16,12 @@
 #include "records/PurchasingModules.h"
 #include "records/StockModules.h"
 #include "records/industry/IndustryGroup01.h"
+#include "uikit/Theme.h"
 
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -68,6 +72,70 @@ QPushButton *buttonIn(QWidget *w, const QString &text)
     return nullptr;
 }
 
+// The quantity prompts on the real number dialog, typed into as a person
+// does: everything in the box selected, the keys, then Return (or Escape to
+// cancel). What the dialog showed is noted first.
+class TypedQuantities : public ScriptedQuestions {
+public:
+    QStringList keys; // one entry per number asked; "<Esc>" cancels
+    struct Shown {
+        QString title, label;
+        double value = 0, minimum = 0, maximum = 0, step = 0;
+        int decimals = -1;
+        bool okRefused = false;
+    };
+    QList<Shown> shown;
+    QString shot; // when named: the dialog saved in the light and the dark theme
+
+    std::optional<double> askNumber(QWidget *parent, const QString &title, const QString &prompt,
+                                    const NumberLimits &limits) override
+    {
+        asked << title;
+        const QString typed = keys.isEmpty() ? QStringLiteral("<Esc>") : keys.takeFirst();
+        QTimer::singleShot(0, [this, typed] { typeInto(typed); });
+        return dialogQuestions().askNumber(parent, title, prompt, limits);
+    }
+
+private:
+    void typeInto(const QString &typed)
+    {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            // Not up yet: look again on the next turn.
+            QTimer::singleShot(10, [this, typed] { typeInto(typed); });
+            return;
+        }
+        auto *box = dialog->findChild<QDoubleSpinBox *>();
+        QVERIFY(box);
+        shown << Shown{dialog->windowTitle(), dialog->labelText(), box->value(),   box->minimum(),
+                       box->maximum(),        box->singleStep(),   box->decimals()};
+        if (!shot.isEmpty()) {
+            QDir().mkpath(shotFolder());
+            for (const bool dark : {false, true}) {
+                applyTheme(qApp, dark);
+                QApplication::processEvents();
+                dialog->grab().save(shotFolder() + QStringLiteral("/%1-%2.png").arg(shot, dark ? "dark" : "light"));
+            }
+            applyTheme(qApp, false);
+        }
+        if (typed == QLatin1String("<Esc>")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, typed);
+        // The dialog's OK is off while the box holds no number: that person
+        // would cancel, and the row says so.
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text().remove(QLatin1Char('&')) == QLatin1String("OK") && !b->isEnabled()) {
+                shown.last().okRefused = true;
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+};
+
 } // namespace
 
 class TestInventoryOperations : public QObject {
@@ -82,6 +150,8 @@ private slots:
     void stockTakeRestricted();
     void restockKeepsASaleMadeSinceTheRefresh();
     void restockAVariationByDifference();
+    void restockPromptsAsTyped_data();
+    void restockPromptsAsTyped();
     void restockButtonFollowsTheStockRight();
     void serialsOfAVariantProductAskWhichOne();
     void rights_data();
@@ -283,11 +353,88 @@ void TestInventoryOperations::restockAVariationByDifference()
     f.questions.texts = {std::nullopt};
     f.page()->restockProduct(row);
     QCOMPARE(footprint(f), before);
+}
+
+void TestInventoryOperations::restockPromptsAsTyped_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("variation"); // the choice picked; empty for a plain product
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<double>("stock");      // of the product, or of the variation picked
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("five added") << "p-flour" << "" << "5" << 17.0 << "Stock updated|Maize Flour 2kg";
+    QTest::newRow("a deduction with its minus") << "p-flour" << "" << "-3.5" << 8.5
+                                                << "Stock updated|Maize Flour 2kg";
+    QTest::newRow("a deduction past the stock stops at zero") << "p-flour" << "" << "-50" << 0.0
+                                                              << "Stock updated|Maize Flour 2kg";
+    QTest::newRow("a third decimal is not taken") << "p-flour" << "" << "1.259" << 13.25
+                                                  << "Stock updated|Maize Flour 2kg";
+    QTest::newRow("the largest quantity") << "p-flour" << "" << "999999" << 1000011.0
+                                          << "Stock updated|Maize Flour 2kg";
+    QTest::newRow("zero changes nothing") << "p-flour" << "" << "0" << 12.0 << "";
+    QTest::newRow("letters are not taken") << "p-flour" << "" << "abc5" << 17.0 << "Stock updated|Maize Flour 2kg";
+    QTest::newRow("escape changes nothing") << "p-flour" << "" << "<Esc>" << 12.0 << "";
+    QTest::newRow("a variation restocked") << "p-shirt" << "Large / Black  (Current: 4 pcs)" << "3" << 7.0
+                                           << "Variation stock updated|Cotton T-Shirt (Large / Black)";
+    QTest::newRow("a variation's deduction past its stock") << "p-shirt" << "Small / Black  (Current: 6 pcs)"
+                                                            << "-9" << 0.0
+                                                            << "Variation stock updated|Cotton T-Shirt (Small / Black)";
+    QTest::newRow("a variation's prompt cancelled") << "p-shirt" << "Small / Black  (Current: 6 pcs)" << "<Esc>"
+                                                    << 6.0 << "";
+}
+
+void TestInventoryOperations::restockPromptsAsTyped()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, variation);
+    QFETCH(QString, keys);
+    QFETCH(double, stock);
+    QFETCH(QString, toast);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedShop(f);
+    TypedQuantities typed;
+    QVERIFY(f.openPage());
+    f.page()->setQuestions(&typed);
+    const InventoryItem row = *f.page()->model()->productById(product);
+    if (!variation.isEmpty()) typed.texts = {variation};
+    typed.keys = {keys};
+    if (QByteArray(QTest::currentDataTag()) == "a variation restocked") typed.shot = QStringLiteral("restock-variation-prompt");
     dropToasts(f.page());
-    f.questions.texts = {QStringLiteral("Small / Black  (Current: 6 pcs)"), QStringLiteral("a dozen")};
+    const QString before = footprint(f);
     f.page()->restockProduct(row);
-    QCOMPARE(footprint(f), before);
-    QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Invalid Quantity"));
+
+    QCOMPARE(typed.shown.size(), 1);
+    const TypedQuantities::Shown &asked = typed.shown.first();
+    if (variation.isEmpty()) {
+        QCOMPARE(asked.title, QStringLiteral("Adjust Stock"));
+        QCOMPARE(asked.label,
+                 QStringLiteral("Enter quantity to add (or negative to deduct) for Maize Flour 2kg (current: 12):"));
+    } else {
+        const QString name = variation.section(QStringLiteral("  "), 0, 0);
+        QCOMPARE(asked.title, QStringLiteral("Adjust Variation Stock"));
+        QCOMPARE(asked.label, QStringLiteral("Enter quantity to add (or negative to deduct) for Cotton T-Shirt — %1 "
+                                             "(current: %2):")
+                                  .arg(name, variation.contains(QLatin1String("Small")) ? "6" : "4"));
+    }
+    QCOMPARE(asked.value, 0.0);
+    QCOMPARE(asked.minimum, -999999.0);
+    QCOMPARE(asked.maximum, 999999.0);
+    QCOMPARE(asked.decimals, 2);
+    QCOMPARE(asked.step, 1.0);
+    QVERIFY(!asked.okRefused);
+
+    const InventoryItem stored = f.stored(product);
+    if (variation.isEmpty()) {
+        QCOMPARE(stored.stock_qty, stock);
+    } else {
+        const bool small = variation.contains(QLatin1String("Small"));
+        QCOMPARE(stored.variants.at(small ? 0 : 1).stock_qty, stock);
+        // The other variation keeps its count.
+        QCOMPARE(stored.variants.at(small ? 1 : 0).stock_qty, row.variants.at(small ? 1 : 0).stock_qty);
+    }
+    QCOMPARE(toastOf(f.page()).mid(0, 2).join(QLatin1Char('|')), toast);
+    if (toast.isEmpty()) QCOMPARE(footprint(f), before);
 }
 
 void TestInventoryOperations::restockButtonFollowsTheStockRight()

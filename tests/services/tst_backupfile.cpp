@@ -37,7 +37,9 @@
 #include <mutex>
 #include <thread>
 
+#include <csignal>
 #include <sched.h>
+#include <sys/resource.h>
 
 using namespace solvanta;
 using solvanta::test::FaultVfs;
@@ -725,6 +727,82 @@ private slots:
                                                                               QStringLiteral("\"}")));
         QCOMPARE(fresh->currentTenantId(), first);
         QCOMPARE(shopState(*fresh), firstState);
+    }
+
+    // Each step of the file write that can fail says which, with the path;
+    // an earlier backup under the name stays as it was and no temporary
+    // file is left. A folder that is not there yet is made.
+    void writeFailuresSayWhichStep_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a missing folder is made") << "new/deeper/shop.bkp" << "";
+        QTest::newRow("the folder is a file") << "a-file/shop.bkp" << "Cannot open destination file for writing: @PATH@";
+        QTest::newRow("the disk fills up") << "full/shop.bkp" << "Disk write failed while saving encrypted backup: @PATH@";
+        QTest::newRow("the name is a folder") << "taken/shop.bkp" << "Failed to finalize backup file: @PATH@";
+    }
+    void writeFailuresSayWhichStep()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(where);
+        const QString folder = QFileInfo(path).absolutePath();
+        const QByteArray earlier("an earlier backup");
+        QFile blocker(dir.filePath(QStringLiteral("a-file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly) && blocker.write("not a folder") > 0);
+        blocker.close();
+        if (where.startsWith(QLatin1String("full/"))) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+        }
+        if (where.startsWith(QLatin1String("taken/"))) {
+            // A folder, with something in it, holds the backup's name.
+            QVERIFY(QDir().mkpath(path));
+            QFile inside(QDir(path).filePath(QStringLiteral("keep.txt")));
+            QVERIFY(inside.open(QIODevice::WriteOnly) && inside.write(earlier) == earlier.size());
+        }
+        const QByteArray bytes(256 * 1024, 'b');
+        QString why;
+        bool written = false;
+        if (where.startsWith(QLatin1String("full/"))) {
+            // No file of this process may grow past 64 KiB while the backup
+            // is written: the disk is full for it.
+            rlimit was{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &was), 0);
+            rlimit tight = was;
+            tight.rlim_cur = 64 * 1024;
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+            written = backup::writeBackupBytes(path, bytes, &why);
+            setrlimit(RLIMIT_FSIZE, &was);
+            std::signal(SIGXFSZ, previous);
+        } else {
+            written = backup::writeBackupBytes(path, bytes, &why);
+        }
+        QCOMPARE(why, QString(error).replace(QLatin1String("@PATH@"), path));
+        QCOMPARE(written, error.isEmpty());
+        if (written) QCOMPARE(readAll(path), bytes);
+        if (where.startsWith(QLatin1String("full/"))) QCOMPARE(readAll(path), earlier);
+        if (where.startsWith(QLatin1String("taken/")))
+            QCOMPARE(readAll(QDir(path).filePath(QStringLiteral("keep.txt"))), earlier);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".tmp")));
+    }
+
+    // The export the owner names writes into a folder that is not there yet.
+    void anExportMakesItsFolder()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("USB Stick/Backups/shop.bkp"));
+        QString error;
+        QVERIFY2(backup::writeBackupFile(*fresh, path, kPassword, &error), qPrintable(error));
+        QJsonObject root = openRoot(*fresh, readAll(path), kPassword);
+        QCOMPARE(root.value(QStringLiteral("inventory")).toArray().size(), 1);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("shop.bkp")});
     }
 
     void aFailedExportWritesNoFile()

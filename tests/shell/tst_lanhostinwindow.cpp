@@ -1,8 +1,12 @@
 // The LAN host as the signed-in window runs it (on loopback in tests): a
 // phone's first request raises the notice, its capture reaches the window,
-// sign-out stops the host, and a host switched off opens no port.
+// sign-out stops the host, and a host switched off opens no port. The window
+// is the one the program builds (createSessionWindow: the real pages, the
+// process's cloud client and sync engine, a cloud stand-in on a free port).
 #include "../services/LanTestKit.h"
+#include "SessionWindowKit.h"
 #include "ShellTestKit.h"
+#include "StandinProcess.h"
 
 #include "services/lan/LanClusterBeacon.h"
 #include "shell/mainwindow/ShellServices.h"
@@ -19,15 +23,30 @@ private slots:
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         seedBusiness(fresh.get());
-        auto log = std::make_shared<PageLog>();
-        MainWindow w(fresh.get(), nullptr, testShellSetup(log));
+        StandinProcess standin;
+        QVERIFY2(standin.start(), qPrintable(standin.lastError));
+        standin.seedVault(fresh.get());
+        ProcessCloud cloud(fresh.get());
+        const std::unique_ptr<MainWindow> window = openSessionWindow(fresh.get(), cloud);
+        QVERIFY(window);
+        MainWindow &w = *window;
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.services()->syncEngine());
+        QCOMPARE(w.services()->syncEngine(), cloud.sync.get());
         LanSyncServer *server = w.services()->lanServer();
         QVERIFY(server && server->isListening());
         QVERIFY(w.services()->lanBeacon());
-        // The beacon names the port the window's server holds.
-        QCOMPARE(QJsonDocument::fromJson(w.services()->lanBeacon()->announcement()).object().value(QStringLiteral("port")).toInt(),
-                 int(server->port()));
+        // The beacon announces this business on the port the window's server
+        // holds, in the six members its listeners read.
+        const QJsonObject announced = QJsonDocument::fromJson(w.services()->lanBeacon()->announcement()).object();
+        QCOMPARE(announced.value(QStringLiteral("magic")).toString(), QStringLiteral("SOLVANTA_SERVER_V1"));
+        QCOMPARE(announced.value(QStringLiteral("company_name")).toString(), QStringLiteral("Acme Traders"));
+        QCOMPARE(announced.value(QStringLiteral("port")).toInt(), int(server->port()));
+        QCOMPARE(announced.value(QStringLiteral("version")).toString(), QStringLiteral("1.7.9"));
+        QCOMPARE(announced.keys(), (QStringList{QStringLiteral("company_name"), QStringLiteral("host_name"),
+                                                QStringLiteral("ip"), QStringLiteral("magic"),
+                                                QStringLiteral("port"), QStringLiteral("version")}));
         const QString token = fresh->monitorPairingToken();
 
         const QByteArray display = "X-Monitor-Key: " + lanScopedKey(token, LanKeyScope::Display).toUtf8();
@@ -63,10 +82,14 @@ private slots:
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         seedBusiness(fresh.get());
         fresh->writeSecureValue(QStringLiteral("lan_host_server_enabled"), QStringLiteral("false"));
-        auto log = std::make_shared<PageLog>();
-        MainWindow w(fresh.get(), nullptr, testShellSetup(log));
-        QVERIFY(!w.services()->lanServer());
-        QVERIFY(!w.services()->lanBeacon());
+        StandinProcess standin;
+        QVERIFY2(standin.start(), qPrintable(standin.lastError));
+        standin.seedVault(fresh.get());
+        ProcessCloud cloud(fresh.get());
+        const std::unique_ptr<MainWindow> w = openSessionWindow(fresh.get(), cloud);
+        QVERIFY(w);
+        QVERIFY(!w->services()->lanServer());
+        QVERIFY(!w->services()->lanBeacon());
     }
 };
 

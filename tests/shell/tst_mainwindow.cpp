@@ -3,6 +3,7 @@
 // launch arguments, status indicators, the shift button and sign-out.
 #include "ApiCalls.h"
 #include "FreshVault.h"
+#include "SessionWindowKit.h"
 #include "ShellTestKit.h"
 #include "StandinProcess.h"
 
@@ -398,6 +399,13 @@ private slots:
         QTest::addRow("backup restore by a view-only auditor")
             << "auditor" << "@BACKUP@" << "inventory" << ""
             << "Access restricted|Only the Business Owner can restore encrypted backups.";
+        // The engine's answer on a desk with no cloud sign-in says it ran.
+        QTest::addRow("sync by the owner") << "" << "--sync" << "dashboard" << "cloud:sync:Working offline" << "";
+        QTest::addRow("sync link with a path by the owner")
+            << "" << "solvanta://sync/now?full=1" << "dashboard" << "cloud:sync:Working offline" << "";
+        QTest::addRow("sync by a cashier") << "cashier" << "--sync" << "pos" << "" << "";
+        QTest::addRow("sync link by a view-only auditor") << "auditor" << "solvanta://sync" << "inventory" << "" << "";
+        QTest::addRow("sync in upper case only raises") << "" << "--SYNC" << "dashboard" << "" << "";
     }
     void launchArguments()
     {
@@ -409,7 +417,17 @@ private slots:
         Fixture f;
         QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
         f.role(role);
-        auto w = f.window();
+        // The process's cloud client and engine, as main hands them to the
+        // window; the client points at a closed port of this computer.
+        ProcessCloud cloud(f.fresh.get());
+        ShellSetup setup = testShellSetup(f.log);
+        setup.syncEngine = cloud.sync.get();
+        auto w = std::make_unique<MainWindow>(f.fresh.get(), cloud.api.get(), std::move(setup));
+        w->show();
+        connect(cloud.sync.get(), &SyncEngine::syncStateChanged, w.get(),
+                [log = f.log](SyncEngine::State, const QString &message, int) {
+                    log->calls << QStringLiteral("cloud:sync:") + message;
+                });
         QTemporaryDir dir;
         const QString backup = dir.filePath(QStringLiteral("Shop Backup.BKP"));
         QFile file(backup);

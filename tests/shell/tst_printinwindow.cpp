@@ -22,6 +22,7 @@
 #include "pages/documents/DocumentsDelegates.h"
 #include "pages/documents/DocumentsModel.h"
 #include "pages/documents/DocumentsPage.h"
+#include "pages/inventory/InventoryPage.h"
 #include "pages/inventory/LabelStudio.h"
 #include "pages/pos/PosPage.h"
 #include "pages/settings/SettingsPage.h"
@@ -273,16 +274,12 @@ private slots:
     }
 
     // A sheet of price labels printed from the label studio goes to the same
-    // worker: the click returns while the print service has yet to answer,
-    // and the sheet comes out afterwards.
+    // worker: the studio is opened by the inventory page's "  Labels" button,
+    // its print click returns while the print service has yet to answer, and
+    // the sheet comes out afterwards.
     void labelSheetPrintsBesideTheWindow()
     {
         QCOMPARE(PrintQueue::sessionQueue(), queue());
-        VaultDatabase *vault = m_fresh->get();
-        InventoryItem bread;
-        for (const InventoryItem &item : vault->listInventoryItems(vault->currentTenantId(), false))
-            if (item.id == QLatin1String("p-bread")) bread = item;
-        QVERIFY(!bread.id.isEmpty());
         setPrintDialogRunnerForTests([](QPrinter *printer, QWidget *) {
             printer->setPrinterName(QStringLiteral("Receipts"));
             return true;
@@ -290,17 +287,32 @@ private slots:
         const auto noRunner = qScopeGuard([] { setPrintDialogRunnerForTests({}); });
         const int jobsBefore = int(m_printer->jobs().size());
         m_window->navigateTo(QStringLiteral("inventory"));
-        LabelStudioDialog studio(vault, vault->catalogueSnapshot(vault->currentTenantId()), &bread,
-                                 m_window->page(QStringLiteral("inventory")));
-        studio.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&studio));
-        QPushButton *print = nullptr;
-        for (QPushButton *b : studio.findChildren<QPushButton *>())
-            if (b->text() == QLatin1String("  Print Labels")) print = b;
-        QVERIFY(print);
-        QTest::mouseClick(print, Qt::LeftButton);
-        QCOMPARE(queue()->pendingJobs(), 1);
-        QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
+        auto *inventory = qobject_cast<InventoryPage *>(m_window->page(QStringLiteral("inventory")));
+        QVERIFY(inventory);
+        inventory->setQuestions(&m_questions);
+        QPushButton *labels = buttonShowing(inventory, QStringLiteral("  Labels"));
+        QVERIFY(labels);
+        QString studioSeen;
+        int pendingAfterClick = -1;
+        int printedAfterClick = -1;
+        m_questions.dialogs = [&](QDialog *dialog) {
+            auto *studio = qobject_cast<LabelStudioDialog *>(dialog);
+            if (!studio) return int(QDialog::Rejected);
+            studioSeen = studio->rowsModel()->index(0, LabelRowsModel::NameColumn).data().toString();
+            QPushButton *oneEach = buttonShowing(studio, QStringLiteral("1 Copy Each"));
+            QPushButton *print = buttonShowing(studio, QStringLiteral("  Print Labels"));
+            if (!oneEach || !print) return int(QDialog::Rejected);
+            QTest::mouseClick(oneEach, Qt::LeftButton);
+            QTest::mouseClick(print, Qt::LeftButton);
+            pendingAfterClick = queue()->pendingJobs();
+            printedAfterClick = int(m_printer->jobs().size());
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(labels, Qt::LeftButton);
+        m_questions.dialogs = nullptr;
+        QVERIFY2(studioSeen.contains(QStringLiteral("Bread")), qPrintable(studioSeen));
+        QCOMPARE(pendingAfterClick, 1);
+        QCOMPARE(printedAfterClick, jobsBefore);
         QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
         QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
         const QString sheet = jobText(m_printer->jobs().value(jobsBefore));

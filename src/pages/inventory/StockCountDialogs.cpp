@@ -146,20 +146,19 @@ void InventoryPage::openStockTakeDialog()
 
 namespace {
 
+// The restock's quantity: a number box from -999,999 to 999,999 in steps of
+// one, to two decimals, starting at 0. The box itself keeps what is typed
+// within its range, so no typed text can be taken for a wrong quantity.
 std::optional<double> askQuantity(FlowQuestions &questions, QWidget *parent, const QString &title,
                                   const QString &prompt)
 {
-    const std::optional<QString> typed = questions.askText(parent, title, prompt, QStringLiteral("0"));
-    if (!typed) return std::nullopt;
-    bool ok = false;
-    const double value = typed->trimmed().toDouble(&ok);
-    if (!ok || std::abs(value) > 999999) {
-        // Bad input is said, not taken for a cancel.
-        showToast(parent, QStringLiteral("Invalid Quantity"),
-                  QStringLiteral("Enter a quantity from -999,999 to 999,999 (negative to deduct)."), true);
-        return std::nullopt;
-    }
-    return std::round(value * 100) / 100;
+    NumberLimits limits;
+    limits.value = 0;
+    limits.minimum = -999999;
+    limits.maximum = 999999;
+    limits.decimals = 2;
+    limits.step = 1;
+    return questions.askNumber(parent, title, prompt, limits);
 }
 
 QString shortNumber(double v)

@@ -38,18 +38,20 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QVersionNumber>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -63,6 +65,10 @@
 
 #include <sqlite3.h>
 #include <zlib.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace solvanta::backup {
 
@@ -1723,19 +1729,42 @@ RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, cons
 bool writeBackupBytes(const QString &path, const QByteArray &bytes, QString *error, const GoOn &goOn)
 {
     if (!goesOn(goOn, QStringLiteral("Saving the backup file..."))) return failWith(error, QLatin1String(kCancelled));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failWith(error, QStringLiteral("The backup could not be written to %1: %2").arg(path, reason));
+    // A folder named for the backup that is not there yet is made; one that
+    // cannot be made shows as the file that cannot be opened.
+    const QFileInfo target(path);
+    QDir().mkpath(target.absolutePath());
+    // Written beside the target first: the earlier file is only replaced by
+    // a complete new one.
+    const QString partPath = path + QStringLiteral(".tmp");
+    QFile part(partPath);
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failWith(error, QStringLiteral("Cannot open destination file for writing: ") + path);
+    bool whole = part.write(bytes) == bytes.size() && part.flush();
+#ifdef Q_OS_UNIX
+    // On the disk before it takes the old file's place, so a power cut
+    // cannot leave an empty backup under the old name.
+    whole = whole && ::fsync(part.handle()) == 0;
+#endif
+    part.close();
+    whole = whole && part.error() == QFileDevice::NoError;
+    if (!whole) {
+        part.remove();
+        return failWith(error, QStringLiteral("Disk write failed while saving encrypted backup: ") + path);
     }
     // The last moment a Cancel still leaves the old file as it was.
     if (!goesOn(goOn, QStringLiteral("Finishing the backup file..."))) {
-        file.cancelWriting();
+        part.remove();
         return failWith(error, QLatin1String(kCancelled));
     }
-    if (!file.commit())
-        return failWith(error, QStringLiteral("The backup could not be written to %1: %2").arg(path, file.errorString()));
+    // Renamed over the old file in one step: at every moment the name holds
+    // either the old backup or the new one.
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::path(partPath.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), renamed);
+    if (renamed) {
+        QFile::remove(partPath);
+        return failWith(error, QStringLiteral("Failed to finalize backup file: ") + path);
+    }
     return true;
 }
 

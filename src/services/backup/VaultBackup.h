@@ -52,8 +52,12 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error = 
                     const GoOn &goOn = {}, BackupAct act = BackupAct::Operator);
 bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByteArray *out,
                 QString *error = nullptr, const GoOn &goOn = {});
-// Replaces `path` atomically with `bytes`: written beside it, flushed, and
-// renamed over it only when complete and not cancelled.
+// Replaces `path` atomically with `bytes`: written beside it (`path`.tmp, in
+// a folder made when missing), flushed, and renamed over it only when
+// complete and not cancelled. The three failures say which step failed:
+// "Cannot open destination file for writing: ", "Disk write failed while
+// saving encrypted backup: " or "Failed to finalize backup file: ", each
+// followed by the path; no temporary file is left behind.
 bool writeBackupBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                       const GoOn &goOn = {});
 

@@ -398,7 +398,11 @@ void MainWindow::handleLaunchArgument(const QString &argument)
         }
         return;
     case LaunchRequest::Sync:
-        if (SyncEngine *sync = m_services ? m_services->syncEngine() : nullptr) sync->synchronizeNow();
+        // The same right that enables the Cloud Sync button: a desktop link or
+        // a second start must not let a cashier push the shop's books out.
+        if (m_vault && level(QStringLiteral("sync.cloud")) == FullAccess) {
+            if (SyncEngine *sync = m_services ? m_services->syncEngine() : nullptr) sync->synchronizeNow();
+        }
         return;
     case LaunchRequest::RestoreBackup:
         if (m_vault && level(QStringLiteral("sync.backups")) == FullAccess) {

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
+#include "services/printing/DocumentPdf.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/SaveFileChooser.h"
 
@@ -251,23 +252,21 @@ struct RegisterColumn {
     double share; // of the page's width
 };
 
-// Log #, unit, stamp, inspector, band, reading, status, corrective action.
-constexpr RegisterColumn kRegisterColumns[] = {{"Log #", 0.12},        {"Cold Unit", 0.19},   {"Recorded", 0.13},
-                                               {"Inspector", 0.11},    {"Allowed Band", 0.12}, {"Reading", 0.07},
-                                               {"HACCP Status", 0.14}, {"Corrective Action", 0.12}};
+// What an inspector reads off each reading: the log, the cold unit, its
+// allowed band, the reading and whether it was within the band.
+constexpr RegisterColumn kRegisterColumns[] = {
+    {"Log #", 0.15}, {"Cold Unit", 0.34}, {"Band", 0.17}, {"Reading", 0.13}, {"Status", 0.21}};
 constexpr int kRegisterColumnCount = int(sizeof(kRegisterColumns) / sizeof(kRegisterColumns[0]));
+// The log number and the reading stand out, as on the desk.
+constexpr bool kRegisterBold[kRegisterColumnCount] = {true, false, false, true, false};
+
+QString celsius(double degrees) { return QString::number(degrees, 'f', 1); }
 
 QStringList registerCells(const ColdChainTempLog &l)
 {
-    return {l.log_number,
-            l.unit_name,
-            coldChainStampText(l),
-            l.inspector_name,
-            QStringLiteral("%1..%2°C")
-                .arg(QString::number(l.min_allowed_temp_c, 'f', 1), QString::number(l.max_allowed_temp_c, 'f', 1)),
-            QString::number(l.recorded_temp_c, 'f', 1) + QStringLiteral("°C"),
-            coldChainStatusText(l),
-            l.corrective_action};
+    return {l.log_number, l.unit_name,
+            QStringLiteral("%1..%2°C").arg(celsius(l.min_allowed_temp_c), celsius(l.max_allowed_temp_c)),
+            celsius(l.recorded_temp_c) + QStringLiteral("°C"), coldChainStatusText(l)};
 }
 
 } // namespace
@@ -284,60 +283,67 @@ bool writeHaccpRegisterPdf(const QString &path, const std::vector<ColdChainTempL
     }
     const QString partPath = part.fileName();
     part.close();
+    // An A4 page at screen resolution with the printer's own margins. The
+    // register is drawn row by row rather than laid out as one rich-text
+    // table: a register of thousands of readings is written in seconds.
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(partPath);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error) *error = unwritable;
         return false;
     }
-    const QRectF page(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
-    QFont body; // the application's own face
-    body.setPointSizeF(7);
+    const QRectF paper(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
+    const double padding = 18; // the page's own padding inside the margins
+    const QRectF page = paper.adjusted(padding, padding, -padding, -padding);
+    // The documents' face: its plain forms, so "COLD-LOG-0001" and "-1.5°C"
+    // read back from the file as printed.
+    QFont body = documentDefaultFont(10);
     QFont bold = body;
     bold.setBold(true);
     QFont title = bold;
-    title.setPointSizeF(11);
-    const double pad = 3;
+    title.setPointSizeF(12);
+    const double pad = 6;
     double columnX[kRegisterColumnCount + 1];
     columnX[0] = page.left();
     for (int c = 0; c < kRegisterColumnCount; ++c)
         columnX[c + 1] = columnX[c] + page.width() * kRegisterColumns[c].share;
+    const QColor ink("#0F172A");
+    const QColor rule("#94A3B8");
     const double lineHeight = QFontMetricsF(body, &printer).height();
     double y = page.top();
 
+    const auto cellRects = [&](double top, double height) {
+        painter.setPen(rule);
+        for (int c = 0; c < kRegisterColumnCount; ++c)
+            painter.drawRect(QRectF(columnX[c], top, columnX[c + 1] - columnX[c], height));
+    };
     const auto header = [&] {
-        painter.setPen(QColor("#0F172A"));
+        const double height = lineHeight + 2 * pad;
+        painter.fillRect(QRectF(page.left(), y, page.width(), height), QColor("#F1F5F9"));
+        painter.setPen(ink);
         painter.setFont(bold);
-        const QRectF band(page.left(), y, page.width(), lineHeight + 2 * pad);
-        painter.fillRect(band, QColor("#F1F5F9"));
         for (int c = 0; c < kRegisterColumnCount; ++c)
             painter.drawText(QRectF(columnX[c] + pad, y + pad, columnX[c + 1] - columnX[c] - 2 * pad, lineHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kRegisterColumns[c].header));
-        painter.setPen(QColor("#CBD5E1"));
-        painter.drawRect(band);
-        y += band.height();
+                             Qt::AlignCenter, QString::fromLatin1(kRegisterColumns[c].header));
+        cellRects(y, height);
+        y += height;
     };
     painter.setFont(title);
-    painter.setPen(QColor("#0F172A"));
+    painter.setPen(ink);
     const QString heading = businessName + QStringLiteral(" — HACCP COLD-CHAIN TEMPERATURE COMPLIANCE REGISTER");
     const QRectF headingRect = painter.boundingRect(page, Qt::TextWordWrap, heading);
     painter.drawText(page, Qt::TextWordWrap, heading);
-    y += headingRect.height() + 4;
-    painter.setFont(body);
-    painter.drawText(QRectF(page.left(), y, page.width(), lineHeight), QString::number(logs.size()) +
-                                                                           QStringLiteral(" readings"));
-    y += lineHeight + 6;
+    y += headingRect.height() + 12;
     header();
     for (const ColdChainTempLog &log : logs) {
         const QStringList cells = registerCells(log);
         // A row is as tall as its longest wrapped text.
         double height = lineHeight;
-        painter.setFont(body);
         for (int c = 0; c < kRegisterColumnCount; ++c) {
+            painter.setFont(kRegisterBold[c] ? bold : body);
             const QRectF room(0, 0, columnX[c + 1] - columnX[c] - 2 * pad, 1e6);
             height = std::max(height, painter.boundingRect(room, Qt::TextWordWrap, cells[c]).height());
         }
@@ -347,16 +353,13 @@ bool writeHaccpRegisterPdf(const QString &path, const std::vector<ColdChainTempL
             y = page.top();
             header();
         }
-        const bool excursion = coldChainExcursion(log);
+        painter.setPen(ink);
         for (int c = 0; c < kRegisterColumnCount; ++c) {
-            const bool status = c == 6;
-            painter.setFont(status ? bold : body);
-            painter.setPen(status ? QColor(excursion ? "#DC2626" : "#059669") : QColor("#0F172A"));
+            painter.setFont(kRegisterBold[c] ? bold : body);
             painter.drawText(QRectF(columnX[c] + pad, y + pad, columnX[c + 1] - columnX[c] - 2 * pad, height - 2 * pad),
-                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, cells[c]);
+                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, cells[c]);
         }
-        painter.setPen(QColor("#CBD5E1"));
-        painter.drawLine(QPointF(page.left(), y + height), QPointF(page.right(), y + height));
+        cellRects(y, height);
         y += height;
     }
     if (!painter.end() || QFileInfo(partPath).size() == 0 || (QFileInfo::exists(path) && !QFile::remove(path)) ||
