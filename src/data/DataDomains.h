@@ -114,6 +114,7 @@ struct DataDomains {
     DocumentPayments documentPayments;
     Payroll payroll;
     TillRegisters tillRegisters;
+    BusinessFigures::Memory booksMemory;
     BusinessFigures businessFigures;
     Journals journals;
     CashDrawer cashDrawer;
@@ -196,7 +197,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       accessRoles(context), staffDirectory(context), zReports(context),
       attendance(context, staffDirectory, zReports), bankReconciliation(context), catalogue(context),
       chartOfAccounts(context), documentPayments(context), payroll(context), tillRegisters(context, zReports),
-      businessFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
+      booksMemory(core), businessFigures(context, booksMemory, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
       journals(context), cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports, moduleStore),
       expenseBills(context, journals), documents(context), moduleStore(context, documents, journals, stockOperations),
       consignmentLoadouts(context, expenseBills, moduleStore),
@@ -226,7 +227,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       productionBatches(context, moduleStore), projectContracts(context, moduleStore), promoVouchers(context),
       referralPayouts(context, chartOfAccounts, expenseBills, journals), reorders(context, catalogue, documents, suppliers),
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
-      reportFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
+      reportFigures(context, booksMemory, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
                     expenseBills, suppliers, attendance, staffDirectory),
       serviceAppointments(context, moduleStore), servicePlans(context, documents.parties(), moduleStore, chartOfAccounts),
       serviceDesks(context, servicePlans, documents.parties()),

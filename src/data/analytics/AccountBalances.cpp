@@ -46,13 +46,17 @@
 
 namespace solvanta {
 
-BusinessFigures::BusinessFigures(const DataContext &ctx, Catalogue &catalogue,
+BusinessFigures::Memory::Memory(VaultCore &core)
+    : journalAhead(core), journalWritten(core, "journal_entries", "solvanta_written_journals")
+{
+}
+
+BusinessFigures::BusinessFigures(const DataContext &ctx, Memory &memory, Catalogue &catalogue,
                                  ChartOfAccounts &chartOfAccounts, DocumentPayments &documentPayments,
                                  Payroll &payroll, TillRegisters &tillRegisters)
-    : m_journalAhead(ctx.core), m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections),
-      m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments),
-      m_payroll(payroll), m_tillRegisters(tillRegisters),
-      m_journalWritten(ctx.core, "journal_entries", "solvanta_written_journals")
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_catalogue(catalogue),
+      m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments), m_payroll(payroll),
+      m_tillRegisters(tillRegisters), m_memory(memory)
 {
 }
 
@@ -204,14 +208,14 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
             stamps.clear();
             break;
         }
-    if (!stamps.empty() && m_balancesCache.tenantId == tenantId && m_balancesCache.stamps == stamps) {
-        if (closingDifference) *closingDifference = m_balancesCache.closingDifference;
-        if (openingStock) *openingStock = m_balancesCache.openingStock;
-        return m_balancesCache.accounts;
+    if (!stamps.empty() && m_memory.balances.tenantId == tenantId && m_memory.balances.stamps == stamps) {
+        if (closingDifference) *closingDifference = m_memory.balances.closingDifference;
+        if (openingStock) *openingStock = m_memory.balances.openingStock;
+        return m_memory.balances.accounts;
     }
     double difference = 0, opening = 0;
     std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId, stamps, &difference, &opening);
-    if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts, difference, opening};
+    if (!stamps.empty()) m_memory.balances = {tenantId, std::move(stamps), accounts, difference, opening};
     if (closingDifference) *closingDifference = difference;
     if (openingStock) *openingStock = opening;
     return accounts;
@@ -268,9 +272,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
 
     // Kept parts hold while the chart they were posted to is the same.
     const bool keep = !stamps.empty();
-    PartsCache &kept = m_partsCache;
+    Memory::PartsCache &kept = m_memory.parts;
     if (!keep || kept.tenantId != tenantId || !(kept.chart == stamps[0])) {
-        kept = PartsCache();
+        kept = Memory::PartsCache();
         if (keep) {
             kept.tenantId = tenantId;
             kept.chart = stamps[0];
@@ -283,8 +287,8 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     std::vector<JournalLine> readLines;
     const bool journalKept = keep && keepJournalCurrent(tenantId);
     if (!journalKept) readLines = readJournalLines(tenantId, QString(), &readNumbers);
-    const QSet<QString> &journalNumbers = journalKept ? m_journalCache.numbers : readNumbers;
-    const std::vector<JournalLine> &journalLines = journalKept ? m_journalCache.lines : readLines;
+    const QSet<QString> &journalNumbers = journalKept ? m_memory.journal.numbers : readNumbers;
+    const std::vector<JournalLine> &journalLines = journalKept ? m_memory.journal.lines : readLines;
 
     const std::vector<CustomerCreditNote> creditNotes = m_tillRegisters.loadCustomerCreditNotes(tenantId);
     QString salesKey;
@@ -301,7 +305,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                     QLatin1Char('\x1e');
 
     // Each kind's part, posted again only when what it reads moved.
-    const auto part = [&](KeptPart &slot, std::vector<TableStamp> sources, const QString &key,
+    const auto part = [&](Memory::KeptPart &slot, std::vector<TableStamp> sources, const QString &key,
                           const auto &post) -> const PostedPart & {
         if (keep && slot.held && slot.key == key && sameStamps(slot.stamps, sources)) return slot.posted;
         slot.posted = post();

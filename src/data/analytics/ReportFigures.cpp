@@ -108,11 +108,11 @@ double takeHeldMoney(ZReport &tenders, double held)
 
 } // namespace
 
-ReportFigures::ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+ReportFigures::ReportFigures(const DataContext &ctx, Memory &books, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
                              DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
                              ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills,
                              Suppliers &suppliers, Attendance &attendance, StaffDirectory &staffDirectory)
-    : BusinessFigures(ctx, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
+    : BusinessFigures(ctx, books, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
       m_reportCore(ctx.core), m_reportTables(ctx.tables), m_reportStore(ctx.collections),
       m_reportTill(tillRegisters), m_zReports(zReports), m_cashDrawer(cashDrawer), m_expenseBills(expenseBills),
       m_suppliers(suppliers), m_reportCatalogue(catalogue), m_reportDocuments(documentPayments),
