@@ -337,10 +337,11 @@ void TestAccountBalances::balances_data()
     // Inventory is the stock on hand (10 at 50) once, not again from the bill.
     QTest::addRow("goods received with its bill")
         << Scenario::GoodsReceived << QVariantMap{{"1200", 500.0}, {"2100", -80.0}, {"2000", 580.0}};
-    // The write-off's credit to 1200 is already in the count of eight units.
+    // The eight units are the opening stock; the journal's credit to 1200
+    // moved no stock, so it shows as a stock difference, not in equity.
     QTest::addRow("write-off journal on inventory")
         << Scenario::WriteOffJournalOnInventory
-        << QVariantMap{{"1200", 400.0}, {"6600", 100.0}, {"3000", 500.0}};
+        << QVariantMap{{"1200", 400.0}, {"6600", 100.0}, {"3000", 400.0}, {"1290", -100.0}};
     QTest::addRow("credit note posted by its journal once")
         << Scenario::CreditNoteWithItsJournal << QVariantMap{{"4000", -300.0}, {"1100", -300.0}};
     QTest::addRow("credit note whose journal is missing posts from the document")

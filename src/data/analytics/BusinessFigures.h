@@ -68,11 +68,20 @@ public:
     // owner's equity. Empty when the tenant has no active account.
     // `closingDifference`: what owner's equity took at the end to balance
     // the chart (postings to codes missing from it); 0 with the default chart.
-    // `openingStock`: the stock on hand at cost that no recorded movement
-    // brought in (what the shop started with, counted or imported), which
-    // the books carry as opening equity.
+    // `openingStock`: what opening equity took for stock: the stock the shop
+    // started with (products created, imported or pulled new with stock) and
+    // what an older vault's stock stood at when its journal of stock moves
+    // began. `stockDifference`: the stock on hand at cost that neither the
+    // records nor the stock moves explain, booked to Stock Differences
+    // (there should be none).
     std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId, double *closingDifference = nullptr,
-                                                      double *openingStock = nullptr);
+                                                      double *openingStock = nullptr,
+                                                      double *stockDifference = nullptr);
+    // What the stock moves book against each account other than inventory
+    // (opening equity, Stock Differences, goods in transit …), by code, with
+    // the stock difference under Stock Differences: the inventory account's
+    // other sides that no record posts.
+    std::vector<std::pair<QString, double>> stockCounterparts(const QString &tenantId);
 
     // The account that receives or pays money for a payment method: the
     // code `ledgerCodeForPaymentMethod` gives it when the chart has that
@@ -121,6 +130,10 @@ public:
         std::vector<double> amounts;
         double stockMoved = 0;
         double stockOnHand = 0;
+        // What the stock moves booked against opening equity, and against
+        // every other account by code.
+        double openingStock = 0;
+        std::vector<std::pair<QString, double>> counterparts;
     };
 
     // What the books keep between two readings, one for the whole vault:
@@ -155,6 +168,8 @@ public:
             std::vector<LedgerAccount> accounts;
             double closingDifference = 0;
             double openingStock = 0;
+            double stockDifference = 0;
+            std::vector<std::pair<QString, double>> stockCounterparts;
         };
         // Each kind of record's postings, kept with what they were posted from:
         // the change stamps of the tables the kind reads, and a key of what else
@@ -187,9 +202,14 @@ private:
     std::vector<TableStamp> balanceSourceStamps();
     // `stamps`: those of balanceSourceStamps(), empty when nothing may be
     // kept (an open transaction); then every kind is posted afresh.
+    struct StockFigures {
+        double openingStock = 0;
+        double difference = 0;
+        std::vector<std::pair<QString, double>> counterparts;
+    };
     std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId,
                                                             const std::vector<TableStamp> &stamps,
-                                                            double *closingDifference, double *openingStock);
+                                                            double *closingDifference, StockFigures *stock);
 
 private:
     // Brings the kept journal up to date; false inside an open transaction,

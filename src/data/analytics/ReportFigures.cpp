@@ -878,7 +878,7 @@ QString ReportFigures::reportSourcesFingerprint(int kind)
     case 6: tables.insert(tables.end(), {"staff_members", "payroll_payments"}); break;
     case 8: case 9:
         tables.insert(tables.end(), {"ledger_accounts", "inventory_items", "vendors", "expenses_bills",
-                                     "journal_entries", "payroll_payments"});
+                                     "journal_entries", "payroll_payments", "stock_moves"});
         break;
     default: tables.insert(tables.end(), {"vendors", "expenses_bills"}); break;
     }

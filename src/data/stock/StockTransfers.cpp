@@ -3,6 +3,7 @@
 #include "data/stock/VariantStock.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -10,8 +11,8 @@
 
 namespace solvanta {
 
-StockTransfers::StockTransfers(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections)
+StockTransfers::StockTransfers(const DataContext &ctx, ChartOfAccounts &chart)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chart(chart)
 {
 }
 
@@ -38,6 +39,11 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         return false;
     };
     if (transfer.items.isEmpty()) return fail(QStringLiteral("A transfer needs at least one line."));
+    if (!m_chart.ensureLedgerAccount(tenantId.isEmpty() ? m_core.currentTenantId() : tenantId,
+                                     QLatin1String(stockmoves::kStockInTransitAccountCode),
+                                     QLatin1String(stockmoves::kStockInTransitAccountName), QStringLiteral("Asset"),
+                                     QStringLiteral("Inventory"), QString(), error))
+        return false;
     StockTransfer t = transfer;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the transfer was not recorded.")))
@@ -78,8 +84,11 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         if (const QString refused = variant_stock::refusal(item, target.second); !refused.isEmpty())
             return fail(refused);
         InventoryTable::StockLevel level;
-        switch (m_tables.inventory.moveStock(scope, tenant, target.first, target.second, moves.value(target),
-                                             InventoryTable::VariantRule::Required, &level)) {
+        switch (m_tables.inventory.moveStock(
+            scope, tenant, target.first, target.second, moves.value(target), InventoryTable::VariantRule::Required,
+            stockmoves::against(inbound ? stockmoves::kind::kTransferIn : stockmoves::kind::kTransferOut,
+                                QLatin1String(stockmoves::kStockInTransitAccountCode), t.transfer_number),
+            &level)) {
         case InventoryTable::Move::Moved:
             break;
         case InventoryTable::Move::NeedsVariant:
