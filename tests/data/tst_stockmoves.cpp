@@ -40,34 +40,6 @@ InventoryItem stored(VaultDatabase &v, const char *id)
     return {};
 }
 
-// Every account's balance, debits positive.
-std::map<QString, double> debitBalances(VaultDatabase &vault)
-{
-    std::map<QString, double> out;
-    for (const LedgerAccount &a : vault.computeAccountBalances(kTenant)) {
-        const bool debitNormal = a.account_type == QLatin1String("Asset") ||
-                                 a.account_type == QLatin1String("COGS") ||
-                                 a.account_type == QLatin1String("Expense");
-        out[a.code] += debitNormal ? a.balance : -a.balance;
-    }
-    return out;
-}
-
-// What moved between the two, as a bookkeeper writes it, by account code.
-QString movedBetween(const std::map<QString, double> &before, const std::map<QString, double> &after)
-{
-    std::map<QString, double> moved;
-    for (const auto &[code, balance] : after) moved[code] += balance;
-    for (const auto &[code, balance] : before) moved[code] -= balance;
-    QStringList lines;
-    for (const auto &[code, amount] : moved)
-        if (std::abs(amount) > 0.005)
-            lines << QStringLiteral("%1 %2 %3")
-                         .arg(amount > 0 ? QStringLiteral("Dr") : QStringLiteral("Cr"), code,
-                              QString::number(std::abs(amount), 'f', 2));
-    return lines.join(QLatin1String("; "));
-}
-
 bool retype(VaultDatabase &v, const char *id, const std::function<void(InventoryItem &)> &change, QString *error)
 {
     InventoryItem item = stored(v, id);
@@ -217,7 +189,7 @@ void TestStockMoves::everyPathThatMovesStock()
     fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
     QVERIFY(stockShop(*fresh, kTenant));
     const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
-    const std::map<QString, double> balancesBefore = debitBalances(*fresh);
+    const std::map<QString, double> balancesBefore = debitBalances(*fresh, kTenant);
     QString error;
     QVERIFY2(path(*fresh, &error), qPrintable(error));
     const BooksSnapshot after = BooksSnapshot::take(*fresh, kTenant);
@@ -229,7 +201,7 @@ void TestStockMoves::everyPathThatMovesStock()
     if (QString::fromUtf8(QTest::currentDataTag()).contains(QLatin1String("opening stock")))
         faults.removeIf([](const QString &f) { return f.contains(QLatin1String("equity moved")); });
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
-    if (!postings.isEmpty()) QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh)), postings);
+    if (!postings.isEmpty()) QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
 }
 
 // A write of stock that names no reason fails its statement while the
@@ -240,7 +212,7 @@ void TestStockMoves::aChangeWithoutAReasonIsRefused()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(stockShop(*fresh, kTenant));
-    const double equity = debitBalances(*fresh)[QStringLiteral("3000")];
+    const double equity = debitBalances(*fresh, kTenant)[QStringLiteral("3000")];
     const auto write = [&] {
         WriteScope scope(*fresh);
         if (!scope.began()) return false;
@@ -256,7 +228,7 @@ void TestStockMoves::aChangeWithoutAReasonIsRefused()
     stockmoves::setRefuseUnexplained(true);
     QVERIFY(written);
     QCOMPARE(fresh->stockDifferenceValue(kTenant), -1000.0);
-    std::map<QString, double> balances = debitBalances(*fresh);
+    std::map<QString, double> balances = debitBalances(*fresh, kTenant);
     QCOMPARE(balances[QStringLiteral("1290")], 1000.0);
     QCOMPARE(balances[QStringLiteral("3000")], equity);
     SqliteProbe probe(fresh->databasePath());
@@ -272,7 +244,7 @@ void TestStockMoves::aJournalOnInventoryShowsAsAStockDifference()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(stockShop(*fresh, kTenant));
-    const std::map<QString, double> before = debitBalances(*fresh);
+    const std::map<QString, double> before = debitBalances(*fresh, kTenant);
     JournalEntry e;
     e.tenant_id = kTenant;
     JournalLine dr;
@@ -283,7 +255,7 @@ void TestStockMoves::aJournalOnInventoryShowsAsAStockDifference()
     cr.credit = 500;
     e.lines = {dr, cr};
     QVERIFY(fresh->postJournalEntry(e, false));
-    QCOMPARE(movedBetween(before, debitBalances(*fresh)), QStringLiteral("Dr 1290 500.00; Cr 3000 500.00"));
+    QCOMPARE(movedBetween(before, debitBalances(*fresh, kTenant)), QStringLiteral("Dr 1290 500.00; Cr 3000 500.00"));
     QCOMPARE(fresh->stockDifferenceValue(kTenant), -500.0);
 }
 
@@ -302,7 +274,7 @@ void TestStockMoves::anOlderVaultKeepsItsBooks()
     waste.item_id = QStringLiteral("stock-flour");
     waste.qty_written_off = 4;
     QVERIFY2(fresh->recordStockWastage(kTenant, waste, &error), qPrintable(error));
-    std::map<QString, double> kept = debitBalances(*fresh);
+    std::map<QString, double> kept = debitBalances(*fresh, kTenant);
     kept.erase(QStringLiteral("1290"));
     {
         SqliteProbe probe(fresh->databasePath());
@@ -312,7 +284,7 @@ void TestStockMoves::anOlderVaultKeepsItsBooks()
     fresh.recreate();
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 30), Qt::UTC));
-    std::map<QString, double> reopened = debitBalances(*fresh);
+    std::map<QString, double> reopened = debitBalances(*fresh, kTenant);
     QCOMPARE(reopened[QStringLiteral("1290")], 0.0);
     reopened.erase(QStringLiteral("1290"));
     QCOMPARE(reopened, kept);

@@ -94,35 +94,6 @@ const WorkflowEntry *creatorOf(const WorkflowEntry &settle)
     return nullptr;
 }
 
-// Every account's balance, debits positive, credits negative.
-std::map<QString, double> debitBalances(VaultDatabase &vault, const QString &tenantId)
-{
-    std::map<QString, double> out;
-    for (const LedgerAccount &a : vault.computeAccountBalances(tenantId)) {
-        const bool debitNormal = a.account_type == QLatin1String("Asset") ||
-                                 a.account_type == QLatin1String("COGS") ||
-                                 a.account_type == QLatin1String("Expense");
-        out[a.code] += debitNormal ? a.balance : -a.balance;
-    }
-    return out;
-}
-
-// What moved between the two, as a bookkeeper writes it ("Dr 1020 3600.00;
-// Cr 4000 ..."), by account code: every account that moved, none else.
-QString movedBetween(const std::map<QString, double> &before, const std::map<QString, double> &after)
-{
-    std::map<QString, double> moved;
-    for (const auto &[code, balance] : after) moved[code] += balance;
-    for (const auto &[code, balance] : before) moved[code] -= balance;
-    QStringList lines;
-    for (const auto &[code, amount] : moved)
-        if (std::abs(amount) > 0.005)
-            lines << QStringLiteral("%1 %2 %3")
-                         .arg(amount > 0 ? QStringLiteral("Dr") : QStringLiteral("Cr"), code,
-                              QString::number(std::abs(amount), 'f', 2));
-    return lines.join(QLatin1String("; "));
-}
-
 } // namespace
 
 class TestWorkflowBooks : public QObject {

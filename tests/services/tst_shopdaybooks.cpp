@@ -528,7 +528,7 @@ void TestShopDayBooks::runTheSecondDay()
     coils.received_qty = 10;
     coils.unit_cost = 50;
     FinancialDocument noOrder;
-    noOrder.customer_name = QStringLiteral("Mabati Ltd");
+    noOrder.customer_name = QStringLiteral("Waya Wire Works");
     QVERIFY2(v.receiveGoods(t, noOrder, {coils}, {}, {}, nullptr, nullptr, &error), qPrintable(error));
 }
 

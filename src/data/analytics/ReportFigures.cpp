@@ -781,6 +781,36 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
             pl.otherExpenses += debit;
         }
     }
+    // The period's stock moves whose other side is an income, cost or
+    // expense account (the labour a batch absorbed into its product) reach
+    // it as the ledger posts them: credited with what came into stock.
+    {
+        std::vector<std::pair<QString, double>> moved;
+        {
+            QMutexLocker lock(&m_reportCore.mutex());
+            if (m_reportCore.isOpen()) {
+                ReadQuery q(m_reportTables.reads, "SELECT counter_account, counter_value, moved_at FROM stock_moves "
+                                                  "WHERE tenant_id = ? AND counter_account <> '';");
+                q.bind(1, tenant);
+                while (q.next()) {
+                    const QDate on = parseStamp(q.text(2)).toLocalTime().date();
+                    if (on.isValid() && on >= start && on <= end) moved.emplace_back(q.text(0), q.real(1));
+                }
+            }
+        }
+        for (const auto &[code, value] : moved) {
+            const auto account = chart.constFind(code);
+            if (account == chart.constEnd()) continue;
+            if (account->account_type == QLatin1String("Income"))
+                pl.journalRevenue += value;
+            else if (account->account_type == QLatin1String("COGS"))
+                pl.cogs -= value;
+            else if (account->account_type == QLatin1String("Expense")) {
+                categories[expenseLabel(account->code, account->name)] -= value;
+                pl.otherExpenses -= value;
+            }
+        }
+    }
     // Pay counts in the period it was paid; a draft counts nowhere.
     for (const PayrollPayment &p : m_reportPayroll.listPayrollPayments(tenant)) {
         if (p.paid_at.trimmed().isEmpty()) continue;

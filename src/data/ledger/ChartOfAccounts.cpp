@@ -123,6 +123,17 @@ void ChartOfAccounts::ensureDefaultChartOfAccounts(const QString &tenantId)
     scope.commit();
 }
 
+bool ChartOfAccounts::ensureLedgerAccountIn(WriteScope &scope, const QString &tenantId, const QString &code,
+                                            const QString &name, const QString &accountType, const QString &subType)
+{
+    for (const LedgerAccount &existing : listLedgerAccounts(tenantId, false))
+        if (existing.code == code) return true;
+    return m_tables.ledgerAccounts.upsert(
+        scope, systemAccount(tenantId, code, name, accountType, subType, m_core.loadTenantProfile().base_currency,
+                             m_core.nowIso()),
+        false);
+}
+
 bool ChartOfAccounts::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                                           const QString &accountType, const QString &subType,
                                           const QString &currency, QString *error)

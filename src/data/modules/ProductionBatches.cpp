@@ -69,11 +69,6 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
         if (error) *error = QStringLiteral("Select a finished product and batch quantity > 0.");
         return false;
     }
-    if (!m_chart.ensureLedgerAccount(tenantId.isEmpty() ? m_core.currentTenantId() : tenantId,
-                                     QLatin1String(stockmoves::kProductionCostAccountCode),
-                                     QLatin1String(stockmoves::kProductionCostAccountName), QStringLiteral("COGS"),
-                                     QStringLiteral("CostOfGoodsSold"), QString(), error))
-        return false;
     return m_moduleStore.addRecord(
         kBatches, tenantId, batch,
         [&](WriteScope &scope, const QString &tenant, ProductionBatch &b,
@@ -162,6 +157,12 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                                                 b.batch_number)))
                         return false;
                 }
+            }
+            if (!m_chart.ensureLedgerAccountIn(scope, tenant, QLatin1String(stockmoves::kProductionCostAccountCode),
+                                               QLatin1String(stockmoves::kProductionCostAccountName),
+                                               QStringLiteral("COGS"), QStringLiteral("CostOfGoodsSold"))) {
+                if (err) *err = QStringLiteral("The production-cost account could not be made.");
+                return false;
             }
             // What the materials were carried at as they leave.
             double consumed = 0;

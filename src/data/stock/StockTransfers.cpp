@@ -39,11 +39,6 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         return false;
     };
     if (transfer.items.isEmpty()) return fail(QStringLiteral("A transfer needs at least one line."));
-    if (!m_chart.ensureLedgerAccount(tenantId.isEmpty() ? m_core.currentTenantId() : tenantId,
-                                     QLatin1String(stockmoves::kStockInTransitAccountCode),
-                                     QLatin1String(stockmoves::kStockInTransitAccountName), QStringLiteral("Asset"),
-                                     QStringLiteral("Inventory"), QString(), error))
-        return false;
     StockTransfer t = transfer;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the transfer was not recorded.")))
@@ -63,6 +58,10 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
                                                            QStringLiteral("TRF-"));
     if (t.created_at.isEmpty()) t.created_at = m_core.nowIso();
     const bool inbound = t.direction.compare(QLatin1String("inbound"), Qt::CaseInsensitive) == 0;
+    if (!m_chart.ensureLedgerAccountIn(scope, tenant, QLatin1String(stockmoves::kStockInTransitAccountCode),
+                                       QLatin1String(stockmoves::kStockInTransitAccountName), QStringLiteral("Asset"),
+                                       QStringLiteral("Inventory")))
+        return fail(QStringLiteral("The stock-in-transit account could not be made; the transfer was not recorded."));
 
     // One move per product, or per variant of a product that keeps its stock
     // per variant, in the order the lines first name them.
