@@ -114,6 +114,7 @@ struct DataDomains {
     DocumentPayments documentPayments;
     Payroll payroll;
     TillRegisters tillRegisters;
+    BusinessFigures::Memory booksMemory;
     BusinessFigures businessFigures;
     Journals journals;
     CashDrawer cashDrawer;
@@ -196,7 +197,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       accessRoles(context), staffDirectory(context), zReports(context),
       attendance(context, staffDirectory, zReports), bankReconciliation(context), catalogue(context),
       chartOfAccounts(context), documentPayments(context), payroll(context), tillRegisters(context, zReports),
-      businessFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
+      booksMemory(core), businessFigures(context, booksMemory, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
       journals(context), cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports, moduleStore),
       expenseBills(context, journals), documents(context), moduleStore(context, documents, journals, stockOperations),
       consignmentLoadouts(context, expenseBills, moduleStore),
@@ -223,10 +224,10 @@ inline DataDomains::DataDomains(VaultCore &core)
       meteredCosts(context, documents, expenseBills), outworkOrders(context, expenseBills, moduleStore),
       parkedCarts(context), pettyCash(context, chartOfAccounts, expenseBills, moduleStore),
       postDatedCheques(context, documents, expenseBills), productSerials(context),
-      productionBatches(context, moduleStore), projectContracts(context, moduleStore), promoVouchers(context),
+      productionBatches(context, moduleStore, chartOfAccounts), projectContracts(context, moduleStore), promoVouchers(context),
       referralPayouts(context, chartOfAccounts, expenseBills, journals), reorders(context, catalogue, documents, suppliers),
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
-      reportFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
+      reportFigures(context, booksMemory, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
                     expenseBills, suppliers, attendance, staffDirectory),
       serviceAppointments(context, moduleStore), servicePlans(context, documents.parties(), moduleStore, chartOfAccounts),
       serviceDesks(context, servicePlans, documents.parties()),
@@ -234,7 +235,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters, chartOfAccounts, moduleStore), staffNumbering(context),
       staffPlans(context), staffSignIn(context, currentOperator, staffDirectory, managerApprovals), staffTasks(context),
       statutoryRemittances(context, chartOfAccounts, expenseBills, moduleStore, payroll),
-      stockAdjustments(context, chartOfAccounts, journals), stockTransfers(context),
+      stockAdjustments(context, chartOfAccounts, journals), stockTransfers(context, chartOfAccounts),
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers, attendance),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),

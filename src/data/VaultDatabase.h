@@ -307,6 +307,12 @@ public:
     // The stock on hand at cost that no recorded movement brought in: what
     // the shop started with, which the balances carry as opening equity.
     double openingStockValue(const QString &tenantId);
+    // The other sides of the stock moves no record posts, by account code,
+    // with any stock difference under Stock Differences.
+    std::vector<std::pair<QString, double>> stockCounterparts(const QString &tenantId);
+    // The stock on hand at cost that neither the records nor the stock moves
+    // explain (booked to Stock Differences; there should be none).
+    double stockDifferenceValue(const QString &tenantId);
     static QString postingCodeForPaymentMethod(const QString &paymentMethod,
                                                const std::vector<LedgerAccount> &accounts);
     std::vector<BudgetVarianceLine> computeBudgetVariance(const QString &tenantId, const QString &month);
@@ -947,6 +953,10 @@ protected:
     void seedTenantAfterOpen(const QString &tenantId) override;
 
 private:
+    // Starts the journal of stock moves of books kept before it: one
+    // carried-over move per product as its stock stands, and what opening
+    // equity held for the stock, once.
+    void carryStockJournalOver(const QString &tenantId);
     std::unique_ptr<DataDomains> m_domains;
 };
 

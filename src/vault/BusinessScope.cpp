@@ -2,6 +2,7 @@
 
 #include "vault/BusinessKeys.h"
 #include "vault/ChangeStamps.h"
+#include "vault/StockMoves.h"
 #include "vault/SqlHelpers.h"
 #include "vault/VaultCore.h"
 
@@ -462,8 +463,9 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error)
             if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
             return false;
         }
-        // The same connections write the owners' change stamps.
-        if (!changestamps::attach(core, db, error)) return false;
+        // The same connections write the owners' change stamps, and the
+        // stock moves of every change of a product's stock or cost.
+        if (!changestamps::attach(core, db, error) || !stockmoves::attach(db, error)) return false;
         Registry &r = registry();
         std::unique_lock<std::shared_mutex> hold(r.lock);
         r.connections[db] = Connection{guard, -1};

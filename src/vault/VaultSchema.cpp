@@ -5,6 +5,7 @@
 #include "vault/ChangeStamps.h"
 #include "vault/IndexedConditions.h"
 #include "vault/RunningTotals.h"
+#include "vault/StockMoves.h"
 #include "vault/TakingsQuarters.h"
 #include "vault/TaxedTakingsTotals.h"
 #include "vault/VaultCore.h"
@@ -665,6 +666,7 @@ bool VaultCore::ensureSchema(QString *error)
     if (!execSql(m_db, kSchemaScript, error)) return false;
     for (const char *addition : kColumnAdditions) execSql(m_db, addition);
     if (!changestamps::ensureSchema(m_db, error)) return false;
+    if (!stockmoves::ensureSchema(m_db, error)) return false;
     movePhoneOperationIds(m_db);
     for (const char *index : kLaterIndexes) execSql(m_db, index);
     {

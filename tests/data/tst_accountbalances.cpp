@@ -6,6 +6,8 @@
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
 #include "records/BusinessFigures.h"
+#include "records/CartLine.h"
+#include "records/ReportFigures.h"
 #include "records/CatalogueRecords.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
@@ -20,6 +22,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <cmath>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -111,6 +115,8 @@ private slots:
     void postingCodeForPaymentMethod_data();
     void postingCodeForPaymentMethod();
     void emptyTenantGivesNoAccounts();
+    void readersAgreeInEitherOrder_data();
+    void readersAgreeInEitherOrder();
     void settledAccountReadsZero();
     void longJournalPostsEveryLine();
     void offsetsPostOnce_data();
@@ -331,10 +337,11 @@ void TestAccountBalances::balances_data()
     // Inventory is the stock on hand (10 at 50) once, not again from the bill.
     QTest::addRow("goods received with its bill")
         << Scenario::GoodsReceived << QVariantMap{{"1200", 500.0}, {"2100", -80.0}, {"2000", 580.0}};
-    // The write-off's credit to 1200 is already in the count of eight units.
+    // The eight units are the opening stock; the journal's credit to 1200
+    // moved no stock, so it shows as a stock difference, not in equity.
     QTest::addRow("write-off journal on inventory")
         << Scenario::WriteOffJournalOnInventory
-        << QVariantMap{{"1200", 400.0}, {"6600", 100.0}, {"3000", 500.0}};
+        << QVariantMap{{"1200", 400.0}, {"6600", 100.0}, {"3000", 400.0}, {"1290", -100.0}};
     QTest::addRow("credit note posted by its journal once")
         << Scenario::CreditNoteWithItsJournal << QVariantMap{{"4000", -300.0}, {"1100", -300.0}};
     QTest::addRow("credit note whose journal is missing posts from the document")
@@ -560,6 +567,80 @@ void TestAccountBalances::longJournalPostsEveryLine()
     vault()->setFixedNow(kNow);
     QCOMPARE(balance("6600"), sum + 0.5);
     QCOMPARE(balance("1000"), -sum - 0.5);
+}
+
+void TestAccountBalances::readersAgreeInEitherOrder_data()
+{
+    QTest::addColumn<bool>("positionFirst");
+    QTest::addRow("the accounting page reads first") << false;
+    QTest::addRow("the trial balance reads first") << true;
+}
+
+// The accounting page (and its exports) and the trial balance read the books
+// in turn after each change, in either order: both show the same figure on
+// every account every time, the loss of a write-off and the cost of a sale
+// included.
+void TestAccountBalances::readersAgreeInEitherOrder()
+{
+    QFETCH(bool, positionFirst);
+    const QString t = tenant();
+    InventoryItem rice = product(QStringLiteral("Rice"), 100, 100);
+    rice.tenant_id = t;
+    rice.track_inventory = true;
+    QVERIFY(vault()->saveInventoryItem(rice, false));
+    QStringList faults;
+    const auto read = [&](const char *after) {
+        std::vector<LedgerAccount> balances;
+        LedgerPosition position;
+        if (positionFirst) {
+            position = vault()->computeLedgerPosition(t);
+            balances = vault()->computeAccountBalances(t);
+        } else {
+            balances = vault()->computeAccountBalances(t);
+            position = vault()->computeLedgerPosition(t);
+        }
+        if (position.accounts.size() != balances.size())
+            faults << QStringLiteral("%1: the two readers list different charts").arg(QLatin1String(after));
+        for (std::size_t i = 0; i < balances.size() && i < position.accounts.size(); ++i)
+            if (position.accounts[i].code != balances[i].code ||
+                std::abs(position.accounts[i].balance - balances[i].balance) > 0.001)
+                faults << QStringLiteral("%1: %2 reads %3 on the trial balance, %4 on the accounting page")
+                              .arg(QLatin1String(after), balances[i].code)
+                              .arg(position.accounts[i].balance)
+                              .arg(balances[i].balance);
+        QHash<QString, double> byCode;
+        for (const LedgerAccount &a : balances)
+            byCode.insert(a.code, a.balance);
+        return byCode;
+    };
+    read("the opening");
+    JournalEntry repair;
+    repair.tenant_id = t;
+    repair.lines = {line("6600", 250, 0), line("1000", 0, 250)};
+    QVERIFY(vault()->postJournalEntry(repair, false));
+    QCOMPARE(read("a journal").value("6600"), 250.0);
+    StockWastageEntry waste;
+    waste.item_id = rice.id;
+    waste.qty_written_off = 5;
+    QString error;
+    QVERIFY2(vault()->recordStockWastage(t, waste, &error), qPrintable(error));
+    QHash<QString, double> afterWaste = read("a write-off");
+    QCOMPARE(afterWaste.value("6600"), 750.0);
+    QCOMPARE(afterWaste.value("1200"), 9500.0);
+    FinancialDocument sale;
+    sale.tenant_id = t;
+    sale.payment_method = QStringLiteral("Cash");
+    CartLine l;
+    l.item = rice;
+    l.qty = 2;
+    QVERIFY(vault()->postTillSale(sale, {l}));
+    const QHash<QString, double> afterSale = read("a sale");
+    QCOMPARE(afterSale.value("1200"), 9300.0);
+    QCOMPARE(afterSale.value("5000"), 200.0);
+    QCOMPARE(afterSale.value("3000"), afterWaste.value("3000"));
+    QVERIFY(vault()->postJournalEntry(repair, false));
+    QCOMPARE(read("a second journal").value("6600"), 1000.0);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestAccountBalances::emptyTenantGivesNoAccounts()

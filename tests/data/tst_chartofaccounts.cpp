@@ -54,7 +54,7 @@ void TestChartOfAccounts::openingSeedsTheDefaultChartOnce()
     FreshVault<VaultDatabase> fresh;
     QCOMPARE(fresh.open(), QString());
     const auto chart = fresh->listLedgerAccounts(QStringLiteral("local-default-tenant"), false);
-    QCOMPARE(chart.size(), size_t(25));
+    QCOMPARE(chart.size(), size_t(26));
     QStringList codes;
     for (const LedgerAccount &a : chart) {
         codes << a.code;
@@ -65,22 +65,24 @@ void TestChartOfAccounts::openingSeedsTheDefaultChartOnce()
         QCOMPARE(a.tenant_id, QStringLiteral("local-default-tenant"));
         QVERIFY(!a.updated_at.isEmpty());
     }
-    QCOMPARE(codes, QStringList({"1000", "1010", "1020", "1100", "1200", "1500", "2000", "2100", "2200",
+    QCOMPARE(codes, QStringList({"1000", "1010", "1020", "1100", "1200", "1290", "1500", "2000", "2100", "2200",
                                  "2400", "2500", "3000", "3100", "4000", "4100", "5000", "6000", "6100",
                                  "6200", "6300", "6400", "6500", "6600", "6700", "6900"}));
     QCOMPARE(chart[4].name, QStringLiteral("Merchandise Inventory Asset"));
     QCOMPARE(chart[4].sub_type, QStringLiteral("Inventory"));
-    QCOMPARE(chart[6].name, QStringLiteral("Accounts Payable (Suppliers)"));
-    QCOMPARE(chart[6].account_type, QStringLiteral("Liability"));
-    QCOMPARE(chart[15].name, QStringLiteral("Cost of Goods Sold (Purchases)"));
-    QCOMPARE(chart[15].account_type, QStringLiteral("COGS"));
-    QCOMPARE(chart[15].sub_type, QStringLiteral("CostOfGoodsSold"));
+    QCOMPARE(chart[5].name, QStringLiteral("Stock Differences"));
+    QCOMPARE(chart[5].account_type, QStringLiteral("Asset"));
+    QCOMPARE(chart[7].name, QStringLiteral("Accounts Payable (Suppliers)"));
+    QCOMPARE(chart[7].account_type, QStringLiteral("Liability"));
+    QCOMPARE(chart[16].name, QStringLiteral("Cost of Goods Sold (Purchases)"));
+    QCOMPARE(chart[16].account_type, QStringLiteral("COGS"));
+    QCOMPARE(chart[16].sub_type, QStringLiteral("CostOfGoodsSold"));
     QCOMPARE(fresh->pendingOutboxCount(QStringLiteral("local-default-tenant")), 0);
 
     fresh->ensureDefaultChartOfAccounts(QStringLiteral("local-default-tenant"));
     fresh->close();
     QCOMPARE(fresh.open(), QString());
-    QCOMPARE(fresh->listLedgerAccounts(QStringLiteral("local-default-tenant"), false).size(), size_t(25));
+    QCOMPARE(fresh->listLedgerAccounts(QStringLiteral("local-default-tenant"), false).size(), size_t(26));
 }
 
 void TestChartOfAccounts::defaultChartTakesTheBaseCurrency()
@@ -95,7 +97,7 @@ void TestChartOfAccounts::defaultChartTakesTheBaseCurrency()
     fresh->ensureDefaultChartOfAccounts(QStringLiteral("ug-shop"));
     QCOMPARE(changed.count(), 1);
     const auto chart = fresh->listLedgerAccounts(QStringLiteral("ug-shop"), true);
-    QCOMPARE(chart.size(), size_t(25));
+    QCOMPARE(chart.size(), size_t(26));
     for (const LedgerAccount &a : chart)
         QCOMPARE(a.currency, QStringLiteral("UGX"));
 }
@@ -146,7 +148,7 @@ void TestChartOfAccounts::saveWithoutIdUpdatesMatchingAccount()
 
     QVERIFY(fresh->saveLedgerAccount(account(QString(), code, name), false));
     const auto chart = fresh->listLedgerAccounts(tenant, false);
-    QCOMPARE(chart.size(), size_t(25));
+    QCOMPARE(chart.size(), size_t(26));
     bool found = false;
     for (const LedgerAccount &a : chart) {
         if (a.id != rent.id) continue;
@@ -212,7 +214,7 @@ void TestChartOfAccounts::ensureLedgerAccountNeverRenames()
     fresh->ensureLedgerAccount(t, QStringLiteral("1350"), QStringLiteral("Pledged Collateral"),
                                QStringLiteral("Asset"), QStringLiteral("Collateral"), QString());
     const auto chart = fresh->listLedgerAccounts(t, false);
-    QCOMPARE(chart.size(), size_t(26));
+    QCOMPARE(chart.size(), size_t(27));
     for (const LedgerAccount &a : chart) {
         if (a.code == QLatin1String("2400")) QCOMPARE(a.name, QStringLiteral("Unearned Revenue & Retainers"));
         if (a.code == QLatin1String("1350")) {

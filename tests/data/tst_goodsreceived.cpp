@@ -240,7 +240,9 @@ void TestGoodsReceived::movingAverageCost_data()
     QTest::addRow("empty shelf takes the new cost") << 0.0 << 50.0 << 10.0 << 80.0 << 10.0 << 80.0;
     QTest::addRow("negative stock reset first") << -4.0 << 50.0 << 10.0 << 80.0 << 10.0 << 80.0;
     QTest::addRow("free goods keep the cost") << 20.0 << 50.0 << 10.0 << 0.0 << 30.0 << 50.0;
-    QTest::addRow("no cost yet") << 5.0 << 0.0 << 5.0 << 30.0 << 10.0 << 30.0;
+    // What was on hand at no cost stays valued at no cost: the 150 paid
+    // values the 5 received, not the 5 already there too.
+    QTest::addRow("no cost yet") << 5.0 << 0.0 << 5.0 << 30.0 << 10.0 << 15.0;
 }
 
 void TestGoodsReceived::movingAverageCost()

@@ -146,8 +146,11 @@ void TestKitSales::kitSaleBooksItsComponentsCost()
         return 0.0;
     };
     v().ensureDefaultChartOfAccounts(kTenant);
+    // The products were made at no cost; the costs typed since are a
+    // revaluation, on Stock Differences, not stock the shop opened with.
     const double opening = v().openingStockValue(kTenant);
-    QCOMPARE(opening, 10 * 35.0 + 5 * 180.0);
+    QCOMPARE(opening, 0.0);
+    QCOMPARE(balance("1290"), -(10 * 35.0 + 5 * 180.0));
     FinancialDocument receipt;
     QString error;
     QVERIFY2(v().sellKitBundle(kTenant, QStringLiteral("k1"), QStringLiteral("Cash"), QString(), &receipt, 3, &error),

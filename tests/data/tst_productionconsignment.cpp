@@ -213,7 +213,9 @@ void TestProductionConsignment::finishedStockAndCost_data()
     QTest::addColumn<double>("costAfter");
     // Materials worth 100 for 10 units.
     QTest::newRow("negative stock counts as 0") << -3.0 << 40.0 << 0.0 << 10.0 << 10.0;
-    QTest::newRow("no cost: the batch's for all") << 10.0 << 0.0 << 0.0 << 20.0 << 10.0;
+    // Ten on hand at no cost stay at no cost: the batch's 100 values its own
+    // 10 units, averaged over the 20.
+    QTest::newRow("no cost: kept for what was on hand") << 10.0 << 0.0 << 0.0 << 20.0 << 5.0;
     QTest::newRow("negative labour adds nothing") << 0.0 << 0.0 << -50.0 << 10.0 << 10.0;
 }
 

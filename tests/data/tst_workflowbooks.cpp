@@ -33,7 +33,7 @@ namespace {
 // What is still wrong, by operation; a row mended loses its mark here.
 const QHash<QString, QString> &stillWrong()
 {
-    const QString noRecipe = QStringLiteral("a production batch with no recipe: its units enter stock at cost with no material consumed, against opening equity (kept as the desk books it until a recipe names the materials)");
+    const QString noRecipe = QStringLiteral("a production batch with no recipe: its units enter stock at cost with no material consumed, a stock difference (kept as the desk books it until a recipe names the materials)");
     static const QHash<QString, QString> wrong = {
         {QStringLiteral("recordBottledWaterMicroplantBatch"), noRecipe},
         {QStringLiteral("recordCraftBreweryExciseBatch"), noRecipe},
@@ -92,35 +92,6 @@ const WorkflowEntry *creatorOf(const WorkflowEntry &settle)
     for (const WorkflowEntry &e : workflowEntries())
         if (e.create && qstrcmp(e.record, settle.record) == 0) return &e;
     return nullptr;
-}
-
-// Every account's balance, debits positive, credits negative.
-std::map<QString, double> debitBalances(VaultDatabase &vault, const QString &tenantId)
-{
-    std::map<QString, double> out;
-    for (const LedgerAccount &a : vault.computeAccountBalances(tenantId)) {
-        const bool debitNormal = a.account_type == QLatin1String("Asset") ||
-                                 a.account_type == QLatin1String("COGS") ||
-                                 a.account_type == QLatin1String("Expense");
-        out[a.code] += debitNormal ? a.balance : -a.balance;
-    }
-    return out;
-}
-
-// What moved between the two, as a bookkeeper writes it ("Dr 1020 3600.00;
-// Cr 4000 ..."), by account code: every account that moved, none else.
-QString movedBetween(const std::map<QString, double> &before, const std::map<QString, double> &after)
-{
-    std::map<QString, double> moved;
-    for (const auto &[code, balance] : after) moved[code] += balance;
-    for (const auto &[code, balance] : before) moved[code] -= balance;
-    QStringList lines;
-    for (const auto &[code, amount] : moved)
-        if (std::abs(amount) > 0.005)
-            lines << QStringLiteral("%1 %2 %3")
-                         .arg(amount > 0 ? QStringLiteral("Dr") : QStringLiteral("Cr"), code,
-                              QString::number(std::abs(amount), 'f', 2));
-    return lines.join(QLatin1String("; "));
 }
 
 } // namespace

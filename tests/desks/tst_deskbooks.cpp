@@ -22,7 +22,7 @@ namespace {
 // What is still wrong, by row of the table; a step mended loses its mark.
 const QHash<QString, QString> &stillWrong()
 {
-    const QString noRecipe = QStringLiteral("a production batch with no recipe: its units enter stock at cost with no material consumed, against opening equity (kept as the desk books it until a recipe names the materials)");
+    const QString noRecipe = QStringLiteral("a production batch with no recipe: its units enter stock at cost with no material consumed, a stock difference (kept as the desk books it until a recipe names the materials)");
     static const QHash<QString, QString> wrong = {
         {QStringLiteral("coffee_roastery_batches save"), noRecipe},
         {QStringLiteral("compounding_gmp_batches save"), noRecipe},

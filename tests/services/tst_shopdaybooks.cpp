@@ -135,15 +135,18 @@ const std::map<QString, double> &secondDayBalances()
         // went back; the shell's deposit refunded; the courier's fee (the merchant's part in and out)
         {"1020", 13000 - 5000 + 8000 - 1500 - 2500 + 3600 + 20000.0}, // and R2 handed in whole
         {"1100", 2088.0},                // the invoice, unpaid
-        {"1200", 8 * 700 + 8 * 420 + 12000.0}, // 20,960: cement, the released sheets, the phone
-        {"2000", 4200 - 840.0},          // the lot, less the rejected sheets
+        // cement, the released sheets, the phone, the blocks (the cement and the labour in them), the wire
+        {"1200", 6 * 700 + 8 * 420 + 12000 + 800 + 500.0},
+        {"1230", 1400.0},                // the cement on its way to the town branch
+        {"2000", 4200 - 840 + 500.0},    // the lot, less the rejected sheets; the wire
+        {"5100", -100.0},                // the labour the blocks took in
         {"2100", 288.0},
         {"2400", 3000 + 2500.0},         // held: the guest in the house, the shell still out
         {"2450", 18500.0},               // R2's merchant money, not paid out yet
         {"3000", 20000 + 7000.0},        // the bank's opening and the imported opening stock
         // the invoice, the whole purchase the phone paid part of, the hire, the stay, the courier's fee
         {"4000", 1800 + 25000 + 1000 + 6500 + 3600 + 1500.0},
-        {"5000", 1400.0},
+        {"5000", 1400 - 700.0},          // the cement sold, less the bag the count found
     };
     return balances;
 }
@@ -279,7 +282,7 @@ private:
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
     std::unique_ptr<FreshVault<VaultDatabase>> m_second;
     std::unique_ptr<FreshVault<VaultDatabase>> m_desks;
-    InventoryItem m_cement, m_sheet;
+    InventoryItem m_cement, m_sheet, m_block, m_wire;
     QString m_phoneId;
     InventoryItem m_rice, m_soap, m_delivery;
     QDate m_today;
@@ -474,6 +477,59 @@ void TestShopDayBooks::runTheSecondDay()
     unpaid.rider_cash_remitted = 20000;
     unpaid.courier_delivery_fee_total = 1500;
     QVERIFY2(v.recordRiderCodRemittance(t, unpaid, QStringLiteral("M-Pesa"), nullptr, &error), qPrintable(error));
+
+    // Stock that moves with no sale: 2 cement sent to the town branch, one
+    // more found at the count than the sheet showed, one made into two
+    // blocks with 100 of labour, and binding wire held at no cost received
+    // at 50 a coil.
+    StockTransfer toTown;
+    toTown.from_branch = QStringLiteral("Main");
+    toTown.to_branch = QStringLiteral("Town");
+    StockTransferLine sent;
+    sent.item_id = m_cement.id;
+    sent.name = m_cement.name;
+    sent.qty = 2;
+    toTown.items = {sent};
+    QVERIFY2(v.recordStockTransfer(t, toTown, &error), qPrintable(error));
+    StockCountLine counted;
+    counted.item_id = m_cement.id;
+    counted.name = m_cement.name;
+    counted.system_qty = 6;
+    counted.counted_qty = 7;
+    QVERIFY2(v.postStockTakeVariances(t, {counted}, QString(), nullptr, &error), qPrintable(error));
+    m_block.id = VaultCore::newUuid();
+    m_block.tenant_id = t;
+    m_block.name = QStringLiteral("Concrete Block");
+    m_block.unit_price = 500;
+    m_block.track_inventory = true;
+    QVERIFY2(v.saveInventoryItem(m_block, false, &error), qPrintable(error));
+    ProductionBatch blocks;
+    blocks.finished_item_id = m_block.id;
+    blocks.finished_item_name = m_block.name;
+    blocks.planned_qty = 2;
+    blocks.labour_overhead_cost = 100;
+    BomComponent cementUsed;
+    cementUsed.component_item_id = m_cement.id;
+    cementUsed.component_name = m_cement.name;
+    cementUsed.qty_per_unit = 0.5;
+    blocks.components = {cementUsed};
+    QVERIFY2(v.executeProductionBatch(t, blocks, &error), qPrintable(error));
+    m_wire.id = VaultCore::newUuid();
+    m_wire.tenant_id = t;
+    m_wire.name = QStringLiteral("Binding Wire");
+    m_wire.unit_price = 80;
+    m_wire.stock_qty = 5;
+    m_wire.track_inventory = true;
+    QVERIFY2(v.saveInventoryItem(m_wire, false, &error), qPrintable(error));
+    GoodsReceiptLine coils;
+    coils.item_id = m_wire.id;
+    coils.name = m_wire.name;
+    coils.ordered_qty = 10;
+    coils.received_qty = 10;
+    coils.unit_cost = 50;
+    FinancialDocument noOrder;
+    noOrder.customer_name = QStringLiteral("Waya Wire Works");
+    QVERIFY2(v.receiveGoods(t, noOrder, {coils}, {}, {}, nullptr, nullptr, &error), qPrintable(error));
 }
 
 FinancialDocument TestShopDayBooks::till(const QString &method,
@@ -1326,7 +1382,11 @@ void TestShopDayBooks::secondDayStockOnHand_data()
     QTest::addColumn<QString>("product");
     QTest::addColumn<double>("onHand");
     QTest::addColumn<double>("cost");
-    QTest::addRow("cement, 2 invoiced") << "cement" << 8.0 << 700.0;
+    QTest::addRow("cement, 2 invoiced, 2 sent away, 1 found, 1 made into blocks") << "cement" << 6.0 << 700.0;
+    QTest::addRow("blocks at their cement and labour") << "block" << 2.0 << 400.0;
+    // The 5 coils held at no cost stay at no cost: only the 10 received are
+    // valued, at what was paid.
+    QTest::addRow("wire received into a product held at no cost") << "wire" << 15.0 << 500.0 / 15;
     QTest::addRow("iron sheets, 8 released") << "sheet" << 8.0 << 420.0;
     QTest::addRow("the traded-in phone") << "phone" << 1.0 << 12000.0;
 }
@@ -1339,6 +1399,8 @@ void TestShopDayBooks::secondDayStockOnHand()
     VaultDatabase &v = *m_second->get();
     const QString id = product == QLatin1String("cement") ? m_cement.id
                        : product == QLatin1String("sheet") ? m_sheet.id
+                       : product == QLatin1String("block") ? m_block.id
+                       : product == QLatin1String("wire")  ? m_wire.id
                                                            : m_phoneId;
     InventoryItem item;
     for (const InventoryItem &p : v.listInventoryItems(v.currentTenantId(), false))

@@ -2,9 +2,14 @@
 // checks between them: the postings balance; the stock the shop started with
 // (the opening-stock equity) did not move; cost of goods moved by exactly the
 // cost of the goods that left; no product's selling price changed. An
-// operation that moves stock without a record the books read shows as a move
-// of the opening stock, so this is the check that tells balanced from right.
+// operation that moves stock without a record the books read shows as a
+// stock difference, so this is the check that tells balanced from right.
+// Beside them: the inventory account is the sum of the journal of stock
+// moves (read from the file itself), and Stock Differences moves only where
+// a count or a cost is typed in.
 #pragma once
+
+#include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
@@ -58,6 +63,9 @@ struct BooksSnapshot {
     double billsToCogs = 0; // what bills booked straight to cost of goods
     double purchasesJournalled = 0; // what journals charged to cost of goods with no goods moving (5000)
     double held = 0;        // goods off the shelf still the shop's: reserved (1210), out on hire (1220)
+    double stockDifference = 0; // the stock on hand at cost nothing explains
+    double movesValue = 0;      // the sum of the journal of stock moves
+    QStringList unexplainedMoves; // moves written with no reason, as "kind item value"
     QHash<QString, InventoryItem> products;
 
     static BooksSnapshot take(VaultDatabase &vault, const QString &tenantId)
@@ -73,6 +81,17 @@ struct BooksSnapshot {
             if (a.account_type == QLatin1String("COGS")) s.cogs += a.balance;
         }
         s.openingStock = vault.openingStockValue(tenantId);
+        s.stockDifference = vault.stockDifferenceValue(tenantId);
+        {
+            SqliteProbe probe(vault.databasePath());
+            const QStringList sum =
+                probe.column(QStringLiteral("SELECT TOTAL(value) FROM stock_moves WHERE tenant_id = ?;"), {tenantId});
+            s.movesValue = sum.isEmpty() ? 0.0 : sum.first().toDouble();
+            s.unexplainedMoves = probe.column(
+                QStringLiteral("SELECT kind || ' ' || item_id || ' ' || printf('%.2f', value) FROM stock_moves "
+                               "WHERE tenant_id = ? AND kind IN ('unexplained', 'removed');"),
+                {tenantId});
+        }
         s.held = s.balance(QStringLiteral("1210")) + s.balance(QStringLiteral("1220"));
         for (const ExpenseBill &bill : vault.listExpenseBills(tenantId, QString()))
             if (bill.status != QLatin1String("void") && bill.expense_account_code == QLatin1String("5000"))
@@ -122,6 +141,12 @@ struct BooksAllowance {
     bool purchaseExpensed = false;
     // The operator set the price (an evening markdown).
     bool priceAsked = false;
+    // A count or a cost typed in: Stock Differences takes it.
+    bool countTyped = false;
+    // Goods left the shelf with no sale (sent away, written off, made into
+    // another product): their cost goes where the path books it, not to
+    // cost of goods.
+    bool leftWithoutSale = false;
 };
 
 // What is wrong with the books between the two, one line a fault; empty when
@@ -135,6 +160,17 @@ inline QStringList booksFaults(const BooksSnapshot &before, const BooksSnapshot 
         faults << QStringLiteral("debits %1 against credits %2").arg(money(after.debits), money(after.credits));
     if (std::abs(after.openingStock - before.openingStock) > 0.005)
         faults << QStringLiteral("opening-stock equity moved by %1").arg(money(after.openingStock - before.openingStock));
+    if (std::abs(after.stockDifference - before.stockDifference) > 0.005)
+        faults << QStringLiteral("a stock difference of %1 that no record or stock move explains")
+                      .arg(money(after.stockDifference - before.stockDifference));
+    const double differencesMoved = after.balance(QStringLiteral("1290")) - before.balance(QStringLiteral("1290"));
+    if (!allowed.countTyped && std::abs(differencesMoved) > 0.005)
+        faults << QStringLiteral("Stock Differences moved by %1").arg(money(differencesMoved));
+    if (std::abs(after.balance(QStringLiteral("1200")) - after.movesValue) > 0.005)
+        faults << QStringLiteral("inventory reads %1 where its stock moves sum to %2")
+                      .arg(money(after.balance(QStringLiteral("1200"))), money(after.movesValue));
+    if (after.unexplainedMoves.size() > before.unexplainedMoves.size())
+        faults << QStringLiteral("stock moved with no reason: %1").arg(after.unexplainedMoves.join(QLatin1String(", ")));
     const double equityMoved = after.balance(QStringLiteral("3000")) - before.balance(QStringLiteral("3000"));
     if (std::abs(equityMoved) > 0.005)
         faults << QStringLiteral("owner's equity moved by %1").arg(money(equityMoved));
@@ -146,7 +182,7 @@ inline QStringList booksFaults(const BooksSnapshot &before, const BooksSnapshot 
                         (allowed.purchaseExpensed ? after.billsToCogs - before.billsToCogs +
                                                         after.purchasesJournalled - before.purchasesJournalled
                                                   : 0.0);
-    if (std::abs(cogsMoved - left) > 0.005)
+    if (!allowed.leftWithoutSale && std::abs(cogsMoved - left) > 0.005)
         faults << QStringLiteral("cost of goods moved by %1 where the goods that left cost %2")
                       .arg(money(cogsMoved), money(left));
     for (auto it = before.products.cbegin(); it != before.products.cend(); ++it) {
@@ -156,6 +192,35 @@ inline QStringList booksFaults(const BooksSnapshot &before, const BooksSnapshot 
             faults << QStringLiteral("%1's price changed from %2 to %3").arg(it->name, money(it->unit_price), money(now));
     }
     return faults;
+}
+
+// Every account's balance, debits positive, credits negative.
+inline std::map<QString, double> debitBalances(VaultDatabase &vault, const QString &tenantId)
+{
+    std::map<QString, double> out;
+    for (const LedgerAccount &a : vault.computeAccountBalances(tenantId)) {
+        const bool debitNormal = a.account_type == QLatin1String("Asset") ||
+                                 a.account_type == QLatin1String("COGS") ||
+                                 a.account_type == QLatin1String("Expense");
+        out[a.code] += debitNormal ? a.balance : -a.balance;
+    }
+    return out;
+}
+
+// What moved between the two, as a bookkeeper writes it ("Dr 1020 3600.00;
+// Cr 4000 ..."), by account code: every account that moved, none else.
+inline QString movedBetween(const std::map<QString, double> &before, const std::map<QString, double> &after)
+{
+    std::map<QString, double> moved;
+    for (const auto &[code, balance] : after) moved[code] += balance;
+    for (const auto &[code, balance] : before) moved[code] -= balance;
+    QStringList lines;
+    for (const auto &[code, amount] : moved)
+        if (std::abs(amount) > 0.005)
+            lines << QStringLiteral("%1 %2 %3")
+                         .arg(amount > 0 ? QStringLiteral("Dr") : QStringLiteral("Cr"), code,
+                              QString::number(std::abs(amount), 'f', 2));
+    return lines.join(QLatin1String("; "));
 }
 
 } // namespace solvanta::test

@@ -165,7 +165,7 @@ void TestVaultLifecycle::schemaHasEveryTableAndIndex()
     SqliteProbe probe(fresh->databasePath());
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                         "AND name NOT LIKE 'sqlite_%';")),
-             35); // with the index of the documents' payment references, their running totals (all and taxed), their takings per quarter of an hour, the bill payments, the LAN operation ids (terminals' and phones'), the marks of the numbers issued, the clock of the rows' change stamps, the vault's own name and what a restore agreed with other vaults
+             37); // with the journal of stock moves and the businesses that keep it, the index of the documents' payment references, their running totals (all and taxed), their takings per quarter of an hour, the bill payments, the LAN operation ids (terminals' and phones'), the marks of the numbers issued, the clock of the rows' change stamps, the vault's own name and what a restore agreed with other vaults
     const QStringList indexes{
         "idx_cat_tenant",          "idx_items_tenant",     "idx_items_barcode",   "idx_serials_item",
         "idx_serials_lookup",      "idx_docs_tenant_date", "idx_cust_tenant",     "idx_sec_audit_tenant",
@@ -173,7 +173,7 @@ void TestVaultLifecycle::schemaHasEveryTableAndIndex()
         "idx_campaigns_tenant",    "idx_feedback_tenant",  "idx_coa_tenant",      "idx_vendors_tenant",
         "idx_exp_tenant_date",     "idx_jrn_tenant_date",  "idx_doc_refs_lookup", "idx_docs_tenant_type_date",
         "idx_docs_tenant_customer", "idx_bill_payments_bill", "idx_lan_op_seen",
-        "idx_lan_phone_op_seen"};
+        "idx_lan_phone_op_seen",   "idx_stock_moves_counter", "idx_stock_moves_item"};
     for (const QString &index : indexes)
         QVERIFY2(probe.count(
                      QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?;"),

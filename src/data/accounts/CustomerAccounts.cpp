@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/BookRules.h"
 #include "records/DecimalAmount.h"
 #include "records/SalesModules.h"
@@ -448,7 +449,8 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         }
     }
     if (found && n.restock_inventory && product.track_inventory &&
-        !m_stockPort.adjustStockIn(scope, tenant, product.id, n.variant_id, n.qty_returned, error))
+        !m_stockPort.adjustStockIn(scope, tenant, product.id, n.variant_id, n.qty_returned,
+                                   stockmoves::postedByRecord(stockmoves::kind::kReturn, n.credit_note_number), error))
         return false;
 
     // The customer by id first, then by name: an id names one customer only.

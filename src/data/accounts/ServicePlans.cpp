@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/BookRules.h"
 
 #include <QJsonDocument>
@@ -61,9 +62,13 @@ bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,
         if (!m_tables.inventory.readById(tenantId, line.item_id, &product) || !product.track_inventory)
             continue;
         InventoryTable::StockLevel level;
-        switch (m_tables.inventory.moveStock(scope, tenantId, line.item_id, line.variant_id.trimmed(),
-                                             sign * line.qty, InventoryTable::VariantRule::Required,
-                                             &level)) {
+        // Goods set aside for a customer: the plan's journal moves them to
+        // what is reserved (and back).
+        switch (m_tables.inventory.moveStock(
+            scope, tenantId, line.item_id, line.variant_id.trimmed(), sign * line.qty,
+            InventoryTable::VariantRule::Required,
+            stockmoves::postedByRecord(sign < 0 ? stockmoves::kind::kReserved : stockmoves::kind::kReleased, QString()),
+            &level)) {
         case InventoryTable::Move::Moved:
             break;
         case InventoryTable::Move::NotFound:

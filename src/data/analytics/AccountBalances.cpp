@@ -13,10 +13,12 @@
 //    account it was refunded from; a refund to the customer's account comes
 //    off receivables, one into their wallet is held for them; a deposit
 //    handed back comes out of what is held;
-//  - inventory is the stock on hand at cost; what the records moved into and
-//    out of it (goods received, write-offs, the cost of sales) is set against
-//    it, and the stock on hand the records do not explain (the stock a shop
-//    started with) is opening equity;
+//  - inventory is the stock on hand at cost, the sum of the journal of stock
+//    moves; its other sides are what the records moved into and out of it
+//    (goods received, write-offs, the cost of sales) and what the moves book
+//    themselves (the stock a shop started with against opening equity, a
+//    count typed in against Stock Differences); what neither explains is a
+//    stock difference, on its own account;
 //  - a credit note whose journal posts it (a customer credit note) is not
 //    posted again from its document;
 //  - an offset is posted once, by its journal: the part of an invoice a
@@ -24,15 +26,16 @@
 //    return set off, moved no money, so the document's own payment does not
 //    post it to cash as well (it stays owed, and the journal takes it off);
 //  - pay is posted once it is paid: a draft moves nothing.
-// Whatever is posted to a code missing from the chart ends in owner's equity
-// through the closing difference, so the chart still balances; with the
-// default chart that difference is 0.
+// Whatever is posted to a code missing from the chart is the closing
+// difference: the chart then shows out of balance by it (with the default
+// chart it is 0).
 #include "data/analytics/BusinessFigures.h"
 #include "data/tables/BillPaymentsTable.h"
 #include "records/BookRules.h"
 #include "records/LedgerAccounts.h"
 #include "records/SalesSideModules.h"
 #include "records/StockModules.h"
+#include "vault/StockMoves.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -46,13 +49,17 @@
 
 namespace solvanta {
 
-BusinessFigures::BusinessFigures(const DataContext &ctx, Catalogue &catalogue,
+BusinessFigures::Memory::Memory(VaultCore &core)
+    : journalAhead(core), journalWritten(core, "journal_entries", "solvanta_written_journals")
+{
+}
+
+BusinessFigures::BusinessFigures(const DataContext &ctx, Memory &memory, Catalogue &catalogue,
                                  ChartOfAccounts &chartOfAccounts, DocumentPayments &documentPayments,
                                  Payroll &payroll, TillRegisters &tillRegisters)
-    : m_journalAhead(ctx.core), m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections),
-      m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments),
-      m_payroll(payroll), m_tillRegisters(tillRegisters),
-      m_journalWritten(ctx.core, "journal_entries", "solvanta_written_journals")
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_catalogue(catalogue),
+      m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments), m_payroll(payroll),
+      m_tillRegisters(tillRegisters), m_memory(memory)
 {
 }
 
@@ -191,11 +198,11 @@ std::vector<TableStamp> BusinessFigures::balanceSourceStamps()
     // credit notes and returns) included.
     return m_tables.versions.tableStamps({"ledger_accounts", "journal_entries", "documents", "document_totals",
                                           "inventory_items", "vendors", "expenses_bills", "bill_payments",
-                                          "payroll_payments", "secure_kv"});
+                                          "payroll_payments", "secure_kv", "stock_moves"});
 }
 
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId, double *closingDifference,
-                                                                   double *openingStock)
+                                                                   double *openingStock, double *stockDifference)
 {
     QMutexLocker cacheLock(&m_core.mutex());
     std::vector<TableStamp> stamps = balanceSourceStamps();
@@ -204,17 +211,27 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
             stamps.clear();
             break;
         }
-    if (!stamps.empty() && m_balancesCache.tenantId == tenantId && m_balancesCache.stamps == stamps) {
-        if (closingDifference) *closingDifference = m_balancesCache.closingDifference;
-        if (openingStock) *openingStock = m_balancesCache.openingStock;
-        return m_balancesCache.accounts;
+    Memory::BalancesCache &kept = m_memory.balances;
+    if (stamps.empty() || kept.tenantId != tenantId || kept.stamps != stamps) {
+        double difference = 0;
+        StockFigures stock;
+        std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId, stamps, &difference, &stock);
+        kept = {stamps.empty() ? QString() : tenantId, std::move(stamps), std::move(accounts), difference,
+                stock.openingStock, stock.difference, std::move(stock.counterparts)};
     }
-    double difference = 0, opening = 0;
-    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId, stamps, &difference, &opening);
-    if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts, difference, opening};
-    if (closingDifference) *closingDifference = difference;
-    if (openingStock) *openingStock = opening;
-    return accounts;
+    if (closingDifference) *closingDifference = kept.closingDifference;
+    if (openingStock) *openingStock = kept.openingStock;
+    if (stockDifference) *stockDifference = kept.stockDifference;
+    return kept.accounts;
+}
+
+std::vector<std::pair<QString, double>> BusinessFigures::stockCounterparts(const QString &tenantId)
+{
+    QMutexLocker lock(&m_core.mutex());
+    computeAccountBalances(tenantId);
+    return m_memory.balances.tenantId == tenantId || m_memory.balances.stamps.empty()
+               ? m_memory.balances.stockCounterparts
+               : std::vector<std::pair<QString, double>>();
 }
 
 namespace {
@@ -243,10 +260,10 @@ bool sameStamps(const std::vector<TableStamp> &a, const std::vector<TableStamp> 
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const QString &tenantId,
                                                                          const std::vector<TableStamp> &stamps,
                                                                          double *closingDifference,
-                                                                         double *openingStock)
+                                                                         StockFigures *stockFigures)
 {
     *closingDifference = 0;
-    *openingStock = 0;
+    *stockFigures = StockFigures();
     std::vector<LedgerAccount> accounts = m_chartOfAccounts.listLedgerAccounts(tenantId, true);
     if (accounts.empty()) return accounts;
     for (LedgerAccount &a : accounts)
@@ -268,9 +285,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
 
     // Kept parts hold while the chart they were posted to is the same.
     const bool keep = !stamps.empty();
-    PartsCache &kept = m_partsCache;
+    Memory::PartsCache &kept = m_memory.parts;
     if (!keep || kept.tenantId != tenantId || !(kept.chart == stamps[0])) {
-        kept = PartsCache();
+        kept = Memory::PartsCache();
         if (keep) {
             kept.tenantId = tenantId;
             kept.chart = stamps[0];
@@ -283,8 +300,8 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     std::vector<JournalLine> readLines;
     const bool journalKept = keep && keepJournalCurrent(tenantId);
     if (!journalKept) readLines = readJournalLines(tenantId, QString(), &readNumbers);
-    const QSet<QString> &journalNumbers = journalKept ? m_journalCache.numbers : readNumbers;
-    const std::vector<JournalLine> &journalLines = journalKept ? m_journalCache.lines : readLines;
+    const QSet<QString> &journalNumbers = journalKept ? m_memory.journal.numbers : readNumbers;
+    const std::vector<JournalLine> &journalLines = journalKept ? m_memory.journal.lines : readLines;
 
     const std::vector<CustomerCreditNote> creditNotes = m_tillRegisters.loadCustomerCreditNotes(tenantId);
     QString salesKey;
@@ -301,7 +318,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                     QLatin1Char('\x1e');
 
     // Each kind's part, posted again only when what it reads moved.
-    const auto part = [&](KeptPart &slot, std::vector<TableStamp> sources, const QString &key,
+    const auto part = [&](Memory::KeptPart &slot, std::vector<TableStamp> sources, const QString &key,
                           const auto &post) -> const PostedPart & {
         if (keep && slot.held && slot.key == key && sameStamps(slot.stamps, sources)) return slot.posted;
         slot.posted = post();
@@ -316,33 +333,39 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
             accounts[i].balance += p.amounts[i];
         stockMoved += p.stockMoved;
         stock += p.stockOnHand;
+        stockFigures->openingStock += p.openingStock;
+        stockFigures->counterparts.insert(stockFigures->counterparts.end(), p.counterparts.begin(),
+                                          p.counterparts.end());
     };
     add(part(kept.sales, stampsOf(stamps, {2, 3}), salesKey,
              [&] { return postSales(tenantId, accounts, journalNumbers, creditNotes); }));
-    add(part(kept.stock, stampsOf(stamps, {4}), QString(), [&] { return postStock(tenantId, accounts); }));
+    add(part(kept.stock, stampsOf(stamps, {4, 10}), QString(), [&] { return postStock(tenantId, accounts); }));
     add(part(kept.bills, stampsOf(stamps, {5, 6, 7}), billsKey,
              [&] { return postBills(tenantId, accounts, journalNumbers); }));
     add(part(kept.payroll, stampsOf(stamps, {8}), QString(), [&] { return postPayroll(tenantId, accounts); }));
     add(part(kept.journal, stampsOf(stamps, {1}), QString(), [&] { return postJournal(accounts, journalLines); }));
 
-    // Stock on hand at cost is the inventory account; what the records moved
-    // in and out of it is set against it, and the stock they do not explain
-    // (what the shop started with) is opening equity.
+    // Stock on hand at cost is the inventory account, the sum of the stock
+    // moves. Their other sides are what the records posted (a sale's cost of
+    // goods, a receipt's payable) and what the moves booked themselves
+    // (opening equity for the stock a shop started with, Stock Differences
+    // for a count typed in, goods in transit); whatever is left is a stock
+    // difference, shown on its own account, never taken into equity.
     if (stock > 0.001) postTo(QLatin1String(kInventoryAccountCode), stock);
     const double unexplained = std::max(stock, 0.0) - stockMoved;
     if (std::abs(unexplained) > 0.001) {
-        postTo(equity, unexplained);
-        *openingStock = unexplained;
+        postTo(QLatin1String(stockmoves::kStockDifferencesAccountCode), -unexplained);
+        stockFigures->difference = unexplained;
+        stockFigures->counterparts.emplace_back(QLatin1String(stockmoves::kStockDifferencesAccountCode),
+                                                unexplained);
     }
 
-    // Closing difference.
+    // Closing difference: what was posted to codes missing from the chart.
+    // It is shown as the books out of balance, never posted away.
     double difference = 0;
     for (const LedgerAccount &a : accounts)
         difference += isDebitNormal(a) ? a.balance : -a.balance;
-    if (std::abs(difference) > 0.0001) {
-        postTo(equity, difference);
-        *closingDifference = difference;
-    }
+    if (std::abs(difference) > 0.0001) *closingDifference = difference;
     // Sums of many postings leave binary residues: an account settled to the
     // cent (a loan repaid in instalments) reads exactly 0, never "-0.00".
     for (LedgerAccount &a : accounts)
@@ -574,6 +597,24 @@ BusinessFigures::PostedPart BusinessFigures::postStock(const QString &tenantId,
                    "AND cost_price > 0;");
     q.bind(1, tenantId);
     if (q.next()) posted.stockOnHand = q.real(0);
+    // The stock moves whose other side no record posts, summed by the
+    // account they name (from their index alone): that account is credited
+    // with what came into stock, debited with what left.
+    Postings book(accounts, posted);
+    ReadQuery moves(m_tables.reads, "SELECT counter_account, TOTAL(counter_value) FROM stock_moves WHERE "
+                                    "tenant_id = ? AND counter_account <> '' GROUP BY counter_account;");
+    moves.bind(1, tenantId);
+    while (moves.next()) {
+        const QString code = moves.text(0);
+        const double value = moves.real(1);
+        if (std::abs(value) < 0.0005) continue;
+        posted.stockMoved += value;
+        book.credit(code, value);
+        if (code == QLatin1String(stockmoves::kOpeningEquityAccountCode))
+            posted.openingStock += value;
+        else
+            posted.counterparts.emplace_back(code, value);
+    }
     return posted;
 }
 

@@ -48,7 +48,8 @@ inline constexpr char kOwnersEquityAccountCode[] = "3000";
 
 class BusinessFigures {
 public:
-    BusinessFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+    struct Memory;
+    BusinessFigures(const DataContext &ctx, Memory &memory, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
                     DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters);
     // Today's and this month's takings, invoices raised this month, what
     // customers still owe on open invoices, the last seven days of takings,
@@ -67,11 +68,20 @@ public:
     // owner's equity. Empty when the tenant has no active account.
     // `closingDifference`: what owner's equity took at the end to balance
     // the chart (postings to codes missing from it); 0 with the default chart.
-    // `openingStock`: the stock on hand at cost that no recorded movement
-    // brought in (what the shop started with, counted or imported), which
-    // the books carry as opening equity.
+    // `openingStock`: what opening equity took for stock: the stock the shop
+    // started with (products created, imported or pulled new with stock) and
+    // what an older vault's stock stood at when its journal of stock moves
+    // began. `stockDifference`: the stock on hand at cost that neither the
+    // records nor the stock moves explain, booked to Stock Differences
+    // (there should be none).
     std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId, double *closingDifference = nullptr,
-                                                      double *openingStock = nullptr);
+                                                      double *openingStock = nullptr,
+                                                      double *stockDifference = nullptr);
+    // What the stock moves book against each account other than inventory
+    // (opening equity, Stock Differences, goods in transit …), by code, with
+    // the stock difference under Stock Differences: the inventory account's
+    // other sides that no record posts.
+    std::vector<std::pair<QString, double>> stockCounterparts(const QString &tenantId);
 
     // The account that receives or pays money for a payment method: the
     // code `ledgerCodeForPaymentMethod` gives it when the chart has that
@@ -112,41 +122,6 @@ private:
     // What supplier returns whose journal is on record set off on each bill, by bill id.
     QHash<QString, double> billOffsets(const QString &tenantId, const QSet<QString> &journalNumbers);
 
-    // Every line of the tenant's journal, kept while the table's change stamp
-    // holds: the balances read all of it on each refresh of the books.
-    struct JournalCache {
-        QString tenantId;
-        TableStamp stamp;
-        std::vector<JournalLine> lines;
-        QSet<QString> numbers;
-        // Each entry's opened lines, reused while its sealed text is the same.
-        QHash<QString, JournalsTable::OpenedLines> opened;
-    };
-    JournalCache m_journalCache;
-    // A journal read ahead: what the full read below gives.
-    struct JournalAhead {
-        std::vector<JournalLine> lines;
-        QSet<QString> numbers;
-        QHash<QString, JournalsTable::OpenedLines> opened;
-    };
-    ReadAhead<JournalAhead> m_journalAhead; // under the vault lock
-    // The last balances computed, with the change stamps of every table they
-    // were computed from; equal stamps give the same balances.
-    struct BalancesCache {
-        QString tenantId;
-        std::vector<TableStamp> stamps;
-        std::vector<LedgerAccount> accounts;
-        double closingDifference = 0;
-        double openingStock = 0;
-    };
-    BalancesCache m_balancesCache;
-    std::vector<TableStamp> balanceSourceStamps();
-    // `stamps`: those of balanceSourceStamps(), empty when nothing may be
-    // kept (an open transaction); then every kind is posted afresh.
-    std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId,
-                                                            const std::vector<TableStamp> &stamps,
-                                                            double *closingDifference, double *openingStock);
-
 public:
     // What one kind of record posts to the chart: each account's change, by
     // its place in the chart, and what it moved on the inventory account
@@ -155,28 +130,89 @@ public:
         std::vector<double> amounts;
         double stockMoved = 0;
         double stockOnHand = 0;
+        // What the stock moves booked against opening equity, and against
+        // every other account by code.
+        double openingStock = 0;
+        std::vector<std::pair<QString, double>> counterparts;
+    };
+
+    // What the books keep between two readings, one for the whole vault:
+    // every reader of the books (the accounting page and its exports, the
+    // trial balance and balance sheet) is handed the same one, so two readers
+    // asked at the same moment give the same figures, and the one log of the
+    // journals written is emptied only by the one copy of the journal it
+    // brings up to date. Used under the vault lock.
+    struct Memory {
+        explicit Memory(VaultCore &core);
+        // Every line of the tenant's journal, kept while the table's change stamp
+        // holds: the balances read all of it on each refresh of the books.
+        struct JournalCache {
+            QString tenantId;
+            TableStamp stamp;
+            std::vector<JournalLine> lines;
+            QSet<QString> numbers;
+            // Each entry's opened lines, reused while its sealed text is the same.
+            QHash<QString, JournalsTable::OpenedLines> opened;
+        };
+        // A journal read ahead: what the full read below gives.
+        struct JournalAhead {
+            std::vector<JournalLine> lines;
+            QSet<QString> numbers;
+            QHash<QString, JournalsTable::OpenedLines> opened;
+        };
+        // The last balances computed, with the change stamps of every table they
+        // were computed from; equal stamps give the same balances.
+        struct BalancesCache {
+            QString tenantId;
+            std::vector<TableStamp> stamps;
+            std::vector<LedgerAccount> accounts;
+            double closingDifference = 0;
+            double openingStock = 0;
+            double stockDifference = 0;
+            std::vector<std::pair<QString, double>> stockCounterparts;
+        };
+        // Each kind of record's postings, kept with what they were posted from:
+        // the change stamps of the tables the kind reads, and a key of what else
+        // it depends on (which of its journal numbers are on record). A change
+        // posts again only the kinds whose sources moved; the balances are the
+        // kept parts added in their one order, so a part posted again gives the
+        // same figures as posting every kind afresh.
+        struct KeptPart {
+            std::vector<TableStamp> stamps;
+            QString key;
+            PostedPart posted;
+            bool held = false;
+        };
+        struct PartsCache {
+            QString tenantId;
+            TableStamp chart;
+            KeptPart sales, stock, bills, payroll, journal;
+        };
+        JournalCache journal;
+        // A journal read ahead: taken by the next reading while its stamp holds.
+        ReadAhead<JournalAhead> journalAhead;
+        BalancesCache balances;
+        PartsCache parts;
+        // The journal entries this connection wrote since `journal` was last
+        // brought up to date: only those are opened again.
+        ChangedRows journalWritten;
     };
 
 private:
-    // Each kind of record's postings, kept with what they were posted from:
-    // the change stamps of the tables the kind reads, and a key of what else
-    // it depends on (which of its journal numbers are on record). A change
-    // posts again only the kinds whose sources moved; the balances are the
-    // kept parts added in their one order, so a part posted again gives the
-    // same figures as posting every kind afresh.
-    struct KeptPart {
-        std::vector<TableStamp> stamps;
-        QString key;
-        PostedPart posted;
-        bool held = false;
+    std::vector<TableStamp> balanceSourceStamps();
+    // `stamps`: those of balanceSourceStamps(), empty when nothing may be
+    // kept (an open transaction); then every kind is posted afresh.
+    struct StockFigures {
+        double openingStock = 0;
+        double difference = 0;
+        std::vector<std::pair<QString, double>> counterparts;
     };
-    struct PartsCache {
-        QString tenantId;
-        TableStamp chart;
-        KeptPart sales, stock, bills, payroll, journal;
-    };
-    PartsCache m_partsCache;
-    // Brings m_journalCache up to date; false inside an open transaction,
+    std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId,
+                                                            const std::vector<TableStamp> &stamps,
+                                                            double *closingDifference, StockFigures *stock);
+
+private:
+    // Brings the kept journal up to date; false inside an open transaction,
     // where nothing is kept (call with the mutex held).
     bool keepJournalCurrent(const QString &tenantId);
     PostedPart postSales(const QString &tenantId, const std::vector<LedgerAccount> &accounts,
@@ -195,9 +231,7 @@ private:
     DocumentPayments &m_documentPayments;
     Payroll &m_payroll;
     TillRegisters &m_tillRegisters;
-    // The journal entries this connection wrote since m_journalCache was last
-    // brought up to date: only those are opened again.
-    ChangedRows m_journalWritten;
+    Memory &m_memory;
 };
 
 } // namespace solvanta

@@ -1,4 +1,5 @@
 #include "data/analytics/DemoBusiness.h"
+#include "vault/StockMoves.h"
 #include "data/tables/DataTables.h"
 
 #include <QJsonDocument>
@@ -283,9 +284,26 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             return doc;
         };
         const auto save = [&](const FinancialDocument &doc) {
-            return m_tables.documents.write(scope, doc, DocumentsTable::Write::AsGiven, QString(), &why)
-                       ? true
-                       : failed(doc.doc_number, why);
+            if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::AsGiven, QString(), &why))
+                return failed(doc.doc_number, why);
+            // The shelves are stocked as they stand after the week: what the
+            // week sold was part of the stock the shop opened with, and left
+            // it as each sale's cost.
+            if (doc.doc_type != QLatin1String("receipt") && doc.doc_type != QLatin1String("invoice")) return true;
+            for (const DocumentLineItem &line : doc.line_items) {
+                if (line.item_id.isEmpty() || !(line.qty > 0)) continue;
+                if (m_tables.inventory.moveStock(scope, tenant, line.item_id, QString(), line.qty,
+                                                 InventoryTable::VariantRule::AsSold,
+                                                 stockmoves::against(stockmoves::kind::kOpening,
+                                                                     QLatin1String(stockmoves::kOpeningEquityAccountCode),
+                                                                     doc.doc_number)) != InventoryTable::Move::Moved ||
+                    m_tables.inventory.moveStock(scope, tenant, line.item_id, QString(), -line.qty,
+                                                 InventoryTable::VariantRule::AsSold,
+                                                 stockmoves::postedByRecord(stockmoves::kind::kSale, doc.doc_number)) !=
+                        InventoryTable::Move::Moved)
+                    return failed(doc.doc_number, QStringLiteral("its stock could not be moved"));
+            }
+            return true;
         };
         const double receiptQty[] = {3, 5, 4, 7, 6, 9, 4};
         for (int k = 1; k <= 7; ++k) {

@@ -51,21 +51,23 @@ std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenant
     QMutexLocker lock(&m_core.mutex());
     // Read inside an open transaction, the lines may yet roll back.
     if (!keepJournalCurrent(tenantId)) return m_tables.journals.linesDated(tenantId, QString(), entryNumbers);
-    if (entryNumbers) *entryNumbers = m_journalCache.numbers;
-    return m_journalCache.lines;
+    if (entryNumbers) *entryNumbers = m_memory.journal.numbers;
+    return m_memory.journal.lines;
 }
 
 bool BusinessFigures::readJournalAhead(const QString &tenantId, std::function<void()> whenRead)
 {
     QMutexLocker lock(&m_core.mutex());
-    if (tenantId.isEmpty() || m_journalAhead.underWay()) return false;
-    if (m_journalCache.tenantId == tenantId && m_journalCache.stamp.valid) return false;
+    if (tenantId.isEmpty() || m_memory.journalAhead.underWay()) return false;
+    if (m_memory.journal.tenantId == tenantId && m_memory.journal.stamp.valid) return false;
     const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
-    return m_journalAhead.start(
+    return m_memory.journalAhead.start(
         tenantId, stamp,
-        [this](const QString &tenant, const std::atomic_bool &) {
-            auto read = std::make_shared<JournalAhead>();
-            read->lines = m_tables.journals.allLinesReusing(tenant, read->opened, &read->numbers);
+        // The tables outlive the memory that holds the reading: nothing of
+        // this reader is used on the worker.
+        [&journals = m_tables.journals](const QString &tenant, const std::atomic_bool &) {
+            auto read = std::make_shared<Memory::JournalAhead>();
+            read->lines = journals.allLinesReusing(tenant, read->opened, &read->numbers);
             return read;
         },
         std::move(whenRead));
@@ -76,46 +78,46 @@ bool BusinessFigures::keepJournalCurrent(const QString &tenantId)
     QMutexLocker lock(&m_core.mutex());
     const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
     if (!stamp.valid) return false;
-    if (stamp == m_journalCache.stamp && m_journalCache.tenantId == tenantId) return true;
+    if (stamp == m_memory.journal.stamp && m_memory.journal.tenantId == tenantId) return true;
     // On the same connection, with no other writer since, only the
     // entries written since are opened again; otherwise every entry is
     // read (opening only those whose sealed text changed).
-    const bool sameWriter = m_journalCache.tenantId == tenantId && m_journalCache.stamp.valid &&
-                            m_journalCache.stamp.generation == stamp.generation &&
-                            m_journalCache.stamp.dataVersion == stamp.dataVersion;
+    const bool sameWriter = m_memory.journal.tenantId == tenantId && m_memory.journal.stamp.valid &&
+                            m_memory.journal.stamp.generation == stamp.generation &&
+                            m_memory.journal.stamp.dataVersion == stamp.dataVersion;
     const std::optional<QStringList> written =
-        sameWriter ? m_journalWritten.take() : std::optional<QStringList>();
-    if (written && (written->size() <= 64 || written->size() * 4 <= m_journalCache.opened.size())) {
+        sameWriter ? m_memory.journalWritten.take() : std::optional<QStringList>();
+    if (written && (written->size() <= 64 || written->size() * 4 <= m_memory.journal.opened.size())) {
         for (const QString &id : *written)
-            m_journalCache.opened.remove(id);
+            m_memory.journal.opened.remove(id);
         const QHash<QString, JournalsTable::OpenedLines> fresh = m_tables.journals.openEntries(tenantId, *written);
         for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
-            m_journalCache.opened.insert(it.key(), it.value());
-        m_journalCache.lines.clear();
-        m_journalCache.numbers.clear();
-        for (const JournalsTable::OpenedLines &entry : std::as_const(m_journalCache.opened)) {
-            m_journalCache.numbers.insert(entry.number);
-            m_journalCache.lines.insert(m_journalCache.lines.end(), entry.lines.begin(), entry.lines.end());
+            m_memory.journal.opened.insert(it.key(), it.value());
+        m_memory.journal.lines.clear();
+        m_memory.journal.numbers.clear();
+        for (const JournalsTable::OpenedLines &entry : std::as_const(m_memory.journal.opened)) {
+            m_memory.journal.numbers.insert(entry.number);
+            m_memory.journal.lines.insert(m_memory.journal.lines.end(), entry.lines.begin(), entry.lines.end());
         }
     } else {
-        if (m_journalCache.tenantId != tenantId) m_journalCache.opened.clear();
+        if (m_memory.journal.tenantId != tenantId) m_memory.journal.opened.clear();
         // The log starts with the read, under the same lock. A journal read
         // ahead is taken only while the table's stamp is the one its reading
         // began at: no entry was written between that reading and the log.
-        m_journalWritten.restart();
-        m_journalCache.tenantId = tenantId;
-        m_journalCache.numbers.clear();
-        if (const std::shared_ptr<JournalAhead> ahead = m_journalAhead.take(tenantId, stamp)) {
-            m_journalCache.lines = std::move(ahead->lines);
-            m_journalCache.numbers = std::move(ahead->numbers);
-            m_journalCache.opened = std::move(ahead->opened);
+        m_memory.journalWritten.restart();
+        m_memory.journal.tenantId = tenantId;
+        m_memory.journal.numbers.clear();
+        if (const std::shared_ptr<Memory::JournalAhead> ahead = m_memory.journalAhead.take(tenantId, stamp)) {
+            m_memory.journal.lines = std::move(ahead->lines);
+            m_memory.journal.numbers = std::move(ahead->numbers);
+            m_memory.journal.opened = std::move(ahead->opened);
         } else {
-            m_journalCache.lines =
-                m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
+            m_memory.journal.lines =
+                m_tables.journals.allLinesReusing(tenantId, m_memory.journal.opened, &m_memory.journal.numbers);
         }
     }
-    m_journalCache.tenantId = tenantId;
-    m_journalCache.stamp = stamp;
+    m_memory.journal.tenantId = tenantId;
+    m_memory.journal.stamp = stamp;
     return true;
 }
 

@@ -108,11 +108,11 @@ double takeHeldMoney(ZReport &tenders, double held)
 
 } // namespace
 
-ReportFigures::ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+ReportFigures::ReportFigures(const DataContext &ctx, Memory &books, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
                              DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
                              ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills,
                              Suppliers &suppliers, Attendance &attendance, StaffDirectory &staffDirectory)
-    : BusinessFigures(ctx, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
+    : BusinessFigures(ctx, books, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
       m_reportCore(ctx.core), m_reportTables(ctx.tables), m_reportStore(ctx.collections),
       m_reportTill(tillRegisters), m_zReports(zReports), m_cashDrawer(cashDrawer), m_expenseBills(expenseBills),
       m_suppliers(suppliers), m_reportCatalogue(catalogue), m_reportDocuments(documentPayments),
@@ -781,6 +781,36 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
             pl.otherExpenses += debit;
         }
     }
+    // The period's stock moves whose other side is an income, cost or
+    // expense account (the labour a batch absorbed into its product) reach
+    // it as the ledger posts them: credited with what came into stock.
+    {
+        std::vector<std::pair<QString, double>> moved;
+        {
+            QMutexLocker lock(&m_reportCore.mutex());
+            if (m_reportCore.isOpen()) {
+                ReadQuery q(m_reportTables.reads, "SELECT counter_account, counter_value, moved_at FROM stock_moves "
+                                                  "WHERE tenant_id = ? AND counter_account <> '';");
+                q.bind(1, tenant);
+                while (q.next()) {
+                    const QDate on = parseStamp(q.text(2)).toLocalTime().date();
+                    if (on.isValid() && on >= start && on <= end) moved.emplace_back(q.text(0), q.real(1));
+                }
+            }
+        }
+        for (const auto &[code, value] : moved) {
+            const auto account = chart.constFind(code);
+            if (account == chart.constEnd()) continue;
+            if (account->account_type == QLatin1String("Income"))
+                pl.journalRevenue += value;
+            else if (account->account_type == QLatin1String("COGS"))
+                pl.cogs -= value;
+            else if (account->account_type == QLatin1String("Expense")) {
+                categories[expenseLabel(account->code, account->name)] -= value;
+                pl.otherExpenses -= value;
+            }
+        }
+    }
     // Pay counts in the period it was paid; a draft counts nowhere.
     for (const PayrollPayment &p : m_reportPayroll.listPayrollPayments(tenant)) {
         if (p.paid_at.trimmed().isEmpty()) continue;
@@ -878,7 +908,7 @@ QString ReportFigures::reportSourcesFingerprint(int kind)
     case 6: tables.insert(tables.end(), {"staff_members", "payroll_payments"}); break;
     case 8: case 9:
         tables.insert(tables.end(), {"ledger_accounts", "inventory_items", "vendors", "expenses_bills",
-                                     "journal_entries", "payroll_payments"});
+                                     "journal_entries", "payroll_payments", "stock_moves"});
         break;
     default: tables.insert(tables.end(), {"vendors", "expenses_bills"}); break;
     }

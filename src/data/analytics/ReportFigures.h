@@ -36,7 +36,10 @@ double accumulateSaleTenders(ZReport &report, const QJsonObject &metadata, const
 
 class ReportFigures : public BusinessFigures {
 public:
-    ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+    // `books`: the vault's one memory of the books, shared with every other
+    // reader of them (the ledger position reads the same balances as the
+    // accounting page).
+    ReportFigures(const DataContext &ctx, Memory &books, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
                   DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
                   ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills, Suppliers &suppliers,
                   Attendance &attendance, StaffDirectory &staffDirectory);

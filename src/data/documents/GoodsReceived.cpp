@@ -4,6 +4,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/BookRules.h"
 
 #include <QJsonDocument>
@@ -147,7 +148,9 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                 }
                 const double existing = std::max(product.stock_qty, 0.0);
                 if (line.unit_cost > 0.001 && line.received_qty + existing > 0.0001) {
-                    const double current = product.cost_price > 0.001 ? product.cost_price : line.unit_cost;
+                    // What was on hand keeps the cost it was carried at (0
+                    // included): the new price values only what came in.
+                    const double current = std::max(product.cost_price, 0.0);
                     product.cost_price = (current * existing + line.received_qty * line.unit_cost) /
                                          (line.received_qty + existing);
                 }
@@ -189,7 +192,9 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         bool receivedInFull = true;
         std::vector<double> receivedSums;
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !m_tables.inventory.upsert(scope, products[i], true, error)) return false;
+            if (touched[i] && !m_tables.inventory.upsert(scope, products[i], true, error,
+                                                         stockmoves::postedByRecord(stockmoves::kind::kReceipt, QString())))
+                return false;
         }
         // Serials only register the units; the received quantity is already in stock.
         for (const SerialBatch &batch : serialBatches) {

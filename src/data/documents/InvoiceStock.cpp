@@ -1,4 +1,5 @@
 #include "data/documents/InvoiceStock.h"
+#include "vault/StockMoves.h"
 
 #include "data/ports/ShiftPort.h"
 
@@ -50,6 +51,9 @@ bool moveLines(WriteScope &scope, DataTables &tables, const QDate &today, const 
         if (error) *error = why;
         return false;
     };
+    // The document posts the cost of what left, or came back.
+    const stockmoves::Reason because =
+        stockmoves::postedByRecord(sign > 0 ? stockmoves::kind::kReturn : stockmoves::kind::kSale, doc.doc_number);
     for (const DocumentLineItem &line : doc.line_items) {
         if (line.item_id.isEmpty() || !(line.qty > 0)) continue;
         InventoryItem product;
@@ -59,13 +63,13 @@ bool moveLines(WriteScope &scope, DataTables &tables, const QDate &today, const 
             const QString cid = c.component_item_id.trimmed();
             if (cid.isEmpty() || !(c.qty_per_unit > 0)) continue;
             if (tables.inventory.moveStock(scope, doc.tenant_id, cid, QString(), sign * c.qty_per_unit * line.qty,
-                                           InventoryTable::VariantRule::AsSold) == InventoryTable::Move::Failed)
+                                           InventoryTable::VariantRule::AsSold, because) == InventoryTable::Move::Failed)
                 return fail(QStringLiteral("The stock of %1 could not be updated.").arg(line.name));
         }
         if (!product.track_inventory) continue;
         InventoryTable::StockLevel level;
         switch (tables.inventory.moveStock(scope, doc.tenant_id, product.id, line.variant_id, sign * line.qty,
-                                           InventoryTable::VariantRule::AsSold, &level)) {
+                                           InventoryTable::VariantRule::AsSold, because, &level)) {
         case InventoryTable::Move::Moved:
             product.stock_qty = level.stock_qty;
             product.variants = level.variants;

@@ -27,6 +27,18 @@ double VaultDatabase::openingStockValue(const QString &tenantId)
     return opening;
 }
 
+std::vector<std::pair<QString, double>> VaultDatabase::stockCounterparts(const QString &tenantId)
+{
+    return m_domains->businessFigures.stockCounterparts(tenantId);
+}
+
+double VaultDatabase::stockDifferenceValue(const QString &tenantId)
+{
+    double difference = 0;
+    m_domains->businessFigures.computeAccountBalances(tenantId, nullptr, nullptr, &difference);
+    return difference;
+}
+
 QString VaultDatabase::postingCodeForPaymentMethod(const QString &paymentMethod,
                                                    const std::vector<LedgerAccount> &accounts)
 {

@@ -7,6 +7,7 @@
 #include "data/store/ImportBesideTheTill.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/ValueBounds.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
@@ -437,7 +438,11 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
             p.tenant_id = tenant;
             p.updated_at = now;
             QString reason;
-            if (write && !m_tables.inventory.upsert(*scope, p, true, &reason))
+            // The books' file carries the transactions that brought the
+            // stock (its opening stock, its sales and receipts): they post
+            // the inventory side, not the product's creation.
+            if (write && !m_tables.inventory.upsert(*scope, p, true, &reason,
+                                                    stockmoves::postedByRecord(stockmoves::kind::kImported, QString())))
                 return refuse(QStringLiteral("Product %1").arg(p.name), reason);
             if (!met) index(p.id, p.sku, p.name, false);
             ++summary.items;

@@ -167,7 +167,8 @@ QString AccountingBooks::sourcesStamp(int list)
     case 2: tables = {"journal_entries"}; break;                           // journal
     default:                                                                // balances and figures
         tables = {"ledger_accounts", "expenses_bills", "bill_payments", "journal_entries", "vendors",
-                  "documents", "document_totals", "inventory_items", "payroll_payments", "secure_kv"};
+                  "documents", "document_totals", "inventory_items", "payroll_payments", "secure_kv",
+                  "stock_moves"};
         break;
     }
     QMutexLocker lock(&m_core.mutex());

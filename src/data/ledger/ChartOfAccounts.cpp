@@ -2,6 +2,7 @@
 
 #include "data/tables/DataTables.h"
 #include "vault/BusinessScope.h"
+#include "vault/StockMoves.h"
 
 namespace solvanta {
 
@@ -22,6 +23,7 @@ constexpr DefaultAccount kDefaultChart[] = {
     {"1020", "M-Pesa / Mobile Money Till", "Asset", "MobileMoney"},
     {"1100", "Accounts Receivable (Customers)", "Asset", "AccountsReceivable"},
     {"1200", "Merchandise Inventory Asset", "Asset", "Inventory"},
+    {"1290", "Stock Differences", "Asset", "Inventory"},
     {"1500", "Property, Equipment & Fixed Assets", "Asset", "FixedAsset"},
     {"2000", "Accounts Payable (Suppliers)", "Liability", "AccountsPayable"},
     {"2100", "VAT / Sales Tax Payable", "Liability", "TaxPayable"},
@@ -114,8 +116,22 @@ void ChartOfAccounts::ensureDefaultChartOfAccounts(const QString &tenantId)
                                               QLatin1String(d.type), QLatin1String(d.subType), currency, now);
         if (!m_tables.ledgerAccounts.upsert(scope, a, false)) return;
     }
+    // New books keep the journal of stock moves from their first day: the
+    // stock they will hold is explained move by move, nothing to carry over.
+    if (!stockmoves::markJournalKept(scope.connection(), tenantId, now)) return;
     scope.dataChanged();
     scope.commit();
+}
+
+bool ChartOfAccounts::ensureLedgerAccountIn(WriteScope &scope, const QString &tenantId, const QString &code,
+                                            const QString &name, const QString &accountType, const QString &subType)
+{
+    for (const LedgerAccount &existing : listLedgerAccounts(tenantId, false))
+        if (existing.code == code) return true;
+    return m_tables.ledgerAccounts.upsert(
+        scope, systemAccount(tenantId, code, name, accountType, subType, m_core.loadTenantProfile().base_currency,
+                             m_core.nowIso()),
+        false);
 }
 
 bool ChartOfAccounts::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,

@@ -7,6 +7,7 @@
 #include "data/store/DataContext.h"
 #include "records/LedgerAccounts.h"
 #include "vault/VaultCore.h"
+#include "vault/WriteScope.h"
 
 #include <QString>
 
@@ -23,6 +24,10 @@ public:
     bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                              const QString &accountType, const QString &subType, const QString &currency,
                              QString *error = nullptr);
+    // The same inside the caller's write, so the account is made with the
+    // operation that first posts to it, or not at all.
+    bool ensureLedgerAccountIn(WriteScope &scope, const QString &tenantId, const QString &code, const QString &name,
+                               const QString &accountType, const QString &subType);
 
 private:
     VaultCore &m_core;

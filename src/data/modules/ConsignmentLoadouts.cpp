@@ -1,4 +1,5 @@
 #include "data/modules/ConsignmentLoadouts.h"
+#include "vault/StockMoves.h"
 
 #include "data/stock/VariantStock.h"
 
@@ -39,8 +40,10 @@ bool moveLoadoutStock(DataTables &tables, WriteScope &scope, const QString &tena
                       const InventoryItem &product, const QString &variantId, double delta, QString *error)
 {
     if (!product.track_inventory) return true;
-    const auto moved = tables.inventory.moveStock(scope, tenant, product.id, variantId, delta,
-                                                  InventoryTable::VariantRule::Required);
+    const auto moved = tables.inventory.moveStock(
+        scope, tenant, product.id, variantId, delta, InventoryTable::VariantRule::Required,
+        stockmoves::postedByRecord(delta < 0 ? stockmoves::kind::kConsignedOut : stockmoves::kind::kConsignedBack,
+                                   QString()));
     if (moved == InventoryTable::Move::Moved) return true;
     if (error) {
         const QString refused = variant_stock::refusal(product, variantId);

@@ -1,4 +1,5 @@
 #include "data/modules/CustomerTradeIns.h"
+#include "vault/StockMoves.h"
 
 #include "records/BookRules.h"
 #include "records/LedgerAccounts.h"
@@ -87,7 +88,10 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             item.track_inventory = true;
             item.track_serials = !serial.isEmpty();
             item.updated_at = m_core.nowIso();
-            if (!m_tables.inventory.upsert(scope, item, true, err)) return false;
+            // Taken in at the credit the customer was given (the sale's tender).
+            if (!m_tables.inventory.upsert(scope, item, true, err,
+                                           stockmoves::postedByRecord(stockmoves::kind::kReceipt, t.trade_in_number)))
+                return false;
             t.created_inventory_item_id = item.id;
             // The unit is already counted: the serial only names it.
             if (!serial.isEmpty() && m_tables.serials.insertNew(scope, tenant, item, QString(), {serial}, 3,
@@ -126,7 +130,10 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                                     QStringLiteral(" (Part-Exchange ") + t.trade_in_number + u')',
                                 QStringLiteral("exch"), 1, gross);
                 if (sells) {
-                    if (!m_moduleStore.moveModuleStock(scope, tenant, sold, -1, err)) return false;
+                    if (!m_moduleStore.moveModuleStock(
+                            scope, tenant, sold, -1, stockmoves::postedByRecord(stockmoves::kind::kSale, t.trade_in_number),
+                            err))
+                        return false;
                     line.item_id = sold.id;
                     line.unit_cost = soldUnitCost(sold, QString());
                 }

@@ -109,7 +109,11 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
                 }
                 if (r.item_name.isEmpty()) r.item_name = product.name;
                 r.unit = product.unit;
-                if (!m_moduleStore.moveModuleStock(scope, tenant, product, -r.qty_rented, err)) return false;
+                // The hire's own posting moves the cost to what is out on hire.
+                if (!m_moduleStore.moveModuleStock(scope, tenant, product, -r.qty_rented,
+                                                   stockmoves::postedByRecord(stockmoves::kind::kHiredOut, QString()),
+                                                   err))
+                    return false;
                 r.hired_cost =
                     product.track_inventory ? centsOf(soldUnitCost(product, QString()) * r.qty_rented) : 0.0;
             }
@@ -230,7 +234,9 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
             InventoryItem product;
             if (!r.item_id.isEmpty() && m_tables.inventory.readById(tenant, r.item_id, &product) &&
                 product.variants.isEmpty()) {
-                if (!m_moduleStore.moveModuleStock(scope, tenant, product, r.qty_rented, err) ||
+                if (!m_moduleStore.moveModuleStock(scope, tenant, product, r.qty_rented,
+                                                   stockmoves::postedByRecord(stockmoves::kind::kHiredBack, QString()),
+                                                   err) ||
                     !moveHiredCost(scope, tenant, r, true, err))
                     return false;
             }

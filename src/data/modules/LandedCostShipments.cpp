@@ -1,4 +1,5 @@
 #include "data/modules/LandedCostShipments.h"
+#include "vault/StockMoves.h"
 
 #include <QHash>
 
@@ -99,7 +100,8 @@ bool LandedCostShipments::receiveLandedCostShipment(const QString &tenantId, Lan
                 if (l.item_name.isEmpty()) l.item_name = p.name;
                 l.unit = p.unit;
                 const double q0 = std::max(0.0, p.stock_qty);
-                const double c0 = p.cost_price > 0 ? p.cost_price : l.fob_unit_cost;
+                // What was on hand keeps the cost it was carried at.
+                const double c0 = std::max(p.cost_price, 0.0);
                 const double q1 = q0 + l.qty_received;
                 p.cost_price =
                     q1 > 0.0001 ? (q0 * c0 + l.qty_received * l.landed_unit_cost) / q1 : l.landed_unit_cost;
@@ -107,7 +109,9 @@ bool LandedCostShipments::receiveLandedCostShipment(const QString &tenantId, Lan
                 p.updated_at = m_core.nowIso();
             }
             for (InventoryItem &p : products)
-                if (!m_tables.inventory.upsert(scope, p, true, err)) return false;
+                if (!m_tables.inventory.upsert(scope, p, true, err,
+                                               stockmoves::postedByRecord(stockmoves::kind::kReceipt, QString())))
+                    return false;
 
             const double landed = centsOf(value + overhead);
             JournalEntry entry;

@@ -1,4 +1,5 @@
 #include "data/modules/ModuleStore.h"
+#include "vault/StockMoves.h"
 #include "data/accounts/VendorLinks.h"
 
 #include <algorithm>
@@ -100,10 +101,10 @@ bool ModuleStore::readStockProduct(const QString &tenant, const QString &itemId,
 }
 
 bool ModuleStore::moveModuleStock(WriteScope &scope, const QString &tenant, const InventoryItem &product,
-                                  double delta, QString *error)
+                                  double delta, const stockmoves::Reason &why, QString *error)
 {
     if (!product.track_inventory) return true;
-    return m_stock.adjustStockIn(scope, tenant, product.id, QString(), delta, error);
+    return m_stock.adjustStockIn(scope, tenant, product.id, QString(), delta, why, error);
 }
 
 DocumentLineItem untaxedLine(const QString &name, const QString &unit, double qty, double unitPrice)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/accounts/DocumentParties.h"
+#include "vault/StockMoves.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/Journals.h"
 #include "data/ports/StockPort.h"
@@ -63,9 +64,10 @@ public:
                           QString *error);
     // Moves a product's stock by `delta` in the scope when it keeps stock, as
     // a stock adjustment does (its outbox row and "stock_adjust" audit entry
-    // with it); a product that keeps none is left as it is. False with the reason.
+    // with it); a product that keeps none is left as it is. `why`: the
+    // reason of the stock move. False with the reason it failed.
     bool moveModuleStock(WriteScope &scope, const QString &tenant, const InventoryItem &product, double delta,
-                         QString *error);
+                         const stockmoves::Reason &why, QString *error);
 
     // The customers and suppliers the documents and bills name.
     DocumentParties &parties() { return m_documents.parties(); }

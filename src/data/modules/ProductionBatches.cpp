@@ -1,4 +1,5 @@
 #include "data/modules/ProductionBatches.h"
+#include "vault/StockMoves.h"
 #include "data/ports/StockPort.h"
 
 #include <QHash>
@@ -8,8 +9,8 @@
 
 namespace solvanta {
 
-ProductionBatches::ProductionBatches(const DataContext &ctx, ModuleStore &moduleStore)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_moduleStore(moduleStore)
+ProductionBatches::ProductionBatches(const DataContext &ctx, ModuleStore &moduleStore, ChartOfAccounts &chart)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_moduleStore(moduleStore), m_chart(chart)
 {
 }
 
@@ -139,19 +140,39 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                 }
             }
 
+            // The materials leave stock into the batch, and the batch enters
+            // stock as its product.
+            const stockmoves::Reason batchOut =
+                stockmoves::postedByRecord(stockmoves::kind::kProductionOut, b.batch_number);
             // Consume: a component's own cost becomes its material's cost.
             for (const BomComponent &c : std::as_const(b.components)) {
                 InventoryItem &m = materials[index.value(c.component_item_id)];
                 if (c.unit_cost > 0 && std::abs(c.unit_cost - m.cost_price) > 0.001) {
                     m.cost_price = c.unit_cost;
                     m.updated_at = m_core.nowIso();
-                    if (!m_tables.inventory.upsert(scope, m, true, err)) return false;
+                    if (!m_tables.inventory.upsert(
+                            scope, m, true, err,
+                            stockmoves::against(stockmoves::kind::kRevaluation,
+                                                QLatin1String(stockmoves::kStockDifferencesAccountCode),
+                                                b.batch_number)))
+                        return false;
                 }
             }
+            if (!m_chart.ensureLedgerAccountIn(scope, tenant, QLatin1String(stockmoves::kProductionCostAccountCode),
+                                               QLatin1String(stockmoves::kProductionCostAccountName),
+                                               QStringLiteral("COGS"), QStringLiteral("CostOfGoodsSold"))) {
+                if (err) *err = QStringLiteral("The production-cost account could not be made.");
+                return false;
+            }
+            // What the materials were carried at as they leave.
+            double consumed = 0;
+            for (std::size_t i = 0; i < materials.size(); ++i)
+                if (materials[i].track_inventory && materials[i].is_active)
+                    consumed += needs[i] * std::max(materials[i].cost_price, 0.0);
             for (std::size_t i = 0; i < materials.size(); ++i) {
                 InventoryItem &m = materials[i];
                 if (m.track_inventory) {
-                    if (!m_moduleStore.moveModuleStock(scope, tenant, m, -needs[i], err)) return false;
+                    if (!m_moduleStore.moveModuleStock(scope, tenant, m, -needs[i], batchOut, err)) return false;
                     continue;
                 }
                 // A material whose stock is not kept was never short; what is
@@ -159,7 +180,7 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                 const double from = m.stock_qty;
                 m.stock_qty = std::max(0.0, from - needs[i]);
                 m.updated_at = m_core.nowIso();
-                if (!m_tables.inventory.upsert(scope, m, true, err)) return false;
+                if (!m_tables.inventory.upsert(scope, m, true, err, batchOut)) return false;
                 if (!scope.appendAudit(tenant, QStringLiteral("stock_adjust"), QStringLiteral("warning"),
                                        stockAdjustmentSummary(m.name, -needs[i], from, m.stock_qty, m.unit))) {
                     if (err) *err = QStringLiteral("The stock change could not be added to the audit log.");
@@ -172,7 +193,8 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
             b.raw_material_cost = costing.raw;
             b.computed_unit_cost = costing.unit_cost;
             const double s = std::max(product.stock_qty, 0.0);
-            const double c0 = product.cost_price > 0 ? product.cost_price : b.computed_unit_cost;
+            // What was on hand keeps the cost it was carried at (0 included).
+            const double c0 = std::max(product.cost_price, 0.0);
             product.cost_price =
                 s + planned > 0.0001 ? (s * c0 + total) / (s + planned) : b.computed_unit_cost;
             product.stock_qty = s + planned;
@@ -183,7 +205,10 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                 if (product.wholesale_min_qty <= 0) product.wholesale_min_qty = 10;
             }
             product.updated_at = m_core.nowIso();
-            if (!m_tables.inventory.upsert(scope, product, true, err)) return false;
+            stockmoves::Reason made = stockmoves::against(
+                stockmoves::kind::kProductionIn, QLatin1String(stockmoves::kProductionCostAccountCode), b.batch_number);
+            made.counterValue = total - consumed;
+            if (!m_tables.inventory.upsert(scope, product, true, err, made)) return false;
             b.status = QStringLiteral("completed");
             return true;
         },

@@ -4,6 +4,7 @@
 // finished product and the batch commit together or not at all.
 #pragma once
 
+#include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
 #include "data/store/DataContext.h"
 #include "records/PurchasingModules.h"
@@ -17,13 +18,18 @@ inline constexpr char kProductionBatchesPrefix[] = "production_batches_";
 
 class ProductionBatches {
 public:
-    ProductionBatches(const DataContext &ctx, ModuleStore &moduleStore);
+    ProductionBatches(const DataContext &ctx, ModuleStore &moduleStore, ChartOfAccounts &chart);
     std::vector<ProductionBatch> loadProductionBatches(const QString &tenantId);
     // Runs and stores a batch (MFG-nnnn). A batch without components takes
     // the product's own recipe. Components naming the same raw material are
     // checked against its stock together; a component may not be the
     // finished product. saveRecipe stores the components as the product's
-    // recipe; prices above 0 become its selling prices.
+    // recipe; prices above 0 become its selling prices. The materials leave
+    // stock at the cost they were carried at; what the product takes in
+    // beyond them (labour and overheads, a material costed above its
+    // carried cost) is absorbed out of the production-cost account (made in
+    // the chart when missing). A component's typed cost revalues its
+    // material, against Stock Differences.
     bool executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error = nullptr,
                                 bool saveRecipe = false, double newRetailPrice = -1,
                                 double newWholesalePrice = -1);
@@ -40,6 +46,7 @@ private:
     DataTables &m_tables;
     CollectionStore &m_store;
     ModuleStore &m_moduleStore;
+    ChartOfAccounts &m_chart;
 };
 
 } // namespace solvanta

@@ -1,4 +1,5 @@
 #include "data/modules/SupplierQcLots.h"
+#include "vault/StockMoves.h"
 #include "data/accounts/VendorLinks.h"
 
 #include "data/sales/TillRegisters.h"
@@ -130,12 +131,15 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                     // received make it.
                     const double existing = std::max(product.stock_qty, 0.0);
                     if (lot.unit_cost > 0.001) {
-                        const double current = product.cost_price > 0.001 ? product.cost_price : lot.unit_cost;
+                        // What was on hand keeps the cost it was carried at.
+                        const double current = std::max(product.cost_price, 0.0);
                         product.cost_price = (current * existing + passedQty * lot.unit_cost) / (existing + passedQty);
                     }
                     product.stock_qty = existing + passedQty;
                     product.updated_at = m_core.nowIso();
-                    if (!m_tables.inventory.upsert(scope, product, true, err)) return false;
+                    if (!m_tables.inventory.upsert(scope, product, true, err,
+                                                   stockmoves::postedByRecord(stockmoves::kind::kReceipt, QString())))
+                        return false;
                 }
                 // Released units are a stock move like any other: the audit
                 // log names it as the stock screen's own adjustment does.

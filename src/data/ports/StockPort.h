@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include "vault/StockMoves.h"
 
 namespace solvanta {
 
@@ -20,8 +21,10 @@ public:
 
     // False with the reason when the product is unknown, needs a variant, or
     // a row could not be written.
+    // `why`: the reason of the stock move.
     virtual bool adjustStockIn(WriteScope &scope, const QString &tenantId, const QString &itemId,
-                               const QString &variantId, double delta, QString *error) = 0;
+                               const QString &variantId, double delta, const stockmoves::Reason &why,
+                               QString *error) = 0;
 };
 
 } // namespace solvanta

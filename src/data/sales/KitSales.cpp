@@ -4,6 +4,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/BookRules.h"
 #include "records/PurchasingModules.h"
 
@@ -107,6 +108,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             InventoryTable::StockLevel level;
             if (m_tables.inventory.moveStock(scope, tenant, c.item_id, QString(), delta,
                                              InventoryTable::VariantRule::Required,
+                                             stockmoves::postedByRecord(stockmoves::kind::kSale, QString()),
                                              &level) != InventoryTable::Move::Moved) {
                 if (error) *error = QStringLiteral("The stock of %1 could not be updated.").arg(it->name);
                 return false;

@@ -2,6 +2,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/DocumentArchive.h"
 
 #include <QJsonArray>
@@ -273,7 +274,8 @@ bool TillReturns::restock(WriteScope &scope, const QString &tenant, const Docume
         if (itemId.isEmpty()) return true;
     }
     switch (m_tables.inventory.moveStock(scope, tenant, itemId, l.variant_id, l.qty,
-                                         InventoryTable::VariantRule::AsSold)) {
+                                         InventoryTable::VariantRule::AsSold,
+                                         stockmoves::postedByRecord(stockmoves::kind::kReturn, QString()))) {
     case InventoryTable::Move::Moved: {
         InventoryItem after;
         if (!m_tables.inventory.readById(tenant, itemId, &after)) return false;

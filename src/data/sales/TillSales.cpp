@@ -4,6 +4,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "data/tables/JsonText.h"
 #include "records/BookRules.h"
 
@@ -224,18 +225,20 @@ bool TillSales::markSerialsSold(WriteScope &scope, const FinancialDocument &doc,
 bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const CartLine &line)
 {
     InventoryTable &inventory = m_tables.inventory;
+    // The sale's document posts the cost of what left.
+    const stockmoves::Reason sold = stockmoves::postedByRecord(stockmoves::kind::kSale, QString());
     // The recipe's components first; they get no sync row of their own.
     for (const BomComponent &c : line.item.bom) {
         const QString cid = c.component_item_id.trimmed();
         if (cid.isEmpty() || !(c.qty_per_unit > 0)) continue;
         if (inventory.moveStock(scope, tenantId, cid, QString(), -c.qty_per_unit * line.qty,
-                                InventoryTable::VariantRule::AsSold) == InventoryTable::Move::Failed)
+                                InventoryTable::VariantRule::AsSold, sold) == InventoryTable::Move::Failed)
             return false;
     }
     if (!line.item.track_inventory) return true;
     InventoryTable::StockLevel level;
     switch (inventory.moveStock(scope, tenantId, line.item.id, line.variant_id, -line.qty,
-                                InventoryTable::VariantRule::AsSold, &level)) {
+                                InventoryTable::VariantRule::AsSold, sold, &level)) {
     case InventoryTable::Move::Moved: {
         // The product as the cart holds it, with the stock now stored.
         InventoryItem sold = line.item;

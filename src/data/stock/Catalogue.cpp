@@ -4,6 +4,7 @@
 #include "data/stock/ImportMemory.h"
 #include "data/stock/ImportRow.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "data/tables/TableReads.h"
 #include "vault/IndexedConditions.h"
 
@@ -261,7 +262,9 @@ bool Catalogue::saveItem(const InventoryItem &product, bool enqueue, bool keepSt
             return false;
         }
     }
-    if (!m_tables.inventory.upsert(scope, item, enqueue, error)) return false;
+    // A quantity or cost typed in the product's form is a count or a
+    // revaluation; a product created with stock is opening stock.
+    if (!m_tables.inventory.upsert(scope, item, enqueue, error, stockmoves::typedCount())) return false;
     if (bins) {
         QJsonObject map = bins->map;
         map.insert(item.id, label);
@@ -440,7 +443,7 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
             ++counts.updated;
         }
         p.updated_at = now;
-        if (!m_tables.inventory.upsert(scope, p, true, error)) return false;
+        if (!m_tables.inventory.upsert(scope, p, true, error, stockmoves::typedCount())) return false;
     }
     if (counts.added + counts.updated > 0 || !categories.made().empty()) {
         scope.dataChanged();

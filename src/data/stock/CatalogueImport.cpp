@@ -7,6 +7,7 @@
 #include "data/stock/ImportMemory.h"
 #include "data/stock/ImportRow.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
@@ -352,7 +353,7 @@ private:
             }
             rowsToWrite.push_back(&r);
         }
-        if (!m_tables.inventory.upsertReady(scope, rowsToWrite, [this](std::size_t, const QString &why) {
+        if (!m_tables.inventory.upsertReady(scope, rowsToWrite, stockmoves::typedCount(), [this](std::size_t, const QString &why) {
                 m_job.error = why;
                 return false;
             }))

@@ -1,6 +1,7 @@
 #include "data/stock/ProductSerials.h"
 
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,8 +63,9 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
         return fail(QStringLiteral("No new serial numbers: they are blank or already registered."));
     if (addToStock) {
         InventoryTable::StockLevel level;
+        // Units typed in by their serials are counted into stock.
         if (m_tables.inventory.moveStock(scope, tenant, itemId, variantId, inserted,
-                                         InventoryTable::VariantRule::Required,
+                                         InventoryTable::VariantRule::Required, stockmoves::typedCount(),
                                          &level) != InventoryTable::Move::Moved)
             return fail(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
         item.stock_qty = level.stock_qty;
@@ -72,7 +74,7 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
         item.track_serials = true;
         if (months > 0 && item.warranty_months < 1) item.warranty_months = months;
         item.updated_at = receivedAt;
-        if (!m_tables.inventory.upsert(scope, item, true, error)) return 0;
+        if (!m_tables.inventory.upsert(scope, item, true, error, stockmoves::typedCount())) return 0;
         scope.committed(QStringLiteral("Inventory item saved"));
     }
     scope.dataChanged();

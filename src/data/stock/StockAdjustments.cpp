@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 
 #include <QMutexLocker>
 
@@ -94,7 +95,9 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
         }
         if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !m_tables.inventory.upsert(scope, products[i], true, error)) return false;
+            if (touched[i] && !m_tables.inventory.upsert(scope, products[i], true, error,
+                                                         stockmoves::postedByRecord(stockmoves::kind::kCount, QString())))
+                return false;
         }
 
         if (std::abs(net) >= 0.01) {
@@ -165,14 +168,17 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
             const double incoming = source->cost_price / unitsPerSource;
             const double existing = std::max(target->stock_qty, 0.0);
             if (produced + existing > 0.0001) {
-                const double current = target->cost_price > 0.001 ? target->cost_price : incoming;
+                // What was on hand keeps the cost it was carried at.
+                const double current = std::max(target->cost_price, 0.0);
                 target->cost_price = (current * existing + incoming * produced) / (produced + existing);
             }
         }
         target->stock_qty = std::max(target->stock_qty + produced, 0.0);
         target->updated_at = source->updated_at;
-        if (!m_tables.inventory.upsert(scope, *source, true, error)) return false;
-        if (!m_tables.inventory.upsert(scope, *target, true, error)) return false;
+        // One product broken into another: the cost moves with the units.
+        const stockmoves::Reason converted = stockmoves::postedByRecord(stockmoves::kind::kConverted, QString());
+        if (!m_tables.inventory.upsert(scope, *source, true, error, converted)) return false;
+        if (!m_tables.inventory.upsert(scope, *target, true, error, converted)) return false;
         scope.dataChanged();
         scope.committed(QStringLiteral("Break-bulk stock converted"));
         if (!scope.commit(error, QStringLiteral("The conversion could not be saved."))) return false;

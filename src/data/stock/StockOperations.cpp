@@ -4,6 +4,7 @@
 #include "data/store/OperationErrors.h"
 #include "data/stock/VariantStock.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/StockModules.h"
 
 #include <algorithm>
@@ -47,14 +48,15 @@ QString stockAdjustmentSummary(const QString &label, double delta, double from, 
 }
 
 bool StockOperations::adjustStockIn(WriteScope &scope, const QString &tenantId, const QString &itemId,
-                                    const QString &variantId, double delta, QString *error)
+                                    const QString &variantId, double delta, const stockmoves::Reason &why,
+                                    QString *error)
 {
     InventoryItem before;
     if (!m_tables.inventory.readById(tenantId, itemId, &before))
         return fail(error, QStringLiteral("Selected product not found."));
     InventoryTable::StockLevel level;
     switch (m_tables.inventory.moveStock(scope, tenantId, itemId, variantId.trimmed(), delta,
-                                         InventoryTable::VariantRule::Required, &level)) {
+                                         InventoryTable::VariantRule::Required, why, &level)) {
     case InventoryTable::Move::Moved:
     case InventoryTable::Move::NotTracked:
         break;
@@ -92,7 +94,8 @@ bool StockOperations::adjustItemStock(const QString &tenantId, const QString &it
         return fail(error, QStringLiteral("Selected product not found."));
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the stock was not adjusted."))) return false;
-    if (!adjustStockIn(scope, tenantId, itemId, variantId, delta, error)) return false;
+    // A quantity typed in by hand is a count.
+    if (!adjustStockIn(scope, tenantId, itemId, variantId, delta, stockmoves::typedCount(), error)) return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Inventory item saved"));
     return scope.commit(error, QStringLiteral("The stock adjustment could not be saved."));
@@ -124,7 +127,9 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     const ScopedCollection loaded =
         m_store.readCollectionList(scope, kStockWastagePrefix, tenant, "stock write-offs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
-    if (!adjustStockIn(scope, tenant, product.id, variant, -e.qty_written_off, error)) return false;
+    if (!adjustStockIn(scope, tenant, product.id, variant, -e.qty_written_off,
+                       stockmoves::postedByRecord(stockmoves::kind::kWastage, e.wastage_number), error))
+        return false;
 
     if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
@@ -195,7 +200,9 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
     }
     if (product.track_inventory && ret.qty_returned > variant_stock::stockOf(product, variant) + 0.000001)
         return fail(error, QStringLiteral("Return quantity exceeds current stock on hand."));
-    if (!adjustStockIn(scope, tenant, product.id, variant, -ret.qty_returned, error)) return false;
+    if (!adjustStockIn(scope, tenant, product.id, variant, -ret.qty_returned,
+                       stockmoves::postedByRecord(stockmoves::kind::kSupplierReturn, ret.return_number), error))
+        return false;
 
     const ScopedCollection loaded = m_store.readCollectionList(scope, kSupplierPurchaseReturnsPrefix, tenant,
                                                                "supplier purchase returns");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/ports/ChartPort.h"
+#include "vault/StockMoves.h"
 #include "data/ports/ExpensePort.h"
 #include "data/ports/JournalPort.h"
 #include "data/ports/StockPort.h"
@@ -59,7 +60,8 @@ protected:
     // scope. False with the reason when the product is unknown, needs a
     // variant, or a row could not be written.
     bool adjustStockIn(WriteScope &scope, const QString &tenantId, const QString &itemId,
-                       const QString &variantId, double delta, QString *error) override;
+                       const QString &variantId, double delta, const stockmoves::Reason &why,
+                       QString *error) override;
 
 private:
     VaultCore &m_core;

@@ -3,6 +3,7 @@
 #include "data/stock/VariantStock.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -10,8 +11,8 @@
 
 namespace solvanta {
 
-StockTransfers::StockTransfers(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections)
+StockTransfers::StockTransfers(const DataContext &ctx, ChartOfAccounts &chart)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chart(chart)
 {
 }
 
@@ -57,6 +58,10 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
                                                            QStringLiteral("TRF-"));
     if (t.created_at.isEmpty()) t.created_at = m_core.nowIso();
     const bool inbound = t.direction.compare(QLatin1String("inbound"), Qt::CaseInsensitive) == 0;
+    if (!m_chart.ensureLedgerAccountIn(scope, tenant, QLatin1String(stockmoves::kStockInTransitAccountCode),
+                                       QLatin1String(stockmoves::kStockInTransitAccountName), QStringLiteral("Asset"),
+                                       QStringLiteral("Inventory")))
+        return fail(QStringLiteral("The stock-in-transit account could not be made; the transfer was not recorded."));
 
     // One move per product, or per variant of a product that keeps its stock
     // per variant, in the order the lines first name them.
@@ -78,8 +83,11 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         if (const QString refused = variant_stock::refusal(item, target.second); !refused.isEmpty())
             return fail(refused);
         InventoryTable::StockLevel level;
-        switch (m_tables.inventory.moveStock(scope, tenant, target.first, target.second, moves.value(target),
-                                             InventoryTable::VariantRule::Required, &level)) {
+        switch (m_tables.inventory.moveStock(
+            scope, tenant, target.first, target.second, moves.value(target), InventoryTable::VariantRule::Required,
+            stockmoves::against(inbound ? stockmoves::kind::kTransferIn : stockmoves::kind::kTransferOut,
+                                QLatin1String(stockmoves::kStockInTransitAccountCode), t.transfer_number),
+            &level)) {
         case InventoryTable::Move::Moved:
             break;
         case InventoryTable::Move::NeedsVariant:

@@ -1,4 +1,5 @@
 #include "data/store/TenantReset.h"
+#include "vault/StockMoves.h"
 
 #include "data/tables/DataTables.h"
 #include "vault/BusinessScope.h"
@@ -108,6 +109,10 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
             if (!write.deleteSetting(key))
                 return fail(QStringLiteral("Could not clear the setting %1; nothing was reset.").arg(key));
         }
+        // The books start again from what is left on the shelves: a reset
+        // that keeps the catalogue carries its stock over as opening stock.
+        if (!stockmoves::restartFromShelves(write.connection(), tenant, m_core.nowIso()))
+            return fail(QStringLiteral("Could not clear stock_moves; nothing was reset."));
         QStringList exactKeys;
         for (const char *key : kSharedDraftKeys)
             exactKeys << QString::fromLatin1(key);
@@ -131,6 +136,9 @@ bool TenantReset::wipeTenantTables(const QString &tenantId)
         // A flush that leaves rows behind is not a flush: the whole wipe rolls back.
         if (!clearTable(m_tables, scope, tenantId, table)) return false;
     }
+    // The products went with their stock moves; the pull that follows
+    // brings them back as opening stock.
+    if (!stockmoves::restartFromShelves(scope.connection(), tenantId, m_core.nowIso())) return false;
     scope.dataChanged();
     return scope.commit();
 }

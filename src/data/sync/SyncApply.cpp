@@ -12,6 +12,7 @@
 #include "data/stock/InventoryCategories.h"
 #include "data/sync/SyncRowReading.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/Accounting.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
@@ -681,7 +682,9 @@ bool applyProducts(PullRun &run, const QJsonObject &reply, const PulledRules<Inv
             ready.push_back(&product->ready);
         }
         std::vector<std::pair<qsizetype, QString>> refusedNotes;
-        const bool written = table.upsertReady(run.scope, ready, [&](std::size_t r, const QString &error) {
+        // A pulled product new here is opening stock; a change of one this
+        // shop holds is a visible revaluation, against Stock Differences.
+        const bool written = table.upsertReady(run.scope, ready, stockmoves::pulled(), [&](std::size_t r, const QString &error) {
             if (run.scope.failed() || isStorageFailure(run.scope.connection())) return false;
             refusedNotes.emplace_back(notePlace[r], PullRun::noteText(kind, readyIds.at(qsizetype(r)), error));
             return true;

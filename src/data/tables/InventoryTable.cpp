@@ -356,7 +356,8 @@ QHash<QString, QString> InventoryTable::idsByName(const QString &tenantId, const
     return found;
 }
 
-bool InventoryTable::upsert(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error)
+bool InventoryTable::upsert(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error,
+                            const stockmoves::Reason &why)
 {
     const auto fail = [error](const QString &message) {
         if (error) *error = message;
@@ -369,6 +370,7 @@ bool InventoryTable::upsert(WriteScope &scope, InventoryItem &item, bool enqueue
     if (item.updated_at.isEmpty()) item.updated_at = clock().nowIso();
     const InventoryItem row = storedForm(item);
     QString message;
+    const stockmoves::ReasonScope because(why);
     switch (upsertRow(scope, row, &message)) {
     case UpsertResult::Written:
         break;
@@ -415,9 +417,11 @@ InventoryTable::ReadyRow InventoryTable::readyRow(InventoryItem item)
 }
 
 bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *> &rows,
+                                 const stockmoves::Reason &why,
                                  const std::function<bool(std::size_t row, const QString &error)> &refused)
 {
     if (rows.empty()) return true;
+    const stockmoves::ReasonScope because(why);
     sqlite3 *db = scope.connection();
     const int columns = columnCount();
     const int stampAt = columnIndexOf(&InventoryItem::updated_at);
@@ -550,11 +554,14 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
 
 InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString &tenantId,
                                                const QString &itemId, const QString &variantId, double delta,
-                                               VariantRule rule, StockLevel *level)
+                                               VariantRule rule, const stockmoves::Reason &why, StockLevel *level)
 {
     // A move by a number that is not finite or beyond the books' bound moves nothing.
     if (!valueUsable(delta)) return Move::Failed;
     const QString variant = variantId.trimmed();
+    stockmoves::Reason reason = why;
+    if (reason.variant.isEmpty()) reason.variant = variant;
+    const stockmoves::ReasonScope because(reason);
     StockChange change;
     change.id = itemId;
     change.tenantId = tenantId;
@@ -572,6 +579,20 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
     // only tells a product that does not from one no longer stored.
     if (rule == VariantRule::AsSold && variant.isEmpty()) {
         change.updatedAt = clock().nowIso();
+        if (delta < 0) {
+            // Goods sold beyond the stock on record were on the shelf all
+            // the same: the shortfall is counted in first (a difference the
+            // owner sees on Stock Differences), so the sale's own move takes
+            // all it sold, at its cost, as its document books it.
+            const stockmoves::Reason found{QLatin1String(stockmoves::kind::kCount), reason.record,
+                                           QLatin1String(stockmoves::kStockDifferencesAccountCode), QString()};
+            const stockmoves::ReasonScope counting(found);
+            CachedStatement count = prepared(QStringLiteral(
+                "UPDATE inventory_items SET stock_qty = ?1 WHERE id = ?2 AND tenant_id = ?3 AND "
+                "CAST(track_inventory AS INTEGER) <> 0 AND stock_qty < ?1;"));
+            count->bind(1, -delta).bind(2, itemId).bind(3, tenantId);
+            if (!count->exec()) return Move::Failed;
+        }
         CachedStatement write = prepared(QStringLiteral(
             "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ?, "
             "change_stamp = " SOLVANTA_NEW_STAMP_SQL

@@ -8,6 +8,7 @@
 #include "data/tables/CatalogueSnapshot.h"
 #include "data/tables/RecordTable.h"
 #include "records/Products.h"
+#include "vault/StockMoves.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -91,8 +92,11 @@ public:
     // --- writes, in the caller's scope ---
     // The row as given (after the variant roll-up, applied to `item`) and,
     // when asked, its outbox row with the product's full payload. An id that
-    // belongs to another business is refused.
-    bool upsert(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error);
+    // belongs to another business is refused. `why`: the reason of the stock
+    // move the write makes when it changes the stock or the cost (a product
+    // created with stock is opening stock unless the reason says otherwise).
+    bool upsert(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error,
+                const stockmoves::Reason &why);
 
     // A product made ready to write ahead of the writing, on any thread: the
     // row as upsert() stores it (variants rolled up, an empty `updated_at`
@@ -114,7 +118,7 @@ public:
     // at once, with the error upsert() would give, and says whether to go on.
     // False when it said no; the caller then rolls back. The rows' `row`
     // and `searchText` are taken for the copy.
-    bool upsertReady(WriteScope &scope, const std::vector<ReadyRow *> &rows,
+    bool upsertReady(WriteScope &scope, const std::vector<ReadyRow *> &rows, const stockmoves::Reason &why,
                      const std::function<bool(std::size_t row, const QString &error)> &refused);
 
     enum class VariantRule {
@@ -135,9 +139,11 @@ public:
         QString updated_at;
     };
     // Moves the stored stock of one product (or one of its variants) by
-    // `delta`, relative to what is stored now; stock never goes below 0.
+    // `delta`, relative to what is stored now; stock never goes below 0 (the
+    // stock move records what was taken). `why`: the move's reason.
     Move moveStock(WriteScope &scope, const QString &tenantId, const QString &itemId,
-                   const QString &variantId, double delta, VariantRule rule, StockLevel *level = nullptr);
+                   const QString &variantId, double delta, VariantRule rule, const stockmoves::Reason &why,
+                   StockLevel *level = nullptr);
     bool queueOutbox(WriteScope &scope, const InventoryItem &item, const QString &operation,
                      const QJsonObject &payload);
 private:

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "data/modules/ModuleStore.h"
+#include "vault/StockMoves.h"
 #include "data/ports/ExpensePort.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/MoneyInput.h"
@@ -434,7 +435,11 @@ public:
     std::vector<InventoryItem> products(const QString &tenant,
                                         const std::function<bool(const InventoryItem &)> &wanted = {});
     // Writes a product (new or changed), queued for sync, in the scope.
-    bool writeProduct(WriteScope &scope, InventoryItem &item, QString *error);
+    // `why`: the reason of the stock it brings in or takes out (by default,
+    // goods taken in that the action's own postings explain).
+    bool writeProduct(WriteScope &scope, InventoryItem &item, QString *error,
+                      const stockmoves::Reason &why = stockmoves::postedByRecord(stockmoves::kind::kReceipt,
+                                                                                QString()));
     QString businessSeal(const QString &tenant, const QString &purpose, const QString &value);
     // Registers one serial of a product in the scope (a serial the business
     // already has is passed over).

@@ -2,6 +2,7 @@
 
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/tables/DataTables.h"
+#include "vault/StockMoves.h"
 #include "records/BookRules.h"
 #include "records/ValueBounds.h"
 #include "vault/WriteScope.h"
@@ -159,11 +160,12 @@ std::vector<InventoryItem> WorkflowSteps::products(const QString &tenant,
     return ordered;
 }
 
-bool WorkflowSteps::writeProduct(WriteScope &scope, InventoryItem &item, QString *error)
+bool WorkflowSteps::writeProduct(WriteScope &scope, InventoryItem &item, QString *error,
+                                 const stockmoves::Reason &why)
 {
     if (item.id.isEmpty()) item.id = VaultCore::newUuid();
     item.updated_at = m_core.nowIso();
-    if (!m_tables.inventory.upsert(scope, item, true, error)) return false;
+    if (!m_tables.inventory.upsert(scope, item, true, error, why)) return false;
     scope.committed(QStringLiteral("Inventory item saved"));
     return true;
 }
@@ -236,7 +238,7 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
         item.track_inventory = true;
         if (!intake.currency.isEmpty()) item.currency = intake.currency;
     }
-    if (!writeProduct(scope, item, error)) return false;
+    if (!writeProduct(scope, item, error, stockmoves::postedByRecord(stockmoves::kind::kReceipt, QString()))) return false;
     if (product) *product = item;
     return true;
 }
@@ -261,7 +263,7 @@ bool WorkflowSteps::reviseProduct(WriteScope &scope, const QString &tenant, cons
     if (unitCost) *unitCost = soldUnitCost(item, drawn);
     *stock = std::max(*stock - std::max(stockOut, 0.0), 0.0);
     if (price >= 0) *shelf = price;
-    return writeProduct(scope, item, error);
+    return writeProduct(scope, item, error, stockmoves::postedByRecord(stockmoves::kind::kSale, QString()));
 }
 
 double WorkflowSteps::heldStock(const QString &tenant, const QString &itemId, const QString &variantId)

@@ -691,6 +691,7 @@ bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QStr
         }
         books.accounts = vault.computeAccountBalances(tenant);
         books.openingStock = vault.openingStockValue(tenant);
+        books.stockCounterparts = vault.stockCounterparts(tenant);
         books.today = vault.clock().currentUtc().toLocalTime().date();
         // The journals, and which credit notes they post, of the same moment
         // as the balances.
@@ -947,6 +948,14 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
                     QString::fromLatin1(kOpeningStockNumber), QStringLiteral("Opening stock"),
                     {{at.name(QLatin1String(kInventoryAccountCode)), opening, QStringLiteral("Opening stock"), true},
                      {at.name(QLatin1String(IifPostings::kEquityCode)), -opening, QStringLiteral("Opening equity")}});
+    // The stock moves booked against other accounts (a count typed in, goods
+    // in transit), and any stock difference, as the books hold them.
+    for (const auto &[code, amount] : books.stockCounterparts)
+        if (const qint64 moved = cents(amount); moved != 0)
+            transaction(QStringLiteral("GENERAL JOURNAL"), books.today.toString(QStringLiteral("MM/dd/yyyy")),
+                        QString(), QStringLiteral("STOCK-MOVES-") + code, QStringLiteral("Stock moves"),
+                        {{at.name(QLatin1String(kInventoryAccountCode)), moved, QStringLiteral("Stock moves"), true},
+                         {at.name(code), -moved, QStringLiteral("Stock moves")}});
 
     const bool read = stopped || books.forEachDocument([&](const FinancialDocument &d) {
         const QJsonObject meta = metadataOf(d);

@@ -57,9 +57,12 @@ struct AccountingBooks {
     // they could not be read in full. Called on one thread at a time.
     std::function<bool(const std::function<bool(const FinancialDocument &)> &visit)> forEachDocument;
     QDate today; // the vault clock's, for a bill without a readable date
-    // The stock on hand at cost that no recorded movement brought in (what
-    // the shop started with), which the books carry as opening equity.
+    // What opening equity took for stock (what the shop started with).
     double openingStock = 0;
+    // The other sides of the stock moves that no record posts, by account
+    // code (Stock Differences, goods in transit …), each what came into
+    // stock against that account.
+    std::vector<std::pair<QString, double>> stockCounterparts;
 };
 // Whether the acting operator may take the books out of the shop: View Only
 // or more on "accounting.quickbooks". Asked on the vault's thread.

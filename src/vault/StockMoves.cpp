@@ -1,0 +1,209 @@
+#include "vault/StockMoves.h"
+
+#include "vault/SqlHelpers.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <cmath>
+
+#include <sqlite3.h>
+
+namespace solvanta::stockmoves {
+
+namespace {
+
+thread_local const Reason *t_reason = nullptr;
+std::atomic_bool g_refuseUnexplained{false};
+
+constexpr char kReasonFunction[] = "solvanta_stock_reason";
+
+// solvanta_stock_reason(field, event): the reason's kind (0), record (1),
+// counter-account (2) or variant (3) of the move a trigger writes; event 0
+// is a product created, 1 a product changed, 2 a product removed.
+void reasonOf(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int field = sqlite3_value_int(argv[0]);
+    const int event = sqlite3_value_int(argv[1]);
+    const auto text = [ctx](const QString &value) {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    };
+    const Reason *r = t_reason;
+    if (r && event == 0 && r->newIsOpening) r = nullptr;
+    if (r) {
+        switch (field) {
+        case 0: return text(r->kind);
+        case 1: return text(r->record);
+        case 2: return text(r->counterAccount);
+        case 4:
+            if (std::isnan(r->counterValue)) return sqlite3_result_null(ctx);
+            return sqlite3_result_double(ctx, r->counterValue);
+        default: return text(r->variant);
+        }
+    }
+    // No reason names a part: the counter-account takes the whole move.
+    if (field == 4) return sqlite3_result_null(ctx);
+    // A product created with stock and no other reason is the stock the
+    // shop starts with; a product removed takes its stock with it.
+    if (event == 0) {
+        if (field == 0) return text(QLatin1String(kind::kOpening));
+        if (field == 2) return text(QLatin1String(kOpeningEquityAccountCode));
+        return text(QString());
+    }
+    if (event == 1 && g_refuseUnexplained.load(std::memory_order_relaxed)) {
+        sqlite3_result_error(ctx, "A change of stock or cost names no reason.", -1);
+        return;
+    }
+    if (field == 0) return text(QLatin1String(event == 2 ? kind::kRemoved : kind::kUnexplained));
+    text(QString());
+}
+
+// What a product row counts for at cost: the books value only active,
+// tracked products with stock and a cost.
+#define SOLVANTA_STOCK_VALUE(row)                                                                             \
+    "(CASE WHEN " row ".is_active = 1 AND " row ".track_inventory = 1 AND " row ".stock_qty > 0 AND " row       \
+    ".cost_price > 0 THEN " row ".stock_qty * " row ".cost_price ELSE 0 END)"
+#define SOLVANTA_MOVE_INSERT                                                                                  \
+    "INSERT INTO stock_moves(tenant_id, item_id, variant_id, quantity, unit_cost, value, kind, "          \
+    "record_ref, counter_account, counter_value, moved_at) "
+
+constexpr char kTriggers[] =
+    "CREATE TEMP TRIGGER IF NOT EXISTS stock_moves_insert AFTER INSERT ON main.inventory_items WHEN "
+    "NEW.stock_qty <> 0 OR " SOLVANTA_STOCK_VALUE("NEW") " <> 0 BEGIN " SOLVANTA_MOVE_INSERT
+    "SELECT NEW.tenant_id, NEW.id, solvanta_stock_reason(3, 0), NEW.stock_qty, NEW.cost_price, "
+    "v, solvanta_stock_reason(0, 0), solvanta_stock_reason(1, 0), c, "
+    "CASE WHEN c = '' THEN 0 ELSE COALESCE(solvanta_stock_reason(4, 0), v) END, "
+    "NEW.updated_at FROM (SELECT " SOLVANTA_STOCK_VALUE("NEW") " AS v, solvanta_stock_reason(2, 0) AS c); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS stock_moves_update AFTER UPDATE OF stock_qty, cost_price, is_active, "
+    "track_inventory ON main.inventory_items WHEN NEW.stock_qty IS NOT OLD.stock_qty OR "
+    SOLVANTA_STOCK_VALUE("NEW") " IS NOT " SOLVANTA_STOCK_VALUE("OLD") " BEGIN " SOLVANTA_MOVE_INSERT
+    "SELECT NEW.tenant_id, NEW.id, solvanta_stock_reason(3, 1), NEW.stock_qty - OLD.stock_qty, "
+    "NEW.cost_price, v, solvanta_stock_reason(0, 1), solvanta_stock_reason(1, 1), c, "
+    "CASE WHEN c = '' THEN 0 ELSE COALESCE(solvanta_stock_reason(4, 1), v) END, NEW.updated_at FROM (SELECT "
+    SOLVANTA_STOCK_VALUE("NEW") " - "
+    SOLVANTA_STOCK_VALUE("OLD") " AS v, solvanta_stock_reason(2, 1) AS c); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS stock_moves_delete AFTER DELETE ON main.inventory_items WHEN "
+    "OLD.stock_qty <> 0 OR " SOLVANTA_STOCK_VALUE("OLD") " <> 0 BEGIN " SOLVANTA_MOVE_INSERT
+    "SELECT OLD.tenant_id, OLD.id, solvanta_stock_reason(3, 2), -OLD.stock_qty, OLD.cost_price, v, "
+    "solvanta_stock_reason(0, 2), solvanta_stock_reason(1, 2), c, "
+    "CASE WHEN c = '' THEN 0 ELSE COALESCE(solvanta_stock_reason(4, 2), v) END, "
+    "OLD.updated_at FROM (SELECT -" SOLVANTA_STOCK_VALUE("OLD") " AS v, solvanta_stock_reason(2, 2) AS c); END;";
+
+// One move per product of the business as its stock stands.
+constexpr char kShelvesAsMoves[] =
+    SOLVANTA_MOVE_INSERT "SELECT tenant_id, id, '', stock_qty, cost_price, " SOLVANTA_STOCK_VALUE(
+        "inventory_items") ", ?2, '', ?3, CASE WHEN ?3 = '' THEN 0 ELSE " SOLVANTA_STOCK_VALUE("inventory_items")
+    " END, ?4 FROM main.inventory_items WHERE tenant_id = ?1 AND (stock_qty <> 0 OR " SOLVANTA_STOCK_VALUE(
+        "inventory_items") " <> 0);";
+
+#undef SOLVANTA_STOCK_VALUE
+
+bool shelvesAsMoves(sqlite3 *db, const QString &tenantId, const QString &counterAccount, const QString &at)
+{
+    SqlStatement q(db, kShelvesAsMoves);
+    q.bind(1, tenantId).bind(2, QString::fromLatin1(kind::kCarriedOver)).bind(3, counterAccount).bind(4, at);
+    return q.step() == SQLITE_DONE;
+}
+
+} // namespace
+
+Reason typedCount(const QString &record)
+{
+    return {QLatin1String(kind::kCount), record, QLatin1String(kStockDifferencesAccountCode), QString(), true};
+}
+
+Reason pulled()
+{
+    return {QLatin1String(kind::kPulled), QString(), QLatin1String(kStockDifferencesAccountCode), QString(), true};
+}
+
+Reason postedByRecord(const char *kindName, const QString &record, const QString &variant)
+{
+    return {QLatin1String(kindName), record, QString(), variant};
+}
+
+Reason against(const char *kindName, const QString &counterAccount, const QString &record, const QString &variant)
+{
+    return {QLatin1String(kindName), record, counterAccount, variant};
+}
+
+ReasonScope::ReasonScope(const Reason &reason) : m_previous(t_reason)
+{
+    t_reason = &reason;
+}
+
+ReasonScope::~ReasonScope()
+{
+    t_reason = m_previous;
+}
+
+void setRefuseUnexplained(bool refuse)
+{
+    g_refuseUnexplained.store(refuse, std::memory_order_relaxed);
+}
+
+bool ensureSchema(sqlite3 *db, QString *error)
+{
+    return execSql(db,
+                   "CREATE TABLE IF NOT EXISTS stock_moves (id INTEGER PRIMARY KEY, tenant_id TEXT NOT NULL, "
+                   "item_id TEXT NOT NULL, variant_id TEXT NOT NULL DEFAULT '', quantity REAL NOT NULL DEFAULT 0, "
+                   "unit_cost REAL NOT NULL DEFAULT 0, value REAL NOT NULL DEFAULT 0, kind TEXT NOT NULL, "
+                   "record_ref TEXT NOT NULL DEFAULT '', counter_account TEXT NOT NULL DEFAULT '', "
+                   "counter_value REAL NOT NULL DEFAULT 0, moved_at TEXT NOT NULL DEFAULT '');"
+                   // The books sum the counter-accounts from this index alone.
+                   "CREATE INDEX IF NOT EXISTS idx_stock_moves_counter ON stock_moves(tenant_id, "
+                   "counter_account, counter_value);"
+                   "CREATE INDEX IF NOT EXISTS idx_stock_moves_item ON stock_moves(tenant_id, item_id);"
+                   "CREATE TABLE IF NOT EXISTS stock_journal_books (tenant_id TEXT PRIMARY KEY NOT NULL, "
+                   "kept_since TEXT NOT NULL DEFAULT '');",
+                   error);
+}
+
+bool attach(sqlite3 *db, QString *error)
+{
+    if (sqlite3_create_function_v2(db, kReasonFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, reasonOf,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    return execSql(db, kTriggers, error);
+}
+
+bool restartFromShelves(sqlite3 *db, const QString &tenantId, const QString &at)
+{
+    SqlStatement clear(db, "DELETE FROM main.stock_moves WHERE tenant_id = ?;");
+    clear.bind(1, tenantId);
+    if (clear.step() != SQLITE_DONE) return false;
+    return shelvesAsMoves(db, tenantId, QLatin1String(kOpeningEquityAccountCode), at);
+}
+
+bool carryOver(sqlite3 *db, const QString &tenantId, double openingEquity, const QString &at)
+{
+    if (!shelvesAsMoves(db, tenantId, QString(), at)) return false;
+    SqlStatement opening(db, SOLVANTA_MOVE_INSERT "VALUES(?1, '', '', 0, 0, 0, ?2, '', ?3, ?4, ?5);");
+    opening.bind(1, tenantId)
+        .bind(2, QString::fromLatin1(kind::kCarriedOver))
+        .bind(3, QString::fromLatin1(kOpeningEquityAccountCode))
+        .bind(4, openingEquity)
+        .bind(5, at);
+    return opening.step() == SQLITE_DONE && markJournalKept(db, tenantId, at);
+}
+
+bool journalKept(sqlite3 *db, const QString &tenantId)
+{
+    SqlStatement q(db, "SELECT EXISTS (SELECT 1 FROM main.stock_journal_books WHERE tenant_id = ?);");
+    q.bind(1, tenantId);
+    return q.step() == SQLITE_ROW && q.int64(0) != 0;
+}
+
+bool markJournalKept(sqlite3 *db, const QString &tenantId, const QString &at)
+{
+    SqlStatement q(db, "INSERT OR IGNORE INTO main.stock_journal_books(tenant_id, kept_since) VALUES(?, ?);");
+    q.bind(1, tenantId).bind(2, at);
+    return q.step() == SQLITE_DONE;
+}
+
+#undef SOLVANTA_MOVE_INSERT
+
+} // namespace solvanta::stockmoves

@@ -1,0 +1,310 @@
+// The journal of stock moves: every path that changes a product's stock or
+// cost on a stocked shop, read by the books after it: opening equity does
+// not move, nothing is left as a stock difference, inventory is the sum of
+// the moves, and the path posts what a bookkeeper would. A change that names
+// no reason is refused here. A vault kept before the journal opens with its
+// trial balance as it was, line by line.
+#include "BooksCheck.h"
+#include "FreshVault.h"
+#include "SqliteProbe.h"
+
+#include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/CatalogueRecords.h"
+#include "records/Documents.h"
+#include "records/PurchasingModules.h"
+#include "records/StockModules.h"
+#include "vault/StockMoves.h"
+#include "vault/WriteScope.h"
+
+#include <QTest>
+
+#include <functional>
+#include <map>
+
+#include <sqlite3.h>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+const QString kTenant = QStringLiteral("tenant-stock");
+
+using Path = std::function<bool(VaultDatabase &, QString *)>;
+
+InventoryItem stored(VaultDatabase &v, const char *id)
+{
+    for (const InventoryItem &item : v.listInventoryItems(kTenant, false))
+        if (item.id == QLatin1String(id)) return item;
+    return {};
+}
+
+bool retype(VaultDatabase &v, const char *id, const std::function<void(InventoryItem &)> &change, QString *error)
+{
+    InventoryItem item = stored(v, id);
+    change(item);
+    item.updated_at.clear();
+    return v.saveInventoryItem(item, false, error);
+}
+
+bool transfer(VaultDatabase &v, const QString &direction, QString *error)
+{
+    StockTransfer t;
+    t.direction = direction;
+    t.from_branch = QStringLiteral("Main");
+    t.to_branch = QStringLiteral("Town");
+    StockTransferLine l;
+    l.item_id = QStringLiteral("stock-rice");
+    l.name = QStringLiteral("Rice");
+    l.qty = 12;
+    t.items = {l};
+    return v.recordStockTransfer(kTenant, t, error);
+}
+
+bool sell(VaultDatabase &v, const char *id, double qty, QString *error)
+{
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.payment_method = QStringLiteral("Cash");
+    CartLine l;
+    l.item = stored(v, id);
+    l.qty = qty;
+    return v.postTillSale(sale, {l}, error);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Path)
+
+class TestStockMoves : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyPathThatMovesStock_data();
+    void everyPathThatMovesStock();
+    void aChangeWithoutAReasonIsRefused();
+    void aJournalOnInventoryShowsAsAStockDifference();
+    void anOlderVaultKeepsItsBooks();
+};
+
+void TestStockMoves::initTestCase()
+{
+    stockmoves::setRefuseUnexplained(true);
+}
+
+void TestStockMoves::cleanupTestCase()
+{
+    stockmoves::setRefuseUnexplained(false);
+}
+
+void TestStockMoves::everyPathThatMovesStock_data()
+{
+    QTest::addColumn<Path>("path");
+    QTest::addColumn<QString>("postings"); // empty: the books check alone
+    QTest::addColumn<bool>("counted");     // a count or cost typed in: Stock Differences takes it
+    QTest::addColumn<bool>("unsold");      // goods leave with no sale, or more than the shelf held are sold
+    QTest::addRow("product editor: stock typed 100 to 120")
+        << Path([](VaultDatabase &v, QString *e) {
+               return retype(v, "stock-rice", [](InventoryItem &i) { i.stock_qty = 120; }, e);
+           })
+        << "Dr 1200 2000.00; Cr 1290 2000.00" << true << false;
+    QTest::addRow("product editor: cost typed 100 to 130")
+        << Path([](VaultDatabase &v, QString *e) {
+               return retype(v, "stock-rice", [](InventoryItem &i) { i.cost_price = 130; }, e);
+           })
+        << "Dr 1200 3000.00; Cr 1290 3000.00" << true << false;
+    QTest::addRow("product editor: tracking switched off")
+        << Path([](VaultDatabase &v, QString *e) {
+               return retype(v, "stock-rice", [](InventoryItem &i) { i.track_inventory = false; }, e);
+           })
+        << "Cr 1200 10000.00; Dr 1290 10000.00" << true << false;
+    QTest::addRow("product editor: a new product with stock is opening stock")
+        << Path([](VaultDatabase &v, QString *e) {
+               InventoryItem salt;
+               salt.id = QStringLiteral("stock-salt");
+               salt.tenant_id = kTenant;
+               salt.name = QStringLiteral("Salt");
+               salt.stock_qty = 10;
+               salt.cost_price = 30;
+               salt.track_inventory = true;
+               return v.saveInventoryItem(salt, false, e);
+           })
+        << "Dr 1200 300.00; Cr 3000 300.00" << false << false;
+    QTest::addRow("stock adjusted by hand")
+        << Path([](VaultDatabase &v, QString *e) {
+               return v.adjustItemStock(kTenant, QStringLiteral("stock-rice"), -12, QString(), e);
+           })
+        << "Cr 1200 1200.00; Dr 1290 1200.00" << true << true;
+    QTest::addRow("transfer out")
+        << Path([](VaultDatabase &v, QString *e) { return transfer(v, QStringLiteral("outbound"), e); })
+        << "Cr 1200 1200.00; Dr 1230 1200.00" << false << true;
+    QTest::addRow("transfer in")
+        << Path([](VaultDatabase &v, QString *e) { return transfer(v, QStringLiteral("inbound"), e); })
+        << "Dr 1200 1200.00; Cr 1230 1200.00" << false << false;
+    QTest::addRow("write-off")
+        << Path([](VaultDatabase &v, QString *e) {
+               StockWastageEntry waste;
+               waste.item_id = QStringLiteral("stock-rice");
+               waste.qty_written_off = 5;
+               return v.recordStockWastage(kTenant, waste, e);
+           })
+        << "Cr 1200 500.00; Dr 6600 500.00" << false << true;
+    QTest::addRow("sale")
+        << Path([](VaultDatabase &v, QString *e) { return sell(v, "stock-rice", 2, e); }) << QString() << false << false;
+    QTest::addRow("sale of more than is on hand")
+        << Path([](VaultDatabase &v, QString *e) { return sell(v, "stock-phone", 5, e); }) << QString() << true << true;
+    QTest::addRow("serial numbers added to stock")
+        << Path([](VaultDatabase &v, QString *e) {
+               return v.registerProductSerial(kTenant, QStringLiteral("stock-phone"), QString(),
+                                              {QStringLiteral("SN-1"), QStringLiteral("SN-2")}, 12, true, e) == 2;
+           })
+        << "Dr 1200 36000.00; Cr 1290 36000.00" << true << false;
+    QTest::addRow("production with its materials")
+        << Path([](VaultDatabase &v, QString *e) {
+               ProductionBatch b;
+               b.finished_item_id = QStringLiteral("stock-bread");
+               b.finished_item_name = QStringLiteral("Bread Loaf");
+               b.planned_qty = 10;
+               BomComponent flour;
+               flour.component_item_id = QStringLiteral("stock-flour");
+               flour.component_name = QStringLiteral("Flour 2kg");
+               flour.qty_per_unit = 0.5;
+               b.components = {flour};
+               return v.executeProductionBatch(kTenant, b, e);
+           })
+        << QString() << false << true;
+}
+
+void TestStockMoves::everyPathThatMovesStock()
+{
+    QFETCH(Path, path);
+    QFETCH(QString, postings);
+    QFETCH(bool, counted);
+    QFETCH(bool, unsold);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    QVERIFY(stockShop(*fresh, kTenant));
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    const std::map<QString, double> balancesBefore = debitBalances(*fresh, kTenant);
+    QString error;
+    QVERIFY2(path(*fresh, &error), qPrintable(error));
+    const BooksSnapshot after = BooksSnapshot::take(*fresh, kTenant);
+    BooksAllowance allowed;
+    allowed.countTyped = counted;
+    allowed.leftWithoutSale = unsold;
+    QStringList faults = booksFaults(before, after, allowed);
+    // A product created with stock is the one way opening equity takes stock.
+    if (QString::fromUtf8(QTest::currentDataTag()).contains(QLatin1String("opening stock")))
+        faults.removeIf([](const QString &f) { return f.contains(QLatin1String("equity moved")); });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    if (!postings.isEmpty()) QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
+}
+
+// A write of stock that names no reason fails its statement while the
+// refusal is on; off, it is kept as unexplained and the books show it as a
+// stock difference, never as equity.
+void TestStockMoves::aChangeWithoutAReasonIsRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(stockShop(*fresh, kTenant));
+    const double equity = debitBalances(*fresh, kTenant)[QStringLiteral("3000")];
+    const auto write = [&] {
+        WriteScope scope(*fresh);
+        if (!scope.began()) return false;
+        if (sqlite3_exec(scope.connection(), "UPDATE inventory_items SET stock_qty = 90 WHERE id = 'stock-rice';",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        return scope.commit();
+    };
+    QVERIFY(!write());
+    QCOMPARE(stored(*fresh, "stock-rice").stock_qty, 100.0);
+    stockmoves::setRefuseUnexplained(false);
+    const bool written = write();
+    stockmoves::setRefuseUnexplained(true);
+    QVERIFY(written);
+    QCOMPARE(fresh->stockDifferenceValue(kTenant), -1000.0);
+    std::map<QString, double> balances = debitBalances(*fresh, kTenant);
+    QCOMPARE(balances[QStringLiteral("1290")], 1000.0);
+    QCOMPARE(balances[QStringLiteral("3000")], equity);
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.value(QStringLiteral("SELECT kind || ' ' || quantity || ' ' || value FROM stock_moves WHERE "
+                                        "item_id = 'stock-rice' ORDER BY id DESC LIMIT 1;")),
+             QStringLiteral("unexplained -10.0 -1000.0"));
+}
+
+// A journal that debits inventory with no goods moving is no stock: the
+// books show it as a stock difference the owner sees, not hidden in equity.
+void TestStockMoves::aJournalOnInventoryShowsAsAStockDifference()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(stockShop(*fresh, kTenant));
+    const std::map<QString, double> before = debitBalances(*fresh, kTenant);
+    JournalEntry e;
+    e.tenant_id = kTenant;
+    JournalLine dr;
+    dr.account_code = QStringLiteral("1200");
+    dr.debit = 500;
+    JournalLine cr;
+    cr.account_code = QStringLiteral("3000");
+    cr.credit = 500;
+    e.lines = {dr, cr};
+    QVERIFY(fresh->postJournalEntry(e, false));
+    QCOMPARE(movedBetween(before, debitBalances(*fresh, kTenant)), QStringLiteral("Dr 1290 500.00; Cr 3000 500.00"));
+    QCOMPARE(fresh->stockDifferenceValue(kTenant), -500.0);
+}
+
+// A vault whose books were kept before the journal of stock moves (no
+// moves, no Stock Differences account) opens with every account as it read,
+// and the operations after it write their moves.
+void TestStockMoves::anOlderVaultKeepsItsBooks()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    QVERIFY(stockShop(*fresh, kTenant));
+    QString error;
+    QVERIFY2(sell(*fresh, "stock-rice", 3, &error), qPrintable(error));
+    StockWastageEntry waste;
+    waste.item_id = QStringLiteral("stock-flour");
+    waste.qty_written_off = 4;
+    QVERIFY2(fresh->recordStockWastage(kTenant, waste, &error), qPrintable(error));
+    std::map<QString, double> kept = debitBalances(*fresh, kTenant);
+    kept.erase(QStringLiteral("1290"));
+    {
+        SqliteProbe probe(fresh->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("DROP TABLE stock_moves; DROP TABLE stock_journal_books; "
+                                          "DELETE FROM ledger_accounts WHERE code = '1290';")));
+    }
+    fresh.recreate();
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 30), Qt::UTC));
+    std::map<QString, double> reopened = debitBalances(*fresh, kTenant);
+    QCOMPARE(reopened[QStringLiteral("1290")], 0.0);
+    reopened.erase(QStringLiteral("1290"));
+    QCOMPARE(reopened, kept);
+    QCOMPARE(fresh->stockDifferenceValue(kTenant), 0.0);
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind = 'carried_over' AND "
+                                        "item_id <> '';")),
+             5);
+    // Opened again, nothing is carried twice.
+    fresh.recreate();
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind = 'carried_over';")), 6);
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    QVERIFY2(sell(*fresh, "stock-rice", 1, &error), qPrintable(error));
+    QCOMPARE(probe.value(QStringLiteral("SELECT kind || ' ' || quantity || ' ' || value FROM stock_moves "
+                                        "ORDER BY id DESC LIMIT 1;")),
+             QStringLiteral("sale -1.0 -100.0"));
+    const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+}
+
+QTEST_MAIN(TestStockMoves)
+#include "tst_stockmoves.moc"
