@@ -8,6 +8,7 @@
 #include "data/stock/ImportRow.h"
 #include "data/tables/DataTables.h"
 #include "vault/TableAccess.h"
+#include "vault/WorkerMemory.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
@@ -146,8 +147,12 @@ public:
         BatchHandOver handOver;
         std::thread reader([&] {
             try {
-                whole = m_job.rows([&](std::vector<CatalogueImportRow> &batch) { return handOver.put(batch); },
-                                   &problem);
+                whole = m_job.rows(
+                    [&](std::vector<CatalogueImportRow> &batch) {
+                        memoryWorkerTakes(MemoryWorker::ImportReader);
+                        return handOver.put(batch);
+                    },
+                    &problem);
             } catch (const std::bad_alloc &) {
                 readerOutOfMemory = true;
             }
