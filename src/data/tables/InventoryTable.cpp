@@ -1235,10 +1235,11 @@ constexpr char kCatalogueOutOfMemory[] =
 // From this many products the reading ahead reads two halves at once.
 constexpr qint64 kHalvesFrom = 2000;
 
-// The rows of one half of the list, in name order, with their search texts.
+// The rows of one half of the list, in name order, with their search texts,
+// held in chunks as the copy holds them.
 struct Half {
-    std::vector<InventoryItem> rows;
-    std::vector<QString> searchText;
+    SharedRows<InventoryItem> rows;
+    SharedRows<QString> searchText;
     bool whole = false; // read to its end, no step failed
 };
 
@@ -1250,12 +1251,18 @@ std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, Half lowe
     if (!lower.whole || !upper.whole) return nullptr;
     auto next = std::make_shared<CatalogueSnapshot>();
     next->tenantId = tenantId;
-    lower.rows.reserve(lower.rows.size() + upper.rows.size());
-    std::move(upper.rows.begin(), upper.rows.end(), std::back_inserter(lower.rows));
-    lower.searchText.reserve(lower.rows.size());
-    std::move(upper.searchText.begin(), upper.searchText.end(), std::back_inserter(lower.searchText));
+    // The lower half's chunks become the copy's, and the upper half's rows
+    // are moved on after them: the list is never laid out in one block
+    // beside its chunks (for a million products, a gigabyte more at once).
     next->rows = std::move(lower.rows);
     next->searchText = std::move(lower.searchText);
+    next->rows.reserve(next->rows.size() + upper.rows.size());
+    next->searchText.reserve(next->rows.size() + upper.rows.size());
+    for (std::size_t i = 0; i < upper.rows.size(); ++i) {
+        next->rows.push_back(std::move(upper.rows.mut(i)));
+        next->searchText.push_back(std::move(upper.searchText.mut(i)));
+    }
+    next->byId.reserve(qsizetype(next->rows.size()));
     for (std::size_t i = 0; i < next->rows.size(); ++i)
         next->byId.insert(next->rows[i].id, i);
     indexBarcodes(*next);
