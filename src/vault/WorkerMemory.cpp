@@ -57,7 +57,8 @@ void tellOutOfMemory(VaultCore &core, const QString &text)
         Qt::QueuedConnection);
 }
 
-void listenForOutOfMemory(VaultCore &core, QObject *context, std::function<void(const QString &text)> listener)
+void listenForOutOfMemory(VaultCore &core, QObject *context,
+                          std::function<void(const QString &text)> listener)
 {
     std::lock_guard lock(g_listenersLock);
     listeners()[&core].append(Listener{QPointer<QObject>(context), std::move(listener)});

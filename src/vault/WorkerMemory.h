@@ -32,7 +32,8 @@ void memoryWorkerTakes(MemoryWorker kind);
 // vault's own thread.
 void tellOutOfMemory(VaultCore &core, const QString &text);
 // `listener` hears every such text of `core` while `context` lives (the window).
-void listenForOutOfMemory(VaultCore &core, QObject *context, std::function<void(const QString &text)> listener);
+void listenForOutOfMemory(VaultCore &core, QObject *context,
+                          std::function<void(const QString &text)> listener);
 
 // For tests: the `nth` pass of a worker of `kind` through memoryWorkerTakes()
 // from now fails (1: the next one); 0 takes the fault back.

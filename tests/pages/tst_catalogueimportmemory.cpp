@@ -134,7 +134,8 @@ int runChild(const QString &path, bool besideTheTill)
                 } else if (!ended) {
                     loop.exec();
                 }
-                if (job.error.isEmpty() && !job.imported) job.error = QStringLiteral("refused without a reason");
+                if (job.error.isEmpty() && !job.imported)
+                    job.error = QStringLiteral("refused without a reason");
             } else if (!fresh->importInventoryStream(job) && job.error.isEmpty()) {
                 job.error = QStringLiteral("refused without a reason");
             }
@@ -209,7 +210,8 @@ private slots:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SOLVANTA_CATALOGUE_MEMORY_FILE"), path);
-        if (besideTheTill) env.insert(QStringLiteral("SOLVANTA_CATALOGUE_MEMORY_BESIDE"), QStringLiteral("1"));
+        if (besideTheTill)
+            env.insert(QStringLiteral("SOLVANTA_CATALOGUE_MEMORY_BESIDE"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY2(child.waitForFinished(1800000), "the child did not come back from the import");
@@ -232,9 +234,10 @@ private slots:
                 if (told.isEmpty()) {
                     QCOMPARE(r.value(QStringLiteral("shown")).toInt(), products);
                 } else {
-                    QCOMPARE(told, QStringLiteral("Reading the catalogue again needs more memory than this computer "
-                                                  "has free; every product is stored, but the till and the stock "
-                                                  "list do not show them all."));
+                    QCOMPARE(told, QStringLiteral(
+                                       "Reading the catalogue again needs more memory than this computer "
+                                       "has free; every product is stored, but the till and the stock "
+                                       "list do not show them all."));
                     QCOMPARE(r.value(QStringLiteral("shown")).toInt(), 0);
                 }
                 qInfo("%s as the page imports it: the list %s", qPrintable(fileName),
@@ -259,7 +262,9 @@ int main(int argc, char **argv)
 {
     const QByteArray path = qgetenv("SOLVANTA_CATALOGUE_MEMORY_FILE");
     QCoreApplication app(argc, argv);
-    if (!path.isEmpty()) return runChild(QString::fromUtf8(path), qEnvironmentVariableIsSet("SOLVANTA_CATALOGUE_MEMORY_BESIDE"));
+    if (!path.isEmpty())
+        return runChild(QString::fromUtf8(path),
+                        qEnvironmentVariableIsSet("SOLVANTA_CATALOGUE_MEMORY_BESIDE"));
     // The products take minutes under the sanitizers: the child's own
     // wait bounds the test, not Qt Test's five minutes.
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT")) qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");

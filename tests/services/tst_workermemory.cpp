@@ -32,19 +32,20 @@ const QString kCursor = QStringLiteral("2030-01-01T00:00:00.000Z");
 const QString kCursorKey = QStringLiteral("last_sync_at:") + kTenant;
 const QString kEarlierCursor = QStringLiteral("2029-06-01T00:00:00.000Z");
 
-const QString kCatalogueOutOfMemory = QStringLiteral(
-    "Reading the catalogue again needs more memory than this computer has free; every product is stored, but the "
-    "till and the stock list do not show them all.");
-const QString kPullOutOfMemory =
-    QStringLiteral("Writing the cloud's changes needs more memory than this computer has free; what was not stored "
-                   "was rolled back, and the next pull writes it.");
+const QString kCatalogueOutOfMemory =
+    QStringLiteral("Reading the catalogue again needs more memory than this computer has free; every product "
+                   "is stored, but the till and the stock list do not show them all.");
+const QString kPullOutOfMemory = QStringLiteral(
+    "Writing the cloud's changes needs more memory than this computer has free; what was not stored "
+    "was rolled back, and the next pull writes it.");
 
 CatalogueRowSource batchesOf(std::vector<CatalogueImportRow> rows, std::size_t perBatch)
 {
     return [rows = std::move(rows), perBatch](const CatalogueBatchTake &take, QString *) {
         for (std::size_t from = 0; from < rows.size(); from += perBatch) {
             std::vector<CatalogueImportRow> batch(rows.begin() + qsizetype(from),
-                                                  rows.begin() + qsizetype(std::min(rows.size(), from + perBatch)));
+                                                  rows.begin() +
+                                                      qsizetype(std::min(rows.size(), from + perBatch)));
             if (!take(batch)) return false;
         }
         return true;
@@ -138,8 +139,8 @@ private slots:
     }
     void cleanup()
     {
-        for (MemoryWorker kind :
-             {MemoryWorker::ReadAhead, MemoryWorker::ImportReader, MemoryWorker::PullWriter, MemoryWorker::Restore})
+        for (MemoryWorker kind : {MemoryWorker::ReadAhead, MemoryWorker::ImportReader,
+                                  MemoryWorker::PullWriter, MemoryWorker::Restore})
             failMemoryWorkerForTests(kind, 0);
         m_fresh.reset();
     }
@@ -196,8 +197,9 @@ private slots:
         QVERIFY(vault()->importInventoryStreamLater(job, [&ended] { ended = true; }));
         QVERIFY(QTest::qWaitFor([&] { return ended; }, 120000));
         QVERIFY(!job->imported);
-        QVERIFY2(job->error.startsWith(QStringLiteral("Importing the 1,200 products of list.csv needs about")),
-                 qPrintable(job->error));
+        QVERIFY2(
+            job->error.startsWith(QStringLiteral("Importing the 1,200 products of list.csv needs about")),
+            qPrintable(job->error));
         QVERIFY2(job->error.endsWith(QStringLiteral("; nothing was imported.")), qPrintable(job->error));
         QCOMPARE(storedProducts(*vault()), 1);
         QCOMPARE(int(vault()->catalogueSnapshot(kTenant)->rows.size()), 1);

@@ -172,8 +172,9 @@ void TestSeamRowsInWindow::addRows()
                                            error = why;
                                        });
         QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
-        const QString said = QStringLiteral("Writing the cloud's changes needs more memory than this computer has "
-                                            "free; what was not stored was rolled back, and the next pull writes it.");
+        const QString said =
+            QStringLiteral("Writing the cloud's changes needs more memory than this computer has "
+                           "free; what was not stored was rolled back, and the next pull writes it.");
         QCOMPARE(error, said);
         QTRY_COMPARE(toastText(m_window.get()), QStringLiteral("Not enough memory|") + said);
     });

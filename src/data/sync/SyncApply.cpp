@@ -26,8 +26,8 @@
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
 #include "vault/VaultCore.h"
-#include "vault/WriteConnection.h"
 #include "vault/WorkerMemory.h"
+#include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
 #include <QDebug>

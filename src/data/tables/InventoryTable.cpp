@@ -1349,12 +1349,15 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
                 // let go of what they read), and the reading with them.
                 try {
                     const quint64 failedBefore = failedSqlStepsOnThisThread();
-                    SqlStatement q(connection(),
-                                   selectSql() + (below ? QStringLiteral("WHERE tenant_id = ? AND name < ? ORDER BY name ASC;")
-                                                        : QStringLiteral("WHERE tenant_id = ? AND name >= ? ORDER BY name ASC;")));
+                    SqlStatement q(
+                        connection(),
+                        selectSql() +
+                            (below ? QStringLiteral("WHERE tenant_id = ? AND name < ? ORDER BY name ASC;")
+                                   : QStringLiteral("WHERE tenant_id = ? AND name >= ? ORDER BY name ASC;")));
                     q.bind(1, tenant).bind(2, split);
                     while (q.next()) {
-                        if (stop.load(std::memory_order_relaxed) || outOfMemory.load(std::memory_order_relaxed)) {
+                        if (stop.load(std::memory_order_relaxed) ||
+                            outOfMemory.load(std::memory_order_relaxed)) {
                             half = Half();
                             return half;
                         }

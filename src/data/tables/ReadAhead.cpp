@@ -68,7 +68,8 @@ bool ReadAheadWorker::start(const QString &tenantId, const TableStamp &stamp, Re
     return true;
 }
 
-std::shared_ptr<void> ReadAheadWorker::take(const QString &tenantId, const TableStamp &stamp, bool *ranOutOfMemory)
+std::shared_ptr<void> ReadAheadWorker::take(const QString &tenantId, const TableStamp &stamp,
+                                            bool *ranOutOfMemory)
 {
     if (ranOutOfMemory) *ranOutOfMemory = false;
     if (!m_reading) return nullptr;

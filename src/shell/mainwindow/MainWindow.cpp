@@ -14,10 +14,10 @@
 #include "uikit/SaveFileChooser.h"
 #include "uikit/ScreenFit.h"
 #include "uikit/SharedWidgets.h"
-#include "vault/WorkerMemory.h"
 #include "uikit/TableFit.h"
 #include "uikit/WheelGuard.h"
 #include "uikit/about/AboutOverlay.h"
+#include "vault/WorkerMemory.h"
 
 #include <QApplication>
 #include <QCoreApplication>
