@@ -14,6 +14,7 @@
 #include "vault/ReadConnection.h"
 #include "vault/VaultCore.h"
 #include "vault/VaultBackground.h"
+#include "vault/WorkerMemory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <sqlite3.h>
@@ -259,7 +261,15 @@ bool VaultCore::startWorkBesideTheTill(std::function<void()> work)
     if (m_background->workBusy.exchange(true)) return false;
     if (m_background->work.joinable()) m_background->work.join();
     m_background->work = std::thread([this, work = std::move(work)] {
-        work();
+        // The work catches running out of memory itself and says what was
+        // kept; this is the floor under it, so that a want of memory it did
+        // not foresee ends the work (its scope rolled back) and not the program.
+        try {
+            work();
+        } catch (const std::bad_alloc &) {
+            tellOutOfMemory(*this, QStringLiteral("The work beside the till needs more memory than this computer has "
+                                           "free; it was stopped, and what it had not saved was rolled back."));
+        }
         m_background->workBusy = false;
     });
     return true;

@@ -7,14 +7,20 @@
 // products are stored whole or the import is refused by name with nothing
 // stored, and the child comes back alive either way. (Under the sanitizers,
 // which map their whole heap up front, no limit is set: the child stores a
-// fifth as many whole.)
+// fifth as many whole.) Imported as the page does it, beside the till under
+// 2 GiB, the catalogue's copy is read again after it: the child lives on
+// with every product stored, and a copy that could not be read again for
+// want of memory is said so, the copy as it was serving meanwhile.
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
 #include "data/stock/CatalogueImportJob.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "pages/inventory/CatalogueCsv.h"
 #include "services/interchange/DelimitedText.h"
+#include "vault/WorkerMemory.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -29,6 +35,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <memory>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -36,6 +43,8 @@ using solvanta::test::FreshVault;
 namespace {
 
 constexpr rlim_t kAddressSpace = rlim_t(1536) * 1024 * 1024;
+// The page's own path, the catalogue read again after the import.
+constexpr rlim_t kPageAddressSpace = rlim_t(2048) * 1024 * 1024;
 #ifdef __SANITIZE_ADDRESS__
 // The sanitizers map their heap up front, so no limit can be set, and a
 // million products there take minutes and gigabytes beside the other tests:
@@ -85,16 +94,22 @@ bool writeWorkbook(const QString &path, int products)
 
 // The child: limits its own address space, then reads and writes the file
 // as the inventory page does.
-int runChild(const QString &path)
+int runChild(const QString &path, bool besideTheTill)
 {
 #ifndef __SANITIZE_ADDRESS__
-    rlimit as{kAddressSpace, kAddressSpace};
+    const rlim_t limit = besideTheTill ? kPageAddressSpace : kAddressSpace;
+    rlimit as{limit, limit};
     if (::setrlimit(RLIMIT_AS, &as) != 0) return 3;
+#else
+    Q_UNUSED(kPageAddressSpace);
 #endif
     FreshVault<VaultDatabase> fresh;
     if (!fresh.open().isEmpty()) return 4;
     const QString tenant = fresh->currentTenantId();
-    CatalogueImportJob job;
+    QStringList told; // what the window would show
+    listenForOutOfMemory(*fresh.get(), fresh.get(), [&told](const QString &text) { told << text; });
+    auto later = std::make_shared<CatalogueImportJob>();
+    CatalogueImportJob &job = *later;
     {
         CatalogueFileRead read = openCatalogueFile(path, QStringLiteral("KES"));
         if (!read.problems.isEmpty()) {
@@ -105,9 +120,31 @@ int runChild(const QString &path)
             job.rows = std::move(read.batches);
             job.total = read.rowCount;
             read = CatalogueFileRead();
-            if (!fresh->importInventoryStream(job) && job.error.isEmpty())
+            if (besideTheTill) {
+                // As the page: on the worker beside the till, the catalogue's
+                // copy read again there, and the page's list read after the
+                // notices (once the window's thread is back in its loop).
+                QEventLoop loop;
+                bool ended = false;
+                if (!fresh->importInventoryStreamLater(later, [&] {
+                        ended = true;
+                        loop.quit();
+                    })) {
+                    if (job.error.isEmpty()) job.error = QStringLiteral("not started");
+                } else if (!ended) {
+                    loop.exec();
+                }
+                if (job.error.isEmpty() && !job.imported)
+                    job.error = QStringLiteral("refused without a reason");
+            } else if (!fresh->importInventoryStream(job) && job.error.isEmpty()) {
                 job.error = QStringLiteral("refused without a reason");
+            }
         }
+    }
+    qint64 shown = -1;
+    if (besideTheTill) {
+        shown = qint64(fresh->catalogueSnapshot(tenant)->rows.size());
+        QCoreApplication::processEvents();
     }
     // Counted in the file: the catalogue's own copy is not what is tested here.
     qint64 stored = -1;
@@ -138,6 +175,8 @@ int runChild(const QString &path)
                           {QStringLiteral("total"), double(job.total.load())},
                           {QStringLiteral("stored"), double(stored)},
                           {QStringLiteral("has_last"), hasLast},
+                          {QStringLiteral("shown"), double(shown)},
+                          {QStringLiteral("told"), told.join(QLatin1Char('\n'))},
                           {QStringLiteral("peak_mib"), double(usage.ru_maxrss) / 1024.0}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputs("\n", stdout);
@@ -153,12 +192,15 @@ private slots:
     void aLargeFileStoredWholeOrRefused_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::addRow("catalogue CSV") << QStringLiteral("million.csv");
-        QTest::addRow("product workbook of a sheet's most rows") << QStringLiteral("caprows.xlsx");
+        QTest::addColumn<bool>("besideTheTill");
+        QTest::addRow("catalogue CSV") << QStringLiteral("million.csv") << false;
+        QTest::addRow("product workbook of a sheet's most rows") << QStringLiteral("caprows.xlsx") << false;
+        QTest::addRow("catalogue CSV as the page imports it") << QStringLiteral("million.csv") << true;
     }
     void aLargeFileStoredWholeOrRefused()
     {
         QFETCH(QString, fileName);
+        QFETCH(bool, besideTheTill);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(fileName);
@@ -168,6 +210,8 @@ private slots:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SOLVANTA_CATALOGUE_MEMORY_FILE"), path);
+        if (besideTheTill)
+            env.insert(QStringLiteral("SOLVANTA_CATALOGUE_MEMORY_BESIDE"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY2(child.waitForFinished(1800000), "the child did not come back from the import");
@@ -182,6 +226,23 @@ private slots:
             QCOMPARE(r.value(QStringLiteral("added")).toInt(), products);
             QCOMPARE(r.value(QStringLiteral("stored")).toInt(), products);
             QVERIFY(r.value(QStringLiteral("has_last")).toBool());
+            if (besideTheTill) {
+                // The list shows every product, or memory ran out reading it
+                // again: then the window is told, and the copy as it was
+                // (none, in this fresh vault) serves.
+                const QString told = r.value(QStringLiteral("told")).toString();
+                if (told.isEmpty()) {
+                    QCOMPARE(r.value(QStringLiteral("shown")).toInt(), products);
+                } else {
+                    QCOMPARE(told, QStringLiteral(
+                                       "Reading the catalogue again needs more memory than this computer "
+                                       "has free; every product is stored, but the till and the stock "
+                                       "list do not show them all."));
+                    QCOMPARE(r.value(QStringLiteral("shown")).toInt(), 0);
+                }
+                qInfo("%s as the page imports it: the list %s", qPrintable(fileName),
+                      told.isEmpty() ? "read again whole" : "kept as it was (memory ran out)");
+            }
         } else {
             // Refused by what it is, naming the file, with nothing stored.
             const QString count = QLocale(QLocale::English).toString(products);
@@ -201,7 +262,9 @@ int main(int argc, char **argv)
 {
     const QByteArray path = qgetenv("SOLVANTA_CATALOGUE_MEMORY_FILE");
     QCoreApplication app(argc, argv);
-    if (!path.isEmpty()) return runChild(QString::fromUtf8(path));
+    if (!path.isEmpty())
+        return runChild(QString::fromUtf8(path),
+                        qEnvironmentVariableIsSet("SOLVANTA_CATALOGUE_MEMORY_BESIDE"));
     // The products take minutes under the sanitizers: the child's own
     // wait bounds the test, not Qt Test's five minutes.
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT")) qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");

@@ -10,6 +10,7 @@
 #include "FileDialogAnswer.h"
 #include "WindowSeamsFixture.h"
 
+#include "data/sync/SyncApply.h"
 #include "pages/dashboard/KpiDelegates.h"
 #include "pages/dashboard/KpiDetailDialog.h"
 #include "pages/documents/DocumentEditor.h"
@@ -24,11 +25,13 @@
 #include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
 #include "uikit/SaveFileChooser.h"
+#include "vault/WorkerMemory.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
@@ -148,6 +151,32 @@ void TestSeamRowsInWindow::addRows()
         // The release's own name stands as its notes.
         QCOMPARE(text->text(),
                  QStringLiteral("Software Update Available: Solvanta Desk v1.9.2 (Installed: v1.7.9)  ·  Solvanta Desk 1.9.2"));
+    });
+    row("a worker out of memory to a toast", [this] {
+        // The writer of a pulled page runs out of memory in its first part:
+        // rolled back on the worker, and the window says so.
+        SyncApply *apply = SyncApply::of(*vault());
+        QVERIFY(apply);
+        failMemoryWorkerForTests(MemoryWorker::PullWriter, 1);
+        const auto disarm = qScopeGuard([] { failMemoryWorkerForTests(MemoryWorker::PullWriter, 0); });
+        const QJsonArray products{QJsonObject{{QStringLiteral("id"), QStringLiteral("pulled-1")},
+                                              {QStringLiteral("name"), QStringLiteral("Pulled Tea")},
+                                              {QStringLiteral("unit_price"), 80.0}}};
+        bool done = false;
+        QString error;
+        apply->applyPulledChangesLater(vault()->currentTenantId(),
+                                       QJsonObject{{QStringLiteral("inventory_items"), products}},
+                                       QStringLiteral("2030-01-01T00:00:00.000Z"),
+                                       [&](bool, const SyncPullOutcome &, const QString &why) {
+                                           done = true;
+                                           error = why;
+                                       });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        const QString said =
+            QStringLiteral("Writing the cloud's changes needs more memory than this computer has "
+                           "free; what was not stored was rolled back, and the next pull writes it.");
+        QCOMPARE(error, said);
+        QTRY_COMPARE(toastText(m_window.get()), QStringLiteral("Not enough memory|") + said);
     });
     row("smart capture from the LAN host", [this] {
         LanSyncServer *server = m_window->services()->lanServer();

@@ -9,6 +9,7 @@
 #include "data/tables/DataTables.h"
 #include "vault/StockMoves.h"
 #include "vault/TableAccess.h"
+#include "vault/WorkerMemory.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
@@ -147,8 +148,12 @@ public:
         BatchHandOver handOver;
         std::thread reader([&] {
             try {
-                whole = m_job.rows([&](std::vector<CatalogueImportRow> &batch) { return handOver.put(batch); },
-                                   &problem);
+                whole = m_job.rows(
+                    [&](std::vector<CatalogueImportRow> &batch) {
+                        memoryWorkerTakes(MemoryWorker::ImportReader);
+                        return handOver.put(batch);
+                    },
+                    &problem);
             } catch (const std::bad_alloc &) {
                 readerOutOfMemory = true;
             }

@@ -27,6 +27,7 @@
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
 #include "vault/VaultCore.h"
+#include "vault/WorkerMemory.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
@@ -35,17 +36,23 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <sqlite3.h>
 
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 
 namespace solvanta {
 
 namespace {
+
+constexpr char kPullOutOfMemory[] =
+    "Writing the cloud's changes needs more memory than this computer has free; what was not stored was "
+    "rolled back, and the next pull writes it.";
 
 // The reply's arrays in the order they are applied (parents before the rows
 // that name them), with the outbox type and the table of each.
@@ -846,10 +853,34 @@ void SyncApply::readNextPage()
     // The whole page is read and written on the worker; this thread only
     // hears of it when it has landed (or not).
     m_reading = std::thread([this, page] {
-        if (page->reader) readPage(*page);
+        // Running out of memory while the page is read or written ends the
+        // page, not the program: the part being written rolls back as its
+        // scope unwinds, the parts before it are whole, and the cursor, which
+        // moves only with the last, stays where it was. What the page held
+        // is let go here.
+        bool outOfMemory = false;
+        try {
+            if (page->reader) readPage(*page);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+            std::vector<PulledProduct>().swap(page->products);
+            QMutexLocker lock(&m_core.mutex());
+            if (page->written && m_core.isOpen()) page->written->stop();
+        }
         page->reader.reset();
         if (m_stopReading.load()) return;
-        writePageAside(*page);
+        if (!outOfMemory) {
+            try {
+                writePageAside(*page);
+            } catch (const std::bad_alloc &) {
+                outOfMemory = true;
+            }
+        }
+        if (outOfMemory) {
+            page->applied = false;
+            page->error = QString::fromUtf8(kPullOutOfMemory);
+            tellOutOfMemory(m_core, page->error);
+        }
         // The page's rows are let go here, not on the thread that answers:
         // its buffers too, which clear() would keep for the last owner.
         page->reply = QJsonObject();
@@ -892,15 +923,18 @@ void SyncApply::writePageAside(PulledPage &page)
         // the window's thread only puts the merged copy in place.
         m_tables.inventory.mergeAside(merge);
     };
+    // However the page ends (running out of memory included), the turn is
+    // let go, its log ends and its rows go into the copy.
+    auto endsLog = qScopeGuard([&] {
+        writer.releaseTurn();
+        endLog();
+    });
     for (;;) {
         // With the turn taken no write of the vault's own connection is open
         // or can begin, so what it wrote meanwhile is all in the log now.
         writer.takeTurn();
         TableStamp before;
-        if (!readAheadHolds(&page, &productsRead, first, &before, &page.error)) {
-            endLog();
-            return;
-        }
+        if (!readAheadHolds(&page, &productsRead, first, &before, &page.error)) return;
         first = false;
         PageStep step = PageStep::Failed;
         InventoryTable::CopyInStep copy(m_tables.inventory, page.products.size());
@@ -915,6 +949,7 @@ void SyncApply::writePageAside(PulledPage &page)
             step = writePage(scope, page.tenantId, page.reply, page.cursor, productsRead, place,
                              m_batchWritingMs.load(), &page.error);
             if (step == PageStep::Failed) break;
+            memoryWorkerTakes(MemoryWorker::PullWriter);
             // The notices go once the page has landed, once: the pages
             // refresh when the whole page is in the file and in the till's
             // copy, not at each part of it.
@@ -944,6 +979,7 @@ void SyncApply::writePageAside(PulledPage &page)
         }
     }
     writer.releaseTurn();
+    endsLog.dismiss();
     endLog();
     if (page.applied) WriteScope::sendNoticesLater(m_core, place.held);
 }

@@ -4,6 +4,7 @@
 #include "data/tables/ReadAhead.h"
 #include "vault/ChangeStamps.h"
 #include "vault/ReadFaults.h"
+#include "vault/WorkerMemory.h"
 
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace solvanta {
@@ -835,8 +837,20 @@ void InventoryTable::mergeAside(const std::shared_ptr<ForeignMerge> &merge)
     if (!merge) return;
     // The copy a reader may still hold stays as it is: this one shares its
     // chunks and copies only those the page changes.
-    auto next = std::make_shared<CatalogueSnapshot>(*merge->base);
-    bool merged = applyChanges(*next, *merge->rows, merge->withNames ? &merge->names : nullptr);
+    std::shared_ptr<CatalogueSnapshot> next;
+    bool merged = false;
+    try {
+        next = std::make_shared<CatalogueSnapshot>(*merge->base);
+        merged = applyChanges(*next, *merge->rows, merge->withNames ? &merge->names : nullptr);
+    } catch (const std::bad_alloc &) {
+        // The page is stored; only its merge ran out of memory: the copy is
+        // read again at its next read, and the new one let go here.
+        next.reset();
+        merge->rows.reset();
+        QMutexLocker lock(&mutex());
+        if (m_merge == merge) dropSnapshot();
+        return;
+    }
     // The page's rows are let go here, not on the window's thread.
     merge->rows.reset();
     std::shared_ptr<CatalogueSnapshot> replaced;
@@ -1222,7 +1236,11 @@ std::shared_ptr<CatalogueSnapshot> InventoryTable::readSnapshot(const QString &t
     SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? ORDER BY name ASC;"));
     q.bind(1, tenantId);
     while (q.next()) {
-        if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
+        if (stop) {
+            // Read ahead, on a worker: stopped when asked, and where it holds a row.
+            if (stop->load(std::memory_order_relaxed)) return nullptr;
+            memoryWorkerTakes(MemoryWorker::ReadAhead);
+        }
         next->rows.push_back(readItem(q));
     }
     indexSnapshot(*next);
@@ -1231,13 +1249,18 @@ std::shared_ptr<CatalogueSnapshot> InventoryTable::readSnapshot(const QString &t
 
 namespace {
 
+constexpr char kCatalogueOutOfMemory[] =
+    "Reading the catalogue again needs more memory than this computer has free; every product is stored, "
+    "but the till and the stock list do not show them all.";
+
 // From this many products the reading ahead reads two halves at once.
 constexpr qint64 kHalvesFrom = 2000;
 
-// The rows of one half of the list, in name order, with their search texts.
+// The rows of one half of the list, in name order, with their search texts,
+// held in chunks as the copy holds them.
 struct Half {
-    std::vector<InventoryItem> rows;
-    std::vector<QString> searchText;
+    SharedRows<InventoryItem> rows;
+    SharedRows<QString> searchText;
     bool whole = false; // read to its end, no step failed
 };
 
@@ -1249,12 +1272,18 @@ std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, Half lowe
     if (!lower.whole || !upper.whole) return nullptr;
     auto next = std::make_shared<CatalogueSnapshot>();
     next->tenantId = tenantId;
-    lower.rows.reserve(lower.rows.size() + upper.rows.size());
-    std::move(upper.rows.begin(), upper.rows.end(), std::back_inserter(lower.rows));
-    lower.searchText.reserve(lower.rows.size());
-    std::move(upper.searchText.begin(), upper.searchText.end(), std::back_inserter(lower.searchText));
+    // The lower half's chunks become the copy's, and the upper half's rows
+    // are moved on after them: the list is never laid out in one block
+    // beside its chunks (for a million products, a gigabyte more at once).
     next->rows = std::move(lower.rows);
     next->searchText = std::move(lower.searchText);
+    next->rows.reserve(next->rows.size() + upper.rows.size());
+    next->searchText.reserve(next->rows.size() + upper.rows.size());
+    for (std::size_t i = 0; i < upper.rows.size(); ++i) {
+        next->rows.push_back(std::move(upper.rows.mut(i)));
+        next->searchText.push_back(std::move(upper.searchText.mut(i)));
+    }
+    next->byId.reserve(qsizetype(next->rows.size()));
     for (std::size_t i = 0; i < next->rows.size(); ++i)
         next->byId.insert(next->rows[i].id, i);
     indexBarcodes(*next);
@@ -1265,10 +1294,39 @@ std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, Half lowe
 
 void InventoryTable::rebuildSnapshot(const QString &tenantId, const TableStamp &stamp)
 {
-    if (adoptAhead(tenantId, stamp)) return;
+    bool ranOutOfMemory = false;
+    if (adoptAhead(tenantId, stamp, &ranOutOfMemory)) return;
+    // A reading that ran out of memory under this very stamp would only run
+    // out again, here on the window's thread.
+    if (ranOutOfMemory || (m_shortAt == stamp && m_shortTenant == tenantId)) {
+        keepCopyShort(tenantId, stamp);
+        return;
+    }
+    // The copy kept goes first, so that the two are never held side by side.
     dropSnapshot();
-    m_snapshot = readSnapshot(tenantId);
-    m_stamp = stamp;
+    try {
+        m_snapshot = readSnapshot(tenantId);
+        m_stamp = stamp;
+    } catch (const std::bad_alloc &) {
+        // What was read is gone as the reading unwound; the program goes on.
+        keepCopyShort(tenantId, stamp);
+    }
+}
+
+void InventoryTable::keepCopyShort(const QString &tenantId, const TableStamp &stamp)
+{
+    const bool told = m_shortAt == stamp && m_shortTenant == tenantId;
+    m_shortAt = stamp;
+    m_shortTenant = tenantId;
+    if (!m_snapshot || m_snapshot->tenantId != tenantId) {
+        dropSnapshot();
+        m_snapshot = std::make_shared<CatalogueSnapshot>();
+        m_snapshot->tenantId = tenantId;
+    }
+    // Never current: a read that must be exact reads the table, and the
+    // next change of the table has the copy read again.
+    m_stamp = TableStamp{};
+    if (!told) tellOutOfMemory(core(), QString::fromUtf8(kCatalogueOutOfMemory));
 }
 
 bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> whenRead)
@@ -1277,6 +1335,8 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
     if (!connection() || ReadConnection::onThisThread(core()) || m_ahead->underWay()) return false;
     const TableStamp stamp = m_versions.tableStamp("inventory_items");
     if (m_snapshot && m_snapshot->tenantId == tenantId && stamp == m_stamp) return false;
+    // Read under this stamp already, and memory ran out: it would again.
+    if (m_shortAt == stamp && m_shortTenant == tenantId) return false;
     // A second reader for the upper half of a large list, begun after the
     // stamp as the worker's own is: a product written from here on changes
     // the stamp, and the reading is not taken. Without it the list is read
@@ -1303,19 +1363,34 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
                 }
             }
             if (!halves) return readSnapshot(tenant, &stop);
-            const auto readHalf = [this, &tenant, &stop, &split](bool below) {
+            std::atomic_bool outOfMemory{false};
+            const auto readHalf = [this, &tenant, &stop, &split, &outOfMemory](bool below) {
                 Half half;
-                const quint64 failedBefore = failedSqlStepsOnThisThread();
-                SqlStatement q(connection(),
-                               selectSql() + (below ? QStringLiteral("WHERE tenant_id = ? AND name < ? ORDER BY name ASC;")
-                                                    : QStringLiteral("WHERE tenant_id = ? AND name >= ? ORDER BY name ASC;")));
-                q.bind(1, tenant).bind(2, split);
-                while (q.next()) {
-                    if (stop.load(std::memory_order_relaxed)) return half;
-                    half.rows.push_back(readItem(q));
-                    half.searchText.push_back(searchTextOf(half.rows.back()));
+                // Running out of memory in one half ends the other too (both
+                // let go of what they read), and the reading with them.
+                try {
+                    const quint64 failedBefore = failedSqlStepsOnThisThread();
+                    SqlStatement q(
+                        connection(),
+                        selectSql() +
+                            (below ? QStringLiteral("WHERE tenant_id = ? AND name < ? ORDER BY name ASC;")
+                                   : QStringLiteral("WHERE tenant_id = ? AND name >= ? ORDER BY name ASC;")));
+                    q.bind(1, tenant).bind(2, split);
+                    while (q.next()) {
+                        if (stop.load(std::memory_order_relaxed) ||
+                            outOfMemory.load(std::memory_order_relaxed)) {
+                            half = Half();
+                            return half;
+                        }
+                        memoryWorkerTakes(MemoryWorker::ReadAhead);
+                        half.rows.push_back(readItem(q));
+                        half.searchText.push_back(searchTextOf(half.rows.back()));
+                    }
+                    half.whole = failedSqlStepsOnThisThread() == failedBefore;
+                } catch (const std::bad_alloc &) {
+                    outOfMemory = true;
+                    half = Half();
                 }
-                half.whole = failedSqlStepsOnThisThread() == failedBefore;
                 return half;
             };
             Half upper;
@@ -1325,14 +1400,15 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
             });
             Half lower = readHalf(true);
             other.join();
+            if (outOfMemory) throw std::bad_alloc();
             return joinHalves(tenant, std::move(lower), std::move(upper));
         },
         std::move(whenRead));
 }
 
-bool InventoryTable::adoptAhead(const QString &tenantId, const TableStamp &stamp)
+bool InventoryTable::adoptAhead(const QString &tenantId, const TableStamp &stamp, bool *ranOutOfMemory)
 {
-    std::shared_ptr<CatalogueSnapshot> read = m_ahead->take(tenantId, stamp);
+    std::shared_ptr<CatalogueSnapshot> read = m_ahead->take(tenantId, stamp, ranOutOfMemory);
     if (!read) return false;
     dropSnapshot();
     m_snapshot = std::move(read);

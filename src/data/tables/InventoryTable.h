@@ -276,8 +276,14 @@ private:
     void rebuildSnapshot(const QString &tenantId, const TableStamp &stamp);
     struct Ahead;
     // Waits for the reading ahead and takes it (it is gone either way);
-    // true when it was taken as the kept copy.
-    bool adoptAhead(const QString &tenantId, const TableStamp &stamp);
+    // true when it was taken as the kept copy. `ranOutOfMemory`: the
+    // reading ended for want of memory.
+    bool adoptAhead(const QString &tenantId, const TableStamp &stamp, bool *ranOutOfMemory);
+    // A reading of the catalogue under `stamp` ran out of memory: the copy
+    // kept (or an empty one, when none is) serves as it is, not as
+    // current, the table is not read whole again until it changes, and the
+    // window hears of it once.
+    void keepCopyShort(const QString &tenantId, const TableStamp &stamp);
     void dropSnapshot();
     void indexNames();
     QStringList scanIdsByIdOrName(const QString &tenantId, const QString &id, const QString &name);
@@ -301,6 +307,9 @@ private:
     QHash<QString, QStringList> m_byName;
     bool m_byNameBuilt = false;
     std::unique_ptr<Ahead> m_ahead; // under the vault lock
+    // The stamp and business of the last reading that ran out of memory.
+    TableStamp m_shortAt;
+    QString m_shortTenant;
 };
 
 } // namespace solvanta

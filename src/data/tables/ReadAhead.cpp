@@ -5,6 +5,7 @@
 #include "vault/ReadFaults.h"
 #include "vault/VaultCore.h"
 
+#include <new>
 #include <thread>
 
 namespace solvanta {
@@ -15,6 +16,7 @@ struct ReadAheadWorker::Reading {
     quint64 signIn = 0; // the signed-in business's generation then
     std::atomic_bool stop{false};
     std::shared_ptr<void> read; // the worker's, once joined; null when it failed
+    bool outOfMemory = false;   // the worker's, once joined: it failed for want of memory
     std::thread thread;
 
     ~Reading()
@@ -47,7 +49,15 @@ bool ReadAheadWorker::start(const QString &tenantId, const TableStamp &stamp, Re
         {
             ReadConnection::OnThisThread readingThere(*reader);
             const quint64 failedBefore = failedSqlStepsOnThisThread();
-            r->read = read(r->tenantId, r->stop);
+            // Running out of memory ends the reading, not the program: what
+            // it had read is let go here, as it unwinds, and the owner reads
+            // on the spot or keeps what it has.
+            try {
+                r->read = read(r->tenantId, r->stop);
+            } catch (const std::bad_alloc &) {
+                r->read.reset();
+                r->outOfMemory = true;
+            }
             // A step that failed left the reading short: never a part for the whole.
             if (failedSqlStepsOnThisThread() != failedBefore || r->stop) r->read.reset();
         }
@@ -58,11 +68,14 @@ bool ReadAheadWorker::start(const QString &tenantId, const TableStamp &stamp, Re
     return true;
 }
 
-std::shared_ptr<void> ReadAheadWorker::take(const QString &tenantId, const TableStamp &stamp)
+std::shared_ptr<void> ReadAheadWorker::take(const QString &tenantId, const TableStamp &stamp,
+                                            bool *ranOutOfMemory)
 {
+    if (ranOutOfMemory) *ranOutOfMemory = false;
     if (!m_reading) return nullptr;
     const std::unique_ptr<Reading> reading = std::move(m_reading);
     if (reading->thread.joinable()) reading->thread.join();
+    if (ranOutOfMemory) *ranOutOfMemory = reading->outOfMemory;
     // A sign-in meanwhile may have hidden the business's rows from part of the reading.
     if (!reading->read || reading->tenantId != tenantId || !(reading->stamp == stamp) ||
         reading->signIn != businessscope::signInGeneration(m_core))

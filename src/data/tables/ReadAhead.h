@@ -37,8 +37,10 @@ public:
     bool underWay() const { return m_reading != nullptr; }
     // Waits for the reading under way and hands it over when it was read whole
     // for `tenantId` at `stamp` in the current sign-in; null otherwise. Either
-    // way the reading is over.
-    std::shared_ptr<void> take(const QString &tenantId, const TableStamp &stamp);
+    // way the reading is over. `ranOutOfMemory` (when given) says whether the
+    // reading ended for want of memory: it let go of what it had read on its
+    // thread, and the program goes on.
+    std::shared_ptr<void> take(const QString &tenantId, const TableStamp &stamp, bool *ranOutOfMemory = nullptr);
 
 private:
     struct Reading;
@@ -63,9 +65,9 @@ public:
             std::move(whenRead));
     }
     bool underWay() const { return m_worker.underWay(); }
-    std::shared_ptr<Result> take(const QString &tenantId, const TableStamp &stamp)
+    std::shared_ptr<Result> take(const QString &tenantId, const TableStamp &stamp, bool *ranOutOfMemory = nullptr)
     {
-        return std::static_pointer_cast<Result>(m_worker.take(tenantId, stamp));
+        return std::static_pointer_cast<Result>(m_worker.take(tenantId, stamp, ranOutOfMemory));
     }
 
 private:

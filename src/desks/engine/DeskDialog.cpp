@@ -810,8 +810,13 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists
             for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
                 entries.emplace_back(vendor.name, vendor.id);
         } else if (fresh) {
-            for (const InventoryItem &item : m_vault->listInventoryItems(m_scope.tenantId, true))
-                entries.emplace_back(item.name, item.id);
+            // Names and ids straight from the catalogue's shared copy: the
+            // desk copies no product to open.
+            const std::shared_ptr<const CatalogueSnapshot> catalogue =
+                m_vault->catalogueSnapshot(m_scope.tenantId);
+            entries.reserve(catalogue->rows.size());
+            for (const InventoryItem &item : catalogue->rows)
+                if (item.is_active) entries.emplace_back(item.name, item.id);
         }
         appendEntries(combo, entries);
         // With none on file yet the given text stands as a suggestion.

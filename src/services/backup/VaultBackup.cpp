@@ -33,6 +33,7 @@
 #include "vault/ReadFaults.h"
 #include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
+#include "vault/WorkerMemory.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
@@ -604,6 +605,7 @@ public:
     // One more row handed on; false (with the message) once the restore was asked to stop.
     bool stepped()
     {
+        memoryWorkerTakes(MemoryWorker::Restore);
         if (!m_progress) return true;
         m_progress->done.fetch_add(1, std::memory_order_relaxed);
         if (!m_progress->stop.load(std::memory_order_relaxed)) return true;

@@ -17,6 +17,7 @@
 #include "uikit/TableFit.h"
 #include "uikit/WheelGuard.h"
 #include "uikit/about/AboutOverlay.h"
+#include "vault/WorkerMemory.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -83,6 +84,12 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     };
     if (m_vault && m_vault->isOpen() && (built("pos") || built("inventory")))
         m_vault->readCatalogueAhead(m_vault->currentTenantId());
+    // A worker that ran out of memory (the catalogue read again, a pulled
+    // page) rolled back and let go of it; the window says what was kept.
+    if (m_vault)
+        listenForOutOfMemory(*m_vault, this, [this](const QString &text) {
+            showToast(this, QStringLiteral("Not enough memory"), text, true);
+        });
     installSmartNumericInputFilter(qApp);
     installWheelFocusGuard(qApp);
     installHeadingRoomGuard(qApp);

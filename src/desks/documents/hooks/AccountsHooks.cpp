@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/desks/MonthlyRuns.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "desks/engine/DeskDialog.h"
 #include "pages/documents/DeskActions.h"
 #include "records/Products.h"
@@ -174,9 +175,15 @@ DeskReply logSupplierRfq(VaultDatabase &vault, const DeskScope &scope, SupplierR
     rfq.requested_qty = form.number(1);
     rfq.currency = scope.currency;
     rfq.unit = QStringLiteral("pcs");
-    if (!rfq.item_id.isEmpty())
-        for (const InventoryItem &item : vault.listInventoryItems(scope.tenantId, true))
-            if (item.id == rfq.item_id && !item.unit.isEmpty()) rfq.unit = item.unit;
+    if (!rfq.item_id.isEmpty()) {
+        // The one product looked up in the catalogue's shared copy, none copied.
+        const std::shared_ptr<const CatalogueSnapshot> catalogue = vault.catalogueSnapshot(scope.tenantId);
+        const auto at = catalogue->byId.constFind(rfq.item_id);
+        if (at != catalogue->byId.constEnd()) {
+            const InventoryItem &item = catalogue->rows[*at];
+            if (item.is_active && !item.unit.isEmpty()) rfq.unit = item.unit;
+        }
+    }
     rfq.bids.clear();
     for (int row = 0; row < 3; ++row) {
         const int at = 2 + row * 3;
