@@ -7,11 +7,9 @@
 // .desks tables, every record type they keep), so a desk added there is
 // checked here.
 #include "DeskFixture.h"
-#include "ShotFolder.h"
 
 #include "data/workflows/WorkflowEntries.h"
 #include "records/industry/IndustryFamily.h"
-#include "uikit/Theme.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -107,8 +105,8 @@ private slots:
     void aSampleNeverReachesARecord();
     void theOperatorsValueIsTheOneStored_data();
     void theOperatorsValueIsTheOneStored();
-    void screens_data();
-    void screens();
+    void aNewProductIsCostedAndPricedAsTyped_data();
+    void aNewProductIsCostedAndPricedAsTyped();
 };
 
 void TestDeskValues::noDeskStoresAValueNoInputCarries_data()
@@ -530,35 +528,55 @@ void TestDeskValues::theOperatorsValueIsTheOneStored()
              qPrintable(QString::number(issued.front().grand_total, 'f', 2)));
 }
 
-void TestDeskValues::screens_data()
+void TestDeskValues::aNewProductIsCostedAndPricedAsTyped_data()
 {
     QTest::addColumn<QString>("desk");
-    QTest::addColumn<bool>("dark");
-    for (const char *desk : {"cold_storage_pallet", "waste_skip_disposal", "grain_milling_runs", "optical_lens_orders",
-                             "cargo_parcel_waybills", "colocation_data_center"}) {
-        QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
-        QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
-    }
+    QTest::addColumn<QStringList>("form");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<double>("cost"); // -1: what was paid for it, not typed
+    QTest::addColumn<double>("price");
+    const QStringList bake = {QStringLiteral("product=Rye Loaf"), QStringLiteral("price=230"),
+                              QStringLiteral("cost=77")};
+    const QStringList milled = {QStringLiteral("mode=Own-Grain Milling (Flour + Bran Stock)"),
+                                QStringLiteral("batch=Batch Nine"), QStringLiteral("flourcost=51"),
+                                QStringLiteral("flourprice=73"), QStringLiteral("brancost=21"),
+                                QStringLiteral("branprice=31")};
+    QTest::newRow("a bake") << "bakery_yield_markdown" << bake << "Rye Loaf" << 77.0 << 230.0;
+    QTest::newRow("the mill's own flour") << "grain_milling_runs" << milled
+                                          << "Milled Flour / Cold-Pressed Oil (Batch Nine)" << 51.0 << 73.0;
+    QTest::newRow("the mill's own bran") << "grain_milling_runs" << milled
+                                         << "Milling Bran / Seed-Cake By-Product (Batch Nine)" << 21.0 << 31.0;
+    QTest::newRow("a farmer's new produce")
+        << "outgrower_produce"
+        << QStringList{QStringLiteral("farmer=Wanjiku Mwangi"), QStringLiteral("commodity=Red Sorghum"),
+                       QStringLiteral("shelf=133")}
+        << "Red Sorghum" << -1.0 << 133.0;
 }
 
-// A desk whose rates, fees and descriptions are now on its form, with one
-// entry taken, in both themes; saved beside the test program (screenshots/)
-// to be looked at.
-void TestDeskValues::screens()
+// A product an entry creates stands at the cost and the price the operator
+// typed, never at a factor of another figure.
+void TestDeskValues::aNewProductIsCostedAndPricedAsTyped()
 {
     QFETCH(QString, desk);
-    QFETCH(bool, dark);
-    applyTheme(qApp, dark);
+    QFETCH(QStringList, form);
+    QFETCH(QString, product);
+    QFETCH(double, cost);
+    QFETCH(double, price);
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
     f.answers.yes = true;
-    typeAllRequiredBut(f, QString());
+    fillForm(f.dialog(), form);
     f.clickPrimary();
-    QCOMPARE(f.rows(), 1);
-    saveDeskShot(f.dialog(), desk, dark, shotFolder());
-    f.close();
-    applyTheme(qApp, false);
+    QVERIFY2(f.rows() == 1, qPrintable(deskToast(f.dialog()).join(QLatin1Char('|'))));
+    bool found = false;
+    for (const InventoryItem &item : f.vault()->listInventoryItems(f.vault()->currentTenantId(), false)) {
+        if (item.name != product) continue;
+        found = true;
+        QCOMPARE(item.unit_price, price);
+        if (cost >= 0) QCOMPARE(item.cost_price, cost);
+    }
+    QVERIFY2(found, qPrintable(product));
 }
 
 QTEST_MAIN(TestDeskValues)
