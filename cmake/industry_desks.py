@@ -82,7 +82,9 @@ number) around those. A test compares fields,
 figures and literals with < <= > >= == != and joins them with && || !.
 A figure written with (currency) is passed the desk's currency, one written with
 (owner) the page that owns the desk (a test that depends on what the page can do,
-such as whether the till can send a message).
+such as whether the till can send a message), one written with (vault) the
+vault the desk reads (a figure of what it holds now; null where a desk is
+drawn alone).
 
 Further statements and arguments: `call` may pass `expense` (an ExpenseBill
 the operation fills) or `journal` (a JournalEntry), read in toasts as
@@ -304,7 +306,7 @@ def c_text(text):
 def atom(text, where):
     """One value inside a template or a test, as C++."""
     text = text.strip()
-    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today|currency|owner)?\)", text)
+    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today|currency|owner|vault)?\)", text)
     if m:
         return f"{m.group(1)}(r, s.{m.group(2)})" if m.group(2) else f"{m.group(1)}(r)"
     m = re.fullmatch(r"document2\.([a-z_][a-z0-9_]*)", text)
@@ -377,7 +379,7 @@ def test(tokens, where):
         if kind == "str":
             out.append(cxx_string(value))
             continue
-        for token in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today|owner)?\))?", value):
+        for token in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today|owner|vault)?\))?", value):
             if token in ("<", "<=", ">", ">=", "==", "!=", "&&", "||", "!", "(", ")"):
                 out.append(token)
             elif NUMBER.fullmatch(token):
@@ -1597,6 +1599,18 @@ def spec_code(d):
     if fixed:
         put(f"d.fixedFields = {{{', '.join(cxx_string(f) for f in fixed)}}};")
         put(f"d.fixedValues = {{{', '.join(cxx_string(d['setTexts'][f]) for f in fixed)}}};")
+    # What the form puts into the new record (the record type's defaults stand
+    # in every other field): fed by an input, named by its pick, worked out.
+    put(f"d.recordType = {cxx_string(d['record'])};")
+    fills = []
+    for i in d["inputs"]:
+        fills += [f for f in [i["feeds"], i["names"]] + list(i.get("also", [])) if f]
+        if i.get("scaled"):
+            fills.append(i["scaled"][0])
+    fills += [f for f, _ in d.get("derives", [])]
+    fills = list(dict.fromkeys(fills))
+    if fills:
+        put(f"d.fedFields = {{{', '.join(cxx_string(f) for f in fills)}}};")
     if d.get("family"):
         put(f"d.menuFamilyOrder = {d['family'][0]};")
         put(f"d.menuFamily = {cxx_string(d['family'][1])};")

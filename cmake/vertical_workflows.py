@@ -1487,6 +1487,10 @@ def facade_source(table, rows):
             else:
                 out.append(f"    {{{cx(groups[1])}, {cx(groups[0])}, {groups[2]}, nullptr}},")
         out.append("};")
+    for row in rows:
+        fills = list(dict.fromkeys([f for f, _, _ in row.fills] + [f for f, _, _ in row.updates]))
+        if fills:
+            out.append(f"constexpr const char *k{row.name}Fills[] = {{{', '.join(cx(f) for f in fills)}}};")
     out.append("")
     out.append("const WorkflowEntry kEntries[] = {")
     for row in rows:
@@ -1504,6 +1508,7 @@ def facade_source(table, rows):
         out.append(f"        {opt(row.missing)},")
         out.append(f"        {other_call(row) if kind == 'settle' else 'nullptr'},")
         out.append(f"        {other_call(row) if kind == 'run' else 'nullptr'},")
+        out.append(f"        {('k' + row.name + 'Fills') if row.fills or row.updates else '{}'},")
         out.append("    },")
     out.append("};")
     out += ["// clang-format on", "", "} // namespace", ""]

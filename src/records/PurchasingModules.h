@@ -285,6 +285,9 @@ struct OutgrowerProduceDelivery {
     double moisture_recorded_percent = 13.5;
     double moisture_deduction_percent = 0;
     double price_per_kg = 0;
+    // What a product the delivery creates sells at a kg (one already listed
+    // keeps its own price).
+    double selling_price_per_kg = 0;
     double input_advance_deducted = 0;
     QString payment_method = QStringLiteral("M-Pesa");
     QString expense_number; // the payout expense
@@ -308,6 +311,7 @@ SOLVANTA_RECORD_TABLE(OutgrowerProduceDelivery,
     field("moisture_recorded_percent", &OutgrowerProduceDelivery::moisture_recorded_percent),
     field("moisture_deduction_percent", &OutgrowerProduceDelivery::moisture_deduction_percent),
     field("price_per_kg", &OutgrowerProduceDelivery::price_per_kg),
+    field("selling_price_per_kg", &OutgrowerProduceDelivery::selling_price_per_kg),
     field("input_advance_deducted", &OutgrowerProduceDelivery::input_advance_deducted),
     field("payment_method", &OutgrowerProduceDelivery::payment_method),
     field("expense_number", &OutgrowerProduceDelivery::expense_number),

@@ -263,6 +263,7 @@ void TestWorkflowIntake::outgrowerNewProductAndPayout()
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     OutgrowerProduceDelivery d = delivery(1000, 100, 10, 40, 5000);
     d.price_per_kg = 50;
+    d.selling_price_per_kg = 71.5;
     ExpenseBill payout;
     QString error;
     QVERIFY2(fresh->recordOutgrowerProduceDelivery(kTenant, d, &payout, &error), qPrintable(error));
@@ -279,7 +280,8 @@ void TestWorkflowIntake::outgrowerNewProductAndPayout()
     QCOMPARE(made.stock_qty, 810.0);
     // Carried at what was paid for it: 35,500 for the 810 kg.
     QVERIFY(std::abs(made.stock_qty * made.cost_price - 35500.0) < 0.005);
-    QCOMPARE(made.unit_price, 62.5);
+    // It sells at the price the delivery names, not at a factor of its cost.
+    QCOMPARE(made.unit_price, 71.5);
 
     // An advance that covers the payout: no expense, the stock still comes in.
     OutgrowerProduceDelivery covered = delivery(1000, 100, 95, 50, 50000);

@@ -459,7 +459,7 @@ void TestCareDesks::opticalOrder_data()
     QTest::addColumn<double>("deposit");    // as stored
     QTest::addColumn<QStringList>("cells"); // "column=text"
     QTest::newRow("defaults, deposit by M-Pesa")
-        << QStringList{"patient=Wanjiru Mwangi"} << "M-Pesa" << 6000.0
+        << QStringList{"patient=Wanjiru Mwangi", "rx=OD -1.75 / OS -2.00"} << "M-Pesa" << 6000.0
         << QStringList{"1=Wanjiru Mwangi · OD -1.75 / OS -2.00 (PD 63.0mm)", "2=KES 14,500", "3=KES 8,500",
                        "4=In Optical Lab"};
     QTest::newRow("insurance pays the deposit")
@@ -470,7 +470,7 @@ void TestCareDesks::opticalOrder_data()
     QTest::newRow("deposit above the price is held at the price")
         << QStringList{"patient=Kamau", "total=9000", "deposit=12000", "tender=Cash"} << "Cash" << 9000.0
         << QStringList{"2=KES 9,000", "3=KES 0"};
-    QTest::newRow("PD at the edges") << QStringList{"patient=Njoroge", "pd=80"} << "M-Pesa" << 6000.0
+    QTest::newRow("PD at the edges") << QStringList{"patient=Njoroge", "rx=OD -1.75 / OS -2.00", "pd=80"} << "M-Pesa" << 6000.0
                                      << QStringList{"1=Njoroge · OD -1.75 / OS -2.00 (PD 80.0mm)"};
 }
 

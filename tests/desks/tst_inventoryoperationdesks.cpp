@@ -496,18 +496,21 @@ void TestInventoryDesks::consignmentSettlement_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("unsettledCell");
+    // The question asks for the units sold since the last settlement, at most
+    // and at first; -1: the settlement is not offered.
+    QTest::addColumn<double>("asked");
     QTest::newRow("four sold, paid in cash") << 4.0 << 0.0 << 4.0 << "Cash" << "Pay-On-Scan Settled — "
-                                             << "Acme Consignors · Paid KES 3,000.00" << "46.0 units";
-    // A consignor is paid for units sold alone.
-    QTest::newRow("nothing sold, nothing paid")
-        << 0.0 << 0.0 << 4.0 << "Cash" << "Settlement Error"
-        << "Only 0.0 unit(s) of Handwoven Basket have sold since the last settlement; the consignor is paid for "
-           "units sold."
-        << "50.0 units";
-    // The table still offers the 50 another window has settled.
+                                             << "Acme Consignors · Paid KES 3,000.00" << "46.0 units" << 4.0;
+    QTest::newRow("four sold, three paid") << 4.0 << 0.0 << 3.0 << "Cash" << "Pay-On-Scan Settled — "
+                                           << "Acme Consignors · Paid KES 2,250.00" << "47.0 units" << 4.0;
+    // A consignor is paid for units sold alone: with none sold the row offers
+    // no settlement and says it waits for sales.
+    QTest::newRow("nothing sold, nothing offered") << 0.0 << 0.0 << 4.0 << "Cash" << "" << "" << "50.0 units" << -1.0;
+    // The table, drawn before another window settled 45 of the 50 sold,
+    // still offers the 50.
     QTest::newRow("more than is left unsettled") << 50.0 << 45.0 << 10.0 << "M-Pesa" << "Settlement Error"
                                                  << "Sold settlement quantity exceeds unsettled consigned stock."
-                                                 << "5.0 units";
+                                                 << "5.0 units" << 50.0;
 }
 
 void TestInventoryDesks::consignmentSettlement()
@@ -519,6 +522,7 @@ void TestInventoryDesks::consignmentSettlement()
     QFETCH(QString, title);
     QFETCH(QString, message);
     QFETCH(QString, unsettledCell);
+    QFETCH(double, asked);
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("consignment_in_stock")));
@@ -538,6 +542,13 @@ void TestInventoryDesks::consignmentSettlement()
         sale.payment_method = QStringLiteral("Cash");
         QVERIFY(f.vault()->postTillSale(sale, {sold}));
     }
+    f.dialog()->reload();
+    if (asked < 0) {
+        QVERIFY(!f.clickRowButton(0, 0));
+        QCOMPARE(f.actionText(0), QStringLiteral("Awaiting Sales"));
+        QCOMPARE(f.cell(0, 3), unsettledCell);
+        return;
+    }
     if (settledElsewhere > 0) {
         const ConsignmentInBatch batch = f.vault()->loadConsignmentInBatches(f.vault()->currentTenantId()).at(0);
         QString error;
@@ -545,8 +556,18 @@ void TestInventoryDesks::consignmentSettlement()
                                                      settledElsewhere, nullptr, &error),
                  qPrintable(error));
     }
-    f.answers.answer = answerNumberAndChoice(units, 1, tender);
+    double most = -1, start = -1;
+    const auto answer = answerNumberAndChoice(units, 1, tender);
+    f.answers.answer = [&](QDialog *dialog) {
+        if (auto *spin = dialog->findChild<QDoubleSpinBox *>()) {
+            most = spin->maximum();
+            start = spin->value();
+        }
+        return answer(dialog);
+    };
     QVERIFY(f.clickRowButton(0, 0));
+    QCOMPARE(most, asked);
+    QCOMPARE(start, asked);
     const QStringList toast = deskToast(f.dialog());
     QVERIFY2(toast.value(0).startsWith(title), qPrintable(toast.join('|')));
     QCOMPARE(toast.value(1), message);

@@ -99,6 +99,7 @@ private slots:
     void pdfsReadBack();
     void shortPinIsRefusedInTheEditor();
     void welfarePoolRefusesWhatItCannotCover();
+    void welfareMemberIsTypedNotTheExample();
     void welfarePostingFollowsPayrollRights();
     void remittanceStudioShowsTheDueItPosts();
     void teamPrintSheet_data();
@@ -671,6 +672,34 @@ void TestStaffPage::welfarePoolRefusesWhatItCannotCover()
     QCOMPARE(ledger.front().entry_type, QStringLiteral("loan_disbursement"));
     QCOMPARE(ledger.front().member_loan_balance_after, 5250.0);
     QCOMPARE(ledger.front().amount, 5000.0);
+}
+
+// With no team, the member's name starts empty with its example greyed: a
+// post with nothing typed is refused, and the entry stands under the name
+// typed, never under the example.
+void TestStaffPage::welfareMemberIsTypedNotTheExample()
+{
+    StaffPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QString shown = QStringLiteral("unread"), greyed;
+    QStringList refusal;
+    f.questions.dialogs = [&](QDialog *d) {
+        auto *name = d->findChild<QComboBox *>(QStringLiteral("ChamaMember"));
+        shown = name->currentText();
+        greyed = name->lineEdit()->placeholderText();
+        QTest::mouseClick(buttonIn(d, QStringLiteral("  Post Chama Entry (CHM)")), Qt::LeftButton);
+        refusal = toastOf(d);
+        postChamaEntry(d, QStringLiteral("Zawadi Achieng"), kShare, 3000);
+        return int(QDialog::Accepted);
+    };
+    f.page()->openChamaPassbookDialog();
+    QCOMPARE(shown, QString());
+    QVERIFY2(greyed.contains(QStringLiteral("Group Member")), qPrintable(greyed));
+    QCOMPARE(refusal.value(0), QStringLiteral("Chama Transaction Blocked"));
+    const auto ledger = f.vault()->loadChamaWelfareLedger(kTillTenant);
+    QCOMPARE(int(ledger.size()), 1);
+    QCOMPARE(ledger.front().member_name, QStringLiteral("Zawadi Achieng"));
 }
 
 void TestStaffPage::welfarePostingFollowsPayrollRights()

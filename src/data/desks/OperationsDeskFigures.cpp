@@ -1,5 +1,9 @@
 #include "data/desks/OperationsDeskFigures.h"
 
+#include "data/VaultDatabase.h"
+#include "data/industry/ConsignmentSold.h"
+#include "data/tables/CatalogueSnapshot.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -137,9 +141,28 @@ double consignmentUnsettled(const ConsignmentInBatch &batch)
     return std::max(batch.qty_received - batch.qty_sold_settled - batch.qty_returned_unsold, 0.0);
 }
 
-double consignmentSettleProposal(const ConsignmentInBatch &batch)
+double consignmentSoldUnsettled(const ConsignmentInBatch &batch, VaultDatabase *vault)
 {
-    return std::min(consignmentUnsettled(batch), 10.0);
+    if (!vault || batch.item_id.isEmpty()) return 0;
+    const std::shared_ptr<const CatalogueSnapshot> catalogue =
+        vault->catalogueSnapshot(batch.tenant_id.isEmpty() ? vault->currentTenantId() : batch.tenant_id);
+    if (!catalogue) return 0;
+    const auto row = catalogue->byId.constFind(batch.item_id);
+    if (row == catalogue->byId.constEnd()) return 0;
+    const InventoryItem &item = catalogue->rows[*row];
+    double onHand = 0;
+    if (item.variants.isEmpty()) {
+        onHand = std::max(item.stock_qty, 0.0);
+    } else {
+        for (const ProductVariant &v : item.variants)
+            if (v.id == batch.variant_id) onHand = std::max(v.stock_qty, 0.0);
+    }
+    return std::min(consignmentSoldSince(batch, onHand), consignmentUnsettled(batch));
+}
+
+QString consignmentSettledText(const ConsignmentInBatch &batch)
+{
+    return consignmentOpen(batch) ? QStringLiteral("Awaiting Sales") : QStringLiteral("✓ Fully Settled");
 }
 
 double consignmentMargin(const ConsignmentInBatch &batch)

@@ -21,6 +21,8 @@
 
 namespace solvanta {
 
+class VaultDatabase;
+
 // Equipment hire: quantity × daily rate × days (at least one day).
 double rentalHireFee(const EquipmentRental &rental);
 bool rentalOut(const EquipmentRental &rental);
@@ -62,7 +64,12 @@ QString coldChainStampText(const ColdChainTempLog &log);
 // Consignment-in: received less settled less returned, never below 0; the
 // settlement question proposes at most ten units.
 double consignmentUnsettled(const ConsignmentInBatch &batch);
-double consignmentSettleProposal(const ConsignmentInBatch &batch);
+// The units sold since the last settlement, what the product holds read as
+// the catalogue stands: what a settlement may pay for (none without a vault).
+double consignmentSoldUnsettled(const ConsignmentInBatch &batch, VaultDatabase *vault);
+// What a batch with no settlement to offer shows: fully settled, or waiting
+// for units to sell.
+QString consignmentSettledText(const ConsignmentInBatch &batch);
 double consignmentMargin(const ConsignmentInBatch &batch);
 bool consignmentOpen(const ConsignmentInBatch &batch);
 

@@ -51,6 +51,9 @@ struct WorkflowEntry {
     // A run over the whole family: the records it billed.
     bool (*run)(VaultDatabase &vault, const QString &tenantId, const WorkflowArgs &args, int *count,
                 QString *error) = nullptr;
+    // The fields the operation fills or updates itself, whatever the record
+    // held before.
+    std::span<const char *const> fills;
 };
 
 // Every operation, table by table, in declaration order.

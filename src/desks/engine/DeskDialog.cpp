@@ -285,6 +285,7 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     m_scope.today = vault->today();
     m_scope.owner = owner;
     m_scope.dialog = this;
+    m_scope.vault = vault;
     m_scope.questions = m_questions;
 
     setObjectName(QStringLiteral("DeskDialog"));

@@ -146,6 +146,9 @@ struct DeskScope {
     QWidget *owner = nullptr;
     QWidget *dialog = nullptr;
     FlowQuestions *questions = nullptr;
+    // The vault the desk reads, for a figure of what it holds now (the units
+    // of a consignment the till has sold); null where a desk is drawn alone.
+    VaultDatabase *vault = nullptr;
 };
 
 // The form's values at the moment of the action, in input order: texts
@@ -341,6 +344,11 @@ struct DeskSpec {
     // (the desk's currency left out): each one's value is the table's alone.
     QStringList fixedFields;
     QStringList fixedValues; // each as the table writes it: a text in double quotes
+    // The record type the desk keeps and the fields its form puts into a new
+    // record (an input's, its pick's name, a value worked out from them): the
+    // type's own defaults stand in the rest.
+    QString recordType;
+    QStringList fedFields;
     // Run once when the form is built, with the owning page and every input
     // widget in input order: what the page already holds (the till's
     // customer and amount due) is put into the form.

@@ -359,12 +359,14 @@ void StaffPage::openChamaPassbookDialog()
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);
     // A member is the name alone: the box offers the team but takes any name.
+    // With no team it starts empty, an example shown greyed: a passbook
+    // entry is posted under the name typed, never under the example.
     auto *member = new QComboBox(card);
     member->setObjectName(QStringLiteral("ChamaMember"));
     member->setEditable(true);
     for (const StaffMember &m : m_vault->listStaffMembers(tenant))
         member->addItem(m.name);
-    if (member->count() == 0) member->setEditText(QStringLiteral("Group Member"));
+    member->lineEdit()->setPlaceholderText(QStringLiteral("Member Name (e.g. Group Member)"));
     auto *type = new QComboBox(card);
     type->setObjectName(QStringLiteral("ChamaType"));
     type->addItem(QStringLiteral("Monthly Share Contribution (+Savings)"), QStringLiteral("share_contribution"));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/industry/ChamaPassbook.h"
+#include "data/industry/ConsignmentSold.h"
 #include "data/ledger/FinanceSchedules.h"
 #include "data/workflows/WorkflowEngine.h"
 #include "data/workflows/WorkflowFamilies.h"
@@ -157,15 +158,13 @@ template <class T, class F> bool consignmentIntake(WorkflowHookContext<T> &c, F 
     return true;
 }
 
-// A consignor is paid for units sold alone: those of the batch no longer on
-// the shelf (received, less returned and less what the product still holds),
-// less those settled before. Reads f.asked.
+// A consignor is paid for units sold alone (consignmentSoldSince). Reads
+// f.asked.
 template <class T, class F> bool consignmentSoldUnits(WorkflowHookContext<T> &c, F &f)
 {
     const ConsignmentInBatch &batch = c.record;
-    const double onHand = c.steps.heldStock(c.tenant, batch.item_id, batch.variant_id);
-    const double gone = std::max(batch.qty_received - std::max(batch.qty_returned_unsold, 0.0), 0.0);
-    const double sold = std::max(std::min(gone, gone - onHand) - std::max(batch.qty_sold_settled, 0.0), 0.0);
+    const double sold =
+        consignmentSoldSince(batch, c.steps.heldStock(c.tenant, batch.item_id, batch.variant_id));
     if (f.asked > sold + 0.0001) {
         if (c.error)
             *c.error = QStringLiteral("Only %1 unit(s) of %2 have sold since the last settlement; the consignor is "
@@ -177,8 +176,8 @@ template <class T, class F> bool consignmentSoldUnits(WorkflowHookContext<T> &c,
 }
 
 // A farmer's delivery into the commodity's product at the weighted cost of
-// what was held and what came in, or into a new product priced at a quarter
-// above cost. What came in is carried at what was paid for it, so the payout
+// what was held and what came in, or into a new product at the selling price
+// the delivery names (a listed product keeps its own). What came in is carried at what was paid for it, so the payout
 // the books take into inventory is the stock it added. Reads f.payable and
 // f.payout.
 template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
@@ -189,7 +188,7 @@ template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
     intake.variantId = delivery.target_variant_id;
     intake.unit = QStringLiteral("kg");
     intake.unitCost = f.payable > 0 ? f.payout / f.payable : 0.0;
-    intake.shelfPrice = delivery.price_per_kg * 1.25;
+    intake.shelfPrice = delivery.selling_price_per_kg;
     intake.priceWhenNone = false;
     InventoryItem product;
     if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;

@@ -223,7 +223,6 @@ DeskReply onDisbursePledgeClicked(VaultDatabase &vault, const DeskScope &scope, 
 DeskReply onLogFreshBakeClicked(VaultDatabase &vault, const DeskScope &scope, BakeryKitchenYieldBatch &batch,
                                 const DeskForm &)
 {
-    batch.unit_production_cost = batch.regular_selling_price * 0.45;
     batch.currency = scope.currency;
     QString error;
     if (!vault.logBakeryKitchenYieldBatch(scope.tenantId, batch, &error))
