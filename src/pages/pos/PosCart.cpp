@@ -429,12 +429,15 @@ void PosPage::decrementCartLine(int row)
     if (!canChangeCart(true)) return;
     CartLine &line = m_cartLines[std::size_t(row)];
     if (line.qty > 1) {
-        line.qty -= 1;
+        // (The cart may have changed while the cashier was asked.)
+        if (!mayTakeOffPaidGoods(row, line.qty - 1) || row >= int(m_cartLines.size())) return;
+        m_cartLines[std::size_t(row)].qty -= 1;
     } else {
         if (m_cartLines.size() == 1 && cartMoneyHeld()) {
             emptyPaidCart();
             return;
         }
+        if (!mayTakeOffPaidGoods(row, 0) || row >= int(m_cartLines.size())) return;
         m_cartLines.erase(m_cartLines.begin() + row);
     }
     renderCart();
@@ -451,6 +454,9 @@ void PosPage::removeCartLine(int row)
         emptyPaidCart();
         return;
     }
+    // Any other line the payment paid for goes only on the cashier's word,
+    // whatever else the cart holds: the payment stays with its goods.
+    if (!mayTakeOffPaidGoods(row, 0) || row >= int(m_cartLines.size())) return;
     m_cartLines.erase(m_cartLines.begin() + row);
     renderCart();
     saveCartDraft();
@@ -584,6 +590,7 @@ void PosPage::openQuantityCalculatorDialog(int row)
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
     // The line may have gone while the dialog was open.
     if (row >= int(m_cartLines.size()) || m_cartLines[std::size_t(row)].item.id != line.item.id) return;
+    if (!mayTakeOffPaidGoods(row, quantity->value())) return;
     m_cartLines[std::size_t(row)].qty = quantity->value();
     renderCart();
     saveCartDraft();

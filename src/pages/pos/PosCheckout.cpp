@@ -188,6 +188,8 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                   true);
         return;
     }
+    // Stored with a payment only for the goods it paid for, or on the cashier's word.
+    if (!mayApplyPaymentToCart()) return;
     const QString method = paidBefore ? m_confirmedPayment.method : m_paymentMethod;
     QString payRef = confirmedPayRef.trimmed();
     QString mpesaMode, mpesaPhone;
