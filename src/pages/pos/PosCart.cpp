@@ -4,6 +4,7 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
+#include "data/sales/TabLines.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -283,6 +284,13 @@ double PosPage::amountDue() const
     return till_pricing::amountDue(cartGrandTotal(), promoDiscount(), loyaltyRedemption());
 }
 
+QString PosPage::cartTabSpace() const
+{
+    for (const CartLine &line : m_cartLines)
+        if (const QString space = tabSpaceLabel(line); !space.isEmpty()) return space;
+    return {};
+}
+
 // ---- the cart table and totals ----
 
 void PosPage::renderCart()
@@ -383,7 +391,10 @@ void PosPage::renderCart()
     } else {
         const QString count = QString::number(quantity, 'f', 0);
         const QString word = quantity == 1.0 ? QStringLiteral("item") : QStringLiteral("items");
-        m_itemCountLabel->setText(QStringLiteral("%1 %2  ·  Auto-saved").arg(count, word));
+        // A table's bill names its table, so the cashier sees whose it is.
+        const QString space = cartTabSpace();
+        m_itemCountLabel->setText(space.isEmpty() ? QStringLiteral("%1 %2  ·  Auto-saved").arg(count, word)
+                                                  : QStringLiteral("%1  ·  %2 %3").arg(space, count, word));
     }
 
     int points = 0;

@@ -114,6 +114,9 @@ public:
     double promoDiscount(QString *label = nullptr) const;
     double loyaltyRedemption(int *points = nullptr) const;
     double amountDue() const;
+    // The table or room whose bill the cart holds ("Table 4", "Table 4
+    // (Split)"), empty when it holds none.
+    QString cartTabSpace() const;
 
     // The cart as the desks see it: lines handed over from a desk carry the
     // work the sale settles.
