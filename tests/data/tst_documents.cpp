@@ -396,7 +396,9 @@ void TestDocuments::lineItemsTextAsTheRecordWriter()
     QFETCH(DocumentLineItem, line);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    FinancialDocument doc = makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"));
+    // Goods given back are written on a credit note: an invoice's lines are above zero.
+    FinancialDocument doc = line.qty > 0 ? makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"))
+                                         : makeDocument(QStringLiteral("credit_note"), QStringLiteral("CN-202603-0001"));
     doc.line_items = {line, line};
     doc.line_items[1].name += QStringLiteral(" (2)");
     FinancialDocument back;
