@@ -75,8 +75,8 @@ private slots:
     void metadataTextAsTheDocumentWriter();
     void saveWithoutOutboxStillSignals();
     void saveRefusesAnotherTenantsId();
-    void receiptLineQuantityAboveZero_data();
-    void receiptLineQuantityAboveZero();
+    void sellingLineQuantityAboveZero_data();
+    void sellingLineQuantityAboveZero();
     void metadataUpdate();
     void metadataUpdateRefusesAnotherTenant();
     void closedVault();
@@ -396,7 +396,9 @@ void TestDocuments::lineItemsTextAsTheRecordWriter()
     QFETCH(DocumentLineItem, line);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    FinancialDocument doc = makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"));
+    // Goods given back are written on a credit note: an invoice's lines are above zero.
+    FinancialDocument doc = line.qty > 0 ? makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"))
+                                         : makeDocument(QStringLiteral("credit_note"), QStringLiteral("CN-202603-0001"));
     doc.line_items = {line, line};
     doc.line_items[1].name += QStringLiteral(" (2)");
     FinancialDocument back;
@@ -498,10 +500,10 @@ void TestDocuments::saveRefusesAnotherTenantsId()
     QCOMPARE(fresh->pendingOutboxCount(kTenant), 0);
 }
 
-// A receipt sells: a line of 0 or fewer is refused at the door, whoever
-// saves it, and nothing is written; returns have documents of their own, so
+// A receipt or an invoice sells: a line of 0 or fewer is refused at the
+// door, whoever saves it, and nothing is written; returns have documents of their own, so
 // a credit note's line may be below zero.
-void TestDocuments::receiptLineQuantityAboveZero_data()
+void TestDocuments::sellingLineQuantityAboveZero_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<double>("qty");
@@ -514,9 +516,19 @@ void TestDocuments::receiptLineQuantityAboveZero_data()
                                   << "The document could not be saved: Quantity of \"Soap\" must be more than 0.";
     QTest::newRow("receipt of 0.001") << "receipt" << 0.001 << "";
     QTest::newRow("credit note of -2") << "credit_note" << -2.0 << "";
+    // An invoice sells as a receipt does: what is given back is a credit note.
+    const QString refused = QStringLiteral("The document could not be saved: Quantity of \"Soap\" must be more than 0.");
+    QTest::newRow("invoice of 0") << "invoice" << 0.0 << refused;
+    QTest::newRow("invoice of -0") << "invoice" << -0.0 << refused;
+    QTest::newRow("invoice of -1e-9") << "invoice" << -1e-9 << refused;
+    QTest::newRow("invoice of -1") << "invoice" << -1.0 << refused;
+    QTest::newRow("invoice of -50") << "invoice" << -50.0 << refused;
+    QTest::newRow("invoice of 0.001") << "invoice" << 0.001 << "";
+    QTest::newRow("invoice of 3") << "invoice" << 3.0 << "";
+    QTest::newRow("receipt of -0") << "receipt" << -0.0 << refused;
 }
 
-void TestDocuments::receiptLineQuantityAboveZero()
+void TestDocuments::sellingLineQuantityAboveZero()
 {
     QFETCH(QString, type);
     QFETCH(double, qty);

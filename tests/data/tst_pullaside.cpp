@@ -799,60 +799,176 @@ private slots:
         QCOMPARE(later->readSecureValue(kCursorKey), kCursor);
     }
 
-    // A pulled record carries its lines whole, and one of more lines than a
-    // pulled record may carry is refused by name while the page goes on: its
-    // lines would hold the vault's writer for seconds.
-    void aRecordOfTooManyLinesIsRefusedByName_data()
+    // A pulled record carries its lists whole, counted as parsed whatever
+    // form they came in: one of more elements than a pulled record may carry,
+    // or with an element that is not one of the list's, is refused by name
+    // while the rest of the page lands. Its lines would hold the vault's
+    // writer for seconds, so a sale rung every 50 ms beside the page is
+    // never refused.
+    void aRecordsListsAreBoundAsParsed_data()
     {
+        QTest::addColumn<QString>("replyKey"); // the array the record goes in
+        QTest::addColumn<QString>("listKey");  // "meta.variants": in the product's meta
         QTest::addColumn<bool>("asText");
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<bool>("refused");
-        QTest::addRow("10,000 lines") << false << 10000 << false;
-        QTest::addRow("10,001 lines") << false << 10001 << true;
-        QTest::addRow("10,001 lines sent as text") << true << 10001 << true;
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<int>("zeros"); // elements that are not objects, after the objects
+        QTest::addColumn<QString>("refusal");
+        const QString journals = QStringLiteral("journal_entries");
+        const QString products = QStringLiteral("inventory_items");
+        const QString lines = QStringLiteral("lines_json");
+        const auto tooMany = [](int n, const char *what) {
+            return QStringLiteral("the record has %1 %2, more than the 10000 a pulled record may carry")
+                .arg(n)
+                .arg(QLatin1String(what));
+        };
+        QTest::addRow("10,000 lines") << journals << lines << false << 10000 << 0 << QString();
+        QTest::addRow("10,000 lines as text") << journals << lines << true << 10000 << 0 << QString();
+        QTest::addRow("10,001 lines") << journals << lines << false << 10001 << 0 << tooMany(10001, "lines");
+        QTest::addRow("10,001 lines as text") << journals << lines << true << 10001 << 0 << tooMany(10001, "lines");
+        QTest::addRow("a line that is not one") << journals << lines << false << 2 << 1
+                                                << QStringLiteral("line 3 of the record is not a line");
+        QTest::addRow("a line that is not one, as text")
+            << journals << lines << true << 2 << 1 << QStringLiteral("line 3 of the record is not a line");
+        QTest::addRow("10,000 elements, 9,998 of them not lines, as text")
+            << journals << lines << true << 2 << 9998 << QStringLiteral("line 3 of the record is not a line");
+        QTest::addRow("3,000,000 zeros beside two lines")
+            << journals << lines << false << 2 << 3000000 << tooMany(3000002, "lines");
+        QTest::addRow("3,000,000 zeros beside two lines, as text")
+            << journals << lines << true << 2 << 3000000 << tooMany(3000002, "lines");
+        QTest::addRow("three variants") << products << QStringLiteral("variants") << false << 3 << 0 << QString();
+        QTest::addRow("10,001 variants")
+            << products << QStringLiteral("variants") << false << 10001 << 0 << tooMany(10001, "variants");
+        QTest::addRow("10,001 variants in the meta")
+            << products << QStringLiteral("meta.variants") << false << 10001 << 0 << tooMany(10001, "variants");
+        QTest::addRow("a variant that is not one") << products << QStringLiteral("variants") << false << 1 << 1
+                                                   << QStringLiteral("variant 2 of the record is not a variant");
+        QTest::addRow("3,000,000 zeros for components")
+            << products << QStringLiteral("bom_components") << false << 0 << 3000000
+            << tooMany(3000000, "components");
+        QTest::addRow("a component that is not one") << products << QStringLiteral("bom_components") << false << 1
+                                                     << 1
+                                                     << QStringLiteral("component 2 of the record is not a component");
     }
-    void aRecordOfTooManyLinesIsRefusedByName()
+    void aRecordsListsAreBoundAsParsed()
     {
+        QFETCH(QString, replyKey);
+        QFETCH(QString, listKey);
         QFETCH(bool, asText);
-        QFETCH(int, lines);
-        QFETCH(bool, refused);
+        QFETCH(int, objects);
+        QFETCH(int, zeros);
+        QFETCH(QString, refusal);
         FreshVault<VaultDatabase> fresh;
         QVERIFY(openVault(fresh));
-        // Debits of 1 on as many lines, and one credit that balances them.
-        QJsonArray many;
-        for (int i = 0; i + 1 < lines; ++i)
-            many.append(QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
-                                    {QStringLiteral("debit"), 1}});
-        many.append(QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
-                                {QStringLiteral("credit"), lines - 1}});
-        const QJsonValue sent = asText ? QJsonValue(QString::fromUtf8(QJsonDocument(many).toJson(QJsonDocument::Compact)))
-                                       : QJsonValue(many);
+        InventoryItem lamp = storedProduct(90000, 500);
+        lamp.id = QStringLiteral("p-lamp");
+        lamp.stock_qty = 100000;
+        lamp.tax_rate = 0;
+        lamp.is_taxable = false;
+        QVERIFY(fresh->saveInventoryItem(lamp, false));
+
+        const bool journal = replyKey == QLatin1String("journal_entries");
+        // A journal's debits of 1 on as many lines and one credit that
+        // balances them; a product's named variants or its components.
+        QJsonArray list;
+        for (int i = 0; i < objects; ++i) {
+            if (!journal)
+                list.append(listKey.endsWith(QLatin1String("variants"))
+                                ? QJsonObject{{QStringLiteral("name"), QStringLiteral("Size %1").arg(i)}}
+                                : QJsonObject{{QStringLiteral("component_item_id"), QStringLiteral("item-0")},
+                                              {QStringLiteral("qty_per_unit"), 1}});
+            else if (i + 1 < objects)
+                list.append(QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                        {QStringLiteral("debit"), 1}});
+            else
+                list.append(QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                        {QStringLiteral("credit"), objects - 1}});
+        }
+        QJsonValue sent;
+        if (asText) {
+            // Written as a hostile cloud would: the zeros typed out after the objects.
+            QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
+            text.chop(1);
+            QByteArray tail;
+            tail.reserve(qsizetype(zeros) * 2 + 1);
+            for (int i = 0; i < zeros; ++i)
+                tail.append(list.isEmpty() && i == 0 ? "0" : ",0");
+            sent = QString::fromUtf8(text + tail + ']');
+        } else {
+            for (int i = 0; i < zeros; ++i)
+                list.append(0);
+            sent = list;
+        }
         QJsonObject reply = everyTable(3);
-        QJsonArray journals = reply.value(QStringLiteral("journal_entries")).toArray();
-        journals.insert(1, QJsonObject{{QStringLiteral("id"), QStringLiteral("j-long")},
-                                       {QStringLiteral("entry_number"), QStringLiteral("JRN-9900")},
-                                       {QStringLiteral("lines_json"), sent}});
-        reply.insert(QStringLiteral("journal_entries"), journals);
+        QJsonArray rows = reply.value(replyKey).toArray();
+        QJsonObject record = journal ? QJsonObject{{QStringLiteral("id"), QStringLiteral("j-long")},
+                                                   {QStringLiteral("entry_number"), QStringLiteral("JRN-9900")}}
+                                     : product(9900);
+        const QString id = journal ? QStringLiteral("j-long") : QStringLiteral("item-9900");
+        record.insert(QStringLiteral("id"), id);
+        if (listKey.startsWith(QLatin1String("meta.")))
+            record.insert(QStringLiteral("meta"), QJsonObject{{listKey.mid(5), sent}});
+        else
+            record.insert(listKey, sent);
+        rows.insert(1, record);
+        reply.insert(replyKey, rows);
+        list = QJsonArray();
+        sent = QJsonValue();
+        rows = QJsonArray();
+        record = QJsonObject();
 
         SyncApply *apply = SyncApply::of(*fresh.get());
         QVERIFY(apply);
         Landed landed;
+        QString saleError;
+        int sales = 0;
+        QTimer till;
+        till.setInterval(50);
+        connect(&till, &QTimer::timeout, this, [&] {
+            if (landed.done || !saleError.isEmpty()) return;
+            if (sellOne(*fresh.get(), lamp, &saleError))
+                ++sales;
+            else if (saleError.isEmpty())
+                saleError = QStringLiteral("refused without a reason");
+        });
+        till.start();
         apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&landed));
+        reply = QJsonObject();
         QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 240000));
+        till.stop();
         QVERIFY2(landed.applied, qPrintable(landed.error));
-        QStringList ids;
-        for (const JournalEntry &e : fresh->listJournalEntries(kTenant))
-            ids << e.id;
-        ids.sort();
-        const QStringList others{QStringLiteral("j-0"), QStringLiteral("j-1"), QStringLiteral("j-2")};
-        QCOMPARE(ids, refused ? others : QStringList(others) << QStringLiteral("j-long"));
-        const QString note = landed.outcome.notes.filter(QStringLiteral("j-long")).join(QLatin1Char('|'));
-        if (refused)
-            QCOMPARE(note, QStringLiteral("journal_entries j-long: the record has %1 lines, more than the 10000 a "
-                                          "pulled record may carry")
-                               .arg(lines));
+        QVERIFY2(saleError.isEmpty(), qPrintable(saleError));
+        QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("receipt")).size()), sales);
+
+        // The record alone is refused, named with its reason; the rest of the page lands.
+        const QString note = landed.outcome.notes.filter(id).join(QLatin1Char('|'));
+        if (!refusal.isEmpty())
+            QCOMPARE(note, QStringLiteral("%1 %2: %3").arg(replyKey, id, refusal));
         else
             QVERIFY2(note.isEmpty(), qPrintable(note));
+        QStringList ids;
+        int storedElements = -1;
+        if (journal) {
+            for (const JournalEntry &e : fresh->listJournalEntries(kTenant)) {
+                ids << e.id;
+                if (e.id == id) storedElements = int(e.lines.size());
+            }
+        } else {
+            for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false)) {
+                if (item.id == QLatin1String("p-lamp")) continue;
+                ids << item.id;
+                if (item.id == id) storedElements = int(item.variants.size() + item.bom.size());
+            }
+        }
+        ids.sort();
+        QStringList expected = journal ? QStringList{QStringLiteral("j-0"), QStringLiteral("j-1"), QStringLiteral("j-2")}
+                                       : QStringList{QStringLiteral("item-0"), QStringLiteral("item-1"),
+                                                     QStringLiteral("item-2")};
+        if (refusal.isEmpty()) {
+            expected << id;
+            expected.sort();
+            QCOMPARE(storedElements, objects);
+        }
+        QCOMPARE(ids, expected);
         QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
     }
 };

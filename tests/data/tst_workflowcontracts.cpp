@@ -341,7 +341,10 @@ void TestWorkflowContracts::campaignBilling_data()
         << 0.0 << 0;
     QTest::newRow("over the booking bills the booking") << true << 25 << 0 << QString() << 20.0 << 25;
     QTest::newRow("short, gate off bills what aired") << false << 18 << 0 << QString() << 18.0 << 18;
-    QTest::newRow("negative counts are none") << false << -4 << -1 << QString() << 0.0 << 0;
+    // Negative counts are none, and an invoice of no spots is no invoice: an
+    // invoice's lines are above zero, so nothing is billed or stored.
+    QTest::newRow("negative counts are none") << false << -4 << -1
+                                              << QStringLiteral("Failed to issue media campaign invoice.") << 0.0 << 0;
 }
 
 void TestWorkflowContracts::campaignBilling()

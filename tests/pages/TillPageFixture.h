@@ -176,6 +176,17 @@ public:
         return opened;
     }
 
+    // The `action` button ("minus", "plus", "remove", "quantity") of cart row `row`.
+    QPushButton *rowAction(int row, const char *action) const
+    {
+        for (QTableWidget *table : m_page->findChildren<QTableWidget *>())
+            for (int column = 0; column < table->columnCount(); ++column)
+                if (QWidget *cell = table->cellWidget(row, column))
+                    for (QPushButton *b : cell->findChildren<QPushButton *>())
+                        if (b->property("cartAction").toString() == QLatin1String(action)) return b;
+        return nullptr;
+    }
+
     // A widget by its object name or, where the style sheet owns the name, by
     // the part of the till it is.
     template <class T> T *find(const QString &name) const

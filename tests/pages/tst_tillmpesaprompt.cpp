@@ -498,6 +498,130 @@ private slots:
         QCOMPARE(chargesSent(), 1);
     }
 
+    // A confirmed payment stays with the goods it paid for, also once the
+    // program has started again (a draft kept before payments named their
+    // goods takes the goods it came back with): taking a paid line off asks
+    // whatever else the cart holds, and other goods of the same total are
+    // stored with it only when the cashier applies it; a cart that grew and
+    // shrank back to its goods is stored with it, asking nothing.
+    void paidGoodsStayWithThePayment_data()
+    {
+        QTest::addColumn<QString>("restart"); // "", "draft", "older draft"
+        QTest::addColumn<QString>("action");  // how the paid line is taken off
+        QTest::addColumn<bool>("apply");
+        for (const char *action : {"remove", "minus"})
+            for (bool apply : {false, true})
+                QTest::addRow("swap by %s, %s", action, apply ? "applied" : "not applied")
+                    << QString() << QString::fromLatin1(action) << apply;
+        QTest::addRow("swap after a restart") << "draft" << "remove" << true;
+        QTest::addRow("swap after a restart from an older draft") << "older draft" << "minus" << false;
+        QTest::addRow("grew then shrank back") << QString() << "" << false;
+    }
+    void paidGoodsStayWithThePayment()
+    {
+        QFETCH(QString, restart);
+        QFETCH(QString, action);
+        QFETCH(bool, apply);
+        QVERIFY(f->save(untaxed(QStringLiteral("p-fan"), 300, QStringLiteral("301"))));
+        verifyPaystack();
+        offerStk(true);
+        m_standin.clearRequests();
+        const QString paid = payButFailToSave(QStringLiteral("button"), QStringLiteral("write"));
+        QVERIFY(!paid.isEmpty());
+        f->page()->flushCartDraft();
+        if (!restart.isEmpty()) {
+            if (restart == QLatin1String("older draft")) {
+                QJsonObject draft =
+                    QJsonDocument::fromJson(f->vault()->readSecureValue(QStringLiteral("pos_cart_draft")).toUtf8())
+                        .object();
+                QJsonObject payment = draft.value(QStringLiteral("confirmed_payment")).toObject();
+                QVERIFY(payment.contains(QStringLiteral("paid_lines")));
+                payment.remove(QStringLiteral("paid_lines"));
+                draft.insert(QStringLiteral("confirmed_payment"), payment);
+                QVERIFY(f->vault()->writeSecureValue(
+                    QStringLiteral("pos_cart_draft"), QString::fromUtf8(QJsonDocument(draft).toJson())));
+            }
+            m_gateway.reset();
+            m_api.reset();
+            QVERIFY(f->reopenVault());
+            m_api = std::make_unique<ApiClient>(f->vault());
+            m_gateway = std::make_unique<IntegrationGateway>(f->vault(), m_api.get());
+            QVERIFY(f->openPage());
+            f->page()->setIntegrationGateway(m_gateway.get());
+            QCOMPARE(f->page()->confirmedPayment().reference, paid);
+        }
+        const auto names = [this] {
+            QStringList lines;
+            for (const CartLine &line : f->page()->cartLines())
+                lines << QStringLiteral("%1 x%2").arg(line.item.name).arg(line.qty);
+            return lines;
+        };
+        f->questions.asked.clear();
+        QStringList left;
+        if (action.isEmpty()) {
+            QVERIFY(f->page()->handleScannedCode(QStringLiteral("301")));
+            QTest::mouseClick(f->rowAction(1, "remove"), Qt::LeftButton);
+            QTest::mouseClick(f->rowAction(0, "plus"), Qt::LeftButton);
+            QTest::mouseClick(f->rowAction(0, "minus"), Qt::LeftButton);
+            QVERIFY2(f->questions.asked.isEmpty(), qPrintable(f->questions.asked.join(QLatin1Char('|'))));
+            left = QStringList{QStringLiteral("p-lamp x1")};
+        } else {
+            QVERIFY(f->page()->handleScannedCode(QStringLiteral("301")));
+            const QByteArray button = action.toLatin1();
+            // Declined: the paid line stays.
+            f->questions.yesNo = {false};
+            QTest::mouseClick(f->rowAction(0, button.constData()), Qt::LeftButton);
+            QCOMPARE(f->questions.asked, QStringList{QStringLiteral("Customer Has Already Paid")});
+            QCOMPARE(f->questions.lastText,
+                     QStringLiteral("This customer has already paid KES 300.00 by M-Pesa (%1). p-lamp is among the "
+                                    "goods it paid for: taken off, the payment is left with goods it did not pay "
+                                    "for, and the sale is stored with it only if you apply it to the cart. Take it "
+                                    "off anyway?")
+                         .arg(paid));
+            QCOMPARE(names(), (QStringList{QStringLiteral("p-lamp x1"), QStringLiteral("p-fan x1")}));
+            f->questions.asked.clear();
+            f->questions.yesNo = {true};
+            QTest::mouseClick(f->rowAction(0, button.constData()), Qt::LeftButton);
+            QCOMPARE(f->questions.asked, QStringList{QStringLiteral("Customer Has Already Paid")});
+            left = QStringList{QStringLiteral("p-fan x1")};
+        }
+        QCOMPARE(names(), left);
+        QCOMPARE(f->page()->amountDue(), 300.0);
+
+        f->questions.asked.clear();
+        f->questions.yesNo = {apply};
+        int dialogs = 0;
+        f->questions.dialogs = [&](QDialog *) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        };
+        pressF9();
+        f->questions.dialogs = nullptr;
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(chargesSent(), 1);
+        if (!action.isEmpty()) {
+            QCOMPARE(f->questions.asked, QStringList{QStringLiteral("Customer Has Already Paid")});
+            QCOMPARE(f->questions.lastText,
+                     QStringLiteral("This customer has already paid KES 300.00 by M-Pesa (%1) for other goods than "
+                                    "the cart now holds. Apply the customer's payment to this cart?")
+                         .arg(paid));
+        } else {
+            QVERIFY2(f->questions.asked.isEmpty(), qPrintable(f->questions.asked.join(QLatin1Char('|'))));
+        }
+        if (!action.isEmpty() && !apply) {
+            QVERIFY(sales().empty());
+            QCOMPARE(names(), left);
+            QCOMPARE(f->page()->confirmedPayment().reference, paid);
+            return;
+        }
+        const std::vector<FinancialDocument> posted = sales();
+        QCOMPARE(posted.size(), std::size_t(1));
+        QCOMPARE(metaOf(posted.front()).value(QStringLiteral("payment_reference")).toString(), paid);
+        QCOMPARE(posted.front().line_items.size(), qsizetype(1));
+        QCOMPARE(posted.front().line_items.front().name, left.front().section(QLatin1Char(' '), 0, 0));
+        QVERIFY(f->page()->confirmedPayment().isEmpty());
+    }
+
     // A cart the customer has paid for is cleared, held or handed over at a
     // sign-out only on the cashier's word; held, it keeps its payment, and
     // recalled it is stored with it.

@@ -45,9 +45,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLocale>
 #include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <tuple>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -55,6 +59,9 @@ using namespace solvanta::test;
 namespace {
 
 constexpr char kPack[] = "6001234500024";
+// Two more goods of the pack's price: the next customer's.
+constexpr char kLoaf[] = "6001234500031";
+constexpr char kMilk[] = "6001234500048";
 // The stand-in pays a prompt to this phone on its second check; it never
 // settles one to the other.
 constexpr char kPayingPhone[] = "0712345678";
@@ -116,6 +123,21 @@ QPushButton *cartAction(QWidget *till, const char *action)
 {
     for (QPushButton *b : till->findChildren<QPushButton *>())
         if (b->property("cartAction").toString() == QLatin1String(action)) return b;
+    return nullptr;
+}
+
+// The row's own `action` button of the cart table.
+QPushButton *rowAction(QWidget *till, int row, const char *action)
+{
+    QPushButton *any = cartAction(till, action);
+    for (QWidget *w = any; w; w = w->parentWidget()) {
+        auto *table = qobject_cast<QTableWidget *>(w);
+        if (!table) continue;
+        for (int column = 0; column < table->columnCount(); ++column)
+            if (QWidget *cell = table->cellWidget(row, column))
+                for (QPushButton *b : cell->findChildren<QPushButton *>())
+                    if (b->property("cartAction").toString() == QLatin1String(action)) return b;
+    }
     return nullptr;
 }
 
@@ -383,7 +405,8 @@ class TestPaidCartInWindow : public QObject {
         QTest::mouseClick(tillPart(till(), "clear"), Qt::LeftButton);
         QCOMPARE(m_cashier.asked.size(), 1);
         QVERIFY2(m_cashier.asked.first().startsWith(
-                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES 120.00 by M-Pesa (")),
+                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES %1 by M-Pesa (")
+                         .arg(QLocale(QLocale::English).toString(till()->amountDue(), 'f', 2))),
                  qPrintable(m_cashier.asked.first()));
         *receipt = till()->confirmedPayment().reference;
         QVERIFY(!receipt->isEmpty());
@@ -426,6 +449,14 @@ private slots:
         pack.tax_rate = 0;
         pack.is_taxable = false;
         QVERIFY(vault()->saveInventoryItem(pack, false));
+        for (const auto &[id, name, code] : {std::tuple{"p-loaf", "Brown Loaf", kLoaf},
+                                             std::tuple{"p-milk", "Fresh Milk", kMilk}}) {
+            InventoryItem other = pack;
+            other.id = QLatin1String(id);
+            other.name = QLatin1String(name);
+            other.barcode = QLatin1String(code);
+            QVERIFY(vault()->saveInventoryItem(other, false));
+        }
         {
             // Paystack with the stand-in's keys, verified, and the prompt offered.
             ApiClient api(vault());
@@ -672,6 +703,113 @@ private slots:
         QCOMPARE(sales.front().payment_method, QStringLiteral("M-Pesa"));
         QVERIFY2(sales.front().metadata.contains(receipt), qPrintable(sales.front().metadata));
         QCOMPARE(charges(), 1);
+        QVERIFY(holdsNothing());
+    }
+    // A confirmed payment stays with the goods it paid for: taking a paid
+    // line off (removed or brought down) asks, whatever else the cart holds,
+    // and the sale of other goods of the same total is stored with it only
+    // when the cashier applies it to the cart; a cart that grew and shrank
+    // back to its paid goods is stored with it, asking nothing.
+    void paymentStaysWithItsGoods_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("apply");
+        for (const char *how : {"swap by scanning then removing", "swap by minus", "a second paid line"})
+            for (bool apply : {false, true})
+                QTest::addRow("%s, %s", how, apply ? "applied" : "not applied") << QString::fromLatin1(how) << apply;
+        QTest::addRow("grew then shrank back") << QStringLiteral("grew then shrank back") << false;
+    }
+    void paymentStaysWithItsGoods()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, apply);
+        const bool twoPaid = how == QLatin1String("a second paid line");
+        if (twoPaid) QVERIFY(till()->handleScannedCode(QLatin1String(kLoaf)));
+        QString receipt;
+        closePromptThenPay(&receipt);
+        if (QTest::currentTestFailed()) return;
+        const double paid = twoPaid ? 240.0 : 120.0;
+        QCOMPARE(till()->confirmedPayment().amount, paid);
+        const auto names = [this] {
+            QStringList lines;
+            for (const CartLine &line : till()->cartLines())
+                lines << QStringLiteral("%1 x%2").arg(line.item.name).arg(line.qty);
+            return lines;
+        };
+        const auto askedTakeOff = [this](const QString &goods) {
+            return m_cashier.asked.size() == 1 &&
+                   m_cashier.asked.first().startsWith(QLatin1String("Customer Has Already Paid|This customer has "
+                                                                    "already paid ")) &&
+                   m_cashier.asked.first().contains(goods + QLatin1String(" is among the goods it paid for"));
+        };
+
+        // The paid line taken off, declined first (nothing changes), then confirmed.
+        QStringList swapped;
+        if (how == QLatin1String("grew then shrank back")) {
+            QVERIFY(till()->handleScannedCode(QLatin1String(kLoaf)));
+            QTest::mouseClick(rowAction(till(), 1, "remove"), Qt::LeftButton);
+            QTest::mouseClick(rowAction(till(), 0, "plus"), Qt::LeftButton);
+            QCOMPARE(names(), QStringList{QStringLiteral("Chapati Pack x2")});
+            QTest::mouseClick(rowAction(till(), 0, "minus"), Qt::LeftButton);
+            QVERIFY2(m_cashier.asked.isEmpty(), qPrintable(m_cashier.asked.join(QLatin1Char('\n'))));
+            swapped = QStringList{QStringLiteral("Chapati Pack x1")};
+        } else {
+            int row = 0;
+            const char *action = how == QLatin1String("swap by minus") ? "minus" : "remove";
+            QString goods = QStringLiteral("Chapati Pack");
+            if (twoPaid) {
+                row = 1;
+                goods = QStringLiteral("Brown Loaf");
+            } else {
+                QVERIFY(till()->handleScannedCode(QLatin1String(kLoaf)));
+            }
+            const QStringList before = names();
+            QCOMPARE(before.size(), 2);
+            m_cashier.answers = {false};
+            QTest::mouseClick(rowAction(till(), row, action), Qt::LeftButton);
+            QVERIFY2(askedTakeOff(goods), qPrintable(m_cashier.asked.join(QLatin1Char('\n'))));
+            QCOMPARE(names(), before);
+            m_cashier.asked.clear();
+            m_cashier.answers = {true};
+            QTest::mouseClick(rowAction(till(), row, action), Qt::LeftButton);
+            QVERIFY2(askedTakeOff(goods), qPrintable(m_cashier.asked.join(QLatin1Char('\n'))));
+            m_cashier.asked.clear();
+            // The next customer's goods of the same total.
+            if (twoPaid) QVERIFY(till()->handleScannedCode(QLatin1String(kMilk)));
+            swapped = twoPaid ? QStringList{QStringLiteral("Chapati Pack x1"), QStringLiteral("Fresh Milk x1")}
+                              : QStringList{QStringLiteral("Brown Loaf x1")};
+            QCOMPARE(names(), swapped);
+        }
+        QCOMPARE(till()->amountDue(), paid);
+        QCOMPARE(till()->confirmedPayment().reference, receipt);
+
+        m_cashier.answers = {apply};
+        QTest::mouseClick(tillPart(till(), "completeSale"), Qt::LeftButton);
+        const std::vector<FinancialDocument> sales = vault()->listDocuments(m_tenant, QString());
+        QCOMPARE(charges(), 1);
+        if (how == QLatin1String("grew then shrank back")) {
+            QVERIFY2(m_cashier.asked.isEmpty(), qPrintable(m_cashier.asked.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(m_cashier.asked.size(), 1);
+            QCOMPARE(m_cashier.asked.first(),
+                     QStringLiteral("Customer Has Already Paid|This customer has already paid KES %1 by M-Pesa (%2) "
+                                    "for other goods than the cart now holds. Apply the customer's payment to this "
+                                    "cart?")
+                         .arg(QLocale(QLocale::English).toString(paid, 'f', 2), receipt));
+            if (!apply) {
+                // Not applied: nothing stored, the cart and its payment wait.
+                QVERIFY(sales.empty());
+                QCOMPARE(names(), swapped);
+                QCOMPARE(till()->confirmedPayment().reference, receipt);
+                return;
+            }
+        }
+        QCOMPARE(sales.size(), std::size_t(1));
+        QVERIFY2(sales.front().metadata.contains(receipt), qPrintable(sales.front().metadata));
+        QStringList sold;
+        for (const DocumentLineItem &line : sales.front().line_items)
+            sold << QStringLiteral("%1 x%2").arg(line.name).arg(line.qty);
+        QCOMPARE(sold, swapped);
         QVERIFY(holdsNothing());
     }
     // The whole cart paid (a prompt closed, then paid) and put on a plan:

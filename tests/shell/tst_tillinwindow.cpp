@@ -12,6 +12,8 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/sales/TabLines.h"
+#include "desks/pos/hooks/HospitalityFloor.h"
 #include "pages/pos/PosPage.h"
 #include "services/hardware/HardwareManager.h"
 #include "shell/LockOverlay.h"
@@ -22,7 +24,11 @@
 #include "vault/StatementObserver.h"
 
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QSemaphore>
 
 #include <QKeyEvent>
@@ -415,6 +421,87 @@ private slots:
         QVERIFY(m_fresh->get()
                     ->readSecureValue(QStringLiteral("pos_cart_draft"))
                     .contains(QStringLiteral("p-bread")));
+    }
+
+    // A table's bill loaded into the till from the floor, the floor opened
+    // from the till's own Tables button: the cart names the table beside its
+    // count ("Table 4  ·  3 items"), a part bill as the split it is, and
+    // every line carries the tab it came from; cleared, the count is the
+    // till's own again.
+    void aTablesBillNamesItsTable_data()
+    {
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<double>("sold");
+        QTest::addRow("Bill Out") << false << QStringLiteral("Table 4  ·  3 items") << 3.0;
+        QTest::addRow("Split") << true << QStringLiteral("Table 4 (Split)  ·  1 item") << 1.0;
+    }
+    void aTablesBillNamesItsTable()
+    {
+        QFETCH(bool, split);
+        QFETCH(QString, count);
+        QFETCH(double, sold);
+        VaultDatabase *vault = m_fresh->get();
+        const QString tenant = vault->currentTenantId();
+        HospitalityTab table;
+        for (const HospitalityTab &t : vault->loadHospitalityTabs(tenant))
+            if (t.space_name == QLatin1String("Table 4")) table = t;
+        QCOMPARE(table.space_name, QStringLiteral("Table 4"));
+        CartLine line;
+        line.item = bread(tenant, QStringLiteral("Bread"));
+        line.qty = 3;
+        table.items.append(tabLineFromCart(line, QStringLiteral("auto"), QString()));
+        table.status = QStringLiteral("occupied");
+        QVERIFY(vault->saveHospitalityTab(tenant, table));
+
+        m_window->navigateTo(QStringLiteral("pos"));
+        QLabel *itemCount = nullptr;
+        for (QLabel *l : till()->findChildren<QLabel *>())
+            if (l->property("tillPart").toString() == QLatin1String("itemCount")) itemCount = l;
+        QVERIFY(itemCount);
+        QCOMPARE(itemCount->text(), QStringLiteral("0 items in sale"));
+
+        // The floor runs as its own window over the till: worked as a person
+        // would once it is up, Bill Out or Split on Table 4 (a split paying 1 now).
+        bool worked = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *floor = qobject_cast<HospitalityFloorDialog *>(QApplication::activeModalWidget());
+            if (!floor) return;
+            int row = -1;
+            for (int r = 0; r < floor->model()->rowCount(); ++r)
+                if (floor->model()->tab(r).space_name == QLatin1String("Table 4")) row = r;
+            if (row < 0) return floor->reject();
+            if (split) {
+                QTimer::singleShot(0, this, [] {
+                    QWidget *dialog = QApplication::activeModalWidget();
+                    if (!dialog) return;
+                    const auto spins = dialog->findChildren<QDoubleSpinBox *>(QStringLiteral("PayNowQty"));
+                    if (!spins.isEmpty()) spins.front()->setValue(1);
+                    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                        if (b->text() == QLatin1String("Load Split Items to POS Checkout")) b->click();
+                });
+                worked = floor->split(row);
+            } else {
+                worked = floor->billOut(row);
+            }
+            if (floor->isVisible()) floor->reject();
+        });
+        QPushButton *tables = till()->deskButton(QStringLiteral("hospitality_floor"));
+        QVERIFY(tables);
+        tables->click();
+        QVERIFY(worked);
+
+        const std::vector<CartLine> lines = till()->cartLines();
+        QCOMPARE(lines.size(), std::size_t(1));
+        QCOMPARE(lines.front().qty, sold);
+        QCOMPARE(tabSpaceLabel(lines.front()), split ? QStringLiteral("Table 4 (Split)") : QStringLiteral("Table 4"));
+        QCOMPARE(itemCount->text(), count);
+
+        // Cleared, the till's count is its own again (the bill stays on the tab).
+        till()->clearCart();
+        QCOMPARE(itemCount->text(), QStringLiteral("0 items in sale"));
+        QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
+        QCOMPARE(itemCount->text(), QStringLiteral("1 item  ·  Auto-saved"));
     }
 };
 

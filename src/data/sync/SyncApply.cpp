@@ -56,14 +56,26 @@ constexpr char kPullOutOfMemory[] =
 
 // The reply's arrays in the order they are applied (parents before the rows
 // that name them), with the outbox type and the table of each.
+// A list a pulled record carries: its key, and the words a refusal names it by.
+struct PulledList {
+    const char *key;
+    const char *many; // "lines"
+    const char *one;  // "line"
+};
+constexpr PulledList kJournalLines{"lines_json", "lines", "line"};
+constexpr PulledList kVariants{"variants", "variants", "variant"};
+constexpr PulledList kComponents{"bom_components", "components", "component"};
+
 struct PulledKind {
     const char *replyKey;
     const char *outboxType;
     const char *table;
+    const PulledList *lists[2] = {}; // the lists its records carry
 };
 constexpr PulledKind kInventoryCategories{"inventory_categories", "inventory_category",
                                           "inventory_categories"};
-constexpr PulledKind kInventoryItems{"inventory_items", "inventory_item", "inventory_items"};
+constexpr PulledKind kInventoryItems{"inventory_items", "inventory_item", "inventory_items",
+                                     {&kVariants, &kComponents}};
 constexpr PulledKind kDepartments{"departments", "department", "departments"};
 constexpr PulledKind kPositions{"positions", "position", "positions"};
 constexpr PulledKind kRoles{"roles", "role", "roles"};
@@ -75,7 +87,7 @@ constexpr PulledKind kPayroll{"payroll_payments", "payroll_payment", "payroll_pa
 constexpr PulledKind kLedger{"ledger_accounts", "ledger_account", "ledger_accounts"};
 constexpr PulledKind kVendors{"vendors", "vendor", "vendors"};
 constexpr PulledKind kExpenses{"expenses_bills", "expense_bill", "expenses_bills"};
-constexpr PulledKind kJournals{"journal_entries", "journal_entry", "journal_entries"};
+constexpr PulledKind kJournals{"journal_entries", "journal_entry", "journal_entries", {&kJournalLines}};
 
 // The tables a flush clears: exactly those a pull fills again.
 const char *const kFlushedTables[] = {
@@ -336,14 +348,11 @@ void readJournal(const PulledRow &row, JournalEntry &e)
     row.text("entry_date", e.entry_date);
     row.text("memo", e.memo);
     row.text("source", e.source, QStringLiteral("manual"));
+    // Lines sent as text come here parsed (pulledListsRefusal); a text that
+    // is not a list leaves the entry without lines.
     if (row.has("lines_json")) {
-        QJsonValue lines = row.value("lines_json");
-        if (lines.isString()) {
-            const QJsonDocument parsed = QJsonDocument::fromJson(lines.toString().toUtf8());
-            lines = parsed.isArray() ? QJsonValue(parsed.array()) : QJsonValue();
-        }
         e.lines.clear();
-        for (const QJsonValue &element : lines.toArray())
+        for (const QJsonValue &element : row.value("lines_json").toArray())
             e.lines.append(JournalLine::fromJson(element.toObject()));
     }
 }
@@ -447,28 +456,50 @@ QString pulledTextRefusal(const PulledRow &row)
     return {};
 }
 
-// The lines one pulled record may carry: a record is written whole with its
+// The lines (or other elements of one list) one pulled record may carry: a record is written whole with its
 // lines in one transaction, and one of millions would hold the vault's writer
 // (and the till waiting on it) for seconds.
 constexpr qsizetype kPulledLinesBound = 10000;
 
-// Why the row's lines are refused: more of them than a pulled record may
-// carry. Lines sent as text are counted by their objects, unread.
-QString pulledLinesRefusal(const PulledRow &row)
+// The list `list` of a pulled row as its reader takes it: the row's own
+// array, a product's from its "meta" when the row has none, or lines sent as
+// text once parsed. Undefined when the row carries no list under the key (a
+// text that is not a list is left to the reader).
+QJsonValue pulledListOf(const QJsonObject &row, const PulledList &list)
 {
-    if (!row.has("lines_json")) return {};
-    const QJsonValue lines = row.value("lines_json");
-    qsizetype count = 0;
-    if (lines.isArray()) {
-        count = lines.toArray().size();
-    } else if (lines.isString()) {
-        const QString text = lines.toString();
-        count = text.count(QLatin1Char('{'));
+    const QLatin1String key(list.key);
+    const QJsonValue own = row.value(key);
+    if (own.isArray()) return own;
+    if (own.isString() && &list == &kJournalLines) {
+        const QJsonDocument parsed = QJsonDocument::fromJson(own.toString().toUtf8());
+        return parsed.isArray() ? QJsonValue(parsed.array()) : QJsonValue(QJsonValue::Undefined);
     }
-    if (count <= kPulledLinesBound) return {};
-    return QStringLiteral("the record has %1 lines, more than the %2 a pulled record may carry")
-        .arg(count)
-        .arg(kPulledLinesBound);
+    const QJsonValue meta = row.value(QLatin1String("meta")).toObject().value(key);
+    return meta.isArray() ? meta : QJsonValue(QJsonValue::Undefined);
+}
+
+// Why the row is refused for a list it carries: more elements than a pulled
+// record may carry, or one that is not an object, counted as parsed
+// whatever form the list came in. Lines sent as text are put in the row
+// parsed, so that they are read once.
+QString pulledListsRefusal(const PulledKind &kind, QJsonObject *row)
+{
+    for (const PulledList *list : kind.lists) {
+        if (!list) continue;
+        const QJsonValue value = pulledListOf(*row, *list);
+        if (!value.isArray()) continue;
+        const QJsonArray elements = value.toArray();
+        if (elements.size() > kPulledLinesBound)
+            return QStringLiteral("the record has %1 %2, more than the %3 a pulled record may carry")
+                .arg(elements.size())
+                .arg(QLatin1String(list->many))
+                .arg(kPulledLinesBound);
+        for (qsizetype i = 0; i < elements.size(); ++i)
+            if (!elements.at(i).isObject())
+                return QStringLiteral("%1 %2 of the record is not a %1").arg(QLatin1String(list->one)).arg(i + 1);
+        if (row->value(QLatin1String(list->key)).isString()) row->insert(QLatin1String(list->key), value);
+    }
+    return {};
 }
 
 // The ids of one array of the reply as its rows are read (empty for a row without one).
@@ -518,14 +549,15 @@ QString recordOf(const PulledRules<T> &rules, const QString &tenantId, const QSe
                  const PulledRow &row, const QString &id, T *record)
 {
     if (QString why = pulledTextRefusal(row); !why.isEmpty()) return why;
-    if (QString why = pulledLinesRefusal(row); !why.isEmpty()) return why;
+    QJsonObject parsed = row.object();
+    if (QString why = pulledListsRefusal(rules.kind, &parsed); !why.isEmpty()) return why;
     if (heldElsewhere.contains(id)) return QStringLiteral("the id belongs to another business of this vault");
     *record = T{};
     if (!rules.find(id, record)) {
         *record = T{};
         rules.newDefaults(*record);
     }
-    rules.read(row, *record);
+    rules.read(PulledRow(parsed), *record);
     record->id = id;
     record->tenant_id = tenantId;
     return rules.refusal(*record);

@@ -1023,9 +1023,10 @@ DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument
         return fail(QStringLiteral("The document could not be encrypted."));
     if (const QString refusal = valueRefusalOf(row); !refusal.isEmpty())
         return fail(QStringLiteral("The document could not be saved: %1").arg(refusal));
-    // A receipt sells: goods given back are a return or a credit note, never
-    // a line below zero that would take the sale's takings and stock back.
-    if (row.doc_type == QLatin1String("receipt")) {
+    // A receipt or an invoice sells: goods given back are a return or a
+    // credit note, never a line below zero (or of nothing) that would take
+    // the sale's takings and stock back unseen.
+    if (row.doc_type == QLatin1String("receipt") || row.doc_type == QLatin1String("invoice")) {
         for (const DocumentLineItem &line : row.line_items) {
             if (const QString refusal = valueRefusal(QStringLiteral("Quantity of \"%1\"").arg(line.name), line.qty,
                                                      ValueRange::Positive);

@@ -629,7 +629,7 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
                 leg.mpesa_phone = normalizePhoneNumber(phone->text(), QStringLiteral("KE"));
                 leg.amount = mpesa->value();
                 leg.currency = currency;
-                m_splitLeg = leg;
+                m_splitLeg = paidForTheCart(leg);
                 refreshPaidNote();
                 saveCartDraft();
                 mpesa->setEnabled(false);

@@ -3,6 +3,8 @@
 // the cart, so that completing the sale stores it with this payment instead
 // of asking the customer again. The till keeps it in the cart's draft and in
 // a held cart's JSON under "confirmed_payment"; an empty reference means none.
+// It remembers the goods it paid for: the sale is stored with it only when
+// the cart holds those goods, or the cashier chose to apply it to the cart.
 #pragma once
 
 #include "records/RecordFields.h"
@@ -22,6 +24,10 @@ struct ConfirmedPayment {
     QJsonArray split_tenders;
     double cash_tendered = 0;
     double change_due = 0;
+    // The goods it paid for, as the cart held them then: [{"key", "qty"}]
+    // with each line's identity (product, variant, serials, handed-over
+    // work) and the quantity of it.
+    QJsonArray paid_lines;
 
     bool isEmpty() const { return reference.trimmed().isEmpty(); }
 };
@@ -36,6 +42,7 @@ SOLVANTA_RECORD_FIELDS(ConfirmedPayment,
     field("currency", &ConfirmedPayment::currency),
     field("split_tenders", &ConfirmedPayment::split_tenders),
     field("cash_tendered", &ConfirmedPayment::cash_tendered),
-    field("change_due", &ConfirmedPayment::change_due))
+    field("change_due", &ConfirmedPayment::change_due),
+    field("paid_lines", &ConfirmedPayment::paid_lines))
 
 } // namespace solvanta

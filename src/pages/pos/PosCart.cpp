@@ -4,6 +4,7 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
+#include "data/sales/TabLines.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -283,6 +284,13 @@ double PosPage::amountDue() const
     return till_pricing::amountDue(cartGrandTotal(), promoDiscount(), loyaltyRedemption());
 }
 
+QString PosPage::cartTabSpace() const
+{
+    for (const CartLine &line : m_cartLines)
+        if (const QString space = tabSpaceLabel(line); !space.isEmpty()) return space;
+    return {};
+}
+
 // ---- the cart table and totals ----
 
 void PosPage::renderCart()
@@ -383,7 +391,10 @@ void PosPage::renderCart()
     } else {
         const QString count = QString::number(quantity, 'f', 0);
         const QString word = quantity == 1.0 ? QStringLiteral("item") : QStringLiteral("items");
-        m_itemCountLabel->setText(QStringLiteral("%1 %2  ·  Auto-saved").arg(count, word));
+        // A table's bill names its table, so the cashier sees whose it is.
+        const QString space = cartTabSpace();
+        m_itemCountLabel->setText(space.isEmpty() ? QStringLiteral("%1 %2  ·  Auto-saved").arg(count, word)
+                                                  : QStringLiteral("%1  ·  %2 %3").arg(space, count, word));
     }
 
     int points = 0;
@@ -429,12 +440,15 @@ void PosPage::decrementCartLine(int row)
     if (!canChangeCart(true)) return;
     CartLine &line = m_cartLines[std::size_t(row)];
     if (line.qty > 1) {
-        line.qty -= 1;
+        // (The cart may have changed while the cashier was asked.)
+        if (!mayTakeOffPaidGoods(row, line.qty - 1) || row >= int(m_cartLines.size())) return;
+        m_cartLines[std::size_t(row)].qty -= 1;
     } else {
         if (m_cartLines.size() == 1 && cartMoneyHeld()) {
             emptyPaidCart();
             return;
         }
+        if (!mayTakeOffPaidGoods(row, 0) || row >= int(m_cartLines.size())) return;
         m_cartLines.erase(m_cartLines.begin() + row);
     }
     renderCart();
@@ -451,6 +465,9 @@ void PosPage::removeCartLine(int row)
         emptyPaidCart();
         return;
     }
+    // Any other line the payment paid for goes only on the cashier's word,
+    // whatever else the cart holds: the payment stays with its goods.
+    if (!mayTakeOffPaidGoods(row, 0) || row >= int(m_cartLines.size())) return;
     m_cartLines.erase(m_cartLines.begin() + row);
     renderCart();
     saveCartDraft();
@@ -584,6 +601,7 @@ void PosPage::openQuantityCalculatorDialog(int row)
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
     // The line may have gone while the dialog was open.
     if (row >= int(m_cartLines.size()) || m_cartLines[std::size_t(row)].item.id != line.item.id) return;
+    if (!mayTakeOffPaidGoods(row, quantity->value())) return;
     m_cartLines[std::size_t(row)].qty = quantity->value();
     renderCart();
     saveCartDraft();

@@ -6,8 +6,6 @@
 
 #include "pages/pos/EllipsisLabel.h"
 
-#include "data/sales/TabLines.h"
-
 #include "data/sales/PaymentCodes.h"
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
@@ -188,6 +186,8 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                   true);
         return;
     }
+    // Stored with a payment only for the goods it paid for, or on the cashier's word.
+    if (!mayApplyPaymentToCart()) return;
     const QString method = paidBefore ? m_confirmedPayment.method : m_paymentMethod;
     QString payRef = confirmedPayRef.trimmed();
     QString mpesaMode, mpesaPhone;
@@ -403,12 +403,7 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
         }
     }
     // The table or room whose bill this sale pays.
-    for (const CartLine &line : m_cartLines) {
-        const QString space = tabSpaceLabel(line);
-        if (space.isEmpty()) continue;
-        meta.insert(QStringLiteral("hospitality_space"), space);
-        break;
-    }
+    if (const QString space = cartTabSpace(); !space.isEmpty()) meta.insert(QStringLiteral("hospitality_space"), space);
     if (!meta.isEmpty()) doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
 
     // 8: the lines, re-priced at the customer's tier.

@@ -86,6 +86,7 @@ bool PosPage::runMpesaPrompt(QWidget *parent, const QString &phone, double amoun
             m_openPrompt.mpesa_mode = QStringLiteral("stk");
             m_openPrompt.amount = amountToCollect;
             m_openPrompt.currency = baseCurrency();
+            m_openPrompt = paidForTheCart(m_openPrompt);
             saveCartDraft();
         }
         return false;

@@ -114,6 +114,9 @@ public:
     double promoDiscount(QString *label = nullptr) const;
     double loyaltyRedemption(int *points = nullptr) const;
     double amountDue() const;
+    // The table or room whose bill the cart holds ("Table 4", "Table 4
+    // (Split)"), empty when it holds none.
+    QString cartTabSpace() const;
 
     // The cart as the desks see it: lines handed over from a desk carry the
     // work the sale settles.
@@ -286,6 +289,17 @@ private:
     // The last line of a cart with a payment goes: asked first, then the
     // cart is cleared with its audit line.
     void emptyPaidCart();
+    // `payment` with the goods of the cart now as those it paid for, unless
+    // it already names its goods (or is none).
+    ConfirmedPayment paidForTheCart(ConfirmedPayment payment) const;
+    // Before line `row` is brought down to `quantity` (0: removed): true
+    // when the cart keeps the goods the confirmed payment (or split share)
+    // paid for, or the cashier takes them off anyway.
+    bool mayTakeOffPaidGoods(int row, double quantity);
+    // Before a sale is stored with the confirmed payment (or split share):
+    // true when the cart holds the goods it paid for, or the cashier applies
+    // it to this cart (which then becomes the goods it paid for).
+    bool mayApplyPaymentToCart();
     // Writes the audit line of a payment (or open prompt) the cart lets go
     // of, `how` saying by which path; the caller then forgets it.
     void auditDroppedPayment(const QString &how, bool promptOnly = false);

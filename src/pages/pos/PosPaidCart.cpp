@@ -19,7 +19,9 @@
 #include "uikit/SharedWidgets.h"
 
 #include <QEventLoop>
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 namespace solvanta {
@@ -66,6 +69,52 @@ QJsonArray approvalsJson(const std::vector<CheckoutApproval> &approvals)
                                 {QStringLiteral("amount"), a.amount},
                                 {QStringLiteral("token"), a.token}});
     return list;
+}
+
+// What makes a line the same goods: the product, its variant, its serials
+// and the work it settles, whatever its price or place in the cart.
+QString paidLineKey(const CartLine &line)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{line.item.id, line.variant_id,
+                                                      QJsonArray::fromStringList(line.serial_numbers),
+                                                      line.handoff_kind, line.handoff_id, line.handoff_line})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+// How much of each goods `lines` hold.
+QHash<QString, double> goodsOf(const std::vector<CartLine> &lines)
+{
+    QHash<QString, double> goods;
+    for (const CartLine &line : lines)
+        goods[paidLineKey(line)] += line.qty;
+    return goods;
+}
+
+QHash<QString, double> goodsOf(const QJsonArray &paidLines)
+{
+    QHash<QString, double> goods;
+    for (const QJsonValue &v : paidLines) {
+        const QJsonObject o = v.toObject();
+        goods[o.value(QLatin1String("key")).toString()] += o.value(QLatin1String("qty")).toDouble();
+    }
+    return goods;
+}
+
+QJsonArray paidLinesOf(const std::vector<CartLine> &lines)
+{
+    QJsonArray list;
+    const QHash<QString, double> goods = goodsOf(lines);
+    for (auto it = goods.begin(); it != goods.end(); ++it)
+        list.append(QJsonObject{{QStringLiteral("key"), it.key()}, {QStringLiteral("qty"), it.value()}});
+    return list;
+}
+
+bool sameGoods(const QHash<QString, double> &a, const QHash<QString, double> &b)
+{
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (std::abs(b.value(it.key(), -1.0) - it.value()) > 1e-9) return false;
+    return true;
 }
 
 std::vector<CheckoutApproval> approvalsOf(const QJsonArray &list)
@@ -140,12 +189,54 @@ void PosPage::checkOpenPrompt()
     paid.mpesa_mode = QStringLiteral("stk");
     m_openPrompt = ConfirmedPayment();
     if (prompt.method == QLatin1String("Split")) {
-        m_splitLeg = paid;
+        m_splitLeg = paidForTheCart(paid);
         refreshPaidNote();
     } else {
         keepConfirmedPayment(paid, {});
     }
     saveCartDraft();
+}
+
+ConfirmedPayment PosPage::paidForTheCart(ConfirmedPayment payment) const
+{
+    if (payment.paid_lines.isEmpty() && (!payment.isEmpty() || promptOpen(payment)))
+        payment.paid_lines = paidLinesOf(m_cartLines);
+    return payment;
+}
+
+bool PosPage::mayTakeOffPaidGoods(int row, double quantity)
+{
+    const ConfirmedPayment &paid = m_confirmedPayment.isEmpty() ? m_splitLeg : m_confirmedPayment;
+    if (paid.isEmpty() || row < 0 || row >= int(m_cartLines.size())) return true;
+    const CartLine &line = m_cartLines[std::size_t(row)];
+    const QString key = paidLineKey(line);
+    const double paidFor = goodsOf(paid.paid_lines).value(key, 0.0);
+    const double left = goodsOf(m_cartLines).value(key, 0.0) - line.qty + quantity;
+    if (left + 1e-9 >= paidFor) return true;
+    return askToLeavePaidCart(
+        QStringLiteral("%1 is among the goods it paid for: taken off, the payment is left with goods it did not pay "
+                       "for, and the sale is stored with it only if you apply it to the cart. Take it off anyway?")
+            .arg(line.displayName()));
+}
+
+bool PosPage::mayApplyPaymentToCart()
+{
+    ConfirmedPayment &paid = m_confirmedPayment.isEmpty() ? m_splitLeg : m_confirmedPayment;
+    if (paid.isEmpty() || sameGoods(goodsOf(paid.paid_lines), goodsOf(m_cartLines))) return true;
+    if (!questions().askYesNo(this, QStringLiteral("Customer Has Already Paid"),
+                              QStringLiteral("This customer has already paid %1 for other goods than the cart now "
+                                             "holds. Apply the customer's payment to this cart?")
+                                  .arg(paidSummary())))
+        return false;
+    // The cashier's word: the payment is this cart's from here, on the record.
+    paid.paid_lines = paidLinesOf(m_cartLines);
+    if (m_vault)
+        m_vault->appendSecurityAuditEvent(tenantId(), QStringLiteral("paid_cart_applied"), QStringLiteral("warning"),
+                                          QStringLiteral("The customer's payment applied to other goods — paid %1")
+                                              .arg(paidSummary()),
+                                          m_vault->currentOperatorName());
+    saveCartDraft();
+    return true;
 }
 
 bool PosPage::askToLetGoOfCart(const QString &consequence)
@@ -208,7 +299,7 @@ bool PosPage::mayTillCartLeave(const QString &consequence)
 
 void PosPage::keepConfirmedPayment(const ConfirmedPayment &payment, std::vector<CheckoutApproval> approvals)
 {
-    m_confirmedPayment = payment;
+    m_confirmedPayment = paidForTheCart(payment);
     m_confirmedApprovals = payment.isEmpty() ? std::vector<CheckoutApproval>() : std::move(approvals);
     // The approvals the payment relies on are kept in the vault with it, so
     // they come back with the cart from a hold, the draft or a restart.
@@ -273,8 +364,10 @@ void PosPage::takeTillKeys(const QJsonObject &stored, bool keepOperator)
     // With the approvals it relies on (a reused code's): the vault that
     // issued them honours them once, for this payment only.
     keepConfirmedPayment(payment, approvalsOf(stored.value(QLatin1String(kApprovalsKey)).toArray()));
-    m_splitLeg = ConfirmedPayment::fromJson(stored.value(QLatin1String(kSplitLegKey)).toObject());
-    m_openPrompt = ConfirmedPayment::fromJson(stored.value(QLatin1String(kOpenPromptKey)).toObject());
+    // One kept before its goods were (an older draft or held cart) is taken
+    // as paying for the goods it came back with.
+    m_splitLeg = paidForTheCart(ConfirmedPayment::fromJson(stored.value(QLatin1String(kSplitLegKey)).toObject()));
+    m_openPrompt = paidForTheCart(ConfirmedPayment::fromJson(stored.value(QLatin1String(kOpenPromptKey)).toObject()));
     refreshPaidNote();
     m_cartOperatorKey.clear();
     m_cartOperatorName.clear();
