@@ -264,6 +264,9 @@ private slots:
         QVERIFY(note->text().endsWith(QStringLiteral("adds Industry Hub & Ctrl+K)")));
         QVERIFY(note->mapTo(&wizard, QPoint(note->width(), 0)).x() <= wizard.width());
         if (const QString shots = qEnvironmentVariable("WIZARD_SHOTS"); !shots.isEmpty()) {
+            for (QWidget *w = note; w; w = w->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(w)) scroll->ensureWidgetVisible(note);
+            QApplication::processEvents();
             wizard.grab().save(shots + QStringLiteral("/wizard-enterprise.png"));
             applyTheme(qApp, true);
             QApplication::processEvents();
