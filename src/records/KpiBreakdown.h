@@ -63,7 +63,7 @@ struct SalesAndStockTotals {
     double taxCollected = 0;
     double stockValue = 0;
     double stockCost = 0;
-    double potentialProfit = 0; // stockValue - stockCost, 0 when not above 0
+    double potentialProfit = 0; // stockValue - stockCost; negative when the stock is priced below its cost
 };
 
 // The overview page's money cards, each read by the condition of its

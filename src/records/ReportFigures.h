@@ -88,6 +88,14 @@ struct RegisterStaffSales {
     double grossSales = 0;
 };
 
+// One line of what a drawer's expected cash is made of: its label, what it
+// rests on, and its signed amount (a refund is negative).
+struct DrawerCashLine {
+    QString label;
+    QString basis;
+    double amount = 0;
+};
+
 // The open register period: the record a closure seals, and the drawer
 // lines that make its expected cash add up.
 struct ZFigures {
@@ -105,11 +113,19 @@ struct ZFigures {
     // The part of the takings no money paid: a kept deposit drawn down, a
     // wallet, goods traded in (the tenders add up to the gross with it).
     double inKindTenders = 0;
+    // The sales with a cash part (a split tender's too): what the cash
+    // sales line counts, where tx_count counts every sale of the period.
+    int cashSalesCount = 0;
     QStringList unparsedDocuments;  // documents left out: their time did not parse
     // Every member who sold in the period, by name; sales naming no seller last.
     std::vector<RegisterStaffSales> staffSales;
     // The output tax of the period net of what its refunds gave back.
     double netTax() const { return report.tax_total - refundsTax; }
+    // Every line the expected cash is made of, in the order a drawer count
+    // reads them: float, cash sales, movements, cash held for customers and
+    // collected for others (when there is any), cash on invoices, cash
+    // refunds. They add up to report.expected_cash.
+    std::vector<DrawerCashLine> drawerCashLines() const;
 };
 
 // One document of the sales journal, as shown: a sale or a credit note,

@@ -1,6 +1,8 @@
 #include "shell/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -27,24 +29,52 @@ bool isPrivateFolder(const QString &path)
 
 QString privateSocketFolder()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (isPrivateFolder(runtime)) return runtime;
-    // Without a runtime folder: one of our own under the temporary folder,
-    // made private at creation; a folder of that name that is not ours is not used.
-    const QString fallback =
+    // One of our own under the temporary folder, made private at creation; a
+    // folder of that name that is not ours is not used.
+    const QString folder =
         QDir(QDir::tempPath()).filePath(QStringLiteral("solvanta-desk-%1").arg(::geteuid()));
-    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
-    return isPrivateFolder(fallback) ? fallback : QString();
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return isPrivateFolder(folder) ? folder : QString();
+}
+
+// The data folder as one spelling: a link or a "/../" names the same vault. The
+// folder need not exist yet (a first start), so the deepest existing part is
+// resolved and the rest kept as written.
+QString dataFolderIdentity(const QString &dataFolder)
+{
+    QString path = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
+    QString rest;
+    while (!path.isEmpty() && !QFileInfo::exists(path)) {
+        const QFileInfo info(path);
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + rest;
+        const QString parent = info.absolutePath();
+        if (parent == path) break;
+        path = parent;
+    }
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString base = resolved.isEmpty() ? path : resolved;
+    return rest.isEmpty() ? base : QDir(base).filePath(rest);
 }
 
 } // namespace
 
-QString singleInstanceSocketName()
+QString defaultDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString singleInstanceSocketName(const QString &dataFolder)
 {
     const QString folder = privateSocketFolder();
     if (folder.isEmpty()) return {};
-    return QDir(folder).filePath(
-        QStringLiteral("%1.desktop.ipc-%2").arg(QLatin1String(kDesktopFileName)).arg(::geteuid()));
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(dataFolderIdentity(dataFolder)), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return QDir(folder).filePath(QStringLiteral("%1.desktop.ipc-%2-%3")
+                                     .arg(QLatin1String(kDesktopFileName))
+                                     .arg(::geteuid())
+                                     .arg(QLatin1String(digest)));
 }
 
 bool localPeerIsThisUser(qintptr descriptor)
@@ -56,9 +86,9 @@ bool localPeerIsThisUser(qintptr descriptor)
     return length == sizeof peer && peer.uid == ::geteuid();
 }
 
-bool handOverToRunningInstance(const QString &launchArgument)
+bool handOverToRunningInstance(const QString &launchArgument, const QString &dataFolder)
 {
-    const QString name = singleInstanceSocketName();
+    const QString name = singleInstanceSocketName(dataFolder);
     if (name.isEmpty()) return false;
     QLocalSocket socket;
     socket.connectToServer(name, QIODevice::WriteOnly);
@@ -75,11 +105,11 @@ bool handOverToRunningInstance(const QString &launchArgument)
     return true;
 }
 
-QLocalServer *listenForOtherInstances()
+QLocalServer *listenForOtherInstances(const QString &dataFolder)
 {
     auto *server = new QLocalServer;
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = singleInstanceSocketName();
+    const QString name = singleInstanceSocketName(dataFolder);
     if (!name.isEmpty()) {
         QLocalServer::removeServer(name);
         server->listen(name);

@@ -92,17 +92,17 @@ int main(int argc, char *argv[])
         return modeExitCode;
     const QString pendingLaunchArgument = arguments.size() >= 2 ? arguments.at(1) : QString();
 
-    // A running instance of this user takes the launch argument; this start
-    // ends, and says so on the terminal it was started from.
-    if (handOverToRunningInstance(pendingLaunchArgument)) {
+    // A running instance of this user on this data folder takes the launch
+    // argument; this start ends, and says so on the terminal it was started from.
+    const QString dataFolder = defaultDataFolder();
+    if (handOverToRunningInstance(pendingLaunchArgument, dataFolder)) {
         std::fputs(kAlreadyRunningNotice, stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
         return 0;
     }
-    std::unique_ptr<QLocalServer> server(listenForOtherInstances());
+    std::unique_ptr<QLocalServer> server(listenForOtherInstances(dataFolder));
 
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     auto vault = std::make_unique<VaultDatabase>();
     MessageBoxQuestions questions;
     if (!openWorkspace(vault.get(), dataFolder, questions)) {

@@ -1,5 +1,6 @@
 #include "uikit/FlowQuestions.h"
 
+#include "uikit/KeyboardReturn.h"
 #include "uikit/ModuleHost.h"
 
 #include <QDialog>
@@ -12,8 +13,10 @@
 
 namespace solvanta {
 
+// Each question gives the keyboard back, as it closes, to what had it.
 bool DialogQuestions::askYesNo(QWidget *parent, const QString &title, const QString &text)
 {
+    const KeyboardReturn keyboard;
     return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
@@ -21,6 +24,7 @@ bool DialogQuestions::askYesNo(QWidget *parent, const QString &title, const QStr
 std::optional<QString> DialogQuestions::askText(QWidget *parent, const QString &title, const QString &prompt,
                                                 const QString &initial)
 {
+    const KeyboardReturn keyboard;
     bool ok = false;
     const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
     if (!ok) return std::nullopt;
@@ -31,6 +35,7 @@ std::optional<QString> DialogQuestions::askChoice(QWidget *parent, const QString
                                                   const QString &prompt, const QStringList &choices,
                                                   bool editable)
 {
+    const KeyboardReturn keyboard;
     bool ok = false;
     const QString text = QInputDialog::getItem(parent, title, prompt, choices, 0, editable, &ok);
     if (!ok) return std::nullopt;
@@ -40,6 +45,7 @@ std::optional<QString> DialogQuestions::askChoice(QWidget *parent, const QString
 std::optional<double> DialogQuestions::askNumber(QWidget *parent, const QString &title, const QString &prompt,
                                                  const NumberLimits &limits)
 {
+    const KeyboardReturn keyboard;
     bool ok = false;
     const double value = QInputDialog::getDouble(parent, title, prompt, limits.value, limits.minimum, limits.maximum,
                                                  limits.decimals, &ok, Qt::WindowFlags(), limits.step);

@@ -1,6 +1,7 @@
 #include "uikit/ModuleHost.h"
 
 #include "uikit/Glyphs.h"
+#include "uikit/KeyboardReturn.h"
 #include "uikit/ModuleCanvas.h"
 #include "uikit/SharedWidgets.h"
 
@@ -255,6 +256,8 @@ int execModuleDialog(QDialog *dialog)
 {
     if (!dialog)
         return 0;
+    // Whichever way it runs, the keyboard goes back to what had it.
+    const KeyboardReturn keyboard;
     if (!isModuleDialogHostArmed())
         return dialog->exec();
 

@@ -503,7 +503,8 @@ void TestKpiBreakdowns::salesAndStockTotals()
     QCOMPARE(t.taxCollected, 32.0);
     QCOMPARE(t.stockValue, 100.0);
     QCOMPARE(t.stockCost, 300.0);
-    QCOMPARE(t.potentialProfit, 0.0);
+    // Priced below cost: a loss, shown as one.
+    QCOMPARE(t.potentialProfit, -200.0);
     QCOMPARE(t.paidSales, vault()->kpiBreakdownFigures(tenant(), kpi_kind::kPaidSales).total);
     QCOMPARE(t.taxCollected, vault()->kpiBreakdownFigures(tenant(), kpi_kind::kPaidSales).tax);
 }

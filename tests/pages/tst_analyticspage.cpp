@@ -225,7 +225,8 @@ void TestAnalyticsPage::cardsCountSalesNotVoids()
     QCOMPARE(page->kpiValue(0)->text(), QStringLiteral("KES 3,480.00"));
     QCOMPARE(page->kpiValue(1)->text(), QStringLiteral("KES 480.00"));
     QCOMPARE(page->kpiValue(2)->text(), QStringLiteral("KES 1,000.00"));
-    QCOMPARE(page->kpiValue(3)->text(), QStringLiteral("KES 0.00")); // never negative
+    // Priced below its cost: the potential profit is a loss, shown as one.
+    QCOMPARE(page->kpiValue(3)->text(), QStringLiteral("KES -500.00"));
 }
 
 void TestAnalyticsPage::converterAndRateEditor()

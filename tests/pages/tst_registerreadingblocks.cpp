@@ -84,6 +84,11 @@ private slots:
     void drawerBlockAddsUp();
     void grandTotaliserShowsOnlyWhatItAdds();
     void cashCollectedForOthersStandsApart();
+    void cashSalesLineCountsCashSales_data();
+    void cashSalesLineCountsCashSales();
+    void headerShowsTheWholeWindow_data();
+    void headerShowsTheWholeWindow();
+    void profitBarSharesAreTheTablesShares();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -105,6 +110,7 @@ void TestRegisterReadingBlocks::init()
     rice.tenant_id = tenant;
     rice.name = QStringLiteral("Rice 5kg");
     rice.unit_price = 1000;
+    rice.cost_price = 400;
     rice.stock_qty = 100;
     rice.is_taxable = true;
     rice.tax_rate = 16;
@@ -266,6 +272,69 @@ void TestRegisterReadingBlocks::cashCollectedForOthersStandsApart()
                         amountAfter(text, QStringLiteral("Add: Cash Payments on Invoices")) +
                         amountAfter(text, QStringLiteral("Less: Cash Refunds"));
     QVERIFY2(std::abs(rows - expected) < 0.005, qPrintable(text));
+}
+
+void TestRegisterReadingBlocks::cashSalesLineCountsCashSales_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("sealed");
+    QTest::addRow("X-reading") << 0 << false;
+    QTest::addRow("Z preview") << 2 << false;
+    QTest::addRow("sealed Z reprint") << 2 << true;
+}
+
+// The cash sales line counts the sales paid in cash (one), not every sale of
+// the period (the M-Pesa one too); the tile still counts them all.
+void TestRegisterReadingBlocks::cashSalesLineCountsCashSales()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, sealed);
+    const QString id = sealed ? sealedClosure() : QString();
+    const QString layout = printed(kind, id);
+    const QString text = layout.simplified();
+    QVERIFY2(text.contains(QStringLiteral("Add: Cash Sales Rung Up 1 cash sale ")),
+             qPrintable(text.mid(text.indexOf(QStringLiteral("Cash Sales Rung")) - 200, 400)));
+    QCOMPARE(amountAfter(layout, QStringLiteral("Add: Cash Sales Rung Up")), 1160.0);
+    QVERIFY2(text.contains(QStringLiteral("2 settled receipts/invoices")), qPrintable(text));
+}
+
+void TestRegisterReadingBlocks::headerShowsTheWholeWindow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("window");
+    const QString day = QStringLiteral("\\d\\d [A-Z][a-z]{2} \\d{4}");
+    QTest::addRow("X-reading") << 0 << day + QStringLiteral(", \\d\\d:\\d\\d → ") + day + QStringLiteral(", \\d\\d:\\d\\d");
+    QTest::addRow("Z preview") << 2 << day + QStringLiteral(", \\d\\d:\\d\\d → ") + day + QStringLiteral(", \\d\\d:\\d\\d");
+    QTest::addRow("profit and loss") << 4 << QStringLiteral("For the Period ") + day + QStringLiteral(" through ") + day;
+}
+
+// The document control box shows the reporting window whole: both ends, to
+// the minute on a register reading.
+void TestRegisterReadingBlocks::headerShowsTheWholeWindow()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, window);
+    const QString text = printed(kind, QString(), false).simplified();
+    const QRegularExpression whole(QStringLiteral("REPORTING WINDOW: ") + window + QStringLiteral(" GENERATED"));
+    QVERIFY2(whole.match(text).hasMatch(), qPrintable(text.left(900)));
+}
+
+// The P&L's bar names each part of the revenue with the share its own row
+// shows under "% Rev": one figure, not two.
+void TestRegisterReadingBlocks::profitBarSharesAreTheTablesShares()
+{
+    // In its layout: a table row, and the bar's legend, each on its line.
+    const QString text = printed(4, QString(), true);
+    const auto shareIn = [&text](const QString &pattern) {
+        return QRegularExpression(pattern).match(text).captured(1);
+    };
+    const QString cogsRow = shareIn(QStringLiteral("Cost of Merchandise & Stock Sold \\(POS / Invoices\\)\\s+([0-9.]+%)"));
+    const QString cogsBar = shareIn(QStringLiteral("Cost of Goods Sold \\(([0-9.]+%)\\)"));
+    const QString profitRow = shareIn(QStringLiteral("Net Profit / \\(Loss\\) for the Period\\s+([0-9.]+%)"));
+    const QString profitBar = shareIn(QStringLiteral("Net Profit \\(([0-9.]+%)\\)"));
+    QVERIFY2(!cogsRow.isEmpty() && !profitRow.isEmpty(), qPrintable(text));
+    QCOMPARE(cogsBar, cogsRow);
+    QCOMPARE(profitBar, profitRow);
 }
 
 QTEST_MAIN(TestRegisterReadingBlocks)

@@ -9,7 +9,10 @@
 #include "pages/reports/AuditChainCheck.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/engine/ReportPaperCanvas.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
 #include "records/Parties.h"
+#include "records/ReportFigures.h"
 #include "records/access/StaffRole.h"
 #include "records/ZReport.h"
 #include "uikit/SaveFileChooser.h"
@@ -21,6 +24,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -227,6 +232,72 @@ private slots:
         QCOMPARE(list.size(), size_t(2));
         QCOMPARE(list[0].period_start, list[1].period_end);
         QCOMPARE(list[1].variance_cash, -100.0);
+    }
+
+    // The wizard lists every line its expected cash is made of, the cash
+    // refund too, and they add up to it as shown.
+    void zClosureShowsEveryDrawerLine()
+    {
+        f->vault()->setOpeningFloat(1000);
+        InventoryItem rice = product(QStringLiteral("rice"), QStringLiteral("Rice 5kg"), 1000);
+        rice.tenant_id = kTillTenant;
+        rice.stock_qty = 100;
+        rice.tax_rate = 16;
+        QVERIFY(f->vault()->saveInventoryItem(rice, false));
+        QString error;
+        auto sell = [&](const QString &method) {
+            CartLine line;
+            line.item = rice;
+            line.qty = 1;
+            FinancialDocument doc;
+            doc.tenant_id = kTillTenant;
+            doc.payment_method = method;
+            if (!f->vault()->postTillSale(doc, {line}, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+            return doc;
+        };
+        const FinancialDocument cash = sell(QStringLiteral("Cash"));
+        sell(QStringLiteral("M-Pesa"));
+        PosReturnLine back;
+        back.item_id = rice.id;
+        back.name = cash.line_items.front().name;
+        back.qty = 0.25;
+        back.unit_price = cash.line_items.front().unit_price;
+        back.tax_rate = cash.line_items.front().tax_rate;
+        QVERIFY2(f->vault()->recordPosReturn(kTillTenant, cash, {back}, QStringLiteral("Cash"),
+                                             QStringLiteral("Spilt"), nullptr, &error),
+                 qPrintable(error));
+        const ZFigures figures = f->vault()->computeZFigures(QString(), QString(), -1);
+        QVERIFY(figures.cashRefunds > 0.005);
+
+        ReportsPage *page = open();
+        QStringList labels;
+        QList<double> amounts;
+        QString expectedText;
+        f->questions.dialogs = [&](QDialog *dialog) {
+            for (QLabel *amount : dialog->findChildren<QLabel *>(QStringLiteral("ZDrawerLine"))) {
+                auto *form = qobject_cast<QFormLayout *>(amount->parentWidget()->layout());
+                auto *label = form ? qobject_cast<QLabel *>(form->labelForField(amount)) : nullptr;
+                labels << (label ? label->text() : QString());
+                amounts << QString(amount->text()).remove(QStringLiteral("KES ")).remove(QLatin1Char(',')).toDouble();
+            }
+            for (QLabel *l : dialog->findChildren<QLabel *>())
+                if (l->styleSheet().contains(QStringLiteral("#4F46E5"))) expectedText = l->text();
+            shoot(QStringLiteral("z-closure-wizard-lines"), dialog);
+            applyTheme(qApp, true);
+            shoot(QStringLiteral("z-closure-wizard-lines-dark"), dialog);
+            applyTheme(qApp, false);
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(zButton(), Qt::LeftButton);
+        QCOMPARE(labels, (QStringList{"Opening Till Float:", "Add: Cash Sales Rung Up:", "Add / (Less): Drawer Movements:",
+                                      "Add: Cash Payments on Invoices:", "Less: Cash Refunds:"}));
+        QCOMPARE(amounts.value(0), 1000.0);
+        QCOMPARE(amounts.value(1), figures.report.cash_sales);
+        QCOMPARE(amounts.value(4), -figures.cashRefunds);
+        double sum = 0;
+        for (double a : amounts) sum += a;
+        QCOMPARE(expectedText, QStringLiteral("KES ") + QLocale(QLocale::English).toString(sum, 'f', 2));
+        QCOMPARE(sum, figures.report.expected_cash);
     }
 
     void refusedSealChangesNothing()

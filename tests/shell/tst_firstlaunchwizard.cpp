@@ -239,6 +239,42 @@ private slots:
         QCOMPARE(wizard.logoPreview()->text(), QStringLiteral("No Logo Uploaded\n(Uses Default Badge)"));
     }
 
+    // On a laptop's 1366 x 768 the enterprise line shows whole: its box's
+    // name fits the box, and what it brings wraps beside it instead of
+    // running off the window.
+    void enterpriseLineShowsWhole()
+    {
+        Workspace w;
+        QVERIFY2(w.error.isEmpty(), qPrintable(w.error));
+        FirstLaunchWizardDialog wizard(w.fresh.get());
+        wizard.resize(1366, 768);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        while (wizard.currentStep() < 2)
+            QTest::mouseClick(wizard.nextButton(), Qt::LeftButton);
+        auto *box = wizard.findChild<QCheckBox *>(QStringLiteral("WizardEnterpriseVerticals"));
+        auto *note = wizard.findChild<QLabel *>(QStringLiteral("WizardEnterpriseVerticalsNote"));
+        QVERIFY(box && note);
+        QTest::qWait(50);
+        QVERIFY2(box->width() >= box->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(box->sizeHint().width())));
+        QVERIFY(note->wordWrap());
+        QVERIFY2(note->height() >= note->heightForWidth(note->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(note->height()).arg(note->heightForWidth(note->width()))));
+        QVERIFY(note->text().endsWith(QStringLiteral("adds Industry Hub & Ctrl+K)")));
+        QVERIFY(note->mapTo(&wizard, QPoint(note->width(), 0)).x() <= wizard.width());
+        if (const QString shots = qEnvironmentVariable("WIZARD_SHOTS"); !shots.isEmpty()) {
+            for (QWidget *w = note; w; w = w->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(w)) scroll->ensureWidgetVisible(note);
+            QApplication::processEvents();
+            wizard.grab().save(shots + QStringLiteral("/wizard-enterprise.png"));
+            applyTheme(qApp, true);
+            QApplication::processEvents();
+            wizard.grab().save(shots + QStringLiteral("/wizard-enterprise-dark.png"));
+            applyTheme(qApp, false);
+        }
+    }
+
     void moduleSearch()
     {
         Workspace w;

@@ -33,8 +33,10 @@
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/LabelPrintDialog.h"
+#include "uikit/Theme.h"
 
 #include <QDoubleSpinBox>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
@@ -267,10 +269,88 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
         QCOMPARE(queue()->pendingJobs(), 1);
         QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
+        QVERIFY(m_toasts->titled(QStringLiteral("Document")).isEmpty());
         QVERIFY(QTest::qWaitFor([this] { return queue()->pendingJobs() == 0; }, 120000));
         QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
         const QString page = jobText(m_printer->jobs().value(jobsBefore));
         QVERIFY2(page.contains(number), qPrintable(page));
+        // No dialog opened, so the toast is what says where the copy went.
+        QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Document")).isEmpty(); }, 10000));
+        QCOMPARE(m_toasts->titled(QStringLiteral("Document")),
+                 (QList<QStringList>{{QStringLiteral("Document printed"),
+                                      number + QStringLiteral("  ·  Printed to Receipts")}}));
+    }
+
+    // The documents page's print icon on an invoice printer that refuses the
+    // connection: the print dialog is offered, and whether it is cancelled or
+    // a printer is chosen there, a toast says what became of the copy.
+    void documentPrintSaysWhereOrWhyNot_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("ending");
+        QTest::addRow("dialog cancelled") << false << "Document not printed" << ". Printing cancelled";
+        QTest::addRow("printer chosen") << true << "Document printed" << ". Printed to Receipts";
+    }
+    void documentPrintSaysWhereOrWhyNot()
+    {
+        QFETCH(bool, choose);
+        QFETCH(QString, title);
+        QFETCH(QString, ending);
+        PosHardwareConfig config = hardware()->loadConfig();
+        config.auto_print_pos_receipt = false;
+        const quint16 closed = closedPort();
+        config.invoice_printer_uri = QStringLiteral("tcp://127.0.0.1:%1").arg(closed);
+        QVERIFY(hardware()->saveConfig(config));
+        const QString number = sellALoaf();
+        QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
+        // The receipt printed again on A4, as an invoice is: the invoice printer's way.
+        VaultDatabase *vault = m_fresh->get();
+        FinancialDocument stored;
+        QVERIFY(vault->findDocumentByNumber(vault->currentTenantId(), number, &stored));
+        stored.doc_type = QStringLiteral("invoice");
+        QVERIFY(vault->saveDocument(stored, false));
+        setPrintDialogRunnerForTests([choose](QPrinter *printer, QWidget *) {
+            printer->setPrinterName(QStringLiteral("Receipts"));
+            return choose;
+        });
+        const auto noRunner = qScopeGuard([] { setPrintDialogRunnerForTests({}); });
+        const int jobsBefore = int(m_printer->jobs().size());
+
+        m_window->navigateTo(QStringLiteral("documents"));
+        auto *documents = static_cast<DocumentsPage *>(m_window->page(QStringLiteral("documents")));
+        QVERIFY(documents);
+        auto rowOf = [documents, number]() {
+            DocumentsModel *model = documents->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (const DocumentArchiveEntry *entry = model->entryAt(r); entry && entry->doc_number == number)
+                    return r;
+            return -1;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return rowOf() >= 0; }, 20000));
+        QTableView *view = documents->table();
+        const QModelIndex index = documents->model()->index(rowOf(), DocumentsModel::ActionsColumn);
+        view->scrollTo(index);
+        const QRect button = documents->actionsDelegate()->buttonRect(view->visualRect(index), index,
+                                                                      DocumentsModel::PrintAction);
+        QVERIFY(!button.isEmpty());
+        m_toasts->shown.clear();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+        QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Document")).isEmpty(); }, 120000));
+        const QStringList told = m_toasts->titled(QStringLiteral("Document")).value(0);
+        QCOMPARE(told.value(0), title);
+        QCOMPARE(told.value(1),
+                 number + QStringLiteral("  ·  Could not connect to network printer 127.0.0.1:%1: Connection refused")
+                              .arg(closed) +
+                     ending);
+        // The copy sent to the printer chosen comes out there; none when cancelled.
+        if (choose) {
+            QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
+            QVERIFY(jobText(m_printer->jobs().value(jobsBefore)).contains(number));
+        } else {
+            QTest::qWait(500);
+            QCOMPARE(int(m_printer->jobs().size()), jobsBefore);
+        }
     }
 
     // A sheet of price labels printed from the label studio goes to the same
@@ -496,6 +576,91 @@ private slots:
         QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));
         const QString page = jobText(m_printer->jobs().value(jobsBefore));
         QVERIFY2(page.contains(number), qPrintable(page));
+    }
+
+    void signingOutPastAStalledPrinter_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("sales");
+        QTest::addColumn<int>("printed"); // of the sales' receipts, once the service answers
+        QTest::addRow("sign out, let them print") << QString::fromLatin1(MainWindow::kSignOutLettingJobsFinish) << 2 << 2;
+        QTest::addRow("cancel the jobs not yet sent") << QString::fromLatin1(MainWindow::kSignOutCancellingJobs) << 2 << 1;
+        QTest::addRow("keep waiting") << QString::fromLatin1(MainWindow::kKeepWaitingForJobs) << 1 << 1;
+    }
+    // A print service that takes far longer than the sign-out waits: the
+    // sign-out says it waits, then asks, naming the jobs out. Signing out
+    // lets them print beyond the window; cancelling drops the one not yet
+    // sent (the one being sent goes on); keeping on waiting keeps the
+    // session, which ends once the jobs have.
+    void signingOutPastAStalledPrinter()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, sales);
+        QFETCH(int, printed);
+        SlowPrintService stalled(m_cups.socketPath(), 9000);
+        QVERIFY(stalled.start());
+        stalled.point();
+        const auto back = qScopeGuard([this] { m_slow->point(); });
+        m_window->setPrintJobWaitLimit(1500);
+        const int jobsBefore = int(m_printer->jobs().size());
+        QStringList numbers;
+        for (int i = 0; i < sales; ++i) numbers << sellALoaf();
+        for (const QString &number : numbers) QVERIFY2(number.startsWith(QLatin1String("RCP-")), qPrintable(number));
+        QCOMPARE(queue()->pendingJobs(), sales);
+        QPointer<PrintQueue> jobs(queue());
+        QSignalSpy loggedOut(m_window.get(), &MainWindow::sessionLoggedOut);
+        connect(
+            m_window.get(), &MainWindow::sessionLoggedOut, this, [this] { m_window.reset(); }, Qt::QueuedConnection);
+        m_toasts->shown.clear();
+        m_window->signOut();
+        QCOMPARE(m_toasts->summary(),
+                 QStringLiteral("Printing is under way|You are signed out once the print jobs have ended."));
+
+        auto question = [this]() -> QMessageBox * {
+            if (!m_window) return nullptr;
+            auto *box = m_window->findChild<QMessageBox *>(QStringLiteral("PrintJobsOutQuestion"));
+            return box && box->isVisible() ? box : nullptr;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return question() != nullptr; }, 8000));
+        QMessageBox *box = question();
+        if (const QString shots = qEnvironmentVariable("PRINT_SHOTS"); !shots.isEmpty()) {
+            box->grab().save(shots + QStringLiteral("/print-jobs-question.png"));
+            applyTheme(qApp, true);
+            QApplication::processEvents();
+            box->grab().save(shots + QStringLiteral("/print-jobs-question-dark.png"));
+            applyTheme(qApp, false);
+        }
+        for (const QString &number : numbers)
+            QVERIFY2(box->text().contains(QStringLiteral("Receipt ") + number), qPrintable(box->text()));
+        QCOMPARE(loggedOut.count(), 0);
+        QAbstractButton *pressed = nullptr;
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == answer) pressed = b;
+        QVERIFY(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+
+        if (answer == QLatin1String(MainWindow::kKeepWaitingForJobs)) {
+            // Still signed in, and asked again once as long has passed.
+            QTest::qWait(200);
+            QVERIFY(m_window);
+            QCOMPARE(loggedOut.count(), 0);
+            QVERIFY(QTest::qWaitFor([&] { return question() != nullptr; }, 8000));
+        } else {
+            // Signed out at once, the jobs still out.
+            QVERIFY(QTest::qWaitFor([&] { return !m_window; }, 5000));
+            QCOMPARE(loggedOut.count(), 1);
+            QVERIFY(jobs);
+            QVERIFY(jobs->pendingJobs() > 0);
+        }
+        // Once the print service answers the queue ends by itself (or, kept
+        // waiting, the session ends with its jobs).
+        QVERIFY(QTest::qWaitFor([&] { return !jobs && !m_window; }, 120000));
+        QCOMPARE(loggedOut.count(), 1);
+        QVERIFY(m_printer->waitForJobs(jobsBefore + printed, 60000));
+        QTest::qWait(500);
+        QCOMPARE(int(m_printer->jobs().size()), jobsBefore + printed);
+        for (int i = 0; i < printed; ++i)
+            QVERIFY(jobText(m_printer->jobs().value(jobsBefore + i)).contains(numbers.value(i)));
     }
 
     // A receipt printer that refuses the connection: the sale stands, the

@@ -1,7 +1,7 @@
-// One instance per user: a second start hands its launch argument to the
-// running one; the running one raises its window for "--raise" and passes any
-// other text on. The socket is this user's alone: another account's socket
-// never takes a launch.
+// One instance per user and data folder: a second start hands its launch
+// argument to the running one; the running one raises its window for "--raise"
+// and passes any other text on. The socket is this user's alone: another
+// account's socket never takes a launch, and another data folder has its own.
 #include "shell/SingleInstance.h"
 #include "shell/SolvantaApplication.h"
 
@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -54,6 +56,9 @@ class TestSingleInstance : public QObject {
 private slots:
     void initTestCase();
     void socketIsThisUsersAlone();
+    void socketIsTheDataFoldersAlone_data();
+    void socketIsTheDataFoldersAlone();
+    void anotherDataFolderRunsItsOwn();
     void handoverCarriesTheText_data();
     void handoverCarriesTheText();
     void raiseBringsTheWindowBack();
@@ -73,9 +78,9 @@ private:
     RunningWindow *m_window = nullptr;
     bool m_withWindow = true;
 
-    void startRunningInstance()
+    void startRunningInstance(const QString &dataFolder = defaultDataFolder())
     {
-        m_server = listenForOtherInstances();
+        m_server = listenForOtherInstances(dataFolder);
         m_window = new RunningWindow;
         QObject::connect(m_server, &QLocalServer::newConnection, qApp, [this] {
             onSingleInstanceConnection(m_server, qApp,
@@ -90,6 +95,8 @@ void TestSingleInstance::initTestCase()
     QVERIFY(QFile::setPermissions(m_runtime.path(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    // The sockets' private folder goes under the temporary folder: this test's own.
+    qputenv("TMPDIR", QFile::encodeName(m_runtime.path()));
 }
 
 void TestSingleInstance::cleanup()
@@ -104,9 +111,9 @@ void TestSingleInstance::cleanup()
 void TestSingleInstance::socketIsThisUsersAlone()
 {
     const QString name = singleInstanceSocketName();
-    QCOMPARE(QFileInfo(name).absolutePath(), QDir(m_runtime.path()).absolutePath());
-    QVERIFY(QFileInfo(name).fileName().startsWith(QStringLiteral("com.solvanta.desk.desktop.ipc-")));
-    QVERIFY(name.endsWith(QStringLiteral("-%1").arg(::geteuid())));
+    QCOMPARE(QFileInfo(name).absolutePath(),
+             QDir(m_runtime.path()).filePath(QStringLiteral("solvanta-desk-%1").arg(::geteuid())));
+    QVERIFY(QFileInfo(name).fileName().startsWith(QStringLiteral("com.solvanta.desk.desktop.ipc-%1-").arg(::geteuid())));
 
     startRunningInstance();
     QVERIFY(m_server->isListening());
@@ -114,18 +121,64 @@ void TestSingleInstance::socketIsThisUsersAlone()
     QCOMPARE(::stat(QFile::encodeName(name).constData(), &info), 0);
     QCOMPARE(info.st_uid, ::geteuid());
     QCOMPARE(int(info.st_mode & 077), 0);
-
-    // Without a private runtime folder the socket goes to one of our own.
-    QTemporaryDir open;
-    QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777));
-    ::chmod(QFile::encodeName(open.path()).constData(), 0777);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
-    const QString fallback = singleInstanceSocketName();
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    QVERIFY(!fallback.startsWith(open.path()));
-    QCOMPARE(::stat(QFile::encodeName(QFileInfo(fallback).absolutePath()).constData(), &info), 0);
+    QCOMPARE(::stat(QFile::encodeName(QFileInfo(name).absolutePath()).constData(), &info), 0);
     QCOMPARE(info.st_uid, ::geteuid());
     QCOMPARE(int(info.st_mode & 077), 0);
+}
+
+void TestSingleInstance::socketIsTheDataFoldersAlone_data()
+{
+    // How the runtime folder is set must not matter: a desktop start has one,
+    // a terminal or a service often has none.
+    QTest::addColumn<QByteArray>("runtimeFolder");
+    QTest::addColumn<bool>("unset");
+    QTest::addRow("runtime folder set") << QByteArray() << false;
+    QTest::addRow("runtime folder unset") << QByteArray() << true;
+    QTest::addRow("runtime folder open to all") << QByteArray("/tmp") << false;
+    QTest::addRow("runtime folder missing") << QByteArray("/nonexistent/run") << false;
+}
+
+void TestSingleInstance::socketIsTheDataFoldersAlone()
+{
+    QFETCH(QByteArray, runtimeFolder);
+    QFETCH(bool, unset);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString vaultFolder = data.filePath(QStringLiteral("SolvantaDesk/Solvanta Desk"));
+    const QString asSet = singleInstanceSocketName(vaultFolder);
+    const QString other = singleInstanceSocketName(data.filePath(QStringLiteral("Other")));
+
+    if (unset) qunsetenv("XDG_RUNTIME_DIR");
+    else if (!runtimeFolder.isEmpty()) qputenv("XDG_RUNTIME_DIR", runtimeFolder);
+    const QString name = singleInstanceSocketName(vaultFolder);
+    const QString spelledOtherwise =
+        singleInstanceSocketName(data.filePath(QStringLiteral("SolvantaDesk/../SolvantaDesk/Solvanta Desk/")));
+    QDir(data.path()).mkpath(QStringLiteral("SolvantaDesk/Solvanta Desk"));
+    QVERIFY(QFile::link(data.path(), data.filePath(QStringLiteral("link"))));
+    const QString throughALink = singleInstanceSocketName(data.filePath(QStringLiteral("link/SolvantaDesk/Solvanta Desk")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(name, asSet);
+    QCOMPARE(spelledOtherwise, name);
+    QCOMPARE(throughALink, name);
+    QVERIFY(other != name);
+}
+
+void TestSingleInstance::anotherDataFolderRunsItsOwn()
+{
+    QTemporaryDir data;
+    const QString first = data.filePath(QStringLiteral("first"));
+    const QString second = data.filePath(QStringLiteral("second"));
+    startRunningInstance(first);
+    QVERIFY(m_server->isListening());
+    // Another data folder finds nobody, and listens beside the first.
+    QVERIFY(!handOverToRunningInstance(QStringLiteral("--pos"), second));
+    std::unique_ptr<QLocalServer> secondServer(listenForOtherInstances(second));
+    QVERIFY(secondServer->isListening());
+    QVERIFY(m_server->isListening());
+    QVERIFY(handOverToRunningInstance(QStringLiteral("--inventory"), first));
+    QTRY_COMPARE(m_window->received, QStringList{QStringLiteral("--inventory")});
 }
 
 void TestSingleInstance::handoverCarriesTheText_data()
@@ -286,24 +339,32 @@ void TestSingleInstance::theProgramHandsItsArgumentOver_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("passedOn");
-    QTest::addRow("--pos") << QStringList{"--pos"} << QStringList{"--pos"};
+    QTest::addColumn<QString>("runtimeFolder"); // "-" leaves it unset in the second start
+    QTest::addRow("--pos") << QStringList{"--pos"} << QStringList{"--pos"} << QString();
     QTest::addRow("only the first argument")
-        << QStringList{"--inventory", "--pos"} << QStringList{"--inventory"};
-    QTest::addRow("no argument raises") << QStringList() << QStringList();
+        << QStringList{"--inventory", "--pos"} << QStringList{"--inventory"} << QString();
+    QTest::addRow("no argument raises") << QStringList() << QStringList() << QString();
     QTest::addRow("picture option without its folder")
-        << QStringList{"--capture-help-shots"} << QStringList{"--capture-help-shots"};
+        << QStringList{"--capture-help-shots"} << QStringList{"--capture-help-shots"} << QString();
+    QTest::addRow("second start without a runtime folder")
+        << QStringList{"--pos"} << QStringList{"--pos"} << QStringLiteral("-");
+    QTest::addRow("second start with another runtime folder")
+        << QStringList{"--pos"} << QStringList{"--pos"} << QStringLiteral("/tmp");
 }
 
 void TestSingleInstance::theProgramHandsItsArgumentOver()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, passedOn);
-    startRunningInstance();
-    m_window->showMinimized();
+    QFETCH(QString, runtimeFolder);
     QTemporaryDir home;
+    // The running instance holds the vault folder the second start would open.
+    startRunningInstance(home.filePath(QStringLiteral("data/SolvantaDesk/Solvanta Desk")));
+    m_window->showMinimized();
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    if (runtimeFolder == QLatin1String("-")) env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.isEmpty() ? m_runtime.path() : runtimeFolder);
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));

@@ -474,7 +474,8 @@ SalesAndStockTotals KpiBreakdowns::salesAndStockTotals(const QString &tenantId)
             t.stockCost = q.real(1);
         }
     }
-    t.potentialProfit = std::max(t.stockValue - t.stockCost, 0.0);
+    // Stock priced below its cost is a loss waiting, and reads as one.
+    t.potentialProfit = t.stockValue - t.stockCost;
     return t;
 }
 

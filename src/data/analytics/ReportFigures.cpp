@@ -260,6 +260,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             if (z.first_doc_no.isEmpty()) z.first_doc_no = number;
             z.last_doc_no = number;
             if (deposit <= 0.005 || sold > 0.005) ++z.tx_count;
+            if (tenders.cash_sales > 0.005) ++figures.cashSalesCount;
             z.gross_sales += sold;
             z.discount_total += q.real(9);
             z.tax_total += row.tax_total;

@@ -703,6 +703,11 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(true);
+    // A click on a row (or on one of its buttons) takes the keyboard to the
+    // table: that is where it comes back to after the row's dialog, and a
+    // Return there presses nothing, where on the button of the form it
+    // would take in an empty entry.
+    m_table->setFocusPolicy(Qt::ClickFocus);
     // A family can hold thousands of records: rows keep the desk's height
     // (no measuring every row on a reload or a keystroke) and columns size to
     // the rows in view.

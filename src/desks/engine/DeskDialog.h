@@ -84,6 +84,10 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // Return presses the desk's default button only when typed in the desk's
+    // own form; a Return that reaches the desk from anywhere else (its table,
+    // or the desk itself when nothing in it has the keyboard) presses nothing.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildHeader(QVBoxLayout *root);

@@ -10,6 +10,8 @@
 #include "uikit/ScreenFit.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -169,6 +171,19 @@ bool DeskDialog::event(QEvent *event)
         event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         keepFormInRoom();
     return handled;
+}
+
+void DeskDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QWidget *focus = QApplication::focusWidget();
+        const bool inForm = focus && m_formBox && m_formBox->isAncestorOf(focus);
+        if (!inForm) {
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DeskDialog::keepFormInRoom()

@@ -9,7 +9,7 @@
 #include "records/StatementLine.h"
 #include "services/messaging/SmsBatch.h"
 #include "services/payments/IntegrationGateway.h"
-#include "services/printing/PrintQueue.h"
+#include "services/printing/PrintAnswer.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/LabelPrintDialog.h"
@@ -312,16 +312,15 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
         // The statement is read here; it is laid out and printed on the print worker.
         const QString html = buildCustomerStatementHtml(customer);
         const QFont font = statementFont();
-        auto print = [printer, html, font]() {
+        printOnChosenPrinter(this, QStringLiteral("Statement"), printer, [printer, html, font]() {
             QTextDocument doc;
             doc.setDefaultFont(font);
             doc.setHtml(html);
             doc.print(printer.get());
-        };
-        if (PrintQueue *queue = PrintQueue::sessionQueue())
-            queue->submitJob(this, print, {});
-        else
-            print();
+            return printer->printerState() == QPrinter::Error
+                       ? QStringLiteral("The printer %1 did not take the statement.").arg(printer->printerName())
+                       : QString();
+        });
     });
     actions->addWidget(print);
     auto *pdf = new QPushButton(glyphIcon(0xF1C1, Qt::white, 13), QStringLiteral("  Export A4 PDF"), &dialog);

@@ -8,7 +8,7 @@
 #include "services/printing/DocumentImages.h"
 #include "services/printing/DocumentMetadata.h"
 #include "services/printing/DocumentPdf.h"
-#include "services/printing/PrintQueue.h"
+#include "services/printing/PrintAnswer.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
@@ -131,13 +131,14 @@ void openDocumentPreviewDialog(QWidget *parent, VaultDatabase *vault, const Fina
         // The dialog here; the page goes to the chosen printer on the print worker.
         const std::shared_ptr<QPrinter> printer = askDocumentPrinter(preview, document, thermal, QString());
         if (!printer) return;
-        auto print = [printer, document, profile, footer, thermal, poweredBy]() {
-            printDocumentOnChosenPrinter(*printer, document, profile, footer, thermal, poweredBy, QString());
-        };
-        if (PrintQueue *queue = PrintQueue::sessionQueue())
-            queue->submitJob(preview, print, {});
-        else
-            print();
+        printOnChosenPrinter(preview, QStringLiteral("Document"), printer,
+                             [printer, document, profile, footer, thermal, poweredBy]() {
+                                 return printDocumentOnChosenPrinter(*printer, document, profile, footer, thermal,
+                                                                     poweredBy, QString())
+                                            ? QString()
+                                            : QStringLiteral("The printer %1 did not take the document.")
+                                                  .arg(printer->printerName());
+                             });
     });
     QObject::connect(close, &QPushButton::clicked, preview, &QDialog::accept);
     dialog.exec();

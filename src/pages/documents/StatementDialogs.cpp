@@ -11,6 +11,7 @@
 #include "pages/reports/engine/ReportOutput.h"
 #include "records/access/Permissions.h"
 #include "services/hardware/HardwareManager.h"
+#include "services/printing/PrintAnswer.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -26,6 +27,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -147,7 +149,7 @@ void DocumentsPage::openGenerateStatementDialog()
     });
     auto *print = new QPushButton(QStringLiteral("  Print Now"), &dialog);
     print->setIcon(glyphIcon(0xF02F, themeTextColor(), 12));
-    connect(print, &QPushButton::clicked, &dialog, [&] { printReportDocument(&dialog, report); });
+    connect(print, &QPushButton::clicked, &dialog, [&] { printReportDocument(&dialog, report, QStringLiteral("Statement")); });
     auto *close = new QPushButton(QStringLiteral("Close"), &dialog);
     connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
     auto *save = new QPushButton(QStringLiteral("  Save Snapshot to Documents Table"), &dialog);
@@ -228,7 +230,7 @@ void DocumentsPage::openStatementViewer(const FinancialDocument &row)
                                             doc.doc_number + QStringLiteral(".pdf"), QStringLiteral("PDF Files (*.pdf)"));
         if (!path.isEmpty()) statementPdf(doc, path);
     });
-    connect(print, &QPushButton::clicked, &dialog, [&] { printReportDocument(&dialog, report); });
+    connect(print, &QPushButton::clicked, &dialog, [&] { printReportDocument(&dialog, report, QStringLiteral("Statement")); });
     questions().runDialog(&dialog);
 }
 
@@ -245,14 +247,21 @@ void DocumentsPage::printDocument(const FinancialDocument &doc)
 {
     if (!m_vault) return;
     if (doc.doc_type == QLatin1String("financial_statement")) {
-        if (canSeeStatements()) printReportDocument(this, rebuiltStatement(m_vault, doc));
+        if (canSeeStatements()) printReportDocument(this, rebuiltStatement(m_vault, doc), QStringLiteral("Statement"));
         return;
     }
     if (level("documents.invoices") < AccessLevel::ViewOnly) return;
     // On the print worker, after the jobs before it; the dialog, when no
-    // printer takes the page, opens once the worker has answered.
+    // printer takes the page, opens once the worker has answered. A page the
+    // settings' printer took needs no dialog, so the toast is all that says
+    // where it went.
+    QPointer<DocumentsPage> self(this);
+    const QString number = doc.doc_number;
     printReceiptBeside(m_hardware ? m_hardware->printQueue() : nullptr, this, m_vault, m_hardware, doc,
-                       doc.doc_type == QLatin1String("receipt"), true, {});
+                       doc.doc_type == QLatin1String("receipt"), true,
+                       [self, number](bool printed, const QString &status) {
+                           if (self) sayPrintOutcome(self, QStringLiteral("Document"), printed, status, number);
+                       });
 }
 
 } // namespace solvanta

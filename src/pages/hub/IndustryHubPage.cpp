@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/access/Permissions.h"
+#include "uikit/KeyboardReturn.h"
 #include "uikit/ComboFit.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -1219,8 +1220,14 @@ void IndustryHubPage::openQuickLauncher(QWidget *parent)
     layout->addLayout(bottom);
 
     search->setFocus();
-    // The desk opens after the launcher has closed.
-    if (dialog.exec() == QDialog::Accepted && chosen) launchModule(*chosen);
+    // The desk opens after the launcher has closed and given the keyboard
+    // back to what had it.
+    int result = QDialog::Rejected;
+    {
+        const KeyboardReturn keyboard;
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted && chosen) launchModule(*chosen);
 }
 
 void IndustryHubPage::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "records/access/Permissions.h"
+#include "services/printing/PrintAnswer.h"
 #include "services/printing/PrintQueue.h"
 #include "uikit/Glyphs.h"
 #include "uikit/LabelPrintDialog.h"
@@ -453,11 +454,13 @@ void LabelStudioDialog::printLabels()
                 if (printLabelSheet(printer.get(), jobs, business, layout, &error)) return QString();
                 return error.isEmpty() ? QStringLiteral("The print service did not take the labels.") : error;
             },
-            [this, skipped](QString error) {
+            [this, skipped, where = printedToText(*printer)](QString error) {
                 if (!error.isEmpty())
                     showToast(this, QStringLiteral("Labels Not Printed"), error, true);
                 else if (!skipped.isEmpty())
                     showToast(this, QStringLiteral("Some Labels Left Out"), skippedMessage(skipped), true);
+                else
+                    sayPrintOutcome(this, QStringLiteral("Labels"), true, where);
             });
         return;
     }
@@ -468,7 +471,10 @@ void LabelStudioDialog::printLabels()
             showToast(this, QStringLiteral("Labels Not Printed"), error, true);
         return;
     }
-    if (!skipped.isEmpty()) showToast(this, QStringLiteral("Some Labels Left Out"), skippedMessage(skipped), true);
+    if (!skipped.isEmpty())
+        showToast(this, QStringLiteral("Some Labels Left Out"), skippedMessage(skipped), true);
+    else
+        sayPrintOutcome(this, QStringLiteral("Labels"), true, QString());
 }
 
 void LabelStudioDialog::exportPdf()

@@ -753,9 +753,8 @@ void ReportsPage::onExportCsv()
 void ReportsPage::onPrintReport()
 {
     if (!hasVisibleReports()) return;
-    if (printReportDocument(this, m_document))
-        showToast(this, QStringLiteral("Sent to printer"),
-                  m_document.title + QStringLiteral(" (") + m_document.reportCode + QLatin1Char(')'), false);
+    // The toast once the pages are out says where they went.
+    printReportDocument(this, m_document);
 }
 
 } // namespace solvanta

@@ -3,6 +3,7 @@
 #include "pages/reports/ReportsPage.h"
 
 #include "data/VaultDatabase.h"
+#include "records/ReportFigures.h"
 #include "records/StaffActivity.h"
 #include "records/ZReport.h"
 #include "records/access/Permissions.h"
@@ -59,7 +60,8 @@ void ReportsPage::onRunZClosureWizard()
                   true);
         return;
     }
-    const ZReport preview = m_vault->computeZReport(QString(), QString(), -1);
+    const ZFigures figures = m_vault->computeZFigures(QString(), QString(), -1);
+    const ZReport &preview = figures.report;
     const QString currency = preview.currency.isEmpty() ? QStringLiteral("KES") : preview.currency;
 
     QDialog dialog(this);
@@ -87,8 +89,13 @@ void ReportsPage::onRunZClosureWizard()
     summaryForm->addRow(QStringLiteral("Transactions Since Last Z:"), new QLabel(QString::number(preview.tx_count)));
     summaryForm->addRow(QStringLiteral("Gross Period Sales (All Tenders):"),
                         new QLabel(moneyText(currency, preview.gross_sales)));
-    summaryForm->addRow(QStringLiteral("Opening Cash Float:"), new QLabel(moneyText(currency, preview.opening_float)));
-    summaryForm->addRow(QStringLiteral("Cash Tender Sales:"), new QLabel(moneyText(currency, preview.cash_sales)));
+    // Every line the expected cash is made of, refunds too, so they add up to it.
+    for (const DrawerCashLine &line : figures.drawerCashLines()) {
+        auto *amount = new QLabel(moneyText(currency, line.amount));
+        amount->setObjectName(QStringLiteral("ZDrawerLine"));
+        amount->setToolTip(line.basis);
+        summaryForm->addRow(line.label + QLatin1Char(':'), amount);
+    }
     auto *expected = new QLabel(moneyText(currency, preview.expected_cash));
     expected->setStyleSheet(QStringLiteral("font-weight: 800; color: #4F46E5;"));
     summaryForm->addRow(QStringLiteral("Expected Cash in Drawer:"), expected);

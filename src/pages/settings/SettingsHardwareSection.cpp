@@ -8,6 +8,7 @@
 #include "records/Documents.h"
 #include "services/hardware/DeviceUris.h"
 #include "services/hardware/HardwareManager.h"
+#include "services/printing/PrintAnswer.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/ComboFit.h"
 #include "uikit/FlowQuestions.h"
@@ -497,6 +498,8 @@ void SettingsPage::onTestReceiptClicked()
                                showToast(self, QStringLiteral("Test Receipt Sent"),
                                          status.isEmpty() ? QStringLiteral("Diagnostic receipt printed.") : status,
                                          false);
+                           else
+                               sayPrintOutcome(self, QStringLiteral("Test receipt"), false, status);
                        });
 }
 

@@ -621,16 +621,14 @@ void CredentialStudioDialog::exportHighResPngs()
 void CredentialStudioDialog::printA4Sheet()
 {
     if (!mayWrite() || !storeBeforeOutput()) return;
-    if (printCredentials(this, {outputArtwork()}, false))
-        showToast(this, QStringLiteral("Sent to printer"), QStringLiteral("Printing 1:1 physical scale sheet with crop marks."),
-                  false);
+    // The toast once the sheet is out says where it went.
+    printCredentials(this, {outputArtwork()}, false);
 }
 
 void CredentialStudioDialog::printDirectCard()
 {
     if (!mayWrite() || !storeBeforeOutput()) return;
-    if (printCredentials(this, {outputArtwork()}, true))
-        showToast(this, QStringLiteral("Sent to card printer"), QStringLiteral("Printing Front & Back faces."), false);
+    printCredentials(this, {outputArtwork()}, true);
 }
 
 } // namespace solvanta

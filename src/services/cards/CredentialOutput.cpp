@@ -1,6 +1,6 @@
 #include "services/cards/CredentialOutput.h"
 
-#include "services/printing/PrintQueue.h"
+#include "services/printing/PrintAnswer.h"
 #include "services/printing/WholePdfFile.h"
 #include "uikit/LabelPrintDialog.h"
 
@@ -285,15 +285,16 @@ bool printCredentials(QWidget *parent, const std::vector<CredentialArtwork> &car
     // A printer chosen in the dialog brings its own default paper; the cards keep theirs.
     exactSize ? setUpExactCardPage(printer.get(), kind) : setUpSheetPage(printer.get(), kind);
     // The cards are painted and handed to the printer on the print worker.
-    auto print = [printer, cards, exactSize]() {
-        exactSize ? paintExactCardPages(printer.get(), cards) : paintCredentialSheet(printer.get(), cards);
-        return printer->printerState() != QPrinter::Error;
-    };
-    if (PrintQueue *queue = PrintQueue::sessionQueue()) {
-        queue->submitJob(parent, [print]() { print(); }, {});
-        return true;
-    }
-    return print();
+    printOnChosenPrinter(parent, exactSize ? QStringLiteral("Card") : QStringLiteral("Card sheet"), printer,
+                         [printer, cards, exactSize]() {
+                             exactSize ? paintExactCardPages(printer.get(), cards)
+                                       : paintCredentialSheet(printer.get(), cards);
+                             return printer->printerState() == QPrinter::Error
+                                        ? QStringLiteral("The printer %1 did not take the cards.")
+                                              .arg(printer->printerName())
+                                        : QString();
+                         });
+    return true;
 }
 
 } // namespace solvanta

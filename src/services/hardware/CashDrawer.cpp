@@ -115,7 +115,7 @@ void HardwareManager::openCashDrawerBeside(QObject *context,
         if (done) done(kick->opened, kick->status);
     };
     if (m_printQueue) {
-        m_printQueue->submitJob(context, std::move(work), std::move(answer));
+        m_printQueue->submitJob(context, std::move(work), std::move(answer), QStringLiteral("Cash drawer pulse"));
         return;
     }
     work();

@@ -8,9 +8,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
 
@@ -28,20 +31,39 @@ public:
     // `done` with its result back on this queue's thread (the window's),
     // unless `context` is gone by then. `work` must take everything it needs by value: nothing of
     // the vault, the pages or the hardware manager is read off their thread.
+    // `what` names the job to the operator ("Receipt RCP-…") while it is out.
     template <class Result>
-    void submit(QObject *context, std::function<Result()> work, std::function<void(Result)> done)
+    void submit(QObject *context, std::function<Result()> work, std::function<void(Result)> done,
+                const QString &what = QString())
     {
         auto result = std::make_shared<Result>();
         submitJob(
             context, [work = std::move(work), result]() { *result = work(); },
             [done = std::move(done), result]() {
                 if (done) done(std::move(*result));
-            });
+            },
+            what);
     }
-    void submitJob(QObject *context, std::function<void()> work, std::function<void()> done);
+    void submitJob(QObject *context, std::function<void()> work, std::function<void()> done,
+                   const QString &what = QString());
+
+    // The names of the jobs out, in the order they were handed in; a job
+    // handed in without a name is "Print job".
+    QStringList jobsOut() const;
 
     // Jobs handed in whose answer has not come back yet.
     int pendingJobs() const { return m_pending; }
+
+    // Drops the jobs the worker has not begun (their work never runs, their
+    // answers never come); the one being sent, if any, cannot be taken back
+    // from the print service and goes on. How many were dropped.
+    int cancelWaitingJobs();
+
+    // For a session that ends with jobs still out on a stalled printer: the
+    // queue leaves its owner and lives on by itself until its last job has
+    // answered (their answers go nowhere), then goes, so the end of the
+    // session never waits for the print service.
+    void finishOnItsOwn();
 
     // The session's queue, for the print actions of pages that have no
     // hardware manager (reports, statements, previews); null outside a
@@ -54,9 +76,19 @@ signals:
     void jobFinished();
 
 private:
+    // A job's state, shared with the worker: waiting, begun or dropped.
+    enum JobState { Waiting, Begun, Dropped };
+    using JobFlag = std::shared_ptr<std::atomic_int>;
+
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr; // lives on m_thread
     int m_pending = 0;
+    struct Job {
+        JobFlag flag;
+        QString what;
+    };
+    std::vector<Job> m_jobs; // handed in, not yet answered; on this queue's thread
+    bool m_onItsOwn = false;
 };
 
 } // namespace solvanta

@@ -109,6 +109,12 @@ QString dialogStatus(const QString &failure, bool printed, const QString &chosen
     return failure.isEmpty() ? outcome : failure + QStringLiteral(". ") + outcome;
 }
 
+// What the job is called while it is out: "Receipt RCP-…", "Document INV-…".
+QString jobName(const ReceiptPrintInputs &in)
+{
+    return (in.receiptMode ? QStringLiteral("Receipt ") : QStringLiteral("Document ")) + in.doc.doc_number;
+}
+
 } // namespace
 
 ReceiptPrintResult sendReceiptToPrinter(const ReceiptPrintInputs &in, bool allowDialog)
@@ -229,8 +235,10 @@ void printReceiptBeside(PrintQueue *queue, QWidget *parent, VaultDatabase *vault
                 },
                 [done](ReceiptPrintResult chosen) {
                     if (done) done(chosen.printed, chosen.status);
-                });
-        });
+                },
+                jobName(in));
+        },
+        jobName(in));
 }
 
 } // namespace solvanta

@@ -20,6 +20,7 @@
 
 
 class QFrame;
+class QTimer;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -139,6 +140,15 @@ public:
         m_askEndShift = std::move(ask);
     }
 
+    // How long a sign-out waits for the print jobs out before it asks
+    // whether to sign out anyway (letting them finish, or cancelling them).
+    static constexpr int kPrintJobWaitMs = 20000;
+    void setPrintJobWaitLimit(int milliseconds) { m_printJobWaitMs = milliseconds; }
+    // The texts of that question's answers.
+    static constexpr char kSignOutLettingJobsFinish[] = "Sign Out, Let Them Print";
+    static constexpr char kSignOutCancellingJobs[] = "Cancel Print Jobs && Sign Out";
+    static constexpr char kKeepWaitingForJobs[] = "Keep Waiting";
+
     // Keeps the window inside the free area of its screen: never larger than
     // it (the smallest size the window allows shrinks with it), moved into it
     // when it sticks out.
@@ -191,6 +201,9 @@ private:
     // pulse), a sign-out waits for the last one, the window turning and
     // saying so, and signs out then; false when none is out.
     bool waitForPrintJobs();
+    // The wait has run past its limit: the question of what to do with them.
+    void askAboutPrintJobs();
+    void endPrintJobWait();
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
@@ -266,6 +279,14 @@ private:
     bool m_signingOut = false;
     bool m_waitingForRestore = false;
     bool m_waitingForPrints = false;
+    // What the operator chose for the print jobs out, applied once nothing
+    // else keeps the session (a cancelled clock-out question forgets it).
+    enum class PrintJobsChoice { Wait, LetFinish, Cancel };
+    PrintJobsChoice m_printJobsChoice = PrintJobsChoice::Wait;
+    int m_printJobWaitMs = kPrintJobWaitMs;
+    QTimer *m_printWaitLimit = nullptr;
+    QPointer<QDialog> m_printJobsQuestion;
+    QMetaObject::Connection m_printJobsEnded;
     bool m_placedOnScreen = false;
     bool m_startupChecksPending = false; // due while the screen was locked
     QString m_savedGeometry; // as last stored, so an unchanged window writes nothing

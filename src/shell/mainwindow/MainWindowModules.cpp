@@ -5,6 +5,7 @@
 #include "data/VaultDatabase.h"
 #include "platform/access/Permissions.h"
 #include "platform/business/BusinessTypes.h"
+#include "uikit/KeyboardReturn.h"
 #include "uikit/Glyphs.h"
 #include "uikit/ModuleHost.h"
 #include "uikit/Navigation.h"
@@ -297,7 +298,10 @@ void MainWindow::openQuickLauncher()
         dialog.accept();
     });
     if (search->isVisible() || !modules.empty()) search->setFocus();
-    dialog.exec();
+    {
+        const KeyboardReturn keyboard;
+        dialog.exec();
+    }
     if (manageWanted) {
         navigateTo(QStringLiteral("settings"));
         runPageAction(QStringLiteral("settings"), QLatin1String(page_action::kSection), QStringLiteral("modules"));

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -284,18 +285,75 @@ bool MainWindow::waitForPrintJobs()
     // and the window is not held up while the printer takes its time.
     PrintQueue *queue = m_services ? m_services->printQueue() : nullptr;
     if (!queue || queue->pendingJobs() == 0) return false;
+    // The operator chose to sign out with the jobs still out.
+    if (m_printJobsChoice != PrintJobsChoice::Wait) return false;
     if (m_waitingForPrints) return true;
     m_waitingForPrints = true;
     showToast(this, QStringLiteral("Printing is under way"),
               QStringLiteral("You are signed out once the print jobs have ended."), true);
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(queue, &PrintQueue::jobFinished, this, [this, queue, once] {
+    m_printJobsEnded = connect(queue, &PrintQueue::jobFinished, this, [this, queue] {
         if (queue->pendingJobs() > 0) return;
-        disconnect(*once);
-        m_waitingForPrints = false;
+        endPrintJobWait();
         signOut();
     });
+    // A printer that never answers must not keep the session for ever.
+    if (!m_printWaitLimit) {
+        m_printWaitLimit = new QTimer(this);
+        m_printWaitLimit->setSingleShot(true);
+        connect(m_printWaitLimit, &QTimer::timeout, this, &MainWindow::askAboutPrintJobs);
+    }
+    m_printWaitLimit->start(m_printJobWaitMs);
     return true;
+}
+
+void MainWindow::endPrintJobWait()
+{
+    disconnect(m_printJobsEnded);
+    if (m_printWaitLimit) m_printWaitLimit->stop();
+    // The jobs ended while the question was up: it has nothing left to ask.
+    if (m_printJobsQuestion) m_printJobsQuestion->deleteLater();
+    m_printJobsQuestion.clear();
+    m_waitingForPrints = false;
+}
+
+void MainWindow::askAboutPrintJobs()
+{
+    PrintQueue *queue = m_services ? m_services->printQueue() : nullptr;
+    if (!m_waitingForPrints || !queue || m_printJobsQuestion) return;
+    const QStringList out = queue->jobsOut();
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Print Jobs Still Out"),
+        QStringLiteral("The printer has not taken these print jobs in %1 seconds:\n\n%2\n\n"
+                       "\"%3\" signs you out now; the jobs print when the printer answers.\n"
+                       "\"%4\" drops the jobs not yet sent and signs you out; a job already being sent "
+                       "cannot be taken back from the print service.\n"
+                       "\"%5\" keeps you signed in and waits again.")
+            .arg(m_printJobWaitMs / 1000)
+            .arg(out.join(QLatin1Char('\n')))
+            .arg(QString::fromLatin1(kSignOutLettingJobsFinish),
+                 QString::fromLatin1(kSignOutCancellingJobs).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 QString::fromLatin1(kKeepWaitingForJobs)),
+        QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("PrintJobsOutQuestion"));
+    QAbstractButton *letFinish = box->addButton(QString::fromLatin1(kSignOutLettingJobsFinish), QMessageBox::AcceptRole);
+    QAbstractButton *cancel = box->addButton(QString::fromLatin1(kSignOutCancellingJobs), QMessageBox::DestructiveRole);
+    QPushButton *wait = box->addButton(QString::fromLatin1(kKeepWaitingForJobs), QMessageBox::RejectRole);
+    box->setDefaultButton(wait);
+    box->setEscapeButton(wait);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_printJobsQuestion = box;
+    connect(box, &QMessageBox::buttonClicked, this, [this, letFinish, cancel](QAbstractButton *pressed) {
+        m_printJobsQuestion.clear();
+        if (pressed != letFinish && pressed != cancel) {
+            // Keep Waiting: asked again after as long again.
+            if (m_waitingForPrints && m_printWaitLimit) m_printWaitLimit->start(m_printJobWaitMs);
+            return;
+        }
+        m_printJobsChoice = pressed == cancel ? PrintJobsChoice::Cancel : PrintJobsChoice::LetFinish;
+        endPrintJobWait();
+        signOut();
+    });
+    box->open();
 }
 
 void MainWindow::signOut()
@@ -307,7 +365,10 @@ void MainWindow::signOut()
     if (waitForPrintJobs()) return;
     // First, while the operator is still signed in: a cart in the till is
     // held under their name (or the cashier stays to finish a paid one).
-    if (!handOverPages()) return;
+    // Anything that keeps the session from here forgets a choice about the
+    // print jobs: they stay in this session's queue, nothing dropped.
+    auto keepSession = [this] { m_printJobsChoice = PrintJobsChoice::Wait; };
+    if (!handOverPages()) return keepSession();
     AttendanceRecord shift;
     if (m_vault->findActiveShift(&shift)) {
         const QString since = shift.check_in.mid(11, 5);
@@ -325,7 +386,7 @@ void MainWindow::signOut()
                      : button == QMessageBox::No ? EndShiftAnswer::No
                                                  : EndShiftAnswer::Cancel;
         }
-        if (answer == EndShiftAnswer::Cancel) return;
+        if (answer == EndShiftAnswer::Cancel) return keepSession();
         if (answer == EndShiftAnswer::Yes) {
             m_vault->clockOutShift(shift.id);
             // The clock-out goes up now, while the session still holds its token.
@@ -333,6 +394,10 @@ void MainWindow::signOut()
         }
     }
     m_signingOut = true;
+    // Signing out past a stalled printer: the jobs (or the one being sent,
+    // when the rest were cancelled) finish on their own, beyond this window.
+    if (m_printJobsChoice != PrintJobsChoice::Wait)
+        m_services->letPrintJobsGo(m_printJobsChoice == PrintJobsChoice::Cancel);
     closeEmbeddedModule();
     runPageAction(QStringLiteral("devices"), QLatin1String(page_action::kCloseDisplays));
     m_services->stopForSignOut();

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace solvanta {
 
@@ -187,6 +188,16 @@ void ShellServices::stopForSignOut()
     if (m_beacon) m_beacon->stop();
     if (m_lanServer) m_lanServer->stop();
     if (m_sync) m_sync->stop();
+}
+
+int ShellServices::letPrintJobsGo(bool cancelWaiting)
+{
+    if (!m_printQueue) return 0;
+    const int dropped = cancelWaiting ? m_printQueue->cancelWaitingJobs() : 0;
+    // Nothing of this session hands it another job.
+    if (m_hardware) m_hardware->setPrintQueue(nullptr);
+    std::exchange(m_printQueue, nullptr)->finishOnItsOwn();
+    return dropped;
 }
 
 void ShellServices::stopForClose()

@@ -73,6 +73,10 @@ public:
     // Stops what a sign-out or the window's close stops.
     void stopForSignOut();
     void stopForClose();
+    // A session that ends with print jobs still out: the jobs not yet begun
+    // are dropped when `cancelWaiting`, and the queue lets the rest finish
+    // on its own, beyond this window. How many were dropped.
+    int letPrintJobsGo(bool cancelWaiting);
 
 private:
     VaultDatabase *m_vault = nullptr;

@@ -422,15 +422,26 @@ QWidget *FirstLaunchWizardDialog::buildModulesPage()
         m_cards->push_back({typeCard, search});
     }
     const int n = int(types.size());
-    m_enterprise = new QCheckBox(QStringLiteral("  Unlock Advanced Enterprise Verticals (200+ niche industrial packs: "
-                                                "Aviation, Marine, Mining, Energy, ISO Labs — adds Industry Hub && "
-                                                "Ctrl+K)"),
-                                 grid);
-    m_enterprise->setMinimumWidth(1);
+    // A check box does not wrap: its name stays short, and what it brings is
+    // said beside it in a line that wraps, so neither is cut on a laptop.
+    auto *enterpriseRow = new QWidget(grid);
+    auto *enterpriseLayout = new QHBoxLayout(enterpriseRow);
+    enterpriseLayout->setContentsMargins(0, 0, 0, 0);
+    enterpriseLayout->setSpacing(6);
+    m_enterprise = new QCheckBox(QStringLiteral("  Unlock Advanced Enterprise Verticals"), enterpriseRow);
     m_enterprise->setObjectName(QStringLiteral("WizardEnterpriseVerticals"));
     m_enterprise->setStyleSheet(QStringLiteral("font-size: 11.5px; font-weight: 700; color: #4F46E5;"));
     m_enterprise->setChecked(enterpriseVerticalsEnabled(m_vault));
-    gridLayout->addWidget(m_enterprise, (n + 1) / 2, 0, 1, 2);
+    auto *enterpriseNote = new QLabel(QStringLiteral("(200+ niche industrial packs: Aviation, Marine, Mining, Energy, "
+                                                     "ISO Labs — adds Industry Hub & Ctrl+K)"),
+                                      enterpriseRow);
+    enterpriseNote->setObjectName(QStringLiteral("WizardEnterpriseVerticalsNote"));
+    enterpriseNote->setWordWrap(true);
+    enterpriseNote->setMinimumWidth(1);
+    enterpriseNote->setStyleSheet(QStringLiteral("font-size: 11.5px; font-weight: 700; color: #4F46E5;"));
+    enterpriseLayout->addWidget(m_enterprise, 0, Qt::AlignTop);
+    enterpriseLayout->addWidget(enterpriseNote, 1);
+    gridLayout->addWidget(enterpriseRow, (n + 1) / 2, 0, 1, 2);
     scroll->setWidget(grid);
     layout->addWidget(scroll, 1);
 

@@ -51,6 +51,9 @@ struct ReportChartSegment {
     double value = 0;
     QString valueText;
     QString color; // "#RRGGBB"
+    // The share its legend shows, as the report's own table shows it for
+    // the same line; empty: its part of the segments' sum.
+    QString shareText;
 };
 
 // Cell alignment: Qt flags, left / right / centre, each vertically centred.
@@ -104,6 +107,9 @@ struct ReportDocument {
     std::vector<ReportKpiTile> kpiTiles;
     std::vector<ReportChartSegment> chartSegments;
     QString chartTitle;
+    // What the bar's widths are shares of (a P&L's net revenue), as the
+    // legend's shares are; 0: the segments' own sum, the bar filled.
+    double chartBase = 0;
     std::vector<ReportSection> sections;
     QStringList notes;
     QString preparerLabel;

@@ -224,6 +224,16 @@ void buildProfitAndLoss(ReportDocument &doc, const ReportContext &ctx)
     s.rows.push_back(reportRow({QStringLiteral("Net VAT Payable / (Refundable Credit)"), QStringLiteral("Net Tax"), money(pl.netVat())}, ReportRowStyle::Subtotal));
     s.rows.push_back(reportRow({QStringLiteral("Promotional Line Discounts Granted"), QStringLiteral("Memo"), money(pl.discounts)}, ReportRowStyle::Data, 20));
     doc.sections = {s};
+    // Where the revenue went, each part with the share its own row shows.
+    doc.chartTitle = QStringLiteral("WHERE NET OPERATING REVENUE WENT (SHARE OF REVENUE)");
+    doc.chartBase = std::max(revenue, 0.0);
+    auto segment = [&](const QString &label, double v, const char *color) {
+        if (v > 0.005) doc.chartSegments.push_back({label, v, money(v), QString::fromLatin1(color), share(v)});
+    };
+    segment(QStringLiteral("Cost of Goods Sold"), pl.cogs, "#E11D48");
+    segment(QStringLiteral("Supplier Purchases"), pl.supplierPurchases, "#D97706");
+    segment(QStringLiteral("Operating Expenses"), pl.operatingExpenses(), "#7C3AED");
+    segment(QStringLiteral("Net Profit"), pl.netProfit(), "#059669");
     doc.kpiTiles = {
         {QStringLiteral("NET OPERATING REVENUE"), money(revenue), QStringLiteral("Excl. Output VAT"), true, false},
         {QStringLiteral("GROSS PROFIT"), money(pl.grossProfit()),

@@ -2,7 +2,7 @@
 
 #include "pages/reports/engine/ReportRenderer.h"
 #include "services/interchange/DelimitedText.h"
-#include "services/printing/PrintQueue.h"
+#include "services/printing/PrintAnswer.h"
 #include "uikit/LabelPrintDialog.h"
 
 #include <QPageLayout>
@@ -39,7 +39,7 @@ template <typename Device> void paintPages(QPainter &painter, Device &device, co
 
 } // namespace
 
-bool printReportDocument(QWidget *parent, const ReportDocument &doc)
+bool printReportDocument(QWidget *parent, const ReportDocument &doc, const QString &what)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageSize(QPageSize(QPageSize::A4));
@@ -47,19 +47,18 @@ bool printReportDocument(QWidget *parent, const ReportDocument &doc)
     printer->setDocName(doc.reportCode + QLatin1Char('_') + doc.companyName);
     if (!execPrintDialog(printer.get(), parent, QStringLiteral("Print Report — ") + doc.title)) return false;
     // The pages are painted and handed to the printer on the print worker.
-    auto print = [printer, doc]() {
+    printOnChosenPrinter(parent, what, printer, [printer, doc]() {
         QPainter painter;
-        if (!painter.begin(printer.get())) return false;
+        if (!painter.begin(printer.get()))
+            return QStringLiteral("The printer %1 did not take the pages.").arg(printer->printerName());
         const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
         paintPages(painter, *printer, QRectF(0, 0, paint.width(), paint.height()), doc);
         painter.end();
-        return true;
-    };
-    if (PrintQueue *queue = PrintQueue::sessionQueue()) {
-        queue->submitJob(parent, [print]() { print(); }, {});
-        return true;
-    }
-    return print();
+        return printer->printerState() == QPrinter::Error
+                   ? QStringLiteral("The printer %1 did not take the pages.").arg(printer->printerName())
+                   : QString();
+    });
+    return true;
 }
 
 bool exportReportDocumentPdf(const QString &filePath, const ReportDocument &doc, QString *error)

@@ -13,9 +13,10 @@ class QWidget;
 namespace solvanta {
 
 // Shows the print dialog and prints every page, on the session's print
-// worker when there is one (true once handed to it); false when cancelled or
-// (printing on the spot) the printer could not be painted on.
-bool printReportDocument(QWidget *parent, const ReportDocument &doc);
+// worker when there is one; false when cancelled. Once printed, a toast on
+// `parent` says where the pages went ("<what> printed"), or why they did not.
+bool printReportDocument(QWidget *parent, const ReportDocument &doc,
+                         const QString &what = QStringLiteral("Report"));
 
 // A4 portrait, no margins, 1200 dpi. The file is written beside the target
 // first and replaces it only when complete; false with a reason otherwise.

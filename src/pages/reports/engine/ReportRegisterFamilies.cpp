@@ -77,7 +77,7 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
                          : QStringLiteral("Collected on taxable items"),
                      false, false},
                     {QStringLiteral("EXPECTED DRAWER CASH"), money(z.expected_cash),
-                     QStringLiteral("Float + Cash tender sales"), false, false}};
+                     QStringLiteral("Float + cash taken − cash paid out"), false, false}};
 
     ReportSection tenders;
     tenders.number = QStringLiteral("§ 1");
@@ -109,42 +109,19 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
                       reportColumn(QStringLiteral("Reference / Basis"), 1.8, kAlignLeft, false),
                       reportColumn(QStringLiteral("Amount (") + cur + QLatin1Char(')'), 1.8, kAlignRight, true)};
     drawer.rows.push_back(reportRow({QStringLiteral("Cash Drawer Reconciliation"), QString(), QString()}, ReportRowStyle::Group));
-    drawer.rows.push_back(reportRow({QStringLiteral("Opening Till Float"), QStringLiteral("Start of Shift"), amount(z.opening_float)}, ReportRowStyle::Data, 16));
-    drawer.rows.push_back(reportRow({QStringLiteral("Add: Cash Sales Rung Up"), QStringLiteral("%1 total tx").arg(z.tx_count), amount(z.cash_sales)}, ReportRowStyle::Data, 16));
-    if (reprint) {
-        // A sealed closure keeps its expected cash, not the lines that made
-        // it: what float and cash sales leave is one row, so the rows still
-        // add up to the expected cash.
+    // The lines the data layer makes the expected cash of, so they add up.
+    const std::vector<DrawerCashLine> lines = figures.drawerCashLines();
+    // A sealed closure keeps its expected cash, not the lines that made it:
+    // after float and cash sales, what they leave is one row.
+    const size_t shown = reprint ? 2 : lines.size();
+    for (size_t i = 0; i < shown; ++i)
+        drawer.rows.push_back(
+            reportRow({lines[i].label, lines[i].basis, amount(lines[i].amount)}, ReportRowStyle::Data, 16));
+    if (reprint)
         drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Movements, Cash on Invoices, Cash Refunds"),
                                          QStringLiteral("Sealed Net of Other Drawer Lines"),
                                          amount(z.expected_cash - z.opening_float - z.cash_sales)},
                                         ReportRowStyle::Data, 16));
-    } else {
-        // The live figures name the other drawer lines, so the rows add up to
-        // the expected cash.
-        drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Drawer Movements"),
-                                         QStringLiteral("Float, Drops & Pay-outs"), amount(figures.drawerMovements)},
-                                        ReportRowStyle::Data, 16));
-        // Deposits and wallet top-ups taken in cash are in the drawer but
-        // are no sale: the customer's money, held until spent or returned.
-        if (std::abs(figures.heldCash) > 0.005)
-            drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Cash Held for Customers"),
-                                             QStringLiteral("Deposits & Wallet Top-Ups, less Returned"),
-                                             amount(figures.heldCash)},
-                                            ReportRowStyle::Data, 16));
-        // Levies and disbursements taken in cash are owed on, not sales.
-        if (std::abs(figures.othersCash) > 0.005)
-            drawer.rows.push_back(reportRow({QStringLiteral("Add: Cash Collected for Others"),
-                                             QStringLiteral("Levies & Disbursements Owed On"),
-                                             amount(figures.othersCash)},
-                                            ReportRowStyle::Data, 16));
-        drawer.rows.push_back(reportRow({QStringLiteral("Add: Cash Payments on Invoices"),
-                                         QStringLiteral("Cash Receipts on Account"), amount(figures.otherDrawerCash)},
-                                        ReportRowStyle::Data, 16));
-        drawer.rows.push_back(reportRow({QStringLiteral("Less: Cash Refunds"), QStringLiteral("Credit Notes Paid in Cash"),
-                                         amount(-figures.cashRefunds)},
-                                        ReportRowStyle::Data, 16));
-    }
     drawer.rows.push_back(reportRow({QStringLiteral("Expected Cash in Drawer"), QStringLiteral("System Computed"), money(z.expected_cash)}, ReportRowStyle::Subtotal));
     if (isZ) {
         const QString varianceText = std::abs(z.variance_cash) < 0.01 ? QStringLiteral("Balanced Exact")

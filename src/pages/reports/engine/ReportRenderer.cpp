@@ -111,6 +111,18 @@ void text(QPainter *p, const QRectF &r, int align, const QString &s, const QFont
     p->drawText(r, align, s);
 }
 
+// The font, a pixel smaller at a time (to 9 px), until the text fits the
+// width it has: a reporting window or a name is shown whole, never cut.
+QFont fittedFont(QPainter *p, QFont font, const QString &s, double width)
+{
+    p->setFont(font);
+    while (font.pixelSize() > 9 && p->boundingRect(QRectF(0, 0, 1e6, 100), Qt::AlignLeft, s).width() > width) {
+        font.setPixelSize(font.pixelSize() - 1);
+        p->setFont(font);
+    }
+    return font;
+}
+
 constexpr int kLeftV = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr int kRightV = Qt::AlignRight | Qt::AlignVCenter;
 constexpr int kTopLeft = Qt::AlignLeft | Qt::AlignTop;
@@ -196,15 +208,15 @@ void paintHeader(Painting &ctx)
     const QString labels[4] = {QStringLiteral("REPORT ID / REF:"), QStringLiteral("REPORTING WINDOW:"),
                                QStringLiteral("GENERATED TIMESTAMP:"), QStringLiteral("PREPARED BY:")};
     const QString values[4] = {doc.reportCode + QStringLiteral("  (") + doc.currency + QLatin1Char(')'),
-                               doc.periodText.left(38), doc.generatedAt, doc.preparedBy.left(36)};
+                               doc.periodText, doc.generatedAt, doc.preparedBy};
     for (int i = 0; i < 4; ++i) {
         const double y = 118 + 25 * i;
         if (i % 2 == 1) p->fillRect(QRectF(1398, y, 553, 25), kZebra);
         p->setPen(linePen(kHairline, 1.0));
         p->drawLine(QPointF(1397, y), QPointF(1952, y));
         text(p, QRectF(1407, y, 165, 25), kLeftV, labels[i], pageFont(ctx.sans, 12, 700), kSubtle);
-        text(p, QRectF(1575, y, 369, 25), kLeftV, values[i], pageFont(i == 0 ? ctx.mono : ctx.sans, 13, 700),
-             i == 0 ? t.accent : kInk);
+        text(p, QRectF(1575, y, 369, 25), kLeftV, values[i],
+             fittedFont(p, pageFont(i == 0 ? ctx.mono : ctx.sans, 13, 700), values[i], 369), i == 0 ? t.accent : kInk);
     }
 
     // Title band.
@@ -249,13 +261,15 @@ void paintHeader(Painting &ctx)
         double total = 0;
         for (const ReportChartSegment &s : doc.chartSegments)
             if (s.value > 0) total += s.value;
+        const bool ofBase = doc.chartBase > 0.001;
+        if (ofBase) total = doc.chartBase;
         if (total <= 0.001) total = 1;
         double x = 164;
         const size_t count = doc.chartSegments.size();
         for (size_t j = 0; j < count; ++j) {
             const ReportChartSegment &s = doc.chartSegments[j];
             double width = std::min(std::clamp(s.value / total, 0.02, 1.0) * 1772, 1936 - x);
-            if (j + 1 == count) width = std::max(0.0, 1936 - x);
+            if (j + 1 == count && !ofBase) width = std::max(0.0, 1936 - x);
             if (width <= 1) continue;
             p->fillRect(QRectF(x, top + 34, width, 24), QColor(s.color));
             p->setPen(linePen(Qt::white, 2));
@@ -268,7 +282,10 @@ void paintHeader(Painting &ctx)
             const double cx = 164 + column * static_cast<double>(j);
             roundBox(p, QRectF(cx, top + 72, 14, 14), Qt::NoPen, QColor(s.color), 3);
             text(p, QRectF(cx + 20, top + 68, column - 24, 20), kLeftV,
-                 QStringLiteral("%1 (%2%)").arg(s.label, QString::number(100.0 * s.value / total, 'f', 1)),
+                 QStringLiteral("%1 (%2)").arg(s.label, s.shareText.isEmpty()
+                                                            ? QString::number(100.0 * s.value / total, 'f', 1) +
+                                                                  QLatin1Char('%')
+                                                            : s.shareText),
                  pageFont(ctx.sans, 13, 700), kInk);
             text(p, QRectF(cx + 20, top + 90, column - 24, 20), kLeftV, s.valueText, pageFont(ctx.mono, 13, 700),
                  QColor(s.color));
