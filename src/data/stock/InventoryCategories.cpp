@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
+#include "records/CategoryPaths.h"
 #include "vault/BusinessScope.h"
 
 namespace solvanta {
@@ -12,6 +13,10 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
                                                 QString *error)
 {
     InventoryCategory c = category;
+    // A name of blanks alone (a tab) shows as nothing and no file can name
+    // it again: such a category is never written.
+    if (c.name.trimmed().isEmpty())
+        return fail(error, QStringLiteral("A category needs a name that is more than blanks; it was not saved."));
     if (!c.parent_id.isEmpty() && c.parent_id == c.id) c.parent_id.clear();
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the category was not saved."))) return false;
@@ -62,13 +67,7 @@ bool InventoryCategories::categoryMatchesFilter(const QString &productCategoryId
 QString InventoryCategories::categoryPathLabel(const InventoryCategory &category,
                                                const std::vector<InventoryCategory> &categories)
 {
-    if (!category.parent_id.trimmed().isEmpty()) {
-        for (const InventoryCategory &parent : categories) {
-            if (parent.id == category.parent_id)
-                return parent.name + QStringLiteral(" \u203A ") + category.name;
-        }
-    }
-    return category.name;
+    return categoryPath(category, categories);
 }
 
 std::vector<InventoryCategory> InventoryCategories::listInventoryCategories(const QString &tenantId)
