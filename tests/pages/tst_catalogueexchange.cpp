@@ -731,6 +731,59 @@ private slots:
         QCOMPARE(after[0].unit_price, 5.0);
     }
 
+    // The catalogue's own routes take no character the readers refuse: DEL
+    // as it is or as an escape, half of a UTF-16 pair, an HTML reference
+    // to a control; an HTML reference to a letter is decoded once.
+    void charactersNoTextHolds_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem"); // empty: read, the first product named "Caf\u00e9 &lt;1&gt;"
+        const QByteArray own = QByteArray(kCatalogueCsvHeader) + "\n";
+        const QString raw = QStringLiteral("%1: line %2 holds the control character U+007F, which no stored text may "
+                                           "hold; it was not read.");
+        QTest::addRow("our CSV, DEL") << "catalog.csv"
+                                      << own + "\"A-1\",\"\",\"Pe\x7Fn\",\"pcs\",1,2,10,5,16,\"yes\",\"\",\"Inventory\",\"\"\n"
+                                      << raw.arg("catalog.csv").arg(2);
+        QTest::addRow("another CSV, DEL") << "list.csv" << QByteArray("sku,name,unit_price\nA-1,Pen\x7F,10\n")
+                                          << raw.arg("list.csv").arg(2);
+        QTest::addRow("JSON, \\u007F") << "items.json" << QByteArray("{\"Item\":[{\"Name\":\"Pen\\u007F\"}]}")
+                                       << "items.json, line 1: the escape \\u007F stands for the control character "
+                                          "U+007F, which no stored text may hold; the file was not read.";
+        QByteArray utf16("\xFF\xFE");
+        for (const char c : QByteArray("sku,name,unit_price\nA-1,Zoe")) utf16.append(c).append('\0');
+        utf16.append("\x3D\xD8", 2);
+        for (const char c : QByteArray(",10\n")) utf16.append(c).append('\0');
+        QTest::addRow("UTF-16, half a pair")
+            << "list.csv" << utf16
+            << "list.csv: line 2 holds U+D83D, half of a UTF-16 character without its other half, which is no text; it "
+               "was not read.";
+        QTest::addRow("HTML, a reference to DEL")
+            << "stock.xls" << QByteArray("<table><tr><th>Item Name</th><th>Sales Price</th></tr><tr><td>Pen&#127;</td>"
+                                         "<td>10</td></tr></table>")
+            << "stock.xls, line 1: a character reference stands for the control character U+007F, which no stored text "
+               "may hold; the file was not read.";
+        QTest::addRow("HTML, references to letters")
+            << "stock.xls" << QByteArray("<table><tr><th>Item Name</th><th>Sales Price</th></tr><tr><td>Caf&eacute; "
+                                         "&amp;lt;1&amp;gt;</td><td>10</td></tr></table>")
+            << "";
+    }
+    void charactersNoTextHolds()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        const CatalogueFileRead read = readCatalogueBytes(bytes, fileName, QStringLiteral("KES"));
+        if (problem.isEmpty()) {
+            QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.join(QLatin1Char('\n'))));
+            QVERIFY(!read.rows.empty());
+            QCOMPARE(read.rows.front().item.name, QStringLiteral("Caf\u00e9 &lt;1&gt;"));
+            return;
+        }
+        QVERIFY(read.rows.empty());
+        QCOMPARE(read.problems.value(0), problem);
+    }
+
     // A workbook bomb is refused with its reason, and nothing imported.
     void aZipBombIsRefused()
     {

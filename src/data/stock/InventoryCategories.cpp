@@ -2,7 +2,6 @@
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
-#include "records/CategoryPaths.h"
 #include "vault/BusinessScope.h"
 
 namespace solvanta {
@@ -67,7 +66,13 @@ bool InventoryCategories::categoryMatchesFilter(const QString &productCategoryId
 QString InventoryCategories::categoryPathLabel(const InventoryCategory &category,
                                                const std::vector<InventoryCategory> &categories)
 {
-    return categoryPath(category, categories);
+    if (!category.parent_id.trimmed().isEmpty()) {
+        for (const InventoryCategory &parent : categories) {
+            if (parent.id == category.parent_id)
+                return parent.name + QStringLiteral(" \u203A ") + category.name;
+        }
+    }
+    return category.name;
 }
 
 std::vector<InventoryCategory> InventoryCategories::listInventoryCategories(const QString &tenantId)

@@ -33,8 +33,7 @@ public:
     // A filter selects its own products and those of its direct subcategories.
     static bool categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,
                                       const std::vector<InventoryCategory> &categories);
-    // "Parent › Child" for a subcategory whose parent is in the list (the
-    // whole path from the top for a deeper one), else the name.
+    // "Parent › Child" for a subcategory whose parent is in the list, else the name.
     static QString categoryPathLabel(const InventoryCategory &category,
                                      const std::vector<InventoryCategory> &categories);
 
