@@ -8,6 +8,8 @@
 
 #include <gumbo.h>
 
+#include <vector>
+
 namespace solvanta {
 
 namespace {
@@ -110,28 +112,37 @@ void readSpreadsheetMl(const QString &text, const QString &fileName, const QStri
                                  .arg(xml.errorString()));
 }
 
-// The text of every node below `node`, in document order, as a browser's
-// textContent: comments are no text.
-void appendHtmlText(const GumboNode *node, QByteArray &out)
+// The text of every node below `root`, in document order, as a browser's
+// textContent: comments are no text. Walked with a stack of its own, so
+// markup nested however deep costs memory, never the thread's stack.
+QByteArray htmlTextOf(const GumboNode *root)
 {
-    switch (node->type) {
-    case GUMBO_NODE_TEXT:
-    case GUMBO_NODE_WHITESPACE:
-    case GUMBO_NODE_CDATA:
-        out.append(node->v.text.text);
-        break;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-    case GUMBO_NODE_DOCUMENT: {
-        const GumboVector &children =
-            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-        for (unsigned i = 0; i < children.length; ++i)
-            appendHtmlText(static_cast<const GumboNode *>(children.data[i]), out);
-        break;
+    QByteArray out;
+    std::vector<const GumboNode *> pending{root};
+    while (!pending.empty()) {
+        const GumboNode *node = pending.back();
+        pending.pop_back();
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            out.append(node->v.text.text);
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+        case GUMBO_NODE_DOCUMENT: {
+            const GumboVector &children =
+                node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+            // Last child first on the stack, so the first is taken next.
+            for (unsigned i = children.length; i > 0; --i)
+                pending.push_back(static_cast<const GumboNode *>(children.data[i - 1]));
+            break;
+        }
+        default:
+            break;
+        }
     }
-    default:
-        break;
-    }
+    return out;
 }
 
 // A table cell's inner HTML as the text a browser shows of it: its markup
@@ -151,8 +162,7 @@ QString htmlCellText(const QString &inner)
     options.max_errors = 0; // errors are not reported here; recording them only costs
     GumboOutput *output = gumbo_parse_with_options(&options, html.constData(), std::size_t(html.size()));
     if (!output) return QString();
-    QByteArray text;
-    appendHtmlText(output->root, text);
+    const QByteArray text = htmlTextOf(output->root);
     gumbo_destroy_output(&options, output);
     // A no-break space is a blank in a name, as the table's own spaces are.
     return QString::fromUtf8(text).replace(QChar(0x00A0), QLatin1Char(' '));
