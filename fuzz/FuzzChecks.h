@@ -1,6 +1,7 @@
 // What every reader's fuzz target checks of what the reader gave: a file is
 // read to records or refused, and no stored text holds a NUL or another
-// control character, or is longer than a spreadsheet cell.
+// control character, half of a UTF-16 pair, or is longer than a spreadsheet
+// cell.
 #pragma once
 
 #include "records/AccountingImport.h"
@@ -21,7 +22,8 @@ inline QByteArray bytesOf(const uint8_t *data, size_t size)
 
 inline void noNul(const QString &text)
 {
-    if (forbiddenControlAt(text) >= 0 || text.size() > kImportCellCharacters) std::abort();
+    if (forbiddenControlAt(text) >= 0 || loneSurrogateAt(text) >= 0 || text.size() > kImportCellCharacters)
+        std::abort();
 }
 
 // Any bytes decoded as an import file is, then read by `read` (text, bundle)

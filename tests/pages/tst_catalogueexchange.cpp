@@ -456,6 +456,157 @@ private slots:
         QCOMPARE(int(f.vault()->listInventoryCategories(kTillTenant).size()), 3);
     }
 
+    // Our export read back is our export again, in every format: two
+    // subcategories of one name under different parents stay apart (by
+    // their paths) in the shop they came from and in a fresh one, texts a
+    // spreadsheet would run ("=" codes) come back as written with their own
+    // figures, and a category of blanks alone is never saved to be lost. The
+    // second export is the first, byte for byte (the workbook's products
+    // sheet as openpyxl reads it).
+    void exportReadsBackWhole_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addRow("CSV") << "catalog.csv";
+        QTest::addRow("TSV") << "catalog.tsv";
+        QTest::addRow("workbook") << "catalog.xlsx";
+    }
+    void exportReadsBackWhole()
+    {
+        QFETCH(QString, fileName);
+        const bool workbook = fileName.endsWith(QLatin1String(".xlsx"));
+        QTemporaryDir dir;
+        const auto category = [](const char *id, const char *name, const char *parent) {
+            InventoryCategory c;
+            c.id = QLatin1String(id);
+            c.tenant_id = kTillTenant;
+            c.name = QString::fromUtf8(name);
+            c.parent_id = QLatin1String(parent);
+            return c;
+        };
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        QString error;
+        QVERIFY(!f.vault()->saveInventoryCategory(category("cat-tab", "\t", ""), false, &error));
+        QCOMPARE(error, QStringLiteral("A category needs a name that is more than blanks; it was not saved."));
+        for (const InventoryCategory &c : {category("cat-shirts", "Shirts", ""), category("cat-shoes", "Shoes", ""),
+                                           category("cat-shirts-small", "Small", "cat-shirts"),
+                                           category("cat-shoes-small", "Small", "cat-shoes")})
+            QVERIFY2(f.vault()->saveInventoryCategory(c, false, &error), qPrintable(error));
+        QCOMPARE(int(f.vault()->listInventoryCategories(kTillTenant).size()), 4);
+        const auto product = [](const char *id, const char *name, const char *sku, double price, double stock,
+                                const char *categoryId) {
+            InventoryItem p = stockItem(QLatin1String(id), QLatin1String(name), price, stock);
+            p.sku = QLatin1String(sku);
+            p.category_id = QLatin1String(categoryId);
+            return p;
+        };
+        for (const InventoryItem &p :
+             {product("p-tee", "Tee small", "=SUM(A1:A2)", 500, 7, "cat-shirts-small"),
+              product("p-sandal", "Sandal small", "=1+1", 900, 3, "cat-shoes-small"),
+              product("p-boot", "Boot", "+254-BOOT", 2500, 11, "cat-shoes"),
+              product("p-sock", "'=Sock", "@SOCK", 120, 40, "cat-shirts")})
+            QVERIFY(f.save(p));
+        // Variants whose codes a spreadsheet would run, each with its own stock.
+        InventoryItem polo = product("p-polo", "Polo", "=POLO", 0, 0, "cat-shirts-small");
+        for (const auto &[name, code, stock] : {std::tuple{"Red", "=POLO-R", 4.0}, std::tuple{"Blue", "-POLO-B", 9.0},
+                                                std::tuple{"Green", "=2", 13.0}}) {
+            ProductVariant v = variantOf(QStringLiteral("v-") + QLatin1String(name), QLatin1String(name), 650, stock);
+            v.sku = QLatin1String(code);
+            polo.variants << v;
+        }
+        QVERIFY(f.save(polo));
+
+        const auto exportFrom = [&](InventoryPageFixture &from, const QString &name) {
+            const QString path = dir.filePath(name);
+            setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+            toolsEntry(from, kExport)->trigger();
+            return path;
+        };
+        const auto importInto = [&](InventoryPageFixture &into, const QString &path) {
+            setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+            into.questions.yesNo = {true};
+            toolsEntry(into, kImport)->trigger();
+        };
+        // What a file holds: the bytes of a CSV or TSV, the products sheet of
+        // the workbook as openpyxl reads its cells.
+        const auto contents = [&](const QString &path) {
+            if (!workbook) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            }
+            return runPython(QStringLiteral("import json,sys\nfrom openpyxl import load_workbook\n"
+                                            "ws=load_workbook(sys.argv[1])['Products and Stock']\n"
+                                            "print(json.dumps([list(r) for r in ws.iter_rows(values_only=True)]))"),
+                             {path});
+        };
+        const auto pathsOf = [](VaultDatabase *vault) {
+            QStringList paths;
+            const std::vector<InventoryCategory> all = vault->listInventoryCategories(kTillTenant);
+            for (const InventoryCategory &c : all) paths << VaultDatabase::categoryPathLabel(c, all);
+            paths.sort();
+            return paths;
+        };
+        const QStringList wantPaths{QStringLiteral("Shirts"), QStringLiteral("Shirts \u203A Small"),
+                                    QStringLiteral("Shoes"), QStringLiteral("Shoes \u203A Small")};
+        QCOMPARE(pathsOf(f.vault()), wantPaths);
+        QVERIFY(f.openPage());
+        const QString first = exportFrom(f, QStringLiteral("first-") + fileName);
+        const QByteArray firstContents = contents(first);
+        QVERIFY(!firstContents.isEmpty());
+        if (workbook) {
+            // The cells hold the codes as written and the paths, by openpyxl.
+            const QJsonArray rows = QJsonDocument::fromJson(firstContents).array();
+            QStringList header;
+            for (const QJsonValue &h : rows.at(0).toArray()) header << h.toString();
+            QHash<QString, QString> categoryOfCode;
+            for (qsizetype r = 1; r < rows.size(); ++r) {
+                const QJsonArray row = rows.at(r).toArray();
+                QString code = row.at(header.indexOf(QStringLiteral("SKU"))).toString();
+                categoryOfCode.insert(code, row.at(header.indexOf(QStringLiteral("Category"))).toString());
+            }
+            QCOMPARE(categoryOfCode.value(QStringLiteral("=SUM(A1:A2)")), QStringLiteral("Shirts \u203A Small"));
+            QCOMPARE(categoryOfCode.value(QStringLiteral("=1+1")), QStringLiteral("Shoes \u203A Small"));
+        }
+        const std::vector<InventoryItem> products = f.vault()->listInventoryItems(kTillTenant, false);
+
+        // The shop it came from: nothing changes, no category is added.
+        importInto(f, first);
+        QCOMPARE(toastOf(f.page()).value(1),
+                 QStringLiteral("Added or updated 0 products in your catalog. 5 products were already as the file "
+                                "has them."));
+        QVERIFY(f.vault()->listInventoryItems(kTillTenant, false) == products);
+        QCOMPARE(pathsOf(f.vault()), wantPaths);
+        QCOMPARE(contents(exportFrom(f, QStringLiteral("again-") + fileName)), firstContents);
+
+        // A fresh shop: the same categories under the same parents, each
+        // product with its own figures, and the same export.
+        InventoryPageFixture g;
+        QVERIFY(g.opened);
+        QVERIFY(g.openPage());
+        importInto(g, first);
+        QCOMPARE(toastOf(g.page()).value(1), QStringLiteral("Added or updated 5 products in your catalog."));
+        QCOMPARE(pathsOf(g.vault()), wantPaths);
+        const std::vector<InventoryItem> back = g.vault()->listInventoryItems(kTillTenant, false);
+        const std::vector<InventoryCategory> theirs = g.vault()->listInventoryCategories(kTillTenant);
+        const std::vector<InventoryCategory> ours = f.vault()->listInventoryCategories(kTillTenant);
+        // Each product as one line: its code, name, figures and category path.
+        const auto described = [](const std::vector<InventoryItem> &items, const std::vector<InventoryCategory> &all) {
+            QStringList lines;
+            for (const InventoryItem &p : items) {
+                QString path;
+                for (const InventoryCategory &c : all)
+                    if (c.id == p.category_id) path = VaultDatabase::categoryPathLabel(c, all);
+                lines << QStringLiteral("%1|%2|%3|%4|%5").arg(p.sku, p.name).arg(p.stock_qty).arg(p.unit_price).arg(path);
+                for (const ProductVariant &v : p.variants)
+                    lines << QStringLiteral("%1|%2|%3|%4 of %5").arg(v.sku, v.name).arg(v.stock_qty).arg(v.unit_price).arg(p.sku);
+            }
+            lines.sort();
+            return lines;
+        };
+        QCOMPARE(described(back, theirs), described(products, ours));
+        QCOMPARE(contents(exportFrom(g, QStringLiteral("second-") + fileName)), firstContents);
+    }
+
     // The workbook carries the books: without the QuickBooks right it is
     // refused and no file is left; the CSV needs only the catalogue's.
     void workbookNeedsTheBooksRight()
@@ -578,6 +729,59 @@ private slots:
         const std::vector<InventoryItem> after = f.vault()->listInventoryItems(kTillTenant, false);
         QCOMPARE(after.size(), std::size_t(1));
         QCOMPARE(after[0].unit_price, 5.0);
+    }
+
+    // The catalogue's own routes take no character the readers refuse: DEL
+    // as it is or as an escape, half of a UTF-16 pair, an HTML reference
+    // to a control; an HTML reference to a letter is decoded once.
+    void charactersNoTextHolds_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem"); // empty: read, the first product named "Caf\u00e9 &lt;1&gt;"
+        const QByteArray own = QByteArray(kCatalogueCsvHeader) + "\n";
+        const QString raw = QStringLiteral("%1: line %2 holds the control character U+007F, which no stored text may "
+                                           "hold; it was not read.");
+        QTest::addRow("our CSV, DEL") << "catalog.csv"
+                                      << own + "\"A-1\",\"\",\"Pe\x7Fn\",\"pcs\",1,2,10,5,16,\"yes\",\"\",\"Inventory\",\"\"\n"
+                                      << raw.arg("catalog.csv").arg(2);
+        QTest::addRow("another CSV, DEL") << "list.csv" << QByteArray("sku,name,unit_price\nA-1,Pen\x7F,10\n")
+                                          << raw.arg("list.csv").arg(2);
+        QTest::addRow("JSON, \\u007F") << "items.json" << QByteArray("{\"Item\":[{\"Name\":\"Pen\\u007F\"}]}")
+                                       << "items.json, line 1: the escape \\u007F stands for the control character "
+                                          "U+007F, which no stored text may hold; the file was not read.";
+        QByteArray utf16("\xFF\xFE");
+        for (const char c : QByteArray("sku,name,unit_price\nA-1,Zoe")) utf16.append(c).append('\0');
+        utf16.append("\x3D\xD8", 2);
+        for (const char c : QByteArray(",10\n")) utf16.append(c).append('\0');
+        QTest::addRow("UTF-16, half a pair")
+            << "list.csv" << utf16
+            << "list.csv: line 2 holds U+D83D, half of a UTF-16 character without its other half, which is no text; it "
+               "was not read.";
+        QTest::addRow("HTML, a reference to DEL")
+            << "stock.xls" << QByteArray("<table><tr><th>Item Name</th><th>Sales Price</th></tr><tr><td>Pen&#127;</td>"
+                                         "<td>10</td></tr></table>")
+            << "stock.xls, line 1: a character reference stands for the control character U+007F, which no stored text "
+               "may hold; the file was not read.";
+        QTest::addRow("HTML, references to letters")
+            << "stock.xls" << QByteArray("<table><tr><th>Item Name</th><th>Sales Price</th></tr><tr><td>Caf&eacute; "
+                                         "&amp;lt;1&amp;gt;</td><td>10</td></tr></table>")
+            << "";
+    }
+    void charactersNoTextHolds()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        const CatalogueFileRead read = readCatalogueBytes(bytes, fileName, QStringLiteral("KES"));
+        if (problem.isEmpty()) {
+            QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.join(QLatin1Char('\n'))));
+            QVERIFY(!read.rows.empty());
+            QCOMPARE(read.rows.front().item.name, QStringLiteral("Caf\u00e9 &lt;1&gt;"));
+            return;
+        }
+        QVERIFY(read.rows.empty());
+        QCOMPARE(read.problems.value(0), problem);
     }
 
     // A workbook bomb is refused with its reason, and nothing imported.

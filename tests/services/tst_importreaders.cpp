@@ -1,10 +1,11 @@
 // What the import readers make of files cut or damaged as downloads and
 // other programs leave them: a file that ends inside a quote, text in UTF-16
 // without its mark or in Windows-1252, a UTF-8 file with a line in another
-// encoding, NUL and other control characters (as they are or as escapes), a
-// cell longer than a spreadsheet's, in every reader. Each is read or refused
-// naming the file (and its line); a refused file leaves nothing of itself in
-// the bundle.
+// encoding, NUL, DEL and the other control characters (as they are or as
+// escapes), half of a UTF-16 pair, HTML character references, a cell longer
+// than a spreadsheet's, in every reader. Each is read (its characters
+// decoded once) or refused naming the file (and its line); a refused file
+// leaves nothing of itself in the bundle.
 #include "services/interchange/AccountingImportReaders.h"
 
 #include <QFile>
@@ -316,7 +317,67 @@ private slots:
             << QByteArray("<?xml version=\"1.0\"?><Workbook><Worksheet Name=\"Stock\"><Table>\n"
                           "<Row><Cell><Data>Ce\x02ment</Data></Cell></Row></Table></Worksheet></Workbook>")
             << raw.arg("stock.xml").arg(2).arg("U+0002");
+        // DEL (U+007F) is refused as the C0 controls are, by every route.
+        QTest::addRow("CSV, DEL") << "list.csv" << QByteArray("sku,name,unit_price\nA-1,Pen,10\nB-2,Zoe\x7FNdege,12\n")
+                                  << raw.arg("list.csv").arg(3).arg("U+007F");
+        QTest::addRow("TSV, DEL") << "list.tsv" << QByteArray("sku\tname\tunit_price\nB-2\tInk\x7F\t12\n")
+                                  << raw.arg("list.tsv").arg(2).arg("U+007F");
+        QTest::addRow("IIF, DEL") << "items.iif"
+                                  << QByteArray("!INVITEM\tNAME\tINVITEMTYPE\tPRICE\nINVITEM\tCe\x7Fment\tINVENTORY\t850\n")
+                                  << raw.arg("items.iif").arg(2).arg("U+007F");
+        QTest::addRow("OFX, DEL") << "feed.ofx"
+                                  << QByteArray("<OFX>\r\n<STMTTRN><TRNAMT>-250.00<NAME>KP\x7FLC</STMTTRN></OFX>")
+                                  << raw.arg("feed.ofx").arg(2).arg("U+007F");
+        QTest::addRow("JSON, DEL as it is") << "items.json" << QByteArray("{\"Item\":[{\"Name\":\"Ce\x7Fment\"}]}")
+                                            << raw.arg("items.json").arg(1).arg("U+007F");
+        QTest::addRow("JSON \\u007f") << "items.json" << QByteArray("{\"Item\":[{\"Name\":\"Ink\\u007f\"}]}")
+                                      << escape.arg("items.json").arg(1).arg("\\u007f", "U+007F");
+        QTest::addRow("HTML table, DEL as it is")
+            << "stock.xls" << QByteArray("<table><tr><th>Item Name</th></tr>\n<tr><td>Ce\x7Fment</td></tr></table>")
+            << raw.arg("stock.xls").arg(2).arg("U+007F");
+        const QString reference = QStringLiteral("%1, line %2: a character reference stands for the control character "
+                                                 "%3, which no stored text may hold; the file was not read.");
+        QTest::addRow("HTML table, &#127;")
+            << "stock.xls"
+            << QByteArray("<table><tr><th>Item Name</th><th>Sales Price</th></tr>\n\n<tr><td>Ce&#127;ment</td>"
+                          "<td>850</td></tr></table>")
+            << reference.arg("stock.xls").arg(3).arg("U+007F");
+        QTest::addRow("HTML table, &#x1b;")
+            << "stock.xls" << QByteArray("<table><tr><td>Item Name</td></tr><tr><td>Ce&#x1b;ment</td></tr></table>")
+            << reference.arg("stock.xls").arg(1).arg("U+001B");
+        QTest::addRow("Excel 2003 XML, DEL as it is")
+            << "stock.xml"
+            << QByteArray("<?xml version=\"1.0\"?><Workbook><Worksheet Name=\"Stock\"><Table>\n"
+                          "<Row><Cell><Data>Ce\x7Fment</Data></Cell></Row></Table></Worksheet></Workbook>")
+            << raw.arg("stock.xml").arg(2).arg("U+007F");
+        QTest::addRow("Excel 2003 XML, &#127;")
+            << "stock.xml"
+            << QByteArray("<?xml version=\"1.0\"?><Workbook><Worksheet Name=\"Stock\"><Table>\n"
+                          "<Row><Cell><Data>Item Name</Data></Cell><Cell><Data>Sales Price</Data></Cell></Row>\n"
+                          "<Row><Cell><Data>Ce&#127;ment</Data></Cell><Cell><Data>850</Data></Cell></Row>"
+                          "</Table></Worksheet></Workbook>")
+            << reference.arg("stock.xml").arg(3).arg("U+007F");
         const QString dir = m_dir.path();
+        QTest::addRow("XLSX inline string _x007F_")
+            << "book.xlsx"
+            << workbook(dir, headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
+                                               .arg(inlineCell(QStringLiteral("A2"), QStringLiteral("Zoe_x007F_Ndege"))))
+            << "Stock book.xlsx, row 2: the cell holds the control character U+007F (written _x007f_), which no "
+               "stored text may hold, in column A; the row was not imported.";
+        QTest::addRow("XLSX inline string, DEL as it is")
+            << "book.xlsx"
+            << workbook(dir, headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
+                                               .arg(inlineCell(QStringLiteral("A2"), QStringLiteral("Zoe\u007FNdege"))))
+            << "Stock book.xlsx, row 2: the cell holds the control character U+007F, which no stored text may "
+               "hold, in column A; the row was not imported.";
+        QTest::addRow("XLSX shared string _x007f_")
+            << "book.xlsx"
+            << workbook(dir,
+                        headerRow() + QStringLiteral("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\"><v>5</v>"
+                                                     "</c></row>"),
+                        QStringLiteral("<si><t>Pen</t></si><si><t>Zoe_x007f_Ndege</t></si>"))
+            << "book.xlsx: the part xl/sharedStrings.xml holds in shared string 1 the control character U+007F "
+               "(written _x007f_), which no stored text may hold; it was not read.";
         QTest::addRow("XLSX inline string _x0000_")
             << "book.xlsx"
             << workbook(dir, headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
@@ -354,6 +415,160 @@ private slots:
         QVERIFY2(b.errors.first().startsWith(refusal), qPrintable(b.errors.first()));
         // A whole file refused keeps nothing of itself; a workbook keeps the
         // rows that were whole, yet its errors stop the commit.
+        if (!name.endsWith(QLatin1String(".xlsx"))) QVERIFY(b.isEmpty());
+    }
+
+    // An HTML table's cells are read as a browser shows them: every
+    // character reference, named or numeric, decoded once by the HTML
+    // parser's own table and rules, the markup dropped.
+    void htmlReferences_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("decimal") << QByteArray("Caf&#233;") << QStringLiteral("Caf\u00e9");
+        QTest::addRow("hexadecimal") << QByteArray("Caf&#xE9; &#X20AC;") << QStringLiteral("Caf\u00e9 \u20ac");
+        QTest::addRow("named") << QByteArray("Caf&eacute; &euro; &hellip;") << QStringLiteral("Caf\u00e9 \u20ac \u2026");
+        QTest::addRow("a name only HTML5 knows") << QByteArray("A&NotEqualTilde;B") << QStringLiteral("A\u2242\u0338B");
+        QTest::addRow("quotes") << QByteArray("&quot;Big&quot; Joe&#39;s &apos;Mix&apos;")
+                                << QStringLiteral("\"Big\" Joe's 'Mix'");
+        QTest::addRow("escaped twice decodes once") << QByteArray("&amp;lt;b&amp;gt;") << QStringLiteral("&lt;b&gt;");
+        QTest::addRow("an escaped tag is text") << QByteArray("&lt;b&gt;Pen&lt;/b&gt;") << QStringLiteral("<b>Pen</b>");
+        QTest::addRow("markup and an ampersand") << QByteArray("<b>Pen</b> &amp; <i>Ink</i>") << QStringLiteral("Pen & Ink");
+        QTest::addRow("no-break spaces are blanks") << QByteArray("&nbsp;Pen&nbsp;blue&#160;") << QStringLiteral("Pen blue");
+        QTest::addRow("a legacy name without its semicolon") << QByteArray("&copy 2024") << QStringLiteral("\u00a9 2024");
+        QTest::addRow("an ampersand that starts no reference") << QByteArray("AT&T & Co") << QStringLiteral("AT&T & Co");
+        QTest::addRow("an unknown name stays") << QByteArray("&madeup; tea") << QStringLiteral("&madeup; tea");
+        QTest::addRow("128 to 159 as Windows-1252") << QByteArray("&#128;5 &#150;") << QStringLiteral("\u20ac5 \u2013");
+        QTest::addRow("a surrogate or past U+10FFFF is U+FFFD")
+            << QByteArray("A&#xD800;B&#x110000;") << QStringLiteral("A\ufffdB\ufffd");
+        QTest::addRow("a comment is no text") << QByteArray("Pen<!-- old name -->cil") << QStringLiteral("Pencil");
+    }
+    void htmlReferences()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, name);
+        const AccountingImportBundle b =
+            read(QStringLiteral("stock.xls"), "<table><tr><th>Item Name</th><th>Sales Price</th></tr>\n<tr><td>" + cell +
+                                                  "</td><td>5</td></tr></table>");
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(b.items.size(), std::size_t(1));
+        QCOMPARE(b.items[0].name, name);
+        QCOMPARE(b.items[0].unit_price, 5.0);
+    }
+
+    // A statement's texts with their entities decoded once, in the SGML form
+    // and the XML form alike; a reference to a control stays as written.
+    void ofxReferences_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("payee");
+        QTest::addRow("the five entities") << QByteArray("A&amp;B &lt;Duka&gt; &quot;Main&quot; Joe&apos;s")
+                                           << QStringLiteral("A&B <Duka> \"Main\" Joe's");
+        QTest::addRow("escaped twice decodes once") << QByteArray("Tom &amp;amp; Jerry") << QStringLiteral("Tom &amp; Jerry");
+        QTest::addRow("numeric references") << QByteArray("Caf&#233; &#x20AC;") << QStringLiteral("Caf\u00e9 \u20ac");
+        QTest::addRow("a control's reference stays") << QByteArray("KPLC &#127;&#1;") << QStringLiteral("KPLC &#127;&#1;");
+        QTest::addRow("an unknown name stays") << QByteArray("AT&T &eacute;") << QStringLiteral("AT&T &eacute;");
+    }
+    void ofxReferences()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, payee);
+        for (const bool xml : {false, true}) {
+            const QByteArray bytes = "<OFX>\n<STMTTRN><TRNTYPE>DEBIT\n<DTPOSTED>20240105\n<TRNAMT>-250.00\n<FITID>A1\n<NAME>" +
+                                     name + (xml ? "</NAME></STMTTRN>" : "\n</STMTTRN>") + "\n</OFX>";
+            const AccountingImportBundle b = read(QStringLiteral("feed.ofx"), bytes);
+            QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+            QVERIFY2(storedTexts(b).contains(payee), qPrintable(storedTexts(b).join(QLatin1Char('|'))));
+        }
+    }
+
+    // Half of a UTF-16 pair is no character: a UTF-16 file holding one, or
+    // an escape standing for one, is refused by its line in every format,
+    // never stored as "?" nor read as nothing. A whole pair reads.
+    void loneSurrogates_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // empty when read
+        QStringEncoder le(QStringConverter::Utf16LE), be(QStringConverter::Utf16BE);
+        // UTF-16 LE with its mark: `before`, the unit `half`, `after`.
+        const auto utf16 = [&](const QString &before, char16_t half, const QString &after) {
+            QByteArray bytes = QByteArray("\xFF\xFE") + QByteArray(le(before));
+            bytes.append(char(half & 0xFF)).append(char(half >> 8));
+            return bytes + QByteArray(le(after));
+        };
+        const QString lone = QStringLiteral("%1: line %2 holds %3, half of a UTF-16 character without its other "
+                                            "half, which is no text; it was not read.");
+        QTest::addRow("CSV") << "list.csv" << utf16("sku,name,unit_price\nA-1,Pen,10\nB-2,Zoe", 0xD83D, ",12\n")
+                             << lone.arg("list.csv").arg(3).arg("U+D83D");
+        QTest::addRow("CSV, a low half first") << "list.csv" << utf16("sku,name\nB-2,Zoe", 0xDE00, "\n")
+                                               << lone.arg("list.csv").arg(2).arg("U+DE00");
+        QTest::addRow("TSV") << "list.tsv" << utf16("sku\tname\tunit_price\nB-2\tZoe", 0xD83D, "\t12\n")
+                             << lone.arg("list.tsv").arg(2).arg("U+D83D");
+        QTest::addRow("IIF") << "items.iif" << utf16("!INVITEM\tNAME\tINVITEMTYPE\nINVITEM\tZoe", 0xD83D, "\tINVENTORY\n")
+                             << lone.arg("items.iif").arg(2).arg("U+D83D");
+        QTest::addRow("OFX") << "feed.ofx" << utf16("<OFX>\n<STMTTRN><TRNAMT>-5<NAME>Zoe", 0xD83D, "</STMTTRN></OFX>")
+                             << lone.arg("feed.ofx").arg(2).arg("U+D83D");
+        QTest::addRow("JSON") << "customers.json" << utf16("{\"Customer\":[{\"DisplayName\":\"Zoe", 0xD83D, "\"}]}")
+                              << lone.arg("customers.json").arg(1).arg("U+D83D");
+        QTest::addRow("HTML table") << "stock.xls" << utf16("<table><tr><td>Item Name</td></tr>\n<tr><td>Zoe", 0xD83D,
+                                                            "</td></tr></table>")
+                                    << lone.arg("stock.xls").arg(2).arg("U+D83D");
+        QTest::addRow("Excel 2003 XML")
+            << "stock.xml"
+            << utf16("<Workbook><Worksheet><Table>\n<Row><Cell><Data>Zoe", 0xD83D,
+                     "</Data></Cell></Row></Table></Worksheet></Workbook>")
+            << lone.arg("stock.xml").arg(2).arg("U+D83D");
+        QTest::addRow("UTF-16 BE without its mark")
+            << "list.csv"
+            << QByteArray(be(QStringLiteral("sku,name\nB-2,Zoe"))) + QByteArray("\xD8\x3D") +
+                   QByteArray(be(QStringLiteral("\n")))
+            << lone.arg("list.csv").arg(2).arg("U+D83D");
+        QTest::addRow("UTF-16, a whole pair")
+            << "list.csv" << utf16("sku,name\nB-2,Zoe", 0xD83D, QString(QChar(0xDE00)) + QStringLiteral("\n")) << "";
+        const QString escape = QStringLiteral("%1, line %2: the escape %3 stands for %4, half of a UTF-16 character "
+                                              "without its other half, which is no text; the file was not read.");
+        QTest::addRow("JSON \\ud83d alone")
+            << "customers.json" << QByteArray("{\"Customer\":[{\"DisplayName\":\"Amina\"},\n{\"DisplayName\":\"Zoe\\ud83d\"}]}")
+            << escape.arg("customers.json").arg(2).arg("\\ud83d", "U+D83D");
+        QTest::addRow("JSON \\ude00 alone")
+            << "customers.json" << QByteArray("{\"Customer\":[{\"DisplayName\":\"Zoe\\ude00\\ud83d\"}]}")
+            << escape.arg("customers.json").arg(1).arg("\\ude00", "U+DE00");
+        QTest::addRow("JSON, an escaped pair")
+            << "customers.json" << QByteArray("{\"Customer\":[{\"DisplayName\":\"Zoe\\ud83d\\ude00\"}]}") << "";
+        const QString dir = m_dir.path();
+        QTest::addRow("XLSX _xD83D_")
+            << "book.xlsx"
+            << workbook(dir, headerRow() + QStringLiteral("<row r=\"2\">%1<c r=\"B2\"><v>5</v></c></row>")
+                                               .arg(inlineCell(QStringLiteral("A2"), QStringLiteral("Zoe_xD83D_"))))
+            << "Stock book.xlsx, row 2: the cell holds U+D83D (written _xd83d_), half of a UTF-16 character without "
+               "its other half, which is no text, in column A; the row was not imported.";
+        QTest::addRow("XLSX shared _xD83D__xDE00_, a pair")
+            << "book.xlsx"
+            << workbook(dir,
+                        headerRow() + QStringLiteral("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\"><v>5</v>"
+                                                     "</c></row>"),
+                        QStringLiteral("<si><t>Zoe_xD83D__xDE00_</t></si>"))
+            << "";
+    }
+    void loneSurrogates()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QVERIFY(!bytes.isEmpty());
+        const AccountingImportBundle b = read(name, bytes);
+        for (const QString &t : storedTexts(b)) QVERIFY2(loneSurrogateAt(t) < 0 && !t.contains(u'?'), qPrintable(t));
+        if (refusal.isEmpty()) {
+            QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+            QVERIFY(!b.isEmpty());
+            const QStringList texts = storedTexts(b);
+            QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("Zoe") + QChar(0xD83D) + QChar(0xDE00)),
+                     qPrintable(texts.join(QLatin1Char('|'))));
+            return;
+        }
+        QVERIFY2(!b.errors.isEmpty(), "nothing was refused");
+        QCOMPARE(b.errors.first(), refusal);
         if (!name.endsWith(QLatin1String(".xlsx"))) QVERIFY(b.isEmpty());
     }
 

@@ -1,13 +1,16 @@
-// The categories an imported file names: by their names, as the catalogue's
-// export writes them. A name finds the business's stored category of exactly
-// that name (its letter case and edge blanks count: "drinks" is not "Drinks"),
-// else one made for it once under that name, which the import writes with its
-// products.
+// The categories an imported file names: by their paths, as the catalogue's
+// export writes them ("Shirts › Small"). A path finds the business's stored
+// category of exactly that path (letter case and edge blanks count: "drinks"
+// is not "Drinks"), else each level missing below the last one found is made
+// once under its parent, which the import writes with its products. A file
+// of an older export named a subcategory by its name alone: such a name
+// finds the one stored category of that name where only one has it.
 #pragma once
 
 #include "records/CatalogueRecords.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -17,14 +20,18 @@ namespace solvanta {
 class CategoryNames {
 public:
     CategoryNames(const std::vector<InventoryCategory> &stored, const QString &tenantId);
-    // The id of the category of this name; empty for a blank name.
-    QString idFor(const QString &name);
-    // The categories made for names no stored one had, in the order met.
+    // The id of the category of this path; empty for a blank one.
+    QString idFor(const QString &path);
+    // The categories made for paths no stored one had, in the order met
+    // (a parent before its subcategories).
     const std::vector<InventoryCategory> &made() const { return m_made; }
 
 private:
+    QString make(const QString &name, const QString &parentId, const QString &path);
+
     QString m_tenant;
-    QHash<QString, QString> m_ids; // by the exact name
+    QHash<QString, QString> m_ids;     // by the exact path
+    QHash<QString, QString> m_byName;  // stored categories by a name only one of them has
     std::vector<InventoryCategory> m_made;
 };
 

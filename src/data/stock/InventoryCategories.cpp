@@ -12,6 +12,10 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
                                                 QString *error)
 {
     InventoryCategory c = category;
+    // A name of blanks alone (a tab) shows as nothing and no file can name
+    // it again: such a category is never written.
+    if (c.name.trimmed().isEmpty())
+        return fail(error, QStringLiteral("A category needs a name that is more than blanks; it was not saved."));
     if (!c.parent_id.isEmpty() && c.parent_id == c.id) c.parent_id.clear();
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the category was not saved."))) return false;

@@ -5,6 +5,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/stock/CatalogueImportJob.h"
+#include "records/CategoryPaths.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "pages/interchange/BooksExportRun.h"
 #include "pages/interchange/ImportUnderWayDialog.h"
@@ -280,9 +281,8 @@ void InventoryPage::exportCsv()
     products.reserve(snap->rows.size());
     for (const InventoryItem &p : snap->rows)
         if (p.is_active) products.push_back(&p);
-    // Categories by their names, as the import finds them again.
-    QHash<QString, QString> categoryNames;
-    for (const InventoryCategory &c : m_vault->listInventoryCategories(tenantId())) categoryNames.insert(c.id, c.name);
+    // Categories by their paths, as the import finds them again.
+    const QHash<QString, QString> categoryNames = categoryPathsById(m_vault->listInventoryCategories(tenantId()));
     // A name ending in .tsv is written tab-separated, any other as CSV.
     const QChar separator =
         path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ? QLatin1Char('\t') : QLatin1Char(',');

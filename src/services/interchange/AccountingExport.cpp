@@ -5,6 +5,7 @@
 #include "data/store/BusinessRows.h"
 #include "records/Accounting.h"
 #include "records/BookRules.h"
+#include "records/CategoryPaths.h"
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
@@ -697,8 +698,8 @@ bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QStr
         // as the balances.
         books.journals = vault.listJournalEntries(tenant);
         books.payroll = vault.listPayrollPayments(tenant);
-        for (const InventoryCategory &c : vault.listInventoryCategories(tenant))
-            books.categoryNames.insert(c.id, c.name);
+        // By their paths, as the catalogue's import finds them again.
+        books.categoryNames = categoryPathsById(vault.listInventoryCategories(tenant));
         readCreditNotePostings(vault, tenant, &books);
         for (const CustomerCreditNote &note : vault.loadCustomerCreditNotes(tenant))
             if (!note.restock_inventory && !note.doc_id.isEmpty()) books.creditNotesNotRestocked.insert(note.doc_id);

@@ -36,7 +36,7 @@ struct AccountingBooks {
     std::vector<Customer> customers;
     std::vector<Vendor> vendors;
     std::vector<InventoryItem> items;
-    QHash<QString, QString> categoryNames; // each category's name by its id
+    QHash<QString, QString> categoryNames; // each category's path ("Shirts › Small") by its id
     std::vector<ExpenseBill> bills;
     std::vector<JournalEntry> journals; // every entry: the books post them all
     std::vector<PayrollPayment> payroll; // the books post those paid

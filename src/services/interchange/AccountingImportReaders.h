@@ -66,15 +66,22 @@ struct DelimitedSplit {
 QString overlongCellRefusal(const QString &fileName, int line);
 
 // A character no stored text may hold: a C0 control other than tab, line
-// feed and carriage return. A NUL ends a name early wherever it is passed on
-// as C text; the others hide in a name and upset what prints or sends it.
-constexpr bool isForbiddenImportControl(char32_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+// feed and carriage return, or DEL. A NUL ends a name early wherever it is
+// passed on as C text; the others hide in a name and upset what prints or
+// sends it.
+constexpr bool isForbiddenImportControl(char32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+}
 // Where `text` first holds one, -1 when nowhere.
 qsizetype forbiddenControlAt(QStringView text);
 // Empty when the text holds none; else why a file of it is refused, naming
 // the line ("line 3 holds the control character U+0001, ..."). A text from
 // decodeImportText has passed this already.
 QString importControlProblem(QStringView text);
+// Where `text` first holds half of a UTF-16 pair without its other half, -1
+// when nowhere: no character at all, which every writer would store as "?".
+qsizetype loneSurrogateAt(QStringView text);
 // A character as the refusals name it: "U+0000".
 QString importCharacterName(char32_t c);
 // The line (from 1) that `at` stands on in `text`: CR LF, a lone CR and a

@@ -126,7 +126,22 @@ qsizetype forbiddenControlAt(QStringView text)
 {
     const QChar *chars = text.data();
     for (qsizetype i = 0, n = text.size(); i < n; ++i)
-        if (chars[i].unicode() < 0x20 && isForbiddenImportControl(chars[i].unicode())) return i;
+        if ((chars[i].unicode() < 0x20 || chars[i].unicode() == 0x7F) && isForbiddenImportControl(chars[i].unicode()))
+            return i;
+    return -1;
+}
+
+qsizetype loneSurrogateAt(QStringView text)
+{
+    const QChar *chars = text.data();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        if (!chars[i].isSurrogate()) continue;
+        if (chars[i].isHighSurrogate() && i + 1 < n && chars[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
     return -1;
 }
 
@@ -197,6 +212,13 @@ QString decodeImportText(const QByteArray &bytes, QString *problem)
             QStringLiteral("the file holds NUL characters, so it is no text file (a binary file, or "
                            "text in an encoding other than UTF-8, UTF-16 or Windows-1252)"));
     if (const QString control = importControlProblem(text); !control.isEmpty()) return refuse(control);
+    // UTF-16 carries a character past U+FFFF as a pair; half a pair is no
+    // character, and every reader or writer after this would make it "?".
+    if (const qsizetype at = loneSurrogateAt(text); at >= 0)
+        return refuse(QStringLiteral("line %1 holds %2, half of a UTF-16 character without its other half, which is "
+                                     "no text")
+                          .arg(importLineAt(text, at))
+                          .arg(importCharacterName(text.at(at).unicode())));
     return text;
 }
 
@@ -268,6 +290,23 @@ QString jsonTextRefusal(QStringView text, const QString &fileName)
                     i += 4;
                 }
             }
+            // A character past U+FFFF is escaped as a pair, high then low;
+            // half of one stands for no character.
+            if (QChar::isHighSurrogate(code) && i + 6 < n && text.at(i + 1) == QLatin1Char('\\') &&
+                text.at(i + 2) == QLatin1Char('u')) {
+                bool ok = false;
+                const ushort low = text.mid(i + 3, 4).toUShort(&ok, 16);
+                if (ok && QChar::isLowSurrogate(low)) {
+                    i += 6;
+                    continue;
+                }
+            }
+            if (QChar::isSurrogate(code))
+                return QStringLiteral("%1, line %2: the escape %3 stands for %4, half of a UTF-16 character without "
+                                      "its other half, which is no text; the file was not read.")
+                    .arg(fileName)
+                    .arg(line)
+                    .arg(text.mid(from, i + 1 - from).toString(), importCharacterName(code));
             if (isForbiddenImportControl(code))
                 return QStringLiteral("%1, line %2: the escape %3 stands for the control character %4, which no "
                                       "stored text may hold; the file was not read.")

@@ -1,4 +1,5 @@
 #include "services/interchange/ImportRules.h"
+#include "services/interchange/AccountingImportReaders.h"
 
 #include "records/ValueBounds.h"
 
@@ -420,12 +421,60 @@ QString importColumnName(int column)
     return name;
 }
 
+QString replaceEachMatch(const QString &text, const QRegularExpression &pattern,
+                         const std::function<QString(const QRegularExpressionMatch &)> &with, bool *replaced)
+{
+    QString out;
+    qsizetype at = 0;
+    bool any = false;
+    for (QRegularExpressionMatchIterator it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!any) out.reserve(text.size());
+        any = true;
+        out += QStringView(text).mid(at, m.capturedStart() - at);
+        out += with(m);
+        at = m.capturedEnd();
+    }
+    if (replaced) *replaced = any;
+    if (!any) return text;
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+namespace {
+
+// An OFX value with its entities decoded once: the five of SGML and XML
+// ("&amp;lt;" is the text "&lt;") and numeric references. A reference that
+// stands for no character a stored text may hold (a control, half of a
+// UTF-16 pair, past U+10FFFF) stays as written; so does an unknown name.
+QString ofxEntitiesDecoded(const QString &value)
+{
+    if (!value.contains(QLatin1Char('&'))) return value;
+    static const QRegularExpression reference(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|lt|gt|amp|quot|apos);"));
+    return replaceEachMatch(value, reference, [](const QRegularExpressionMatch &m) {
+        const QString name = m.captured(1);
+        if (name == QLatin1String("lt")) return QStringLiteral("<");
+        if (name == QLatin1String("gt")) return QStringLiteral(">");
+        if (name == QLatin1String("amp")) return QStringLiteral("&");
+        if (name == QLatin1String("quot")) return QStringLiteral("\"");
+        if (name == QLatin1String("apos")) return QStringLiteral("'");
+        const bool hex = name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
+        const uint code = name.mid(hex ? 2 : 1).toUInt(nullptr, hex ? 16 : 10);
+        if (code == 0 || code > 0x10FFFF || QChar::isSurrogate(code) || isForbiddenImportControl(code))
+            return m.captured(0);
+        const char32_t character = code;
+        return QString::fromUcs4(&character, 1);
+    });
+}
+
+} // namespace
+
 QString ofxTagValue(const QString &text, const QString &tag)
 {
     const QRegularExpression re(QStringLiteral("<%1>([^<\\r\\n]+)").arg(QRegularExpression::escape(tag)),
                                 QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+    return m.hasMatch() ? ofxEntitiesDecoded(m.captured(1).trimmed()) : QString();
 }
 
 } // namespace solvanta

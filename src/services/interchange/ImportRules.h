@@ -8,7 +8,10 @@
 #include "records/Accounting.h"
 #include "records/ValueBounds.h"
 
+#include <QRegularExpression>
 #include <QString>
+
+#include <functional>
 
 namespace solvanta {
 
@@ -65,8 +68,15 @@ double parseImportBalance(const QString &text, bool *ok = nullptr, QString *prob
 QString parseImportDate(const QString &text, bool *ok = nullptr, QString *problem = nullptr);
 // The letters a spreadsheet shows over a column: 0 is "A", 26 is "AA".
 QString importColumnName(int column);
+// `text` with every match of `pattern` replaced by what `with` gives for it,
+// in one pass (a replacement is never matched again); *replaced (when given)
+// says whether anything matched.
+QString replaceEachMatch(const QString &text, const QRegularExpression &pattern,
+                         const std::function<QString(const QRegularExpressionMatch &)> &with,
+                         bool *replaced = nullptr);
 // The value of the first <TAG> in an OFX text that carries one, trimmed; it
-// ends at the next "<" or line break (SGML and XML forms alike).
+// ends at the next "<" or line break (SGML and XML forms alike), its
+// entities and numeric references decoded once.
 QString ofxTagValue(const QString &text, const QString &tag);
 
 } // namespace solvanta

@@ -451,22 +451,20 @@ std::string_view trimmedUtf8(std::string_view text, std::string &scratch)
 // A text of the workbook as a person sees it: characters XML cannot carry
 // (a carriage return, control characters) are written "_xHHHH_" (UTF-16 code
 // units in hex), and a literal "_x" before such a form as "_x005F_x".
-std::string_view unescapedXstring(std::string_view text, std::string &scratch)
+// *lone (when given) is set to the first half of a UTF-16 pair the escapes
+// left without its other half, 0 when there is none.
+std::string_view unescapedXstring(std::string_view text, std::string &scratch, char16_t *lone = nullptr)
 {
+    if (lone) *lone = 0;
     if (text.find("_x") == std::string_view::npos) return text;
     static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
-    const QString in = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    QString out;
-    out.reserve(in.size());
-    qsizetype at = 0;
-    for (QRegularExpressionMatchIterator it = escape.globalMatch(in); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(in).mid(at, m.capturedStart() - at);
-        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
-        at = m.capturedEnd();
-    }
-    if (at == 0) return text;
-    out += QStringView(in).mid(at);
+    bool replaced = false;
+    const QString out = replaceEachMatch(
+        QString::fromUtf8(text.data(), qsizetype(text.size())), escape,
+        [](const QRegularExpressionMatch &m) { return QString(QChar(char16_t(m.captured(1).toUShort(nullptr, 16)))); },
+        &replaced);
+    if (!replaced) return text;
+    if (const qsizetype half = loneSurrogateAt(out); half >= 0 && lone) *lone = out.at(half).unicode();
     const QByteArray utf8 = out.toUtf8();
     scratch.assign(utf8.constData(), std::size_t(utf8.size()));
     return scratch;
@@ -486,19 +484,27 @@ std::size_t utf16Length(std::string_view text)
 }
 
 // Why a text read from the workbook (its escapes undone) may not be kept:
-// longer than a cell, or holding a control character no stored text may;
-// empty when it may.
-QString xstringProblem(std::string_view text)
+// longer than a cell, holding a control character no stored text may, or
+// half of a UTF-16 pair (`lone`, from unescapedXstring); empty when it may.
+// `written` is the text as the part holds it: XML carries DEL as it is, the
+// C0 controls only as escapes.
+QString xstringProblem(std::string_view text, std::string_view written, char16_t lone)
 {
     if (utf16Length(text) > std::size_t(kCellCharacters))
         return QStringLiteral("more than 32,767 characters, more than a spreadsheet cell holds");
     for (const char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
-        if (isForbiddenImportControl(b))
-            return QStringLiteral("the control character %1 (written _x%2_), which no stored text may hold")
-                .arg(importCharacterName(b))
-                .arg(uint(b), 4, 16, QLatin1Char('0'));
+        if (!isForbiddenImportControl(b)) continue;
+        if (written.find(ch) != std::string_view::npos)
+            return QStringLiteral("the control character %1, which no stored text may hold").arg(importCharacterName(b));
+        return QStringLiteral("the control character %1 (written _x%2_), which no stored text may hold")
+            .arg(importCharacterName(b))
+            .arg(uint(b), 4, 16, QLatin1Char('0'));
     }
+    if (lone)
+        return QStringLiteral("%1 (written _x%2_), half of a UTF-16 character without its other half, which is no text")
+            .arg(importCharacterName(lone))
+            .arg(uint(lone), 4, 16, QLatin1Char('0'));
     return {};
 }
 
@@ -536,12 +542,13 @@ public:
                 m_refusal = QStringLiteral("holds more than %1 MiB of text").arg(kSharedTextLimit >> 20);
                 return;
             }
-            const std::string_view value = unescapedXstring(m_buffer, m_unescaped);
+            char16_t lone = 0;
+            const std::string_view value = unescapedXstring(m_buffer, m_unescaped, &lone);
             if (utf16Length(value) > std::size_t(kCellCharacters)) {
                 m_refusal = overlong();
                 return;
             }
-            if (const QString problem = xstringProblem(value); !problem.isEmpty()) {
+            if (const QString problem = xstringProblem(value, m_buffer, lone); !problem.isEmpty()) {
                 m_refusal = QStringLiteral("holds in shared string %1 %2").arg(strings.size()).arg(problem);
                 return;
             }
@@ -933,8 +940,10 @@ private:
                 excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed().toUtf8();
             return textSlot(std::string_view(date.constData(), std::size_t(date.size())));
         }
-        const std::string_view text = m_numberCell ? value : unescapedXstring(m_value, m_unescaped);
-        if (const QString problem = xstringProblem(text); !problem.isEmpty()) {
+        char16_t lone = 0;
+        const std::string_view text = m_numberCell ? value : unescapedXstring(m_value, m_unescaped, &lone);
+        if (const QString problem = xstringProblem(text, m_numberCell ? value : std::string_view(m_value), lone);
+            !problem.isEmpty()) {
             cellProblem(QStringLiteral("the cell holds ") + problem);
             return {};
         }
