@@ -54,6 +54,8 @@ void VaultDatabase::seedTenantAfterOpen(const QString &tenantId)
     // Built-in roles and default departments come first.
     m_domains->accessRoles.ensureBuiltInRoles(tenantId);
     m_domains->chartOfAccounts.ensureDefaultChartOfAccounts(tenantId);
+    // Opening debts kept before they were booked reach the books once.
+    m_domains->customers.bookStoredOpeningDebts(tenantId);
     // Documents written before the payment-reference index and the customer
     // and credit-note links were kept get them once.
     m_domains->tables.documents.ensureIndexes();

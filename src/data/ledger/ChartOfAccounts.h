@@ -22,7 +22,7 @@ public:
     void ensureDefaultChartOfAccounts(const QString &tenantId) override;
     bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                              const QString &accountType, const QString &subType, const QString &currency,
-                             QString *error = nullptr);
+                             QString *error = nullptr) override;
 
 private:
     VaultCore &m_core;
