@@ -4,9 +4,9 @@
 #include "data/store/MoneyInput.h"
 #include "records/Accounting.h"
 #include "records/BookRules.h"
-#include "records/LedgerAccounts.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
+#include "records/LedgerAccounts.h"
 #include "records/SalesModules.h"
 
 #include <QJsonArray>
