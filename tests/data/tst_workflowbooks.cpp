@@ -501,8 +501,9 @@ void TestWorkflowBooks::withheldTaxIsOwedToTheTaxOffice_data()
     // 5 % of a 150,000 sale: 7,500 gross, 375 withheld, 7,125 by M-Pesa.
     QTest::newRow("5 % withheld") << 5.0 << QStringLiteral("Cr 1020 7125.00; Cr 2150 375.00; Dr 6200 7500.00");
     QTest::newRow("nothing withheld") << 0.0 << QStringLiteral("Cr 1020 7500.00; Dr 6200 7500.00");
-    // A rate above 100 % holds back the whole commission, no more.
-    QTest::newRow("all of it withheld") << 150.0 << QStringLiteral("Cr 2150 7500.00; Dr 6200 7500.00");
+    // All of it withheld holds back the whole commission (a rate above 100 %
+    // is refused where it is typed).
+    QTest::newRow("all of it withheld") << 100.0 << QStringLiteral("Cr 2150 7500.00; Dr 6200 7500.00");
 }
 
 void TestWorkflowBooks::withheldTaxIsOwedToTheTaxOffice()

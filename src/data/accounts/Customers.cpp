@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace solvanta {
 
@@ -218,6 +219,11 @@ bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool 
         !customer.id.isEmpty() && m_tables.customers.readById(tenant, customer.id, &stored) ? openingDebtOf(stored) : 0.0;
     if (!m_tables.customers.upsert(scope, customer, enqueue, error)) return false;
     if (!bookOpeningDebt(scope, customer, openingDebtOf(customer) - was, error)) return false;
+    // A debt booked here is in the books: the vault is not booked again on opening.
+    if (std::abs(openingDebtOf(customer) - was) >= 0.005 &&
+        m_store.readCollectionValue(kOpeningDebtsBookedPrefix, tenant).isEmpty() &&
+        !m_store.writeCollectionValue(scope, kOpeningDebtsBookedPrefix, tenant, QStringLiteral("1"), error))
+        return false;
     // The tier entry belongs to the same save: row, outbox entry and tier
     // are stored together or not at all.
     QJsonObject map = tiers.map;
@@ -258,13 +264,27 @@ bool Customers::bookStoredOpeningDebts(const QString &tenantId, QString *error)
 {
     if (tenantId.trimmed().isEmpty()) return true;
     if (!m_store.readCollectionValue(kOpeningDebtsBookedPrefix, tenantId).isEmpty()) return true;
+    // A business none of whose customers owes an opening debt has nothing to
+    // book, and its vault is left as it is.
+    const std::vector<Customer> customers = m_tables.customers.readAll(tenantId);
+    if (std::none_of(customers.begin(), customers.end(), [](const Customer &c) { return openingDebtOf(c) >= 0.005; }))
+        return true;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the opening debts were not booked."))) return false;
     if (!m_store.readCollectionValue(kOpeningDebtsBookedPrefix, tenantId).isEmpty()) return true;
+    // Debts booked when they were saved (here, or on a terminal that sent its
+    // journals with them) are in the books already: only a vault that has
+    // none booked is booked now.
+    const std::vector<JournalEntry> journals = m_tables.journals.list(tenantId);
+    const bool bookedBefore = std::any_of(journals.begin(), journals.end(), [](const JournalEntry &e) {
+        return e.source == QLatin1String("opening_debt");
+    });
     bool booked = false;
-    for (const Customer &c : m_tables.customers.readAll(tenantId)) {
-        if (!bookOpeningDebt(scope, c, openingDebtOf(c), error)) return false;
-        booked = booked || openingDebtOf(c) >= 0.005;
+    if (!bookedBefore) {
+        for (const Customer &c : m_tables.customers.readAll(tenantId)) {
+            if (!bookOpeningDebt(scope, c, openingDebtOf(c), error)) return false;
+            booked = booked || openingDebtOf(c) >= 0.005;
+        }
     }
     if (!m_store.writeCollectionValue(scope, kOpeningDebtsBookedPrefix, tenantId, QStringLiteral("1"), error))
         return false;
