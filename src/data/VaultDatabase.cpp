@@ -64,6 +64,8 @@ void VaultDatabase::seedTenantAfterOpen(const QString &tenantId)
     // Books kept before the journal of stock moves begin it with the stock
     // as it stands, their trial balance unchanged.
     carryStockJournalOver(tenantId);
+    // Opening debts kept before they were booked reach the books once.
+    m_domains->customers.bookStoredOpeningDebts(tenantId);
     // Documents written before the payment-reference index and the customer
     // and credit-note links were kept get them once.
     m_domains->tables.documents.ensureIndexes();

@@ -10,6 +10,8 @@
 
 namespace solvanta {
 
+struct LedgerAccount;
+
 // Cash into or out of the register drawer outside a sale, under
 // "cash_drawer_movements_" + tenant id. movement_type is "cash_in" (a float
 // top-up, the only type that adds to the expected drawer cash), "safe_drop",
@@ -27,10 +29,28 @@ struct CashDrawerMovement {
     QString reason;
     QString staff_name; // who recorded it
     QString created_at;
+    // The other side of the books: where the cash went (a safe drop, the
+    // expense a payout paid) or came from (a float top-up). Empty on the
+    // movements another record books (an advance, a claim, a bank deposit).
+    QString account_code;
 
     // The movement as it changes the expected drawer cash: +amount for
     // "cash_in", -amount for every other type.
     double drawerEffect() const;
+
+    // How a movement typed at the drawer is booked against account 1000: a
+    // float top-up comes from its account, a safe drop goes to it, and every
+    // other movement out of the drawer is an expense paid from it.
+    struct StartingAccount {
+        const char *code, *name, *type, *subType;
+    };
+    // The account a movement of this type starts at: the safe for a drop or a
+    // top-up, the petty-cash expenses for a payout.
+    static StartingAccount startingAccount(const QString &movementType);
+    // Whether the account may be the other side of a movement of this type:
+    // a payout's is an expense (or a cost of sales); a drop's another holding
+    // of money or the owner; a top-up's those or a lender. Never 1000 itself.
+    static bool accountFits(const QString &movementType, const LedgerAccount &account);
 };
 
 // clang-format off
@@ -43,7 +63,8 @@ SOLVANTA_RECORD_TABLE(CashDrawerMovement,
     field("currency", &CashDrawerMovement::currency),
     field("reason", &CashDrawerMovement::reason),
     field("staff_name", &CashDrawerMovement::staff_name),
-    field("created_at", &CashDrawerMovement::created_at))
+    field("created_at", &CashDrawerMovement::created_at),
+    field("account_code", &CashDrawerMovement::account_code))
 // clang-format on
 
 // One entry of the petty-cash box, under "petty_cash_vouchers_" + tenant id: a

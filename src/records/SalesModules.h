@@ -176,6 +176,8 @@ struct ServiceAppointment {
     // The receipt that took the deposit, held for the client until the
     // till sale draws it; empty when none was taken.
     QString deposit_receipt_number;
+    // The tender the deposit came by; its receipt is booked to that money.
+    QString deposit_method = QStringLiteral("Cash");
 };
 
 // clang-format off
@@ -198,7 +200,8 @@ SOLVANTA_RECORD_TABLE(ServiceAppointment,
     field("status", &ServiceAppointment::status),
     field("notes", &ServiceAppointment::notes),
     field("created_at", &ServiceAppointment::created_at),
-    field("deposit_receipt_number", &ServiceAppointment::deposit_receipt_number))
+    field("deposit_receipt_number", &ServiceAppointment::deposit_receipt_number),
+    field("deposit_method", &ServiceAppointment::deposit_method))
 // clang-format on
 
 // One movement of a customer's store-credit wallet, under

@@ -143,6 +143,9 @@ struct CustomerTradeIn {
     QString receipt_doc_number;
     QString currency = QStringLiteral("KES");
     QString created_at;
+    // What the customer was paid beyond the purchase, and its voucher.
+    double paid_out_amount = 0;
+    QString payout_doc_number;
 };
 
 // clang-format off
@@ -163,7 +166,9 @@ SOLVANTA_RECORD_TABLE(CustomerTradeIn,
     field("sold_item_id", &CustomerTradeIn::sold_item_id),
     field("receipt_doc_number", &CustomerTradeIn::receipt_doc_number),
     field("currency", &CustomerTradeIn::currency),
-    field("created_at", &CustomerTradeIn::created_at))
+    field("created_at", &CustomerTradeIn::created_at),
+    field("paid_out_amount", &CustomerTradeIn::paid_out_amount),
+    field("payout_doc_number", &CustomerTradeIn::payout_doc_number))
 // clang-format on
 
 // A commission owed to an outside agent for a referred sale, less withholding

@@ -109,11 +109,15 @@ void TestBookings::depositHeldThenDrawn_data()
     QTest::addColumn<double>("fee");
     QTest::addColumn<double>("deposit");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("no deposit") << 1500.0 << 0.0 << true;
-    QTest::newRow("part of the fee") << 1500.0 << 400.0 << true;
-    QTest::newRow("the whole fee") << 1500.0 << 1500.0 << true;
-    QTest::newRow("above the fee") << 1500.0 << 1600.0 << false;
-    QTest::newRow("below nothing") << 1500.0 << -100.0 << false;
+    QTest::addColumn<QString>("tender");
+    QTest::addColumn<QString>("paidInto");
+    QTest::newRow("no deposit") << 1500.0 << 0.0 << true << "Cash" << "1000";
+    QTest::newRow("part of the fee in cash") << 1500.0 << 400.0 << true << "Cash" << "1000";
+    QTest::newRow("part of the fee by M-Pesa") << 1500.0 << 400.0 << true << "M-Pesa" << "1020";
+    QTest::newRow("the whole fee by card") << 1500.0 << 1500.0 << true << "Card" << "1010";
+    QTest::newRow("no tender named is cash") << 1500.0 << 400.0 << true << "  " << "1000";
+    QTest::newRow("above the fee") << 1500.0 << 1600.0 << false << "Cash" << "1000";
+    QTest::newRow("below nothing") << 1500.0 << -100.0 << false << "Cash" << "1000";
 }
 
 void TestBookings::depositHeldThenDrawn()
@@ -121,6 +125,8 @@ void TestBookings::depositHeldThenDrawn()
     QFETCH(double, fee);
     QFETCH(double, deposit);
     QFETCH(bool, taken);
+    QFETCH(QString, tender);
+    QFETCH(QString, paidInto);
     v().ensureDefaultChartOfAccounts(kTenant);
     const auto balance = [this](const char *code) {
         for (const LedgerAccount &a : v().computeAccountBalances(kTenant))
@@ -130,6 +136,7 @@ void TestBookings::depositHeldThenDrawn()
     ServiceAppointment a = booking(QStringLiteral("Wanjiku"), QStringLiteral("10:00"), 45);
     a.service_price = fee;
     a.deposit_paid = deposit;
+    a.deposit_method = tender;
     QString error;
     QCOMPARE(v().saveServiceAppointment(kTenant, a, &error), taken);
     if (!taken) {
@@ -138,10 +145,17 @@ void TestBookings::depositHeldThenDrawn()
         QVERIFY(v().listDocuments(kTenant, QString()).empty());
         return;
     }
-    QCOMPARE(balance("1000"), deposit);
+    // The deposit is in the money it came by, held for the client.
+    const QByteArray money = paidInto.toLatin1();
+    QCOMPARE(balance(money.constData()), deposit);
+    if (paidInto != QLatin1String("1000")) QCOMPARE(balance("1000"), 0.0);
     QCOMPARE(balance("2400"), deposit);
     QCOMPARE(balance("4000"), 0.0);
     QCOMPARE(v().loadServiceAppointments(kTenant).front().deposit_receipt_number.isEmpty(), deposit == 0);
+    if (deposit > 0) {
+        const auto receipts = v().listDocuments(kTenant, QStringLiteral("receipt"));
+        QCOMPARE(receipts.front().payment_method, tender.trimmed().isEmpty() ? QStringLiteral("Cash") : tender);
+    }
 
     // The till takes what the desk hands it: the balance due.
     CartLine line;
@@ -159,7 +173,9 @@ void TestBookings::depositHeldThenDrawn()
     sale.payment_method = QStringLiteral("Cash");
     QVERIFY2(v().postTillSale(sale, {line}, &error), qPrintable(error));
     QCOMPARE(v().loadServiceAppointments(kTenant).front().status, QStringLiteral("completed"));
-    QCOMPARE(balance("1000"), fee);
+    // The balance came in cash at the till; the deposit stays where it came.
+    QCOMPARE(balance("1000"), paidInto == QLatin1String("1000") ? fee : fee - deposit);
+    if (paidInto != QLatin1String("1000")) QCOMPARE(balance(money.constData()), deposit);
     QCOMPARE(balance("2400"), 0.0);
     QCOMPARE(balance("4000"), fee);
 }

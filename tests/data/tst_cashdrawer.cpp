@@ -11,11 +11,14 @@
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
 #include "records/LedgerAccounts.h"
+#include "records/Plans.h"
 #include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +73,9 @@ private slots:
     void movementReferences();
     void movementRefusesTinyAmount();
     void movementAuditNamesOperator();
+    void movementPostings_data();
+    void movementPostings();
+    void drawerDayAgreesWithTheBooks();
     void containerDepositAndRefund();
     void swappedContainerMovesNoCash();
     void unreadableRegisterWritesNothing();
@@ -151,6 +157,124 @@ void TestCashDrawer::movementAuditNamesOperator()
     const auto events = v().listSecurityAuditEvents(kTenant, 1);
     QCOMPARE(events.front().actor_name, v().currentOperatorName());
     QCOMPARE(events.front().severity, QStringLiteral("warning"));
+}
+
+void TestCashDrawer::movementPostings_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QStringList>("postings");
+    QTest::addColumn<QString>("refusal"); // empty: recorded
+    const QString payout = QStringLiteral("Choose the expense account the payout is for.");
+    const QString moves = QStringLiteral("Choose the account the cash moves to or from.");
+    QTest::addRow("payout to the petty-cash expenses")
+        << "petty_cash" << "" << QStringList{"1000 Cr 500.00", "6450 Dr 500.00"} << QString();
+    QTest::addRow("payout to the chosen expense")
+        << "petty_cash" << "6600" << QStringList{"1000 Cr 500.00", "6600 Dr 500.00"} << QString();
+    QTest::addRow("safe drop to the safe")
+        << "safe_drop" << "" << QStringList{"1000 Cr 500.00", "1005 Dr 500.00"} << QString();
+    QTest::addRow("safe drop to the bank")
+        << "safe_drop" << "1010" << QStringList{"1000 Cr 500.00", "1010 Dr 500.00"} << QString();
+    QTest::addRow("float top-up from the safe")
+        << "cash_in" << "" << QStringList{"1000 Dr 500.00", "1005 Cr 500.00"} << QString();
+    QTest::addRow("float top-up from the owner")
+        << "cash_in" << "3000" << QStringList{"1000 Dr 500.00", "3000 Cr 500.00"} << QString();
+    QTest::addRow("payout to income") << "petty_cash" << "4000" << QStringList{} << payout;
+    QTest::addRow("payout to the bank") << "petty_cash" << "1010" << QStringList{} << payout;
+    QTest::addRow("drop to an expense") << "safe_drop" << "6100" << QStringList{} << moves;
+    QTest::addRow("drop to the drawer itself") << "safe_drop" << "1000" << QStringList{} << moves;
+    QTest::addRow("top-up from sales") << "cash_in" << "4000" << QStringList{} << moves;
+    QTest::addRow("no such account") << "cash_in" << "1999" << QStringList{} << moves;
+}
+
+// Every movement typed at the drawer is booked against 1000 and the account
+// it names; one that names an account it cannot be booked to stores nothing.
+void TestCashDrawer::movementPostings()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, account);
+    QFETCH(QStringList, postings);
+    QFETCH(QString, refusal);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    CashDrawerMovement m;
+    m.movement_type = type;
+    m.amount = 500;
+    m.account_code = account;
+    m.reason = QStringLiteral("Cleaning supplies");
+    QString error;
+    QCOMPARE(v().recordCashDrawerMovement(kTenant, m, &error), refusal.isEmpty());
+    QCOMPARE(error, refusal);
+    const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
+    QCOMPARE(test::postingsBetween(before, after), postings);
+    QCOMPARE(after.debits, after.credits);
+    const auto journals = v().listJournalEntries(kTenant);
+    if (!refusal.isEmpty()) {
+        QVERIFY(v().loadCashDrawerMovements(kTenant).empty());
+        QVERIFY(journals.empty());
+        return;
+    }
+    // The movement names the account it was booked against, and its journal
+    // names the movement.
+    const QString other = postings.filter(QRegularExpression("^(?!1000 )")).value(0).section(' ', 0, 0);
+    QCOMPARE(v().loadCashDrawerMovements(kTenant).front().account_code, other);
+    QCOMPARE(int(journals.size()), 1);
+    QCOMPARE(journals.front().memo, QStringLiteral("Drawer %1 — Cleaning supplies").arg(m.ref_number));
+}
+
+// A day at the till: a cash sale, a petty-cash payout, a safe drop, a float
+// top-up, a deposit taken by M-Pesa and a phone bought back for cash. What the drawer should hold, what the
+// books say account 1000 holds and what is counted all agree.
+void TestCashDrawer::drawerDayAgreesWithTheBooks()
+{
+    QVERIFY(test::stockShop(v(), kTenant));
+    openPeriodAt(v(), QStringLiteral("2001-01-01T00:00:00Z"));
+    QString error;
+    QVERIFY2(v().saveDocument(document("receipt", "RCP-0001", "Cash", 6000, "2001-01-02T09:00:00.000Z"), false,
+                              &error),
+             qPrintable(error));
+    const auto move = [&](const char *type, double amount) {
+        CashDrawerMovement m;
+        m.movement_type = QString::fromLatin1(type);
+        m.amount = amount;
+        QVERIFY2(v().recordCashDrawerMovement(kTenant, m, &error), qPrintable(error));
+    };
+    move("petty_cash", 500);
+    move("safe_drop", 3000);
+    move("cash_in", 1000);
+    LayawayPlan plan;
+    plan.customer_name = QStringLiteral("Achieng");
+    DocumentLineItem line;
+    line.item_id = QStringLiteral("stock-rice");
+    line.name = QStringLiteral("Rice");
+    line.qty = 2;
+    line.unit_price = 120;
+    plan.items = {line};
+    QVERIFY2(v().createLayawayPlan(kTenant, plan, QStringLiteral("M-Pesa"), QStringLiteral("QK12"), 100, &error),
+             qPrintable(error));
+    CustomerTradeIn buyBack;
+    buyBack.customer_name = QStringLiteral("Otieno");
+    buyBack.traded_item_name = QStringLiteral("Old Phone");
+    buyBack.agreed_trade_in_credit = 1000;
+    buyBack.payment_method = QStringLiteral("Cash");
+    QVERIFY2(v().completeCustomerTradeIn(kTenant, buyBack, QString(), nullptr, &error), qPrintable(error));
+
+    // 6000 - 500 - 3000 + 1000 - 1000 paid for the phone; the M-Pesa deposit
+    // never reaches the drawer.
+    const double drawer = 2500;
+    QCOMPARE(v().expectedDrawerCash(kTenant), drawer);
+    const test::BooksSnapshot books = test::BooksSnapshot::take(v(), kTenant);
+    QCOMPARE(books.balance(QStringLiteral("1000")), drawer);
+    QCOMPARE(books.balance(QStringLiteral("1005")), 2000.0);
+    QCOMPARE(books.balance(QStringLiteral("6450")), 500.0);
+    QCOMPARE(books.balance(QStringLiteral("1020")), 100.0);
+    ShiftCashCount count;
+    count.n1000 = 2;
+    count.n500 = 1;
+    QVERIFY2(v().recordShiftCashCount(kTenant, count, &error), qPrintable(error));
+    QCOMPARE(count.system_expected_cash, drawer);
+    QVERIFY2(v().listSecurityAuditEvents(kTenant, 1).front().summary.contains(QStringLiteral("(BALANCED KES 0.00)")),
+             qPrintable(v().listSecurityAuditEvents(kTenant, 1).front().summary));
 }
 
 void TestCashDrawer::containerDepositAndRefund()

@@ -1,10 +1,12 @@
 // Customer accounts: the statement and balance due, debt payments and credit
 // notes.
 #include "AccountSumsReads.h"
+#include "BooksCheck.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
@@ -56,6 +58,9 @@ class TestCustomerAccounts : public QObject {
 private slots:
     void init();
     void cleanup();
+
+    void openingDebtIsAReceivable();
+    void storedOpeningDebtsBookedOnFirstOpen();
 
     void statement_data();
     void statement();
@@ -595,6 +600,61 @@ void TestCustomerAccounts::balancesReadAhead()
     QCOMPARE(vault()->customerBalancesDue(kTenant, customers), owed);
     setStatementObserverForTests({});
     QCOMPARE(g_sumsReadHere.load() + g_sumsReadElsewhere.load(), 0);
+}
+
+// What a customer owed when the account was opened is a receivable the shop
+// collects: booked with the customer, moved when it is changed, and settled
+// (never sold again) by a payment on it.
+void TestCustomerAccounts::openingDebtIsAReceivable()
+{
+    vault()->ensureDefaultChartOfAccounts(kTenant);
+    const auto books = [&] { return test::BooksSnapshot::take(*vault(), kTenant); };
+    const test::BooksSnapshot opened = books();
+    Customer c = customer(QStringLiteral("c1"), QStringLiteral("Wanjiru"), 1000);
+    const test::BooksSnapshot owing = books();
+    QCOMPARE(test::postingsBetween(opened, owing), (QStringList{"1100 Dr 1000.00", "3000 Cr 1000.00"}));
+    QString error;
+    QVERIFY2(vault()->recordDebtPayment(kTenant, c, QStringLiteral("Cash"), {}, 400, &error), qPrintable(error));
+    const test::BooksSnapshot paid = books();
+    QCOMPARE(test::postingsBetween(owing, paid), (QStringList{"1000 Dr 400.00", "1100 Cr 400.00"}));
+    c.opening_debt = 1200;
+    QVERIFY(vault()->saveCustomer(c, false));
+    const test::BooksSnapshot raised = books();
+    QCOMPARE(test::postingsBetween(paid, raised), (QStringList{"1100 Dr 200.00", "3000 Cr 200.00"}));
+    c.opening_debt = 500;
+    QVERIFY(vault()->saveCustomer(c, false));
+    const test::BooksSnapshot lowered = books();
+    QCOMPARE(test::postingsBetween(raised, lowered), (QStringList{"1100 Cr 700.00", "3000 Dr 700.00"}));
+    // A save that leaves the debt as it was books nothing.
+    c.phone = QStringLiteral("0722000111");
+    QVERIFY(vault()->saveCustomer(c, false));
+    QVERIFY(test::postingsBetween(lowered, books()).isEmpty());
+    // The receivable is what the customer owes: 500 less the 400 paid.
+    QCOMPARE(lowered.balance(QStringLiteral("1100")), vault()->customerBalanceDue(kTenant, c));
+    QCOMPARE(lowered.balance(QStringLiteral("1100")), 100.0);
+    QCOMPARE(lowered.balance(QStringLiteral("4000")), 0.0);
+    QCOMPARE(lowered.debits, lowered.credits);
+}
+
+// A vault kept before opening debts were booked carries them into the books
+// on its first open, once.
+void TestCustomerAccounts::storedOpeningDebtsBookedOnFirstOpen()
+{
+    customer(QStringLiteral("c1"), QStringLiteral("Wanjiru"), 1000);
+    customer(QStringLiteral("c2"), QStringLiteral("Baraka"), 250);
+    customer(QStringLiteral("c3"), QStringLiteral("Njeri"));
+    for (const JournalEntry &e : vault()->listJournalEntries(kTenant))
+        QVERIFY(vault()->deleteJournalEntry(kTenant, e.id));
+    QVERIFY(vault()->deleteSecureValue(QStringLiteral("opening_debts_booked_") + kTenant));
+    QCOMPARE(test::BooksSnapshot::take(*vault(), kTenant).balance(QStringLiteral("1100")), 0.0);
+    for (int open = 0; open < 2; ++open) {
+        m_fresh->recreate();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        const test::BooksSnapshot books = test::BooksSnapshot::take(*vault(), kTenant);
+        QCOMPARE(books.balance(QStringLiteral("1100")), 1250.0);
+        QCOMPARE(books.balance(QStringLiteral("3000")), 1250.0);
+        QCOMPARE(int(vault()->listJournalEntries(kTenant).size()), 2);
+    }
 }
 
 void TestCustomerAccounts::debtPaymentSpreads_data()

@@ -77,6 +77,8 @@ private slots:
     void referralPayout();
     void referralRefused_data();
     void referralRefused();
+    void referralRatesBounded_data();
+    void referralRatesBounded();
     void referralPaidOnce();
     void failedBillLeavesReferralUnpaid();
 
@@ -333,8 +335,9 @@ void TestFixedAssets::referralPayout_data()
         << "AGT-0001 — Gross Comm KES 10000.00 less 5.0% WHT (KES 500.00)";
     QTest::newRow("no WHT") << 200000.0 << 5.0 << 0.0 << 10000.0
                             << "AGT-0001 — Gross Comm KES 10000.00 less 0.0% WHT (KES 0.00)";
-    QTest::newRow("WHT above 100%") << 1000.0 << 10.0 << 150.0 << 0.0
-                                    << "AGT-0001 — Gross Comm KES 100.00 less 150.0% WHT (KES 150.00)";
+    // A rate above 100 % is refused where it is typed (referralRatesBounded).
+    QTest::newRow("all of it withheld") << 1000.0 << 10.0 << 100.0 << 0.0
+                                        << "AGT-0001 — Gross Comm KES 100.00 less 100.0% WHT (KES 100.00)";
 }
 
 void TestFixedAssets::referralPayout()
@@ -390,6 +393,50 @@ void TestFixedAssets::referralRefused()
     QVERIFY(!v().saveExternalReferralPayout(kTenant, r, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(v().loadExternalReferralPayouts(kTenant).empty());
+}
+
+void TestFixedAssets::referralRatesBounded_data()
+{
+    QTest::addColumn<double>("commission");
+    QTest::addColumn<double>("withholding");
+    QTest::addColumn<QString>("refusal"); // empty: saved and paid
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString outside = QStringLiteral("Withholding rate must be between 0 and 100 %.");
+    const QString notNumber = QStringLiteral("Withholding rate is not a finite number.");
+    QTest::newRow("no tax withheld") << 10.0 << 0.0 << QString();
+    QTest::newRow("five percent") << 10.0 << 5.0 << QString();
+    QTest::newRow("all of it withheld") << 10.0 << 100.0 << QString();
+    QTest::newRow("below nothing") << 10.0 << -5.0 << outside;
+    QTest::newRow("above all") << 10.0 << 150.0 << outside;
+    QTest::newRow("just above all") << 10.0 << 100.01 << outside;
+    QTest::newRow("not a number") << 10.0 << nan << notNumber;
+    QTest::newRow("infinity") << 10.0 << inf << notNumber;
+    QTest::newRow("huge") << 10.0 << 1e308 << QStringLiteral("Withholding rate is beyond 999,999,999,999.99.");
+    QTest::newRow("commission above all")
+        << 100.01 << 5.0 << QStringLiteral("Commission rate must be between 0 and 100 %.");
+}
+
+void TestFixedAssets::referralRatesBounded()
+{
+    QFETCH(double, commission);
+    QFETCH(double, withholding);
+    QFETCH(QString, refusal);
+    ExternalReferralPayout r = referral(QStringLiteral("Otieno"), 500, commission, withholding);
+    QString error;
+    const bool saved = v().saveExternalReferralPayout(kTenant, r, &error);
+    QCOMPARE(saved, refusal.isEmpty());
+    if (!saved) {
+        QCOMPARE(error, refusal);
+        QVERIFY(v().loadExternalReferralPayouts(kTenant).empty());
+        return;
+    }
+    ExpenseBill bill;
+    QVERIFY2(v().payExternalReferralPayout(kTenant, r.id, QStringLiteral("Cash"), &bill, &error), qPrintable(error));
+    // The agent is paid the commission less what is withheld, never more.
+    const double gross = 500 * commission / 100;
+    QCOMPARE(bill.total_amount, gross - gross * withholding / 100);
+    QVERIFY(bill.total_amount <= gross);
 }
 
 void TestFixedAssets::referralPaidOnce()

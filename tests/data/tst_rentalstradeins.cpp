@@ -93,6 +93,8 @@ private slots:
     void tradeInTopUp();
     void tradeInStockIsSetAgainstWhatItPaid_data();
     void tradeInStockIsSetAgainstWhatItPaid();
+    void tradeInPayoutIsAVoucherByItsTender_data();
+    void tradeInPayoutIsAVoucherByItsTender();
     void tradeInSellsTheDeviceFromStock_data();
     void tradeInSellsTheDeviceFromStock();
     void tradeInRefused();
@@ -629,6 +631,64 @@ void TestRentalsTradeIns::tradeInStockIsSetAgainstWhatItPaid()
     QCOMPARE(position.closingDifference, 0.0);
 }
 
+void TestRentalsTradeIns::tradeInPayoutIsAVoucherByItsTender_data()
+{
+    QTest::addColumn<double>("gross");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<double>("paidOut");
+    QTest::addColumn<double>("drawerMoved");
+    QTest::addColumn<QStringList>("postings");
+    QTest::newRow("straight buy-back in cash")
+        << 0.0 << "Cash" << 20000.0 << -20000.0 << QStringList{"1000 Cr 20000.00", "1200 Dr 20000.00"};
+    QTest::newRow("straight buy-back by M-Pesa")
+        << 0.0 << "M-Pesa" << 20000.0 << 0.0 << QStringList{"1020 Cr 20000.00", "1200 Dr 20000.00"};
+    QTest::newRow("credit above the purchase, the rest in cash")
+        << 15000.0 << "Cash" << 5000.0 << -5000.0
+        << QStringList{"1000 Cr 5000.00", "1200 Dr 20000.00", "4000 Cr 15000.00"};
+    QTest::newRow("an upgrade pays nothing out")
+        << 65000.0 << "Cash" << 0.0 << 45000.0 << QStringList{"1000 Dr 45000.00", "1200 Dr 20000.00", "4000 Cr 65000.00"};
+}
+
+// Money handed to the customer is a payment voucher in the tender chosen;
+// paid in cash it leaves the drawer, so the expected drawer cash, the books'
+// 1000 and a count agree.
+void TestRentalsTradeIns::tradeInPayoutIsAVoucherByItsTender()
+{
+    QFETCH(double, gross);
+    QFETCH(QString, method);
+    QFETCH(double, paidOut);
+    QFETCH(double, drawerMoved);
+    QFETCH(QStringList, postings);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    v().setOpeningFloat(50000);
+    const double drawerBefore = v().expectedDrawerCash(kTenant);
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    CustomerTradeIn t = trade(20000, gross);
+    t.payment_method = method;
+    QString error;
+    QVERIFY2(v().completeCustomerTradeIn(kTenant, t, QString(), nullptr, &error), qPrintable(error));
+    const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
+    QCOMPARE(test::postingsBetween(before, after), postings);
+    QCOMPARE(v().expectedDrawerCash(kTenant) - drawerBefore, drawerMoved);
+    QCOMPARE(t.paid_out_amount, paidOut);
+    const auto vouchers = v().listDocuments(kTenant, QStringLiteral("payment_voucher"));
+    if (paidOut == 0) {
+        QVERIFY(vouchers.empty());
+        QVERIFY(t.payout_doc_number.isEmpty());
+        return;
+    }
+    QCOMPARE(int(vouchers.size()), 1);
+    const FinancialDocument &voucher = vouchers.front();
+    QCOMPARE(voucher.doc_number, t.payout_doc_number);
+    QCOMPARE(voucher.status, QStringLiteral("paid"));
+    QCOMPARE(voucher.payment_method, method);
+    QCOMPARE(voucher.grand_total, paidOut);
+    QCOMPARE(voucher.customer_name, QStringLiteral("Achieng"));
+    QCOMPARE(writeRecord(v().loadCustomerTradeIns(kTenant).front()), writeRecord(t));
+    // A voucher is no sale: the takings do not count it.
+    QCOMPARE(after.balance(QStringLiteral("4000")), gross);
+}
+
 void TestRentalsTradeIns::tradeInSellsTheDeviceFromStock_data()
 {
     QTest::addColumn<double>("onShelf");
@@ -702,6 +762,9 @@ void TestRentalsTradeIns::tradeInSerialAlreadyKnown()
 {
     CustomerTradeIn first = trade(20000, 0, QStringLiteral("IMEI-1"));
     QVERIFY(v().completeCustomerTradeIn(kTenant, first, QString()));
+    RawVaultFile raw(dbPath());
+    // The first buy-back's payout voucher, and nothing of the second.
+    QCOMPARE(raw.value("SELECT COUNT(*) FROM documents;"), QStringLiteral("1"));
     CustomerTradeIn second = trade(15000, 30000, QStringLiteral("imei-1"));
     QString error;
     QVERIFY(!v().completeCustomerTradeIn(kTenant, second, QString(), nullptr, &error));
@@ -709,8 +772,7 @@ void TestRentalsTradeIns::tradeInSerialAlreadyKnown()
                         "Serial imei-1 is already registered; check the traded item before taking it in."));
     QCOMPARE(int(v().listInventoryItems(kTenant, false).size()), 1);
     QCOMPARE(int(v().loadCustomerTradeIns(kTenant).size()), 1);
-    RawVaultFile raw(dbPath());
-    QCOMPARE(raw.value("SELECT COUNT(*) FROM documents;"), QStringLiteral("0"));
+    QCOMPARE(raw.value("SELECT COUNT(*) FROM documents;"), QStringLiteral("1"));
 }
 
 void TestRentalsTradeIns::tradeInsNumbered()

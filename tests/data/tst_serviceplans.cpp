@@ -47,6 +47,8 @@ LayawayPlan planFor(const QList<DocumentLineItem> &items, double total = 0)
 
 } // namespace
 
+Q_DECLARE_METATYPE(solvanta::DocumentLineItem)
+
 class TestServicePlans : public QObject {
     Q_OBJECT
 
@@ -64,6 +66,8 @@ private slots:
     void overpaymentRefused();
     void finishedPlansRefuse();
     void cancelPutsGoodsBack();
+    void reservationBoundedByStock_data();
+    void reservationBoundedByStock();
     void variantWithoutIdRefused();
     void failedReceiptRollsBackWhole();
     void reminders();
@@ -275,7 +279,7 @@ void TestServicePlans::cancelPutsGoodsBack()
     large.id = QStringLiteral("l");
     large.name = QStringLiteral("Large");
     product(QStringLiteral("dress"), 0, true, {small, large});
-    product(QStringLiteral("bag"), 1);
+    product(QStringLiteral("bag"), 3);
     LayawayPlan p =
         planFor({line("dress", 1, 100, 0, 0, "s"), line("dress", 2, 100, 0, 0, "l"), line("bag", 3, 50)});
     QVERIFY(vault()->createLayawayPlan(kTenant, p, {}, {}, 100));
@@ -283,8 +287,9 @@ void TestServicePlans::cancelPutsGoodsBack()
     QCOMPARE(dress.variants.at(0).stock_qty, 3.0);
     QCOMPARE(dress.variants.at(1).stock_qty, 2.0);
     QCOMPARE(dress.stock_qty, 5.0);
-    QCOMPARE(stored("bag").stock_qty, 0.0); // never below 0
+    QCOMPARE(stored("bag").stock_qty, 0.0); // every bag on the shelf reserved
     QVERIFY(vault()->cancelLayawayPlan(kTenant, p.id));
+    // Back exactly what was taken.
     dress = stored("dress");
     QCOMPARE(dress.variants.at(0).stock_qty, 4.0);
     QCOMPARE(dress.variants.at(1).stock_qty, 4.0);
@@ -292,6 +297,47 @@ void TestServicePlans::cancelPutsGoodsBack()
     const LayawayPlan after = vault()->loadLayawayPlans(kTenant).front();
     QCOMPARE(after.status, QStringLiteral("cancelled"));
     QCOMPARE(after.payments.size(), 1);
+}
+
+void TestServicePlans::reservationBoundedByStock_data()
+{
+    QTest::addColumn<QList<DocumentLineItem>>("lines");
+    QTest::addColumn<QString>("refusal"); // empty: reserved
+    QTest::newRow("all on the shelf") << QList<DocumentLineItem>{line("bag", 2, 50)} << QString();
+    QTest::newRow("more than on hand") << QList<DocumentLineItem>{line("bag", 3, 50)}
+                                       << "Only 2 of bag on hand; nothing was reserved.";
+    QTest::newRow("two lines of one product above it")
+        << QList<DocumentLineItem>{line("bag", 1, 50), line("bag", 1.5, 50)}
+        << "Only 2 of bag on hand; nothing was reserved.";
+    QTest::newRow("a variant above its own stock")
+        << QList<DocumentLineItem>{line("dress", 2, 100, 0, 0, "l")} << "Only 1 of dress (Large) on hand; nothing was reserved.";
+    QTest::newRow("none on hand") << QList<DocumentLineItem>{line("bag", 1, 50), line("empty", 1, 10)}
+                                  << "Only 0 of empty on hand; nothing was reserved.";
+    QTest::newRow("untracked goods reserve nothing") << QList<DocumentLineItem>{line("service", 9, 10)} << QString();
+}
+
+void TestServicePlans::reservationBoundedByStock()
+{
+    QFETCH(QList<DocumentLineItem>, lines);
+    QFETCH(QString, refusal);
+    ProductVariant large;
+    large.id = QStringLiteral("l");
+    large.name = QStringLiteral("Large");
+    large.stock_qty = 1;
+    product(QStringLiteral("dress"), 0, true, {large});
+    product(QStringLiteral("bag"), 2);
+    product(QStringLiteral("empty"), 0);
+    product(QStringLiteral("service"), 0, false);
+    LayawayPlan p = planFor(lines);
+    QString error;
+    const bool reserved = vault()->createLayawayPlan(kTenant, p, {}, {}, 10, &error);
+    QCOMPARE(reserved, refusal.isEmpty());
+    if (reserved) return;
+    QCOMPARE(error, refusal);
+    QVERIFY(vault()->loadLayawayPlans(kTenant).empty());
+    QVERIFY(receipts().empty());
+    QCOMPARE(stored("bag").stock_qty, 2.0);
+    QCOMPARE(stored("dress").variants.at(0).stock_qty, 1.0);
 }
 
 void TestServicePlans::variantWithoutIdRefused()

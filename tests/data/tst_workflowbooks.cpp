@@ -216,6 +216,17 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
                           "\"park_conservation_levy_total\":18000}")
         << QStringList{QStringLiteral("Cash")} << 0.0 << 0
         << QStringLiteral("Dr 1000 105000.00; Cr 2160 18000.00; Cr 4000 87000.00");
+    // 2 adults at 18,000 and a child at 9,000 for 3 nights, the extras
+    // 14,000: the lodge's 149,000; the conservancy's levy of 4,000 a
+    // guest-night (36,000) is the conservancy's.
+    QTest::newRow("a conservancy's levy on a lodge folio")
+        << QStringLiteral("recordSafariLodgeFolio")
+        << QStringLiteral("{\"guest_name_and_origin\":\"The Mullers\",\"tent_or_cottage_label\":\"Tent 4\","
+                          "\"adult_guests_count\":2,\"child_guests_count\":1,\"nights_stayed\":3,"
+                          "\"adult_per_night_sharing_rate\":18000,\"child_per_night_rate\":9000,"
+                          "\"conservancy_park_levy_per_person_night\":4000,\"game_drive_and_bush_dinner_extras\":14000}")
+        << QStringList{QStringLiteral("M-Pesa")} << 0.0 << 0
+        << QStringLiteral("Dr 1020 185000.00; Cr 2160 36000.00; Cr 4000 149000.00");
     QTest::newRow("a charter with no levy")
         << QStringLiteral("recordSafariVesselTourManifest")
         << QStringLiteral("{\"vessel_or_cruiser_name\":\"MV Lake Star\",\"lead_guest_or_group_name\":\"Otieno Group\","
@@ -333,14 +344,16 @@ void TestWorkflowBooks::depositsAreHeldUntilTheSaleDrawsThem_data()
         << QStringLiteral("{\"text\":[\"\",\"\",\"Bank Transfer\"],\"flag\":[false],\"number\":[200000]}")
         << QStringLiteral("Dr 1010 200000.00; Cr 2400 200000.00") << 0.0;
     // The plot is sold at the transfer for all that was held, the last
-    // instalment with it; the stamp duty is invoiced beside it.
+    // instalment with it; the stamp duty is invoiced beside it, owed to the
+    // registry and the tax office.
     QTest::newRow("a plot's title transfer sells it")
         << QStringLiteral("transferLandPlotTitle") << plot << false << transfer
-        << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Dr 2400 350000.00; Cr 4000 895000.00")
+        << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Cr 2160 45000.00; Dr 2400 350000.00; "
+                          "Cr 4000 850000.00")
         << 850000.0;
     QTest::newRow("an older plot sale: its deposit was a sale when taken")
         << QStringLiteral("transferLandPlotTitle") << plot << true << transfer
-        << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Cr 4000 545000.00") << 500000.0;
+        << QStringLiteral("Dr 1010 500000.00; Dr 1100 45000.00; Cr 2160 45000.00; Cr 4000 500000.00") << 500000.0;
 
     // 20 lessons for 18,000: each lesson given draws 900 of what was paid.
     const QString course =
@@ -459,8 +472,9 @@ void TestWorkflowBooks::withheldTaxIsOwedToTheTaxOffice_data()
     // 5 % of a 150,000 sale: 7,500 gross, 375 withheld, 7,125 by M-Pesa.
     QTest::newRow("5 % withheld") << 5.0 << QStringLiteral("Cr 1020 7125.00; Cr 2150 375.00; Dr 6200 7500.00");
     QTest::newRow("nothing withheld") << 0.0 << QStringLiteral("Cr 1020 7500.00; Dr 6200 7500.00");
-    // A rate above 100 % holds back the whole commission, no more.
-    QTest::newRow("all of it withheld") << 150.0 << QStringLiteral("Cr 2150 7500.00; Dr 6200 7500.00");
+    // All of it withheld holds back the whole commission (a rate above 100 %
+    // is refused where it is typed).
+    QTest::newRow("all of it withheld") << 100.0 << QStringLiteral("Cr 2150 7500.00; Dr 6200 7500.00");
 }
 
 void TestWorkflowBooks::withheldTaxIsOwedToTheTaxOffice()

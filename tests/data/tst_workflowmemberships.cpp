@@ -246,7 +246,8 @@ void TestWorkflowMemberships::lessonsAndInstalments()
 }
 
 // A refused booking stores nothing of the call: not its lessons and not its
-// instalment, so the money offered is not taken and a retry takes it once.
+// instalment, so the money offered is not taken and a retry takes it once;
+// the refusal names what is owed, the payment offered not taken off it.
 void TestWorkflowMemberships::examGate_data()
 {
     QTest::addColumn<int>("completed");
@@ -259,10 +260,10 @@ void TestWorkflowMemberships::examGate_data()
                                                        "and KES 0.00 tuition clearance before test booking!";
     QTest::newRow("lessons done, part of the tuition offered")
         << 20 << 0 << 5000.0 << 3000.0
-        << "Exam Gate Blocked: Learner needs 0 more lesson(s) and KES 10000.00 tuition clearance before test "
+        << "Exam Gate Blocked: Learner needs 0 more lesson(s) and KES 13000.00 tuition clearance before test "
            "booking!";
     QTest::newRow("both short") << 10 << 5 << 5000.0 << 1000.0
-                                << "Exam Gate Blocked: Learner needs 5 more lesson(s) and KES 12000.00 "
+                                << "Exam Gate Blocked: Learner needs 5 more lesson(s) and KES 13000.00 "
                                    "tuition clearance before test booking!";
 }
 

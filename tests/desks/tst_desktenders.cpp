@@ -95,6 +95,8 @@ QStringList formFor(const QString &desk)
     static const QHash<QString, QStringList> forms = {
         {QStringLiteral("ambulance_dispatch"), {QStringLiteral("settlement=Direct Patient Receipt")}},
         {QStringLiteral("roadside_tow_recovery"), {QStringLiteral("settlement=Cash / M-Pesa Receipt")}},
+        // The tender is the deposit's: a booking with none takes no money.
+        {QStringLiteral("service_appointments"), {QStringLiteral("deposit=400")}},
     };
     return forms.value(desk);
 }

@@ -1002,7 +1002,10 @@ void TestAccountingPage::chequeForAnInvoiceSettlesIt()
     invoice.line_items = {line};
     invoice.subtotal = invoice.grand_total = 25000;
     QVERIFY(f.vault()->saveDocument(invoice, false));
-    QString cleared, bankCell;
+    QString declined, cleared, bankCell;
+    // The cheque matures in 14 days: clearing it now is asked first, and a
+    // no clears nothing; a yes clears it.
+    f.questions.yesNo = {false, true};
     f.questions.dialogs = [&](QDialog *d) {
         typeInto(field<QLineEdit>(d, "ChequeParty"), QStringLiteral("Wanjiru Hardware"));
         typeInto(field<QLineEdit>(d, "ChequeNumber"), QStringLiteral("004193"));
@@ -1012,11 +1015,18 @@ void TestAccountingPage::chequeForAnInvoiceSettlesIt()
         bankCell = table->model()->index(0, 2).data().toString();
         auto *delegate = qobject_cast<AccountingRowButtonsDelegate *>(table->itemDelegateForColumn(5));
         AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
+        declined = toastOf(d).join(QLatin1Char('|'));
+        AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
         cleared = toastOf(d).join(QLatin1Char('|'));
         return int(QDialog::Accepted);
     };
     QTest::mouseClick(f.button(QStringLiteral("  Cheques")), Qt::LeftButton);
     QCOMPARE(bankCell, QStringLiteral("KCB Bank · #004193 → INV-WH-7"));
+    const QString due = f.vault()->today().addDays(14).toString(QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(f.questions.asked.count(QStringLiteral("Clear Before Maturity — PDC-0001")), 2);
+    QCOMPARE(f.questions.lastText,
+             QStringLiteral("Cheque #004193 matures on %1. Clear it before its maturity date?").arg(due));
+    QCOMPARE(declined, QStringLiteral("Cheque not cleared|Cheque PDC-0001 matures on %1; nothing was cleared.").arg(due));
     QCOMPARE(cleared, QStringLiteral("Cheque Cleared — PDC-0001|Posted INV-WH-7"));
     const std::vector<FinancialDocument> documents = f.vault()->listDocuments(kTillTenant, QString());
     QCOMPARE(documents.size(), std::size_t(1));

@@ -3,6 +3,8 @@
 // the change line and the cash drawer slips.
 #include "TillPageFixture.h"
 
+#include "records/CashModules.h"
+#include "records/LedgerAccounts.h"
 #include "services/hardware/HardwareManager.h"
 
 #include <QComboBox>
@@ -420,6 +422,51 @@ private slots:
         const std::vector<SecurityAuditEvent> events = f->vault()->listSecurityAuditEvents(kTillTenant, 10);
         QCOMPARE(events.front().event_type, QStringLiteral("drawer_open"));
         QCOMPARE(events.front().summary, QStringLiteral("Manual cash drawer open triggered without sale"));
+    }
+
+    // The payout is booked to the expense picked in the dialog; the list
+    // starts at the petty-cash expenses and offers only expense accounts.
+    void drawerPayoutBookedToThePickedExpense()
+    {
+        f->vault()->ensureDefaultChartOfAccounts(kTillTenant);
+        QVERIFY(f->openPage());
+        QStringList offered;
+        f->questions.dialogs = [&offered](QDialog *dialog) -> int {
+            auto *type = dialog->findChild<QComboBox *>(QStringLiteral("DrawerMovementType"));
+            auto *account = dialog->findChild<QComboBox *>(QStringLiteral("DrawerAccount"));
+            auto *amount = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("DrawerAmount"));
+            QPushButton *record = nullptr;
+            QPushButton *done = nullptr;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text() == QLatin1String("  + Record Slip")) record = b;
+                if (b->text() == QLatin1String("Done")) done = b;
+            }
+            offered << account->itemText(0);
+            type->setCurrentIndex(1);
+            for (int i = 0; i < account->count(); ++i)
+                offered << account->itemData(i).toString();
+            account->setCurrentIndex(account->findData(QStringLiteral("6600")));
+            amount->setValue(500);
+            QTest::mouseClick(record, Qt::LeftButton);
+            QTest::mouseClick(done, Qt::LeftButton);
+            return dialog->result();
+        };
+        QTest::mouseClick(f->find<QPushButton>(QStringLiteral("drawer")), Qt::LeftButton);
+        QCOMPARE(offered.value(0), QStringLiteral("1005 · Cash Safe (Drawer Drops & Float)"));
+        QCOMPARE(offered.value(1), QStringLiteral("6450"));
+        QVERIFY(offered.contains(QStringLiteral("6600")));
+        QVERIFY(!offered.contains(QStringLiteral("4000")));
+        QVERIFY(!offered.contains(QStringLiteral("1000")));
+        const auto slips = f->vault()->loadCashDrawerMovements(kTillTenant);
+        QCOMPARE(int(slips.size()), 1);
+        QCOMPARE(slips.front().account_code, QStringLiteral("6600"));
+        double repairs = 0, drawer = 0;
+        for (const LedgerAccount &a : f->vault()->computeAccountBalances(kTillTenant)) {
+            if (a.code == QLatin1String("6600")) repairs = a.balance;
+            if (a.code == QLatin1String("1000")) drawer = a.balance;
+        }
+        QCOMPARE(repairs, 500.0);
+        QCOMPARE(drawer, -500.0);
     }
 };
 

@@ -57,6 +57,7 @@ inline bool stockShop(VaultDatabase &vault, const QString &tenantId)
 
 struct BooksSnapshot {
     std::map<QString, double> balances; // by account code, on each account's normal side
+    std::map<QString, bool> debitNormal; // by account code
     double debits = 0, credits = 0;     // the trial balance's two columns
     double cogs = 0;                    // every cost-of-goods account
     double openingStock = 0;
@@ -76,6 +77,7 @@ struct BooksSnapshot {
             const bool debitNormal = a.account_type == QLatin1String("Asset") ||
                                      a.account_type == QLatin1String("COGS") ||
                                      a.account_type == QLatin1String("Expense");
+            s.debitNormal[a.code] = debitNormal;
             const double signedDebit = debitNormal ? a.balance : -a.balance;
             (signedDebit >= 0 ? s.debits : s.credits) += std::abs(signedDebit);
             if (a.account_type == QLatin1String("COGS")) s.cogs += a.balance;
@@ -116,6 +118,22 @@ struct BooksSnapshot {
         return it == balances.end() ? 0.0 : it->second;
     }
 };
+
+// What moved between the two, one posting an account, as a bookkeeper
+// writes it: "1000 Cr 500.00", "6450 Dr 500.00", in account order.
+inline QStringList postingsBetween(const BooksSnapshot &before, const BooksSnapshot &after)
+{
+    QStringList postings;
+    for (const auto &[code, balance] : after.balances) {
+        const double moved = balance - before.balance(code);
+        if (std::abs(moved) < 0.005) continue;
+        const auto side = after.debitNormal.find(code);
+        const bool debit = (side != after.debitNormal.end() && side->second) == (moved > 0);
+        postings << QStringLiteral("%1 %2 %3").arg(code, debit ? QStringLiteral("Dr") : QStringLiteral("Cr"),
+                                                     QString::number(std::abs(moved), 'f', 2));
+    }
+    return postings;
+}
 
 // The cost of what left the shelves between the two: every product that
 // held stock before and holds less now, at the cost it was carried at.

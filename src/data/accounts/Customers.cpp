@@ -9,11 +9,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace solvanta {
 
-Customers::Customers(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections)
+Customers::Customers(const DataContext &ctx, JournalPort &journalPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_journalPort(journalPort)
 {
 }
 
@@ -21,6 +22,13 @@ namespace {
 
 constexpr const char *kTierPrefix = "customer_price_tiers_";
 constexpr const char *kTierLabel = "customer price tiers";
+// Set once a business's stored opening debts are in its books.
+constexpr const char *kOpeningDebtsBookedPrefix = "opening_debts_booked_";
+
+double openingDebtOf(const Customer &c)
+{
+    return std::max(c.opening_debt, 0.0);
+}
 
 // Whether a tier entry is kept for this tier and discount.
 bool keepsTierEntry(const QString &tier, double discountPct)
@@ -203,7 +211,19 @@ bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool 
         if (error) *error = CollectionStore::unreadableMessage(tiers);
         return false;
     }
+    // What the customer owed on opening is theirs to pay and the shop's to
+    // collect: it is booked by what this save moves it, beside the row.
+    const QString tenant = customer.tenant_id.isEmpty() ? m_core.currentTenantId() : customer.tenant_id;
+    Customer stored;
+    const double was =
+        !customer.id.isEmpty() && m_tables.customers.readById(tenant, customer.id, &stored) ? openingDebtOf(stored) : 0.0;
     if (!m_tables.customers.upsert(scope, customer, enqueue, error)) return false;
+    if (!bookOpeningDebt(scope, customer, openingDebtOf(customer) - was, error)) return false;
+    // A debt booked here is in the books: the vault is not booked again on opening.
+    if (std::abs(openingDebtOf(customer) - was) >= 0.005 &&
+        m_store.readCollectionValue(kOpeningDebtsBookedPrefix, tenant).isEmpty() &&
+        !m_store.writeCollectionValue(scope, kOpeningDebtsBookedPrefix, tenant, QStringLiteral("1"), error))
+        return false;
     // The tier entry belongs to the same save: row, outbox entry and tier
     // are stored together or not at all.
     QJsonObject map = tiers.map;
@@ -215,6 +235,61 @@ bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool 
         map.remove(customer.id);
     }
     return m_store.writeCollectionMap(scope, tiers, map, error);
+}
+
+bool Customers::bookOpeningDebt(WriteScope &scope, const Customer &customer, double moved, QString *error)
+{
+    if (std::abs(moved) < 0.005) return true;
+    const double amount = std::abs(moved);
+    JournalEntry entry;
+    entry.tenant_id = customer.tenant_id.isEmpty() ? m_core.currentTenantId() : customer.tenant_id;
+    entry.source = QStringLiteral("opening_debt");
+    entry.memo = moved > 0 ? QStringLiteral("Opening Debt ('Deni') brought forward — %1").arg(customer.name)
+                           : QStringLiteral("Opening Debt ('Deni') reduced — %1").arg(customer.name);
+    JournalLine receivable;
+    receivable.account_code = QStringLiteral("1100");
+    receivable.account_name = QStringLiteral("Accounts Receivable (Customers)");
+    receivable.memo = entry.memo;
+    JournalLine equity;
+    equity.account_code = QStringLiteral("3000");
+    equity.account_name = QStringLiteral("Owner's Capital & Opening Equity");
+    equity.memo = entry.memo;
+    (moved > 0 ? receivable.debit : receivable.credit) = amount;
+    (moved > 0 ? equity.credit : equity.debit) = amount;
+    entry.lines = {receivable, equity};
+    return m_journalPort.prepareJournalEntry(entry, error) && m_journalPort.writeJournalRow(scope, entry, true, error);
+}
+
+bool Customers::bookStoredOpeningDebts(const QString &tenantId, QString *error)
+{
+    if (tenantId.trimmed().isEmpty()) return true;
+    if (!m_store.readCollectionValue(kOpeningDebtsBookedPrefix, tenantId).isEmpty()) return true;
+    // A business none of whose customers owes an opening debt has nothing to
+    // book, and its vault is left as it is.
+    const std::vector<Customer> customers = m_tables.customers.readAll(tenantId);
+    if (std::none_of(customers.begin(), customers.end(), [](const Customer &c) { return openingDebtOf(c) >= 0.005; }))
+        return true;
+    WriteScope scope(m_core);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the opening debts were not booked."))) return false;
+    if (!m_store.readCollectionValue(kOpeningDebtsBookedPrefix, tenantId).isEmpty()) return true;
+    // Debts booked when they were saved (here, or on a terminal that sent its
+    // journals with them) are in the books already: only a vault that has
+    // none booked is booked now.
+    const std::vector<JournalEntry> journals = m_tables.journals.list(tenantId);
+    const bool bookedBefore = std::any_of(journals.begin(), journals.end(), [](const JournalEntry &e) {
+        return e.source == QLatin1String("opening_debt");
+    });
+    bool booked = false;
+    if (!bookedBefore) {
+        for (const Customer &c : m_tables.customers.readAll(tenantId)) {
+            if (!bookOpeningDebt(scope, c, openingDebtOf(c), error)) return false;
+            booked = booked || openingDebtOf(c) >= 0.005;
+        }
+    }
+    if (!m_store.writeCollectionValue(scope, kOpeningDebtsBookedPrefix, tenantId, QStringLiteral("1"), error))
+        return false;
+    if (booked) scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The opening debts could not be booked."));
 }
 
 bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *error)

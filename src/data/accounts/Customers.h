@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/ports/CustomerPort.h"
+#include "data/ports/JournalPort.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
@@ -24,7 +25,7 @@ namespace solvanta {
 
 class Customers : public CustomerPort {
 public:
-    explicit Customers(const DataContext &ctx);
+    Customers(const DataContext &ctx, JournalPort &journalPort);
     // The tenant's customers in the table's natural order, with their tiers.
     std::vector<Customer> listCustomers(const QString &tenantId) override;
 
@@ -33,6 +34,10 @@ public:
     // that belongs to another business is refused. A tier map that cannot be
     // read stops the save before anything is written.
     bool saveCustomer(const Customer &customer, bool enqueue, QString *error = nullptr);
+    // What customers owed when their accounts were opened is the shop's
+    // receivable: a vault kept before it was booked gets it booked once, one
+    // journal a customer (Dr 1100 / Cr 3000), on its first open.
+    bool bookStoredOpeningDebts(const QString &tenantId, QString *error = nullptr);
     // Deletes the tenant's customer (another business's customer with that id
     // stays); true when the delete ran, whether or not the customer existed.
     bool deleteCustomer(const QString &tenantId, const QString &id);
@@ -62,7 +67,9 @@ public:
     static void applyTierMap(std::vector<Customer> &customers, const QJsonObject &tiers);
 
 protected:
-    // The row, its outbox entry and its tier entry, in the caller's scope.
+    // The row, its outbox entry and its tier entry, in the caller's scope;
+    // an opening debt set or changed is booked with it (Dr 1100 / Cr 3000 by
+    // what it moved).
     bool writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error) override;
     // The tier of one customer as stored in the tier map.
     void applyTier(const QString &tenantId, Customer &customer);
@@ -91,9 +98,12 @@ private:
     KeptTiers m_keptTiers;
 
 private:
+    bool bookOpeningDebt(WriteScope &scope, const Customer &customer, double moved, QString *error);
+
     VaultCore &m_core;
     DataTables &m_tables;
     CollectionStore &m_store;
+    JournalPort &m_journalPort;
 };
 
 } // namespace solvanta

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QLocale>
 #include <QMutexLocker>
 
@@ -112,6 +113,32 @@ bool ServicePlans::hasReservedAccount(const QString &tenantId)
 
 bool ServicePlans::reserveGoods(WriteScope &scope, const QString &tenantId, LayawayPlan &plan, QString *error)
 {
+    // A plan reserves goods that are on the shelf, never more: what it takes
+    // is what a cancel puts back. Read in the scope that takes them.
+    QHash<QString, double> wanted; // by product and variant
+    for (const DocumentLineItem &line : std::as_const(plan.items))
+        if (!line.item_id.isEmpty() && line.qty > 0)
+            wanted[line.item_id + QLatin1Char('\x1f') + line.variant_id.trimmed()] += line.qty;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const QString itemId = it.key().section(QLatin1Char('\x1f'), 0, 0);
+        const QString variantId = it.key().section(QLatin1Char('\x1f'), 1);
+        InventoryItem product;
+        if (!m_tables.inventory.readById(tenantId, itemId, &product) || !product.track_inventory) continue;
+        double onHand = product.stock_qty;
+        QString name = product.name;
+        if (!variantId.isEmpty()) {
+            const auto v = std::find_if(product.variants.cbegin(), product.variants.cend(),
+                                        [&](const ProductVariant &pv) { return pv.id == variantId; });
+            if (v == product.variants.cend()) continue; // refused below, naming the variant
+            onHand = v->stock_qty;
+            name = QStringLiteral("%1 (%2)").arg(product.name, v->name);
+        } else if (!product.variants.isEmpty()) {
+            continue; // refused below: the variant must be chosen
+        }
+        if (it.value() > std::max(onHand, 0.0) + 1e-9)
+            return fail(error, QStringLiteral("Only %1 of %2 on hand; nothing was reserved.")
+                                   .arg(QLocale(QLocale::English).toString(std::max(onHand, 0.0), 'g', 12), name));
+    }
     double cost = 0;
     for (DocumentLineItem &line : plan.items) {
         if (line.item_id.isEmpty()) continue;

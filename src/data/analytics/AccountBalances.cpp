@@ -464,6 +464,27 @@ BusinessFigures::PostedPart BusinessFigures::postSales(const QString &tenantId,
         book.postEvent(tax, -depositTax);
         book.postEvent(held, depositTotal);
     }
+    // A receipt that repays an opening debt sells nothing: it settles what
+    // the customer owed (1100), booked when the account was opened.
+    {
+        double repaid = 0, repaidTax = 0;
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.isOpen()) {
+            ReadQuery q(m_tables.reads, "SELECT TOTAL(grand_total), TOTAL(tax_total) FROM documents "
+                                        "WHERE tenant_id = ? AND doc_type = 'receipt' AND debt_repayment <> 0 "
+                                        "AND status <> 'void' AND deferred_schedule_id = '';");
+            q.bind(1, tenantId);
+            if (q.next()) {
+                repaid = q.real(0);
+                repaidTax = q.real(1);
+            }
+        }
+        if (std::abs(repaid) > 0.001) {
+            book.postEvent(revenue, -(repaid - repaidTax));
+            book.postEvent(tax, -repaidTax);
+            book.credit(receivable, repaid);
+        }
+    }
     for (const SalesGroup &g : groups) {
         if (bookRole(g.type, g.status, false) != BookRole::Sale) continue;
         // A wallet top-up sells no goods and holds no deposit: its figures

@@ -23,7 +23,7 @@ public:
     void ensureDefaultChartOfAccounts(const QString &tenantId) override;
     bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                              const QString &accountType, const QString &subType, const QString &currency,
-                             QString *error = nullptr);
+                             QString *error = nullptr) override;
     // The same inside the caller's write, so the account is made with the
     // operation that first posts to it, or not at all.
     bool ensureLedgerAccountIn(WriteScope &scope, const QString &tenantId, const QString &code, const QString &name,

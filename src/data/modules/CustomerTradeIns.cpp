@@ -2,6 +2,7 @@
 #include "vault/StockMoves.h"
 
 #include "records/BookRules.h"
+#include "records/CashModules.h"
 #include "records/LedgerAccounts.h"
 
 #include <QJsonArray>
@@ -12,8 +13,9 @@
 
 namespace solvanta {
 
-CustomerTradeIns::CustomerTradeIns(const DataContext &ctx, ModuleStore &moduleStore)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_moduleStore(moduleStore)
+CustomerTradeIns::CustomerTradeIns(const DataContext &ctx, ModuleStore &moduleStore, DrawerPort &drawerPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_moduleStore(moduleStore),
+      m_drawerPort(drawerPort)
 {
 }
 
@@ -114,6 +116,7 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             const double topUp = gross - credit;
             const double paidOut = t.agreed_trade_in_credit - credit;
             const QString method = t.payment_method.isEmpty() ? QStringLiteral("M-Pesa") : t.payment_method;
+            t.payment_method = method;
             if (gross > 0.005) {
                 receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"),
                                                        QStringLiteral("paid"), t.currency);
@@ -156,12 +159,39 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                 t.receipt_doc_number = receipt.doc_number;
                 issued = true;
             }
+            t.paid_out_amount = 0;
+            t.payout_doc_number.clear();
             if (paidOut > 0.005) {
+                // Money handed to the customer is a document of its own (the
+                // voucher they sign for), in the tender chosen; cash leaves
+                // the drawer, so the expected drawer cash reads it.
+                FinancialDocument voucher = m_moduleStore.moduleDocument(
+                    tenant, QStringLiteral("payment_voucher"), QStringLiteral("paid"), t.currency);
+                const QString customer = t.customer_name.trimmed();
+                voucher.customer_name = customer.isEmpty() ? QStringLiteral("Walk-in Trade-In Client") : customer;
+                voucher.payment_method = method;
+                voucher.notes = QStringLiteral("Trade-In %1 Payout: Credit %2 %3 less Purchase %2 %4 (%5)")
+                                    .arg(t.trade_in_number, t.currency, money(t.agreed_trade_in_credit),
+                                         money(gross), t.traded_item_name.trimmed());
+                voucher.line_items = {untaxedLine(QStringLiteral("Trade-In Payout — %1 (%2)")
+                                                      .arg(t.traded_item_name.trimmed(), t.trade_in_number),
+                                                  QStringLiteral("pmt"), 1, paidOut)};
+                voucher.subtotal = paidOut;
+                voucher.grand_total = paidOut;
+                if (!m_moduleStore.writeModuleDocument(scope, voucher, err)) return false;
+                t.payout_doc_number = voucher.doc_number;
+                t.paid_out_amount = paidOut;
+                if (method.compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0) {
+                    CashDrawerMovement out = DrawerPort::drawerMovement(
+                        QStringLiteral("petty_payout"), paidOut, t.currency,
+                        QStringLiteral("Trade-In Payout %1 (%2)").arg(t.trade_in_number, voucher.doc_number));
+                    if (!m_drawerPort.writeDrawerMovement(scope, tenant, out, err)) return false;
+                }
                 JournalEntry entry;
                 entry.tenant_id = tenant;
                 entry.entry_date = m_core.todayIso();
-                entry.memo = QStringLiteral("Trade-In %1 paid out by %2 (%3)")
-                                 .arg(t.trade_in_number, method, t.traded_item_name.trimmed());
+                entry.memo = QStringLiteral("Trade-In %1 paid out by %2 on %3 (%4)")
+                                 .arg(t.trade_in_number, method, voucher.doc_number, t.traded_item_name.trimmed());
                 entry.created_at = m_core.nowIso();
                 entry.lines = {journalLine(QLatin1String(kInventoryAccountCode),
                                            QStringLiteral("Merchandise Inventory Asset"), paidOut, 0, entry.memo),

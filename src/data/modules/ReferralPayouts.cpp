@@ -30,6 +30,16 @@ constexpr char kCommissionsName[] = "External Referral & Agency Commissions";
 constexpr char kWithholdingCode[] = "2150";
 constexpr char kWithholdingName[] = "Withholding Tax Payable";
 
+// A commission is a share of the sale, and the tax withheld a share of the
+// commission: each a number from 0 to all of it (NaN passes every comparison).
+QString rateRefusal(const ExternalReferralPayout &r)
+{
+    QString refusal = valueRefusal(QStringLiteral("Commission rate"), r.commission_percent, ValueRange::Percent);
+    if (refusal.isEmpty())
+        refusal = valueRefusal(QStringLiteral("Withholding rate"), r.withholding_tax_percent, ValueRange::Percent);
+    return refusal;
+}
+
 } // namespace
 
 ReferralFigures referralFigures(const ExternalReferralPayout &r)
@@ -54,11 +64,7 @@ bool ReferralPayouts::saveExternalReferralPayout(const QString &tenantId, Extern
         if (error) *error = QStringLiteral("Enter the agent, the referred sale and a commission above 0.");
         return false;
     }
-    // A commission is a share of the sale: never more than all of it, and
-    // a number (NaN passes every comparison above).
-    if (const QString refusal = valueRefusal(QStringLiteral("Commission rate"), referral.commission_percent,
-                                             ValueRange::Percent);
-        !refusal.isEmpty()) {
+    if (const QString refusal = rateRefusal(referral); !refusal.isEmpty()) {
         if (error) *error = refusal;
         return false;
     }
@@ -104,6 +110,11 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
             return false;
         }
         ExternalReferralPayout &r = *it;
+        // A referral stored with a rate past its bound is not paid on it.
+        if (const QString refusal = rateRefusal(r); !refusal.isEmpty()) {
+            if (error) *error = refusal;
+            return false;
+        }
         r.status = QStringLiteral("paid");
         r.payment_method = paymentMethod.isEmpty() ? QStringLiteral("M-Pesa") : paymentMethod;
         const ReferralFigures f = referralFigures(r);

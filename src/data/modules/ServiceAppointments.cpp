@@ -113,7 +113,12 @@ bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, Servic
                                                                  QStringLiteral("paid"), a.currency);
             receipt.customer_name = a.customer_name;
             receipt.customer_phone = a.customer_phone;
-            receipt.payment_method = QStringLiteral("Cash");
+            // Booked to the money it came by: an M-Pesa deposit is in the
+            // M-Pesa till, never in the drawer.
+            a.deposit_method = a.deposit_method.trimmed().isEmpty() ? QStringLiteral("Cash") : a.deposit_method.trimmed();
+            for (ServiceAppointment &stored : booked)
+                if (stored.id == a.id) stored.deposit_method = a.deposit_method;
+            receipt.payment_method = a.deposit_method;
             receipt.notes = QStringLiteral("Appointment Deposit %1 (%2 %3)")
                                 .arg(a.appointment_number, a.appointment_date, a.start_time);
             receipt.line_items = {untaxedLine(QStringLiteral("%1 [%2] (Deposit)").arg(a.service_title, a.appointment_number),

@@ -12,6 +12,10 @@ class ChartPort {
 public:
     virtual ~ChartPort() = default;
     virtual void ensureDefaultChartOfAccounts(const QString &tenantId) = 0;
+    // Adds one account of the chart when its code is not there yet.
+    virtual bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
+                                     const QString &accountType, const QString &subType, const QString &currency,
+                                     QString *error = nullptr) = 0;
 };
 
 } // namespace solvanta

@@ -2,9 +2,11 @@
 
 #include "data/modules/ModuleStore.h"
 #include "data/store/MoneyInput.h"
+#include "records/Accounting.h"
 #include "records/BookRules.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
+#include "records/LedgerAccounts.h"
 #include "records/SalesModules.h"
 
 #include <QJsonArray>
@@ -85,6 +87,8 @@ FinancialDocument containerDepositDocument(ModuleStore &modules, const QString &
     return doc;
 }
 
+constexpr char kDrawerAccountCode[] = "1000";
+
 } // namespace
 
 CashDrawerMovement DrawerPort::drawerMovement(const QString &type, double amount, const QString &currency,
@@ -147,9 +151,50 @@ bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMov
         return false;
     }
     CashDrawerMovement m = movement;
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    m.account_code = m.account_code.trimmed();
+    m_chartPort.ensureDefaultChartOfAccounts(tenant);
+    const CashDrawerMovement::StartingAccount d = CashDrawerMovement::startingAccount(m.movement_type);
+    if (m.account_code.isEmpty()) m.account_code = QLatin1String(d.code);
+    if (m.account_code == QLatin1String(d.code)) {
+        if (!m_chartPort.ensureLedgerAccount(tenant, m.account_code, QString::fromUtf8(d.name), QLatin1String(d.type),
+                                             QLatin1String(d.subType), m_store.collectionCurrency(), error))
+            return false;
+    }
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
-    if (!writeDrawerMovement(scope, tenantId, m, error)) return false;
+    LedgerAccount other, drawer;
+    for (const LedgerAccount &a : m_tables.ledgerAccounts.list(tenant, true)) {
+        if (a.code == m.account_code) other = a;
+        if (a.code == QLatin1String(kDrawerAccountCode)) drawer = a;
+    }
+    const bool intoDrawer = m.drawerEffect() > 0;
+    const bool payout = !intoDrawer && m.movement_type != QLatin1String("safe_drop");
+    if (other.code.isEmpty() || !CashDrawerMovement::accountFits(m.movement_type, other)) {
+        if (error)
+            *error = payout
+                         ? QStringLiteral("Choose the expense account the payout is for.")
+                         : QStringLiteral("Choose the account the cash moves to or from.");
+        return false;
+    }
+    if (!writeDrawerMovement(scope, tenant, m, error)) return false;
+    // The drawer's cash is account 1000: what leaves or enters it is posted
+    // with the movement, so the books and the expected drawer agree.
+    JournalEntry entry;
+    entry.tenant_id = tenant;
+    entry.entry_date = m_core.todayIso();
+    entry.source = QStringLiteral("cash_drawer");
+    const QString reason = m.reason.trimmed();
+    entry.memo = reason.isEmpty() ? QStringLiteral("Drawer %1").arg(m.ref_number)
+                                  : QStringLiteral("Drawer %1 — %2").arg(m.ref_number, reason);
+    entry.created_at = m.created_at;
+    const QString drawerName = drawer.name.isEmpty() ? QStringLiteral("Cash Drawer & Petty Cash") : drawer.name;
+    entry.lines = {journalLine(QLatin1String(kDrawerAccountCode), drawerName, intoDrawer ? m.amount : 0,
+                               intoDrawer ? 0 : m.amount, entry.memo),
+                   journalLine(other.code, other.name, intoDrawer ? 0 : m.amount, intoDrawer ? m.amount : 0,
+                               entry.memo)};
+    if (!m_journalPort.prepareJournalEntry(entry, error) || !m_journalPort.writeJournalRow(scope, entry, true, error))
+        return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Recorded ") + m.ref_number);
     if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;

@@ -25,6 +25,11 @@ public:
     // Fills id, tenant, currency, staff name, reference and created_at in
     // place. Refuses an amount of 0.005 or less. The audit actor is the
     // current operator.
+    // The movement is booked with it: a float top-up Dr 1000 / Cr the account
+    // it came from, a safe drop Dr where it went / Cr 1000, a payout Dr the
+    // expense it paid / Cr 1000. The account is the movement's account_code,
+    // else the one its type starts at (made on first use); one that does not
+    // fit the movement refuses it.
     bool recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement, QString *error = nullptr);
 
     // Issues containers (record filled in place); a deposit above 0.005 is

@@ -213,6 +213,19 @@ void AccountingPage::openPostDatedChequesDialog()
         FinancialDocument document;
         QString error;
         if (action == ClearChequeAction) {
+            // A cheque presented before its date may not be honoured: it is
+            // cleared early only when the user says so, told the date.
+            const QDate due = QDate::fromString(c.maturity_date.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+            if (due.isValid() && due > m_vault->today() &&
+                !questions().askYesNo(&dialog, QStringLiteral("Clear Before Maturity — ") + c.pdc_number,
+                                      QStringLiteral("Cheque #%1 matures on %2. Clear it before its maturity date?")
+                                          .arg(c.cheque_number, due.toString(QStringLiteral("yyyy-MM-dd"))))) {
+                showToast(&dialog, QStringLiteral("Cheque not cleared"),
+                          QStringLiteral("Cheque %1 matures on %2; nothing was cleared.")
+                              .arg(c.pdc_number, due.toString(QStringLiteral("yyyy-MM-dd"))),
+                          true);
+                return;
+            }
             if (!m_vault->clearPostDatedCheque(tenant, c.id, &document, &error)) {
                 showToast(&dialog, QStringLiteral("Cheque not cleared"), error, true);
                 return;

@@ -4,6 +4,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/CashModules.h"
+#include "records/LedgerAccounts.h"
 #include "services/hardware/HardwareManager.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -35,9 +36,9 @@ void PosPage::openCashDrawerSafeDropDialog()
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("DrawerDialog"));
     dialog.setWindowTitle(QStringLiteral("Cash Drawer, Mid-Shift Safe Drops & Petty Cash"));
-    dialog.setMinimumSize(700, 500);
+    dialog.setMinimumSize(860, 500);
     // Opened a little wider than its minimum, so the entry row shows whole.
-    dialog.resize(780, 520);
+    dialog.resize(940, 520);
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(24, 22, 24, 20);
     layout->setSpacing(12);
@@ -64,6 +65,30 @@ void PosPage::openCashDrawerSafeDropDialog()
     type->addItem(QStringLiteral("Safe Drop (Move Excess Cash to Safe)"), QStringLiteral("safe_drop"));
     type->addItem(QStringLiteral("Petty Cash Payout (Counter Expense)"), QStringLiteral("petty_cash"));
     type->addItem(QStringLiteral("Cash-In / Float Top-Up"), QStringLiteral("cash_in"));
+    // Where the cash goes to or comes from: the books post the movement
+    // against it (the safe for a drop or a top-up, the expense a payout paid).
+    auto *account = new QComboBox(entry);
+    account->setObjectName(QStringLiteral("DrawerAccount"));
+    account->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    account->setMinimumContentsLength(16);
+    const auto fillAccounts = [this, type, account]() {
+        const QString movementType = type->currentData().toString();
+        const CashDrawerMovement::StartingAccount start = CashDrawerMovement::startingAccount(movementType);
+        const std::vector<LedgerAccount> chart = m_vault->listLedgerAccounts(tenantId(), true);
+        // The account the movement starts at comes first (made on first use);
+        // then every account of the chart it may be booked against.
+        QString startName = QString::fromUtf8(start.name);
+        for (const LedgerAccount &a : chart)
+            if (a.code == QLatin1String(start.code)) startName = a.name;
+        account->clear();
+        account->addItem(QStringLiteral("%1 · %2").arg(QLatin1String(start.code), startName),
+                         QString::fromLatin1(start.code));
+        for (const LedgerAccount &a : chart)
+            if (a.code != QLatin1String(start.code) && CashDrawerMovement::accountFits(movementType, a))
+                account->addItem(QStringLiteral("%1 · %2").arg(a.code, a.name), a.code);
+    };
+    fillAccounts();
+    connect(type, &QComboBox::currentIndexChanged, &dialog, fillAccounts);
     auto *amount = new QDoubleSpinBox(entry);
     amount->setObjectName(QStringLiteral("DrawerAmount"));
     amount->setRange(1, 99999999);
@@ -80,6 +105,7 @@ void PosPage::openCashDrawerSafeDropDialog()
     record->setObjectName(QStringLiteral("PrimaryBtn"));
     record->setCursor(Qt::PointingHandCursor);
     entryLayout->addWidget(type);
+    entryLayout->addWidget(account);
     entryLayout->addWidget(amount);
     entryLayout->addWidget(reason, 1);
     entryLayout->addWidget(record);
@@ -123,6 +149,7 @@ void PosPage::openCashDrawerSafeDropDialog()
         movement.amount = amount->value();
         movement.currency = currency;
         movement.reason = reason->text().trimmed();
+        movement.account_code = account->currentData().toString();
         QString error;
         if (!m_vault->recordCashDrawerMovement(tenantId(), movement, &error)) {
             showToast(&dialog, QStringLiteral("Slip Not Recorded"), error, true);

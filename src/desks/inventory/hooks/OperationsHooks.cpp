@@ -204,7 +204,13 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
                      (tradeIn.receipt_doc_number.isEmpty() ? QString()
                       : tradeIn.new_purchase_gross_amount > tradeIn.agreed_trade_in_credit
                           ? QStringLiteral(" · Top-Up Receipt ") + tradeIn.receipt_doc_number
-                          : QStringLiteral(" · Receipt ") + tradeIn.receipt_doc_number));
+                          : QStringLiteral(" · Receipt ") + tradeIn.receipt_doc_number) +
+                     (tradeIn.payout_doc_number.isEmpty()
+                          ? QString()
+                          : QStringLiteral(" · Paid Out %1 %2 by %3 (%4)")
+                                .arg(tradeIn.currency,
+                                     QLocale(QLocale::English).toString(tradeIn.paid_out_amount, 'f', 2),
+                                     tradeIn.payment_method, tradeIn.payout_doc_number)));
 }
 
 DeskReply onDisbursePledgeClicked(VaultDatabase &vault, const DeskScope &scope, CollateralPledgeTicket &ticket,
