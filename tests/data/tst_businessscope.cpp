@@ -250,6 +250,19 @@ void TestBusinessScope::tableRowsOfAnotherBusiness()
             return outcome.startsWith(QLatin1String("refused"));
         };
         const QString on = QStringLiteral("main.\"%1\"").arg(table);
+        // A table keyed by the business alone holds one row a business (the
+        // default business's is made at the open): its own is cleared first,
+        // as the business may, so its own new row can go in.
+        {
+            SqlStatement key(scope.connection(),
+                             QStringLiteral("SELECT group_concat(name) FROM pragma_table_info('%1') WHERE pk > 0;")
+                                 .arg(table));
+            if (key.next() && key.text(0) == QLatin1String("tenant_id")) {
+                const QString cleared =
+                    runOnVault(scope, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(on), own);
+                QVERIFY2(cleared.isEmpty(), qPrintable(cleared));
+            }
+        }
         // The vault's own rows so far (the default business is given its roles and accounts at the open).
         const qint64 ownHeld = countOnVault(scope.connection(), table, own);
 

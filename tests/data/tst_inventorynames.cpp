@@ -55,7 +55,7 @@ struct Shop {
         for (InventoryItem p : {product("rye", "Rye Bread"), product("brown", "Brown Bread"),
                                 product("milk-a", "Milk"), product("milk-b", "Milk"), product("bread-up", "Bread"),
                                 product("bread-low", "bread")})
-            if (!table->upsert(scope, p, false, &error)) return false;
+            if (!table->upsert(scope, p, false, &error, stockmoves::typedCount())) return false;
         if (!scope.commit(&error)) return false;
         // The kept copy is taken, as any page's first read takes it.
         return table->snapshot(kTenant)->rows.size() == 6;
@@ -66,7 +66,7 @@ struct Shop {
     {
         InventoryItem p = product(id, name);
         QString error;
-        return table->upsert(scope, p, false, &error);
+        return table->upsert(scope, p, false, &error, stockmoves::typedCount());
     }
 
     // What the scope does before the lookup.
@@ -77,7 +77,8 @@ struct Shop {
         if (action == QLatin1String("share a name")) return write(scope, "brown", "Milk");
         if (action == QLatin1String("share an older name")) return write(scope, "rye", "Milk");
         if (action == QLatin1String("move stock"))
-            return table->moveStock(scope, kTenant, "milk-a", QString(), 5, InventoryTable::VariantRule::Required) ==
+            return table->moveStock(scope, kTenant, "milk-a", QString(), 5, InventoryTable::VariantRule::Required,
+                                    stockmoves::typedCount()) ==
                    InventoryTable::Move::Moved;
         if (action == QLatin1String("add in a savepoint rolled back")) {
             WriteScope inner(*fresh);

@@ -154,7 +154,8 @@ void TestAccountingPage::newBusinessShowsDefaultChart()
     QVERIFY(f.opened);
     QVERIFY(f.openPage());
     AccountingTableModel *chart = f.page()->chartModel();
-    QCOMPARE(chart->rowCount(), 25);
+    // The default chart, Stock Differences (1290) among it.
+    QCOMPARE(chart->rowCount(), 26);
     QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("1010"), 4), QStringLiteral("KES 0.00"));
     QCOMPARE(f.kpi("MonthlyExpensesCard").contains(QStringLiteral("KES 0.00")), true);
     // The record dialog's first expense account is the first Expense or
@@ -498,7 +499,7 @@ void TestAccountingPage::duplicateCodeAndSupplierRefused()
     QTest::mouseClick(f.button(QStringLiteral("  + New Ledger Account")), Qt::LeftButton);
     QVERIFY(account.result != int(QDialog::Accepted));
     QCOMPARE(account.error, QStringLiteral("Account code 6000 is already in the chart (Rent & Lease)."));
-    QCOMPARE(f.page()->chartModel()->rowCount(), 25);
+    QCOMPARE(f.page()->chartModel()->rowCount(), 26);
 
     DialogDriver supplier;
     supplier.press = QStringLiteral("  Save Supplier");
@@ -594,7 +595,8 @@ void TestAccountingPage::manualJournal()
     f.showTab(2);
     QTest::mouseClick(f.button(QStringLiteral("  + Journal")), Qt::LeftButton);
     QCOMPARE(journal.result, int(QDialog::Accepted));
-    QCOMPARE(startCredit, QStringLiteral("2200"));
+    // The ninth account of the chart: with Stock Differences (1290) in it, 2100.
+    QCOMPARE(startCredit, QStringLiteral("2100"));
     AccountingTableModel *rows = f.page()->journalModel();
     QCOMPARE(rows->rowCount(), 1);
     QCOMPARE(rows->index(0, 2).data().toString(), QStringLiteral("Manual Journal Adjustment"));

@@ -1,6 +1,7 @@
 // The LAN host as peers meet it on 127.0.0.1: framing, bounds, the key gate
 // with its scoped keys, the reply headers, and the routes' replies.
 #include "LanTestKit.h"
+#include "LoopbackSocket.h"
 #include "../data/RawVaultFile.h"
 
 #include "records/Products.h"
@@ -43,19 +44,7 @@ void stockLargeItems(LanHost &host)
 // A loopback connection that takes only 2 KiB at a time off the wire.
 int narrowClient(quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    const int small = 2048;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return connectLoopback(port, 30, 2048);
 }
 
 // A kept request with a body, then a closing one, for cutting up.

@@ -10,6 +10,7 @@
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
+#include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/Plans.h"
 #include "records/Products.h"
@@ -25,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QtTest>
 
 #include <functional>
@@ -143,6 +145,45 @@ class TestRestoreKeeps : public QObject {
     Q_OBJECT
 
 private slots:
+    // A shop's backup restored over it, as the program does it and through
+    // the one call: the stock it writes again is explained by the books, none
+    // of it a stock difference, and every account reads as before.
+    void restoredStockIsNoStockDifference_data()
+    {
+        QTest::addColumn<bool>("besideTheTill");
+        QTest::addRow("beside the till") << true;
+        QTest::addRow("in one call") << false;
+    }
+    void restoredStockIsNoStockDifference()
+    {
+        QFETCH(bool, besideTheTill);
+        FreshVault<VaultDatabase> shop;
+        QVERIFY2(shop.open().isEmpty(), qPrintable(shop.lastError));
+        const QString tenant = shop->currentTenantId();
+        shop->setFixedNow(at(9));
+        InventoryItem stocked = bulb(tenant);
+        stocked.cost_price = 90;
+        QString error;
+        QVERIFY2(shop->saveInventoryItem(stocked, false, &error), qPrintable(error));
+        QCOMPARE(shop->stockDifferenceValue(tenant), 0.0);
+        const auto balances = [](VaultDatabase &vault) {
+            QMap<QString, double> byCode;
+            for (const LedgerAccount &a : vault.computeAccountBalances(vault.currentTenantId()))
+                if (qAbs(a.balance) > 0.004) byCode.insert(a.code, a.balance);
+            return byCode;
+        };
+        const QMap<QString, double> before = balances(*shop);
+        QCOMPARE(before.value(QStringLiteral("1200")), 9000.0);
+        const QByteArray bytes = exported(*shop);
+        QVERIFY(!bytes.isEmpty());
+
+        const backup::RestoreOutcome outcome = restored(*shop, bytes, besideTheTill);
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(stockOf(*shop), 100.0);
+        QCOMPARE(shop->stockDifferenceValue(tenant), 0.0);
+        QCOMPARE(balances(*shop), before);
+    }
+
     void laterWorkStandsAfterARestore()
     {
         FreshVault<VaultDatabase> shop;

@@ -15,6 +15,9 @@
 #include "desks/engine/DeskSpec.h"
 #include "desks/engine/DeskTableModel.h"
 #include "pages/hub/IndustryHubPage.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 #include "platform/business/BusinessTypes.h"
 
 #include <QAbstractSpinBox>
@@ -119,6 +122,21 @@ class TestDeskFocusInWindow : public QObject {
         QTest::mouseClick(desk->primaryButton(), Qt::LeftButton);
         if (desk->model()->rowCount() == 0)
             return QStringLiteral("no entry was taken: ") + toastsIn(m_window.get()).join(QStringLiteral("; "));
+        if (desk->spec().name == QLatin1String("consignment_in_stock")) {
+            // A consignor is settled only for what has sold: one of the
+            // consigned goods is sold first.
+            CartLine sold;
+            for (const InventoryItem &item : vault()->listInventoryItems(vault()->currentTenantId(), true))
+                if (item.name == QLatin1String("Focus product")) sold.item = item;
+            if (sold.item.id.isEmpty()) return QStringLiteral("the consigned goods are not in the catalogue");
+            sold.qty = 1;
+            FinancialDocument sale;
+            sale.tenant_id = vault()->currentTenantId();
+            sale.currency = QStringLiteral("KES");
+            sale.payment_method = QStringLiteral("Cash");
+            if (!vault()->postTillSale(sale, {sold})) return QStringLiteral("the consigned goods could not be sold");
+            desk->reload();
+        }
         const int rowsBefore = desk->model()->rowCount();
         // The person's place: the table, its first row.
         QTableView *table = desk->table();
