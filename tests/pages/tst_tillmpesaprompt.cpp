@@ -114,6 +114,19 @@ class TestTillMpesaPrompt : public QObject {
         QTest::keyClick(f->page(), Qt::Key_F9);
     }
     std::vector<FinancialDocument> sales() { return f->vault()->listDocuments(kTillTenant, QString()); }
+    // The program started again on the same vault: the till, its cloud
+    // client and its gateway made anew.
+    bool restartTill()
+    {
+        m_gateway.reset();
+        m_api.reset();
+        if (!f->reopenVault()) return false;
+        m_api = std::make_unique<ApiClient>(f->vault());
+        m_gateway = std::make_unique<IntegrationGateway>(f->vault(), m_api.get());
+        if (!f->openPage()) return false;
+        f->page()->setIntegrationGateway(m_gateway.get());
+        return true;
+    }
     // Answers the M-Pesa prompt for 0712 345 678: the customer confirms on the
     // phone, or the cashier types the code from the SMS; the reference it
     // confirmed lands in *confirmed.
@@ -541,13 +554,7 @@ private slots:
                 QVERIFY(f->vault()->writeSecureValue(
                     QStringLiteral("pos_cart_draft"), QString::fromUtf8(QJsonDocument(draft).toJson())));
             }
-            m_gateway.reset();
-            m_api.reset();
-            QVERIFY(f->reopenVault());
-            m_api = std::make_unique<ApiClient>(f->vault());
-            m_gateway = std::make_unique<IntegrationGateway>(f->vault(), m_api.get());
-            QVERIFY(f->openPage());
-            f->page()->setIntegrationGateway(m_gateway.get());
+            QVERIFY(restartTill());
             QCOMPARE(f->page()->confirmedPayment().reference, paid);
         }
         const auto names = [this] {
@@ -814,13 +821,7 @@ private slots:
             };
             QTest::mouseClick(f->find<QPushButton>(QStringLiteral("recall")), Qt::LeftButton);
         } else {
-            m_gateway.reset();
-            m_api.reset();
-            QVERIFY(f->reopenVault());
-            m_api = std::make_unique<ApiClient>(f->vault());
-            m_gateway = std::make_unique<IntegrationGateway>(f->vault(), m_api.get());
-            QVERIFY(f->openPage());
-            f->page()->setIntegrationGateway(m_gateway.get());
+            QVERIFY(restartTill());
         }
         QCOMPARE(f->page()->cartLines().size(), std::size_t(1));
         QCOMPARE(f->page()->confirmedPayment().reference, code);
