@@ -10,6 +10,7 @@
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "records/ReportFigures.h"
 #include "RatioReporter.h"
 #include "ReferenceShop.h"
 #include "vault/ChangeStamps.h"
@@ -826,6 +827,23 @@ void BM_CatalogueListAfterSale(benchmark::State &state)
     }
 }
 
+// The trial balance as the reports page asks for it, right after a sale: the
+// books follow the sale's journal and stock moves, never read again whole.
+void BM_TrialBalanceAfterSale(benchmark::State &state)
+{
+    g_shop->vault->computeLedgerPosition(g_shop->tenant); // the page has read it once
+    int seed = 3000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FinancialDocument doc;
+        doc.tenant_id = g_shop->tenant;
+        doc.payment_method = QStringLiteral("Cash");
+        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(g_shop->vault->computeLedgerPosition(g_shop->tenant));
+    }
+}
+
 void BM_ListDocuments(benchmark::State &state)
 {
     for (auto _ : state) benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, QString()));
@@ -887,6 +905,7 @@ BENCHMARK(BM_SaleAgainstFloors_Cash)->Apply(compared);
 BENCHMARK(BM_SaleAgainstFloors_Credit)->Apply(compared);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CatalogueListAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TrialBalanceAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -516,6 +516,10 @@ constexpr const char *kLaterIndexes[] = {
     // figures take out of revenue.
     "CREATE INDEX IF NOT EXISTS idx_docs_wallet_deposits ON documents(tenant_id, payment_method) WHERE "
     "wallet_deposit <> 0;",
+    // The few receipts that repay an opening debt, which the books take out
+    // of revenue: read from this index alone, not from every receipt.
+    "CREATE INDEX IF NOT EXISTS idx_docs_debt_repayments ON documents(tenant_id, doc_type, status, "
+    "deferred_schedule_id, grand_total, tax_total) WHERE debt_repayment <> 0;",
     // The documents naming no customer id, by the phone and name digests an
     // account finds them by (partial: a till sale names its customer's id).
     "CREATE INDEX IF NOT EXISTS idx_docs_holder_phone ON documents(tenant_id, account_phone_key) WHERE "
