@@ -8,6 +8,7 @@
 #include "data/accounts/CustomerMessages.h"
 #include "data/accounts/CustomerRemoval.h"
 #include "data/accounts/CustomerWallets.h"
+#include "data/accounts/HeldMoney.h"
 #include "data/accounts/Customers.h"
 #include "data/accounts/ServiceDesks.h"
 #include "data/accounts/ServicePlans.h"
@@ -37,6 +38,7 @@
 #include "data/modules/FixedAssets.h"
 #include "data/modules/ForeignVendorBills.h"
 #include "data/modules/KitBundles.h"
+#include "data/modules/LandPlotCancellations.h"
 #include "data/modules/LandedCostShipments.h"
 #include "data/modules/MaintenanceContracts.h"
 #include "data/modules/Memberships.h"
@@ -146,6 +148,8 @@ struct DataDomains {
     KitBundles kitBundles;
     KitSales kitSales;
     KpiBreakdowns kpiBreakdowns;
+    HeldMoney heldMoney;
+    LandPlotCancellations landPlotCancellations;
     LandedCostShipments landedCostShipments;
     MaintenanceContracts maintenanceContracts;
     ManagerApprovals managerApprovals; // issued by staffSignIn, spent by tillCheckout
@@ -219,6 +223,7 @@ inline DataDomains::DataDomains(VaultCore &core)
           [this](const QString &tenantId) { return businessFigures.computeAccountBalances(tenantId); }),
       hospitalityTabs(context), industryCollections(context), kitBundles(context),
       kitSales(context, catalogue, tillRegisters, documents.parties()), kpiBreakdowns(context, catalogue),
+      heldMoney(context, moduleStore, chartOfAccounts), landPlotCancellations(context, moduleStore, heldMoney),
       landedCostShipments(context, chartOfAccounts, moduleStore),
       maintenanceContracts(context, moduleStore), managerApprovals(core), memberships(context, documents),
       meteredCosts(context, documents, expenseBills), outworkOrders(context, expenseBills, moduleStore),
@@ -229,7 +234,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
       reportFigures(context, booksMemory, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
                     expenseBills, suppliers, attendance, staffDirectory),
-      serviceAppointments(context, moduleStore), servicePlans(context, documents.parties(), moduleStore, chartOfAccounts),
+      serviceAppointments(context, moduleStore, heldMoney),
+      servicePlans(context, documents.parties(), moduleStore, chartOfAccounts, heldMoney),
       serviceDesks(context, servicePlans, documents.parties()),
       settlements(context, documentPayments, tillRegisters, documents.parties()),
       staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters, chartOfAccounts, moduleStore), staffNumbering(context),

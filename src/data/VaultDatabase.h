@@ -267,7 +267,11 @@ public:
     bool payLayawayInstallment(const QString &tenantId, const QString &planId, const QString &method,
                                const QString &reference, FinancialDocument *receipt, double amount,
                                QString *error = nullptr);
-    bool cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error = nullptr);
+    // Cancelling what holds a customer's money asks what becomes of it:
+    // `heldMoney` is "refund" (handed back by the tender it came by, on a
+    // credit note copied to *refund) or "forfeit" (kept as income).
+    bool cancelLayawayPlan(const QString &tenantId, const QString &planId, const QString &heldMoney,
+                           FinancialDocument *refund = nullptr, QString *error = nullptr);
     std::vector<DebtReminder> buildDebtReminders(const QString &tenantId);
     // Settlements
     std::vector<InsuranceSplitClaim> loadInsuranceSplitClaims(const QString &tenantId);
@@ -574,6 +578,12 @@ public:
                              QString *message = nullptr);
     bool setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
                                      const QString &status, QString *error = nullptr);
+    bool cancelServiceAppointment(const QString &tenantId, const QString &appointmentId,
+                                  const QString &heldMoney, FinancialDocument *refund = nullptr,
+                                  QString *error = nullptr);
+    // LandPlotCancellations
+    bool cancelLandPlotSale(const QString &tenantId, const QString &saleId, const QString &heldMoney,
+                            FinancialDocument *refund = nullptr, QString *error = nullptr);
     // StaffPlans
     double computeStaffAdvanceDeduction(const QString &tenantId, const QString &staffId);
     double applyStaffAdvanceRecovery(const QString &tenantId, const QString &staffId, double amount,

@@ -75,6 +75,8 @@ private slots:
     void movementAuditNamesOperator();
     void movementPostings_data();
     void movementPostings();
+    void refusedMovementAddsNoAccount_data();
+    void refusedMovementAddsNoAccount();
     void drawerDayAgreesWithTheBooks();
     void containerDepositAndRefund();
     void swappedContainerMovesNoCash();
@@ -220,6 +222,47 @@ void TestCashDrawer::movementPostings()
     QCOMPARE(v().loadCashDrawerMovements(kTenant).front().account_code, other);
     QCOMPARE(int(journals.size()), 1);
     QCOMPARE(journals.front().memo, QStringLiteral("Drawer %1 — Cleaning supplies").arg(m.ref_number));
+}
+
+void TestCashDrawer::refusedMovementAddsNoAccount_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("account"); // the account the movement starts at, made on first use
+    QTest::addRow("petty-cash payout") << "petty_cash" << "6450";
+    QTest::addRow("safe drop") << "safe_drop" << "1005";
+    QTest::addRow("float top-up") << "cash_in" << "1005";
+}
+
+// The account a movement starts at is made with the movement: one that
+// fails (here the drawer's register cannot be read) leaves no account behind.
+void TestCashDrawer::refusedMovementAddsNoAccount()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, account);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const auto codes = [&] {
+        QStringList list;
+        for (const LedgerAccount &a : v().listLedgerAccounts(kTenant, false))
+            list << a.code;
+        list.sort();
+        return list;
+    };
+    const QStringList before = codes();
+    QVERIFY(!before.contains(account));
+    v().writeSecureValue(QStringLiteral("cash_drawer_movements_") + kTenant, QStringLiteral("{not json"));
+    CashDrawerMovement m;
+    m.movement_type = type;
+    m.amount = 500;
+    QString error;
+    QVERIFY(!v().recordCashDrawerMovement(kTenant, m, &error));
+    QVERIFY2(error.contains(QStringLiteral("cannot be read")), qPrintable(error));
+    QCOMPARE(codes(), before);
+    QVERIFY(v().listJournalEntries(kTenant).empty());
+    // Once the register reads again, the first movement makes the account.
+    v().writeSecureValue(QStringLiteral("cash_drawer_movements_") + kTenant, QStringLiteral("[]"));
+    QVERIFY2(v().recordCashDrawerMovement(kTenant, m, &error), qPrintable(error));
+    QVERIFY(codes().contains(account));
+    QCOMPARE(m.account_code, account);
 }
 
 // A day at the till: a cash sale, a petty-cash payout, a safe drop, a float

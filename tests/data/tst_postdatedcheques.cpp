@@ -8,6 +8,8 @@
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/CashModules.h"
+#include "records/Parties.h"
+#include "records/StatementLine.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,6 +68,8 @@ private slots:
     void chequeForADebtSettlesIt();
     void chequeForADebtRefused_data();
     void chequeForADebtRefused();
+    void chequeOnAccountCreditsTheCustomer_data();
+    void chequeOnAccountCreditsTheCustomer();
 
 private:
     VaultDatabase &v() { return **m_fresh; }
@@ -223,9 +227,11 @@ void TestPostDatedCheques::bounce_data()
     QTest::addColumn<double>("storedFee");
     QTest::addColumn<double>("total");
     QTest::addColumn<int>("lines");
-    QTest::newRow("fee 1500") << 1500.0 << 1500.0 << 26500.0 << 2;
-    QTest::newRow("no fee") << 0.0 << 0.0 << 25000.0 << 1;
-    QTest::newRow("negative fee") << -50.0 << 0.0 << 25000.0 << 1;
+    // A cheque for no invoice took nothing before it cleared: only the
+    // bank's fee is billed, and with no fee nothing is.
+    QTest::newRow("fee 1500") << 1500.0 << 1500.0 << 1500.0 << 1;
+    QTest::newRow("no fee") << 0.0 << 0.0 << 0.0 << 0;
+    QTest::newRow("negative fee") << -50.0 << 0.0 << 0.0 << 0;
 }
 
 void TestPostDatedCheques::bounce()
@@ -238,17 +244,22 @@ void TestPostDatedCheques::bounce()
     FinancialDocument invoice;
     QString error;
     QVERIFY2(v().bouncePostDatedCheque(kTenant, c.id, fee, &invoice, &error), qPrintable(error));
-    QCOMPARE(invoice.doc_type, QStringLiteral("invoice"));
-    QCOMPARE(invoice.status, QStringLiteral("unpaid"));
-    QCOMPARE(invoice.grand_total, total);
-    QCOMPARE(invoice.tax_total, 0.0);
-    QCOMPARE(int(invoice.line_items.size()), lines);
-    double linesTotal = 0;
-    for (const DocumentLineItem &l : invoice.line_items) {
-        QCOMPARE(l.tax_rate, 0.0); // the totals carry no tax
-        linesTotal += l.qty * l.unit_price;
+    if (lines == 0) {
+        QVERIFY(invoice.doc_number.isEmpty());
+        QVERIFY(v().listDocuments(kTenant, QString()).empty());
+    } else {
+        QCOMPARE(invoice.doc_type, QStringLiteral("invoice"));
+        QCOMPARE(invoice.status, QStringLiteral("unpaid"));
+        QCOMPARE(invoice.grand_total, total);
+        QCOMPARE(invoice.tax_total, 0.0);
+        QCOMPARE(int(invoice.line_items.size()), lines);
+        double linesTotal = 0;
+        for (const DocumentLineItem &l : invoice.line_items) {
+            QCOMPARE(l.tax_rate, 0.0); // the totals carry no tax
+            linesTotal += l.qty * l.unit_price;
+        }
+        QCOMPARE(linesTotal, total);
     }
-    QCOMPARE(linesTotal, total);
     QCOMPARE(stored().status, QStringLiteral("bounced"));
     QCOMPARE(stored().bounce_fee, storedFee);
     QCOMPARE(stored().linked_doc_number, invoice.doc_number);
@@ -266,8 +277,10 @@ void TestPostDatedCheques::bounceClearedReplacesLink()
     const PostDatedCheque c = saved(kCustomer, 25000);
     FinancialDocument receipt, invoice;
     QVERIFY(v().clearPostDatedCheque(kTenant, c.id, &receipt));
-    QVERIFY(v().bouncePostDatedCheque(kTenant, c.id, 0, &invoice));
+    QVERIFY(v().bouncePostDatedCheque(kTenant, c.id, 300, &invoice));
+    QVERIFY(!invoice.doc_number.isEmpty());
     QVERIFY(invoice.doc_number != receipt.doc_number);
+    QCOMPARE(invoice.grand_total, 300.0);
     QCOMPARE(stored().linked_doc_number, invoice.doc_number);
 }
 
@@ -311,11 +324,13 @@ void TestPostDatedCheques::supplierChequeBouncedAfterClearingIsOwedAgain()
 void TestPostDatedCheques::bounceOnlyOnce()
 {
     const PostDatedCheque c = saved(kCustomer, 25000);
-    QVERIFY(v().bouncePostDatedCheque(kTenant, c.id, 0));
-    QString error;
-    QVERIFY(!v().bouncePostDatedCheque(kTenant, c.id, 0, nullptr, &error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY(v().bouncePostDatedCheque(kTenant, c.id, 100));
     RawVaultFile raw(dbPath());
+    // The first bounce billed the bank's fee.
+    QCOMPARE(raw.value("SELECT COUNT(*) FROM documents;"), QStringLiteral("1"));
+    QString error;
+    QVERIFY(!v().bouncePostDatedCheque(kTenant, c.id, 100, nullptr, &error));
+    QVERIFY(!error.isEmpty());
     QCOMPARE(raw.value("SELECT COUNT(*) FROM documents;"), QStringLiteral("1"));
 }
 
@@ -504,6 +519,69 @@ void TestPostDatedCheques::chequeForADebtRefused()
     QVERIFY(!v().savePostDatedCheque(kTenant, c, &why));
     QCOMPARE(why, error);
     QVERIFY(v().loadPostDatedCheques(kTenant).empty());
+}
+
+void TestPostDatedCheques::chequeOnAccountCreditsTheCustomer_data()
+{
+    QTest::addColumn<QString>("steps");   // "clear", "bounce" or "clear bounce"
+    QTest::addColumn<QStringList>("postings"); // what the steps moved
+    QTest::addColumn<double>("owed");     // the customer's balance due after
+    QTest::addRow("cleared") << "clear" << QStringList{"1010 Dr 6000.00", "1100 Cr 6000.00"} << 4000.0;
+    // The money never came: the bank and the credit are as before, the fee is billed.
+    QTest::addRow("cleared, then bounced")
+        << "clear bounce" << QStringList{"1100 Dr 500.00", "4000 Cr 500.00"} << 10500.0;
+    QTest::addRow("bounced before clearing")
+        << "bounce" << QStringList{"1100 Dr 500.00", "4000 Cr 500.00"} << 10500.0;
+}
+
+// A customer's cheque that names no invoice is a payment on their account:
+// clearing it is never a sale; it credits what the customer owes (1100), as
+// their statement and balance due read it.
+void TestPostDatedCheques::chequeOnAccountCreditsTheCustomer()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, postings);
+    QFETCH(double, owed);
+    Customer acme;
+    acme.id = QStringLiteral("acme-1");
+    acme.tenant_id = kTenant;
+    acme.name = QStringLiteral("Acme Traders");
+    acme.phone = QStringLiteral("0700000000");
+    QVERIFY(v().saveCustomer(acme, false));
+    for (const Customer &c : v().listCustomers(kTenant))
+        if (c.name == QLatin1String("Acme Traders")) acme = c;
+    QVERIFY(!acme.id.isEmpty());
+    debt(kCustomer); // 10,000 owed on an invoice
+    PostDatedCheque c = cheque(kCustomer, 6000);
+    c.party_id = acme.id;
+    QString error;
+    QVERIFY2(v().savePostDatedCheque(kTenant, c, &error), qPrintable(error));
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    FinancialDocument receipt;
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const bool done = step == QLatin1String("clear")
+                              ? v().clearPostDatedCheque(kTenant, c.id, &receipt, &error)
+                              : v().bouncePostDatedCheque(kTenant, c.id, 500, nullptr, &error);
+        QVERIFY2(done, qPrintable(step + QLatin1String(": ") + error));
+    }
+    const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
+    QCOMPARE(test::postingsBetween(before, after), postings);
+    QCOMPARE(after.balance(QStringLiteral("1100")), owed);
+    QCOMPARE(v().customerBalanceDue(kTenant, acme.id), owed);
+    double closing = -1;
+    const std::vector<StatementLine> statement = v().buildCustomerStatement(kTenant, acme, nullptr, nullptr, &closing);
+    QCOMPARE(closing, owed);
+    if (steps == QLatin1String("clear")) {
+        QCOMPARE(receipt.doc_type, QStringLiteral("receipt"));
+        QCOMPARE(statement.back().reference, receipt.doc_number);
+        QCOMPARE(statement.back().credit, 6000.0);
+        QCOMPARE(statement.back().debit, 0.0);
+    } else if (steps.startsWith(QLatin1String("clear"))) {
+        FinancialDocument voided;
+        for (const FinancialDocument &d : v().listDocuments(kTenant, QStringLiteral("receipt")))
+            if (d.doc_number == receipt.doc_number) voided = d;
+        QCOMPARE(voided.status, QStringLiteral("void"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPostDatedCheques)

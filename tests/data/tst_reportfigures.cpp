@@ -474,6 +474,41 @@ private slots:
         QCOMPARE(s.tenders.cash_sales, 0.0);
     }
 
+    // A payment on a customer's account (here their opening debt) settles
+    // what they owe: the X counts it with the other cash received on
+    // account, never among the sales, their count or any tender's takings.
+    void paymentOnAccountIsACollection_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<double>("onAccountCash"); // in the drawer, beside the sales
+        QTest::newRow("in cash") << "Cash" << 400.0;
+        QTest::newRow("by M-Pesa") << "M-Pesa" << 0.0;
+    }
+    void paymentOnAccountIsACollection()
+    {
+        QFETCH(QString, method);
+        QFETCH(double, onAccountCash);
+        save(document("receipt", "paid", 500, "Cash", at(30)));
+        Customer c;
+        c.id = QStringLiteral("c-debt");
+        c.tenant_id = vault()->currentTenantId();
+        c.name = QStringLiteral("Wanjiru");
+        c.opening_debt = 1000;
+        QVERIFY(vault()->saveCustomer(c, false));
+        QString error;
+        QVERIFY2(vault()->recordDebtPayment(vault()->currentTenantId(), c, method, {}, 400, &error), qPrintable(error));
+        const ZFigures f = vault()->computeZFigures(QString(), QString(), -1);
+        const ZReport &z = f.report;
+        QCOMPARE(z.tx_count, 1u);
+        QCOMPARE(z.gross_sales, 500.0);
+        QCOMPARE(z.cash_sales, 500.0);
+        QCOMPARE(z.mpesa_sales, 0.0);
+        QCOMPARE(z.refunds_total, 0.0);
+        QCOMPARE(f.otherDrawerCash, onAccountCash);
+        QCOMPARE(z.expected_cash, 500.0 + onAccountCash);
+        QCOMPARE(z.opening_float + z.cash_sales + f.drawerMovements + f.otherDrawerCash - f.cashRefunds, z.expected_cash);
+    }
+
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
     void save(FinancialDocument d)

@@ -261,10 +261,10 @@ void TestServicePlans::finishedPlansRefuse()
     QVERIFY(vault()->createLayawayPlan(kTenant, done, {}, {}, 100));
     LayawayPlan cancelled = planFor({line("x", 1, 100)});
     QVERIFY(vault()->createLayawayPlan(kTenant, cancelled, {}, {}, 0));
-    QVERIFY(vault()->cancelLayawayPlan(kTenant, cancelled.id));
+    QVERIFY(vault()->cancelLayawayPlan(kTenant, cancelled.id, QStringLiteral("refund")));
     for (const QString &id : {done.id, cancelled.id}) {
         QVERIFY(!vault()->payLayawayInstallment(kTenant, id, {}, {}, nullptr, 10));
-        QVERIFY(!vault()->cancelLayawayPlan(kTenant, id));
+        QVERIFY(!vault()->cancelLayawayPlan(kTenant, id, QStringLiteral("refund")));
     }
     QCOMPARE(vault()->loadLayawayPlans(kTenant).front().balanceDue(), 0.0);
 }
@@ -288,7 +288,7 @@ void TestServicePlans::cancelPutsGoodsBack()
     QCOMPARE(dress.variants.at(1).stock_qty, 2.0);
     QCOMPARE(dress.stock_qty, 5.0);
     QCOMPARE(stored("bag").stock_qty, 0.0); // every bag on the shelf reserved
-    QVERIFY(vault()->cancelLayawayPlan(kTenant, p.id));
+    QVERIFY(vault()->cancelLayawayPlan(kTenant, p.id, QStringLiteral("refund")));
     // Back exactly what was taken.
     dress = stored("dress");
     QCOMPARE(dress.variants.at(0).stock_qty, 4.0);
@@ -408,8 +408,8 @@ void TestServicePlans::reminders()
 // A plan in the books: every payment is held for the customer and the goods
 // stand reserved at their cost, off the shelf, until the plan is paid up and
 // they are handed over; then it is one sale, its cost of goods moved once. A
-// cancelled plan puts the goods back at that cost and leaves what was paid
-// held for the customer. The stock the shop started with never moves.
+// cancelled plan puts the goods back at that cost and hands what was paid
+// back. The stock the shop started with never moves.
 void TestServicePlans::booksHoldThePlanUntilHandover_data()
 {
     QTest::addColumn<double>("deposit");
@@ -458,13 +458,16 @@ void TestServicePlans::booksHoldThePlanUntilHandover()
         QVERIFY(!unsound(now));
     }
     if (cancelled) {
-        QVERIFY2(vault()->cancelLayawayPlan(kTenant, p.id, &error), qPrintable(error));
+        QVERIFY2(vault()->cancelLayawayPlan(kTenant, p.id, QStringLiteral("refund"), nullptr, &error),
+                 qPrintable(error));
         now = test::BooksSnapshot::take(*vault(), kTenant);
         QVERIFY(!unsound(now));
         QCOMPARE(now.products.value(QStringLiteral("stock-phone")).stock_qty, 3.0);
         QCOMPARE(now.balance(QStringLiteral("1210")), 0.0);
         QCOMPARE(now.balance(QStringLiteral("1200")), opening.balance(QStringLiteral("1200")));
-        QCOMPARE(now.balance(QStringLiteral("2400")), deposit); // still the customer's
+        // Handed back in the cash it came in: nothing is held any more.
+        QCOMPARE(now.balance(QStringLiteral("2400")), 0.0);
+        QCOMPARE(now.balance(QStringLiteral("1000")), opening.balance(QStringLiteral("1000")));
         QCOMPARE(now.balance(QStringLiteral("4000")), 0.0);
         QCOMPARE(now.cogs, 0.0);
         return;

@@ -655,7 +655,7 @@ void TestDeskEngine::shots()
             plan.total_amount = 30000;
             QVERIFY(f.vault()->createLayawayPlan(tenant, plan, QStringLiteral("Cash"), QString(), deposit));
             if (plan.customer_name.startsWith(QLatin1String("Baraka")))
-                QVERIFY(f.vault()->cancelLayawayPlan(tenant, plan.id));
+                QVERIFY(f.vault()->cancelLayawayPlan(tenant, plan.id, QStringLiteral("refund")));
         }
         f.dialog()->reload();
     }

@@ -9,6 +9,7 @@
 #include "ShotFolder.h"
 #include "SqliteProbe.h"
 
+#include "records/CashModules.h"
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "uikit/SaveFileChooser.h"
@@ -948,19 +949,26 @@ void TestAccountingPage::purchaseReturnOffsetsTwoBills()
     QVERIFY(text.contains(QStringLiteral("KES 400.00")));
 }
 
-// A customer cheque of 25,000.00 due today is flagged as matured; bounced
-// with a 2,500.00 fee it re-opens the debt as an invoice of 27,500.00.
+// A customer cheque of 25,000.00 that names no invoice is asked for: a no
+// logs nothing, a yes takes it as a payment on the customer's account. Due
+// today it is flagged as matured; bounced before it cleared it took nothing,
+// so only the 2,500.00 fee is billed.
 void TestAccountingPage::chequeBouncedReopensDebt()
 {
     AccountingPageFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.openPage());
-    QString logged, matured, bounced, settledRow;
+    QString declined, logged, matured, bounced, settledRow;
+    int loggedBefore = -1;
     f.questions.texts = {QStringLiteral("2500")};
+    f.questions.yesNo = {false, true};
     f.questions.dialogs = [&](QDialog *d) {
         typeInto(field<QLineEdit>(d, "ChequeParty"), QStringLiteral("Wanjiru Hardware"));
         typeInto(field<QLineEdit>(d, "ChequeNumber"), QStringLiteral("004192"));
         field<QDateEdit>(d, "ChequeMaturity")->setDate(QDate(2026, 12, 15));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  + Log Post-Dated Cheque")), Qt::LeftButton);
+        declined = toastOf(d).join(QLatin1Char('|'));
+        loggedBefore = int(f.vault()->loadPostDatedCheques(kTillTenant).size());
         QTest::mouseClick(dialogButton(d, QStringLiteral("  + Log Post-Dated Cheque")), Qt::LeftButton);
         logged = toastOf(d).join(QLatin1Char('|'));
         auto *table = d->findChild<QTableView *>(QStringLiteral("ChequesTable"));
@@ -972,6 +980,9 @@ void TestAccountingPage::chequeBouncedReopensDebt()
         return int(QDialog::Accepted);
     };
     QTest::mouseClick(f.button(QStringLiteral("  Cheques")), Qt::LeftButton);
+    QCOMPARE(f.questions.asked.count(QStringLiteral("Receipt on Account — Wanjiru Hardware")), 2);
+    QCOMPARE(declined, QStringLiteral("Cheque not logged|Enter the invoice the cheque pays; nothing was logged."));
+    QCOMPARE(loggedBefore, 0);
     QCOMPARE(logged, QStringLiteral("Post-Dated Cheque Logged — PDC-0001|KCB Bank #004192 · Maturity 2026-12-15"));
     QCOMPARE(matured, QStringLiteral("2026-12-15 (MATURED)"));
     QVERIFY2(bounced.startsWith(QStringLiteral("Cheque Marked BOUNCED — PDC-0001|Re-opened Deni Invoice INV-")),
@@ -979,7 +990,7 @@ void TestAccountingPage::chequeBouncedReopensDebt()
     QCOMPARE(settledRow, QStringLiteral("Dishonoured"));
     const std::vector<FinancialDocument> invoices = f.vault()->listDocuments(kTillTenant, QStringLiteral("invoice"));
     QCOMPARE(invoices.size(), std::size_t(1));
-    QCOMPARE(invoices.front().grand_total, 27500.0);
+    QCOMPARE(invoices.front().grand_total, 2500.0);
 }
 
 // A customer's cheque of 25,000.00 logged against the invoice it pays is, when

@@ -16,9 +16,9 @@
 namespace solvanta {
 
 ServicePlans::ServicePlans(const DataContext &ctx, DocumentParties &parties, ModuleStore &modules,
-                           ChartOfAccounts &chart)
+                           ChartOfAccounts &chart, HeldMoney &heldMoney)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_parties(parties), m_modules(modules),
-      m_chart(chart)
+      m_chart(chart), m_heldMoney(heldMoney)
 {
 }
 
@@ -376,10 +376,15 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
     return true;
 }
 
-bool ServicePlans::cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error)
+bool ServicePlans::cancelLayawayPlan(const QString &tenantId, const QString &planId, const QString &heldMoney,
+                                     FinancialDocument *refund, QString *error)
 {
+    bool forfeit = false;
+    if (!HeldMoney::readAnswer(heldMoney, &forfeit, error)) return false;
     const QString tenant = m_store.resolveTenantId(tenantId);
     ensureReservedAccount(tenant);
+    m_heldMoney.prepare(tenant);
+    m_parties.prepare(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not cancelled."))) return false;
     const ScopedCollection loaded =
@@ -393,16 +398,29 @@ bool ServicePlans::cancelLayawayPlan(const QString &tenantId, const QString &pla
     it->status = QStringLiteral("cancelled");
     it->updated_at = m_core.nowIso();
     if (!movePlanGoods(scope, tenant, it->items, +1, error)) return false;
-    // Back on the shelf at the cost they were reserved at; what was paid
-    // stays held for the customer.
+    // Back on the shelf at the cost they were reserved at.
     if (it->held_until_handover &&
         !moveReservedCost(scope, tenant, *it, true,
                           QStringLiteral("Lipa Pole Pole %1 cancelled: goods back on the shelf").arg(it->plan_number),
                           error))
         return false;
+    // What was paid goes back by the tenders it came by, or is kept.
+    HeldMoneyRelease held;
+    held.reference = it->plan_number;
+    held.what = QStringLiteral("Lipa Pole Pole");
+    held.customerName = it->customer_name;
+    held.customerPhone = it->customer_phone;
+    held.currency = it->currency;
+    held.held = it->held_until_handover;
+    for (const LayawayPayment &pay : std::as_const(it->payments))
+        held.payments.push_back({pay.method, pay.amount});
+    FinancialDocument note;
+    if (!m_heldMoney.release(scope, tenant, held, forfeit, &note, error)) return false;
     if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(plans), error)) return false;
     scope.dataChanged();
-    return scope.commit(error, QStringLiteral("The plan could not be cancelled."));
+    if (!scope.commit(error, QStringLiteral("The plan could not be cancelled."))) return false;
+    if (refund) *refund = note;
+    return true;
 }
 
 std::vector<DebtReminder> ServicePlans::buildDebtReminders(const QString &tenantId)

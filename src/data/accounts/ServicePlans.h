@@ -11,10 +11,11 @@
 // the plan is paid up and the goods handed over: then the plan is sold, the
 // payments held paying for it and the goods' cost going to cost of goods. A
 // cancelled plan puts the goods back on the shelf at that cost; what was
-// paid stays held for the customer.
+// paid is refunded or kept as a forfeit, as the desk is told (HeldMoney).
 #pragma once
 
 #include "data/accounts/DocumentParties.h"
+#include "data/accounts/HeldMoney.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
 #include "data/ports/PlanPort.h"
@@ -31,7 +32,8 @@ inline constexpr char kLayawayPlansPrefix[] = "layaway_plans_";
 
 class ServicePlans : public PlanPort {
 public:
-    ServicePlans(const DataContext &ctx, DocumentParties &parties, ModuleStore &modules, ChartOfAccounts &chart);
+    ServicePlans(const DataContext &ctx, DocumentParties &parties, ModuleStore &modules, ChartOfAccounts &chart,
+                 HeldMoney &heldMoney);
     std::vector<LayawayPlan> loadLayawayPlans(const QString &tenantId);
     // Completes the plan in place (id, number, currency, total from the lines
     // when not given, due date 60 days on), takes its goods out of stock and
@@ -43,8 +45,11 @@ public:
     bool payLayawayInstallment(const QString &tenantId, const QString &planId, const QString &method,
                                const QString &reference, FinancialDocument *receipt, double amount,
                                QString *error = nullptr);
-    // Cancels an active plan and puts its goods back; payments stay recorded.
-    bool cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error = nullptr);
+    // Cancels an active plan and puts its goods back; what was paid is
+    // refunded or forfeited (`heldMoney`, see HeldMoney) in the same write.
+    // The payments stay listed on the plan.
+    bool cancelLayawayPlan(const QString &tenantId, const QString &planId, const QString &heldMoney,
+                           FinancialDocument *refund = nullptr, QString *error = nullptr);
     // Open invoices (newest first), then open plans. Reads only.
     std::vector<DebtReminder> buildDebtReminders(const QString &tenantId);
 
@@ -79,6 +84,7 @@ private:
     DocumentParties &m_parties;
     ModuleStore &m_modules;
     ChartOfAccounts &m_chart;
+    HeldMoney &m_heldMoney;
 };
 
 } // namespace solvanta

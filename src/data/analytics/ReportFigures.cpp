@@ -178,7 +178,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
         QString sql = QStringLiteral(
             "SELECT id, doc_type, status, created_at, doc_number, payment_method, grand_total, tax_total, "
             "subtotal, discount_amt, amount_paid, deferred_schedule_id, metadata_enc, deposit_part, "
-            "wallet_deposit, others_part FROM documents "
+            "wallet_deposit, others_part, debt_repayment FROM documents "
             "WHERE tenant_id = ? AND created_at >= ?");
         if (end.isValid()) sql += QStringLiteral(" AND created_at < ?");
         sql += QStringLiteral(" ORDER BY created_at ASC, rowid ASC;");
@@ -209,6 +209,11 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             }
             if (start.isValid() && created <= start) continue;
             if (end.isValid() && created > end) continue;
+            // A payment on a customer's account (an opening debt, a cheque
+            // taken on account) settles what they owe and sells nothing: no
+            // sale and no tender's takings, nor a refund when void. Its cash
+            // is in the drawer, read with the other cash received on account.
+            if (row.doc_type == QLatin1String("receipt") && q.integer(16) != 0) continue;
 
             if (row.doc_type == QLatin1String("credit_note")) {
                 // A void credit note gives nothing back.

@@ -230,10 +230,11 @@ bool VaultDatabase::payLayawayInstallment(const QString &tenantId, const QString
                                                          error);
 }
 
-bool VaultDatabase::cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error)
+bool VaultDatabase::cancelLayawayPlan(const QString &tenantId, const QString &planId, const QString &heldMoney,
+                                      FinancialDocument *refund, QString *error)
 {
     if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
-    return m_domains->servicePlans.cancelLayawayPlan(tenantId, planId, error);
+    return m_domains->servicePlans.cancelLayawayPlan(tenantId, planId, heldMoney, refund, error);
 }
 
 std::vector<DebtReminder> VaultDatabase::buildDebtReminders(const QString &tenantId)

@@ -372,6 +372,21 @@ bool VaultDatabase::setServiceAppointmentStatus(const QString &tenantId, const Q
     return m_domains->serviceAppointments.setServiceAppointmentStatus(tenantId, appointmentId, status, error);
 }
 
+bool VaultDatabase::cancelServiceAppointment(const QString &tenantId, const QString &appointmentId,
+                                             const QString &heldMoney, FinancialDocument *refund, QString *error)
+{
+    if (!m_domains->gate.allows(guards::till, tenantId, error)) return false;
+    return m_domains->serviceAppointments.cancelServiceAppointment(tenantId, appointmentId, heldMoney, refund,
+                                                                   error);
+}
+
+bool VaultDatabase::cancelLandPlotSale(const QString &tenantId, const QString &saleId, const QString &heldMoney,
+                                       FinancialDocument *refund, QString *error)
+{
+    if (!m_domains->gate.allows(guards::documents, tenantId, error)) return false;
+    return m_domains->landPlotCancellations.cancelLandPlotSale(tenantId, saleId, heldMoney, refund, error);
+}
+
 double VaultDatabase::computeStaffAdvanceDeduction(const QString &tenantId, const QString &staffId)
 {
     return m_domains->staffPlans.computeStaffAdvanceDeduction(tenantId, staffId);

@@ -80,6 +80,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(cancelLayawayPlan, till, false)                                \
     X(saveServiceAppointment, till, false)                           \
     X(setServiceAppointmentStatus, till, false)                      \
+    X(cancelServiceAppointment, till, false)                         \
     X(saveExternalOutworkOrder, till, false)                         \
     X(receiveExternalOutworkOrder, till, false)                      \
     X(saveServiceJobCard, till, false)                               \
@@ -104,6 +105,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(releaseProjectContractRetention, documents, false)             \
     X(billUtilitySubMeterReading, documents, false)                  \
     X(applyDocumentPayment, payments, false)                         \
+    X(cancelLandPlotSale, documents, false)                          \
     /* customers */                                                  \
     X(saveCustomer, customers, false)                                \
     X(deleteCustomer, customers, false)                              \

@@ -24,10 +24,8 @@ public:
     bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                              const QString &accountType, const QString &subType, const QString &currency,
                              QString *error = nullptr) override;
-    // The same inside the caller's write, so the account is made with the
-    // operation that first posts to it, or not at all.
     bool ensureLedgerAccountIn(WriteScope &scope, const QString &tenantId, const QString &code, const QString &name,
-                               const QString &accountType, const QString &subType);
+                               const QString &accountType, const QString &subType) override;
 
 private:
     VaultCore &m_core;

@@ -20,6 +20,11 @@ PostDatedCheques::PostDatedCheques(const DataContext &ctx, Documents &documents,
 
 namespace {
 
+// The mark of a cheque's receipt taken on the customer's account: a payment
+// on what they owe (read as "is_debt_repayment" by the books and the
+// statement), which a bounce voids.
+constexpr char kOnAccountKey[] = "is_debt_repayment";
+
 constexpr CollectionRules<PostDatedCheque> kCheques{.prefix = kPostDatedChequesPrefix,
                                                     .label = "post-dated cheques",
                                                     .reference = &PostDatedCheque::pdc_number,
@@ -256,6 +261,10 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                 return true;
             }
             if (fromCustomer(c)) {
+                // A customer's cheque that pays no invoice is a payment on
+                // their account, never a sale: the bank takes it and what the
+                // customer owes comes down by it (a credit when they owe
+                // nothing), as the statement, the balance due and 1100 read it.
                 receipt.id = VaultCore::newUuid();
                 receipt.local_uuid = receipt.id;
                 receipt.tenant_id = tenant;
@@ -269,7 +278,7 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                 receipt.notes = QStringLiteral("Cleared Cheque #%1 (%2 · %3)")
                                     .arg(c.cheque_number, c.bank_name, c.pdc_number);
                 const DocumentLineItem line = chequeLine(
-                    QStringLiteral("Post-Dated Cheque Clearance — %1 #%2").arg(c.bank_name, c.cheque_number),
+                    QStringLiteral("Payment on Account — Cheque %1 #%2").arg(c.bank_name, c.cheque_number),
                     QStringLiteral("chq"), c.amount);
                 receipt.line_items = {line};
                 receipt.subtotal = c.amount;
@@ -277,7 +286,8 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                 receipt.tax_total = 0;
                 QJsonObject meta{{QStringLiteral("pdc_id"), c.id},
                                  {QStringLiteral("pdc_number"), c.pdc_number},
-                                 {QStringLiteral("cheque_number"), c.cheque_number}};
+                                 {QStringLiteral("cheque_number"), c.cheque_number},
+                                 {QLatin1String(kOnAccountKey), true}};
                 if (!c.party_id.isEmpty()) meta.insert(QStringLiteral("customer_id"), c.party_id);
                 receipt.metadata = compact(meta);
                 if (!m_documents.parties().linkCustomer(scope, receipt, err) ||
@@ -337,6 +347,30 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
             c.status = QStringLiteral("bounced");
             c.bounce_fee = fee;
             const bool paysDebt = !c.paid_doc_number.trimmed().isEmpty();
+            // A cheque taken on account: its receipt is void (the money never
+            // came, so the bank and the customer's credit are as before it),
+            // and only the bank's fee is billed. One never cleared took nothing.
+            bool onAccount = false;
+            if (fromCustomer(c) && !paysDebt) {
+                FinancialDocument taken;
+                if (wasCleared && !c.linked_doc_number.isEmpty() &&
+                    m_tables.documents.findByNumber(tenant, c.linked_doc_number, &taken) &&
+                    taken.doc_type == QLatin1String("receipt") &&
+                    QJsonDocument::fromJson(taken.metadata.toUtf8()).object().value(QLatin1String(kOnAccountKey)) ==
+                        QJsonValue(true)) {
+                    onAccount = true;
+                    if (taken.status != QLatin1String("void")) {
+                        taken.status = QStringLiteral("void");
+                        taken.updated_at = m_core.nowIso();
+                        if (!m_tables.documents.write(scope, taken, DocumentsTable::Write::Upsert,
+                                                      QStringLiteral("upsert"), err))
+                            return false;
+                        scope.committed(QStringLiteral("Saved ") + taken.doc_number);
+                    }
+                } else if (!wasCleared) {
+                    onAccount = true;
+                }
+            }
             if (fromCustomer(c) && paysDebt) {
                 // The debt it paid is open again; the bank's fee is billed on
                 // its own. A cheque that never cleared paid nothing yet.
@@ -387,7 +421,8 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
                     scope.committed(QStringLiteral("Saved ") + charge.ref_number);
                 }
             }
-            if (fromCustomer(c) && (!paysDebt || fee > 0.005)) {
+            const bool reverses = !paysDebt && !onAccount;
+            if (fromCustomer(c) && (reverses || fee > 0.005)) {
                 invoice.id = VaultCore::newUuid();
                 invoice.local_uuid = invoice.id;
                 invoice.tenant_id = tenant;
@@ -400,8 +435,8 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
                 invoice.payment_method = QStringLiteral("Credit");
                 invoice.notes = QStringLiteral("Dishonoured / Bounced Cheque #%1 (%2 · %3)")
                                     .arg(c.cheque_number, c.bank_name, c.pdc_number);
-                const double reversed = paysDebt ? 0.0 : c.amount;
-                if (!paysDebt)
+                const double reversed = reverses ? c.amount : 0.0;
+                if (reverses)
                     invoice.line_items = {chequeLine(
                         QStringLiteral("Dishonoured Cheque Reversal — %1 #%2").arg(c.bank_name, c.cheque_number),
                         QStringLiteral("chq"), c.amount)};

@@ -2,9 +2,11 @@
 // customers' cheques and cheques written to suppliers. A cheque may name the
 // invoice or bill it pays: clearing it is then a payment on that debt, and a
 // bounce after clearing takes the payment back (the debt is open again) and
-// bills the bank's fee alone. A cheque that names none books its money when
-// it clears (a paid receipt, or a paid expense for a supplier cheque), and a
-// bounce bills the customer again for the amount and the fee. A supplier
+// bills the bank's fee alone. A customer's cheque that names none is a
+// payment on the customer's account: clearing it issues a receipt on account
+// (Dr the bank / Cr 1100, never a sale), and a bounce voids that receipt and
+// bills the bank's fee alone. A supplier's cheque that names none books a
+// paid expense when it clears. A supplier
 // cheque bounced after clearing leaves what it paid owed again, and the fee
 // the bank charged for it is a paid bank charge. Every bounce leaves a
 // warning in the audit log. Each action commits with what it posts,

@@ -1,5 +1,6 @@
 #include "data/modules/ServiceAppointments.h"
 
+#include "data/store/OperationErrors.h"
 #include "records/BookRules.h"
 
 #include <QJsonDocument>
@@ -10,8 +11,8 @@
 
 namespace solvanta {
 
-ServiceAppointments::ServiceAppointments(const DataContext &ctx, ModuleStore &modules)
-    : m_core(ctx.core), m_store(ctx.collections), m_modules(modules)
+ServiceAppointments::ServiceAppointments(const DataContext &ctx, ModuleStore &modules, HeldMoney &heldMoney)
+    : m_core(ctx.core), m_store(ctx.collections), m_modules(modules), m_heldMoney(heldMoney)
 {
 }
 
@@ -144,11 +145,60 @@ bool ServiceAppointments::setServiceAppointmentStatus(const QString &tenantId, c
 {
     return m_store.updateCollectionRecord(
         kAppointments, tenantId, appointmentId,
-        [&](ServiceAppointment &a, QString *) {
+        [&](ServiceAppointment &a, QString *why) {
+            // A deposit never stays held by a booking no one will come to.
+            if (status == QLatin1String("cancelled") && a.status != QLatin1String("cancelled") &&
+                a.status != QLatin1String("completed") && a.deposit_paid > 0.005) {
+                if (why)
+                    *why = QStringLiteral("%1 holds a deposit: cancel it from the appointments desk, which asks "
+                                          "whether the deposit is refunded or kept.")
+                               .arg(a.appointment_number);
+                return false;
+            }
             a.status = status;
             return true;
         },
         error, QStringLiteral("The appointment was not found."));
+}
+
+bool ServiceAppointments::cancelServiceAppointment(const QString &tenantId, const QString &appointmentId,
+                                                   const QString &heldMoney, FinancialDocument *refund,
+                                                   QString *error)
+{
+    bool forfeit = false;
+    if (!HeldMoney::readAnswer(heldMoney, &forfeit, error)) return false;
+    m_heldMoney.prepare(m_store.resolveTenantId(tenantId));
+    FinancialDocument note;
+    const bool ok = m_modules.actOnRecord(
+        kAppointments, tenantId, appointmentId, QStringLiteral("The appointment was not found."),
+        [&](WriteScope &scope, const QString &tenant, ServiceAppointment &a, std::vector<ServiceAppointment> &,
+            QString *why) {
+            if (a.status == QLatin1String("cancelled"))
+                return fail(why, QStringLiteral("%1 is already cancelled.").arg(a.appointment_number));
+            // At the till the sale draws the deposit: it is no longer held here.
+            if (a.status == QLatin1String("completed"))
+                return fail(why, QStringLiteral("%1 has gone to the till; it can no longer be cancelled here.")
+                                     .arg(a.appointment_number));
+            a.status = QStringLiteral("cancelled");
+            HeldMoneyRelease held;
+            held.reference = a.appointment_number;
+            held.what = QStringLiteral("Appointment");
+            held.customerName = a.customer_name;
+            held.customerPhone = a.customer_phone;
+            held.currency = a.currency;
+            // Only a deposit that was receipted is held.
+            if (!a.deposit_receipt_number.isEmpty())
+                held.payments.push_back({a.deposit_method.trimmed().isEmpty() ? QStringLiteral("Cash") : a.deposit_method,
+                                         a.deposit_paid});
+            return m_heldMoney.releaseOnCancel(
+                scope, tenant, held, forfeit, QStringLiteral("appointment_cancelled"),
+                QStringLiteral("Cancelled %1 (%2 · %3 %4)")
+                    .arg(a.appointment_number, a.customer_name, a.appointment_date, a.start_time),
+                &note, why);
+        },
+        error);
+    if (ok && refund) *refund = note;
+    return ok;
 }
 
 } // namespace solvanta

@@ -3,6 +3,7 @@
 // specialist cannot hold two overlapping bookings on one date.
 #pragma once
 
+#include "data/accounts/HeldMoney.h"
 #include "data/modules/ModuleStore.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
@@ -20,7 +21,7 @@ int parseSlotMinutes(const QString &time);
 
 class ServiceAppointments {
 public:
-    ServiceAppointments(const DataContext &ctx, ModuleStore &modules);
+    ServiceAppointments(const DataContext &ctx, ModuleStore &modules, HeldMoney &heldMoney);
     std::vector<ServiceAppointment> loadServiceAppointments(const QString &tenantId);
     // Upsert (APT-nnnn); an empty date is today and an empty start 09:00,
     // filled into the caller's record. Refuses a clash with the message of
@@ -34,8 +35,16 @@ public:
     // (neither cancelled nor completed) overlaps the candidate.
     bool hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate,
                              QString *message = nullptr);
+    // A status written as it is given, except "cancelled" for a booking that
+    // holds a deposit: that is refused, as only cancelServiceAppointment
+    // says what becomes of the deposit.
     bool setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
                                      const QString &status, QString *error = nullptr);
+    // Cancels a booking not yet taken to the till; its deposit is refunded
+    // by the tender it came by or kept as a forfeit (`heldMoney`, see
+    // HeldMoney), in the same write.
+    bool cancelServiceAppointment(const QString &tenantId, const QString &appointmentId, const QString &heldMoney,
+                                  FinancialDocument *refund = nullptr, QString *error = nullptr);
 
 private:
     static bool clashIn(const std::vector<ServiceAppointment> &booked, const ServiceAppointment &candidate,
@@ -45,6 +54,7 @@ private:
     VaultCore &m_core;
     CollectionStore &m_store;
     ModuleStore &m_modules;
+    HeldMoney &m_heldMoney;
 };
 
 } // namespace solvanta

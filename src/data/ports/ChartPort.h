@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/LedgerAccounts.h"
+#include "vault/WriteScope.h"
 
 #include <QString>
 
@@ -16,6 +17,10 @@ public:
     virtual bool ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                                      const QString &accountType, const QString &subType, const QString &currency,
                                      QString *error = nullptr) = 0;
+    // The same inside the caller's write: the account is made with the
+    // operation that first posts to it, or not at all.
+    virtual bool ensureLedgerAccountIn(WriteScope &scope, const QString &tenantId, const QString &code,
+                                       const QString &name, const QString &accountType, const QString &subType) = 0;
 };
 
 } // namespace solvanta

@@ -156,13 +156,16 @@ bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMov
     m_chartPort.ensureDefaultChartOfAccounts(tenant);
     const CashDrawerMovement::StartingAccount d = CashDrawerMovement::startingAccount(m.movement_type);
     if (m.account_code.isEmpty()) m.account_code = QLatin1String(d.code);
-    if (m.account_code == QLatin1String(d.code)) {
-        if (!m_chartPort.ensureLedgerAccount(tenant, m.account_code, QString::fromUtf8(d.name), QLatin1String(d.type),
-                                             QLatin1String(d.subType), m_store.collectionCurrency(), error))
-            return false;
-    }
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    // The account a movement starts at is made with the movement, so one
+    // refused or failed leaves no account behind.
+    if (m.account_code == QLatin1String(d.code) &&
+        !m_chartPort.ensureLedgerAccountIn(scope, tenant, m.account_code, QString::fromUtf8(d.name),
+                                           QLatin1String(d.type), QLatin1String(d.subType))) {
+        if (error) *error = QStringLiteral("The ledger account %1 could not be saved.").arg(m.account_code);
+        return false;
+    }
     LedgerAccount other, drawer;
     for (const LedgerAccount &a : m_tables.ledgerAccounts.list(tenant, true)) {
         if (a.code == m.account_code) other = a;

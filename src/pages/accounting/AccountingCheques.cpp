@@ -104,7 +104,8 @@ void AccountingPage::openPostDatedChequesDialog()
     pays->setObjectName(QStringLiteral("ChequePays"));
     pays->setPlaceholderText(QStringLiteral("Invoice / bill # it pays"));
     pays->setToolTip(QStringLiteral("The invoice (a customer's cheque) or bill (a supplier's) the cheque pays; "
-                                    "clearing it then records the payment on it. Leave blank when it pays none."));
+                                    "clearing it then records the payment on it. A customer's cheque left blank "
+                                    "is a payment on their account."));
     second->addWidget(pays);
     auto *notes = new QLineEdit(panel);
     notes->setPlaceholderText(QStringLiteral("Invoice / LPO ref or banking notes (optional)..."));
@@ -191,6 +192,17 @@ void AccountingPage::openPostDatedChequesDialog()
         c.currency = cur;
         c.notes = notes->text().trimmed();
         c.paid_doc_number = pays->text().trimmed();
+        // A customer's cheque for no invoice is never a sale: it is asked
+        // for, or taken as a payment on the customer's account.
+        if (c.direction == QLatin1String("incoming_customer") && c.paid_doc_number.isEmpty() &&
+            !questions().askYesNo(&dialog, QStringLiteral("Receipt on Account — ") + c.party_name,
+                                  QStringLiteral("Cheque #%1 names no invoice. Take it as a payment on %2's account "
+                                                 "(a credit against what they owe)?")
+                                      .arg(c.cheque_number, c.party_name))) {
+            showToast(&dialog, QStringLiteral("Cheque not logged"),
+                      QStringLiteral("Enter the invoice the cheque pays; nothing was logged."), true);
+            return;
+        }
         QString error;
         if (!m_vault->savePostDatedCheque(tenant, c, &error)) {
             showToast(&dialog, QStringLiteral("Cheque not logged"), error, true);
