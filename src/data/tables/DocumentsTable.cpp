@@ -309,6 +309,23 @@ std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, con
 void DocumentsTable::forEach(const QString &tenantId, const DocumentQuery &query,
                              const std::function<bool(FinancialDocument &&)> &visit, bool withLines) const
 {
+    walk(tenantId, query, withLines, [&](const SqlStatement &q) { return visit(readRow(q)); });
+}
+
+void DocumentsTable::forEachStored(const QString &tenantId, const DocumentQuery &query,
+                                   const std::function<bool(FinancialDocument &&, StoredSeals &&)> &visit,
+                                   bool withLines) const
+{
+    walk(tenantId, query, withLines, [&](const SqlStatement &q) {
+        StoredSeals seals;
+        FinancialDocument row = readRowStored(q, &seals);
+        return visit(std::move(row), std::move(seals));
+    });
+}
+
+void DocumentsTable::walk(const QString &tenantId, const DocumentQuery &query, bool withLines,
+                          const std::function<bool(const SqlStatement &)> &each) const
+{
     QMutexLocker lock(&mutex());
     if (!connection()) return;
     const DocumentFilter f = documentFilter(tenantId, query);
@@ -326,7 +343,7 @@ void DocumentsTable::forEach(const QString &tenantId, const DocumentQuery &query
     for (int i = 0; i < f.values.size(); ++i)
         q.bind(i + 1, f.values.at(i));
     while (q.next())
-        if (!visit(readRow(q))) return;
+        if (!each(q)) return;
 }
 
 namespace {

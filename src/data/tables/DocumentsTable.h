@@ -69,6 +69,11 @@ public:
     // nor opened (they come back empty): for readers that need the totals.
     void forEach(const QString &tenantId, const DocumentQuery &query,
                  const std::function<bool(FinancialDocument &&)> &visit, bool withLines = true) const;
+    // The same with each row's sealed columns left as stored, for a reader
+    // that opens them on other threads (openStored()).
+    void forEachStored(const QString &tenantId, const DocumentQuery &query,
+                       const std::function<bool(FinancialDocument &&, StoredSeals &&)> &visit,
+                       bool withLines = true) const;
     DocumentTotals totals(const QString &tenantId, const DocumentQuery &query);
 
     // --- customer accounts ---
@@ -276,6 +281,9 @@ private:
     // The columns the owner writes beside the record's: the links, the
     // holder's keys and the cost of goods, in the order they bind.
     static const QStringList &extraColumns();
+    // Steps the rows forEach() reads, handing `each` the statement at each.
+    void walk(const QString &tenantId, const DocumentQuery &query, bool withLines,
+              const std::function<bool(const SqlStatement &)> &each) const;
     // Gives every product line of a document that sells or returns goods the
     // unit cost it leaves stock at (kept once recorded), and sums the lines'
     // costs; false when a product could not be read.

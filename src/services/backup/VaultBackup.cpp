@@ -1308,6 +1308,7 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
         constexpr std::size_t kBatchesAhead = 3;
         std::deque<std::future<QByteArray>> texts;
         std::vector<FinancialDocument> batch;
+        std::vector<std::vector<QByteArray>> batchSeals;
         std::vector<QString> batchLines;
         StoredLines storedLines(reader->handle(), tenant);
         bool first = true;
@@ -1319,13 +1320,18 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
         };
         const auto send = [&] {
             texts.push_back(std::async(std::launch::async,
-                                       [&vault, taken = std::move(batch), takenLines = std::move(batchLines)]() mutable {
+                                       [&vault, taken = std::move(batch), takenSeals = std::move(batchSeals),
+                                        takenLines = std::move(batchLines)]() mutable {
                 // Held here, so the rows are let go of on this thread too.
                 std::vector<FinancialDocument> rows = std::move(taken);
+                const std::vector<std::vector<QByteArray>> seals = std::move(takenSeals);
                 const std::vector<QString> lines = std::move(takenLines);
                 QByteArray text;
                 text.reserve(qsizetype(rows.size()) * 2048); // about a document with its lines, a little over
                 for (std::size_t i = 0; i < rows.size(); ++i) {
+                    // Opened here, each thread with its own cipher, not on
+                    // the thread that reads.
+                    vault.openDocumentSeals(rows[i], seals[i]);
                     StoredLines::open(vault, rows[i], lines[i]);
                     if (!text.isEmpty()) text.append(',');
                     rowtext::appendRecord(text, rows[i], kDocuments.dropped, kDocuments.renamed);
@@ -1334,6 +1340,8 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
             }));
             batch = {};
             batch.reserve(kBatch);
+            batchSeals = {};
+            batchSeals.reserve(kBatch);
             batchLines = {};
             batchLines.reserve(kBatch);
             while (ok && texts.size() > kBatchesAhead)
@@ -1342,9 +1350,10 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
         qsizetype count = 0;
         // Without their lines: those come by storedLines, still sealed.
         constexpr bool kWithLines = false;
-        vault.forEachDocument(*reader, tenant, [&](FinancialDocument &&doc) {
+        vault.forEachStoredDocument(*reader, tenant, [&](FinancialDocument &&doc, std::vector<QByteArray> &&seals) {
             batchLines.push_back(storedLines.take(doc.id));
             batch.push_back(std::move(doc));
+            batchSeals.push_back(std::move(seals));
             if (batch.size() == kBatch) send();
             ++count;
             stopped = count % 5000 == 0 && !goesOn(goOn, stage);
