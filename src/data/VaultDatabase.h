@@ -195,6 +195,14 @@ public:
     // `withLines` their line items stay unread (empty).
     bool forEachDocument(ReadConnection &reader, const QString &tenantId,
                          const std::function<bool(FinancialDocument &&)> &visit, bool withLines = true);
+    // The same with each document's sealed columns left as stored (one
+    // text per column, empty for a plain one), for a reader that opens them
+    // on threads beside its own with openDocumentSeals().
+    bool forEachStoredDocument(ReadConnection &reader, const QString &tenantId,
+                               const std::function<bool(FinancialDocument &&, std::vector<QByteArray> &&)> &visit,
+                               bool withLines = true);
+    // Opens into `doc` the sealed columns forEachStoredDocument() left; on any thread.
+    void openDocumentSeals(FinancialDocument &doc, const std::vector<QByteArray> &stored) const;
     // The executive studio's margins, leaderboard and dead stock, read off
     // the vault's thread: the inputs here on the vault's thread, then the
     // sales through `reader`, with the same figures as the three analyses.

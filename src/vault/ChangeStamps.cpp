@@ -8,16 +8,23 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace solvanta::changestamps {
 
 namespace {
 
 constexpr char kNowFunction[] = "solvanta_now_us";
 
+qint64 clockMicroseconds(const VaultCore &core)
+{
+    return core.clock().currentUtc().toMSecsSinceEpoch() * 1000;
+}
+
 void nowMicroseconds(sqlite3_context *ctx, int, sqlite3_value **)
 {
     const auto *core = static_cast<const VaultCore *>(sqlite3_user_data(ctx));
-    sqlite3_result_int64(ctx, core->clock().currentUtc().toMSecsSinceEpoch() * 1000);
+    sqlite3_result_int64(ctx, clockMicroseconds(*core));
 }
 
 // The stamp of a write that gave none: the next after the vault's largest,
@@ -134,9 +141,10 @@ bool ensureSchema(sqlite3 *db, QString *error)
             older << "OLD.\"" + c + '"';
         }
         const QByteArray changed = "(" + newer.join(", ") + ") IS NOT (" + older.join(", ") + ")";
-        if (!ensureTrigger(db, "change_stamp_" + t + "_INSERT",
+        const std::array<QByteArray, 2> names = stampTriggers(table);
+        if (!ensureTrigger(db, names[0],
                            stampTrigger(t, "INSERT", "NEW.change_stamp = 0"), error) ||
-            !ensureTrigger(db, "change_stamp_" + t + "_UPDATE",
+            !ensureTrigger(db, names[1],
                            stampTrigger(t, "UPDATE",
                                         "((NEW.change_stamp = 0 OR NEW.change_stamp = OLD.change_stamp) AND " +
                                             changed + ")"),
@@ -166,6 +174,26 @@ bool readMark(sqlite3 *db, qint64 *mark)
     if (rc != SQLITE_ROW) return false;
     *mark = q.int64(0);
     return true;
+}
+
+qint64 nextStamp(const VaultCore &core, qint64 last)
+{
+    return std::max(last + 1, clockMicroseconds(core));
+}
+
+bool writeMark(sqlite3 *db, qint64 mark, QString *error)
+{
+    SqlStatement q(db, "UPDATE change_clock SET last = max(last, ?) WHERE id = 1;");
+    q.bind(1, mark);
+    if (q.exec()) return true;
+    if (error) *error = q.errorText();
+    return false;
+}
+
+std::array<QByteArray, 2> stampTriggers(const char *table)
+{
+    const QByteArray t = QByteArray("change_stamp_") + table;
+    return {t + "_INSERT", t + "_UPDATE"};
 }
 
 bool readVaultId(sqlite3 *db, QString *id)

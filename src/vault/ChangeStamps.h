@@ -13,6 +13,7 @@
 // triggers, which take the next stamp after the vault's largest.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -67,6 +68,16 @@ bool ensureSchema(sqlite3 *db, QString *error = nullptr);
 bool attach(VaultCore &core, sqlite3 *db, QString *error = nullptr);
 // The largest stamp written, as the connection's transaction sees it.
 bool readMark(sqlite3 *db, qint64 *mark);
+
+// For a writer that stamps its rows itself, with the stamping triggers of
+// its table set aside in its transaction (a restore's stream): the stamp
+// after `last` as kNewStampSql and the triggers make it (the next after the
+// largest, never below the vault clock's microseconds), and the largest
+// written, kept where kNewStampSql reads it once the rows are in.
+qint64 nextStamp(const VaultCore &core, qint64 last);
+bool writeMark(sqlite3 *db, qint64 mark, QString *error = nullptr);
+// The names of the triggers that stamp what no writer stamped on `table`.
+std::array<QByteArray, 2> stampTriggers(const char *table);
 
 // The vault's own name for its stamps: made once, at random, when the vault
 // first opens with this schema. Another vault's stamps count on another

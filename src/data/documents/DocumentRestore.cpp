@@ -23,16 +23,28 @@ DocumentRestore::Ready DocumentRestore::prepare(const FinancialDocument &doc, bo
                             &m_costs);
 }
 
-bool DocumentRestore::write(WriteScope &scope, const Ready &ready, QString *error)
+bool DocumentRestore::begin(WriteScope &scope, const QString &tenantId, QString *error)
 {
-    if (m_allowed < 0) {
-        m_allowed = m_vault.mayWriteDocuments(&m_refusal);
-    }
+    m_stream = std::make_unique<DocumentsTable::Stream>(*m_table, scope, tenantId);
+    return m_stream->begin(error);
+}
+
+bool DocumentRestore::write(const Ready &ready, qint64 *stamp, QString *error)
+{
+    if (m_allowed < 0) m_allowed = m_vault.mayWriteDocuments(&m_refusal);
     if (!m_allowed) {
         if (error) *error = m_refusal;
         return false;
     }
-    return m_table->writePrepared(scope, ready, DocumentsTable::Write::Upsert, error);
+    return m_stream && m_stream->write(ready, stamp, error);
+}
+
+bool DocumentRestore::finish(QString *error)
+{
+    if (!m_stream) return true;
+    const bool done = m_stream->finish(error);
+    m_stream.reset();
+    return done;
 }
 
 } // namespace solvanta

@@ -7,7 +7,9 @@
 //
 // Each document is made ready (parsed values, seals, digests, line costs,
 // outbox payload) on any thread, as many at once as the caller likes, and
-// written on the thread holding the scope, in the order it chooses.
+// written on the thread holding the scope, in the order it chooses, raw
+// and one after another: the documents' per-row triggers are set aside
+// meanwhile and their work done by the writer.
 #pragma once
 
 #include "data/tables/DocumentsTable.h"
@@ -39,15 +41,22 @@ public:
     // The document made ready to be upserted by its id, queued for the
     // cloud when `enqueue`; on any thread, once readCosts() has run.
     Ready prepare(const FinancialDocument &doc, bool enqueue) const;
-    // Writes a document made ready. Needs Full Access on documents, as
-    // saving one does (checked once: a restore is one operator's act).
-    // False with the reason in *error; the caller's scope then rolls back.
-    bool write(WriteScope &scope, const Ready &ready, QString *error);
+    // The documents are written as a stream (DocumentsTable::Stream) in
+    // the restore's scope, for the signed-in business: begin() before the
+    // first write(), finish() after the last. A write needs Full Access
+    // on documents, as saving one does (checked at the first: a restore is
+    // one operator's act). False with the reason in *error; the caller's scope
+    // then rolls back.
+    bool begin(WriteScope &scope, const QString &tenantId, QString *error);
+    // Writes a document made ready; *stamp is the change stamp it was given.
+    bool write(const Ready &ready, qint64 *stamp, QString *error);
+    bool finish(QString *error);
 
 private:
     VaultDatabase &m_vault;
     std::unique_ptr<DocumentsTable> m_table;
     DocumentsTable::ProductCosts m_costs;
+    std::unique_ptr<DocumentsTable::Stream> m_stream;
     int m_allowed = -1; // not checked yet
     QString m_refusal;
 };

@@ -75,4 +75,19 @@ bool VaultDatabase::forEachDocument(ReadConnection &reader, const QString &tenan
     return true;
 }
 
+bool VaultDatabase::forEachStoredDocument(
+    ReadConnection &reader, const QString &tenantId,
+    const std::function<bool(FinancialDocument &&, std::vector<QByteArray> &&)> &visit, bool withLines)
+{
+    if (reader.core() != this || !reader.inTransaction()) return false;
+    ReadConnection::OnThisThread readingThere(reader);
+    m_domains->tables.documents.forEachStored(tenantId, DocumentQuery{}, visit, withLines);
+    return true;
+}
+
+void VaultDatabase::openDocumentSeals(FinancialDocument &doc, const std::vector<QByteArray> &stored) const
+{
+    m_domains->tables.documents.openStored(doc, stored);
+}
+
 } // namespace solvanta

@@ -9,6 +9,7 @@
 #include "records/Parties.h"
 #include "records/ValueBounds.h"
 #include "vault/ChangeStamps.h"
+#include "vault/TriggersAside.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -308,6 +309,23 @@ std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, con
 void DocumentsTable::forEach(const QString &tenantId, const DocumentQuery &query,
                              const std::function<bool(FinancialDocument &&)> &visit, bool withLines) const
 {
+    walk(tenantId, query, withLines, [&](const SqlStatement &q) { return visit(readRow(q)); });
+}
+
+void DocumentsTable::forEachStored(const QString &tenantId, const DocumentQuery &query,
+                                   const std::function<bool(FinancialDocument &&, StoredSeals &&)> &visit,
+                                   bool withLines) const
+{
+    walk(tenantId, query, withLines, [&](const SqlStatement &q) {
+        StoredSeals seals;
+        FinancialDocument row = readRowStored(q, &seals);
+        return visit(std::move(row), std::move(seals));
+    });
+}
+
+void DocumentsTable::walk(const QString &tenantId, const DocumentQuery &query, bool withLines,
+                          const std::function<bool(const SqlStatement &)> &each) const
+{
     QMutexLocker lock(&mutex());
     if (!connection()) return;
     const DocumentFilter f = documentFilter(tenantId, query);
@@ -325,7 +343,7 @@ void DocumentsTable::forEach(const QString &tenantId, const DocumentQuery &query
     for (int i = 0; i < f.values.size(); ++i)
         q.bind(i + 1, f.values.at(i));
     while (q.next())
-        if (!visit(readRow(q))) return;
+        if (!each(q)) return;
 }
 
 namespace {
@@ -995,6 +1013,12 @@ QString DocumentsTable::balanceBoundRefusal(const PreparedDocument &ready)
         .arg(QLocale(QLocale::English).toString(kBalanceBound, 'f', 2));
 }
 
+const QStringList &DocumentsTable::extraColumns()
+{
+    static const QStringList columns = linkColumns() + holderColumns() + QStringList{QStringLiteral("cost_total")};
+    return columns;
+}
+
 DocumentsTable::PreparedDocument DocumentsTable::prepare(const FinancialDocument &doc,
                                                          const QString &outboxOperation, Payload shape,
                                                          const ProductCosts *costs,
@@ -1058,9 +1082,8 @@ bool DocumentsTable::writePrepared(WriteScope &scope, const PreparedDocument &re
         return false;
     };
     if (!ready.failure.isEmpty()) return fail(ready.failure);
-    static const QStringList kExtra = linkColumns() + holderColumns() + QStringList{QStringLiteral("cost_total")};
-    static const QString kInsert = writeSql(false, kExtra);
-    static const QString kUpsert = writeSql(true, kExtra);
+    static const QString kInsert = writeSql(false, extraColumns());
+    static const QString kUpsert = writeSql(true, extraColumns());
     const FinancialDocument &row = ready.row;
     QString message;
     switch (writeBound(scope, mode == Write::InsertOnly ? kInsert : kUpsert, ready.bound, ready.extra, &message)) {
@@ -1086,6 +1109,133 @@ bool DocumentsTable::writePrepared(WriteScope &scope, const PreparedDocument &re
                            ready.outboxOperation, ready.outboxSealed))
         return fail(QStringLiteral("The document could not be queued for sync."));
     return true;
+}
+
+struct DocumentsTable::Stream::Statements {
+    explicit Statements(sqlite3 *db) : aside(db) {}
+    TriggersAside aside;
+    // Prepared once the triggers are aside, so none of them runs.
+    std::optional<SqlStatement> upsert, dropReferences, addReference;
+};
+
+namespace {
+
+// A text bound as it is held (UTF-16), for as long as the statement runs;
+// never NULL: an empty text binds '' as bindText() does.
+void bindHeld(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+}
+
+} // namespace
+
+DocumentsTable::Stream::Stream(DocumentsTable &table, WriteScope &scope, QString tenantId)
+    : m_table(table), m_scope(scope), m_tenant(std::move(tenantId))
+{
+}
+
+DocumentsTable::Stream::~Stream() = default;
+
+bool DocumentsTable::Stream::begin(QString *error)
+{
+    sqlite3 *db = m_scope.connection();
+    m_statements = std::make_unique<Statements>(db);
+    const std::array<QByteArray, 2> stamps = changestamps::stampTriggers(tableNameOf<FinancialDocument>);
+    const QByteArray business = QByteArray("business_scope_") + tableNameOf<FinancialDocument>;
+    if (!m_statements->aside.setAside(tableNameOf<FinancialDocument>,
+                                      {stamps[0], stamps[1], business + "_insert", business + "_update"}, error))
+        return false;
+    if (!changestamps::readMark(db, &m_last)) {
+        if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    // The owner's upsert with the stamp bound, not made by the statement.
+    static const QString kUpsert = [] {
+        QString sql = writeSql(true, extraColumns());
+        sql.replace(QLatin1String(changestamps::kNewStampSql), QLatin1String("?"));
+        return sql;
+    }();
+    m_statements->upsert.emplace(db, kUpsert);
+    m_statements->dropReferences.emplace(db, "DELETE FROM document_payment_refs WHERE doc_id = ?;");
+    m_statements->addReference.emplace(
+        db, "INSERT INTO document_payment_refs(tenant_id, ref_digest, doc_id) VALUES(?, ?, ?);");
+    for (const std::optional<SqlStatement> *q :
+         {&m_statements->upsert, &m_statements->dropReferences, &m_statements->addReference})
+        if (!(*q)->isValid()) {
+            if (error) *error = (*q)->errorText();
+            return false;
+        }
+    return true;
+}
+
+bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (!m_statements || !m_statements->upsert) return fail(QStringLiteral("The document could not be saved."));
+    if (!ready.failure.isEmpty()) return fail(ready.failure);
+    const FinancialDocument &row = ready.row;
+    // What the business's own check on the table would refuse.
+    if (row.tenant_id != m_tenant)
+        return fail(QStringLiteral("This document belongs to another business and was not changed."));
+    // A stream queues nothing for the cloud: its caller marks the business
+    // for a resync instead.
+    if (!ready.outboxOperation.isEmpty()) return fail(QStringLiteral("The document could not be queued for sync."));
+    sqlite3 *db = m_scope.connection();
+    SqlStatement &upsert = *m_statements->upsert;
+    sqlite3_stmt *s = upsert.handle();
+    sqlite3_reset(s);
+    bindBound(upsert, ready.bound, 1);
+    const int extra = columnCount() + 1;
+    for (int i = 0; i < ready.extra.size(); ++i)
+        bindHeld(s, extra + i, ready.extra.at(i));
+    const qint64 next = changestamps::nextStamp(m_table.core(), m_last);
+    sqlite3_bind_int64(s, extra + int(extraColumns().size()), next);
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const int code = sqlite3_extended_errcode(db);
+        sqlite3_reset(s);
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return fail(
+                QStringLiteral("Document number %1 is already used by another document.").arg(row.doc_number));
+        return fail(QStringLiteral("The document could not be saved: %1").arg(message));
+    }
+    // The update applies only to a row of the same business.
+    if (sqlite3_changes(db) == 0)
+        return fail(QStringLiteral("This document belongs to another business and was not changed."));
+    m_last = next;
+    *stamp = next;
+    sqlite3_stmt *drop = m_statements->dropReferences->handle();
+    sqlite3_reset(drop);
+    bindHeld(drop, 1, row.id);
+    bool references = sqlite3_step(drop) == SQLITE_DONE;
+    sqlite3_stmt *add = m_statements->addReference->handle();
+    for (qsizetype i = 0; references && i < ready.referenceDigests.size(); ++i) {
+        sqlite3_reset(add);
+        bindHeld(add, 1, row.tenant_id);
+        bindHeld(add, 2, ready.referenceDigests.at(i));
+        bindHeld(add, 3, row.id);
+        references = sqlite3_step(add) == SQLITE_DONE;
+    }
+    sqlite3_reset(drop);
+    sqlite3_reset(add);
+    if (!references) return fail(QStringLiteral("The document's payment references could not be saved."));
+    return true;
+}
+
+bool DocumentsTable::Stream::finish(QString *error)
+{
+    if (!m_statements) return true;
+    // Let go of the statements before the triggers are made again.
+    m_statements->upsert.reset();
+    m_statements->dropReferences.reset();
+    m_statements->addReference.reset();
+    const bool done = changestamps::writeMark(m_scope.connection(), m_last, error) &&
+                      m_statements->aside.putBack(error);
+    m_statements.reset();
+    return done;
 }
 
 bool DocumentsTable::productCosting(const QString &tenantId, const QString &itemId,

@@ -23,6 +23,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,11 @@ public:
     // nor opened (they come back empty): for readers that need the totals.
     void forEach(const QString &tenantId, const DocumentQuery &query,
                  const std::function<bool(FinancialDocument &&)> &visit, bool withLines = true) const;
+    // The same with each row's sealed columns left as stored, for a reader
+    // that opens them on other threads (openStored()).
+    void forEachStored(const QString &tenantId, const DocumentQuery &query,
+                       const std::function<bool(FinancialDocument &&, StoredSeals &&)> &visit,
+                       bool withLines = true) const;
     DocumentTotals totals(const QString &tenantId, const DocumentQuery &query);
 
     // --- customer accounts ---
@@ -221,6 +227,36 @@ public:
                              const ProductCosts *costs, const QJsonObject *metadata = nullptr) const;
     // Writes a prepared document, its payment references and outbox row.
     bool writePrepared(WriteScope &scope, const PreparedDocument &ready, Write mode, QString *error);
+    // Documents made ready and upserted by their ids one after another in
+    // one scope (a restore's), each through one raw prepared statement, with
+    // the work of the documents' own per-row triggers done here instead:
+    // each row's change stamp given as it is written (ChangeStamps.h), the
+    // signed-in business checked in code. The caller sets the running totals
+    // aside and makes them again itself (RunningTotals.h). begin() sets the
+    // triggers aside and finish() puts them back, both in the scope's
+    // transaction, so a scope that rolls back puts them back too; a stream
+    // that is not finished leaves the scope to roll back.
+    class Stream {
+    public:
+        Stream(DocumentsTable &table, WriteScope &scope, QString tenantId);
+        ~Stream();
+        Stream(const Stream &) = delete;
+        Stream &operator=(const Stream &) = delete;
+        bool begin(QString *error);
+        // Writes a document made ready (queued for nobody) and its payment
+        // references; *stamp is the change stamp it was given. False with
+        // the reason, as writePrepared() words it.
+        bool write(const PreparedDocument &ready, qint64 *stamp, QString *error);
+        bool finish(QString *error);
+
+    private:
+        struct Statements;
+        DocumentsTable &m_table;
+        WriteScope &m_scope;
+        QString m_tenant;
+        std::unique_ptr<Statements> m_statements;
+        qint64 m_last = 0; // the largest stamp written
+    };
     // Replaces the metadata of a stored document (and keeps its references).
     bool writeMetadata(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata,
                        bool markSynced);
@@ -242,6 +278,12 @@ public:
                                         Payload shape = Payload::Standard);
 
 private:
+    // The columns the owner writes beside the record's: the links, the
+    // holder's keys and the cost of goods, in the order they bind.
+    static const QStringList &extraColumns();
+    // Steps the rows forEach() reads, handing `each` the statement at each.
+    void walk(const QString &tenantId, const DocumentQuery &query, bool withLines,
+              const std::function<bool(const SqlStatement &)> &each) const;
     // Gives every product line of a document that sells or returns goods the
     // unit cost it leaves stock at (kept once recorded), and sums the lines'
     // costs; false when a product could not be read.

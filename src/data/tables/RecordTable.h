@@ -186,6 +186,58 @@ public:
         return row;
     }
 
+    // The stored texts of a row's sealed columns, by column, read as they
+    // are stored: a reader that hands its rows to other threads leaves the
+    // opening of them to those threads (openStored()).
+    // One text per column, empty for a column that is not sealed.
+    using StoredSeals = std::vector<QByteArray>;
+    // The row at the statement's current step as readRow() reads it, but
+    // its sealed columns left unopened (empty) and their stored texts in *stored.
+    T readRowStored(const SqlStatement &q, StoredSeals *stored, int first = 0) const
+    {
+        T row{};
+        stored->assign(std::size_t(columnCount()), QByteArray());
+        int index = first;
+        std::apply(
+            [&](const auto &...c) {
+                (
+                    [&] {
+                        const int at = index++;
+                        if (opensSealed(c))
+                            (*stored)[std::size_t(at - first)] = q.utf8(at);
+                        else
+                            readColumn(q, at, c, QString(), QString(), row);
+                    }(),
+                    ...);
+            },
+            tableColumnsOf<T>);
+        return row;
+    }
+    // Opens into `row` the sealed columns readRowStored() left, as readRow()
+    // opens them; on any thread.
+    void openStored(T &row, const StoredSeals &stored) const
+    {
+        const QString key = keyOf(row);
+        const QString context = sealContext(key);
+        std::size_t index = 0;
+        std::apply(
+            [&](const auto &...c) {
+                (
+                    [&] {
+                        const std::size_t at = index++;
+                        using M = typename std::decay_t<decltype(c)>::Member;
+                        if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
+                                      detail::RecordListTraits<M>::value) {
+                            if (opensSealed(c) && at < stored.size())
+                                detail::takeColumnText(openUtf8(stored[at], columnContext(c, key, context)),
+                                                       row.*(c.member));
+                        }
+                    }(),
+                    ...);
+            },
+            tableColumnsOf<T>);
+    }
+
     // The text of one member of the row that the writer has already made (a
     // list it also sends elsewhere), as UTF-8, bound in place of making it again.
     struct MadeText {
@@ -416,6 +468,17 @@ private:
         return c.ownContext ? QString::fromLatin1(c.ownContext) + key : context;
     }
 
+    // Whether a column is read by opening its sealed text.
+    template <class C> static bool opensSealed(const C &c)
+    {
+        using M = typename C::Member;
+        if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
+                      detail::RecordListTraits<M>::value)
+            return c.isSealed;
+        else
+            return false;
+    }
+
     template <class C>
     void readColumn(const SqlStatement &q, int index, const C &c, const QString &key, const QString &context,
                     T &row) const
@@ -424,7 +487,7 @@ private:
         M &out = row.*(c.member);
         if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
                       detail::RecordListTraits<M>::value) {
-            if (c.isSealed) {
+            if (opensSealed(c)) {
                 detail::takeColumnText(openUtf8(q.utf8View(index), columnContext(c, key, context)), out);
                 return;
             }

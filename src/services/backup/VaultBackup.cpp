@@ -483,6 +483,53 @@ bool recordAgreements(WriteScope &scope, const QString &tenant, const QString &p
     return true;
 }
 
+// The agreements of one table's rows written here from the backup of
+// another vault, recorded as each row is written, with the stamp the write
+// gave it, rather than read back from the table after the restore (those
+// recorded are taken out of what is left to recordAgreements()).
+class AgreementsAsWritten {
+public:
+    // `rows`: what the restore agrees on, by table (ForeignRows); null for
+    // a backup of this vault, which records none.
+    AgreementsAsWritten(WriteScope &scope, const QString &peer, const char *table, ForeignRows *rows)
+        : m_peer(peer), m_table(QString::fromLatin1(table))
+    {
+        if (!rows) return;
+        m_rows = &(*rows)[m_table];
+        for (const ForeignRow &row : std::as_const(*m_rows))
+            m_theirs.insert(row.id, row.stamp);
+        m_insert.emplace(scope.connection(),
+                         QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_id, peer, peer_stamp, own_stamp) "
+                                        "VALUES (?, ?, ?, ?, ?);")
+                             .arg(QLatin1String(changestamps::kAgreementsTable)));
+    }
+    // Records the row just written with `ownStamp`; false when it could not be.
+    bool record(const QString &id, qint64 ownStamp)
+    {
+        if (!m_rows) return true;
+        const auto theirs = m_theirs.constFind(id);
+        if (theirs == m_theirs.constEnd()) return true;
+        m_insert->reset();
+        m_insert->bind(1, m_table).bind(2, id).bind(3, m_peer).bind(4, *theirs).bind(5, ownStamp);
+        if (m_insert->step() != SQLITE_DONE) return false;
+        m_recorded.insert(id);
+        return true;
+    }
+    ~AgreementsAsWritten()
+    {
+        if (m_rows) std::erase_if(*m_rows, [this](const ForeignRow &row) { return m_recorded.contains(row.id); });
+    }
+    AgreementsAsWritten(const AgreementsAsWritten &) = delete;
+    AgreementsAsWritten &operator=(const AgreementsAsWritten &) = delete;
+
+private:
+    QString m_peer, m_table;
+    std::vector<ForeignRow> *m_rows = nullptr;
+    QHash<QString, qint64> m_theirs;
+    QSet<QString> m_recorded;
+    std::optional<SqlStatement> m_insert;
+};
+
 // The largest change stamp of the vault the backup copied; 0 when the file
 // names none.
 qint64 backupMark(const BackupContent &root)
@@ -748,6 +795,15 @@ public:
     RestoreProgress *progress() const { return m_progress; }
     // The products of the file, whether written, kept or left alone.
     QSet<QString> &products() { return m_products; }
+    // For a backup of another vault: its id and the rows the restore agrees
+    // on with it (readForeignKeeps()).
+    void agreeWith(const QString &peer, ForeignRows *rows)
+    {
+        m_peer = peer;
+        m_foreign = rows;
+    }
+    const QString &peer() const { return m_peer; }
+    ForeignRows *foreignRows() const { return m_foreign; }
     VaultDatabase &vault() { return m_vault; }
     WriteScope &scope() { return m_scope; }
     const QString &tenant() const { return m_tenant; }
@@ -763,6 +819,8 @@ private:
     int m_count = 0;
     int m_kept = 0;
     QSet<QString> m_products;
+    QString m_peer;
+    ForeignRows *m_foreign = nullptr;
 };
 
 // A stored list of the vault merged with the backup's copy, entry by entry:
@@ -906,18 +964,33 @@ bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cac
         QString reason;
         if (!suspendRunningTotals(scope.connection(), &reason))
             return r.fail(QStringLiteral("The documents' totals could not be set aside, so nothing was restored."));
+        // Written raw as they are read, their change stamps and agreements
+        // made in the same pass.
+        if (!documents.begin(scope, r.tenant(), &reason))
+            return r.fail(QStringLiteral("The documents could not be written, so nothing was restored."));
         const std::function<bool(FinancialDocument &, const QJsonObject &)> adjust = keepDocument;
-        if (!r.readyRows<ReadyDocument>(
-                root, kDocuments,
-                [&](const QJsonObject &object) {
-                    auto ready = std::make_unique<ReadyDocument>();
-                    const auto record = r.readyRecord<FinancialDocument>(object, kDocuments, adjust);
-                    ready->taken = record->taken;
-                    if (ready->taken) ready->document = documents.prepare(record->row, kQueueForCloud);
-                    return ready;
-                },
-                [&](ReadyDocument &ready, QString *why) { return documents.write(scope, ready.document, why); }))
-            return false;
+        {
+            AgreementsAsWritten agreements(scope, r.peer(), kDocuments.table, r.foreignRows());
+            if (!r.readyRows<ReadyDocument>(
+                    root, kDocuments,
+                    [&](const QJsonObject &object) {
+                        auto ready = std::make_unique<ReadyDocument>();
+                        const auto record = r.readyRecord<FinancialDocument>(object, kDocuments, adjust);
+                        ready->taken = record->taken;
+                        if (ready->taken) ready->document = documents.prepare(record->row, kQueueForCloud);
+                        return ready;
+                    },
+                    [&](ReadyDocument &ready, QString *why) {
+                        qint64 stamp = 0;
+                        if (!documents.write(ready.document, &stamp, why)) return false;
+                        if (agreements.record(ready.document.row.id, stamp)) return true;
+                        *why = QStringLiteral("what it merged could not be recorded.");
+                        return false;
+                    }))
+                return false;
+        }
+        if (!documents.finish(&reason))
+            return r.fail(QStringLiteral("The documents could not be written, so nothing was restored."));
         const RestorePageCache::Narrowed narrowed(cache);
         return rebuildRunningTotals(scope.connection(), r.tenant(), &reason) ||
                r.fail(QStringLiteral("The documents' totals could not be made again, so nothing was restored."));
@@ -1235,6 +1308,7 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
         constexpr std::size_t kBatchesAhead = 3;
         std::deque<std::future<QByteArray>> texts;
         std::vector<FinancialDocument> batch;
+        std::vector<std::vector<QByteArray>> batchSeals;
         std::vector<QString> batchLines;
         StoredLines storedLines(reader->handle(), tenant);
         bool first = true;
@@ -1246,13 +1320,18 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
         };
         const auto send = [&] {
             texts.push_back(std::async(std::launch::async,
-                                       [&vault, taken = std::move(batch), takenLines = std::move(batchLines)]() mutable {
+                                       [&vault, taken = std::move(batch), takenSeals = std::move(batchSeals),
+                                        takenLines = std::move(batchLines)]() mutable {
                 // Held here, so the rows are let go of on this thread too.
                 std::vector<FinancialDocument> rows = std::move(taken);
+                const std::vector<std::vector<QByteArray>> seals = std::move(takenSeals);
                 const std::vector<QString> lines = std::move(takenLines);
                 QByteArray text;
                 text.reserve(qsizetype(rows.size()) * 2048); // about a document with its lines, a little over
                 for (std::size_t i = 0; i < rows.size(); ++i) {
+                    // Opened here, each thread with its own cipher, not on
+                    // the thread that reads.
+                    vault.openDocumentSeals(rows[i], seals[i]);
                     StoredLines::open(vault, rows[i], lines[i]);
                     if (!text.isEmpty()) text.append(',');
                     rowtext::appendRecord(text, rows[i], kDocuments.dropped, kDocuments.renamed);
@@ -1261,6 +1340,8 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
             }));
             batch = {};
             batch.reserve(kBatch);
+            batchSeals = {};
+            batchSeals.reserve(kBatch);
             batchLines = {};
             batchLines.reserve(kBatch);
             while (ok && texts.size() > kBatchesAhead)
@@ -1269,9 +1350,10 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
         qsizetype count = 0;
         // Without their lines: those come by storedLines, still sealed.
         constexpr bool kWithLines = false;
-        vault.forEachDocument(*reader, tenant, [&](FinancialDocument &&doc) {
+        vault.forEachStoredDocument(*reader, tenant, [&](FinancialDocument &&doc, std::vector<QByteArray> &&seals) {
             batchLines.push_back(storedLines.take(doc.id));
             batch.push_back(std::move(doc));
+            batchSeals.push_back(std::move(seals));
             if (batch.size() == kBatch) send();
             ++count;
             stopped = count % 5000 == 0 && !goesOn(goOn, stage);
@@ -1516,6 +1598,7 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
         return outcome;
     }
     Restorer restorer(vault, scope, tenant, outcome, std::move(changed), progress, std::move(alike));
+    if (foreign) restorer.agreeWith(peer, &foreignRows);
     if (!restoreTables(restorer, root, cache ? &*cache : nullptr)) return outcome;
 
     // Serial units with every field: a sold unit comes back sold, with its
