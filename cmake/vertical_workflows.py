@@ -83,6 +83,12 @@ the error text last:
     stock price EXPR | cost EXPR | link F | failure "MSG"
                               a new product put into stock (never one topped
                               up); link takes its id
+    stock bought              instead of cost: the row's expense buys it, so the
+                              expense names no account; the goods are stock at what
+                              was paid (the expense booked to inventory, the product
+                              costed at its amount over the quantity), and cost of
+                              goods moves when they are sold; when the product is not
+                              due the purchase is a cost of goods at once
     document receipt|invoice STATUS party EXPR [phone EXPR] [pay EXPR] [currency EXPR]
              [link F] [when EXPR] [total EXPR]
     instead receipt|invoice STATUS when EXPR
@@ -110,6 +116,8 @@ the error text last:
                               method; with none, in the `pay` method
     product LABEL when EXPR | sku EXPR | name "TEMPLATE" | unit "U" | qty EXPR
     product LABEL cost EXPR | price EXPR | link F | failure "MSG"
+    product LABEL bought      instead of cost: bought by the row's expense, as
+                              `stock bought`
                               a new stock product the row creates (never one already
                               listed), after its expense; LABEL tells a row's products
                               apart, in the order first named; link takes its id
@@ -530,6 +538,13 @@ def parse_custom(row, word, rest, where):
         if not m:
             raise TableError(f"{where}: expected 'instead receipt|invoice STATUS when EXPR'")
         row.instead = (m.group(1), m.group(2), m.group(3), where)
+    elif word == "product" and re.fullmatch(r"[a-z_][a-z0-9_]*\s+bought", body):
+        label = body.split()[0]
+        block = next((b for b in row.products if b["label"] == label), None)
+        if block is None:
+            block = {"label": label, "where": where}
+            row.products.append(block)
+        block["bought"] = where
     elif word == "product":
         m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(when|sku|name|unit|qty|cost|price|link|failure)\s+(.+)", body)
         if not m:
@@ -595,6 +610,8 @@ def parse_custom(row, word, rest, where):
             if not m:
                 raise TableError(f'{where}: expected \'journal {sub} "CODE" "NAME"|method(EXPR) EXPR [when EXPR]\'')
             block["lines"].append((sub, m.groupdict(), where))
+        elif word == "stock" and sub == "bought" and not value:
+            block["bought"] = where
         elif word == "stock" and sub in ("name", "unit"):
             block[sub] = (quoted_text(value, where, f"the product's {sub}"), where)
         elif sub in ("memo", "notes") and not value.startswith('"'):
@@ -961,6 +978,8 @@ def product_array(row, names, T, F, K):
         for need in ("sku", "name", "qty", "failure"):
             if need not in p:
                 raise TableError(f"{where}: the product {p['label']} gives its {need}")
+        if "bought" in p and "cost" in p:
+            raise TableError(f"{p['bought']}: a product bought by the expense is costed at what was paid, not at a cost")
         code = ["(void)r; (void)a; (void)f;"]
         if "when" in p:
             code.append(f"if (!({expression(p['when'][0], names, p['when'][1])})) return false;")
@@ -984,6 +1003,8 @@ def product_array(row, names, T, F, K):
                 raise TableError(f"{lw}: the link {field} is not a text field")
             out.append(f"        .link = []({T} &r, const InventoryItem &item) {{ {ref} = item.id; }},")
         out.append(f"        .failure = {cx(p['failure'][0])},")
+        if "bought" in p:
+            out.append("        .bought = true,")
         out.append("    },")
     out += ["};", ""]
     return out
@@ -1107,8 +1128,10 @@ def stock_members(row, names, T, F):
     if not s:
         return []
     where = s["where"]
+    if s.get("bought") and s.get("cost"):
+        raise TableError(f"{s['bought']}: stock bought by the expense is costed at what was paid, not at a cost")
     for need in ("sku", "name", "unit", "qty", "price", "cost", "failure"):
-        if not s.get(need):
+        if not s.get(need) and not (need == "cost" and s.get("bought")):
             raise TableError(f"{where}: a stock item gives its {need}")
     cx = industry_records.cxx_text
     code = ["(void)r; (void)a; (void)f;"]
@@ -1120,12 +1143,15 @@ def stock_members(row, names, T, F):
     code.append(f"p.unit = QStringLiteral({cx(s['unit'][0])});")
     code.append(f"p.stock_qty = {expression(s['qty'][0], names, s['qty'][1])};")
     code.append(f"p.unit_price = {expression(s['price'][0], names, s['price'][1])};")
-    code.append(f"p.cost_price = {expression(s['cost'][0], names, s['cost'][1])};")
+    if s.get("cost"):
+        code.append(f"p.cost_price = {expression(s['cost'][0], names, s['cost'][1])};")
     code.append("p.track_inventory = true;")
     code.append("return true;")
     out = lambda_of(f".stock = [](const {T} &r, const WorkflowArgs &a, const {F} &f, InventoryItem &p)", code)
     out += link_member(s, "stockLink", T, "InventoryItem", "id", names)
     out.append(f"    .stockFailure = {cx(s['failure'])},")
+    if s.get("bought"):
+        out.append("    .stockBought = true,")
     return out
 
 
@@ -1171,13 +1197,20 @@ def custom_members(row, names, T, F, fill_code):
         out += link_member(j, "journalLink", T, "JournalEntry", "entry_number", names)
         out.append(f"    .journalFailure = {cx(j['failure'])},")
     x = row.expense
+    bought = [b["bought"] for b in ([row.stock] if row.stock else []) + row.products if b.get("bought")]
+    if bought and not x:
+        raise TableError(f"{bought[0]}: stock bought names the row's expense that pays for it")
+    if len(bought) > 1:
+        raise TableError(f"{bought[1]}: one expense buys one product")
     if x:
         where = x["where"]
         by = x.get("by")
+        if bought and x.get("account"):
+            raise TableError(f"{where}: an expense that buys the row's stock names no account (it is booked to inventory)")
         if by and (x.get("paid") or x.get("method")):
             raise TableError(f"{by[1]}: an expense paid by a method names no other account or method")
         for need in ("amount", "vendor", "account", "paid", "notes"):
-            if not x.get(need) and not (need == "paid" and by):
+            if not x.get(need) and not (need == "paid" and by) and not (need == "account" and bought):
                 raise TableError(f"{where}: an expense gives its {need}")
         if not x["failure"]:
             raise TableError(f"{where}: an expense gives its failure message")
@@ -1186,8 +1219,9 @@ def custom_members(row, names, T, F, fill_code):
             code.append(f"if (!({expression(x['when'][0], names, x['when'][1])})) return false;")
         code.append("b = ExpenseBill{};")
         code.append(f"b.vendor_name = {expression(x['vendor'][0], names, x['vendor'][1])};")
-        code.append(f"b.expense_account_code = QStringLiteral({cx(x['account'][0])});")
-        code.append(f"b.expense_account_name = QStringLiteral({cx(x['account'][1])});")
+        if not bought:
+            code.append(f"b.expense_account_code = QStringLiteral({cx(x['account'][0])});")
+            code.append(f"b.expense_account_name = QStringLiteral({cx(x['account'][1])});")
         if by:
             code.append(f"b.payment_method = wfTrimmed({expression(by[0], names, by[1])});")
             code.append("b.paid_from_account_code = ledgerCodeForPaymentMethod(b.payment_method);")
@@ -1210,6 +1244,8 @@ def custom_members(row, names, T, F, fill_code):
         out.append(f"    .expenseFailure = {cx(x['failure'])},")
         if by:
             out.append("    .expenseByMethod = true,")
+        if bought:
+            out.append("    .expenseBuysStock = true,")
     out += stock_members(row, names, T, F)
     if row.out_text:
         out += lambda_of(f".outText = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",

@@ -204,7 +204,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       booksMemory(core), businessFigures(context, booksMemory, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
       journals(context), cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports, moduleStore),
       expenseBills(context, journals), documents(context), moduleStore(context, documents, journals, stockOperations),
-      consignmentLoadouts(context, expenseBills, moduleStore),
+      consignmentLoadouts(context, chartOfAccounts, expenseBills, moduleStore),
       currentOperator(context, accessRoles, staffDirectory), gate(context, currentOperator), customers(context, journals),
       stockOperations(context, chartOfAccounts, expenseBills, journals, tillRegisters),
       customerAccounts(context, chartOfAccounts, customers, journals, documentPayments, stockOperations,

@@ -3,7 +3,9 @@
 // weighted-average cost, all in the batch's transaction) and consignment
 // loadouts out to agents and in from suppliers (stock, receipt or bill and
 // the shortage audit committed with the loadout, each step once).
+#include "BooksCheck.h"
 #include "FreshVault.h"
+#include "MoneyCompare.h"
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
@@ -70,6 +72,8 @@ private slots:
     void outwardReconciliation();
     void inwardReconciliation();
     void reconciledOnce();
+    void goodsWithAnAgentAreStockInTransit_data();
+    void goodsWithAnAgentAreStockInTransit();
     void failedReceiptReconcilesNothing();
 
 private:
@@ -661,6 +665,60 @@ void TestProductionConsignment::inwardReconciliation()
     QCOMPARE(bill.due_date, QStringLiteral("2026-04-24"));
     QCOMPARE(bill.notes, QStringLiteral("Supplier Consignment Settlement CSG-0001 (70 kg sold)"));
     QCOMPARE(v().loadConsignmentLoadouts(kTenant).front().settlement_doc_number, bill.ref_number);
+}
+
+// Goods loaded onto an agent's van are still the shop's: their cost moves
+// from the shelves to stock in transit (1230) at dispatch, and at the
+// reconciliation what comes back returns to the shelves and what was sold
+// goes to cost of goods, each at the cost it went out at; stock in transit
+// is clear again, and nothing reaches Stock Differences or equity.
+void TestProductionConsignment::goodsWithAnAgentAreStockInTransit_data()
+{
+    QTest::addColumn<double>("unsold");
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<QString>("reconciled");
+    // 40 crates carried at 20 loaded: 800 out to the agent, sold at 50.
+    QTest::newRow("10 back, the rest paid for")
+        << 10.0 << 1500.0
+        << "Dr 1000 1500.00; Dr 1200 200.00; Cr 1230 800.00; Cr 4000 1500.00; Dr 5000 600.00";
+    QTest::newRow("all back") << 40.0 << 0.0 << "Dr 1200 800.00; Cr 1230 800.00";
+    QTest::newRow("all sold, 200 short")
+        << 0.0 << 1800.0 << "Dr 1000 1800.00; Dr 1100 200.00; Cr 1230 800.00; Cr 4000 2000.00; Dr 5000 800.00";
+}
+
+void TestProductionConsignment::goodsWithAnAgentAreStockInTransit()
+{
+    QFETCH(double, unsold);
+    QFETCH(double, cash);
+    QFETCH(QString, reconciled);
+    using namespace solvanta::test;
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const InventoryItem soda = product(QStringLiteral("Soda crate"), 100, 20, 50);
+    BooksAllowance away; // the goods leave the shelves with no sale: not cost of goods at dispatch
+    away.leftWithoutSale = true;
+
+    const BooksSnapshot before = BooksSnapshot::take(v(), kTenant);
+    const std::map<QString, double> balancesBefore = debitBalances(v(), kTenant);
+    ConsignmentLoadout l;
+    l.direction = QStringLiteral("outward_agent");
+    l.party_name = QStringLiteral("Otieno");
+    l.item_id = soda.id;
+    l.loaded_qty = 40;
+    QString error;
+    QVERIFY2(v().dispatchConsignmentLoadout(kTenant, l, &error), qPrintable(error));
+    const std::map<QString, double> dispatched = debitBalances(v(), kTenant);
+    QCOMPARE(movedBetween(balancesBefore, dispatched), QStringLiteral("Cr 1200 800.00; Dr 1230 800.00"));
+    const BooksSnapshot out = BooksSnapshot::take(v(), kTenant);
+    QStringList faults = booksFaults(before, out, away);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+
+    QVERIFY2(v().reconcileConsignmentLoadout(kTenant, l, QString(), nullptr, unsold, cash, &error),
+             qPrintable(error));
+    QCOMPARE(movedBetween(dispatched, debitBalances(v(), kTenant)), reconciled);
+    const BooksSnapshot back = BooksSnapshot::take(v(), kTenant);
+    faults = booksFaults(out, back, away);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    COMPARE_MONEY(back.balance(QStringLiteral("1230")), 0.0);
 }
 
 void TestProductionConsignment::reconciledOnce()

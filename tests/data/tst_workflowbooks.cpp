@@ -17,6 +17,7 @@
 #include "records/ReportFigures.h"
 #include "records/SalesSideModules.h"
 #include "records/industry/CarDealershipSalesDeal.h"
+#include "records/CartLine.h"
 #include "records/industry/DairyChillingIntake.h"
 
 #include <QJsonArray>
@@ -51,11 +52,9 @@ const QHash<QString, QString> &stillWrong()
 // What a row books beside the rule, by its own desk's rules.
 BooksAllowance allowanceOf(const QString &operation)
 {
-    static const QSet<QString> purchaseExpensed = {
-        QStringLiteral("recordTanneryHideLot"),     QStringLiteral("recordScrapMetalTicket"),
-        QStringLiteral("recordFisheryCatchLanding"), QStringLiteral("recordApiaryHoneyBatch"),
-        QStringLiteral("gradeFactoryProduce"),
-        QStringLiteral("settleFactoryProduceBonus"), QStringLiteral("logCooperativeWeighment")};
+    // The season's bonus on graded produce is paid when the produce has long
+    // been sold: a cost of goods, with nothing moving.
+    static const QSet<QString> purchaseExpensed = {QStringLiteral("settleFactoryProduceBonus")};
     BooksAllowance allowed;
     allowed.purchaseExpensed = purchaseExpensed.contains(operation);
     allowed.priceAsked = operation == QLatin1String("updateBakeryMarkdownStatus");
@@ -111,6 +110,8 @@ private slots:
     void aCarDealSellsTheVehicleAndTakesInTheTradeIn_data();
     void aCarDealSellsTheVehicleAndTakesInTheTradeIn();
     void dairyMilkEntersStockAtWhatWasPaid();
+    void aPurchaseIntoStockIsStockAtWhatWasPaid_data();
+    void aPurchaseIntoStockIsStockAtWhatWasPaid();
 };
 
 void TestWorkflowBooks::everyOperationPostsWhatABookkeeperWould_data()
@@ -177,20 +178,22 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
     QTest::addColumn<double>("number");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("postings");
+    QTest::addColumn<double>("advance"); // what the member was advanced before (journalled on 1160)
 
     // 80 kg at 55 = 4,400, less the 800 advance: 3,600 paid by M-Pesa. The
-    // produce is owed to the member from when it is weighed.
+    // produce is the cooperative's stock, owed to the member, from when it is
+    // weighed.
     const QString weighment = QStringLiteral("{\"farmer_name\":\"Chebet\",\"morning_kg\":42.5,\"evening_kg\":37.5,"
                                              "\"rate_per_kg\":55,\"agro_store_advance_deducted\":%1}");
     QTest::newRow("a member's produce weighed")
         << QStringLiteral("logCooperativeWeighment") << weighment.arg(800) << QStringList{} << 0.0 << 0
-        << QStringLiteral("Cr 2470 4400.00; Dr 5000 4400.00");
+        << QStringLiteral("Dr 1200 4400.00; Cr 2470 4400.00") << 800.0;
     QTest::newRow("a member paid for their produce, less the store advance")
         << QStringLiteral("settleCooperativeWeighment") << weighment.arg(800) << QStringList{QStringLiteral("M-Pesa")}
-        << 0.0 << 0 << QStringLiteral("Cr 1020 3600.00; Cr 1160 800.00; Dr 2470 4400.00");
+        << 0.0 << 0 << QStringLiteral("Cr 1020 3600.00; Cr 1160 800.00; Dr 2470 4400.00") << 800.0;
     QTest::newRow("an advance above the produce's value repaid by all of it")
         << QStringLiteral("settleCooperativeWeighment") << weighment.arg(5000) << QStringList{QStringLiteral("M-Pesa")}
-        << 0.0 << 0 << QStringLiteral("Cr 1160 4400.00; Dr 2470 4400.00");
+        << 0.0 << 0 << QStringLiteral("Cr 1160 4400.00; Dr 2470 4400.00") << 5000.0;
     // Hammer 575,000: the buyer pays it and the 10 % premium (57,500) in
     // cash; the house keeps the premium and its 5 % commission (28,750); the
     // consignor is owed the hammer less the commission.
@@ -199,7 +202,7 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
         << QStringLiteral("{\"consignor_seller_name\":\"Kiprono\",\"lot_description\":\"Boran Bull\","
                           "\"reserve_price_floor\":500000}")
         << QStringList{QStringLiteral("Winning Floor Bidder"), QStringLiteral("Cash")} << 575000.0 << 0
-        << QStringLiteral("Dr 1000 632500.00; Cr 2460 546250.00; Cr 4000 86250.00");
+        << QStringLiteral("Dr 1000 632500.00; Cr 2460 546250.00; Cr 4000 86250.00") << 0.0;
     // 16 days at the port, 14 free: 2 x 8,500 demurrage and the 35,000 fee
     // are the agency's; the 145,000 of disbursements the port's and customs'.
     QTest::newRow("an importer's recoverable port and customs disbursements")
@@ -207,7 +210,7 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
         << QStringLiteral("{\"importer_client_name\":\"Pwani Imports\",\"container_number\":\"MSKU9044120\","
                           "\"free_port_days_allowed\":14,\"recoverable_port_disbursements\":145000,"
                           "\"agency_clearing_fee\":35000}")
-        << QStringList{} << 0.0 << 16 << QStringLiteral("Dr 1100 197000.00; Cr 2480 145000.00; Cr 4000 52000.00");
+        << QStringList{} << 0.0 << 16 << QStringLiteral("Dr 1100 197000.00; Cr 2480 145000.00; Cr 4000 52000.00") << 0.0;
     // 6 seats at 14,500 and the park's 18,000 entry levy, in cash.
     QTest::newRow("a park's entry levy on a charter")
         << QStringLiteral("recordSafariVesselTourManifest")
@@ -215,7 +218,7 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
                           "\"seat_capacity\":7,\"pax_booked_count\":6,\"rate_per_pax\":14500,"
                           "\"park_conservation_levy_total\":18000}")
         << QStringList{QStringLiteral("Cash")} << 0.0 << 0
-        << QStringLiteral("Dr 1000 105000.00; Cr 2160 18000.00; Cr 4000 87000.00");
+        << QStringLiteral("Dr 1000 105000.00; Cr 2160 18000.00; Cr 4000 87000.00") << 0.0;
     // 2 adults at 18,000 and a child at 9,000 for 3 nights, the extras
     // 14,000: the lodge's 149,000; the conservancy's levy of 4,000 a
     // guest-night (36,000) is the conservancy's.
@@ -226,13 +229,13 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
                           "\"adult_per_night_sharing_rate\":18000,\"child_per_night_rate\":9000,"
                           "\"conservancy_park_levy_per_person_night\":4000,\"game_drive_and_bush_dinner_extras\":14000}")
         << QStringList{QStringLiteral("M-Pesa")} << 0.0 << 0
-        << QStringLiteral("Dr 1020 185000.00; Cr 2160 36000.00; Cr 4000 149000.00");
+        << QStringLiteral("Dr 1020 185000.00; Cr 2160 36000.00; Cr 4000 149000.00") << 0.0;
     QTest::newRow("a charter with no levy")
         << QStringLiteral("recordSafariVesselTourManifest")
         << QStringLiteral("{\"vessel_or_cruiser_name\":\"MV Lake Star\",\"lead_guest_or_group_name\":\"Otieno Group\","
                           "\"seat_capacity\":7,\"pax_booked_count\":6,\"rate_per_pax\":14500,"
                           "\"park_conservation_levy_total\":0}")
-        << QStringList{QStringLiteral("Cash")} << 0.0 << 0 << QStringLiteral("Dr 1000 87000.00; Cr 4000 87000.00");
+        << QStringList{QStringLiteral("Cash")} << 0.0 << 0 << QStringLiteral("Dr 1000 87000.00; Cr 4000 87000.00") << 0.0;
     // 1,200,000 of reported sales: 5 % royalty (60,000) is the franchisor's,
     // the 1.5 % marketing levy (18,000) the brand fund's.
     QTest::newRow("a brand fund's marketing levy on a royalty invoice")
@@ -240,7 +243,7 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem_data()
         << QStringLiteral("{\"franchisee_branch_name\":\"Thika Road Branch\",\"reported_monthly_gross_sales\":1200000,"
                           "\"royalty_percent\":5,\"marketing_levy_percent\":1.5}")
         << QStringList{QStringLiteral("2026-03")} << 0.0 << 0
-        << QStringLiteral("Dr 1100 78000.00; Cr 2160 18000.00; Cr 4000 60000.00");
+        << QStringLiteral("Dr 1100 78000.00; Cr 2160 18000.00; Cr 4000 60000.00") << 0.0;
 }
 
 void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem()
@@ -251,6 +254,7 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem()
     QFETCH(double, number);
     QFETCH(int, count);
     QFETCH(QString, postings);
+    QFETCH(double, advance);
     const WorkflowEntry *entry = findWorkflowEntry(operation);
     QVERIFY(entry);
     FreshVault<VaultDatabase> fresh;
@@ -258,6 +262,7 @@ void TestWorkflowBooks::anotherPartysMoneyIsOwedToThem()
     fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
     QVERIFY(stockShop(*fresh, kTenant));
     QString error;
+    if (advance > 0) QVERIFY2(recordMemberAdvance(*fresh, kTenant, QStringLiteral("MBR-0001"), advance, &error), qPrintable(error));
     WorkflowArgs args;
     for (int i = 0; i < texts.size() && i < 4; ++i) args.text[i] = texts.at(i);
     args.number[0] = number;
@@ -612,6 +617,130 @@ void TestWorkflowBooks::dairyMilkEntersStockAtWhatWasPaid()
     const InventoryItem milk = after.products.value(intake.chilled_stock_item_id);
     QCOMPARE(milk.stock_qty, 390.0);
     QVERIFY(std::abs(milk.cost_price * milk.stock_qty - 20800.0) < 0.005);
+}
+
+// Goods bought at a desk (hides, a catch, comb, scrap, graded leaf, milk) are
+// stock at what was paid for them, by the tender that paid: inventory takes
+// the payout, the new product is carried at it, its stock move is a receipt
+// of that payout, and cost of goods moves only as the goods are sold. A
+// purchase that puts nothing into stock (comb too little to fill a jar) is a
+// cost of goods at once.
+void TestWorkflowBooks::aPurchaseIntoStockIsStockAtWhatWasPaid_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("tender");
+    QTest::addColumn<QString>("link");     // the field the new product's id goes to; empty: none made
+    QTest::addColumn<double>("units");     // what enters stock
+    QTest::addColumn<QString>("postings");
+    TestShard shard;
+    const auto row = [&](const char *tag, const char *operation, const char *record, const char *tender,
+                         const char *link, double units, const char *postings) {
+        if (shard.takes())
+            QTest::newRow(tag) << QString::fromLatin1(operation) << QString::fromUtf8(record)
+                               << QString::fromLatin1(tender) << QString::fromLatin1(link) << units
+                               << QString::fromLatin1(postings);
+    };
+    // 100 hides, 6 rejected: 94 at 900.
+    row("hides into wet-blue stock", "recordTanneryHideLot",
+        R"({"abattoir_or_butcher_supplier":"Dagoretti Abattoir","raw_hides_delivered_count":100,)"
+        R"("rejected_putrefied_count":6,"buy_rate_per_accepted_hide":900,"wet_blue_sell_price_per_hide":1850,)"
+        R"("species_and_quality_grade":"Ox Hide · Grade I"})",
+        "M-Pesa", "wet_blue_stock_item_id", 94, "Cr 1020 84600.00; Dr 1200 84600.00");
+    // 200 kg whole at 320; 35 % lost to ice and gutting: 130 kg of fillets.
+    row("a catch into fillets", "recordFisheryCatchLanding",
+        R"({"boat_or_fisherman_name":"MV Baraka","species_name":"Nile Perch","whole_catch_gross_kg":200,)"
+        R"("ice_and_gutting_loss_pct":35,"buy_rate_per_whole_kg":320,"fillet_sell_price_per_kg":650})",
+        "Cash", "fillet_stock_item_id", 130, "Cr 1000 64000.00; Dr 1200 64000.00");
+    // 120 kg of comb at 450; 60 kg of honey in 500 g jars.
+    row("comb into jars of honey", "recordApiaryHoneyBatch",
+        R"({"beekeeper_or_apiary_name":"Kitui Beekeepers","floral_source_and_region":"Acacia","raw_comb_delivered_kg":120,)"
+        R"("extracted_clean_honey_kg":60,"buy_rate_per_raw_comb_kg":450,"jar_net_weight_grams":500,"retail_price_per_jar":700})",
+        "Bank Transfer", "bottled_stock_item_id", 120, "Cr 1010 54000.00; Dr 1200 54000.00");
+    row("comb too little for a jar", "recordApiaryHoneyBatch",
+        R"({"beekeeper_or_apiary_name":"Kitui Beekeepers","floral_source_and_region":"Acacia","raw_comb_delivered_kg":1,)"
+        R"("extracted_clean_honey_kg":0.4,"buy_rate_per_raw_comb_kg":450,"jar_net_weight_grams":500,"retail_price_per_jar":700})",
+        "Cash", "", 0, "Cr 1000 450.00; Dr 5000 450.00");
+    // 100 kg gross, 5 % dirt: 95 kg at 820.
+    row("scrap into sorted stock", "recordScrapMetalTicket",
+        R"({"collector_name":"Juma","material_category":"Copper","gross_weight_kg":100,)"
+        R"("contamination_or_moisture_pct":5,"buy_rate_per_net_kg":820,"bale_sell_price_per_kg":1050})",
+        "M-Pesa", "stock_item_id", 95, "Cr 1020 77900.00; Dr 1200 77900.00");
+    // 200 kg delivered, 8 % moisture: 184 kg at an advance of 24.
+    row("green leaf graded into stock", "gradeFactoryProduce",
+        R"({"grower_name":"Chepkoech","crop_grade":"Grade A Green Leaf","gross_delivered_kg":200,"moisture_tare_pct":8,)"
+        R"("initial_advance_per_net_kg":24,"accrued_bonus_pool_per_net_kg":18,"sorted_sell_price_per_kg":40})",
+        "Cash", "stock_item_id", 184, "Cr 1000 4416.00; Dr 1200 4416.00");
+    // 400 L at 52, 2.5 % lost in the chiller: 390 L.
+    row("milk into the chiller", "recordDairyChillingIntake",
+        R"({"farmer_or_coop_supplier_name":"Kinangop Dairy","raw_milk_delivered_liters":400,)"
+        R"("cooling_evap_loss_percent":2.5,"buy_rate_per_liter":52,"bulk_chilled_sell_price_per_liter":70})",
+        "M-Pesa", "chilled_stock_item_id", 390, "Cr 1020 20800.00; Dr 1200 20800.00");
+}
+
+void TestWorkflowBooks::aPurchaseIntoStockIsStockAtWhatWasPaid()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, record);
+    QFETCH(QString, tender);
+    QFETCH(QString, link);
+    QFETCH(double, units);
+    QFETCH(QString, postings);
+    const WorkflowEntry *entry = findWorkflowEntry(operation);
+    QVERIFY(entry && entry->create);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    QVERIFY(stockShop(*fresh, kTenant));
+    QJsonObject made = QJsonDocument::fromJson(record.toUtf8()).object();
+    QVERIFY(!made.isEmpty());
+    WorkflowArgs args;
+    args.text[0] = tender;
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    const std::map<QString, double> balancesBefore = debitBalances(*fresh, kTenant);
+    QString error;
+    QVERIFY2(entry->create(*fresh, kTenant, made, args, nullptr, &error), qPrintable(error));
+    QCOMPARE(movedBetween(balancesBefore, debitBalances(*fresh, kTenant)), postings);
+    const BooksSnapshot after = BooksSnapshot::take(*fresh, kTenant);
+    BooksAllowance allowed;
+    allowed.purchaseExpensed = link.isEmpty();
+    const QStringList faults = booksFaults(before, after, allowed);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    const std::vector<ExpenseBill> bills = fresh->listExpenseBills(kTenant, QString());
+    QCOMPARE(int(bills.size()), 1);
+    const double paid = bills.front().total_amount;
+    QCOMPARE(bills.front().payment_method, tender);
+    if (link.isEmpty()) {
+        QCOMPARE(after.products.size(), before.products.size());
+        return;
+    }
+
+    const QString itemId = made.value(link).toString();
+    QVERIFY(after.products.contains(itemId));
+    const InventoryItem bought = after.products.value(itemId);
+    QCOMPARE(bought.stock_qty, units);
+    COMPARE_MONEY(bought.cost_price * bought.stock_qty, paid);
+    {
+        SqliteProbe probe(fresh->databasePath());
+        QCOMPARE(probe.column(QStringLiteral("SELECT kind || ' ' || record_ref || ' ' || printf('%.2f', value) FROM "
+                                             "stock_moves WHERE tenant_id = ? AND item_id = ?;"),
+                              {kTenant, itemId}),
+                 QStringList{QStringLiteral("receipt %1 %2").arg(bills.front().ref_number, QString::number(paid, 'f', 2))});
+    }
+
+    // Sold, two units take their cost from stock to cost of goods.
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.payment_method = QStringLiteral("Cash");
+    CartLine line;
+    line.item = bought;
+    line.qty = 2;
+    QVERIFY2(fresh->postTillSale(sale, {line}, &error), qPrintable(error));
+    const BooksSnapshot sold = BooksSnapshot::take(*fresh, kTenant);
+    const QStringList saleFaults = booksFaults(after, sold);
+    QVERIFY2(saleFaults.isEmpty(), qPrintable(saleFaults.join(QLatin1String("; "))));
+    COMPARE_MONEY(sold.balance(QStringLiteral("5000")) - after.balance(QStringLiteral("5000")), 2 * paid / units);
+    COMPARE_MONEY(sold.balance(QStringLiteral("1200")) - after.balance(QStringLiteral("1200")), -2 * paid / units);
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowBooks)

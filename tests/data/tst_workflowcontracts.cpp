@@ -596,10 +596,10 @@ void TestWorkflowContracts::fishLandingPaysAndStocks()
     QVERIFY2(fresh->recordFisheryCatchLanding(kTenant, l, QStringLiteral("M-Pesa"), &bill, &error), qPrintable(error));
     QCOMPARE(error, QStringLiteral("untouched"));
 
-    // The fisherman is paid 200 kg at 320 as a purchase, from mobile money.
+    // The fisherman is paid 200 kg at 320 for stock, from mobile money.
     QCOMPARE(bill.vendor_name, QStringLiteral("MV Baraka"));
-    QCOMPARE(bill.expense_account_code, QStringLiteral("5000"));
-    QCOMPARE(bill.expense_account_name, QStringLiteral("Cost of Goods Sold (Purchases)"));
+    QCOMPARE(bill.expense_account_code, QStringLiteral("1200"));
+    QCOMPARE(bill.expense_account_name, QStringLiteral("Merchandise Inventory Asset"));
     QCOMPARE(bill.paid_from_account_code, QStringLiteral("1020"));
     QCOMPARE(bill.payment_method, QStringLiteral("M-Pesa"));
     QCOMPARE(bill.status, QStringLiteral("paid"));
@@ -610,7 +610,8 @@ void TestWorkflowContracts::fishLandingPaysAndStocks()
     QCOMPARE(int(bills.size()), 1);
     QCOMPARE(bills.front().ref_number, bill.ref_number);
 
-    // 35 % lost to ice and gutting: 130 kg of fillets, at no less than 1.0 a kg.
+    // 35 % lost to ice and gutting: 130 kg of fillets, at no less than 1.0 a
+    // kg, carried at what the whole catch cost.
     const auto items = fresh->listInventoryItems(kTenant, false);
     QCOMPARE(int(items.size()), 1);
     const InventoryItem &item = items.front();
@@ -619,7 +620,7 @@ void TestWorkflowContracts::fishLandingPaysAndStocks()
     QCOMPARE(item.unit, QStringLiteral("kg"));
     QCOMPARE(item.stock_qty, 130.0);
     QCOMPARE(item.unit_price, 1.0);
-    QCOMPARE(item.cost_price, 0.0);
+    QCOMPARE(item.cost_price, 64000.0 / 130.0);
     QVERIFY(item.track_inventory);
 
     const FisheryCatchLanding stored = fresh->loadFisheryCatchLandings(kTenant).front();
@@ -1764,7 +1765,9 @@ void TestWorkflowContracts::honeyBatch()
     // 120 kg of comb at 450: 54000 to the beekeeper, from mobile money.
     QCOMPARE(bill.total_amount, 54000.0);
     QCOMPARE(bill.vendor_name, QStringLiteral("Kitui Beekeepers"));
-    QCOMPARE(bill.expense_account_code, QStringLiteral("5000"));
+    // The comb bought is stock in its jars, at what was paid; a batch that
+    // fills no jar enters no stock, so its purchase is a cost of goods.
+    QCOMPARE(bill.expense_account_code, jars > 0 ? QStringLiteral("1200") : QStringLiteral("5000"));
     QCOMPARE(bill.paid_from_account_code, QStringLiteral("1020"));
     QCOMPARE(bill.notes, QStringLiteral("Apiary Raw Comb Purchase HNY-EXT-0001 — 120.0 kg comb -> %1 kg honey (%2% moisture · %3 jars)")
                              .arg(honey, 0, 'f', 1)
@@ -1789,7 +1792,7 @@ void TestWorkflowContracts::honeyBatch()
     QCOMPARE(item.unit, QStringLiteral("jars"));
     QCOMPARE(item.stock_qty, double(jars));
     QCOMPARE(item.unit_price, 1.0);
-    QCOMPARE(item.cost_price, 0.0);
+    QVERIFY(std::abs(item.cost_price * item.stock_qty - 54000.0) < 0.005);
     QCOMPARE(stored.bottled_stock_item_id, item.id);
 }
 

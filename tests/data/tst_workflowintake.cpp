@@ -2,6 +2,7 @@
 // stock at weighted cost, cooperative weighments, the weighbridge, bakery
 // yields and cut orders drawing on stock, cylinders and run-hour logs, with
 // their exact figures, and a fault at the second posting leaving neither.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 #include "WorkflowFixture.h"
 
@@ -19,6 +20,8 @@
 #include "records/industry/WeighbridgeTonnageTicket.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace solvanta;
@@ -120,6 +123,8 @@ private slots:
     void outgrowerPayableKgIsWhatIsBooked();
     void cooperativeWeighment();
     void cooperativeProduceIsOwedFromItsWeighing();
+    void cooperativeDeductionBoundedByTheMembersAdvances_data();
+    void cooperativeDeductionBoundedByTheMembersAdvances();
     void weighbridgeTicket();
 
     void bakeryDay();
@@ -338,7 +343,8 @@ void TestWorkflowIntake::cooperativeWeighment()
     w.rate_per_kg = 55;
     w.agro_store_advance_deducted = 200;
     QString error;
-    QVERIFY(fresh->logCooperativeWeighment(kTenant, w, &error));
+    QVERIFY2(recordMemberAdvance(*fresh, kTenant, QStringLiteral("MBR-0001"), 200, &error), qPrintable(error));
+    QVERIFY2(fresh->logCooperativeWeighment(kTenant, w, &error), qPrintable(error));
     QCOMPARE(w.cumulator_number, QStringLiteral("AG-CUM-0001"));
     QCOMPARE(w.member_code, QStringLiteral("MBR-0001"));
     QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Weighed AG-CUM-0001 (Chelimo · 21.5 kg Raw Milk · Net KES 982.50)"));
@@ -359,8 +365,9 @@ void TestWorkflowIntake::cooperativeWeighment()
     QVERIFY(!fresh->logCooperativeWeighment(kTenant, light, &error));
 }
 
-// The member's produce is owed to them from its weighing (Cr 2470, the
-// purchase on 5000); the payout and the advance it repays take it off again.
+// The member's produce is the cooperative's stock from its weighing, at the
+// value owed to the member (Dr 1200 / Cr 2470); the payout and the advance
+// it repays take what is owed off again, and the stock stays until sold.
 void TestWorkflowIntake::cooperativeProduceIsOwedFromItsWeighing()
 {
     FreshVault<VaultDatabase> fresh;
@@ -378,16 +385,27 @@ void TestWorkflowIntake::cooperativeProduceIsOwedFromItsWeighing()
     w.rate_per_kg = 55;
     w.agro_store_advance_deducted = 200;
     QString error;
+    QVERIFY2(recordMemberAdvance(*fresh, kTenant, QStringLiteral("MBR-0001"), 200, &error), qPrintable(error));
+    QCOMPARE(balance("1160"), 200.0);
     QVERIFY2(fresh->logCooperativeWeighment(kTenant, w, &error), qPrintable(error));
     QCOMPARE(balance("2470"), 1182.5);
-    QCOMPARE(balance("5000"), 1182.5);
-    QCOMPARE(balance("1000"), 0.0);
+    QCOMPARE(balance("1200"), 1182.5);
+    QCOMPARE(balance("5000"), 0.0);
+    QCOMPARE(balance("1000"), -200.0);
+    // 21.5 kg of the cooperative's raw milk, carried at 55 a kg.
+    const std::vector<InventoryItem> milk = fresh->listInventoryItems(kTenant, false);
+    QCOMPARE(int(milk.size()), 1);
+    QCOMPARE(milk.front().name, QStringLiteral("Raw Milk"));
+    QCOMPARE(milk.front().stock_qty, 21.5);
+    QCOMPARE(milk.front().cost_price, 55.0);
     QVERIFY2(fresh->settleCooperativeWeighment(kTenant, w.id, QStringLiteral("Cash"), nullptr, &error),
              qPrintable(error));
     QCOMPARE(balance("2470"), 0.0);
-    QCOMPARE(balance("1160"), -200.0);
-    QCOMPARE(balance("1000"), -982.5);
-    QCOMPARE(balance("5000"), 1182.5);
+    QCOMPARE(balance("1160"), 0.0);
+    QCOMPARE(balance("1000"), -1182.5);
+    QCOMPARE(balance("1200"), 1182.5);
+    QCOMPARE(balance("5000"), 0.0);
+    QCOMPARE(balance("1290"), 0.0);
     QCOMPARE(balance("3000"), 0.0);
 
     // A weighment refused posts nothing.
@@ -397,7 +415,109 @@ void TestWorkflowIntake::cooperativeProduceIsOwedFromItsWeighing()
     none.morning_kg = none.evening_kg = 0;
     QVERIFY(!fresh->logCooperativeWeighment(kTenant, none, &error));
     QCOMPARE(balance("2470"), 0.0);
-    QCOMPARE(balance("5000"), 1182.5);
+    QCOMPARE(balance("1200"), 1182.5);
+}
+
+// A member's advance deducted from a weighment is never more than the member
+// has in agro-input advances: what the books hold on 1160 for the member,
+// less what the member's weighments not yet paid already deduct. Past it the
+// weighment (or its payout) is refused, naming what the member has, and
+// nothing is stored.
+void TestWorkflowIntake::cooperativeDeductionBoundedByTheMembersAdvances_data()
+{
+    QTest::addColumn<QString>("advancedTo"); // the member a 300 advance was given to; empty: none given
+    QTest::addColumn<double>("earlier");     // an earlier weighment's deduction, not yet paid; 0: none
+    QTest::addColumn<double>("deducted");
+    QTest::addColumn<QString>("refusal");    // empty: logged
+    QTest::addColumn<bool>("older");         // stored as a build that did not bound it wrote it: the payout refuses
+    const QString refused = QStringLiteral("MBR-0142 has KES %1 in agro-input advances; a deduction of KES %2 cannot "
+                                           "be more than that. Nothing was saved.");
+    QTest::newRow("no advance, no deduction") << QString() << 0.0 << 0.0 << QString() << false;
+    QTest::newRow("the desk's 800 with no advance recorded")
+        << QString() << 0.0 << 800.0 << refused.arg(QStringLiteral("0.00"), QStringLiteral("800.00")) << false;
+    QTest::newRow("all of the advance") << QStringLiteral("MBR-0142") << 0.0 << 300.0 << QString() << false;
+    QTest::newRow("a shilling past the advance")
+        << QStringLiteral("MBR-0142") << 0.0 << 301.0 << refused.arg(QStringLiteral("300.00"), QStringLiteral("301.00")) << false;
+    QTest::newRow("the member code typed in another case") << QStringLiteral("mbr-0142") << 0.0 << 300.0 << QString() << false;
+    QTest::newRow("another member's advance")
+        << QStringLiteral("MBR-0143") << 0.0 << 100.0 << refused.arg(QStringLiteral("0.00"), QStringLiteral("100.00")) << false;
+    QTest::newRow("an earlier weighment already deducts part")
+        << QStringLiteral("MBR-0142") << 200.0 << 150.0 << refused.arg(QStringLiteral("100.00"), QStringLiteral("150.00")) << false;
+    QTest::newRow("what the earlier one leaves") << QStringLiteral("MBR-0142") << 200.0 << 100.0 << QString() << false;
+    QTest::newRow("an older weighment's 800 paid with no advance recorded")
+        << QString() << 0.0 << 800.0 << refused.arg(QStringLiteral("0.00"), QStringLiteral("800.00")) << true;
+    QTest::newRow("an older weighment's deduction the advance covers")
+        << QStringLiteral("MBR-0142") << 0.0 << 300.0 << QString() << true;
+}
+
+void TestWorkflowIntake::cooperativeDeductionBoundedByTheMembersAdvances()
+{
+    QFETCH(QString, advancedTo);
+    QFETCH(double, earlier);
+    QFETCH(double, deducted);
+    QFETCH(QString, refusal);
+    QFETCH(bool, older);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->ensureDefaultChartOfAccounts(kTenant);
+    QString error;
+    if (!advancedTo.isEmpty())
+        QVERIFY2(recordMemberAdvance(*fresh, kTenant, advancedTo, 300, &error), qPrintable(error));
+    const auto weighment = [](double deduction) {
+        CooperativeWeighment w;
+        w.member_code = QStringLiteral("MBR-0142");
+        w.farmer_name = QStringLiteral("Chebet");
+        w.morning_kg = 42.5;
+        w.evening_kg = 37.5;
+        w.rate_per_kg = 55;
+        w.agro_store_advance_deducted = deduction;
+        return w;
+    };
+    if (earlier > 0) {
+        CooperativeWeighment first = weighment(earlier);
+        QVERIFY2(fresh->logCooperativeWeighment(kTenant, first, &error), qPrintable(error));
+    }
+    const std::map<QString, double> before = debitBalances(*fresh, kTenant);
+    const int weighments = int(fresh->loadCooperativeWeighments(kTenant).size());
+    const double milkBefore = [&] {
+        double kg = 0;
+        for (const InventoryItem &p : fresh->listInventoryItems(kTenant, false)) kg += p.stock_qty;
+        return kg;
+    }();
+    CooperativeWeighment w = weighment(deducted);
+    if (older) {
+        w.id = QStringLiteral("older-weighment");
+        w.tenant_id = kTenant;
+        w.cumulator_number = QStringLiteral("AG-CUM-0001");
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("cooperative_weighments_") + kTenant,
+                                        QString::fromUtf8(QJsonDocument(QJsonArray{writeRecord(w)}).toJson())));
+        const std::map<QString, double> stored = debitBalances(*fresh, kTenant);
+        const bool paid = fresh->settleCooperativeWeighment(kTenant, w.id, QStringLiteral("M-Pesa"), nullptr, &error);
+        QCOMPARE(paid, refusal.isEmpty());
+        if (!paid) {
+            QCOMPARE(error, refusal);
+            QCOMPARE(movedBetween(stored, debitBalances(*fresh, kTenant)), QString());
+            QCOMPARE(fresh->loadCooperativeWeighments(kTenant).front().status, QStringLiteral("accumulating"));
+        }
+        return;
+    }
+    const bool logged = fresh->logCooperativeWeighment(kTenant, w, &error);
+    QCOMPARE(logged, refusal.isEmpty());
+    if (!logged) {
+        QCOMPARE(error, refusal);
+        QCOMPARE(int(fresh->loadCooperativeWeighments(kTenant).size()), weighments);
+        QCOMPARE(movedBetween(before, debitBalances(*fresh, kTenant)), QString());
+        double kg = 0;
+        for (const InventoryItem &p : fresh->listInventoryItems(kTenant, false)) kg += p.stock_qty;
+        QCOMPARE(kg, milkBefore);
+        return;
+    }
+    // Paid, the deduction repays the advance and never takes it below nothing.
+    QVERIFY2(fresh->settleCooperativeWeighment(kTenant, w.id, QStringLiteral("M-Pesa"), nullptr, &error),
+             qPrintable(error));
+    const std::map<QString, double> after = debitBalances(*fresh, kTenant);
+    const auto it = after.find(QStringLiteral("1160"));
+    QVERIFY(it == after.end() || it->second >= -0.005);
 }
 
 void TestWorkflowIntake::weighbridgeTicket()

@@ -517,11 +517,11 @@ void TestWorkflowJobs::stockedBatch_data()
     const char *hides = R"({"species_and_quality_grade":"Bovine Ox Hide · Grade I")";
     QTest::newRow("tannery 100 hides, 6 rejected")
         << "recordTanneryHideLot" << QString::fromUtf8(hides) + "}" << "WBL-TNR-HID-0001" << "Wet-Blue Leather (Bovine Ox Hide · Grade I · TNR-HID-0001)"
-        << "hides" << 94.0 << 1850.0 << 0.0 << "wet_blue_stock_item_id" << 84600.0
+        << "hides" << 94.0 << 1850.0 << 900.0 << "wet_blue_stock_item_id" << 84600.0
         << "Tannery Raw Hide Lot TNR-HID-0001 — 94/100 accepted (Bovine Ox Hide · Grade I)" << "Intaked TNR-HID-0001 (94 hides · Payout 84600)";
     QTest::newRow("tannery negative rejects, cheap leather priced at one")
         << "recordTanneryHideLot" << QString::fromUtf8(hides) + R"(,"rejected_putrefied_count":-3,"wet_blue_sell_price_per_hide":0.5})"
-        << "WBL-TNR-HID-0001" << "Wet-Blue Leather (Bovine Ox Hide · Grade I · TNR-HID-0001)" << "hides" << 100.0 << 1.0 << 0.0
+        << "WBL-TNR-HID-0001" << "Wet-Blue Leather (Bovine Ox Hide · Grade I · TNR-HID-0001)" << "hides" << 100.0 << 1.0 << 900.0
         << "wet_blue_stock_item_id" << 90000.0 << "Tannery Raw Hide Lot TNR-HID-0001 — 100/100 accepted (Bovine Ox Hide · Grade I)"
         << "Intaked TNR-HID-0001 (100 hides · Payout 90000)";
     const char *water = R"({"unit_cost_per_case":260,"wholesale_price_per_case":480)";
@@ -605,7 +605,8 @@ void TestWorkflowJobs::stockedBatch()
     QCOMPARE(bill.total_amount, payout);
     QCOMPARE(bill.amount_paid, payout);
     QCOMPARE(bill.status, QStringLiteral("paid"));
-    QCOMPARE(bill.expense_account_code, QStringLiteral("5000"));
+    // The hides bought are stock at what was paid.
+    QCOMPARE(bill.expense_account_code, QStringLiteral("1200"));
     QCOMPARE(bill.vendor_name, QStringLiteral("Dagoretti Abattoir"));
     // Paid in cash: the bill says so and the drawer paid it.
     QCOMPARE(bill.payment_method, QStringLiteral("Cash"));

@@ -439,7 +439,7 @@ void TestWorkflowMaterials::scrapPayoutAndStock()
     QCOMPARE(payout.total_amount, 77900.0);
     QCOMPARE(payout.amount_paid, 77900.0);
     QCOMPARE(payout.vendor_name, QStringLiteral("Juma"));
-    QCOMPARE(payout.expense_account_code, QStringLiteral("5000"));
+    QCOMPARE(payout.expense_account_code, QStringLiteral("1200")); // the payout buys the sorted stock
     QCOMPARE(payout.payment_method, paidBy);
     QCOMPARE(payout.paid_from_account_code, ledgerCodeForPaymentMethod(method));
     QCOMPARE(payout.status, QStringLiteral("paid"));
@@ -452,7 +452,7 @@ void TestWorkflowMaterials::scrapPayoutAndStock()
     QCOMPARE(sorted.name, QStringLiteral("Sorted Copper (SCR-BUY-0001)"));
     QCOMPARE(sorted.unit, QStringLiteral("kg"));
     QCOMPARE(sorted.stock_qty, 95.0);
-    QCOMPARE(sorted.cost_price, 0.0);
+    QCOMPARE(sorted.cost_price, 77900.0 / 95.0);
     QCOMPARE(sorted.unit_price, shelfPrice);
     QCOMPARE(newestAudit(*fresh).summary,
              QStringLiteral("Paid KES 77900.00 on SCR-BUY-0001 (Copper · 95.0 kg net)"));

@@ -316,7 +316,7 @@ void TestWorkflowProcessing::gradingAdvanceAndStock()
     QCOMPARE(advance.total_amount, 4416.0);
     QCOMPARE(advance.amount_paid, 4416.0);
     QCOMPARE(advance.vendor_name, QStringLiteral("Chepkoech"));
-    QCOMPARE(advance.expense_account_code, QStringLiteral("5000"));
+    QCOMPARE(advance.expense_account_code, QStringLiteral("1200")); // the advance buys the graded stock
     QCOMPARE(advance.paid_from_account_code, QStringLiteral("1000"));
     QCOMPARE(advance.payment_method, QStringLiteral("Cash"));
     QCOMPARE(advance.notes,
@@ -329,7 +329,7 @@ void TestWorkflowProcessing::gradingAdvanceAndStock()
     QCOMPARE(graded.sku, QStringLiteral("FAC-FAC-GRD-0001"));
     QCOMPARE(graded.name, QStringLiteral("Factory Graded Grade A Green Leaf (FAC-GRD-0001)"));
     QCOMPARE(graded.stock_qty, 184.0);
-    QCOMPARE(graded.cost_price, 0.0);
+    QCOMPARE(graded.cost_price, 4416.0 / 184.0);
     QCOMPARE(graded.unit_price, 1.0);
     QCOMPARE(fresh->loadFactoryProduceGradingTickets(kTenant).front().stock_item_id, t.stock_item_id);
 }

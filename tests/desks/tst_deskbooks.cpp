@@ -38,11 +38,7 @@ const QHash<QString, QString> &stillWrong()
 // What a row books beside the rule, by its own desk's rules.
 BooksAllowance allowanceOf(const QString &tag)
 {
-    static const QSet<QString> purchaseExpensed = {
-        QStringLiteral("apiary_honey_batches save"),   QStringLiteral("scrap_metal_weigh_in save"),
-        QStringLiteral("factory_produce_grading save"),
-        QStringLiteral("fishery_catch_landing save"),  QStringLiteral("tannery_hide_curing save"),
-        QStringLiteral("external_outwork Receive & Post Bill"), QStringLiteral("cooperative_weighments save")};
+    static const QSet<QString> purchaseExpensed = {QStringLiteral("external_outwork Receive & Post Bill")};
     BooksAllowance allowed;
     allowed.purchaseExpensed = purchaseExpensed.contains(tag);
     allowed.priceAsked = tag == QLatin1String("bakery_yield_markdown Eve Markdown");
@@ -112,6 +108,10 @@ void TestDeskBooks::everyDeskStepPostsWhatABookkeeperWould()
     QVERIFY(f.opened);
     const QString tenant = f.vault()->currentTenantId();
     QVERIFY(stockShop(*f.vault(), tenant));
+    // The weighment deducts the member's agro-input advance (800 by default):
+    // the member has one on the books.
+    if (desk == QLatin1String("cooperative_weighments"))
+        QVERIFY(recordMemberAdvance(*f.vault(), tenant, QStringLiteral("MBR-0001"), 800));
     QVERIFY(f.open(desk));
     f.answers.yes = true;
     f.answers.pick = 0;

@@ -1,9 +1,9 @@
 // A day of money the shop handles for other parties, made through the
 // program's own operations and read back by hledger from the IIF file:
-//   C1 a cooperative member's 80 kg of milk at 55 (4,400), owed to them from
-//      its weighing, its purchase borne by the cooperative; less the 800 the
-//      agro-store advanced them: 3,600 paid by M-Pesa, owed to the members no
-//      more, the advance repaid (its giving out has no record of its own)
+//   C1 a cooperative member's 80 kg of milk at 55 (4,400), the cooperative's
+//      stock owed to them from its weighing; less the 800 the agro-store
+//      advanced them from the drawer (journalled, naming the member): 3,600
+//      paid by M-Pesa, owed to the members no more, the advance repaid
 //   A1 a bull knocked down at 575,000 for a consignor: the buyer pays the hammer
 //      and the 10 % premium in cash (632,500); the house keeps the premium and
 //      its 5 % commission (86,250), the consignor is owed 546,250
@@ -16,6 +16,7 @@
 //   W1 a referral's 7,500 commission: 7,125 to the agent by M-Pesa, 375 of
 //      withholding tax owed to the tax office
 // Opening: nothing.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -44,16 +45,15 @@ namespace {
 const std::map<QString, qint64> &dayBalances()
 {
     static const std::map<QString, qint64> balances{
-        {"1000", (632500 + 105000) * 100LL},   // A1's buyer, S1's charter
+        {"1000", (632500 + 105000 - 800) * 100LL}, // A1's buyer, S1's charter, C1's advance given
         {"1020", -(3600 + 7125) * 100LL},      // C1's member, W1's agent
         {"1100", (197000 + 78000) * 100LL},    // F1's importer, R1's franchisee
-        {"1160", -800 * 100LL},                // C1's advance repaid
+        {"1200", 4400 * 100LL},                // C1's milk, the cooperative's stock until sold
         {"2150", -375 * 100LL},                // W1's tax withheld
         {"2160", -(18000 + 18000) * 100LL},    // S1's park levy, R1's fund levy
         {"2460", -546250 * 100LL},             // A1's consignor
         {"2480", -145000 * 100LL},             // F1's disbursements
         {"4000", -(86250 + 52000 + 87000 + 60000) * 100LL},
-        {"5000", 4400 * 100LL},                // C1's produce bought from the member
         {"6200", 7500 * 100LL},                // W1's commission
     };
     return balances;
@@ -156,6 +156,9 @@ void TestPassThroughBooks::initTestCase()
     v.setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
     const QString tenant = v.currentTenantId();
     v.ensureDefaultChartOfAccounts(tenant);
+    QString advanced;
+    QVERIFY2(solvanta::test::recordMemberAdvance(v, tenant, QStringLiteral("MBR-0001"), 800, &advanced),
+             qPrintable(advanced));
     const QStringList steps{
         run(v, tenant, "settleCooperativeWeighment",
             R"({"farmer_name":"Chebet","morning_kg":42.5,"evening_kg":37.5,"rate_per_kg":55,"agro_store_advance_deducted":800})",

@@ -212,6 +212,32 @@ inline QStringList booksFaults(const BooksSnapshot &before, const BooksSnapshot 
     return faults;
 }
 
+// An agro-input advance a cooperative gave a member from the drawer, as its
+// bookkeeper journals it: Dr 1160 / Cr 1000, the memo naming the member.
+inline bool recordMemberAdvance(VaultDatabase &vault, const QString &tenantId, const QString &member, double amount,
+                                QString *error = nullptr)
+{
+    vault.ensureDefaultChartOfAccounts(tenantId);
+    if (!vault.ensureLedgerAccount(tenantId, QStringLiteral("1160"), QStringLiteral("Member Agro-Input Advances"),
+                                   QStringLiteral("Asset"), QStringLiteral("OtherCurrentAsset"), QStringLiteral("KES"),
+                                   error))
+        return false;
+    JournalEntry e;
+    e.tenant_id = tenantId;
+    e.entry_number = vault.nextLedgerReference(tenantId, QStringLiteral("JRN"));
+    e.memo = QStringLiteral("Agro-input advance to %1 (fertiliser)").arg(member);
+    JournalLine advance;
+    advance.account_code = QStringLiteral("1160");
+    advance.account_name = QStringLiteral("Member Agro-Input Advances");
+    advance.debit = amount;
+    JournalLine drawer;
+    drawer.account_code = QStringLiteral("1000");
+    drawer.account_name = QStringLiteral("Cash Drawer & Petty Cash");
+    drawer.credit = amount;
+    e.lines = {advance, drawer};
+    return vault.postJournalEntry(e, false, error);
+}
+
 // Every account's balance, debits positive, credits negative.
 inline std::map<QString, double> debitBalances(VaultDatabase &vault, const QString &tenantId)
 {

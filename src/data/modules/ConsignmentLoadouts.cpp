@@ -1,4 +1,5 @@
 #include "data/modules/ConsignmentLoadouts.h"
+#include "records/BookRules.h"
 #include "vault/StockMoves.h"
 
 #include "data/stock/VariantStock.h"
@@ -7,11 +8,21 @@
 
 namespace solvanta {
 
-ConsignmentLoadouts::ConsignmentLoadouts(const DataContext &ctx, ExpenseBills &expenseBills,
+ConsignmentLoadouts::ConsignmentLoadouts(const DataContext &ctx, ChartOfAccounts &chart, ExpenseBills &expenseBills,
                                          ModuleStore &moduleStore)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_expenseBills(expenseBills),
-      m_moduleStore(moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chart(chart),
+      m_expenseBills(expenseBills), m_moduleStore(moduleStore)
 {
+}
+
+double ConsignmentLoadouts::heldWithAgent(const QString &tenant, const QString &consignmentNumber)
+{
+    // The account is credited with each move's counter value: what it holds
+    // is their sum with the sign turned.
+    ReadQuery q(m_tables.reads, QStringLiteral("SELECT TOTAL(counter_value) FROM stock_moves WHERE tenant_id = ? AND "
+                                               "counter_account = ? AND record_ref = ?;"));
+    q.bind(1, tenant).bind(2, QString::fromLatin1(stockmoves::kStockInTransitAccountCode)).bind(3, consignmentNumber);
+    return q.next() ? -q.real(0) : 0.0;
 }
 
 namespace {
@@ -37,13 +48,12 @@ QString money(double v)
 // The loadout's stock moves on its variant when the product keeps its stock
 // per variant, else on the product; a product that keeps no stock moves none.
 bool moveLoadoutStock(DataTables &tables, WriteScope &scope, const QString &tenant,
-                      const InventoryItem &product, const QString &variantId, double delta, QString *error)
+                      const InventoryItem &product, const QString &variantId, double delta,
+                      const stockmoves::Reason &why, QString *error)
 {
     if (!product.track_inventory) return true;
-    const auto moved = tables.inventory.moveStock(
-        scope, tenant, product.id, variantId, delta, InventoryTable::VariantRule::Required,
-        stockmoves::postedByRecord(delta < 0 ? stockmoves::kind::kConsignedOut : stockmoves::kind::kConsignedBack,
-                                   QString()));
+    const auto moved = tables.inventory.moveStock(scope, tenant, product.id, variantId, delta,
+                                                  InventoryTable::VariantRule::Required, why);
     if (moved == InventoryTable::Move::Moved) return true;
     if (error) {
         const QString refused = variant_stock::refusal(product, variantId);
@@ -111,11 +121,25 @@ bool ConsignmentLoadouts::dispatchConsignmentLoadout(const QString &tenantId, Co
                     if (err) *err = QStringLiteral("Insufficient warehouse stock for van loadout.");
                     return false;
                 }
-                if (!moveLoadoutStock(m_tables, scope, tenant, product, l.variant_id, -l.loaded_qty, err))
+                if (!m_chart.ensureLedgerAccountIn(scope, tenant,
+                                                   QLatin1String(stockmoves::kStockInTransitAccountCode),
+                                                   QLatin1String(stockmoves::kStockInTransitAccountName),
+                                                   QStringLiteral("Asset"), QStringLiteral("Inventory"))) {
+                    if (err)
+                        *err = QStringLiteral("The stock-in-transit account could not be made; the loadout was "
+                                              "not dispatched.");
+                    return false;
+                }
+                if (!moveLoadoutStock(m_tables, scope, tenant, product, l.variant_id, -l.loaded_qty,
+                                      stockmoves::against(stockmoves::kind::kConsignedOut,
+                                                          QLatin1String(stockmoves::kStockInTransitAccountCode),
+                                                          l.consignment_number),
+                                      err))
                     return false;
                 if (l.unit_price <= 0) l.unit_price = variant_stock::priceOf(product, l.variant_id);
             } else {
-                if (!moveLoadoutStock(m_tables, scope, tenant, product, l.variant_id, l.loaded_qty, err))
+                if (!moveLoadoutStock(m_tables, scope, tenant, product, l.variant_id, l.loaded_qty,
+                                      stockmoves::postedByRecord(stockmoves::kind::kConsignedBack, QString()), err))
                     return false;
                 if (l.unit_price <= 0) {
                     const double cost = variant_stock::costOf(product, l.variant_id);
@@ -162,6 +186,13 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
 
             InventoryItem product;
             const bool known = m_tables.inventory.readById(tenant, l.item_id, &product);
+            // What went out to the agent is in stock in transit at the cost
+            // it left at: the part brought back returns to stock at it, the
+            // rest was sold and is cost of goods. A loadout sent out before
+            // its cost was moved there holds nothing, and moves as it did.
+            const double held = outward(l) ? heldWithAgent(tenant, l.consignment_number) : 0.0;
+            const bool inTransit = held > 0.005 && loaded > 0;
+            const double heldBack = inTransit ? held * returned / loaded : 0.0;
             if (returned > 0.0005) {
                 if (!known) {
                     if (err)
@@ -169,10 +200,21 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                             QStringLiteral("The product of this consignment is no longer in the catalogue.");
                     return false;
                 }
+                stockmoves::Reason why = stockmoves::postedByRecord(
+                    outward(l) ? stockmoves::kind::kConsignedBack : stockmoves::kind::kConsignedOut, QString());
+                if (inTransit) {
+                    why = stockmoves::against(stockmoves::kind::kConsignedBack,
+                                              QLatin1String(stockmoves::kStockInTransitAccountCode),
+                                              l.consignment_number);
+                    why.counterValue = heldBack;
+                }
                 if (!moveLoadoutStock(m_tables, scope, tenant, product, l.variant_id,
-                                      outward(l) ? returned : -returned, err))
+                                      outward(l) ? returned : -returned, why, err))
                     return false;
             }
+            // The cost of what the agent sold, out of stock in transit.
+            const double soldCost = inTransit ? held - heldBack : 0.0;
+            double receiptCost = 0; // the part of it the receipt's line books as its cost of goods
 
             if (outward(l)) {
                 const double expected = consignmentExpectedAmount(l, returned);
@@ -199,6 +241,12 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                                              l.unit, 1, receipted)
                                : untaxedLine(l.item_name, l.unit, sold, l.unit_price);
                     line.item_id = l.item_id;
+                    // The line's cost is what the goods sold went out at (the
+                    // whole of it on a line for the cash remitted).
+                    if (soldCost > 0.005) {
+                        line.unit_cost = short_ ? soldCost : soldCost / sold;
+                        receiptCost = soldCost;
+                    }
                     receipt.line_items = {line};
                     receipt.subtotal = receipted;
                     receipt.grand_total = receipted;
@@ -222,6 +270,31 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                     if (!m_moduleStore.writeModuleDocument(scope, invoice, err)) return false;
                     l.shortage_doc_number = invoice.doc_number;
                     if (l.settlement_doc_number.isEmpty()) l.settlement_doc_number = invoice.doc_number;
+                }
+                // The receipt's cost of goods takes the goods from the
+                // shelves' account, so stock in transit gives them back to it;
+                // what no receipt booked goes to cost of goods here.
+                if (soldCost > 0.005) {
+                    JournalEntry cost;
+                    cost.id = VaultCore::newUuid();
+                    cost.tenant_id = tenant;
+                    cost.entry_date = m_core.todayIso();
+                    cost.source = QStringLiteral("consignment_sold");
+                    cost.memo = QStringLiteral("Cost of %1 × %2 sold by %3 (%4)")
+                                    .arg(QString::number(sold, 'g', 10), l.item_name, l.party_name,
+                                         l.consignment_number);
+                    if (receiptCost > 0)
+                        cost.lines.append(journalLine(QLatin1String(kInventoryAccountCode),
+                                                      QStringLiteral("Merchandise Inventory Asset"), receiptCost, 0,
+                                                      QString()));
+                    if (soldCost - receiptCost > 0.005)
+                        cost.lines.append(journalLine(QLatin1String(kCostOfGoodsSoldAccountCode),
+                                                      QStringLiteral("Cost of Goods Sold"), soldCost - receiptCost, 0,
+                                                      QString()));
+                    cost.lines.append(journalLine(QLatin1String(stockmoves::kStockInTransitAccountCode),
+                                                  QLatin1String(stockmoves::kStockInTransitAccountName), 0, soldCost,
+                                                  QString()));
+                    if (!m_moduleStore.writeModuleJournal(scope, cost, err)) return false;
                 }
                 if (l.shortage_amount > 0.01) {
                     const QString summary =

@@ -96,6 +96,8 @@ template <class T, class F> struct WorkflowProduct {
     bool (*make)(const T &, const WorkflowArgs &, const F &, InventoryItem &) = nullptr;
     void (*link)(T &, const InventoryItem &) = nullptr;
     const char *failure = nullptr;
+    // Bought by the row's expense: costed at what it paid (see expenseBuysStock).
+    bool bought = false;
 };
 
 // One operation as its table row declares it. Null functions are steps the
@@ -141,10 +143,17 @@ template <class T, class F> struct WorkflowRow {
     // The expense is a payout in the method the bill names (and from that
     // method's account): one due with no method named is refused.
     bool expenseByMethod = false;
+    // The expense buys the row's new product (the one marked bought): while
+    // that product is due the goods are stock at what was paid (the bill
+    // booked to inventory, the product costed at its amount over the
+    // quantity) and cost of goods moves when they are sold; when it is not
+    // due nothing enters stock and the purchase is a cost of goods at once.
+    bool expenseBuysStock = false;
     // A new product of the row: filled and true when it is due.
     bool (*stock)(const T &, const WorkflowArgs &, const F &, InventoryItem &) = nullptr;
     void (*stockLink)(T &, const InventoryItem &) = nullptr;
     const char *stockFailure = nullptr;
+    bool stockBought = false; // the stock is what the expense buys
     QString (*outText)(const T &, const WorkflowArgs &, const F &) = nullptr;
     // a run: the records it bills
     bool (*eligible)(const T &, const WorkflowArgs &, const F &) = nullptr;
@@ -429,6 +438,12 @@ public:
     // or added (see DocumentParties).
     bool writeExpense(WriteScope &scope, const QString &tenant, ExpenseBill &bill, const char *failure,
                       QString *error);
+    // The account of a purchase: inventory when the goods it buys enter
+    // stock, else cost of goods at once.
+    static void bookPurchase(ExpenseBill &bill, bool intoStock);
+    // What the journal holds on `account` (debits less credits) in the
+    // entries (or lines) whose memo names `party` as a word.
+    double heldOnAccountFor(const QString &tenant, const QString &account, const QString &party);
     // The tenant's products as the scope sees them, by name.
     // The catalogue's products as the scope sees them, in name order; with
     // `wanted`, only those it picks from the kept copy are read.
@@ -466,6 +481,10 @@ public:
         bool priceWhenNone = true; // a matched product without a price takes shelfPrice
         bool priceAlways = false;  // a matched product takes shelfPrice whatever it had
         double newProductCost = -1; // a new product's cost when 0 or more (else unitCost)
+        // The averaged cost kept whole rather than rounded to the cent, so the
+        // stock is worth exactly what it held plus what the intake's postings
+        // book (a rounded cost leaves its residue as a stock difference).
+        bool exactCost = false;
     };
     bool stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake, InventoryItem *product,
                           QString *error);
@@ -681,6 +700,18 @@ template <class T> void setWorkflowStatus(T &record, const char *status)
         if (status) record.status = QString::fromUtf8(status);
 }
 
+// Whether the product the row's expense buys is due this time (it is made
+// only to ask; the postings make it again).
+template <class T, class F>
+bool workflowBoughtDue(const WorkflowRow<T, F> &row, const T &record, const WorkflowArgs &args, const F &f)
+{
+    InventoryItem probe;
+    if (row.stockBought) return row.stock && row.stock(record, args, f, probe);
+    for (const WorkflowProduct<T, F> &p : row.products)
+        if (p.bought) return p.make(record, args, f, probe);
+    return false;
+}
+
 // The postings of a row after its record is ready: document, journal,
 // expense, in that order, each only when the row has it and it is due. Any
 // failure fails the whole action.
@@ -706,24 +737,36 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
     } else {
         journal->id.clear();
     }
+    // What the expense paid for the goods it buys (0 when it buys none).
+    double paidForStock = 0;
     if (row.expense && row.expense(record, args, f, *bill)) {
         if (row.expenseByMethod && bill->payment_method.isEmpty()) {
             scope.fail();
             return fail(error, WorkflowSteps::payoutMethodMissingText());
         }
+        const bool buysStock = row.expenseBuysStock && workflowBoughtDue(row, record, args, f);
+        if (row.expenseBuysStock) steps.bookPurchase(*bill, buysStock);
         if (!steps.writeExpense(scope, tenant, *bill, row.expenseFailure, error)) return false;
         if (row.expenseLink) row.expenseLink(record, *bill);
+        if (buysStock) paidForStock = bill->total_amount - bill->tax_amount;
     } else {
         bill->id.clear();
     }
+    // The goods the expense bought came in by its bill; any other new
+    // product is explained by the action's own postings.
+    const stockmoves::Reason bought = stockmoves::postedByRecord(stockmoves::kind::kReceipt, bill->ref_number);
+    const auto costAtWhatWasPaid = [paidForStock](InventoryItem &item) {
+        item.cost_price = item.stock_qty > 0 ? paidForStock / item.stock_qty : 0.0;
+    };
     InventoryItem item;
     if (row.stock && row.stock(record, args, f, item)) {
         // A product that cannot be stored fails the whole action: an intake
         // paid for but missing from stock would be reported as done.
         item.id = VaultCore::newUuid();
         item.tenant_id = tenant;
+        if (row.stockBought) costAtWhatWasPaid(item);
         QString why;
-        if (!steps.writeProduct(scope, item, &why)) {
+        if (row.stockBought ? !steps.writeProduct(scope, item, &why, bought) : !steps.writeProduct(scope, item, &why)) {
             scope.fail();
             return fail(error, QString::fromUtf8(row.stockFailure));
         }
@@ -735,8 +778,9 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
         item.id = VaultCore::newUuid();
         item.tenant_id = tenant;
         item.track_inventory = true;
+        if (p.bought) costAtWhatWasPaid(item);
         QString why;
-        if (!steps.writeProduct(scope, item, &why)) {
+        if (p.bought ? !steps.writeProduct(scope, item, &why, bought) : !steps.writeProduct(scope, item, &why)) {
             scope.fail();
             return fail(error, QString::fromUtf8(p.failure));
         }

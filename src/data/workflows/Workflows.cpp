@@ -137,6 +137,27 @@ bool WorkflowSteps::writeExpense(WriteScope &scope, const QString &tenant, Expen
     return fail(error, QString::fromUtf8(failure));
 }
 
+void WorkflowSteps::bookPurchase(ExpenseBill &bill, bool intoStock)
+{
+    bill.expense_account_code = QString::fromLatin1(intoStock ? kInventoryAccountCode : kCostOfGoodsSoldAccountCode);
+    bill.expense_account_name =
+        intoStock ? QStringLiteral("Merchandise Inventory Asset") : QStringLiteral("Cost of Goods Sold (Purchases)");
+}
+
+double WorkflowSteps::heldOnAccountFor(const QString &tenant, const QString &account, const QString &party)
+{
+    const QRegularExpression named(QStringLiteral("(^|\\W)%1($|\\W)").arg(QRegularExpression::escape(party.trimmed())),
+                                   QRegularExpression::CaseInsensitiveOption);
+    double held = 0;
+    for (const JournalEntry &entry : m_tables.journals.list(tenant)) {
+        const bool entryNames = entry.memo.contains(named);
+        for (const JournalLine &line : entry.lines)
+            if (line.account_code == account && (entryNames || line.memo.contains(named)))
+                held += line.debit - line.credit;
+    }
+    return held;
+}
+
 std::vector<InventoryItem> WorkflowSteps::products(const QString &tenant,
                                                   const std::function<bool(const InventoryItem &)> &wanted)
 {
@@ -222,8 +243,10 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
         }
         const double held = std::max(*stock, 0.0);
         *stock = held + intake.qty;
-        if (intake.unitCost >= 0 && *stock > 0)
-            *cost = centsOf((held * std::max(*cost, 0.0) + intake.qty * intake.unitCost) / *stock);
+        if (intake.unitCost >= 0 && *stock > 0) {
+            const double averaged = (held * std::max(*cost, 0.0) + intake.qty * intake.unitCost) / *stock;
+            *cost = intake.exactCost ? averaged : centsOf(averaged);
+        }
         if (intake.priceAlways || (intake.priceWhenNone && *price <= 0)) *price = intake.shelfPrice;
     } else {
         item = InventoryItem{};

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/industry/ChamaPassbook.h"
+#include "data/desks/OperationsDeskFigures.h"
 #include "data/industry/ConsignmentSold.h"
 #include "data/ledger/FinanceSchedules.h"
 #include "data/workflows/WorkflowEngine.h"
@@ -19,6 +20,7 @@
 #include "records/industry/BakeryKitchenYieldBatch.h"
 #include "records/industry/CarDealershipSalesDeal.h"
 #include "records/industry/ConsignmentInBatch.h"
+#include "records/industry/CooperativeWeighment.h"
 #include "records/industry/DimensionalCutOrder.h"
 #include "records/industry/PaygoAssetAccount.h"
 #include "records/industry/PrepaidSubmeterVend.h"
@@ -194,6 +196,71 @@ template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
     if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
     delivery.target_item_id = product.id;
     return true;
+}
+
+// ---- members' produce ----
+
+// What a cooperative member has in agro-input advances that no weighment
+// deducts yet: what the journal holds on the advances account (1160) for
+// the member (its entries naming the member's code), less what the member's
+// weighments not yet settled (other than this one) will recover from it.
+inline double memberAdvancesOpen(WorkflowSteps &steps, const ScopedCollection &list, const QString &tenant,
+                                 const CooperativeWeighment &weighment)
+{
+    const QString member = weighment.member_code.trimmed();
+    if (member.isEmpty()) return 0;
+    double open = steps.heldOnAccountFor(tenant, QStringLiteral("1160"), member);
+    for (const CooperativeWeighment &other : CollectionStore::recordsOf<CooperativeWeighment>(list)) {
+        if (other.id == weighment.id || other.status == QLatin1String("settled") ||
+            other.member_code.trimmed().compare(member, Qt::CaseInsensitive) != 0)
+            continue;
+        open -= centsOf(std::min(std::max(other.agro_store_advance_deducted, 0.0),
+                                 std::max(coopGrossValue(other), 0.0)));
+    }
+    return centsOf(open);
+}
+
+// A deduction of a member's advance never takes the member's advances below
+// nothing: refused, naming what the member has.
+inline bool memberAdvanceCovers(WorkflowSteps &steps, const ScopedCollection &list, const QString &tenant,
+                                const CooperativeWeighment &weighment, double deducted, QString *error)
+{
+    if (deducted <= 0.005) return true;
+    const double open = memberAdvancesOpen(steps, list, tenant, weighment);
+    if (deducted <= std::max(open, 0.0) + 0.005) return true;
+    return fail(error, QStringLiteral("%1 has %2 %3 in agro-input advances; a deduction of %2 %4 cannot be more "
+                                      "than that. Nothing was saved.")
+                           .arg(weighment.member_code.trimmed(), weighment.currency,
+                                QString::number(std::max(open, 0.0), 'f', 2), QString::number(deducted, 'f', 2)));
+}
+
+// A member's weighment: the deduction bounded by the member's advances, and
+// the produce into the cooperative's stock of the commodity (a product of
+// that name, else a new one) at the value owed to the member, which the
+// row's journal books against what the cooperative owes its members.
+// Reads f.weight and f.gross.
+template <class T, class F> bool memberProduceIntake(WorkflowHookContext<T> &c, F &f)
+{
+    CooperativeWeighment &weighment = c.record;
+    if (!memberAdvanceCovers(c.steps, c.list, c.tenant, weighment,
+                             std::max(weighment.agro_store_advance_deducted, 0.0), c.error))
+        return false;
+    WorkflowSteps::StockIntake intake = stockIntake(QString(), weighment.commodity_type, weighment.cumulator_number,
+                                                    weighment.currency, f.weight);
+    intake.unit = QStringLiteral("kg");
+    intake.unitCost = f.weight > 0 ? f.gross / f.weight : 0.0;
+    intake.exactCost = true;
+    intake.shelfPrice = weighment.rate_per_kg;
+    intake.priceWhenNone = false;
+    return c.steps.stockIntoProduct(c.scope, c.tenant, intake, nullptr, c.error);
+}
+
+// The member paid: what the advance recovers is bounded by the member's
+// advances still open (a weighment logged before deductions were bounded
+// may claim more). Reads f.recovered.
+template <class T, class F> bool memberAdvanceRecovery(WorkflowHookContext<T> &c, F &f)
+{
+    return memberAdvanceCovers(c.steps, c.list, c.tenant, c.record, f.recovered, c.error);
 }
 
 // A batch baked into its product's stock, or into a new product at its
