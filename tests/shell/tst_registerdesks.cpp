@@ -37,6 +37,7 @@ namespace {
 // The appointments desk's row actions.
 constexpr int kWhatsApp = 0;
 constexpr int kCheckout = 1;
+constexpr int kCancel = 2; // offered on every open booking
 
 // The till with a desk opened over it, as the till's desk button opens it.
 class RegisterDesk {
@@ -316,8 +317,8 @@ void TestRegisterDesks::whatsAppConfirmation()
     };
     // A till without a messaging gateway offers no WhatsApp button, with a
     // phone or without.
-    QCOMPARE(offered(1), 1u << kCheckout);
-    QCOMPARE(offered(0), 1u << kCheckout);
+    QCOMPARE(offered(1), (1u << kCheckout) | (1u << kCancel));
+    QCOMPARE(offered(0), (1u << kCheckout) | (1u << kCancel));
     // Not offered, it does not run; the hook itself, reached anyway, says so
     // instead of pretending it sent.
     QVERIFY(!d.act(0, kWhatsApp).ok);
@@ -367,8 +368,8 @@ void TestRegisterDesks::whatsAppConfirmationWaitsForTheGateway()
             .data(DeskTableModel::ActionMaskRole)
             .toUInt();
     };
-    QCOMPARE(offered(1), 1u << kCheckout);
-    QCOMPARE(offered(0), (1u << kWhatsApp) | (1u << kCheckout));
+    QCOMPARE(offered(1), (1u << kCheckout) | (1u << kCancel));
+    QCOMPARE(offered(0), (1u << kWhatsApp) | (1u << kCheckout) | (1u << kCancel));
 
     dropDeskToasts(d.dialog());
     standin.clearRequests();
@@ -558,24 +559,34 @@ void TestRegisterDesks::layawayTopUpAndCancel()
              QStringLiteral("Cancel plan & return reserved stock"));
     QCOMPARE(d.dialog()->spec().actions[1].caption, QString());
 
-    // Cancel asks first; No changes nothing, Yes returns the stock to the named size.
+    // Cancel asks first, with what was paid; closing the question changes
+    // nothing, answering it returns the stock to the named size and the
+    // payment as it is told.
+    d.answers.answer = nullptr;
     const DeskReply declined = d.act(0, 1);
     QVERIFY(declined.cancelled);
     QVERIFY(d.answers.titles.contains(QStringLiteral("Cancel Lipa Pole Pole?")));
+    QVERIFY(d.answers.shown.contains(QStringLiteral("Refund it by the tender it came by")));
+    QVERIFY(d.answers.shown.contains(QStringLiteral("Keep it as a forfeit")));
     const auto variantStock = [&](const QString &id) {
         for (const ProductVariant &v : d.vault()->catalogueSnapshot(kTillTenant)->rows[0].variants)
             if (v.id == id) return v.stock_qty;
         return -1.0;
     };
     QCOMPARE(variantStock(QStringLiteral("v-44")), 5.0);
-    class Yes : public DeskAnswers {
-    public:
-        bool askYesNo(QWidget *, const QString &, const QString &) override { return true; }
-    } yes;
+    DeskAnswers refund;
+    refund.answer = answerWith({}); // the first answer: refunded by the tender it came by
     d.close();
     const DeskSpec *spec = declaredDesk(QStringLiteral("layaway_plans"));
-    DeskDialog desk(d.page(), d.vault(), *spec, &yes);
-    QVERIFY(desk.runRowAction(0, 1).ok);
+    DeskDialog desk(d.page(), d.vault(), *spec, &refund);
+    const DeskReply cancelledPlan = desk.runRowAction(0, 1);
+    QVERIFY2(cancelledPlan.ok, qPrintable(cancelledPlan.message));
+    QVERIFY2(cancelledPlan.message.startsWith(QStringLiteral("Reserved items are back in stock; refunded on CRN-")),
+             qPrintable(cancelledPlan.message));
+    const std::vector<FinancialDocument> notes = d.vault()->listDocuments(kTillTenant, QStringLiteral("credit_note"));
+    QCOMPARE(int(notes.size()), 1);
+    QCOMPARE(notes.front().payment_method, QStringLiteral("Cash"));
+    QCOMPARE(notes.front().grand_total, 1000.0);
     QCOMPARE(variantStock(QStringLiteral("v-44")), 7.0);
     QCOMPARE(variantStock(QStringLiteral("v-40")), 3.0);
     QCOMPARE(d.vault()->loadLayawayPlans(kTillTenant)[0].status, QStringLiteral("cancelled"));
