@@ -98,6 +98,38 @@ bool sell(VaultDatabase &v, const char *id, double qty, QString *error)
     return v.postTillSale(sale, {l}, error);
 }
 
+// A day's trade on the stocked shop: three rice sold, four flour written off.
+bool tradeADay(VaultDatabase &v, QString *error)
+{
+    StockWastageEntry waste;
+    waste.item_id = QStringLiteral("stock-flour");
+    waste.qty_written_off = 4;
+    return sell(v, "stock-rice", 3, error) && v.recordStockWastage(kTenant, waste, error);
+}
+
+// The vault as a build before the journal of stock moves left it: no moves,
+// no mark of the books that keep them, no Stock Differences account.
+bool toTheOlderShape(const QString &path)
+{
+    SqliteProbe probe(path);
+    return probe.exec(QStringLiteral("DROP TABLE stock_moves; DROP TABLE stock_journal_books; "
+                                     "DELETE FROM ledger_accounts WHERE code = '1290';"));
+}
+
+// What differs between a business's books as kept and as they read now:
+// every account but Stock Differences as it was, Stock Differences at 0 and
+// no stock difference. Empty when they agree.
+QString booksAsKept(VaultDatabase &v, const QString &tenant, const std::map<QString, double> &kept)
+{
+    std::map<QString, double> now = debitBalances(v, tenant);
+    if (std::abs(now[QStringLiteral("1290")]) > 0.005)
+        return QStringLiteral("Stock Differences reads %1").arg(now[QStringLiteral("1290")]);
+    now.erase(QStringLiteral("1290"));
+    if (now != kept) return QStringLiteral("the trial balance moved");
+    if (std::abs(v.stockDifferenceValue(tenant)) > 0.005) return QStringLiteral("a stock difference shows");
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Path)
@@ -314,26 +346,17 @@ void TestStockMoves::anOlderVaultKeepsItsBooks()
     fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
     QVERIFY(stockShop(*fresh, kTenant));
     QString error;
-    QVERIFY2(sell(*fresh, "stock-rice", 3, &error), qPrintable(error));
-    StockWastageEntry waste;
-    waste.item_id = QStringLiteral("stock-flour");
-    waste.qty_written_off = 4;
-    QVERIFY2(fresh->recordStockWastage(kTenant, waste, &error), qPrintable(error));
+    QVERIFY2(tradeADay(*fresh, &error), qPrintable(error));
     std::map<QString, double> kept = debitBalances(*fresh, kTenant);
     kept.erase(QStringLiteral("1290"));
     {
-        SqliteProbe probe(fresh->databasePath());
-        QVERIFY(probe.exec(QStringLiteral("DROP TABLE stock_moves; DROP TABLE stock_journal_books; "
-                                          "DELETE FROM ledger_accounts WHERE code = '1290';")));
+        QVERIFY(toTheOlderShape(fresh->databasePath()));
     }
     fresh.recreate();
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 30), Qt::UTC));
-    std::map<QString, double> reopened = debitBalances(*fresh, kTenant);
-    QCOMPARE(reopened[QStringLiteral("1290")], 0.0);
-    reopened.erase(QStringLiteral("1290"));
-    QCOMPARE(reopened, kept);
-    QCOMPARE(fresh->stockDifferenceValue(kTenant), 0.0);
+    const QString changed = booksAsKept(*fresh, kTenant, kept);
+    QVERIFY2(changed.isEmpty(), qPrintable(changed));
     SqliteProbe probe(fresh->databasePath());
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind = 'carried_over' AND "
                                         "item_id <> '';")),
@@ -364,11 +387,7 @@ void TestStockMoves::everyBusinessOfAnOlderVaultKeepsItsBooks()
     fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
     QVERIFY(stockShop(*fresh, kTenant));
     QString error;
-    QVERIFY2(sell(*fresh, "stock-rice", 3, &error), qPrintable(error));
-    StockWastageEntry waste;
-    waste.item_id = QStringLiteral("stock-flour");
-    waste.qty_written_off = 4;
-    QVERIFY2(fresh->recordStockWastage(kTenant, waste, &error), qPrintable(error));
+    QVERIFY2(tradeADay(*fresh, &error), qPrintable(error));
     std::map<QString, double> kept, keptOther;
     {
         const AnotherBusiness itsBusiness(*fresh, other);
@@ -390,24 +409,17 @@ void TestStockMoves::everyBusinessOfAnOlderVaultKeepsItsBooks()
     kept.erase(QStringLiteral("1290"));
     keptOther.erase(QStringLiteral("1290"));
     {
-        SqliteProbe probe(fresh->databasePath());
-        QVERIFY(probe.exec(QStringLiteral("DROP TABLE stock_moves; DROP TABLE stock_journal_books; "
-                                          "DELETE FROM ledger_accounts WHERE code = '1290';")));
+        QVERIFY(toTheOlderShape(fresh->databasePath()));
     }
     for (int open = 0; open < 2; ++open) {
         fresh.recreate();
         QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
-        std::map<QString, double> reopened = debitBalances(*fresh, kTenant);
-        QCOMPARE(reopened[QStringLiteral("1290")], 0.0);
-        reopened.erase(QStringLiteral("1290"));
-        QCOMPARE(reopened, kept);
+        QString faults = booksAsKept(*fresh, kTenant, kept);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
         {
             const AnotherBusiness itsBusiness(*fresh, other);
-            std::map<QString, double> reopenedOther = debitBalances(*fresh, other);
-            QCOMPARE(reopenedOther[QStringLiteral("1290")], 0.0);
-            reopenedOther.erase(QStringLiteral("1290"));
-            QCOMPARE(reopenedOther, keptOther);
-            QCOMPARE(fresh->stockDifferenceValue(other), 0.0);
+            faults = booksAsKept(*fresh, other, keptOther);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults));
         }
         // Each product and one opening move, carried once whatever the opens.
         SqliteProbe probe(fresh->databasePath());
