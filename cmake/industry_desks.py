@@ -261,6 +261,9 @@ KINDS = {"text": "Text", "combo": "Combo", "choice": "Choice", "integer": "Integ
          "payment": "Payment", "date": "Date"}
 KINDS["product"] = "Product"  # a catalogue product picked by typing; feeds its id
 KINDS["check"] = "Check"
+# Lines of a product and a quantity: the materials a batch used; passed on as
+# input:NAME (or answer:NAME), a list of product ids and quantities.
+KINDS["materials"] = "Materials"
 KINDS["variant"] = "Choice"  # the variants of the product another input names; feeds the picked one's id
 PAYMENT_MODES = ["M-Pesa", "Cash", "Card", "Bank Transfer"]
 # The widget each input kind is built as (what a followed input's rule is handed).
@@ -1220,6 +1223,8 @@ def input_code(i, var):
 def form_read(i, index, form):
     if i["kind"] == "check":
         return f"{form}.flag({index})"
+    if i["kind"] == "materials":
+        return f"{form}.materials({index})"
     if i.get("reading"):
         return f"{form}.text({index}).toDouble()"
     if i["kind"] == "choice" and set(i["values"]) <= {"true", "false"}:

@@ -1,6 +1,7 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
+#include "vault/BusinessScope.h"
 #include "vault/SqlHelpers.h"
 #include "vault/StockMoves.h"
 #include "vault/WriteScope.h"
@@ -62,13 +63,31 @@ void VaultDatabase::seedTenantAfterOpen(const QString &tenantId)
     m_domains->accessRoles.ensureBuiltInRoles(tenantId);
     m_domains->chartOfAccounts.ensureDefaultChartOfAccounts(tenantId);
     // Books kept before the journal of stock moves begin it with the stock
-    // as it stands, their trial balance unchanged.
+    // as it stands, their trial balance unchanged: the open business's
+    // first, then every other business the vault keeps books for, each once
+    // (a business opened later must not find its shelves moved by the pulls
+    // and edits made meanwhile with no journal behind them).
     carryStockJournalOver(tenantId);
+    for (const QString &other : businessesWithBooks()) {
+        if (other == tenantId.trimmed()) continue;
+        const AnotherBusiness held(*this, other);
+        carryStockJournalOver(other);
+    }
     // Opening debts kept before they were booked reach the books once.
     m_domains->customers.bookStoredOpeningDebts(tenantId);
     // Documents written before the payment-reference index and the customer
     // and credit-note links were kept get them once.
     m_domains->tables.documents.ensureIndexes();
+}
+
+QStringList VaultDatabase::businessesWithBooks()
+{
+    QStringList tenants;
+    QMutexLocker lock(&mutex());
+    if (!isOpen()) return tenants;
+    SqlStatement q(connection(), "SELECT DISTINCT tenant_id FROM ledger_accounts WHERE tenant_id <> '';");
+    while (q.step() == SQLITE_ROW) tenants << q.text(0);
+    return tenants;
 }
 
 void VaultDatabase::carryStockJournalOver(const QString &tenantId)

@@ -325,6 +325,9 @@ public:
     // The stock on hand at cost that neither the records nor the stock moves
     // explain (booked to Stock Differences; there should be none).
     double stockDifferenceValue(const QString &tenantId);
+    // The balance of Stock Differences: that, and the counts, revaluations
+    // and batches' value the records booked there (0 without the account).
+    double stockDifferencesBalance(const QString &tenantId);
     static QString postingCodeForPaymentMethod(const QString &paymentMethod,
                                                const std::vector<LedgerAccount> &accounts);
     std::vector<BudgetVarianceLine> computeBudgetVariance(const QString &tenantId, const QString &month);
@@ -975,6 +978,8 @@ private:
     // carried-over move per product as its stock stands, and what opening
     // equity held for the stock, once.
     void carryStockJournalOver(const QString &tenantId);
+    // The businesses the vault keeps a chart of accounts for.
+    QStringList businessesWithBooks();
     std::unique_ptr<DataDomains> m_domains;
 };
 

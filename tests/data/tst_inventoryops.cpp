@@ -158,7 +158,10 @@ void TestInventoryOps::variantCountedOnItsOwnLine()
     line.item_id = shirt.id;
     line.variant_id = QStringLiteral("v-s");
     line.system_qty = 10;
-    line.counted_qty = 7; // 3 Small missing at the variant's cost of 200
+    // 3 Small missing. The books carry a product with variants at the
+    // product's own cost, here none, so the count moves no value in them:
+    // no journal, and no stock difference left behind.
+    line.counted_qty = 7;
     JournalEntry posted;
     QString error;
     QVERIFY2(v().postStockTakeVariances(kTenant, {line}, QString(), &posted, &error), qPrintable(error));
@@ -166,10 +169,9 @@ void TestInventoryOps::variantCountedOnItsOwnLine()
     QCOMPARE(after.variants.at(0).stock_qty, 7.0);
     QCOMPARE(after.variants.at(1).stock_qty, 4.0);
     QCOMPARE(after.stock_qty, 11.0); // the product's stock is the sum of its variants
-    QCOMPARE(posted.lines.size(), 2);
-    QCOMPARE(posted.lines.at(0).account_code, QStringLiteral("5000"));
-    QCOMPARE(posted.lines.at(0).debit, 600.0);
-    QCOMPARE(posted.memo, QStringLiteral("Physical Stock-Take Variance Audit (1 item(s) adjusted)"));
+    QVERIFY(posted.lines.isEmpty());
+    QVERIFY(v().listJournalEntries(kTenant).empty());
+    QCOMPARE(v().stockDifferenceValue(kTenant), 0.0);
 }
 
 void TestInventoryOps::variantProductWithoutVariantRefused()

@@ -405,6 +405,10 @@ void TestStock::transferRollsBackWhole()
 void TestStock::stockTakeWorkedExample()
 {
     const InventoryItem costed = saved(makeItem("Costed", 10, 50));
+    // Priced is carried at no cost: the books hold none of its value, so the
+    // two it gains add nothing to them (the sheet may show them at 70 % of
+    // the price; posting that would leave a stock difference). The journal
+    // is the 3 Costed missing at 50.
     const InventoryItem priced = saved(makeItem("Priced", 10, 0, 100));
     JournalEntry posted;
     QVERIFY(vault()->postStockTakeVariances(
@@ -419,13 +423,14 @@ void TestStock::stockTakeWorkedExample()
     QCOMPARE(posted.lines[0].account_code, QString("5000"));
     QCOMPARE(posted.lines[0].account_name, QString("Cost of Goods Sold (Purchases)"));
     QCOMPARE(posted.lines[0].memo, QString("Inventory shrinkage on physical count"));
-    QCOMPARE(posted.lines[0].debit, 10.0);
+    QCOMPARE(posted.lines[0].debit, 150.0);
     QCOMPARE(posted.lines[1].account_code, QString("1200"));
     QCOMPARE(posted.lines[1].memo, QString("Physical count inventory write-down"));
-    QCOMPARE(posted.lines[1].credit, 10.0);
+    QCOMPARE(posted.lines[1].credit, 150.0);
     const auto journals = vault()->listJournalEntries(kTenant);
     QCOMPARE(journals.size(), std::size_t(1));
-    QCOMPARE(journals[0].total_debit, 10.0);
+    QCOMPARE(journals[0].total_debit, 150.0);
+    QCOMPARE(vault()->stockDifferenceValue(kTenant), 0.0);
 
     // A surplus with the caller's memo.
     QVERIFY(

@@ -9,6 +9,7 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "vault/BusinessScope.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
@@ -62,6 +63,30 @@ bool transfer(VaultDatabase &v, const QString &direction, QString *error)
     return v.recordStockTransfer(kTenant, t, error);
 }
 
+// A stock-take line of one product: the sheet's quantity, the count and the
+// cost the sheet values it at.
+bool count(VaultDatabase &v, const char *id, double shown, double counted, double unitCost, QString *error)
+{
+    StockCountLine line;
+    line.item_id = QString::fromLatin1(id);
+    line.system_qty = shown;
+    line.counted_qty = counted;
+    line.unit_cost = unitCost;
+    JournalEntry posted;
+    return v.postStockTakeVariances(kTenant, {line}, QString(), &posted, error);
+}
+
+// Goods sent back to their supplier at `unitCost` (0: the cost carried).
+bool giveBack(VaultDatabase &v, const char *id, double qty, double unitCost, QString *error)
+{
+    SupplierPurchaseReturn ret;
+    ret.vendor_name = QStringLiteral("Mombasa Millers");
+    ret.item_id = QString::fromLatin1(id);
+    ret.qty_returned = qty;
+    ret.unit_cost = unitCost;
+    return v.recordSupplierPurchaseReturn(kTenant, ret, error);
+}
+
 bool sell(VaultDatabase &v, const char *id, double qty, QString *error)
 {
     FinancialDocument sale;
@@ -71,6 +96,38 @@ bool sell(VaultDatabase &v, const char *id, double qty, QString *error)
     l.item = stored(v, id);
     l.qty = qty;
     return v.postTillSale(sale, {l}, error);
+}
+
+// A day's trade on the stocked shop: three rice sold, four flour written off.
+bool tradeADay(VaultDatabase &v, QString *error)
+{
+    StockWastageEntry waste;
+    waste.item_id = QStringLiteral("stock-flour");
+    waste.qty_written_off = 4;
+    return sell(v, "stock-rice", 3, error) && v.recordStockWastage(kTenant, waste, error);
+}
+
+// The vault as a build before the journal of stock moves left it: no moves,
+// no mark of the books that keep them, no Stock Differences account.
+bool toTheOlderShape(const QString &path)
+{
+    SqliteProbe probe(path);
+    return probe.exec(QStringLiteral("DROP TABLE stock_moves; DROP TABLE stock_journal_books; "
+                                     "DELETE FROM ledger_accounts WHERE code = '1290';"));
+}
+
+// What differs between a business's books as kept and as they read now:
+// every account but Stock Differences as it was, Stock Differences at 0 and
+// no stock difference. Empty when they agree.
+QString booksAsKept(VaultDatabase &v, const QString &tenant, const std::map<QString, double> &kept)
+{
+    std::map<QString, double> now = debitBalances(v, tenant);
+    if (std::abs(now[QStringLiteral("1290")]) > 0.005)
+        return QStringLiteral("Stock Differences reads %1").arg(now[QStringLiteral("1290")]);
+    now.erase(QStringLiteral("1290"));
+    if (now != kept) return QStringLiteral("the trial balance moved");
+    if (std::abs(v.stockDifferenceValue(tenant)) > 0.005) return QStringLiteral("a stock difference shows");
+    return {};
 }
 
 } // namespace
@@ -88,6 +145,7 @@ private slots:
     void aChangeWithoutAReasonIsRefused();
     void aJournalOnInventoryShowsAsAStockDifference();
     void anOlderVaultKeepsItsBooks();
+    void everyBusinessOfAnOlderVaultKeepsItsBooks();
 };
 
 void TestStockMoves::initTestCase()
@@ -176,6 +234,25 @@ void TestStockMoves::everyPathThatMovesStock_data()
                return v.executeProductionBatch(kTenant, b, e);
            })
         << QString() << false << true;
+    // A count is posted at the cost the stock is carried at (rice: 100),
+    // whatever cost the sheet was given.
+    QTest::addRow("stock take at a typed cost")
+        << Path([](VaultDatabase &v, QString *e) { return count(v, "stock-rice", 100, 90, 130, e); })
+        << "Cr 1200 1000.00; Dr 5000 1000.00" << false << false;
+    QTest::addRow("stock take finding more, at a typed cost")
+        << Path([](VaultDatabase &v, QString *e) { return count(v, "stock-rice", 100, 104, 80, e); })
+        << "Dr 1200 400.00; Cr 5000 400.00" << false << true;
+    // A return leaves stock at its carried cost; the supplier owes what the
+    // return says; the difference shows on Stock Differences.
+    QTest::addRow("supplier return at the carried cost")
+        << Path([](VaultDatabase &v, QString *e) { return giveBack(v, "stock-rice", 5, 0, e); })
+        << "Cr 1200 500.00; Dr 2000 500.00" << false << true;
+    QTest::addRow("supplier return credited above the carried cost")
+        << Path([](VaultDatabase &v, QString *e) { return giveBack(v, "stock-rice", 5, 130, e); })
+        << "Cr 1200 500.00; Cr 1290 150.00; Dr 2000 650.00" << true << true;
+    QTest::addRow("supplier return credited below the carried cost")
+        << Path([](VaultDatabase &v, QString *e) { return giveBack(v, "stock-rice", 5, 80, e); })
+        << "Cr 1200 500.00; Dr 1290 100.00; Dr 2000 400.00" << true << true;
 }
 
 void TestStockMoves::everyPathThatMovesStock()
@@ -269,26 +346,17 @@ void TestStockMoves::anOlderVaultKeepsItsBooks()
     fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
     QVERIFY(stockShop(*fresh, kTenant));
     QString error;
-    QVERIFY2(sell(*fresh, "stock-rice", 3, &error), qPrintable(error));
-    StockWastageEntry waste;
-    waste.item_id = QStringLiteral("stock-flour");
-    waste.qty_written_off = 4;
-    QVERIFY2(fresh->recordStockWastage(kTenant, waste, &error), qPrintable(error));
+    QVERIFY2(tradeADay(*fresh, &error), qPrintable(error));
     std::map<QString, double> kept = debitBalances(*fresh, kTenant);
     kept.erase(QStringLiteral("1290"));
     {
-        SqliteProbe probe(fresh->databasePath());
-        QVERIFY(probe.exec(QStringLiteral("DROP TABLE stock_moves; DROP TABLE stock_journal_books; "
-                                          "DELETE FROM ledger_accounts WHERE code = '1290';")));
+        QVERIFY(toTheOlderShape(fresh->databasePath()));
     }
     fresh.recreate();
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 30), Qt::UTC));
-    std::map<QString, double> reopened = debitBalances(*fresh, kTenant);
-    QCOMPARE(reopened[QStringLiteral("1290")], 0.0);
-    reopened.erase(QStringLiteral("1290"));
-    QCOMPARE(reopened, kept);
-    QCOMPARE(fresh->stockDifferenceValue(kTenant), 0.0);
+    const QString changed = booksAsKept(*fresh, kTenant, kept);
+    QVERIFY2(changed.isEmpty(), qPrintable(changed));
     SqliteProbe probe(fresh->databasePath());
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind = 'carried_over' AND "
                                         "item_id <> '';")),
@@ -296,7 +364,9 @@ void TestStockMoves::anOlderVaultKeepsItsBooks()
     // Opened again, nothing is carried twice.
     fresh.recreate();
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind = 'carried_over';")), 6);
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind = 'carried_over' AND "
+                                        "tenant_id = '%1';").arg(kTenant)),
+             6);
     const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
     QVERIFY2(sell(*fresh, "stock-rice", 1, &error), qPrintable(error));
     QCOMPARE(probe.value(QStringLiteral("SELECT kind || ' ' || quantity || ' ' || value FROM stock_moves "
@@ -304,6 +374,62 @@ void TestStockMoves::anOlderVaultKeepsItsBooks()
              QStringLiteral("sale -1.0 -100.0"));
     const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+}
+
+// A vault of the older shape holding two businesses: opened for one, both
+// get their journal, each carried over once, and neither's trial balance
+// moves.
+void TestStockMoves::everyBusinessOfAnOlderVaultKeepsItsBooks()
+{
+    const QString other = QStringLiteral("branch-business");
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    QVERIFY(stockShop(*fresh, kTenant));
+    QString error;
+    QVERIFY2(tradeADay(*fresh, &error), qPrintable(error));
+    std::map<QString, double> kept, keptOther;
+    {
+        const AnotherBusiness itsBusiness(*fresh, other);
+        fresh->ensureDefaultChartOfAccounts(other);
+        for (const char *id : {"branch-rice", "branch-flour"}) {
+            InventoryItem item;
+            item.id = QString::fromLatin1(id);
+            item.tenant_id = other;
+            item.name = item.id;
+            item.stock_qty = 40;
+            item.cost_price = 70;
+            item.track_inventory = true;
+            QVERIFY(fresh->saveInventoryItem(item, false));
+        }
+        keptOther = debitBalances(*fresh, other);
+    }
+    kept = debitBalances(*fresh, kTenant);
+    QVERIFY(kept != keptOther); // the two books differ, so a mix-up shows
+    kept.erase(QStringLiteral("1290"));
+    keptOther.erase(QStringLiteral("1290"));
+    {
+        QVERIFY(toTheOlderShape(fresh->databasePath()));
+    }
+    for (int open = 0; open < 2; ++open) {
+        fresh.recreate();
+        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+        QString faults = booksAsKept(*fresh, kTenant, kept);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        {
+            const AnotherBusiness itsBusiness(*fresh, other);
+            faults = booksAsKept(*fresh, other, keptOther);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        }
+        // Each product and one opening move, carried once whatever the opens.
+        SqliteProbe probe(fresh->databasePath());
+        QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind = 'carried_over' AND "
+                                            "tenant_id = '%1';").arg(kTenant)),
+                 6);
+        QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind = 'carried_over' AND "
+                                            "tenant_id = '%1';").arg(other)),
+                 3);
+    }
 }
 
 QTEST_MAIN(TestStockMoves)

@@ -34,19 +34,21 @@ namespace {
 // What is still wrong, by operation; a row mended loses its mark here.
 const QHash<QString, QString> &stillWrong()
 {
-    const QString noRecipe = QStringLiteral("a production batch with no recipe: its units enter stock at cost with no material consumed, a stock difference (kept as the desk books it until a recipe names the materials)");
-    static const QHash<QString, QString> wrong = {
-        {QStringLiteral("recordBottledWaterMicroplantBatch"), noRecipe},
-        {QStringLiteral("recordCraftBreweryExciseBatch"), noRecipe},
-        {QStringLiteral("recordCoffeeRoasteryBatch"), noRecipe},
-        {QStringLiteral("recordGrainMillingRun"), noRecipe},
-        {QStringLiteral("recordLivestockFeedlotBatch"), noRecipe},
-        {QStringLiteral("recordCompoundingGmpBatch"), noRecipe},
-        {QStringLiteral("recordChemicalPaintBatch"), noRecipe},
-        {QStringLiteral("logBakeryKitchenYieldBatch"), noRecipe},
-        {QStringLiteral("updateSawmillKilnBatch"), noRecipe},
-    };
+    static const QHash<QString, QString> wrong = {};
     return wrong;
+}
+
+// The production operations that may name the materials their batch used:
+// run here without any, the value of what they make goes to Stock Differences.
+bool madeFromNamedMaterials(const QString &operation)
+{
+    static const QSet<QString> made = {
+        QStringLiteral("recordBottledWaterMicroplantBatch"), QStringLiteral("recordCraftBreweryExciseBatch"),
+        QStringLiteral("recordCoffeeRoasteryBatch"),         QStringLiteral("recordGrainMillingRun"),
+        QStringLiteral("recordLivestockFeedlotBatch"),       QStringLiteral("recordCompoundingGmpBatch"),
+        QStringLiteral("recordChemicalPaintBatch"),          QStringLiteral("logBakeryKitchenYieldBatch"),
+        QStringLiteral("updateSawmillKilnBatch")};
+    return made.contains(operation);
 }
 
 // What a row books beside the rule, by its own desk's rules.
@@ -58,6 +60,7 @@ BooksAllowance allowanceOf(const QString &operation)
     BooksAllowance allowed;
     allowed.purchaseExpensed = purchaseExpensed.contains(operation);
     allowed.priceAsked = operation == QLatin1String("updateBakeryMarkdownStatus");
+    allowed.madeBeyondMaterials = madeFromNamedMaterials(operation);
     return allowed;
 }
 
@@ -112,6 +115,8 @@ private slots:
     void dairyMilkEntersStockAtWhatWasPaid();
     void aPurchaseIntoStockIsStockAtWhatWasPaid_data();
     void aPurchaseIntoStockIsStockAtWhatWasPaid();
+    void aBatchUsesUpTheMaterialsItNames_data();
+    void aBatchUsesUpTheMaterialsItNames();
 };
 
 void TestWorkflowBooks::everyOperationPostsWhatABookkeeperWould_data()
@@ -741,6 +746,144 @@ void TestWorkflowBooks::aPurchaseIntoStockIsStockAtWhatWasPaid()
     QVERIFY2(saleFaults.isEmpty(), qPrintable(saleFaults.join(QLatin1String("; "))));
     COMPARE_MONEY(sold.balance(QStringLiteral("5000")) - after.balance(QStringLiteral("5000")), 2 * paid / units);
     COMPARE_MONEY(sold.balance(QStringLiteral("1200")) - after.balance(QStringLiteral("1200")), -2 * paid / units);
+}
+
+// A production desk that names the materials its batch used takes them out of
+// stock at what they were carried at, and its goods come in against them: the
+// books move only by what the materials do not explain, on Stock Differences.
+// Worked by hand: 40 packs of roasted coffee at 300 (12,000); 76 kg of flour
+// at 40 and 12 kg of bran at 20 (3,280); 20 loaves into the shop's bread at
+// its 45 (900). The materials are held at 1,000 (green beans), 40 (maize) and
+// 150 (flour).
+void TestWorkflowBooks::aBatchUsesUpTheMaterialsItNames_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QStringList>("materials"); // "id quantity"
+    QTest::addColumn<QString>("refusal");       // empty: the batch is stored
+    QTest::addColumn<QString>("postings");
+    QTest::addColumn<QStringList>("left"); // "id quantity" on the shelf after
+
+    const QString coffee = QStringLiteral(
+        "{\"origin_and_roast_profile\":\"Nyeri AA\",\"green_bean_input_kg\":12,\"roasted_output_kg\":10,"
+        "\"cupping_score_points\":86,\"pack_weight_grams\":250,\"unit_cost_per_pack\":300,"
+        "\"retail_price_per_pack\":600}");
+    const QString milling = QStringLiteral(
+        "{\"run_mode\":\"%1\",\"customer_or_batch_name\":\"Own maize\",\"raw_grain_input_kg\":90,"
+        "\"main_flour_or_oil_output_kg\":76,\"bran_or_cake_byproduct_kg\":12,\"flour_unit_cost\":40,"
+        "\"bran_unit_cost\":20,\"flour_sell_price\":65,\"bran_sell_price\":28,\"toll_fee_charged\":350}");
+    const QString bake = QStringLiteral(
+        "{\"product_name\":\"Bread Loaf\",\"item_id\":\"stock-bread\",\"expected_yield_units\":20,"
+        "\"actual_produced_units\":20,\"unit_production_cost\":45,\"regular_selling_price\":65}");
+
+    QTest::newRow("roast with the green beans it used") << QStringLiteral("recordCoffeeRoasteryBatch") << coffee
+        << QStringList{QStringLiteral("stock-green 12")} << QString() << QString()
+        << QStringList{QStringLiteral("stock-green 38")};
+    QTest::newRow("roast naming half its beans") << QStringLiteral("recordCoffeeRoasteryBatch") << coffee
+        << QStringList{QStringLiteral("stock-green 6")} << QString()
+        << QStringLiteral("Dr 1200 6000.00; Cr 1290 6000.00") << QStringList{QStringLiteral("stock-green 44")};
+    QTest::newRow("roast naming no materials") << QStringLiteral("recordCoffeeRoasteryBatch") << coffee
+        << QStringList{} << QString() << QStringLiteral("Dr 1200 12000.00; Cr 1290 12000.00")
+        << QStringList{QStringLiteral("stock-green 50")};
+    QTest::newRow("one material named twice is used once, in full")
+        << QStringLiteral("recordCoffeeRoasteryBatch") << coffee
+        << QStringList{QStringLiteral("stock-green 8"), QStringLiteral("stock-green 4")} << QString() << QString()
+        << QStringList{QStringLiteral("stock-green 38")};
+    QTest::newRow("flour and bran milled from the maize")
+        << QStringLiteral("recordGrainMillingRun") << milling.arg(QStringLiteral("own_grain_production"))
+        << QStringList{QStringLiteral("stock-maize 82")} << QString() << QString()
+        << QStringList{QStringLiteral("stock-maize 118")};
+    QTest::newRow("a bake into the shop's loaf from its flour")
+        << QStringLiteral("logBakeryKitchenYieldBatch") << bake << QStringList{QStringLiteral("stock-flour 6")}
+        << QString() << QString()
+        << QStringList{QStringLiteral("stock-flour 194"), QStringLiteral("stock-bread 120")};
+    QTest::newRow("a bake that used more than its loaves are worth")
+        << QStringLiteral("logBakeryKitchenYieldBatch") << bake << QStringList{QStringLiteral("stock-flour 10")}
+        << QString() << QStringLiteral("Cr 1200 600.00; Dr 1290 600.00")
+        << QStringList{QStringLiteral("stock-flour 190"), QStringLiteral("stock-bread 120")};
+    QTest::newRow("a bake naming its own loaf as a material")
+        << QStringLiteral("logBakeryKitchenYieldBatch") << bake << QStringList{QStringLiteral("stock-bread 5")}
+        << QStringLiteral("A raw material cannot be the same item as the finished product.") << QString()
+        << QStringList{QStringLiteral("stock-bread 100")};
+    QTest::newRow("more beans than the shelf holds")
+        << QStringLiteral("recordCoffeeRoasteryBatch") << coffee << QStringList{QStringLiteral("stock-green 60")}
+        << QStringLiteral("Not enough Green Coffee Beans on hand for this batch: it used 60.00 kg, the shelf holds 50.00 kg.")
+        << QString() << QStringList{QStringLiteral("stock-green 50")};
+    QTest::newRow("a material the catalogue does not hold")
+        << QStringLiteral("recordCoffeeRoasteryBatch") << coffee
+        << QStringList{QStringLiteral("stock-green 6"), QStringLiteral("no-such-item 1")}
+        << QStringLiteral("The material no-such-item is not in the catalogue; nothing was saved.") << QString()
+        << QStringList{QStringLiteral("stock-green 50")};
+    QTest::newRow("a material with no quantity")
+        << QStringLiteral("recordCoffeeRoasteryBatch") << coffee << QStringList{QStringLiteral("stock-green 0")}
+        << QStringLiteral("Enter how much of each material the batch used.") << QString()
+        << QStringList{QStringLiteral("stock-green 50")};
+    QTest::newRow("materials named for a customer's toll milling")
+        << QStringLiteral("recordGrainMillingRun") << milling.arg(QStringLiteral("customer_toll_milling"))
+        << QStringList{QStringLiteral("stock-maize 82")}
+        << QStringLiteral("Materials are used up only by a batch that puts its goods into stock; nothing was saved.")
+        << QString() << QStringList{QStringLiteral("stock-maize 200")};
+}
+
+void TestWorkflowBooks::aBatchUsesUpTheMaterialsItNames()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, record);
+    QFETCH(QStringList, materials);
+    QFETCH(QString, refusal);
+    QFETCH(QString, postings);
+    QFETCH(QStringList, left);
+
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    QVERIFY(stockShop(*fresh, kTenant));
+    const struct {
+        const char *id, *name, *unit;
+        double qty, cost;
+    } held[] = {{"stock-green", "Green Coffee Beans", "kg", 50, 1000}, {"stock-maize", "Maize Grain", "kg", 200, 40}};
+    for (const auto &h : held) {
+        InventoryItem item;
+        item.id = QString::fromLatin1(h.id);
+        item.tenant_id = kTenant;
+        item.name = QString::fromLatin1(h.name);
+        item.unit = QString::fromLatin1(h.unit);
+        item.stock_qty = h.qty;
+        item.cost_price = h.cost;
+        item.unit_price = h.cost * 2;
+        item.track_inventory = true;
+        QVERIFY(fresh->saveInventoryItem(item, false));
+    }
+
+    const WorkflowEntry *entry = findWorkflowEntry(operation);
+    QVERIFY(entry && entry->create);
+    WorkflowArgs args;
+    args.paymentMethod = QStringLiteral("Cash");
+    args.text[0] = QStringLiteral("Cash");
+    for (const QString &m : std::as_const(materials))
+        args.materials.append(UsedMaterial{m.section(u' ', 0, 0), m.section(u' ', 1, 1).toDouble()});
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+    const std::map<QString, double> was = debitBalances(*fresh, kTenant);
+    QJsonObject made = QJsonDocument::fromJson(record.toUtf8()).object();
+    QString error;
+    const bool done = entry->create(*fresh, kTenant, made, args, nullptr, &error);
+    const BooksSnapshot after = BooksSnapshot::take(*fresh, kTenant);
+
+    if (refusal.isEmpty()) {
+        QVERIFY2(done, qPrintable(error));
+    } else {
+        QVERIFY(!done);
+        QCOMPARE(error, refusal);
+        QCOMPARE(after.products.size(), before.products.size()); // no product made
+    }
+    QCOMPARE(movedBetween(was, debitBalances(*fresh, kTenant)), postings);
+    BooksAllowance allowed;
+    allowed.leftWithoutSale = true; // the materials went into the goods, not to a customer
+    allowed.madeBeyondMaterials = true;
+    const QStringList faults = booksFaults(before, after, allowed);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    for (const QString &l : std::as_const(left))
+        QCOMPARE(after.products.value(l.section(u' ', 0, 0)).stock_qty, l.section(u' ', 1, 1).toDouble());
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowBooks)

@@ -22,17 +22,21 @@ namespace {
 // What is still wrong, by row of the table; a step mended loses its mark.
 const QHash<QString, QString> &stillWrong()
 {
-    const QString noRecipe = QStringLiteral("a production batch with no recipe: its units enter stock at cost with no material consumed, a stock difference (kept as the desk books it until a recipe names the materials)");
-    static const QHash<QString, QString> wrong = {
-        {QStringLiteral("coffee_roastery_batches save"), noRecipe},
-        {QStringLiteral("compounding_gmp_batches save"), noRecipe},
-        {QStringLiteral("chemical_paint_batches save"), noRecipe},
-        {QStringLiteral("bakery_yield_markdown save"), noRecipe},
-        {QStringLiteral("craft_brewery_batches save"), noRecipe},
-        {QStringLiteral("bottled_water_plant save"), noRecipe},
-        {QStringLiteral("livestock_feedlot_fcr save"), noRecipe},
-    };
+    static const QHash<QString, QString> wrong = {};
     return wrong;
+}
+
+// The production desks that ask which materials their batch used: saved here
+// naming none, the value of what they make goes to Stock Differences.
+bool madeFromNamedMaterials(const QString &tag)
+{
+    static const QSet<QString> made = {
+        QStringLiteral("coffee_roastery_batches save"), QStringLiteral("compounding_gmp_batches save"),
+        QStringLiteral("chemical_paint_batches save"),  QStringLiteral("bakery_yield_markdown save"),
+        QStringLiteral("craft_brewery_batches save"),   QStringLiteral("bottled_water_plant save"),
+        QStringLiteral("livestock_feedlot_fcr save"),   QStringLiteral("grain_milling_runs save"),
+        QStringLiteral("sawmill_kiln_batches Test MC & Release")};
+    return made.contains(tag);
 }
 
 // What a row books beside the rule, by its own desk's rules.
@@ -42,6 +46,7 @@ BooksAllowance allowanceOf(const QString &tag)
     BooksAllowance allowed;
     allowed.purchaseExpensed = purchaseExpensed.contains(tag);
     allowed.priceAsked = tag == QLatin1String("bakery_yield_markdown Eve Markdown");
+    allowed.madeBeyondMaterials = madeFromNamedMaterials(tag);
     return allowed;
 }
 

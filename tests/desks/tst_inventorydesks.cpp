@@ -4,8 +4,12 @@
 // refused where its family's rule says so, with the evidence typed, never
 // assumed. Screens of a card desk and a row desk in both themes are saved to
 // be looked at.
+#include "BooksCheck.h"
 #include "DeskFixture.h"
 #include "ShotFolder.h"
+
+#include "desks/engine/DeskMaterialsInput.h"
+#include "desks/engine/DeskProductPicker.h"
 
 #include "records/Accounting.h"
 #include "records/Documents.h"
@@ -99,6 +103,8 @@ private slots:
     void runtimeServiceNow();
     void screens_data();
     void screens();
+    void aRoastNamesTheMaterialsItUsed_data();
+    void aRoastNamesTheMaterialsItUsed();
 };
 
 // 28.4 t in, 10.4 t out at 1,500 a tonne: 18 t net, billed 27,000.00 and
@@ -396,6 +402,64 @@ void TestInventoryDesks::screens()
     QCOMPARE(f.rows(), 1);
     f.enter(form);
     saveDeskShot(f.dialog(), desk, dark, shotFolder());
+    applyTheme(qApp, false);
+}
+
+// The roastery's form asks which materials the roast used: a line is added,
+// its product typed and picked and its quantity set, as an operator would.
+// The desk's defaults roast 41 kg into 164 packs at 420 (68,880); the shop's
+// flour is held at 150 a unit.
+void TestInventoryDesks::aRoastNamesTheMaterialsItUsed_data()
+{
+    QTest::addColumn<double>("used");         // units of flour named; 0: no line
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<double>("flourLeft");
+    QTest::addColumn<double>("differences"); // Stock Differences moved by, debit positive
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("no materials named: the whole roast on Stock Differences")
+        << 0.0 << true << 200.0 << -68880.0 << false;
+    QTest::newRow("100 units of flour named") << 100.0 << true << 100.0 << -53880.0 << false;
+    QTest::newRow("100 units of flour named, dark") << 100.0 << true << 100.0 << -53880.0 << true;
+    QTest::newRow("more flour than the shelf holds") << 250.0 << false << 200.0 << 0.0 << false;
+}
+
+void TestInventoryDesks::aRoastNamesTheMaterialsItUsed()
+{
+    QFETCH(double, used);
+    QFETCH(bool, saved);
+    QFETCH(double, flourLeft);
+    QFETCH(double, differences);
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString tenant = f.vault()->currentTenantId();
+    QVERIFY(stockShop(*f.vault(), tenant));
+    QVERIFY(f.open(QStringLiteral("coffee_roastery_batches")));
+    auto *materials = qobject_cast<DeskMaterialsInput *>(f.dialog()->input(QStringLiteral("used")));
+    QVERIFY(materials);
+    if (used > 0) {
+        QTest::mouseClick(materials->addButton(), Qt::LeftButton);
+        QCOMPARE(materials->lineCount(), 1);
+        QTest::keyClicks(materials->picker(0), QStringLiteral("Flour 2kg"));
+        QVERIFY(materials->picker(0)->pick(QStringLiteral("stock-flour")));
+        materials->quantity(0)->setValue(used);
+    }
+    const double before = debitBalances(*f.vault(), tenant)[QStringLiteral("1290")];
+    if (used > 0 && saved) saveDeskShot(f.dialog(), QStringLiteral("coffee_roastery_batches_materials"), dark, shotFolder());
+    f.clickPrimary();
+    QCOMPARE(f.rows(), saved ? 1 : 0);
+    if (!saved) {
+        QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Roastery QC Blocked"));
+        QCOMPARE(materials->lineCount(), 1); // kept, to be put right
+    } else {
+        QCOMPARE(materials->lineCount(), 0); // the next roast names its own
+    }
+    InventoryItem flour;
+    for (const InventoryItem &item : f.vault()->listInventoryItems(tenant, false))
+        if (item.id == QLatin1String("stock-flour")) flour = item;
+    QCOMPARE(flour.stock_qty, flourLeft);
+    QCOMPARE(debitBalances(*f.vault(), tenant)[QStringLiteral("1290")] - before, differences);
     applyTheme(qApp, false);
 }
 

@@ -165,6 +165,9 @@ struct BooksAllowance {
     // another product): their cost goes where the path books it, not to
     // cost of goods.
     bool leftWithoutSale = false;
+    // A batch whose goods are worth more (or less) than the materials it
+    // names: Stock Differences takes the rest, where the owner sees it.
+    bool madeBeyondMaterials = false;
 };
 
 // What is wrong with the books between the two, one line a fault; empty when
@@ -182,7 +185,7 @@ inline QStringList booksFaults(const BooksSnapshot &before, const BooksSnapshot 
         faults << QStringLiteral("a stock difference of %1 that no record or stock move explains")
                       .arg(money(after.stockDifference - before.stockDifference));
     const double differencesMoved = after.balance(QStringLiteral("1290")) - before.balance(QStringLiteral("1290"));
-    if (!allowed.countTyped && std::abs(differencesMoved) > 0.005)
+    if (!allowed.countTyped && !allowed.madeBeyondMaterials && std::abs(differencesMoved) > 0.005)
         faults << QStringLiteral("Stock Differences moved by %1").arg(money(differencesMoved));
     if (std::abs(after.balance(QStringLiteral("1200")) - after.movesValue) > 0.005)
         faults << QStringLiteral("inventory reads %1 where its stock moves sum to %2")

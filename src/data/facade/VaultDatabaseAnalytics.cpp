@@ -1,6 +1,8 @@
 // The facade's forwarders to the domains of figures and analytics.
 #include "data/VaultDatabase.h"
 
+#include "vault/StockMoves.h"
+
 #include "data/DataDomains.h"
 
 namespace solvanta {
@@ -37,6 +39,14 @@ double VaultDatabase::stockDifferenceValue(const QString &tenantId)
     double difference = 0;
     m_domains->businessFigures.computeAccountBalances(tenantId, nullptr, nullptr, &difference);
     return difference;
+}
+
+double VaultDatabase::stockDifferencesBalance(const QString &tenantId)
+{
+    double balance = 0;
+    for (const LedgerAccount &a : computeAccountBalances(tenantId))
+        if (a.code == QLatin1String(stockmoves::kStockDifferencesAccountCode)) balance += a.balance;
+    return balance;
 }
 
 QString VaultDatabase::postingCodeForPaymentMethod(const QString &paymentMethod,

@@ -1,5 +1,6 @@
 #include "data/stock/StockAdjustments.h"
 
+#include "data/stock/StockValue.h"
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
 #include "vault/StockMoves.h"
@@ -60,6 +61,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
         for (const StockCountLine &line : lines)
             ids.append(line.item_id);
         std::vector<InventoryItem> products = m_tables.inventory.readByIds(tenant, ids);
+        const std::vector<InventoryItem> before = products; // as stored, before the count
         std::vector<bool> touched(products.size(), false);
         const QString now = m_core.nowIso();
         double net = 0;
@@ -72,7 +74,6 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
             const auto it = std::find_if(products.begin(), products.end(),
                                          [&](const InventoryItem &p) { return p.id == line.item_id; });
             if (it == products.end()) continue;
-            double stored = 0; // valued against the stored stock, not the sheet's
             ProductVariant *variant = nullptr;
             if (!it->variants.isEmpty()) {
                 // Stock kept per variant is counted per variant; a count of
@@ -81,22 +82,26 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
                 for (ProductVariant &v : it->variants)
                     if (v.id == line.variant_id) variant = &v;
                 if (!variant) return fail(error, InventoryTable::missingVariantRefusal(*it, line.variant_id));
-                stored = variant->stock_qty;
                 variant->stock_qty = counted;
             } else {
-                stored = it->stock_qty;
                 it->stock_qty = counted;
             }
-            const double unitCost = line.unit_cost > 0.001 ? line.unit_cost : stockTakeUnitCost(*it, variant);
             it->updated_at = now;
             touched[std::size_t(it - products.begin())] = true;
-            net += (counted - stored) * unitCost;
             ++adjusted;
         }
         if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty
+        // The count is posted at what the books carry the stock at: the
+        // change of each product's value at cost, exactly what its stock
+        // move records. A cost typed on the sheet (or 70 % of the price of
+        // a product carried at none) values nothing the books hold, so it
+        // neither revalues the rest of the stock nor leaves a gap.
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !m_tables.inventory.upsert(scope, products[i], true, error,
-                                                         stockmoves::postedByRecord(stockmoves::kind::kCount, QString())))
+            if (!touched[i]) continue;
+            if (!products[i].variants.isEmpty()) InventoryTable::rollUpVariants(products[i]);
+            net += stockValueAtCost(products[i]) - stockValueAtCost(before[i]);
+            if (!m_tables.inventory.upsert(scope, products[i], true, error,
+                                           stockmoves::postedByRecord(stockmoves::kind::kCount, QString())))
                 return false;
         }
 

@@ -2,6 +2,7 @@
 #include "data/tables/BillPaymentsTable.h"
 
 #include "data/store/OperationErrors.h"
+#include "data/stock/StockValue.h"
 #include "data/stock/VariantStock.h"
 #include "data/tables/DataTables.h"
 #include "vault/StockMoves.h"
@@ -200,6 +201,11 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
     }
     if (product.track_inventory && ret.qty_returned > variant_stock::stockOf(product, variant) + 0.000001)
         return fail(error, QStringLiteral("Return quantity exceeds current stock on hand."));
+    // What the goods leave the books at: the cost they were carried at, as
+    // their stock move records it.
+    InventoryItem left = product;
+    left.stock_qty = product.stock_qty - ret.qty_returned;
+    const double carried = stockValueAtCost(product) - stockValueAtCost(left);
     if (!adjustStockIn(scope, tenant, product.id, variant, -ret.qty_returned,
                        stockmoves::postedByRecord(stockmoves::kind::kSupplierReturn, ret.return_number), error))
         return false;
@@ -253,7 +259,7 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
             left -= applied;
         }
     }
-    if (r.total_return_amount > 0.005) {
+    if (r.total_return_amount > 0.005 || carried > 0.005) {
         m_chartPort.ensureDefaultChartOfAccounts(tenant);
         JournalEntry j;
         j.id = VaultCore::newUuid();
@@ -262,14 +268,24 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
         j.memo = QStringLiteral("Supplier Purchase Return %1 to %2 (%3 %4 %5)")
                      .arg(r.return_number, r.vendor_name, fixed(r.qty_returned, 2), r.unit, r.item_name);
         j.source = QStringLiteral("manual");
-        j.total_debit = r.total_return_amount;
-        j.total_credit = r.total_return_amount;
         j.created_at = r.created_at;
-        j.lines = {refund
-                       ? journalLine("1010", "Business Bank / Cash Refund", r.total_return_amount, 0, j.memo)
-                       : journalLine("2000", "Accounts Payable (Supplier Debit Note)", r.total_return_amount,
-                                     0, j.memo),
-                   journalLine("1200", "Merchandise Inventory Asset", 0, r.total_return_amount, j.memo)};
+        // The supplier owes (or refunds) what the return's document says;
+        // the stock leaves at what it was carried at; what the two differ by
+        // is the price the goods were returned at against their cost, on
+        // Stock Differences where the owner sees it.
+        j.lines.clear();
+        if (r.total_return_amount > 0.005)
+            j.lines.push_back(refund ? journalLine("1010", "Business Bank / Cash Refund", r.total_return_amount, 0,
+                                                   j.memo)
+                                     : journalLine("2000", "Accounts Payable (Supplier Debit Note)",
+                                                   r.total_return_amount, 0, j.memo));
+        if (carried > 0.005) j.lines.push_back(journalLine("1200", "Merchandise Inventory Asset", 0, carried, j.memo));
+        const double gap = r.total_return_amount - carried;
+        if (std::abs(gap) > 0.005)
+            j.lines.push_back(journalLine(stockmoves::kStockDifferencesAccountCode, stockmoves::kStockDifferencesAccountName,
+                                          gap < 0 ? -gap : 0, gap > 0 ? gap : 0, j.memo));
+        j.total_debit = std::max(r.total_return_amount, carried);
+        j.total_credit = j.total_debit;
         if (!m_journalPort.prepareJournalEntry(j, error) ||
             !m_journalPort.writeJournalRow(scope, j, true, error))
             return false;

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "data/modules/ModuleStore.h"
+#include "data/stock/StockValue.h"
 #include "vault/StockMoves.h"
 #include "data/ports/ExpensePort.h"
 #include "data/store/CollectionStore.h"
@@ -34,6 +35,7 @@
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "records/Products.h"
+#include "records/UsedMaterials.h"
 #include "records/ValueBounds.h"
 
 #include <QDate>
@@ -43,6 +45,7 @@
 #include <cmath>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace solvanta {
 
@@ -59,6 +62,8 @@ struct WorkflowArgs {
     bool flag[4] = {};
     int count[4] = {};
     QDate date[4];
+    // The materials a production batch says it used (none: it names none).
+    UsedMaterials materials;
     // Filled by the engine before anything is worked out: the vault's today
     // and the business's base currency.
     QString today;
@@ -204,6 +209,11 @@ template <class T, class F> struct WorkflowRow {
     bool (*drawDue)(const T &, const WorkflowArgs &, const F &) = nullptr;
     void (*drawDocument)(const T &, const WorkflowArgs &, const F &, FinancialDocument &) = nullptr;
     void (*drawLink)(T &, const FinancialDocument &) = nullptr;
+    // The row's stock item and products are made from the materials the
+    // caller names (WorkflowArgs::materials): those leave stock at what they
+    // are carried at as the goods come in, and what they do not explain of
+    // the goods' value goes to Stock Differences, where the owner sees it.
+    bool consumesMaterials = false;
 };
 
 // What a hook gets: the scope, the list as read, the record and the writers it
@@ -455,6 +465,20 @@ public:
     bool writeProduct(WriteScope &scope, InventoryItem &item, QString *error,
                       const stockmoves::Reason &why = stockmoves::postedByRecord(stockmoves::kind::kReceipt,
                                                                                 QString()));
+    // The materials a batch names leave stock at what they are carried at,
+    // as production out of the batch `batch`, in the scope; `consumed`
+    // receives the value they took out of stock. A material named with no
+    // quantity or no product, one that is not listed, has variants, is the
+    // batch's own product `madeInto`, or holds less than the batch used is
+    // refused with its reason, and the caller fails the scope.
+    bool consumeMaterials(WriteScope &scope, const QString &tenant, const UsedMaterials &materials,
+                          const QString &batch, const QString &madeInto, double *consumed, QString *error);
+    // Why goods a batch made come into stock: production in of the batch,
+    // the part of their `value` that its materials do not explain
+    // (`explained`) against Stock Differences.
+    static stockmoves::Reason madeFrom(const QString &batch, double value, double explained);
+    // The refusal of materials named for a batch that puts nothing into stock.
+    static QString materialsWithoutGoodsText();
     QString businessSeal(const QString &tenant, const QString &purpose, const QString &value);
     // Registers one serial of a product in the scope (a serial the business
     // already has is passed over).
@@ -485,6 +509,11 @@ public:
         // stock is worth exactly what it held plus what the intake's postings
         // book (a rounded cost leaves its residue as a stock difference).
         bool exactCost = false;
+        // Goods the batch `madeBy` made (none: goods taken in that the
+        // action's own postings explain), of whose value its materials
+        // explain `explained` (see madeFrom).
+        QString madeBy;
+        double explained = 0;
     };
     bool stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake, InventoryItem *product,
                           QString *error);
@@ -758,33 +787,66 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
     const auto costAtWhatWasPaid = [paidForStock](InventoryItem &item) {
         item.cost_price = item.stock_qty > 0 ? paidForStock / item.stock_qty : 0.0;
     };
+    // The goods the row puts into stock: its stock item, then its products.
+    struct Made {
+        InventoryItem item;
+        const char *failure;
+        void (*link)(T &, const InventoryItem &);
+        bool bought; // paid for by the row's expense
+    };
+    std::vector<Made> made;
     InventoryItem item;
-    if (row.stock && row.stock(record, args, f, item)) {
+    if (row.stock && row.stock(record, args, f, item))
+        made.push_back({item, row.stockFailure, row.stockLink, row.stockBought});
+    for (const WorkflowProduct<T, F> &p : row.products) {
+        InventoryItem product;
+        if (!p.make(record, args, f, product)) continue;
+        product.track_inventory = true;
+        made.push_back({product, p.failure, p.link, p.bought});
+    }
+    double consumed = 0;
+    QString batch;
+    if (row.consumesMaterials) {
+        if (made.empty() && !args.materials.isEmpty()) {
+            scope.fail();
+            return fail(error, WorkflowSteps::materialsWithoutGoodsText());
+        }
+        batch = record.*(industryCollectionRules<T>().reference);
+        if (!steps.consumeMaterials(scope, tenant, args.materials, batch, QString(), &consumed, error)) {
+            scope.fail();
+            return false;
+        }
+        // Goods costed at nothing take what their materials cost.
+        double value = 0;
+        for (const Made &m : made) value += stockValueAtCost(m.item);
+        if (value < 0.005 && consumed > 0.005 && !made.empty() && made.front().item.stock_qty > 0)
+            made.front().item.cost_price = consumed / made.front().item.stock_qty;
+    }
+    double unexplained = consumed; // what the materials took out, not yet set against goods
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        Made &m = made[i];
         // A product that cannot be stored fails the whole action: an intake
         // paid for but missing from stock would be reported as done.
-        item.id = VaultCore::newUuid();
-        item.tenant_id = tenant;
-        if (row.stockBought) costAtWhatWasPaid(item);
+        m.item.id = VaultCore::newUuid();
+        m.item.tenant_id = tenant;
+        if (m.bought) costAtWhatWasPaid(m.item);
         QString why;
-        if (row.stockBought ? !steps.writeProduct(scope, item, &why, bought) : !steps.writeProduct(scope, item, &why)) {
-            scope.fail();
-            return fail(error, QString::fromUtf8(row.stockFailure));
+        bool written = false;
+        if (row.consumesMaterials) {
+            const double value = stockValueAtCost(m.item);
+            const double explained = i + 1 == made.size() ? unexplained : std::min(unexplained, value);
+            unexplained -= explained;
+            written = steps.writeProduct(scope, m.item, &why, WorkflowSteps::madeFrom(batch, value, explained));
+        } else if (m.bought) {
+            written = steps.writeProduct(scope, m.item, &why, bought);
+        } else {
+            written = steps.writeProduct(scope, m.item, &why);
         }
-        if (row.stockLink) row.stockLink(record, item);
-    }
-    for (const WorkflowProduct<T, F> &p : row.products) {
-        InventoryItem item;
-        if (!p.make(record, args, f, item)) continue;
-        item.id = VaultCore::newUuid();
-        item.tenant_id = tenant;
-        item.track_inventory = true;
-        if (p.bought) costAtWhatWasPaid(item);
-        QString why;
-        if (p.bought ? !steps.writeProduct(scope, item, &why, bought) : !steps.writeProduct(scope, item, &why)) {
+        if (!written) {
             scope.fail();
-            return fail(error, QString::fromUtf8(p.failure));
+            return fail(error, QString::fromUtf8(m.failure));
         }
-        if (p.link) p.link(record, item);
+        if (m.link) m.link(record, m.item);
     }
     return true;
 }

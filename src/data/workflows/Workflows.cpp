@@ -191,6 +191,64 @@ bool WorkflowSteps::writeProduct(WriteScope &scope, InventoryItem &item, QString
     return true;
 }
 
+bool WorkflowSteps::consumeMaterials(WriteScope &scope, const QString &tenant, const UsedMaterials &materials,
+                                     const QString &batch, const QString &madeInto, double *consumed, QString *error)
+{
+    *consumed = 0;
+    // Each material once, with all that the batch names of it.
+    std::vector<InventoryItem> used;
+    std::vector<double> needs;
+    QHash<QString, std::size_t> at;
+    for (const UsedMaterial &m : materials) {
+        const QString id = m.item_id.trimmed();
+        if (id.isEmpty()) return fail(error, QStringLiteral("Choose the product of each material the batch used."));
+        if (!std::isfinite(m.quantity) || m.quantity <= 0 || m.quantity > kValueBound)
+            return fail(error, QStringLiteral("Enter how much of each material the batch used."));
+        if (id == madeInto)
+            return fail(error, QStringLiteral("A raw material cannot be the same item as the finished product."));
+        auto found = at.constFind(id);
+        if (found == at.constEnd()) {
+            InventoryItem item;
+            if (!m_tables.inventory.readById(tenant, id, &item))
+                return fail(error, QStringLiteral("The material %1 is not in the catalogue; nothing was saved.").arg(id));
+            if (!item.variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(item));
+            found = at.insert(id, used.size());
+            used.push_back(item);
+            needs.push_back(0);
+        }
+        needs[*found] += m.quantity;
+    }
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const InventoryItem &m = used[i];
+        if (m.track_inventory && needs[i] > m.stock_qty + 0.000001)
+            return fail(error, QStringLiteral("Not enough %1 on hand for this batch: it used %2 %3, the shelf holds %4 %3.")
+                                   .arg(m.name, wfNumber(needs[i], 2), m.unit, wfNumber(m.stock_qty, 2)));
+    }
+    // They leave stock into the batch; the goods it made come in against them.
+    const stockmoves::Reason out = stockmoves::postedByRecord(stockmoves::kind::kProductionOut, batch);
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const InventoryItem &m = used[i];
+        InventoryItem left = m;
+        left.stock_qty = m.stock_qty - needs[i];
+        if (m.track_inventory) *consumed += stockValueAtCost(m) - stockValueAtCost(left);
+        if (!m_postings.moveModuleStock(scope, tenant, m, -needs[i], out, error)) return false;
+    }
+    return true;
+}
+
+stockmoves::Reason WorkflowSteps::madeFrom(const QString &batch, double value, double explained)
+{
+    stockmoves::Reason made = stockmoves::against(stockmoves::kind::kProductionIn,
+                                                  QLatin1String(stockmoves::kStockDifferencesAccountCode), batch);
+    made.counterValue = value - explained;
+    return made;
+}
+
+QString WorkflowSteps::materialsWithoutGoodsText()
+{
+    return QStringLiteral("Materials are used up only by a batch that puts its goods into stock; nothing was saved.");
+}
+
 void WorkflowSteps::registerSerial(WriteScope &scope, const QString &tenant, const InventoryItem &item,
                                    const QString &serial)
 {
@@ -229,6 +287,7 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
             break;
         }
     }
+    const double heldValue = matched ? stockValueAtCost(item) : 0.0;
     if (matched) {
         // The stock, cost and price the intake changes: the product's own, or its variant's.
         double *stock = &item.stock_qty;
@@ -261,7 +320,13 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
         item.track_inventory = true;
         if (!intake.currency.isEmpty()) item.currency = intake.currency;
     }
-    if (!writeProduct(scope, item, error, stockmoves::postedByRecord(stockmoves::kind::kReceipt, QString()))) return false;
+    stockmoves::Reason why = stockmoves::postedByRecord(stockmoves::kind::kReceipt, QString());
+    if (!intake.madeBy.isEmpty()) {
+        // What the goods add to the stock's value, as the books count it.
+        if (!item.variants.isEmpty()) InventoryTable::rollUpVariants(item);
+        why = madeFrom(intake.madeBy, stockValueAtCost(item) - (matched ? heldValue : 0.0), intake.explained);
+    }
+    if (!writeProduct(scope, item, error, why)) return false;
     if (product) *product = item;
     return true;
 }

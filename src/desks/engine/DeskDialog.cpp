@@ -5,6 +5,7 @@
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskChoiceDelegate.h"
+#include "desks/engine/DeskMaterialsInput.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskFollows.h"
 #include "desks/engine/DeskDocumentsFrame.h"
@@ -171,6 +172,11 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         widget = picker;
         break;
     }
+    case DeskInputKind::Materials: {
+        // The catalogue itself is given once the form is built, from the vault.
+        widget = new DeskMaterialsInput(parent);
+        break;
+    }
     case DeskInputKind::Check: {
         auto *check = new QCheckBox(input.placeholder, parent);
         check->setChecked(input.value != 0);
@@ -228,6 +234,8 @@ DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidge
 QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
 {
     if (auto *date = qobject_cast<const QDateEdit *>(widget)) return date->date().toString(Qt::ISODate);
+    if (auto *materials = qobject_cast<const DeskMaterialsInput *>(widget))
+        return QVariant::fromValue(materials->materials());
     if (auto *picker = qobject_cast<const DeskProductPicker *>(widget)) return picker->productId();
     if (auto *check = qobject_cast<const QCheckBox *>(widget)) return check->isChecked();
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) return edit->text().trimmed();
@@ -794,6 +802,8 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists
         date->setDate(m_scope.today.addDays(qint64(input.value)));
     if (auto *picker = qobject_cast<DeskProductPicker *>(widget))
         picker->setCatalogue(m_vault->catalogueSnapshot(m_scope.tenantId));
+    if (auto *materials = qobject_cast<DeskMaterialsInput *>(widget))
+        materials->setCatalogue(m_vault->catalogueSnapshot(m_scope.tenantId));
     auto *combo = qobject_cast<QComboBox *>(widget);
     if (!combo) return;
     // A list may start at an item of its own ("10:00" among the day's slots).
@@ -930,6 +940,7 @@ DeskReply DeskDialog::submit()
         for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
             if (!m_spec.inputs[i].clearedOnSuccess) continue;
             if (auto *edit = qobject_cast<QLineEdit *>(m_inputs[i])) edit->clear();
+            if (auto *materials = qobject_cast<DeskMaterialsInput *>(m_inputs[i])) materials->clearLines();
         }
         if (m_spec.afterSave) m_spec.afterSave(m_inputs);
         widenToKeptTexts();
@@ -985,6 +996,8 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
             widgets.push_back(makeInput(input, m_scope.currency, &ask));
             if (auto *picker = qobject_cast<DeskProductPicker *>(widgets.back()))
                 picker->setCatalogue(m_vault->catalogueSnapshot(m_scope.tenantId));
+            if (auto *materials = qobject_cast<DeskMaterialsInput *>(widgets.back()))
+                materials->setCatalogue(m_vault->catalogueSnapshot(m_scope.tenantId));
             deskMarkRequiredNumber(input, qobject_cast<QAbstractSpinBox *>(widgets.back()));
             layout->addWidget(widgets.back());
         }

@@ -6,6 +6,8 @@
 // fails the build instead of a sale.
 #pragma once
 
+#include "records/UsedMaterials.h"
+
 #include <QColor>
 #include <QDate>
 #include <QLocale>
@@ -53,6 +55,9 @@ enum class DeskInputKind {
     Date,     // date picker starting `value` days after today; read as "yyyy-MM-dd"
     Product,  // a catalogue product found by typing; read as its id, blank when none is named
     Check,    // a check box (its text is the placeholder), read as a flag
+    // Lines of a catalogue product and a quantity: the materials a batch
+    // used, read as a list (none when no line names a product).
+    Materials,
 };
 
 // One input of the form or of a row action's question.
@@ -162,6 +167,10 @@ struct DeskForm {
     std::vector<QString> labels;
     QString label(int i) const { return i < int(labels.size()) ? labels[size_t(i)] : QString(); }
     bool flag(int i) const { return i < int(values.size()) && values[size_t(i)].toBool(); }
+    UsedMaterials materials(int i) const
+    {
+        return i < int(values.size()) ? values[size_t(i)].value<UsedMaterials>() : UsedMaterials();
+    }
 };
 
 // How an action ended. A cancelled question ends it with nothing done.

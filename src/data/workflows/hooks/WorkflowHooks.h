@@ -274,6 +274,12 @@ template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
     intake.variantId = batch.variant_id;
     intake.shelfPrice = batch.regular_selling_price;
     intake.newProductCost = std::max(batch.unit_production_cost, 0.0);
+    // The flour, butter and the rest the batch says it used leave stock
+    // into the bake.
+    intake.madeBy = batch.batch_number;
+    if (!c.steps.consumeMaterials(c.scope, c.tenant, c.args.materials, batch.batch_number, batch.item_id,
+                                  &intake.explained, c.error))
+        return false;
     InventoryItem product;
     if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
     batch.item_id = product.id;

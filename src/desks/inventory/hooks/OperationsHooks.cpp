@@ -227,11 +227,11 @@ DeskReply onDisbursePledgeClicked(VaultDatabase &vault, const DeskScope &scope, 
 }
 
 DeskReply onLogFreshBakeClicked(VaultDatabase &vault, const DeskScope &scope, BakeryKitchenYieldBatch &batch,
-                                const DeskForm &)
+                                const DeskForm &form)
 {
     batch.currency = scope.currency;
     QString error;
-    if (!vault.logBakeryKitchenYieldBatch(scope.tenantId, batch, &error))
+    if (!vault.logBakeryKitchenYieldBatch(scope.tenantId, batch, &error, form.materials(BakeMaterials)))
         return refusal(QStringLiteral("Bake Batch Blocked"), error, QStringLiteral("The bake could not be logged."));
     return reply(true, QStringLiteral("Fresh Bake Stocked — ") + batch.batch_number,
                  QStringLiteral("Yield: %1%").arg(QString::number(bakeryYieldPercent(batch), 'f', 1)));

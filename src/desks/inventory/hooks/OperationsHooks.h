@@ -55,6 +55,8 @@ DeskReply onInspectReleaseClicked(VaultDatabase &vault, const DeskScope &scope, 
 DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope, CustomerTradeIn &tradeIn,
                                    const DeskForm &form);
 
+// The bake's form, in its inputs' order.
+enum BakeInput { BakeProduct, BakeVariant, BakePlan, BakeActual, BakePrice, BakeCost, BakeMarkdown, BakeMaterials };
 // The pledge form: pledgor, ID, collateral, serial, advance, fee, tender.
 enum PledgeInput { PledgePledgor, PledgeId, PledgeCollateral, PledgeSerial, PledgeAdvance, PledgeFee, PledgeTender };
 // Appraised at 1.45 times the advance; the advance leaves the till it was paid from.
