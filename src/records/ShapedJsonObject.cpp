@@ -165,26 +165,32 @@ private:
         return true;
     }
 
-    bool object(int depth)
+public:
+    // An object from its '{': `member(nameBegin, nameEnd)` is called at each
+    // member's value (its name passed, with its quotes) and passes the value.
+    template <class Member> bool members(int depth, Member &&member)
     {
         if (depth > ShapedJsonObject::kMostNesting) return fail("values nested too deep");
-        take('{');
+        if (!take('{')) return fail("an object was expected");
         blanks();
         if (take('}')) return true;
         for (;;) {
             blanks();
+            const char *nameBegin = m_p;
             if (!string()) return false;
+            const char *nameEnd = m_p;
             blanks();
             if (!take(':')) return fail("a ':' was expected");
             blanks();
-            if (!value(depth)) return false;
+            if (!member(nameBegin, nameEnd)) return false;
             blanks();
             if (take('}')) return true;
             if (!take(',')) return fail("a ',' or '}' was expected");
         }
     }
-
-    bool array(int depth)
+    // An array from its '[': `element(begin, end)` hears of each element once
+    // it is passed.
+    template <class Element> bool elements(int depth, Element &&element)
     {
         if (depth > ShapedJsonObject::kMostNesting) return fail("values nested too deep");
         take('[');
@@ -192,11 +198,23 @@ private:
         if (take(']')) return true;
         for (;;) {
             blanks();
+            const char *begin = m_p;
             if (!value(depth)) return false;
+            element(begin, m_p);
             blanks();
             if (take(']')) return true;
             if (!take(',')) return fail("a ',' or ']' was expected");
         }
+    }
+
+private:
+    bool object(int depth)
+    {
+        return members(depth, [this, depth](const char *, const char *) { return value(depth); });
+    }
+    bool array(int depth)
+    {
+        return elements(depth, [](const char *, const char *) {});
     }
 
     const char *m_begin;
@@ -235,61 +253,29 @@ std::shared_ptr<const ShapedJsonObject> ShapedJsonObject::read(QByteArray bytes,
     QHash<QString, Member> scalars;
     QStringList scalarOrder;
     check.blanks();
-    if (!check.take('{')) {
-        check.fail("an object was expected");
-        return refused(check.why());
-    }
-    check.blanks();
-    bool done = check.take('}');
-    while (!done) {
-        check.blanks();
-        const char *nameBegin = check.at();
-        if (!check.string()) return refused(check.why());
-        const Span name{offset(nameBegin), offset(check.at()) - offset(nameBegin)};
+    const bool whole = check.members(0, [&](const char *nameBegin, const char *nameEnd) {
+        const Span name{offset(nameBegin), offset(nameEnd) - offset(nameBegin)};
         // A member's name is short next to the page: parsed the ordinary way.
         const QString key =
             QJsonDocument::fromJson("[" + viewOf(b, name.begin, name.size) + "]").array().at(0).toString();
-        check.blanks();
-        if (!check.take(':')) {
-            check.fail("a ':' was expected");
-            return refused(check.why());
-        }
-        check.blanks();
         shaped->m_arrays.remove(key);
         if (scalars.remove(key)) scalarOrder.removeOne(key);
         if (check.peek() == '[') {
             // Each element's place, checked as it is passed.
             std::vector<Span> &elements = shaped->m_arrays[key];
-            check.take('[');
-            check.blanks();
-            if (!check.take(']')) {
-                for (;;) {
-                    check.blanks();
-                    const char *elementBegin = check.at();
-                    if (!check.value(1)) return refused(check.why());
-                    elements.push_back(Span{offset(elementBegin), offset(check.at()) - offset(elementBegin)});
-                    check.blanks();
-                    if (check.take(']')) break;
-                    if (!check.take(',')) {
-                        check.fail("a ',' or ']' was expected");
-                        return refused(check.why());
-                    }
-                }
-            }
+            const bool passed = check.elements(1, [&](const char *begin, const char *end) {
+                elements.push_back(Span{offset(begin), offset(end) - offset(begin)});
+            });
             elements.shrink_to_fit();
-        } else {
-            const char *valueBegin = check.at();
-            if (!check.value(0)) return refused(check.why());
-            scalars.insert(key, Member{name, Span{offset(valueBegin), offset(check.at()) - offset(valueBegin)}});
-            scalarOrder.append(key);
+            return passed;
         }
-        check.blanks();
-        if (check.take('}')) break;
-        if (!check.take(',')) {
-            check.fail("a ',' or '}' was expected");
-            return refused(check.why());
-        }
-    }
+        const char *valueBegin = check.at();
+        if (!check.value(0)) return false;
+        scalars.insert(key, Member{name, Span{offset(valueBegin), offset(check.at()) - offset(valueBegin)}});
+        scalarOrder.append(key);
+        return true;
+    });
+    if (!whole) return refused(check.why());
     check.blanks();
     if (!check.atEnd()) {
         check.fail("more after the object");
