@@ -9,6 +9,7 @@
 // The catalogue here is the bench's own (20,000 products, 200 staff, 5,000
 // journals, pushed to the stand-in by another desk of the business), not the
 // reference shop: the pull fills a fresh vault, which is the case that matters.
+#include "AnonymousPeak.h"
 #include "ApiCalls.h"
 #include "FreshVault.h"
 #include "GuiTurnProbe.h"
@@ -298,6 +299,7 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
         return;
     }
     double longestTurnMs = 0;
+    double peakMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto d = deskForALongPull(account);
@@ -307,10 +309,14 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
         }
         GuiTurnProbe turns;
         state.ResumeTiming();
+        // The heap the pull itself takes: its answer, the page read from it
+        // and the rows written, not the page the peer pushed before.
+        solvanta::bench::AnonymousPeak heap;
         turns.start();
         d->engine->pushPendingChangesNow();
         const bool done = settle(*d->engine, 300000);
         const double longestMs = turns.stop();
+        peakMb = std::max(peakMb, heap.stop());
         state.PauseTiming();
         longestTurnMs = std::max(longestTurnMs, longestMs);
         const auto items = d->vault->listInventoryItems(account.tenantId, false).size();
@@ -327,6 +333,7 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
     state.counters["products"] = products;
     state.counters["journals"] = journals;
     state.counters["longest_gui_turn_ms"] = longestTurnMs;
+    state.counters["heap_peak_mb"] = peakMb;
 }
 
 quint16 freeLoopbackPort()

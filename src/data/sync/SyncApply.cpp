@@ -21,6 +21,7 @@
 #include "records/Products.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
+#include "records/ShapedJsonObject.h"
 #include "records/ValueBounds.h"
 #include "records/access/StaffRole.h"
 #include "data/tables/ChangedRows.h"
@@ -101,6 +102,38 @@ QJsonArray arrayOf(const QJsonObject &object, const char *key)
     const QJsonValue v = object.value(QLatin1String(key));
     return v.isArray() ? v.toArray() : QJsonArray();
 }
+
+// One array of a page, a row at a time: of a reply parsed whole, or of one
+// whose rows are parsed only as they are taken (a non-object row reads as
+// an empty object either way).
+class PageRows {
+public:
+    explicit PageRows(QJsonArray parsed) : m_parsed(std::move(parsed)), m_size(m_parsed.size()) {}
+    PageRows(const ShapedJsonObject &shaped, const char *key)
+        : m_shaped(&shaped), m_key(QLatin1String(key)), m_size(shaped.count(m_key))
+    {
+    }
+    qsizetype size() const { return m_size; }
+    QJsonObject at(qsizetype i) const { return m_shaped ? m_shaped->objectAt(m_key, i) : m_parsed.at(i).toObject(); }
+
+private:
+    QJsonArray m_parsed;
+    const ShapedJsonObject *m_shaped = nullptr;
+    QString m_key;
+    qsizetype m_size = 0;
+};
+
+} // namespace
+
+// The page being written: a reply parsed whole, or the bytes of one whose
+// rows are parsed as they are written.
+struct PulledSource {
+    const QJsonObject *reply = nullptr;
+    const ShapedJsonObject *shaped = nullptr;
+    PageRows rows(const char *key) const { return shaped ? PageRows(*shaped, key) : PageRows(arrayOf(*reply, key)); }
+};
+
+namespace {
 
 // The value of `key` from the row when `usable` says so, else from the
 // product's "meta" object; `present` tells whether either carries the key.
@@ -366,8 +399,6 @@ void readJournal(const PulledRow &row, JournalEntry &e)
 struct PagePlace {
     int kind = 0;          // the array being written, in the order of the page's steps
     qsizetype row = 0;     // its next row
-    QStringList ids;       // that array's ids, read once as it begins
-    int idsOfKind = -1;    // the array `ids` were read for
     QSet<QString> pending; // outbox type + '\x1f' + entity id of the business's unsent rows
     qint64 pendingSeen = -1; // the newest outbox row looked at for `pending` (-1: none yet)
     SyncPullOutcome outcome;
@@ -391,16 +422,6 @@ struct PullRun {
     qint64 budgetMs = -1;                   // below 0: the whole page in this transaction
     QElapsedTimer writing;
     bool wrote = false; // this transaction has taken rows of the page: it may stop now
-
-    // The ids of the array being written, read once for it whatever number
-    // of transactions it takes (for a large page that read alone can take
-    // longer than one transaction's time).
-    template <class ReadIds> void idsOf(ReadIds &&read)
-    {
-        if (place.idsOfKind == place.kind) return;
-        place.ids = read();
-        place.idsOfKind = place.kind;
-    }
 
     // Whether the page can go on: nothing failed and nobody asked it to stop.
     bool goesOn()
@@ -512,31 +533,49 @@ QStringList rowIds(const QJsonArray &rows)
     return ids;
 }
 
-// Which of `ids` another business of this vault holds in `table`, in one
-// look at the table's key.
-QSet<QString> heldByAnotherBusiness(sqlite3 *db, const char *table, const QString &tenantId,
-                                    const QStringList &ids)
+// What is stored under the ids of some rows of a page: this business's rows,
+// read as the table's owner reads them, and the ids another business of
+// this vault holds, whose rows are not opened.
+template <class T> struct StoredRows {
+    QHash<QString, T> own;
+    QSet<QString> heldElsewhere;
+};
+
+// Reads what is stored under `ids` in `table` through `db` (the pull's
+// scope, or the page's reader), in one look at the table's key; false when
+// the read failed part-way (then none of it is to be trusted).
+template <class T>
+bool readStored(sqlite3 *db, const RecordTable<T> &table, const QString &tenantId, const QStringList &ids,
+                StoredRows<T> *out)
 {
-    QSet<QString> held;
-    QJsonArray wanted;
-    for (const QString &id : ids)
-        if (!id.isEmpty()) wanted.append(id);
-    if (wanted.isEmpty()) return held;
-    SqlStatement q(db, QStringLiteral("SELECT id FROM %1 WHERE tenant_id <> ? AND id IN "
-                                      "(SELECT value FROM json_each(?));")
-                           .arg(QLatin1String(table)));
-    q.bind(1, tenantId).bind(2, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact)));
-    while (q.next())
-        held.insert(q.text(0));
-    return held;
+    out->own.clear();
+    out->heldElsewhere.clear();
+    if (ids.isEmpty()) return true;
+    // The key is the first column, as the owners' own lookups take it.
+    SqlStatement q(db, QStringLiteral("SELECT tenant_id, %1 FROM %2 WHERE %3 IN (SELECT value FROM json_each(?));")
+                           .arg(table.columnList(), table.tableName(),
+                                table.columnList().section(QLatin1Char(','), 0, 0).trimmed()));
+    q.bind(1, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
+    int rc = SQLITE_OK;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        if (q.text(0) != tenantId) {
+            out->heldElsewhere.insert(q.text(1));
+            continue;
+        }
+        T row = table.readRow(q, 1);
+        const QString key = row.id;
+        out->own.insert(key, std::move(row));
+    }
+    return rc == SQLITE_DONE;
 }
 
-// How the rows of one array become records: `find` reads the stored row,
-// `read` lays the pulled keys over it, `newDefaults` starts a row not
-// stored yet and `refusal` is the table's own condition.
+// How the rows of one array become records: `find` reads the stored rows of
+// some ids in one look (false when the read failed), `read` lays the pulled
+// keys over a row, `newDefaults` starts a row not stored yet and `refusal`
+// is the table's own condition.
 template <class T> struct PulledRules {
     const PulledKind &kind;
-    std::function<bool(const QString &, T *)> find;
+    std::function<bool(sqlite3 *, const QStringList &, StoredRows<T> *)> find;
     std::function<void(const PulledRow &, T &)> read;
     std::function<void(T &)> newDefaults;
     std::function<QString(const T &)> refusal;
@@ -545,15 +584,16 @@ template <class T> struct PulledRules {
 // The record one pulled row makes of the stored row (or of a new one), or
 // why the row is refused.
 template <class T>
-QString recordOf(const PulledRules<T> &rules, const QString &tenantId, const QSet<QString> &heldElsewhere,
+QString recordOf(const PulledRules<T> &rules, const QString &tenantId, const StoredRows<T> &stored,
                  const PulledRow &row, const QString &id, T *record)
 {
     if (QString why = pulledTextRefusal(row); !why.isEmpty()) return why;
     QJsonObject parsed = row.object();
     if (QString why = pulledListsRefusal(rules.kind, &parsed); !why.isEmpty()) return why;
-    if (heldElsewhere.contains(id)) return QStringLiteral("the id belongs to another business of this vault");
-    *record = T{};
-    if (!rules.find(id, record)) {
+    if (stored.heldElsewhere.contains(id)) return QStringLiteral("the id belongs to another business of this vault");
+    if (const auto at = stored.own.constFind(id); at != stored.own.constEnd()) {
+        *record = *at;
+    } else {
         *record = T{};
         rules.newDefaults(*record);
     }
@@ -571,6 +611,9 @@ struct PulledProduct {
     QString id;
     QString refusal;
     InventoryTable::ReadyRow ready;
+    // An earlier row of the page has the id: the row is made as it is
+    // written, over what that one wrote.
+    bool repeated = false;
 };
 
 // What was read ahead for the products: one of `rows` for each of the
@@ -585,12 +628,12 @@ namespace {
 // The product one pulled row makes, ready to write, or why the row is
 // refused: the same on the worker that reads a page ahead and here.
 PulledProduct productOf(const PulledRules<InventoryItem> &rules, const QString &tenantId,
-                        const QSet<QString> &heldElsewhere, const PulledRow &row, const QString &id)
+                        const StoredRows<InventoryItem> &stored, const PulledRow &row, const QString &id)
 {
     PulledProduct product;
     product.id = id;
     InventoryItem record;
-    product.refusal = recordOf(rules, tenantId, heldElsewhere, row, id, &record);
+    product.refusal = recordOf(rules, tenantId, stored, row, id, &record);
     if (!product.refusal.isEmpty()) return product;
     record.bin_location.clear(); // kept by the desk apart from the row
     product.ready = InventoryTable::readyRow(std::move(record));
@@ -598,19 +641,48 @@ PulledProduct productOf(const PulledRules<InventoryItem> &rules, const QString &
     return product;
 }
 
-// Which of the ids of rows [from, to) of the array being written another
-// business holds, in one look at the table's key. `readAgain` (when given)
-// names the only ones looked at: the others were looked at when the rows
-// were read ahead.
-QSet<QString> heldElsewhereOf(PullRun &run, const PulledKind &kind, qsizetype from, qsizetype to,
-                              const QSet<QString> *readAgain = nullptr)
+// Some rows of the array being written, parsed once, with their ids (empty
+// for a row without one).
+struct RowBatch {
+    std::vector<QJsonObject> rows;
+    QStringList ids;
+};
+
+// The rows from `from` looked at together: at most `most`, and none whose
+// id an earlier one of them has, so that a row sent twice is laid over what
+// the first of them wrote.
+RowBatch takeRows(const PageRows &rows, qsizetype from, qsizetype most)
+{
+    RowBatch batch;
+    const qsizetype end = std::min(rows.size(), from + most);
+    batch.rows.reserve(std::size_t(end - from));
+    batch.ids.reserve(end - from);
+    QSet<QString> seen;
+    for (qsizetype i = from; i < end; ++i) {
+        QJsonObject row = rows.at(i);
+        QString id = jsonIdText(row.value(QLatin1String("id"))).trimmed();
+        if (!id.isEmpty()) {
+            if (seen.contains(id)) break;
+            seen.insert(id);
+        }
+        batch.rows.push_back(std::move(row));
+        batch.ids.append(std::move(id));
+    }
+    return batch;
+}
+
+// What is stored under `ids` (those `looked` says, when given), in one look
+// at the table's key; false, the storage failed, when it could not be read.
+template <class T>
+bool storedOf(PullRun &run, const PulledRules<T> &rules, const QStringList &ids, StoredRows<T> *stored,
+              const std::function<bool(qsizetype)> &looked = {})
 {
     QStringList laidHere;
-    for (qsizetype i = from; i < to; ++i) {
-        const QString &id = run.place.ids.at(i);
-        if (!readAgain || readAgain->contains(id)) laidHere.append(id);
-    }
-    return heldByAnotherBusiness(run.scope.connection(), kind.table, run.tenantId, laidHere);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (!ids.at(i).isEmpty() && (!looked || looked(i))) laidHere.append(ids.at(i));
+    if (rules.find(run.scope.connection(), laidHere, stored)) return true;
+    run.storageFailed = true;
+    return false;
 }
 
 // Whether the pull writes the row with this id: one without an id is noted,
@@ -632,25 +704,24 @@ bool pullTakes(PullRun &run, const PulledKind &kind, const QString &id)
 // the page stands; true once every row of the array is written, false when
 // the transaction's time is spent (or the storage failed) first.
 template <class T>
-bool applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rules,
+bool applyRows(PullRun &run, const PulledSource &page, const PulledRules<T> &rules,
                const std::function<bool(T &, QString *)> &save)
 {
     const PulledKind &kind = rules.kind;
-    const QJsonArray rows = arrayOf(reply, kind.replyKey);
+    const PageRows rows = page.rows(kind.replyKey);
     PagePlace &at = run.place;
-    run.idsOf([&] { return rowIds(rows); });
     while (at.row < rows.size()) {
         if (!run.goesOn() || run.spent()) return false;
         run.wrote = true;
-        const qsizetype end = std::min(rows.size(), at.row + kRowsPerLook);
-        const QSet<QString> heldElsewhere = heldElsewhereOf(run, kind, at.row, end);
-        for (; at.row < end; ++at.row) {
+        const RowBatch batch = takeRows(rows, at.row, kRowsPerLook);
+        StoredRows<T> stored;
+        if (!storedOf(run, rules, batch.ids, &stored)) return false;
+        for (std::size_t b = 0; b < batch.rows.size(); ++b, ++at.row) {
             if (!run.goesOn()) return false;
-            const QString &id = at.ids.at(at.row);
+            const QString &id = batch.ids.at(qsizetype(b));
             if (!pullTakes(run, kind, id)) continue;
             T record{};
-            const QString why =
-                recordOf(rules, run.tenantId, heldElsewhere, PulledRow(rows.at(at.row).toObject()), id, &record);
+            const QString why = recordOf(rules, run.tenantId, stored, PulledRow(batch.rows[b]), id, &record);
             if (!why.isEmpty()) {
                 run.note(kind, id, why);
                 continue;
@@ -671,46 +742,62 @@ bool applyRows(PullRun &run, const QJsonObject &reply, const PulledRules<T> &rul
 
 // Applies the products, many to a statement, from where the page stands.
 // Rows read ahead are written as read, unless written here since.
-bool applyProducts(PullRun &run, const QJsonObject &reply, const PulledRules<InventoryItem> &rules,
+bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<InventoryItem> &rules,
                    InventoryTable &table, const PulledReadAhead &ahead)
 {
     const PulledKind &kind = rules.kind;
-    const QJsonArray replyRows = arrayOf(reply, kind.replyKey);
+    const PageRows replyRows = page.rows(kind.replyKey);
     std::vector<PulledProduct> *readRows =
         ahead.rows && ahead.rows->size() == std::size_t(replyRows.size()) ? ahead.rows : nullptr;
     PagePlace &at = run.place;
-    run.idsOf([&] {
-        if (!readRows) return rowIds(replyRows);
-        QStringList ids;
-        ids.reserve(replyRows.size());
-        for (const PulledProduct &p : std::as_const(*readRows))
-            ids.append(p.id);
-        return ids;
-    });
     while (at.row < replyRows.size()) {
         if (!run.goesOn() || run.spent()) return false;
         run.wrote = true;
         const qsizetype from = at.row;
-        const qsizetype end = std::min(replyRows.size(), from + qsizetype(InventoryTable::kRowsPerStatement));
-        const QSet<QString> heldElsewhere = heldElsewhereOf(run, kind, from, end, readRows ? &ahead.readAgain : nullptr);
+        // A statement's rows, none of them twice: a row sent twice is laid
+        // over what the first of them wrote, in the next statement. The
+        // rows read ahead bring their ids; the others are parsed here, once.
+        RowBatch batch;
+        if (readRows) {
+            QSet<QString> seen;
+            const qsizetype most = std::min(replyRows.size(), from + qsizetype(InventoryTable::kRowsPerStatement));
+            for (qsizetype i = from; i < most; ++i) {
+                const QString &id = (*readRows)[std::size_t(i)].id;
+                if (!id.isEmpty() && seen.contains(id)) break;
+                seen.insert(id);
+                batch.ids.append(id);
+            }
+        } else {
+            batch = takeRows(replyRows, from, InventoryTable::kRowsPerStatement);
+        }
+        const qsizetype end = from + batch.ids.size();
+        // Made here: the rows not read ahead, those written on this vault
+        // since, and a row whose id an earlier row of the page has.
+        const auto madeHere = [&](qsizetype i) {
+            if (!readRows) return true;
+            const PulledProduct &p = (*readRows)[std::size_t(i)];
+            return p.repeated || ahead.readAgain.contains(p.id);
+        };
+        StoredRows<InventoryItem> stored;
+        if (!storedOf(run, rules, batch.ids, &stored, [&](qsizetype b) { return madeHere(from + b); })) return false;
         // The rows to write stay where they were read (or made, here).
         std::vector<InventoryTable::ReadyRow *> ready;
         ready.reserve(std::size_t(end - from));
-        std::deque<PulledProduct> madeHere;
+        std::deque<PulledProduct> made;
         QStringList readyIds;
         // Where each row's note goes should the table refuse it: the notes keep
         // the order of the rows.
         std::vector<qsizetype> notePlace;
         for (qsizetype i = from; i < end; ++i) {
-            const QString &id = at.ids.at(i);
+            const QString &id = batch.ids.at(i - from);
             if (!pullTakes(run, kind, id)) continue;
             PulledProduct *product = nullptr;
-            if (readRows && !ahead.readAgain.contains(id)) {
+            if (!madeHere(i)) {
                 product = &(*readRows)[std::size_t(i)];
             } else {
-                madeHere.push_back(
-                    productOf(rules, run.tenantId, heldElsewhere, PulledRow(replyRows.at(i).toObject()), id));
-                product = &madeHere.back();
+                made.push_back(productOf(rules, run.tenantId, stored,
+                                         PulledRow(readRows ? replyRows.at(i) : batch.rows[std::size_t(i - from)]), id));
+                product = &made.back();
             }
             if (!product->refusal.isEmpty()) {
                 run.note(kind, id, product->refusal);
@@ -753,7 +840,16 @@ template <class T> auto noRefusal()
 PulledRules<InventoryItem> productRules(DataTables &t, const QString &tenantId)
 {
     return {kInventoryItems,
-            [&t, tenantId](const QString &id, InventoryItem *out) { return t.inventory.readById(tenantId, id, out); },
+            [&t, tenantId](sqlite3 *db, const QStringList &ids, StoredRows<InventoryItem> *out) {
+                if (!readStored(db, t.inventory, tenantId, ids, out)) return false;
+                // As the table's owner reads a product: a variant without a
+                // name and a component without a product are not kept.
+                for (InventoryItem &item : out->own) {
+                    item.variants.removeIf([](const ProductVariant &v) { return v.name.trimmed().isEmpty(); });
+                    item.bom.removeIf([](const BomComponent &c) { return c.component_item_id.trimmed().isEmpty(); });
+                }
+                return true;
+            },
             readItem, [](InventoryItem &item) { item.tax_rate = 0; }, noRefusal<InventoryItem>()};
 }
 
@@ -774,6 +870,9 @@ const char kProductsWrittenLog[] = "pulled_page_products";
 struct PulledPage {
     QString tenantId;
     QJsonObject reply;
+    // Or the page as its bytes: then nothing is read ahead, and each of its
+    // transactions parses the rows it writes.
+    std::shared_ptr<const ShapedJsonObject> shaped;
     QString cursor;
     SyncApply::PullDone done;
 
@@ -837,7 +936,8 @@ bool SyncApply::applyPulledChanges(const QString &tenantId, const QJsonObject &r
     if (!scope.began(error, QStringLiteral("The vault is busy; the cloud's changes were not applied.")))
         return false;
     PagePlace place;
-    if (writePage(scope, tenant, reply, cursor, PulledReadAhead{}, place, -1, error) != PageStep::Written ||
+    const PulledSource source{&reply, nullptr};
+    if (writePage(scope, tenant, source, cursor, PulledReadAhead{}, place, -1, error) != PageStep::Written ||
         !scope.commit(error, QStringLiteral("The cloud's changes could not be stored; nothing was applied.")))
         return false;
     for (const QString &note : std::as_const(place.outcome.notes))
@@ -852,6 +952,18 @@ void SyncApply::applyPulledChangesLater(const QString &tenantId, const QJsonObje
     auto page = std::make_shared<PulledPage>();
     page->tenantId = tenantId.trimmed();
     page->reply = reply;
+    page->cursor = cursor;
+    page->done = std::move(done);
+    m_pages.push_back(std::move(page));
+    readNextPage();
+}
+
+void SyncApply::applyPulledChangesLater(const QString &tenantId, std::shared_ptr<const ShapedJsonObject> shaped,
+                                        const QString &cursor, PullDone done)
+{
+    auto page = std::make_shared<PulledPage>();
+    page->tenantId = tenantId.trimmed();
+    page->shaped = std::move(shaped);
     page->cursor = cursor;
     page->done = std::move(done);
     m_pages.push_back(std::move(page));
@@ -873,8 +985,8 @@ void SyncApply::readNextPage()
         // The reader's moment, the stamp and the start of the log are one
         // moment: no write of this vault comes between them.
         QMutexLocker lock(&m_core.mutex());
-        if (m_core.isOpen()) {
-            page->keyEpoch = m_core.keyEpoch();
+        page->keyEpoch = m_core.keyEpoch();
+        if (m_core.isOpen() && !page->shaped) {
             page->written = std::make_unique<ChangedRows>(m_core, "inventory_items", kProductsWrittenLog);
             page->watching = page->written->restart();
             page->stamp = m_tables.versions.tableStamp("inventory_items");
@@ -916,6 +1028,7 @@ void SyncApply::readNextPage()
         // The page's rows are let go here, not on the thread that answers:
         // its buffers too, which clear() would keep for the last owner.
         page->reply = QJsonObject();
+        page->shaped.reset();
         std::vector<PulledProduct>().swap(page->products);
         page->written.reset();
         if (m_stopReading.load()) return;
@@ -969,7 +1082,9 @@ void SyncApply::writePageAside(PulledPage &page)
         if (!readAheadHolds(&page, &productsRead, first, &before, &page.error)) return;
         first = false;
         PageStep step = PageStep::Failed;
-        InventoryTable::CopyInStep copy(m_tables.inventory, page.products.size());
+        InventoryTable::CopyInStep copy(m_tables.inventory,
+                                        page.shaped ? std::size_t(page.shaped->count(QLatin1String(kInventoryItems.replyKey)))
+                                                    : page.products.size());
         // From this transaction's commit until the copy of the products has
         // taken it in, no read of the vault's own connection comes between:
         // it would find the products' stamp moved and read them all again.
@@ -978,7 +1093,7 @@ void SyncApply::writePageAside(PulledPage &page)
             ReadConnection::OnThisThread writingThere(writer);
             WriteScope scope(m_core);
             if (!scope.began(&page.error, busy)) break;
-            step = writePage(scope, page.tenantId, page.reply, page.cursor, productsRead, place,
+            step = writePage(scope, page.tenantId, PulledSource{&page.reply, page.shaped.get()}, page.cursor, productsRead, place,
                              m_batchWritingMs.load(), &page.error);
             if (step == PageStep::Failed) break;
             memoryWorkerTakes(MemoryWorker::PullWriter);
@@ -1020,7 +1135,7 @@ bool SyncApply::readAheadHolds(PulledPage *page, PulledReadAhead *productsRead, 
                                QString *error)
 {
     QMutexLocker lock(&m_core.mutex());
-    if (!m_core.isOpen() || (page->written && m_core.keyEpoch() != page->keyEpoch)) {
+    if (!m_core.isOpen() || ((page->written || page->shaped) && m_core.keyEpoch() != page->keyEpoch)) {
         if (error)
             *error = QStringLiteral("The vault was closed while the cloud's changes were written; the next pull "
                                     "writes them.");
@@ -1054,18 +1169,30 @@ void SyncApply::readPage(PulledPage &page)
     const quint64 faultsBefore = failedSqlStepsOnThisThread();
     const QJsonArray rows = arrayOf(page.reply, kInventoryItems.replyKey);
     const QStringList ids = rowIds(rows);
-    const QSet<QString> heldElsewhere =
-        heldByAnotherBusiness(page.reader->handle(), kInventoryItems.table, page.tenantId, ids);
     const PulledRules<InventoryItem> rules = productRules(m_tables, page.tenantId);
     page.products.reserve(std::size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (m_stopReading.load()) return;
-        const QString &id = ids.at(i);
-        if (id.isEmpty()) {
-            page.products.push_back(PulledProduct{id, {}, {}});
-            continue;
+    // What is stored under the ids is read a statement's rows at a time, all
+    // at the reader's one moment.
+    QSet<QString> seen;
+    for (qsizetype from = 0; from < rows.size(); from += InventoryTable::kRowsPerStatement) {
+        const qsizetype end = std::min(rows.size(), from + qsizetype(InventoryTable::kRowsPerStatement));
+        StoredRows<InventoryItem> stored;
+        if (!rules.find(page.reader->handle(), ids.mid(from, end - from), &stored))
+            return; // not read whole: the rest are made as they are written
+        for (qsizetype i = from; i < end; ++i) {
+            if (m_stopReading.load()) return;
+            const QString &id = ids.at(i);
+            if (id.isEmpty()) {
+                page.products.push_back(PulledProduct{id, {}, {}});
+                continue;
+            }
+            if (seen.contains(id)) {
+                page.products.push_back(PulledProduct{id, {}, {}, true});
+                continue;
+            }
+            seen.insert(id);
+            page.products.push_back(productOf(rules, page.tenantId, stored, PulledRow(rows.at(i).toObject()), id));
         }
-        page.products.push_back(productOf(rules, page.tenantId, heldElsewhere, PulledRow(rows.at(i).toObject()), id));
     }
     page.readWhole = failedSqlStepsOnThisThread() == faultsBefore;
 }
@@ -1098,7 +1225,7 @@ void SyncApply::writeWaitingPages()
         finishFrontPage(Waiting::ForTheWorker);
 }
 
-SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenant, const QJsonObject &reply,
+SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenant, const PulledSource &reply,
                                          const QString &cursor, const PulledReadAhead &productsRead,
                                          PagePlace &place, qint64 budgetMs, QString *error)
 {
@@ -1125,7 +1252,7 @@ SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenan
             return applyRows<InventoryCategory>(
                 run, reply,
                 {kInventoryCategories,
-                 [&](const QString &id, InventoryCategory *out) { return t.categories.findRow(tenant, id, out); },
+                 [&](sqlite3 *db, const QStringList &ids, StoredRows<InventoryCategory> *out) { return readStored(db, t.categories, tenant, ids, out); },
                  readCategory, noDefaults<InventoryCategory>(), noRefusal<InventoryCategory>()},
                 [this](InventoryCategory &c, QString *err) { return m_categories.saveInventoryCategory(c, false, err); });
         },
@@ -1137,21 +1264,21 @@ SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenan
         [&] {
             return applyRows<Department>(
                 run, reply,
-                {kDepartments, [&](const QString &id, Department *out) { return t.departments.findRow(tenant, id, out); },
+                {kDepartments, [&](sqlite3 *db, const QStringList &ids, StoredRows<Department> *out) { return readStored(db, t.departments, tenant, ids, out); },
                  readNamed<Department>, noDefaults<Department>(), noRefusal<Department>()},
                 [this](Department &d, QString *) { return m_roles.saveDepartment(d, false); });
         },
         [&] {
             return applyRows<StaffPosition>(
                 run, reply,
-                {kPositions, [&](const QString &id, StaffPosition *out) { return t.positions.findRow(tenant, id, out); },
+                {kPositions, [&](sqlite3 *db, const QStringList &ids, StoredRows<StaffPosition> *out) { return readStored(db, t.positions, tenant, ids, out); },
                  readNamed<StaffPosition>, noDefaults<StaffPosition>(), noRefusal<StaffPosition>()},
                 [this](StaffPosition &p, QString *) { return m_roles.saveStaffPosition(p, false); });
         },
         [&] {
             return applyRows<StaffRole>(
                 run, reply,
-                {kRoles, [&](const QString &id, StaffRole *out) { return t.roles.findRow(tenant, id, out); }, readRole,
+                {kRoles, [&](sqlite3 *db, const QStringList &ids, StoredRows<StaffRole> *out) { return readStored(db, t.roles, tenant, ids, out); }, readRole,
                  noDefaults<StaffRole>(),
                  [](const StaffRole &r) { return r.name.isEmpty() ? QStringLiteral("a role needs a name") : QString(); }},
                 [this](StaffRole &r, QString *) { return m_roles.saveRole(r, false); });
@@ -1159,7 +1286,7 @@ SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenan
         [&] {
             return applyRows<StaffMember>(
                 run, reply,
-                {kStaff, [&](const QString &id, StaffMember *out) { return t.staff.findRow(tenant, id, out); }, readStaff,
+                {kStaff, [&](sqlite3 *db, const QStringList &ids, StoredRows<StaffMember> *out) { return readStored(db, t.staff, tenant, ids, out); }, readStaff,
                  noDefaults<StaffMember>(), noRefusal<StaffMember>()},
                 [this](StaffMember &m, QString *) { return m_staff.saveStaffMember(m, false); });
         },
@@ -1167,35 +1294,35 @@ SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenan
             return applyRows<AttendanceRecord>(
                 run, reply,
                 {kAttendances,
-                 [&](const QString &id, AttendanceRecord *out) { return t.attendances.findRow(tenant, id, out); },
+                 [&](sqlite3 *db, const QStringList &ids, StoredRows<AttendanceRecord> *out) { return readStored(db, t.attendances, tenant, ids, out); },
                  readAttendance, noDefaults<AttendanceRecord>(), noRefusal<AttendanceRecord>()},
                 [this](AttendanceRecord &r, QString *) { return m_attendance.saveAttendance(r, false); });
         },
         [&] {
             return applyRows<StaffTask>(
                 run, reply,
-                {kTasks, [&](const QString &id, StaffTask *out) { return t.tasks.findRow(tenant, id, out); }, readTask,
+                {kTasks, [&](sqlite3 *db, const QStringList &ids, StoredRows<StaffTask> *out) { return readStored(db, t.tasks, tenant, ids, out); }, readTask,
                  noDefaults<StaffTask>(), noRefusal<StaffTask>()},
                 [this](StaffTask &task, QString *) { return m_tasks.saveStaffTask(task, false); });
         },
         [&] {
             return applyRows<LeaveRequest>(
                 run, reply,
-                {kLeave, [&](const QString &id, LeaveRequest *out) { return t.leaveRequests.findRow(tenant, id, out); },
+                {kLeave, [&](sqlite3 *db, const QStringList &ids, StoredRows<LeaveRequest> *out) { return readStored(db, t.leaveRequests, tenant, ids, out); },
                  readLeave, [](LeaveRequest &r) { r.status = QStringLiteral("pending"); }, noRefusal<LeaveRequest>()},
                 [this](LeaveRequest &r, QString *) { return m_tasks.saveLeaveRequest(r, false); });
         },
         [&] {
             return applyRows<PayrollPayment>(
                 run, reply,
-                {kPayroll, [&](const QString &id, PayrollPayment *out) { return t.payroll.findRow(tenant, id, out); },
+                {kPayroll, [&](sqlite3 *db, const QStringList &ids, StoredRows<PayrollPayment> *out) { return readStored(db, t.payroll, tenant, ids, out); },
                  readPayroll, noDefaults<PayrollPayment>(), noRefusal<PayrollPayment>()},
                 [this](PayrollPayment &p, QString *err) { return m_payroll.savePayrollPayment(p, false, err); });
         },
         [&] {
             return applyRows<LedgerAccount>(
                 run, reply,
-                {kLedger, [&](const QString &id, LedgerAccount *out) { return t.ledgerAccounts.findRow(tenant, id, out); },
+                {kLedger, [&](sqlite3 *db, const QStringList &ids, StoredRows<LedgerAccount> *out) { return readStored(db, t.ledgerAccounts, tenant, ids, out); },
                  readLedger,
                  [](LedgerAccount &a) {
                      a.account_type = QStringLiteral("Expense");
@@ -1210,7 +1337,7 @@ SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenan
         [&] {
             return applyRows<Vendor>(
                 run, reply,
-                {kVendors, [&](const QString &id, Vendor *out) { return t.vendors.findRow(tenant, id, out); }, readVendor,
+                {kVendors, [&](sqlite3 *db, const QStringList &ids, StoredRows<Vendor> *out) { return readStored(db, t.vendors, tenant, ids, out); }, readVendor,
                  noDefaults<Vendor>(),
                  [](const Vendor &v) { return v.name.isEmpty() ? QStringLiteral("a supplier needs a name") : QString(); }},
                 [this](Vendor &v, QString *err) { return m_suppliers.saveVendor(v, false, err); });
@@ -1218,14 +1345,14 @@ SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenan
         [&] {
             return applyRows<ExpenseBill>(
                 run, reply,
-                {kExpenses, [&](const QString &id, ExpenseBill *out) { return t.expenseBills.findRow(tenant, id, out); },
+                {kExpenses, [&](sqlite3 *db, const QStringList &ids, StoredRows<ExpenseBill> *out) { return readStored(db, t.expenseBills, tenant, ids, out); },
                  readExpense, [](ExpenseBill &b) { b.expense_account_name.clear(); }, noRefusal<ExpenseBill>()},
                 [this](ExpenseBill &b, QString *err) { return m_expenses.saveExpenseBill(b, false, err); });
         },
         [&] {
             return applyRows<JournalEntry>(
                 run, reply,
-                {kJournals, [&](const QString &id, JournalEntry *out) { return t.journals.findRow(tenant, id, out); },
+                {kJournals, [&](sqlite3 *db, const QStringList &ids, StoredRows<JournalEntry> *out) { return readStored(db, t.journals, tenant, ids, out); },
                  readJournal, noDefaults<JournalEntry>(),
                  [](const JournalEntry &e) {
                      return e.lines.size() < 2 ? QStringLiteral("a journal needs two lines at least") : QString();

@@ -47,8 +47,10 @@ struct SyncPullOutcome {
 
 struct PagePlace;
 struct PulledPage;
+struct PulledSource;
 struct PulledReadAhead;
 struct TableStamp;
+class ShapedJsonObject;
 class WriteScope;
 
 class SyncApply {
@@ -104,6 +106,13 @@ public:
     // never from within this call.
     void applyPulledChangesLater(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
                                  PullDone done);
+    // The same for a page held as its bytes (a large answer of the cloud):
+    // nothing of it is read ahead or held parsed. Each of the page's
+    // transactions parses the rows it writes, looks up what is stored under
+    // their ids and writes them, and lets them go before the next: what the
+    // page holds beside its bytes is one transaction's rows.
+    void applyPulledChangesLater(const QString &tenantId, std::shared_ptr<const ShapedJsonObject> page,
+                                 const QString &cursor, PullDone done);
     // Whether a page handed to applyPulledChangesLater() is still to be written.
     bool hasPagesWaiting() const { return !m_pages.empty(); }
     // How long one of a page's transactions beside the till writes before it
@@ -147,7 +156,7 @@ private:
     // last row and its cursor are in the scope. The products come from
     // `productsRead` where it holds.
     enum class PageStep { Written, Paused, Failed };
-    PageStep writePage(WriteScope &scope, const QString &tenant, const QJsonObject &reply, const QString &cursor,
+    PageStep writePage(WriteScope &scope, const QString &tenant, const PulledSource &page, const QString &cursor,
                        const PulledReadAhead &productsRead, PagePlace &place, qint64 budgetMs, QString *error);
     // On the worker: the page written through a connection of its own.
     void writePageAside(PulledPage &page);

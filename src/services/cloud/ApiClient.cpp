@@ -1,5 +1,7 @@
 #include "services/cloud/ApiClient.h"
 
+#include "records/ShapedJsonObject.h"
+
 #include "data/VaultDatabase.h"
 #include "services/HttpExchange.h"
 #include "services/ServiceAddress.h"
@@ -133,6 +135,7 @@ struct ApiClient::Call {
     QByteArray body;
     ApiCallback callback;
     qint64 replyLimit = kReplyLimitBytes;
+    bool answerAsPage = false; // a large 2xx answer is kept as its bytes (getPage)
     int idleMs = kTransferTimeoutMs;
     int deadlineMs = kCallDeadlineMs;
     QElapsedTimer started;
@@ -208,6 +211,12 @@ void ApiClient::get(const QString &path, const QMap<QString, QString> &query, Ap
     send("GET", buildRequest(path, query), QByteArray(), std::move(callback), replyLimit);
 }
 
+void ApiClient::getPage(const QString &path, const QMap<QString, QString> &query, ApiCallback callback,
+                        qint64 replyLimit)
+{
+    send("GET", buildRequest(path, query), QByteArray(), std::move(callback), replyLimit, true);
+}
+
 void ApiClient::post(const QString &path, const QJsonObject &body, ApiCallback callback, qint64 replyLimit)
 {
     send("POST", buildRequest(path), QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(callback),
@@ -231,7 +240,7 @@ void ApiClient::put(const QString &path, const QJsonObject &body, ApiCallback ca
 }
 
 void ApiClient::send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
-                     ApiCallback callback, qint64 replyLimit)
+                     ApiCallback callback, qint64 replyLimit, bool answerAsPage)
 {
     const QString refusal = outsideAddressRefusal(request.url());
     if (!refusal.isEmpty()) {
@@ -250,6 +259,7 @@ void ApiClient::send(const QByteArray &verb, const QNetworkRequest &request, con
     call->body = body;
     call->callback = std::move(callback);
     call->replyLimit = replyLimit;
+    call->answerAsPage = answerAsPage;
     call->idleMs = m_transferTimeoutMs;
     call->deadlineMs = m_callDeadlineMs;
     call->started.start();
@@ -333,17 +343,28 @@ void ApiClient::complete(const std::shared_ptr<Call> &call, const HttpAnswer &an
         // on the GUI thread, and not at all once the client is gone.
         // The body goes with the worker's copy of the answer, on the worker:
         // the GUI thread gets the parsed document and the answer without it.
+        // A page asked for as such is only checked there, and kept as its
+        // bytes: parsed whole it would take several times their size.
         QPointer<ApiClient> self(this);
-        QThreadPool::globalInstance()->start([self, call, answer = HttpAnswer(answer)]() mutable {
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parseError);
-            const bool bodyIsJson = parseError.error == QJsonParseError::NoError;
+        const bool asPage = call->answerAsPage && answer.status >= 200 && answer.status <= 299;
+        QThreadPool::globalInstance()->start([self, call, asPage, answer = HttpAnswer(answer)]() mutable {
+            std::shared_ptr<const ShapedJsonObject> page;
+            if (asPage) page = ShapedJsonObject::read(answer.body);
+            QJsonDocument document;
+            bool bodyIsJson = true;
+            if (page) {
+                document = QJsonDocument(page->scalars());
+            } else {
+                QJsonParseError parseError;
+                document = QJsonDocument::fromJson(answer.body, &parseError);
+                bodyIsJson = parseError.error == QJsonParseError::NoError;
+            }
             const bool bodyBlank = isBlank(answer.body);
             answer.body = QByteArray();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, call, answer, document, bodyIsJson, bodyBlank]() {
-                    if (self) self->finish(call, answer, document, bodyIsJson, bodyBlank);
+                [self, call, answer, document, bodyIsJson, bodyBlank, page]() {
+                    if (self) self->finish(call, answer, document, bodyIsJson, bodyBlank, page);
                 },
                 Qt::QueuedConnection);
         });
@@ -355,11 +376,12 @@ void ApiClient::complete(const std::shared_ptr<Call> &call, const HttpAnswer &an
 }
 
 void ApiClient::finish(const std::shared_ptr<Call> &call, const HttpAnswer &answer, const QJsonDocument &document,
-                       bool bodyIsJson, bool bodyBlank)
+                       bool bodyIsJson, bool bodyBlank, std::shared_ptr<const ShapedJsonObject> page)
 {
     const QUrl url = call->request.url();
     ApiResponse response;
     response.httpStatus = answer.status;
+    response.page = std::move(page);
     if (bodyIsJson && document.isObject()) response.json = document.object();
 
     if (response.httpStatus >= 200 && response.httpStatus <= 299) {

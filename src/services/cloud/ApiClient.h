@@ -24,6 +24,7 @@
 namespace solvanta {
 
 struct HttpAnswer;
+class ShapedJsonObject;
 class VaultDatabase;
 
 // The result of one cloud call.
@@ -31,6 +32,10 @@ struct ApiResponse {
     bool ok = false;    // no network error and HTTP 2xx
     int httpStatus = 0; // 0 when no HTTP answer arrived
     QJsonObject json;   // the body when it is a JSON object, else empty
+    // A large answer to getPage(), not parsed whole: its bytes, its arrays'
+    // rows parsed as they are taken. `json` then holds only the members
+    // that are not arrays.
+    std::shared_ptr<const ShapedJsonObject> page;
     QString error;      // empty when ok; otherwise why not, fit to show as plain text
     // The request went out but no whole answer came back (silence, a cut
     // connection, an answer that could not be read): the server may have
@@ -72,6 +77,10 @@ public:
     // ends the call unread.
     void get(const QString &path, const QMap<QString, QString> &query, ApiCallback callback,
              qint64 replyLimit = kReplyLimitBytes);
+    // The same for a route whose answer can be large (a page of the whole
+    // catalogue): a 2xx answer from kParseOnWorkerBytes on comes as `page`.
+    void getPage(const QString &path, const QMap<QString, QString> &query, ApiCallback callback,
+                 qint64 replyLimit);
     void post(const QString &path, const QJsonObject &body, ApiCallback callback,
               qint64 replyLimit = kReplyLimitBytes);
     void put(const QString &path, const QJsonObject &body, ApiCallback callback,
@@ -94,14 +103,14 @@ signals:
 private:
     struct Call;
     void send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
-              ApiCallback callback, qint64 replyLimit);
+              ApiCallback callback, qint64 replyLimit, bool answerAsPage = false);
     void sendStep(const std::shared_ptr<Call> &call);
     void handleAnswer(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
     void complete(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
     // `bodyBlank`: the body held nothing but blanks (the answer may come
     // here without its body, let go where it was parsed).
     void finish(const std::shared_ptr<Call> &call, const HttpAnswer &answer, const QJsonDocument &document,
-                bool bodyIsJson, bool bodyBlank);
+                bool bodyIsJson, bool bodyBlank, std::shared_ptr<const ShapedJsonObject> page = {});
     bool tokenMayGoTo(const QUrl &url) const;
 
     VaultDatabase *m_vault = nullptr;

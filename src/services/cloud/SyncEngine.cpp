@@ -1,5 +1,7 @@
 #include "services/cloud/SyncEngine.h"
 
+#include "records/ShapedJsonObject.h"
+
 #include "data/VaultDatabase.h"
 #include "data/sync/SyncApply.h"
 #include "data/sync/SyncRowReading.h"
@@ -479,7 +481,7 @@ void SyncEngine::runPullStep(const QString &tenantId)
     const QString since = m_vault->readSecureValue(QLatin1String(kSyncCursorKeyPrefix) + tenantId);
     if (!since.isEmpty()) query.insert(QStringLiteral("last_synced_at"), since);
     QPointer<SyncEngine> self(this);
-    m_api->get(
+    m_api->getPage(
         QStringLiteral("/sync/pull"), query,
         [self, tenantId](const ApiResponse &response) {
             if (self) self->applyPullReply(tenantId, response);
@@ -508,18 +510,24 @@ void SyncEngine::applyPullReply(const QString &tenantId, const ApiResponse &resp
     // its own connection, so the till keeps answering whatever its size; the
     // chain stays out meanwhile, so no newer pull starts before this one is
     // written.
+    // A large page comes as its bytes and is applied as it is read.
     SyncApply *apply = SyncApply::of(*m_vault);
     if (apply) {
         QPointer<SyncEngine> self(this);
-        apply->applyPulledChangesLater(tenantId, response.json, cursor,
-                                       [self, applied](bool written, const SyncPullOutcome &, const QString &error) {
-                                           if (self) applied(written, error);
-                                       });
+        const auto done = [self, applied](bool written, const SyncPullOutcome &, const QString &error) {
+            if (self) applied(written, error);
+        };
+        if (response.page)
+            apply->applyPulledChangesLater(tenantId, response.page, cursor, done);
+        else
+            apply->applyPulledChangesLater(tenantId, response.json, cursor, done);
         return;
     }
     SyncPullOutcome outcome;
     QString error;
-    applied(m_vault->applyPulledChanges(tenantId, response.json, cursor, &outcome, &error), error);
+    applied(m_vault->applyPulledChanges(tenantId, response.page ? response.page->parsed() : response.json, cursor,
+                                        &outcome, &error),
+            error);
 }
 
 void SyncEngine::runFxStep(const QString &tenantId, const QString &baseCurrency)
