@@ -12,6 +12,7 @@
 //     credit memo a return, and its sales, journals, cost of goods and
 //     opening stock tell the books' revenue, cost and stock.
 #include "FreshVault.h"
+#include "TillSale.h"
 #include "HledgerBooks.h"
 #include "MoneyCompare.h"
 
@@ -102,20 +103,9 @@ FinancialDocument TestAccountantFiles::till(const QString &method,
                                             const std::vector<std::pair<InventoryItem, double>> &items,
                                             const QJsonObject &meta)
 {
-    FinancialDocument doc;
-    doc.tenant_id = t();
-    doc.currency = QStringLiteral("KES");
-    doc.payment_method = method;
-    if (!meta.isEmpty()) doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-    std::vector<CartLine> cart;
-    for (const auto &[item, qty] : items) {
-        CartLine l;
-        l.item = item;
-        l.qty = qty;
-        cart.push_back(l);
-    }
     QString error;
-    if (!v().postTillSale(doc, cart, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    const FinancialDocument doc = test::tillSale(*m_day->get(), method, items, meta, &error);
+    if (doc.doc_number.isEmpty()) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
     return doc;
 }
 

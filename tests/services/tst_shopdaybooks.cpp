@@ -50,6 +50,7 @@
 // plain journal made of it) to the same trial balance, and so does a fresh
 // vault that imports it, on every report.
 #include "FreshVault.h"
+#include "TillSale.h"
 #include "HledgerBooks.h"
 #include "MoneyCompare.h"
 #include "tst_shopdaybooks/DeskDay.h"
@@ -537,20 +538,9 @@ FinancialDocument TestShopDayBooks::till(const QString &method,
                                           const std::vector<std::pair<InventoryItem, double>> &items,
                                           const QJsonObject &meta)
 {
-    FinancialDocument doc;
-    doc.tenant_id = tenant();
-    doc.currency = QStringLiteral("KES");
-    doc.payment_method = method;
-    if (!meta.isEmpty()) doc.metadata = json(meta);
-    std::vector<CartLine> cart;
-    for (const auto &[item, qty] : items) {
-        CartLine l;
-        l.item = item;
-        l.qty = qty;
-        cart.push_back(l);
-    }
     QString error;
-    if (!vault()->postTillSale(doc, cart, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    const FinancialDocument doc = test::tillSale(*vault(), method, items, meta, &error);
+    if (doc.doc_number.isEmpty()) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
     return doc;
 }
 

@@ -6,7 +6,7 @@
 #include "services/interchange/ImportRules.h"
 
 #include "records/BookRules.h"
-#include "data/VaultDatabase.h"
+#include "records/LedgerAccounts.h"
 #include "data/ports/ShiftPort.h"
 #include "vault/VaultCore.h"
 
@@ -211,6 +211,13 @@ bool billMarkFits(const BillMark &mark, const QString &type)
     return !bill || mark.status == QLatin1String("paid");
 }
 
+bool listedCode(const AccountingImportBundle &bundle, const QString &code)
+{
+    for (const LedgerAccount &a : bundle.accounts)
+        if (a.code.trimmed() == code) return true;
+    return false;
+}
+
 // The tender a money or held line of a sale came by: the one the line names
 // (our own export writes it as the line's PAYMETH) where that tender's money
 // is on the line's account (a card's comes in on the bank as a transfer's
@@ -221,9 +228,13 @@ QString tenderOfLeg(const AccountingImportBundle &bundle, SaleLeg leg, const QSt
     const bool usable = !named.isEmpty() && !isSplitTender(named);
     if (leg == SaleLeg::Held)
         return usable && (drawsHeldMoney(named) || refundsToWallet(named)) ? named : QStringLiteral("Wallet");
-    if (usable && nonMoneyTenderAccount(named).isEmpty() && !refundsToAccount(named) &&
-        VaultDatabase::postingCodeForPaymentMethod(named, bundle.accounts) == moneyCode)
-        return named;
+    // The account the books take the tender's money to: the one its name
+    // gives, or the cash drawer where the chart lacks that one.
+    if (usable && nonMoneyTenderAccount(named).isEmpty() && !refundsToAccount(named)) {
+        QString code = ledgerCodeForPaymentMethod(named);
+        if (!listedCode(bundle, code)) code = QStringLiteral("1000");
+        if (code == moneyCode) return named;
+    }
     return methodForMoneyCode(moneyCode, QStringLiteral("Bank Transfer"));
 }
 
