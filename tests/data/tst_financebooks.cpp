@@ -3,6 +3,7 @@
 // the payroll statutory breakdowns, monthly summary and remittances (each
 // amount booked once, a month remitted once). Every posting commits with its
 // record or neither does.
+#include "BooksCheck.h"
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
@@ -88,6 +89,9 @@ private slots:
     void remittanceGivenTotalsMustAddUp();
     void monthRemittedOnce();
     void remittanceFailedBillStoresNothing();
+    void employerShareBookedWithThePay_data();
+    void employerShareBookedWithThePay();
+    void failedPayLeavesNoEmployerShare();
 
     void pettyCashStartsFull();
     void pettyCashCeiling_data();
@@ -539,6 +543,93 @@ void TestFinanceBooks::remittanceFailedBillStoresNothing()
     QVERIFY(r.voucher_number.isEmpty());
     QVERIFY(v().loadStatutoryRemittances(kTenant).empty());
     QVERIFY(v().listJournalEntries(kTenant).empty());
+}
+
+// The employer's statutory share the payslip prints is booked with the pay,
+// in its write (Dr the payroll expense / Cr the payroll liability), and the
+// month's remittance then settles the liability for it: the share is an
+// expense once, never again at remittance.
+void TestFinanceBooks::employerShareBookedWithThePay_data()
+{
+    QTest::addColumn<QString>("regime");
+    QTest::addColumn<double>("basic");
+    QTest::addColumn<double>("deductions");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("paid");
+    QTest::addColumn<QStringList>("remitted");
+    // 100,000: NSSF 4,320, SHIF 2,750, housing levy 1,500, PAYE 19,812.35
+    // withheld (28,382.35); the employer matches NSSF and the levy (5,820).
+    QTest::newRow("statutory pay, remitted from the bank")
+        << "KE_STATUTORY" << 100000.0 << 28382.35 << "Bank Transfer"
+        << QStringList{"1010 Cr 71617.65", "2200 Cr 34202.35", "6200 Dr 105820.00"}
+        << QStringList{"1010 Cr 34202.35", "2200 Dr 34202.35"};
+    QTest::newRow("statutory pay, the share remitted by M-Pesa")
+        << "KE_STATUTORY" << 100000.0 << 28382.35 << "M-Pesa"
+        << QStringList{"1010 Cr 71617.65", "2200 Cr 34202.35", "6200 Dr 105820.00"}
+        << QStringList{"1010 Cr 28382.35", "1020 Cr 5820.00", "2200 Dr 34202.35"};
+    QTest::newRow("flat tax: no employer share")
+        << "FLAT_10" << 50000.0 << 5000.0 << "Bank Transfer"
+        << QStringList{"1010 Cr 45000.00", "2200 Cr 5000.00", "6200 Dr 50000.00"}
+        << QStringList{"1010 Cr 5000.00", "2200 Dr 5000.00"};
+}
+
+void TestFinanceBooks::employerShareBookedWithThePay()
+{
+    QFETCH(QString, regime);
+    QFETCH(double, basic);
+    QFETCH(double, deductions);
+    QFETCH(QString, method);
+    QFETCH(QStringList, paid);
+    QFETCH(QStringList, remitted);
+    v().ensureDefaultChartOfAccounts(kTenant);
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    PayrollPayment p;
+    p.tenant_id = kTenant;
+    p.staff_member_id = QStringLiteral("staff-amina");
+    p.staff_name = QStringLiteral("Amina");
+    p.pay_period = QStringLiteral("2026-03");
+    p.basic_salary = basic;
+    p.deductions = deductions;
+    StatutoryPayrollBreakdown b;
+    QString error;
+    QVERIFY2(v().recordSalaryPayment(kTenant, p, regime, &b, nullptr, &error), qPrintable(error));
+    const test::BooksSnapshot afterPay = test::BooksSnapshot::take(v(), kTenant);
+    QCOMPARE(test::postingsBetween(before, afterPay), paid);
+
+    StatutoryRemittance r;
+    r.year_month = p.pay_period;
+    r.payment_method = method;
+    ExpenseBill bill;
+    QVERIFY2(v().recordStatutoryRemittance(kTenant, r, &bill, &error), qPrintable(error));
+    QCOMPARE(r.total_employer_contribution, b.employer_contribution);
+    QCOMPARE(test::postingsBetween(afterPay, test::BooksSnapshot::take(v(), kTenant)), remitted);
+    // Nothing expensed again: no bill, and the liability is clear.
+    QVERIFY(bill.id.isEmpty());
+    QVERIFY(r.expense_ref_number.isEmpty());
+    QVERIFY(v().listExpenseBills(kTenant, QString()).empty());
+    QCOMPARE(test::BooksSnapshot::take(v(), kTenant).balance(QStringLiteral("2200")), 0.0);
+}
+
+// A payment that cannot be written leaves no share booked, and no payment.
+void TestFinanceBooks::failedPayLeavesNoEmployerShare()
+{
+    v().ensureDefaultChartOfAccounts(kTenant);
+    failInserts("journal_entries");
+    PayrollPayment p;
+    p.tenant_id = kTenant;
+    p.staff_member_id = QStringLiteral("staff-amina");
+    p.staff_name = QStringLiteral("Amina");
+    p.pay_period = QStringLiteral("2026-03");
+    p.basic_salary = 100000;
+    p.deductions = 28382.35;
+    QString error;
+    QVERIFY(!v().recordSalaryPayment(kTenant, p, QStringLiteral("KE_STATUTORY"), nullptr, nullptr, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(v().listPayrollPayments(kTenant).empty());
+    QVERIFY(v().listJournalEntries(kTenant).empty());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM payroll_payments;")), 0);
+    const StatutoryRemittanceSummary s = v().computeStatutoryRemittanceSummary(kTenant, p.pay_period);
+    QCOMPARE(s.staff_count, 0);
 }
 
 // ---- petty cash ----

@@ -315,10 +315,12 @@ void TestStaffBoard::salaryStatutoryExampleAndRemittance()
     QCOMPARE(read.paye_net, 5845.85);
     QCOMPARE(read.regime, QStringLiteral("KE_STATUTORY"));
 
-    // The withholdings are owed on 2200; the sales tax account is not touched.
-    QCOMPARE(balance(QStringLiteral("2200")), 10970.85);
+    // The withholdings and the employer's share (3,750, booked with the pay)
+    // are owed on 2200; the share is a cost beside the wages; the sales tax
+    // account is not touched.
+    QCOMPARE(balance(QStringLiteral("2200")), 10970.85 + 3750.0);
     QVERIFY(qAbs(balance(QStringLiteral("2100"))) < 0.005);
-    QCOMPARE(balance(QStringLiteral("6200")) - before6200, 50000.0);
+    QCOMPARE(balance(QStringLiteral("6200")) - before6200, 50000.0 + 3750.0);
 
     StatutoryRemittance r;
     r.year_month = QStringLiteral("2026-03");
@@ -606,8 +608,10 @@ void TestStaffBoard::recoveryRepaysTheAdvance()
     QVERIFY2(v().recordSalaryPayment(kTenant, p, regime, nullptr, &applied, &error), qPrintable(error));
     QCOMPARE(applied, recovered);
     QCOMPARE(balance(QStringLiteral("1150")), 8000.0 - recovered);
-    QCOMPARE(balance(QStringLiteral("2200")), p.deductions - recovered);
-    QCOMPARE(balance(QStringLiteral("6200")), 50000.0);
+    // The employer's share, booked with the pay, is owed beside them.
+    const double share = regime == QLatin1String("KE_STATUTORY") ? preview.breakdown.employer_contribution : 0.0;
+    QCOMPARE(balance(QStringLiteral("2200")), p.deductions - recovered + share);
+    QCOMPARE(balance(QStringLiteral("6200")), 50000.0 + share);
     QCOMPARE(balance(QStringLiteral("1010")), -p.net_pay);
     // Nothing is left to the closing difference.
     QCOMPARE(balance(QStringLiteral("3000")), 0.0);

@@ -816,16 +816,16 @@ private slots:
     {
         const QHash<QString, IifTransaction> all = iifTransactions(m_shopIifLines);
         // Nine sales, invoices and credit memos, a bill, the paid pay (not
-        // the draft), the drawing, and the customer credit note's journal
-        // (the note itself comes with it).
+        // the draft), the drawing, and the customer credit note as a credit
+        // memo of its journal's lines (the journal no more on its own).
         QCOMPARE(all.size(), 13);
         QVERIFY(!all.contains(QStringLiteral("PAY-2024-04")));
         for (auto it = all.cbegin(); it != all.cend(); ++it)
             QVERIFY2(it->sum == 0, qPrintable(it.key() + QStringLiteral(" does not balance")));
         const std::vector<CustomerCreditNote> notes = m_shop->loadCustomerCreditNotes(kTenant);
         QCOMPARE(notes.size(), std::size_t(1));
-        QVERIFY(!all.contains(notes[0].credit_note_number));
-        QCOMPARE(all.value(notes[0].journal_number).type, QStringLiteral("GENERAL JOURNAL"));
+        QCOMPARE(all.value(notes[0].credit_note_number).type, QStringLiteral("CREDIT MEMO"));
+        QVERIFY(!all.contains(notes[0].journal_number));
 
         const std::vector<LedgerAccount> accounts = m_shop->computeAccountBalances(kTenant);
         QHash<QString, qint64> byName; // debits less credits, in cents
@@ -879,7 +879,9 @@ private slots:
         QCOMPARE(b.bills[0].amount_paid, 400.0);
         QCOMPARE(b.bills[0].paid_from_account_code, QStringLiteral("1020"));
         QCOMPARE(b.bills[0].expense_account_code, QStringLiteral("6100"));
-        QCOMPARE(b.journals.size(), std::size_t(3)); // the drawing, the pay, the credit note's
+        QCOMPARE(b.journals.size(), std::size_t(2)); // the drawing, the pay
+        QCOMPARE(docs.value(m_shop->loadCustomerCreditNotes(kTenant).front().credit_note_number).doc_type,
+                 QStringLiteral("credit_note"));
     }
 
     // The workbook's figures are numbers and its dates dates, as a
@@ -931,15 +933,15 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<double>("sum");
         QTest::addColumn<int>("count");
-        // The documents the pack lists (sales, invoices, credit notes) and
-        // the bills, as the books hold them.
+        // The documents the pack lists (sales, invoices, and credit notes as
+        // returns, negative) and the bills, as the books hold them.
         double amounts = 0, open = 0;
         int rows = 0;
         for (const FinancialDocument &d : m_shop->listDocuments(kTenant, QString())) {
             if (d.status == QLatin1String("void") ||
                 !QStringList{"invoice", "receipt", "credit_note"}.contains(d.doc_type))
                 continue;
-            amounts += d.grand_total;
+            amounts += d.doc_type == QLatin1String("credit_note") ? -d.grand_total : d.grand_total;
             open += d.balanceDue();
             ++rows;
         }
@@ -949,6 +951,11 @@ private slots:
             ++rows;
         }
         QCOMPARE(rows, 11);
+        // Beside them, rows that add up to nothing: the deposit the sale
+        // S-DEPOSIT took (a row of its own, the sale's row less it), and
+        // the journal entries, a row an account: the pay (3), the drawing
+        // (2). The credit note's journal is its credit memo's row.
+        rows += 1 + 3 + 2;
         QTest::newRow("transaction amounts") << "QBO_Transactions_Journal.csv" << "Amount" << amounts << rows;
         QTest::newRow("open balances") << "QBO_Transactions_Journal.csv" << "Open Balance" << open << rows;
         double balances = 0;

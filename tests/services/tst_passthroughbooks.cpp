@@ -18,6 +18,7 @@
 // Opening: nothing.
 #include "BooksCheck.h"
 #include "FreshVault.h"
+#include "HledgerBooks.h"
 
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEntries.h"
@@ -59,12 +60,6 @@ const std::map<QString, qint64> &dayBalances()
     return balances;
 }
 
-QString python()
-{
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStringLiteral("python3");
-}
-
 const WorkflowEntry *creatorOf(const WorkflowEntry &entry)
 {
     for (const WorkflowEntry &e : workflowEntries())
@@ -95,39 +90,6 @@ QString run(VaultDatabase &vault, const QString &tenant, const char *operation, 
                       : entry->settle ? entry->settle(vault, tenant, made.value(QLatin1String("id")).toString(), args, &error)
                                       : entry->run(vault, tenant, args, &runs, &error);
     return done ? QString() : QLatin1String(operation) + QStringLiteral(": ") + error;
-}
-
-// Every account's balance as hledger reports it from the journal at `path`,
-// debits positive, in cents, by the account's number.
-std::map<QString, qint64> hledgerBalances(const QString &journal, QString *problem)
-{
-    QProcess check;
-    check.start(QStringLiteral("hledger"), {QStringLiteral("-f"), journal, QStringLiteral("check")});
-    if (!check.waitForFinished(120000) || check.exitCode() != 0) {
-        *problem = QStringLiteral("hledger check: ") + QString::fromUtf8(check.readAllStandardError());
-        return {};
-    }
-    QProcess bal;
-    bal.start(QStringLiteral("hledger"), {QStringLiteral("-f"), journal, QStringLiteral("balance"),
-                                          QStringLiteral("--flat"), QStringLiteral("--no-total"),
-                                          QStringLiteral("-E"), QStringLiteral("-O"), QStringLiteral("csv")});
-    if (!bal.waitForFinished(120000) || bal.exitCode() != 0) {
-        *problem = QStringLiteral("hledger balance: ") + QString::fromUtf8(bal.readAllStandardError());
-        return {};
-    }
-    std::map<QString, qint64> out;
-    const QStringList rows =
-        QString::fromUtf8(bal.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QString row = rows.at(i).trimmed();
-        const qsizetype comma = row.indexOf(QStringLiteral("\",\""));
-        if (comma < 0) continue;
-        QString amount = row.mid(comma + 3);
-        amount.chop(1);
-        amount.remove(QLatin1Char(','));
-        out[row.mid(1, comma - 1).section(QLatin1Char(' '), 0, 0)] += qRound64(amount.toDouble() * 100);
-    }
-    return out;
 }
 
 } // namespace
@@ -199,12 +161,8 @@ void TestPassThroughBooks::initTestCase()
     const QString iif = dir.filePath(QStringLiteral("books.iif"));
     const QString journal = dir.filePath(QStringLiteral("books.journal"));
     QVERIFY2(exportAccountingIif(v, iif, &error), qPrintable(error));
-    QProcess convert;
-    convert.start(python(), {QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/interchange/iif_to_journal.py"), iif, journal});
-    QVERIFY(convert.waitForFinished(60000));
-    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
     QString problem;
-    m_read = hledgerBalances(journal, &problem);
+    m_read = test::hledgerReadsIif(QStringLiteral(SOLVANTA_TEST_SOURCE_DIR), iif, journal, &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(!m_read.empty());
 }

@@ -50,6 +50,8 @@
 // plain journal made of it) to the same trial balance, and so does a fresh
 // vault that imports it, on every report.
 #include "FreshVault.h"
+#include "TillSale.h"
+#include "HledgerBooks.h"
 #include "MoneyCompare.h"
 #include "tst_shopdaybooks/DeskDay.h"
 
@@ -536,20 +538,9 @@ FinancialDocument TestShopDayBooks::till(const QString &method,
                                           const std::vector<std::pair<InventoryItem, double>> &items,
                                           const QJsonObject &meta)
 {
-    FinancialDocument doc;
-    doc.tenant_id = tenant();
-    doc.currency = QStringLiteral("KES");
-    doc.payment_method = method;
-    if (!meta.isEmpty()) doc.metadata = json(meta);
-    std::vector<CartLine> cart;
-    for (const auto &[item, qty] : items) {
-        CartLine l;
-        l.item = item;
-        l.qty = qty;
-        cart.push_back(l);
-    }
     QString error;
-    if (!vault()->postTillSale(doc, cart, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    const FinancialDocument doc = test::tillSale(*vault(), method, items, meta, &error);
+    if (doc.doc_number.isEmpty()) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
     return doc;
 }
 
@@ -1003,30 +994,36 @@ void TestShopDayBooks::exportedTransactionsAndStock_data()
     QTest::addColumn<QString>("bookKey");
     QTest::addColumn<QString>("figureHeader");
     QTest::addColumn<double>("sum");
+    // The pack's own, where it differs: it lists a deposit taken apart from
+    // the sale, and a credit memo as a return (negative).
+    QTest::addColumn<double>("packSum");
     const QString journal = QStringLiteral("QBO_Transactions_Journal.csv");
     const QString transactions = QStringLiteral("Transactions");
     const QString type = QStringLiteral("Transaction Type");
-    QTest::addRow("the till's receipts and the hire") << journal << transactions << type << "Sales Receipt"
-                                                        << "Sales Receipt" << "Amount" << 464 + 464 + 348 + 580 + 6160.0;
+    QTest::addRow("the till's receipts and the hire")
+        << journal << transactions << type << "Sales Receipt" << "Sales Receipt" << "Amount"
+        << 464 + 464 + 348 + 580 + 6160.0 << 464 + 464 + 348 + 580 + 1160.0;
+    QTest::addRow("the hire's deposit") << journal << transactions << type << "Deposit" << "Sales Receipt"
+                                        << "Amount" << 464 + 464 + 348 + 580 + 6160.0 << 5000.0;
     QTest::addRow("the invoices") << journal << transactions << type << "Invoice" << "Invoice" << "Amount"
-                                  << 232 + 580.0;
+                                  << 232 + 580.0 << 232 + 580.0;
     QTest::addRow("still owed on the invoices") << journal << transactions << type << "Invoice" << "Invoice"
-                                                << "Open Balance" << 232 + 280.0;
+                                                << "Open Balance" << 232 + 280.0 << 232 + 280.0;
     QTest::addRow("the credit notes") << journal << transactions << type << "Credit Memo" << "Credit Note"
-                                      << "Amount" << 232 + 116 + 5000.0;
+                                      << "Amount" << 232 + 116 + 5000.0 << -(232 + 116 + 5000.0);
     QTest::addRow("the supplier's bill") << journal << transactions << type << "Bill" << "Bill" << "Amount"
-                                         << 2552.0;
-    QTest::addRow("the bill, paid") << journal << transactions << type << "Bill" << "Bill" << "Open Balance" << 0.0;
-    QTest::addRow("the expense") << journal << transactions << type << "Expense" << "Expense" << "Amount" << 580.0;
+                                         << 2552.0 << 2552.0;
+    QTest::addRow("the bill, paid") << journal << transactions << type << "Bill" << "Bill" << "Open Balance" << 0.0 << 0.0;
+    QTest::addRow("the expense") << journal << transactions << type << "Expense" << "Expense" << "Amount" << 580.0 << 580.0;
     const QString products = QStringLiteral("QBO_Products_and_Services.csv");
     const QString stock = QStringLiteral("Products and Stock");
     const QString product = QStringLiteral("Product/Service");
     QTest::addRow("rice on hand") << products << stock << product << "Rice 2kg" << "Rice 2kg" << "Quantity On Hand"
-                                  << 66.0;
+                                  << 66.0 << 66.0;
     QTest::addRow("rice at its average cost") << products << stock << product << "Rice 2kg" << "Rice 2kg"
-                                              << "Purchase Cost" << 7720.0 / 66;
+                                              << "Purchase Cost" << 7720.0 / 66 << 7720.0 / 66;
     QTest::addRow("soap on hand") << products << stock << product << "Bar Soap" << "Bar Soap" << "Quantity On Hand"
-                                  << 34.0; // 40, less 5 sold at the till and 2 invoiced, 1 returned
+                                  << 34.0 << 34.0; // 40, less 5 sold at the till and 2 invoiced, 1 returned
 }
 
 void TestShopDayBooks::exportedTransactionsAndStock()
@@ -1038,7 +1035,8 @@ void TestShopDayBooks::exportedTransactionsAndStock()
     QFETCH(QString, bookKey);
     QFETCH(QString, figureHeader);
     QFETCH(double, sum);
-    const auto total = [&](const QList<QStringList> &rows, const QString &key) {
+    QFETCH(double, packSum);
+    const auto total = [&](const QList<QStringList> &rows, const QString &key, double sum) {
         QVERIFY2(!rows.isEmpty(), qPrintable(file + QLatin1String(" / ") + sheet));
         const qsizetype keyColumn = rows.first().indexOf(keyHeader);
         const qsizetype figureColumn = rows.first().indexOf(figureHeader);
@@ -1053,9 +1051,9 @@ void TestShopDayBooks::exportedTransactionsAndStock()
         QVERIFY2(matched > 0, qPrintable(key));
         COMPARE_MONEY(got, sum);
     };
-    total(m_pack.value(file), packKey);
+    total(m_pack.value(file), packKey, packSum);
     if (QTest::currentTestFailed()) return;
-    total(m_workbook.value(sheet), bookKey);
+    total(m_workbook.value(sheet), bookKey, sum);
 }
 
 void TestShopDayBooks::everyScreenTellsOneProfit()
@@ -1423,39 +1421,7 @@ void TestShopDayBooks::accountantReadsTheBooks_data()
 
 namespace {
 
-// Every account's balance as hledger reports it from the journal at `path`,
-// debits positive, by the account's number (the journal names each account
-// "<number> <name>").
-std::map<QString, qint64> hledgerBalances(const QString &journal, QString *problem)
-{
-    QProcess check;
-    check.start(QStringLiteral("hledger"), {QStringLiteral("-f"), journal, QStringLiteral("check")});
-    if (!check.waitForFinished(120000) || check.exitCode() != 0) {
-        *problem = QStringLiteral("hledger check: ") + QString::fromUtf8(check.readAllStandardError());
-        return {};
-    }
-    QProcess bal;
-    bal.start(QStringLiteral("hledger"), {QStringLiteral("-f"), journal, QStringLiteral("balance"),
-                                          QStringLiteral("--flat"), QStringLiteral("--no-total"),
-                                          QStringLiteral("-E"), QStringLiteral("-O"), QStringLiteral("csv")});
-    if (!bal.waitForFinished(120000) || bal.exitCode() != 0) {
-        *problem = QStringLiteral("hledger balance: ") + QString::fromUtf8(bal.readAllStandardError());
-        return {};
-    }
-    std::map<QString, qint64> out;
-    const QStringList rows = QString::fromUtf8(bal.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QString row = rows.at(i).trimmed();
-        const qsizetype comma = row.indexOf(QStringLiteral("\",\""));
-        if (comma < 0) continue;
-        const QString account = row.mid(1, comma - 1);
-        QString amount = row.mid(comma + 3);
-        amount.chop(1);
-        amount.remove(QLatin1Char(','));
-        out[account.section(QLatin1Char(' '), 0, 0)] += qRound64(amount.toDouble() * 100);
-    }
-    return out;
-}
+using test::hledgerBalances;
 
 bool debitNormal(const LedgerAccount &a)
 {
@@ -1493,12 +1459,9 @@ void TestShopDayBooks::accountantReadsTheBooks()
     const QString journal = dir.filePath(QStringLiteral("books.journal"));
     QString error;
     QVERIFY2(exportAccountingIif(v, iif, &error), qPrintable(error));
-    QProcess convert;
-    convert.start(python(), {QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/interchange/iif_to_journal.py"), iif, journal});
-    QVERIFY(convert.waitForFinished(60000));
-    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
     QString problem;
-    const std::map<QString, qint64> read = hledgerBalances(journal, &problem);
+    const std::map<QString, qint64> read =
+        test::hledgerReadsIif(QStringLiteral(SOLVANTA_TEST_SOURCE_DIR), iif, journal, &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(!read.empty());
     hledgerReadsTheTrialBalance(day, read);

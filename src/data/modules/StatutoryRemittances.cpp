@@ -4,6 +4,7 @@
 #include "records/LedgerAccounts.h"
 #include "records/PayMonth.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace solvanta {
@@ -28,6 +29,10 @@ constexpr CollectionRules<StatutoryRemittance> kRemittances{.prefix = kStatutory
 
 constexpr const char *kMetaLabel = kPayrollStatutoryMetaLabel;
 
+// Beside a payment's stored breakdown: the journal that booked its employer
+// share with the payment (a payment stored before that has none).
+constexpr char kEmployerShareJournalKey[] = "employer_share_journal";
+
 } // namespace
 
 bool StatutoryRemittances::savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
@@ -38,12 +43,28 @@ bool StatutoryRemittances::savePayrollStatutoryMeta(const QString &tenantId, con
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payroll breakdown was not saved.")))
         return false;
+    // A breakdown saved again keeps the employer-share journal it was booked with.
+    const ScopedCollection loaded =
+        m_store.readCollectionMap(scope, kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
+    const QString booked =
+        loaded.map.value(paymentId).toObject().value(QLatin1String(kEmployerShareJournalKey)).toString();
+    if (!writePayrollStatutoryMeta(scope, tenantId, paymentId, breakdown, booked, error)) return false;
+    return scope.commit(error, QStringLiteral("The payroll breakdown could not be saved to the vault."));
+}
+
+bool StatutoryRemittances::writePayrollStatutoryMeta(WriteScope &scope, const QString &tenantId,
+                                                     const QString &paymentId,
+                                                     const StatutoryPayrollBreakdown &breakdown,
+                                                     const QString &employerShareJournal, QString *error)
+{
+    if (paymentId.isEmpty()) return true;
     const ScopedCollection loaded =
         m_store.readCollectionMap(scope, kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
     QJsonObject map = loaded.map;
-    map.insert(paymentId, writeRecord(breakdown));
-    if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
-    return scope.commit(error, QStringLiteral("The payroll breakdown could not be saved to the vault."));
+    QJsonObject entry = writeRecord(breakdown);
+    if (!employerShareJournal.isEmpty()) entry.insert(QLatin1String(kEmployerShareJournalKey), employerShareJournal);
+    map.insert(paymentId, entry);
+    return m_store.writeCollectionMap(scope, loaded, map, error);
 }
 
 bool StatutoryRemittances::loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
@@ -135,6 +156,21 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
     r.expense_ref_number.clear();
     r.journal_number.clear();
     m_chartOfAccounts.ensureDefaultChartOfAccounts(tenant);
+    // The employer's share the month's payments booked to the liability
+    // already; the remittance settles that part there, and expenses only the
+    // rest (a payment stored before the share was booked with it).
+    double shareBooked = 0;
+    {
+        const StoredCollection meta = m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenant, kMetaLabel);
+        for (const PayrollPayment &p : m_payroll.listPayrollPayments(tenant)) {
+            if (p.pay_period.trimmed() != r.year_month || p.id.isEmpty()) continue;
+            const QJsonObject stored = meta.map.value(p.id).toObject();
+            if (stored.value(QLatin1String(kEmployerShareJournalKey)).toString().isEmpty()) continue;
+            shareBooked += readRecord<StatutoryPayrollBreakdown>(stored).employer_contribution;
+        }
+    }
+    const double shareSettled = centsOf(std::min(std::max(shareBooked, 0.0), r.total_employer_contribution));
+    const double shareExpensed = centsOf(r.total_employer_contribution - shareSettled);
 
     ExpenseBill bill;
     bool billed = false;
@@ -149,9 +185,10 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
                                .arg(rem.year_month, s.voucher_number);
                 return false;
             }
-            // What was withheld from staff settles the payroll liability; the
-            // employer's match is an expense paid now. Each is booked once.
-            if (rem.total_employer_contribution > 0.005) {
+            // What was withheld from staff, and the employer's share booked
+            // with the payments, settle the payroll liability; a share never
+            // booked is an expense paid now. Each is booked once.
+            if (shareExpensed > 0.005) {
                 bill.id = VaultCore::newUuid();
                 bill.tenant_id = tenant;
                 bill.record_type = QStringLiteral("expense");
@@ -165,9 +202,9 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
                 bill.paid_from_account_code = ledgerCodeForPaymentMethod(rem.payment_method);
                 bill.status = QStringLiteral("paid");
                 bill.currency = rem.currency;
-                bill.subtotal = rem.total_employer_contribution;
-                bill.total_amount = rem.total_employer_contribution;
-                bill.amount_paid = rem.total_employer_contribution;
+                bill.subtotal = shareExpensed;
+                bill.total_amount = shareExpensed;
+                bill.amount_paid = shareExpensed;
                 bill.tax_amount = 0;
                 bill.expense_date = m_core.todayIso();
                 bill.due_date = bill.expense_date;
@@ -178,7 +215,7 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
                 rem.expense_ref_number = bill.ref_number;
                 billed = true;
             }
-            if (rem.total_employee_withheld > 0.005) {
+            if (rem.total_employee_withheld > 0.005 || shareSettled > 0.005) {
                 JournalEntry entry;
                 entry.tenant_id = tenant;
                 entry.entry_date = m_core.todayIso();
@@ -188,13 +225,26 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
                              rem.kra_prn_ref.trimmed().isEmpty() ? QStringLiteral("Filed") : rem.kra_prn_ref);
                 entry.source = QStringLiteral("manual");
                 entry.created_at = rem.paid_at;
-                // The salary payments put the withholdings on 2200; paying
-                // the authorities clears them there.
+                // The salary payments put the withholdings and the employer's
+                // share on 2200; paying the authorities clears them there,
+                // the share from the account of the remittance's method.
+                const double withheld = std::max(rem.total_employee_withheld, 0.0);
                 entry.lines = {journalLine(QStringLiteral("2200"),
                                            QStringLiteral("Payroll Statutory & Tax Liabilities"),
-                                           rem.total_employee_withheld, 0, entry.memo),
-                               journalLine(QStringLiteral("1010"), QStringLiteral("Business Bank Account"), 0,
-                                           rem.total_employee_withheld, entry.memo)};
+                                           withheld + shareSettled, 0, entry.memo)};
+                const QString shareFrom = ledgerCodeForPaymentMethod(rem.payment_method);
+                if (shareFrom == QLatin1String("1010") || shareSettled <= 0.005) {
+                    entry.lines.append(journalLine(QStringLiteral("1010"), QStringLiteral("Business Bank Account"), 0,
+                                                   withheld + shareSettled, entry.memo));
+                } else {
+                    if (withheld > 0.005)
+                        entry.lines.append(journalLine(QStringLiteral("1010"), QStringLiteral("Business Bank Account"),
+                                                       0, withheld, entry.memo));
+                    QString shareFromName = QStringLiteral("Payment Account");
+                    for (const LedgerAccount &a : m_chartOfAccounts.listLedgerAccounts(tenant, false))
+                        if (a.code == shareFrom) shareFromName = a.name;
+                    entry.lines.append(journalLine(shareFrom, shareFromName, 0, shareSettled, entry.memo));
+                }
                 if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
                 rem.journal_number = entry.entry_number;
             }

@@ -1,10 +1,13 @@
 // The statutory side of payroll: each payment's breakdown (the map
 // "payroll_statutory_meta_" + tenant id, keyed by payment id), a month's
 // totals over the payments, and the monthly remittances to the authorities
-// ("statutory_remittances_" + tenant id). A remittance books what was
-// withheld from staff as a journal against the payroll liability and the
-// employer's match as a paid expense, each amount once, with the remittance
-// and its audit line in one transaction; a month is remitted once.
+// ("statutory_remittances_" + tenant id). The employer's share is booked
+// with each payment (Dr the payroll expense / Cr the payroll liability), so a
+// remittance settles the liability for what was withheld from staff and for
+// that share, in one journal; only a share of a payment stored before it was
+// so booked is still expensed at remittance. Each amount is booked once, with
+// the remittance and its audit line in one transaction; a month is remitted
+// once.
 #pragma once
 
 #include "data/ledger/ChartOfAccounts.h"
@@ -31,6 +34,11 @@ public:
     // Stores (replaces) the breakdown of one payment; nothing for an empty id.
     bool savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
                                   const StatutoryPayrollBreakdown &breakdown, QString *error = nullptr);
+    // The same within the payment's own write, naming the journal that
+    // booked the payment's employer share (empty: none was booked).
+    bool writePayrollStatutoryMeta(WriteScope &scope, const QString &tenantId, const QString &paymentId,
+                                   const StatutoryPayrollBreakdown &breakdown, const QString &employerShareJournal,
+                                   QString *error);
     bool loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
                                   StatutoryPayrollBreakdown *breakdown = nullptr);
     // Every payment of the month ("yyyy-MM"; all when empty), with its stored

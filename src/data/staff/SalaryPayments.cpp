@@ -82,7 +82,28 @@ bool SalaryPayments::recordSalaryPayment(const QString &tenantId, PayrollPayment
     // Only what the payment actually deducts can pay an advance back.
     const double recovery = std::min(preview.scheduledRecovery, p.deductions);
     if (!m_payroll.savePayrollPayment(p, true, error)) return false;
-    if (!m_statutory.savePayrollStatutoryMeta(tenant, p.id, preview.breakdown, error)) return false;
+    // The employer's statutory share the payslip prints (its NSSF and
+    // housing-levy match) is a cost of the staff owed to the authorities from
+    // the day the pay is made: booked now, in the payment's own write, and
+    // settled when it is remitted.
+    QString shareJournal;
+    if (preview.breakdown.employer_contribution > 0.005) {
+        JournalEntry share;
+        share.tenant_id = tenant;
+        share.entry_date = m_core.todayIso();
+        share.source = QStringLiteral("employer_statutory");
+        share.memo = QStringLiteral("Employer Statutory Share — %1 (%2)").arg(p.staff_name, p.pay_period);
+        share.created_at = m_core.nowIso();
+        const double amount = preview.breakdown.employer_contribution;
+        share.lines = {journalLine(QStringLiteral("6200"), QStringLiteral("Salaries, Wages & Employer Statutory"),
+                                   amount, 0, share.memo),
+                       journalLine(QLatin1String(kPayrollLiabilitiesAccountCode),
+                                   QStringLiteral("Payroll & Statutory Liabilities"), 0, amount, share.memo)};
+        if (!m_moduleStore.writeModuleJournal(scope, share, error)) return false;
+        shareJournal = share.entry_number;
+    }
+    if (!m_statutory.writePayrollStatutoryMeta(scope, tenant, p.id, preview.breakdown, shareJournal, error))
+        return false;
     double applied = 0;
     if (recovery > 0.005) {
         applied = m_plans.applyStaffAdvanceRecovery(tenant, p.staff_member_id, recovery, error);

@@ -15,6 +15,7 @@
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
 #include "vault/SqlHelpers.h"
+#include "data/ports/ShiftPort.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace solvanta {
@@ -191,6 +193,9 @@ QString workbookTransactionType(const QString &docType)
     return labels.value(docType, QStringLiteral("Sales Receipt"));
 }
 
+// The CSV pack's transactions list, as the books post it (defined below).
+bool packTransactionRows(const AccountingBooks &books, const RowSink &sink);
+
 QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
 {
     QList<ExportSheet> sheets;
@@ -263,22 +268,13 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                          QStringLiteral("Name"), QStringLiteral("Account"), QStringLiteral("Memo/Description"),
                          QStringLiteral("Amount"), QStringLiteral("Open Balance"), QStringLiteral("Due Date")},
                         {}};
-    journal.rows = [&books, layout](const RowSink &sink) {
+    journal.rows = [&books](const RowSink &sink) {
         bool stopped = false;
         const bool read = books.forEachDocument([&](const FinancialDocument &d) {
-            QString type;
-            if (layout == Layout::Workbook) {
-                // The workbook is the owner's own list: every kind, labelled.
-                if (d.status == QLatin1String("void") || d.doc_type == QLatin1String("financial_statement"))
-                    return true;
-                type = workbookTransactionType(d.doc_type);
-            } else {
-                const SaleKind kind = saleKind(d);
-                if (kind == SaleKind::None) return true;
-                type = kind == SaleKind::CreditMemo             ? QStringLiteral("Credit Memo")
-                       : d.doc_type == QLatin1String("invoice") ? QStringLiteral("Invoice")
-                                                                : QStringLiteral("Sales Receipt");
-            }
+            // The workbook is the owner's own list: every kind, labelled.
+            if (d.status == QLatin1String("void") || d.doc_type == QLatin1String("financial_statement"))
+                return true;
+            const QString type = workbookTransactionType(d.doc_type);
             const QDateTime at = isoLocal(d.created_at);
             const ExportCell date = ExportCell::date(at.isValid() ? at.date() : QDate());
             stopped = !sink({type, date, d.doc_number, d.customer_name.isEmpty() ? kWalkIn : d.customer_name,
@@ -297,6 +293,8 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
         }
         return true;
     };
+    if (layout == Layout::CsvPack)
+        journal.rows = [&books](const RowSink &sink) { return packTransactionRows(books, sink); };
     sheets.append(journal);
     return sheets;
 }
@@ -381,6 +379,7 @@ struct IifLine {
     qint64 amount = 0;
     QString memo;
     bool keepWhenZero = false; // written even at 0 (the revenue split, always written)
+    QString tender;            // the tender whose money the line is (its PAYMETH), if any
 };
 
 // Where the books post a document's or bill's money, by code, and the
@@ -499,8 +498,10 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
     if (invoiceType || netted > 0)
         lines.push_back({receivable, grand - paid, QStringLiteral("Amount owed"), true});
     for (const auto &[method, part] : legs)
-        if (part > 0) lines.push_back({at.name(at.tenderCode(method)), part, method, lines.empty()});
-    if (lines.empty()) lines.push_back({at.name(at.tenderCode(d.payment_method)), 0, d.payment_method.trimmed(), true});
+        if (part > 0) lines.push_back({at.name(at.tenderCode(method)), part, method, lines.empty(), method});
+    if (lines.empty())
+        lines.push_back({at.name(at.tenderCode(d.payment_method)), 0, d.payment_method.trimmed(), true,
+                         d.payment_method.trimmed()});
     if (setOff > 0) {
         lines.push_back({at.name(at.moneyCode(setOffTender)), -setOff, QStringLiteral("Set off by a credit note")});
         lines.push_back({receivable, setOff, QStringLiteral("Set off by a credit note")});
@@ -594,6 +595,230 @@ std::vector<IifLine> journalLines(const JournalEntry &j, const IifPostings &at)
     return lines;
 }
 
+// Who a sale's transaction names: the tender the document was paid (or a
+// credit memo refunded) by, as QuickBooks' PAYMETH, and the member who made
+// it, as its REP; our own import takes both back.
+struct IifSaleBy {
+    QString method;
+    QString seller;
+};
+
+QString sellerOf(const QJsonObject &meta)
+{
+    return meta.value(QLatin1String(kSaleCashierNameKey)).toString().trimmed();
+}
+
+// The journals that hold the money of receipts paid ahead: each journal of
+// two lines, the money in on the tender's account and as much held on the
+// unearned account. A receipt claims the one of its amount and accounts made
+// nearest its own moment (they are written in one write); each is claimed
+// once.
+class PaidAheadJournals {
+public:
+    PaidAheadJournals(const std::vector<JournalEntry> &journals, const IifPostings &at) : m_at(at)
+    {
+        for (const JournalEntry &j : journals) {
+            const JournalLine *in = nullptr, *held = nullptr;
+            int moved = 0;
+            for (const JournalLine &l : j.lines) {
+                if (cents(l.debit) == 0 && cents(l.credit) == 0) continue;
+                ++moved;
+                if (cents(l.debit) > 0 && cents(l.credit) == 0) in = &l;
+                if (cents(l.credit) > 0 && cents(l.debit) == 0) held = &l;
+            }
+            if (moved != 2 || !in || !held || cents(in->debit) != cents(held->credit)) continue;
+            m_byKey[key(in->account_code, held->account_code, cents(in->debit))].push_back(&j);
+        }
+    }
+
+    const JournalEntry *claim(const FinancialDocument &d, const QJsonObject &meta)
+    {
+        QString unearned = meta.value(QLatin1String("unearned_liability_account")).toString().trimmed();
+        if (unearned.isEmpty()) unearned = QLatin1String(kHeldForCustomersAccountCode);
+        const auto it = m_byKey.find(key(m_at.moneyCode(d.payment_method), unearned, cents(d.grand_total)));
+        if (it == m_byKey.end()) return nullptr;
+        const QDateTime made = isoLocal(d.created_at);
+        const JournalEntry *best = nullptr;
+        qint64 bestGap = 0;
+        for (const JournalEntry *j : *it) {
+            if (m_claimed.contains(j)) continue;
+            const QDateTime at = isoLocal(j->created_at);
+            const qint64 gap = made.isValid() && at.isValid() ? std::llabs(made.msecsTo(at))
+                                                              : std::numeric_limits<qint64>::max();
+            if (!best || gap < bestGap) {
+                best = j;
+                bestGap = gap;
+            }
+        }
+        if (best) m_claimed.insert(best);
+        return best;
+    }
+
+private:
+    static QString key(const QString &in, const QString &held, qint64 amount)
+    {
+        return in.trimmed() + QLatin1Char('|') + held.trimmed() + QLatin1Char('|') + QString::number(amount);
+    }
+    const IifPostings &m_at;
+    QHash<QString, std::vector<const JournalEntry *>> m_byKey;
+    QSet<const JournalEntry *> m_claimed;
+};
+
+// A receipt paid ahead: its money in on the tender's account, held on the
+// unearned account under the memo our import knows it by.
+std::vector<IifLine> paidAheadLines(const JournalEntry &j, const IifPostings &at)
+{
+    std::vector<IifLine> lines;
+    for (const JournalLine &l : j.lines)
+        if (cents(l.debit) > 0) lines.push_back({at.name(l.account_code), cents(l.debit), l.memo, true});
+    for (const JournalLine &l : j.lines)
+        if (cents(l.credit) > 0)
+            lines.push_back({at.name(l.account_code), -cents(l.credit), QString::fromLatin1(kPaidAheadMemo), true});
+    return lines;
+}
+
+// The CSV pack's transactions list: each document as the books take it, a
+// sale on revenue, a deposit (money held for the customer, or paid ahead)
+// on the account that holds it, a credit memo as a return (a negative
+// amount); the bills and expenses; then, as journal entries, each document's
+// cost of goods, the opening stock, the pay and every general journal entry
+// the books post, one row per account moved (each entry's rows add up to
+// nothing). A journal a document's row already shows (a credit note's, a
+// receipt paid ahead's) is not listed again.
+bool packTransactionRows(const AccountingBooks &books, const RowSink &sink)
+{
+    const IifPostings at(books);
+    QHash<QString, const JournalEntry *> journalByNumber;
+    for (const JournalEntry &j : books.journals) journalByNumber.insert(j.entry_number, &j);
+    QSet<const JournalEntry *> carried;
+    PaidAheadJournals paidAhead(books.journals, at);
+    const QString revenue = at.name(QLatin1String(kSalesRevenueAccountCode));
+    const QString held = at.name(QLatin1String(kHeldForCustomersAccountCode));
+    const QString journalType = QStringLiteral("Journal Entry");
+    bool stopped = false;
+    auto put = [&](const ExportRow &row) {
+        if (!stopped && !sink(row)) stopped = true;
+        return !stopped;
+    };
+    auto journalRow = [&](const ExportCell &date, const QString &number, const QString &name, const QString &account,
+                          const QString &memo, qint64 amount) {
+        if (amount == 0) return true;
+        return put({journalType, date, number, name, account, memo, ExportCell::amount(double(amount) / 100.0),
+                    ExportCell::amount(0), date});
+    };
+    const ExportCell today = ExportCell::date(books.today);
+
+    const bool read = books.forEachDocument([&](const FinancialDocument &d) {
+        const QJsonObject meta = metadataOf(d);
+        const bool deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
+        const SaleKind kind = saleKind(d);
+        if (kind == SaleKind::None) return true;
+        const QDateTime made = isoLocal(d.created_at);
+        const ExportCell date = ExportCell::date(made.isValid() ? made.date() : QDate());
+        const QString name = d.customer_name.isEmpty() ? kWalkIn : d.customer_name;
+        const QString memo = withDocumentMark(d.notes, d);
+        const qint64 grand = cents(d.grand_total);
+        const ExportCell open = ExportCell::amount(d.balanceDue());
+        const QString saleType = kind == SaleKind::CreditMemo             ? QStringLiteral("Credit Memo")
+                                 : d.doc_type == QLatin1String("invoice") ? QStringLiteral("Invoice")
+                                                                          : QStringLiteral("Sales Receipt");
+        const int sign = kind == SaleKind::CreditMemo ? -1 : 1;
+        // The document's amount as stored when the row is all of it.
+        auto documentRow = [&](const QString &type, const QString &account, qint64 amount) {
+            const double figure = amount == grand ? d.grand_total : double(amount) / 100.0;
+            return put({type, date, d.doc_number, name, account, memo, ExportCell::amount(sign * figure), open, date});
+        };
+        // What part of the document is money held for the customer, and on
+        // which account; the rest is the sale (or the return).
+        qint64 heldPart = 0;
+        QString heldOn = held;
+        if (deferred && kind == SaleKind::Sale) {
+            if (const JournalEntry *j = paidAhead.claim(d, meta)) {
+                carried.insert(j);
+                heldPart = grand;
+                QString code = meta.value(QLatin1String("unearned_liability_account")).toString().trimmed();
+                if (!code.isEmpty()) heldOn = at.name(code);
+            }
+        } else if (meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true) && kind == SaleKind::Sale) {
+            heldPart = grand;
+        } else {
+            heldPart = std::clamp(cents(depositPart(meta)), qint64(0), std::max(grand, qint64(0)));
+        }
+        if (kind == SaleKind::CreditMemo && books.journalPostedCreditNotes.contains(d.id))
+            if (const JournalEntry *j = journalByNumber.value(books.creditNoteJournals.value(d.id))) carried.insert(j);
+        const qint64 salePart = grand - heldPart;
+        const QString depositType =
+            kind == SaleKind::CreditMemo ? QStringLiteral("Deposit Refund") : QStringLiteral("Deposit Receipt");
+        if (heldPart > 0 && salePart == 0) {
+            // All of it held: the document is the deposit (a receipt, so our
+            // import brings it back as the document it is).
+            if (!documentRow(kind == SaleKind::CreditMemo ? saleType : depositType, heldOn, heldPart)) return false;
+        } else {
+            if (!documentRow(saleType, revenue, salePart)) return false;
+            if (heldPart > 0 &&
+                !put({kind == SaleKind::CreditMemo ? QStringLiteral("Deposit Refund") : QStringLiteral("Deposit"),
+                      date, d.doc_number, name, heldOn, memo, ExportCell::amount(sign * double(heldPart) / 100.0),
+                      ExportCell::amount(0), date}))
+                return false;
+        }
+        // The cost of the goods it sold, or that came back to stock.
+        if (kind == SaleKind::CreditMemo && at.keptBack(d.id)) return true;
+        const qint64 c = cents(at.cost(d.id)) * sign;
+        const QString costMemo =
+            kind == SaleKind::CreditMemo ? QStringLiteral("Goods returned to stock") : QStringLiteral("Cost of goods sold");
+        return journalRow(date, d.doc_number, name, at.name(QLatin1String(kCostOfGoodsSoldAccountCode)), costMemo, c) &&
+               journalRow(date, d.doc_number, name, at.name(QLatin1String(kInventoryAccountCode)), costMemo, -c);
+    });
+    if (!read && !stopped) return false;
+    for (const ExpenseBill &b : books.bills) {
+        if (stopped) return true;
+        if (b.status == QLatin1String("void")) continue;
+        put({b.record_type == QLatin1String("bill") ? QStringLiteral("Bill") : QStringLiteral("Expense"),
+             storedDay(b.expense_date), b.ref_number, b.vendor_name, b.expense_account_name, b.notes,
+             ExportCell::amount(b.total_amount), ExportCell::amount(openBillBalance(b)), storedDay(b.due_date)});
+    }
+    // The stock the shop started with, and the stock moves no record posts.
+    if (const qint64 opening = cents(books.openingStock); opening != 0) {
+        journalRow(today, QString::fromLatin1(kOpeningStockNumber), QString(),
+                   at.name(QLatin1String(kInventoryAccountCode)), QStringLiteral("Opening stock"), opening);
+        journalRow(today, QString::fromLatin1(kOpeningStockNumber), QString(),
+                   at.name(QLatin1String(IifPostings::kEquityCode)), QStringLiteral("Opening equity"), -opening);
+    }
+    for (const auto &[code, amount] : books.stockCounterparts)
+        if (const qint64 moved = cents(amount); moved != 0) {
+            journalRow(today, QStringLiteral("STOCK-MOVES-") + code, QString(),
+                       at.name(QLatin1String(kInventoryAccountCode)), QStringLiteral("Stock moves"), moved);
+            journalRow(today, QStringLiteral("STOCK-MOVES-") + code, QString(), at.name(code),
+                       QStringLiteral("Stock moves"), -moved);
+        }
+    // Pay once paid: the gross is wages, the net left the bank, the
+    // deductions are owed to the authorities.
+    for (const PayrollPayment &p : books.payroll) {
+        if (stopped) return true;
+        const qint64 net = cents(p.net_pay), deductions = cents(p.deductions);
+        if (p.paid_at.trimmed().isEmpty() || net + deductions <= 0) continue;
+        const QDateTime paidAt = isoLocal(p.paid_at);
+        const ExportCell date = ExportCell::date(paidAt.isValid() ? paidAt.date() : books.today);
+        const QString number = QStringLiteral("PAY-") + p.pay_period;
+        journalRow(date, number, p.staff_name, at.name(QStringLiteral("6200")), QStringLiteral("Gross pay"),
+                   net + deductions);
+        journalRow(date, number, p.staff_name, at.name(QStringLiteral("1010")), QStringLiteral("Net pay"), -net);
+        journalRow(date, number, p.staff_name, at.name(QStringLiteral("2200")), QStringLiteral("Deductions"),
+                   -deductions);
+    }
+    for (const JournalEntry &j : books.journals) {
+        if (stopped) return true;
+        if (carried.contains(&j)) continue;
+        QDate on = QDate::fromString(j.entry_date.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!on.isValid()) on = isoLocal(j.created_at).date();
+        if (!on.isValid()) on = books.today;
+        for (const IifLine &l : journalLines(j, at))
+            journalRow(ExportCell::date(on), j.entry_number, QString(), l.account,
+                       l.memo.isEmpty() ? j.memo : l.memo, l.amount);
+    }
+    return true;
+}
+
 } // namespace
 
 QString exportNumber(double value)
@@ -649,6 +874,7 @@ void readCreditNotePostings(VaultDatabase &vault, const QString &tenant, Account
         if (note.doc_id.isEmpty() || note.journal_number.isEmpty() || !journalNumbers.contains(note.journal_number))
             continue;
         books->journalPostedCreditNotes.insert(note.doc_id);
+        books->creditNoteJournals.insert(note.doc_id, note.journal_number);
         if (note.settlement_mode == QLatin1String("credit_wallet") || note.linked_invoice_number.trimmed().isEmpty())
             continue;
         FinancialDocument noteDoc, invoice;
@@ -896,19 +1122,21 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
 
     row({QStringLiteral("!INVITEM"), QStringLiteral("NAME"), QStringLiteral("INVITEMTYPE"), QStringLiteral("DESC"),
          QStringLiteral("ACCNT"), QStringLiteral("ASSETACCNT"), QStringLiteral("COGSACCNT"), QStringLiteral("PRICE"),
-         QStringLiteral("COST"), QStringLiteral("QNTY"), QStringLiteral("TAXABLE")});
+         QStringLiteral("COST"), QStringLiteral("QNTY"), QStringLiteral("TAXABLE"), QStringLiteral("REORDERPT")});
     for (const InventoryItem &p : books.items)
         row({QStringLiteral("INVITEM"), iifField(p.sku.isEmpty() ? p.name : p.sku),
              p.track_inventory ? QStringLiteral("INVENTORY") : QStringLiteral("SERV"), iifField(p.name),
              kRevenueAccount, QStringLiteral("Merchandise Inventory Asset"),
              QStringLiteral("Cost of Goods Sold (Purchases)"), storedNumber(p.unit_price), unitCostNumber(p.cost_price),
-             storedNumber(p.stock_qty), p.is_taxable ? QStringLiteral("Y") : QStringLiteral("N")});
+             storedNumber(p.stock_qty), p.is_taxable ? QStringLiteral("Y") : QStringLiteral("N"),
+             storedNumber(p.low_stock_threshold)});
 
     row({QStringLiteral("!TRNS"), QStringLiteral("TRNSTYPE"), QStringLiteral("DATE"), QStringLiteral("ACCNT"),
-         QStringLiteral("NAME"), QStringLiteral("AMOUNT"), QStringLiteral("DOCNUM"), QStringLiteral("MEMO")});
+         QStringLiteral("NAME"), QStringLiteral("AMOUNT"), QStringLiteral("DOCNUM"), QStringLiteral("MEMO"),
+         QStringLiteral("PAYMETH"), QStringLiteral("REP")});
     row({QStringLiteral("!SPL"), QStringLiteral("TRNSTYPE"), QStringLiteral("DATE"), QStringLiteral("ACCNT"),
          QStringLiteral("NAME"), QStringLiteral("AMOUNT"), QStringLiteral("QNTY"), QStringLiteral("PRICE"),
-         QStringLiteral("INVITEM"), QStringLiteral("MEMO")});
+         QStringLiteral("INVITEM"), QStringLiteral("MEMO"), QStringLiteral("PAYMETH")});
     row({QStringLiteral("!ENDTRNS")});
 
     const IifPostings at(books);
@@ -916,18 +1144,21 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
     // splits; lines of 0 are left out unless kept. The lines add up to
     // nothing (each maker balances to the cent).
     auto transaction = [&](const QString &type, const QString &date, const QString &name, const QString &number,
-                           const QString &memo, const std::vector<IifLine> &lines) {
+                           const QString &memo, const std::vector<IifLine> &lines, const IifSaleBy &by = {}) {
         bool first = true;
         for (const IifLine &l : lines) {
             if (!first && l.amount == 0 && !l.keepWhenZero) continue;
             if (first) {
-                row({QStringLiteral("TRNS"), type, date, l.account, name, centsText(l.amount), number, memo});
+                QStringList trns{QStringLiteral("TRNS"), type, date, l.account, name, centsText(l.amount), number, memo};
+                trns << (l.tender.isEmpty() ? by.method : iifField(l.tender)) << by.seller;
+                row(trns);
                 first = false;
                 continue;
             }
-            row({QStringLiteral("SPL"), type, date, l.account, name, centsText(l.amount),
-                 l.amount < 0 ? QStringLiteral("-1") : QStringLiteral("1"), centsText(std::llabs(l.amount)),
-                 QString(), iifField(l.memo)});
+            QStringList spl{QStringLiteral("SPL"), type, date, l.account, name, centsText(l.amount),
+                            l.amount < 0 ? QStringLiteral("-1") : QStringLiteral("1"), centsText(std::llabs(l.amount)),
+                            QString(), iifField(l.memo), iifField(l.tender)};
+            row(spl);
         }
         if (first) return;
         // What the lines leave over (a figure the books could not place, as a
@@ -937,9 +1168,16 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         if (sum != 0)
             row({QStringLiteral("SPL"), type, date, at.name(QLatin1String(IifPostings::kEquityCode)), name,
                  centsText(-sum), sum > 0 ? QStringLiteral("-1") : QStringLiteral("1"), centsText(std::llabs(sum)),
-                 QString(), QStringLiteral("Out of balance")});
+                 QString(), QStringLiteral("Out of balance"), QString()});
         row({QStringLiteral("ENDTRNS")});
     };
+
+    // The journals by number, and those a document's transaction carries
+    // (a credit note's, a receipt paid ahead's), which are not written again.
+    QHash<QString, const JournalEntry *> journalByNumber;
+    for (const JournalEntry &j : books.journals) journalByNumber.insert(j.entry_number, &j);
+    QSet<const JournalEntry *> carried;
+    PaidAheadJournals paidAhead(books.journals, at);
 
     // The stock the shop started with, as the books hold it: on inventory
     // against opening equity (the accounts' and suppliers' openings are
@@ -962,24 +1200,49 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         const QJsonObject meta = metadataOf(d);
         // The books' rule for the document: a sale, money given back, or
         // nothing (paper only, void, or carried by a deferral's journals).
-        const BookRole role = bookRole(d.doc_type, d.status,
-                                       !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty());
-        if (role == BookRole::None) return !stopped;
+        const bool deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
+        const BookRole role = bookRole(d.doc_type, d.status, deferred);
         const QString date = isoToLocal(d.created_at, QStringLiteral("MM/dd/yyyy"));
         const QString name = d.customer_name.isEmpty() ? kWalkIn : iifField(d.customer_name);
-        // A credit note its own journal posts comes with that journal; the
-        // goods it put back return to stock here.
+        const IifSaleBy by{iifField(d.payment_method), iifField(sellerOf(meta))};
+        if (role == BookRole::None) {
+            // A receipt of money paid ahead posts nothing itself: the journal
+            // made with it holds the money until it is earned. The receipt
+            // goes as a cash sale of that journal's lines, so it travels as
+            // the document it is and the money is counted once.
+            if (!deferred || bookRole(d.doc_type, d.status, false) != BookRole::Sale) return !stopped;
+            const JournalEntry *j = paidAhead.claim(d, meta);
+            if (!j) return !stopped;
+            carried.insert(j);
+            transaction(QStringLiteral("CASH SALE"), date, name, iifField(d.doc_number),
+                        withDocumentMark(iifField(d.notes), d), paidAheadLines(*j, at), by);
+            return !stopped;
+        }
+        // A credit note its own journal posts goes as a credit memo of that
+        // journal's lines (the refund side first), with the goods it put
+        // back returning to stock.
         if (role == BookRole::CreditNote && books.journalPostedCreditNotes.contains(d.id)) {
-            std::vector<IifLine> back;
-            if (!at.keptBack(d.id)) appendCostOfSale(back, d, at, -1);
-            if (!back.empty())
-                transaction(QStringLiteral("GENERAL JOURNAL"), date, name, iifField(d.doc_number),
-                            QStringLiteral("Goods returned to stock"), back);
+            const JournalEntry *j = journalByNumber.value(books.creditNoteJournals.value(d.id));
+            std::vector<IifLine> lines;
+            if (j && !carried.contains(j)) {
+                lines = journalLines(*j, at);
+                std::stable_sort(lines.begin(), lines.end(),
+                                 [](const IifLine &a, const IifLine &b) { return a.amount < 0 && b.amount >= 0; });
+                for (IifLine &l : lines) l.keepWhenZero = false;
+                if (!lines.empty()) lines.front().keepWhenZero = true;
+                carried.insert(j);
+            }
+            if (!at.keptBack(d.id)) appendCostOfSale(lines, d, at, -1);
+            if (!lines.empty())
+                transaction(j ? QStringLiteral("CREDIT MEMO") : QStringLiteral("GENERAL JOURNAL"), date, name,
+                            iifField(d.doc_number),
+                            j ? withDocumentMark(iifField(d.notes), d) : QStringLiteral("Goods returned to stock"),
+                            lines, j ? by : IifSaleBy{});
             return !stopped;
         }
         if (role == BookRole::CreditNote) {
             transaction(QStringLiteral("CREDIT MEMO"), date, name, iifField(d.doc_number),
-                        withDocumentMark(iifField(d.notes), d), creditNoteLines(d, meta, at));
+                        withDocumentMark(iifField(d.notes), d), creditNoteLines(d, meta, at), by);
             return !stopped;
         }
         // Sold on credit and not settled: an invoice on receivables; else a
@@ -988,7 +1251,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
                              (d.doc_type == QLatin1String("invoice") || d.doc_type == QLatin1String("debit_note"));
         transaction(invoice ? QStringLiteral("INVOICE") : QStringLiteral("CASH SALE"), date, name,
                     iifField(d.doc_number), withDocumentMark(iifField(d.notes), d),
-                    saleLines(d, meta, at, invoice, books.creditNoteOffsets.value(d.id)));
+                    saleLines(d, meta, at, invoice, books.creditNoteOffsets.value(d.id)), by);
         return !stopped;
     });
     if (!read && !stopped) {
@@ -1025,6 +1288,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
     // Every general journal entry: the books post them all.
     for (const JournalEntry &j : books.journals) {
         if (stopped) break;
+        if (carried.contains(&j)) continue;
         QDate on = QDate::fromString(j.entry_date.left(10), QStringLiteral("yyyy-MM-dd"));
         if (!on.isValid()) on = isoLocal(j.created_at).date();
         if (!on.isValid()) on = books.today;

@@ -47,6 +47,10 @@ struct AccountingBooks {
     // made: no money came in for that part, so it stays receivable and the
     // note's journal takes it off.
     QHash<QString, double> creditNoteOffsets;
+    // The number of the journal that posts each such credit note (by the
+    // note's document id): the files carry the note as a credit memo of that
+    // journal's lines, and the journal no more on its own.
+    QHash<QString, QString> creditNoteJournals;
     // The cost of the goods each document sold or took back (by id), as the
     // books keep it; and the customer credit notes whose goods were not put
     // back in stock, whose cost stays sold.

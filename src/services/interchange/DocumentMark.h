@@ -22,6 +22,11 @@ struct FinancialDocument;
 // a receipt of a deposit alone stays a sale of nothing, not a top-up.
 inline constexpr char kDepositHeldMemo[] = "Refundable deposit held";
 
+// The memo of the split that holds a receipt's money paid ahead (a prepaid
+// pass, a retainer): owed to the customer in work until it is earned, which
+// the receipt's own journal posts and the document itself does not.
+inline constexpr char kPaidAheadMemo[] = "Paid ahead, held until earned";
+
 struct DocumentMark {
     QString docType;
     QString status;

@@ -6,6 +6,8 @@
 #include "services/interchange/ImportRules.h"
 
 #include "records/BookRules.h"
+#include "records/LedgerAccounts.h"
+#include "data/ports/ShiftPort.h"
 #include "vault/VaultCore.h"
 
 #include <QDate>
@@ -209,6 +211,33 @@ bool billMarkFits(const BillMark &mark, const QString &type)
     return !bill || mark.status == QLatin1String("paid");
 }
 
+bool listedCode(const AccountingImportBundle &bundle, const QString &code)
+{
+    for (const LedgerAccount &a : bundle.accounts)
+        if (a.code.trimmed() == code) return true;
+    return false;
+}
+
+// The tender a money or held line of a sale came by: the one the line names
+// (our own export writes it as the line's PAYMETH) where that tender's money
+// is on the line's account (a card's comes in on the bank as a transfer's
+// does; a deposit drawn is held money as a wallet is), else the one the
+// account suggests.
+QString tenderOfLeg(const AccountingImportBundle &bundle, SaleLeg leg, const QString &moneyCode, const QString &named)
+{
+    const bool usable = !named.isEmpty() && !isSplitTender(named);
+    if (leg == SaleLeg::Held)
+        return usable && (drawsHeldMoney(named) || refundsToWallet(named)) ? named : QStringLiteral("Wallet");
+    // The account the books take the tender's money to: the one its name
+    // gives, or the cash drawer where the chart lacks that one.
+    if (usable && nonMoneyTenderAccount(named).isEmpty() && !refundsToAccount(named)) {
+        QString code = ledgerCodeForPaymentMethod(named);
+        if (!listedCode(bundle, code)) code = QStringLiteral("1000");
+        if (code == moneyCode) return named;
+    }
+    return methodForMoneyCode(moneyCode, QStringLiteral("Bank Transfer"));
+}
+
 // A sale, invoice or credit memo: the TRNS line's side carries what came in
 // (each tender's money, what is owed, a wallet drawn, goods traded in) or,
 // for a credit memo, where the refund went; the other side carries revenue
@@ -260,11 +289,15 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
     bool depositHeld = false; // the held money is a deposit, by our own export's word
     const double side = signedTotal < 0 ? -1.0 : 1.0;
     // What arrives on the TRNS line's side, by the kind of its account.
-    const auto settle = [&](SaleLeg leg, const QString &moneyCode, double a) {
+    const auto settle = [&](SaleLeg leg, const QString &moneyCode, double a, const QString &named) {
         switch (leg) {
-        case SaleLeg::Money: tender(methodForMoneyCode(moneyCode, QStringLiteral("Bank Transfer")), a); return true;
+        case SaleLeg::Money:
+            tender(tenderOfLeg(bundle, leg, moneyCode, named), a);
+            return true;
         case SaleLeg::Owed: owed += a; return true;
-        case SaleLeg::Held: tender(QStringLiteral("Wallet"), a); return true;
+        case SaleLeg::Held:
+            tender(tenderOfLeg(bundle, leg, QString(), named), a);
+            return true;
         case SaleLeg::Stock:
             if (creditMemo) return false;
             tender(QString::fromLatin1(kTradeInTender), a);
@@ -277,7 +310,7 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         const SaleLeg leg = saleLegOf(bundle, trns.value(QStringLiteral("ACCNT")), &code);
         // A TRNS account the file does not make money of: a sale's takings
         // (as QuickBooks' undeposited funds), else what is owed.
-        if (!settle(leg, code, std::abs(signedTotal))) {
+        if (!settle(leg, code, std::abs(signedTotal), trns.value(QStringLiteral("PAYMETH")).trimmed())) {
             if (invoice || creditMemo)
                 owed += std::abs(signedTotal);
             else
@@ -285,6 +318,15 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         }
     }
     JournalEntry cost;
+    // A receipt paid ahead (our own export's word, on its held split): the
+    // document posts nothing, its journal holds the money until earned, as
+    // the books it came from did.
+    bool paidAhead = false;
+    for (const Record &s : splits)
+        if (!creditMemo && s.value(QStringLiteral("MEMO")) == QLatin1String(kPaidAheadMemo)) paidAhead = true;
+    JournalEntry ahead;
+    if (paidAhead) addIifJournalLine(ahead, signedTotal, trns.value(QStringLiteral("ACCNT")), QString());
+    QString aheadAccount;
     for (int i = 0; i < splits.size(); ++i) {
         const Record &s = splits.at(i);
         const double signedAmount = amounts[std::size_t(i)];
@@ -294,16 +336,24 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         QString code;
         const SaleLeg leg = saleLegOf(bundle, account, &code);
         const bool sameSide = signedAmount * side > 0;
+        if (paidAhead && (leg == SaleLeg::Money || (leg == SaleLeg::Held && !sameSide))) {
+            addIifJournalLine(ahead, signedAmount, account, s.value(QStringLiteral("MEMO")));
+            if (leg == SaleLeg::Money)
+                tender(tenderOfLeg(bundle, leg, code, s.value(QStringLiteral("PAYMETH")).trimmed()), a);
+            else if (const LedgerAccount *listed = listedAccount(bundle, account); listed && aheadAccount.isEmpty())
+                aheadAccount = listed->code.trimmed();
+            continue;
+        }
         if (leg == SaleLeg::Cost || (leg == SaleLeg::Stock && !(sameSide && !creditMemo))) {
             addIifJournalLine(cost, signedAmount, account, s.value(QStringLiteral("MEMO")));
             continue;
         }
-        if (sameSide && settle(leg, code, a)) continue;
+        if (sameSide && settle(leg, code, a, s.value(QStringLiteral("PAYMETH")).trimmed())) continue;
         if (!sameSide) {
             // Money or what is owed given back on the other side: a set-off
             // against a credit note, which takes it off the tender.
             if (leg == SaleLeg::Money) {
-                tender(methodForMoneyCode(code, QStringLiteral("Bank Transfer")), -a);
+                tender(tenderOfLeg(bundle, leg, code, s.value(QStringLiteral("PAYMETH")).trimmed()), -a);
                 continue;
             }
             if (leg == SaleLeg::Owed) {
@@ -377,6 +427,22 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         d.status = paid + 0.005 >= total ? QStringLiteral("paid") : QStringLiteral("partial");
         meta.insert(QStringLiteral("amount_paid"), std::min(paid, total));
     }
+    // A credit memo's own tender is its document's (where its refund went is
+    // its refund method), as is that of a sale nothing has been paid on yet:
+    // the TRNS line's PAYMETH.
+    const QString named = trns.value(QStringLiteral("PAYMETH")).trimmed();
+    if (!named.isEmpty() && !isSplitTender(named) && (creditMemo || (paidBy.isEmpty() && owed > 0.001)))
+        d.payment_method = named;
+    // The member who made the sale (REP), as the sale keeps it.
+    if (const QString seller = trns.value(QStringLiteral("REP")).trimmed(); !seller.isEmpty())
+        meta.insert(QLatin1String(kSaleCashierNameKey), seller);
+    if (paidAhead) {
+        meta = QJsonObject{{QStringLiteral("deferred_schedule_id"), VaultCore::newUuid()},
+                           {QStringLiteral("unearned_liability_account"),
+                            aheadAccount.isEmpty() ? QString::fromLatin1(kHeldForCustomersAccountCode) : aheadAccount}};
+        if (const QString seller = trns.value(QStringLiteral("REP")).trimmed(); !seller.isEmpty())
+            meta.insert(QLatin1String(kSaleCashierNameKey), seller);
+    }
     if (!meta.isEmpty()) d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
     if (marked) {
         d.doc_type = mark.docType;
@@ -398,9 +464,29 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
     } else {
         d.subtotal = 0;
         d.grand_total = tax;
-        if (d.grand_total <= 0.001 && cost.lines.isEmpty()) return;
+        // A document of nothing is kept when our own export wrote it: it is
+        // a document of the books all the same (a campaign that aired no
+        // spot is billed 0.00).
+        if (d.grand_total <= 0.001 && cost.lines.isEmpty() && !marked) return;
     }
-    if (d.grand_total > 0.001) bundle.documents.push_back(d);
+    if (paidAhead) {
+        codeLinesFromList(bundle, ahead);
+        ahead.id = VaultCore::newUuid();
+        ahead.entry_number = d.doc_number + QStringLiteral("-HELD");
+        if (bundle.madeUpNumbers.contains(d.id)) bundle.madeUpNumbers.insert(ahead.id);
+        ahead.entry_date = date;
+        ahead.memo = QStringLiteral("Paid ahead, held until earned, ") + d.doc_number;
+        ahead.source = QStringLiteral("quickbooks_import");
+        if (ahead.lines.size() < 2 || std::abs(ahead.total_debit - ahead.total_credit) > kIifBalanceTolerance) {
+            bundle.errors.append(QStringLiteral("%1, transaction at line %2: the money paid ahead does not balance "
+                                                "with what is held; the transaction was not imported.")
+                                     .arg(fileLabel(fileName))
+                                     .arg(lineNumber));
+            return;
+        }
+    }
+    if (d.grand_total > 0.001 || marked) bundle.documents.push_back(d);
+    if (paidAhead) bundle.journals.push_back(ahead);
     if (!cost.lines.isEmpty()) {
         codeLinesFromList(bundle, cost);
         cost.id = VaultCore::newUuid();
