@@ -755,6 +755,7 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
     // The goods the expense bought came in by its bill; any other new
     // product is explained by the action's own postings.
     const stockmoves::Reason bought = stockmoves::postedByRecord(stockmoves::kind::kReceipt, bill->ref_number);
+    const stockmoves::Reason takenIn = stockmoves::postedByRecord(stockmoves::kind::kReceipt, QString());
     const auto costAtWhatWasPaid = [paidForStock](InventoryItem &item) {
         item.cost_price = item.stock_qty > 0 ? paidForStock / item.stock_qty : 0.0;
     };
@@ -766,7 +767,7 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
         item.tenant_id = tenant;
         if (row.stockBought) costAtWhatWasPaid(item);
         QString why;
-        if (row.stockBought ? !steps.writeProduct(scope, item, &why, bought) : !steps.writeProduct(scope, item, &why)) {
+        if (!steps.writeProduct(scope, item, &why, row.stockBought ? bought : takenIn)) {
             scope.fail();
             return fail(error, QString::fromUtf8(row.stockFailure));
         }
@@ -780,7 +781,7 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
         item.track_inventory = true;
         if (p.bought) costAtWhatWasPaid(item);
         QString why;
-        if (p.bought ? !steps.writeProduct(scope, item, &why, bought) : !steps.writeProduct(scope, item, &why)) {
+        if (!steps.writeProduct(scope, item, &why, p.bought ? bought : takenIn)) {
             scope.fail();
             return fail(error, QString::fromUtf8(p.failure));
         }
