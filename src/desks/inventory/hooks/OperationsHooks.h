@@ -57,7 +57,7 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
 
 // The pledge form: pledgor, ID, collateral, serial, advance, fee, tender.
 enum PledgeInput { PledgePledgor, PledgeId, PledgeCollateral, PledgeSerial, PledgeAdvance, PledgeFee, PledgeTender };
-// Appraised at 1.45 times the advance; the advance leaves the till it was paid from.
+// The appraisal is the valuer's, as typed; the advance leaves the till it was paid from.
 DeskReply onDisbursePledgeClicked(VaultDatabase &vault, const DeskScope &scope, CollateralPledgeTicket &ticket,
                                   const DeskForm &form);
 
