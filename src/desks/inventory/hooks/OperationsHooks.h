@@ -56,7 +56,7 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
                                    const DeskForm &form);
 
 // The pledge form: pledgor, ID, collateral, serial, advance, fee, tender.
-enum PledgeInput { PledgePledgor, PledgeId, PledgeCollateral, PledgeSerial, PledgeAdvance, PledgeFee, PledgeTender };
+enum PledgeInput { PledgePledgor, PledgeId, PledgeCollateral, PledgeSerial, PledgeAdvance, PledgeFee, PledgeTender, PledgeAppraised };
 // The appraisal is the valuer's, as typed; the advance leaves the till it was paid from.
 DeskReply onDisbursePledgeClicked(VaultDatabase &vault, const DeskScope &scope, CollateralPledgeTicket &ticket,
                                   const DeskForm &form);
