@@ -38,9 +38,12 @@ and gate conditions keep their own order):
                               field that takes the document number; party: the customer;
                               total: subtotal and grand total (the figure amount when left out)
     notes "TEMPLATE"          the document's notes
-    line "TEMPLATE" unit "U" [item EXPR] [cost EXPR] qty EXPR price EXPR [when EXPR]
-                              a document line (no tax: the totals carry none); item:
-                              the product it sells, cost: what one unit of it cost
+    line "TEMPLATE" unit "U" [item EXPR] [cost EXPR] [tax EXPR] qty EXPR price EXPR [when EXPR]
+                              a document line; item: the product it sells, cost: what
+                              one unit of it cost, tax: its VAT rate (percent) on top of
+                              the price, as the till charges the product's own (none
+                              when left out). A document with a taxed line is totalled
+                              from its lines as every sale is (its `total` is not read)
     update F = EXPR           a settle's change of the found record, in order
     audit EVENT "TEMPLATE"    the audit event and its summary
     failure "MSG"             the message when the document cannot be written
@@ -736,11 +739,12 @@ def parse_directive(row, line, where):
         unit = take_option(words, "unit", where, True)
         item = take_option(words, "item", where)
         cost = take_option(words, "cost", where)
+        tax = take_option(words, "tax", where)
         text = " ".join(words)
         m = re.fullmatch(r"qty\s+(.+?)\s+price\s+(.+?)(?:\s+when\s+(.+))?", text)
         if not m or unit is None:
-            raise TableError(f"{where}: expected 'line \"NAME\" unit \"U\" [item EXPR] [cost EXPR] qty EXPR price EXPR [when EXPR]'")
-        row.lines.append((name, unit, m.group(1), m.group(2), m.group(3), where, item, cost))
+            raise TableError(f"{where}: expected 'line \"NAME\" unit \"U\" [item EXPR] [cost EXPR] [tax EXPR] qty EXPR price EXPR [when EXPR]'")
+        row.lines.append((name, unit, m.group(1), m.group(2), m.group(3), where, item, cost, tax))
     elif word == "update":
         m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s*=\s*(.+)", strip_comment(rest))
         if not m:
@@ -964,8 +968,7 @@ def cxx_row(row, family):
             body.append(f"        doc.notes = {template(row.notes[0], names, row.notes[1])};")
         body += ["        " + add for add in document_lines(row, names)]
         body += ["        " + add for add in tender_legs(row, names)]
-        total = d["total"] or "amount"
-        body.append(f"        doc.subtotal = doc.grand_total = {expression(total, names, d['where'])};")
+        body.append("        " + document_totals(row, names, d))
         body.append("    },")
         if d["link"]:
             ref, kind = names.resolve(d["link"], d["where"])
@@ -1045,17 +1048,19 @@ def product_array(row, names, T, F, K):
 def document_lines(row, names):
     """The statements that add a row's document lines, each under its condition."""
     out = []
-    for name, unit, qty, price, cond, where, item, cost in row.lines:
+    for name, unit, qty, price, cond, where, item, cost, tax in row.lines:
         # the unit is a template too, so that it may name a figure ("{unit_label}")
         line = (f"untaxedLine({template(name, names, where)}, "
                 f"{template(unit, names, where)}, {expression(qty, names, where)}, "
                 f"{expression(price, names, where)})")
-        if item or cost:
+        if item or cost or tax:
             add = f"{{ DocumentLineItem line = {line}; "
             if item:
                 add += f"line.item_id = {expression(item, names, where)}; "
             if cost:
                 add += f"line.unit_cost = {expression(cost, names, where)}; "
+            if tax:
+                add += f"line.tax_rate = {expression(tax, names, where)}; "
             add += "doc.line_items.append(line); }"
         else:
             add = f"doc.line_items.append({line});"
@@ -1063,6 +1068,14 @@ def document_lines(row, names):
             add = f"if ({expression(cond, names, where)}) " + add
         out.append(add)
     return out
+
+
+def document_totals(row, names, d):
+    """The document's totals: a figure, or with a taxed line its lines' net, VAT and
+    total, rounded as every sale's are (fillDocumentTotals)."""
+    if any(line[8] for line in row.lines):
+        return "fillDocumentTotals(doc);"
+    return f"doc.subtotal = doc.grand_total = {expression(d['total'] or 'amount', names, d['where'])};"
 
 
 def tender_methods(row, names):
@@ -1120,7 +1133,7 @@ def custom_document(row, names, T, F, slots=("document", "link")):
         if tenders:
             code.append("if (legs.size() > 1) meta.insert(QStringLiteral(\"split_tenders\"), legs);")
         code.append("if (!meta.isEmpty()) doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));")
-    code.append(f"doc.subtotal = doc.grand_total = {expression(d['total'] or 'amount', names, where)};")
+    code.append(document_totals(row, names, d))
     out = lambda_of(f".{slots[0]} = [](const {T} &r, const WorkflowArgs &a, const {F} &f, FinancialDocument &doc)", code)
     if d["link"]:
         ref, kind = names.resolve(d["link"], where)
@@ -1467,6 +1480,7 @@ def record_includes(rows, families):
 def table_source(table, rows, families):
     out = [GENERATED.format(table=table), '#include "data/workflows/Workflows.h"', ""]
     out.append('#include "data/workflows/WorkflowEngine.h"')
+    out.append('#include "records/DocumentArchive.h"')
     if any(r.hook for r in rows):
         out.append('#include "data/workflows/hooks/WorkflowHooks.h"')
     out += record_includes(rows, families)

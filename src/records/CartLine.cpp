@@ -1,5 +1,7 @@
 #include "CartLine.h"
 
+#include "ProductSale.h"
+
 namespace solvanta {
 
 namespace {
@@ -51,7 +53,7 @@ QString CartLine::documentLineText(const QDate &today) const
 
 LineFigures CartLine::figures(double unitPrice) const
 {
-    return lineFigures(qty, unitPrice, discount_percent, item.is_taxable ? item.tax_rate : 0.0);
+    return lineFigures(qty, unitPrice, discount_percent, saleTaxRate(item));
 }
 
 double CartLine::lineNet(double unitPrice) const

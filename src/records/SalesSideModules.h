@@ -146,6 +146,9 @@ struct CustomerTradeIn {
     // What the customer was paid beyond the purchase, and its voucher.
     double paid_out_amount = 0;
     QString payout_doc_number;
+    // The VAT the purchase was charged on top of its gross: the sold
+    // product's own, as the till charges it.
+    double vat_amount = 0;
 };
 
 // clang-format off
@@ -168,7 +171,8 @@ SOLVANTA_RECORD_TABLE(CustomerTradeIn,
     field("currency", &CustomerTradeIn::currency),
     field("created_at", &CustomerTradeIn::created_at),
     field("paid_out_amount", &CustomerTradeIn::paid_out_amount),
-    field("payout_doc_number", &CustomerTradeIn::payout_doc_number))
+    field("payout_doc_number", &CustomerTradeIn::payout_doc_number),
+    field("vat_amount", &CustomerTradeIn::vat_amount))
 // clang-format on
 
 // A commission owed to an outside agent for a referred sale, less withholding

@@ -694,10 +694,12 @@ void TestRentalsTradeIns::tradeInSellsTheDeviceFromStock_data()
     QTest::addColumn<double>("onShelf");
     QTest::addColumn<double>("gross");
     QTest::addColumn<QString>("refusal"); // empty: completed
-    QTest::newRow("upgrade topped up") << 3.0 << 65000.0 << QString();
-    QTest::newRow("the credit pays it all") << 1.0 << 20000.0 << QString();
-    QTest::newRow("credit beyond the purchase") << 2.0 << 15000.0 << QString();
-    QTest::newRow("none on the shelf") << 0.0 << 65000.0 << QStringLiteral("Phone Z has 0 in stock; nothing was taken in.");
+    QTest::addColumn<double>("vat");      // the phone's 16 % on top of its gross, as the till charges it
+    QTest::newRow("upgrade topped up") << 3.0 << 65000.0 << QString() << 10400.0;
+    QTest::newRow("the credit pays most of it") << 1.0 << 20000.0 << QString() << 3200.0;
+    QTest::newRow("credit beyond the purchase") << 2.0 << 15000.0 << QString() << 2400.0;
+    QTest::newRow("none on the shelf") << 0.0 << 65000.0 << QStringLiteral("Phone Z has 0 in stock; nothing was taken in.")
+                                       << 0.0;
 }
 
 // The device bought leaves stock at its cost; the device traded in enters at
@@ -707,6 +709,7 @@ void TestRentalsTradeIns::tradeInSellsTheDeviceFromStock()
     QFETCH(double, onShelf);
     QFETCH(double, gross);
     QFETCH(QString, refusal);
+    QFETCH(double, vat);
     v().ensureDefaultChartOfAccounts(kTenant);
     InventoryItem upgrade = product(QStringLiteral("Phone Z"), onShelf);
     upgrade.cost_price = 40000;
@@ -737,12 +740,17 @@ void TestRentalsTradeIns::tradeInSellsTheDeviceFromStock()
     const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
     const QStringList faults = test::booksFaults(before, after);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
-    // Revenue is the price; the phone sold to cost of goods, the phone taken
-    // in at its credit; cash in for a top-up, out for a credit beyond it.
+    // Revenue is the price; the phone's VAT is owed on top of it; the phone
+    // sold to cost of goods, the phone taken in at its credit; cash in for a
+    // top-up, out for a credit beyond what the customer owes.
+    QCOMPARE(receipt.tax_total, vat);
+    QCOMPARE(receipt.grand_total, gross + vat);
+    QCOMPARE(t.vat_amount, vat);
     QCOMPARE(after.balance(QStringLiteral("4000")), gross);
+    QCOMPARE(after.balance(QStringLiteral("2100")) - before.balance(QStringLiteral("2100")), vat);
     QCOMPARE(after.balance(QStringLiteral("5000")), 40000.0);
     QCOMPARE(after.balance(QStringLiteral("1200")) - before.balance(QStringLiteral("1200")), 20000.0 - 40000.0);
-    QCOMPARE(after.balance(QStringLiteral("1000")), gross - 20000.0);
+    QCOMPARE(after.balance(QStringLiteral("1000")), gross + vat - 20000.0);
 }
 
 void TestRentalsTradeIns::tradeInRefused()

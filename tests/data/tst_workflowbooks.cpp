@@ -573,16 +573,21 @@ void TestWorkflowBooks::aCarDealSellsTheVehicleAndTakesInTheTradeIn()
     const QStringList faults = booksFaults(before, after);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
     QCOMPARE(after.products.value(harrier.id).stock_qty, onShelf - 1);
-    QCOMPARE(receipt.grand_total, 4200000.0);
+    // The Harrier's own 16 % goes on top of its price, as the till charges it.
+    QCOMPARE(receipt.subtotal, 4200000.0);
+    QCOMPARE(receipt.tax_total, 672000.0);
+    QCOMPARE(receipt.grand_total, 4872000.0);
     QCOMPARE(receipt.line_items.size(), 1);
     QCOMPARE(receipt.line_items.front().item_id, harrier.id);
+    QCOMPARE(receipt.line_items.front().tax_rate, 16.0);
     QCOMPARE(receipt.line_items.front().unit_cost, 3500000.0);
     const auto moved = [&](const char *code) {
         return after.balance(QLatin1String(code)) - before.balance(QLatin1String(code));
     };
     QCOMPARE(moved("4000"), 4200000.0);
+    QCOMPARE(moved("2100"), 672000.0);
     QCOMPARE(moved("5000"), 3500000.0);
-    QCOMPARE(moved("1010"), 4200000.0 - credit);
+    QCOMPARE(moved("1010"), 4872000.0 - credit);
     QCOMPARE(moved("1200"), credit - 3500000.0);
     const CarDealershipSalesDeal stored = fresh->loadCarDealershipSalesDeals(kTenant).front();
     QCOMPARE(stored.vehicle_make_model_chassis, QStringLiteral("Toyota Harrier"));

@@ -709,6 +709,7 @@ void TestWorkflowIntake::intakeIntoTheVariantPicked()
         batch.variant_id = variant;
         batch.qty_received = 12;
         batch.supplier_payout_per_unit = 100;
+        batch.retail_selling_price = 130;
         done = fresh->receiveConsignmentInBatch(kTenant, batch, &refusal);
         stored = int(fresh->loadConsignmentInBatches(kTenant).size());
     } else if (workflow == QLatin1String("cut")) {

@@ -73,6 +73,8 @@ CollateralPledgeTicket pledge(double principal = 10000, const QString &serial = 
     t.collateral_description = QStringLiteral("  Samsung A54 phone ");
     t.serial_or_hallmark = serial;
     t.principal_disbursed = principal;
+    // The valuer's figure for the phone, as the counter types it.
+    t.appraised_market_value = principal * 1.5;
     return t;
 }
 
@@ -675,9 +677,13 @@ void TestWorkflowMoney::pledgeIssue_data()
     QTest::addColumn<double>("appraised");
     QTest::addColumn<QString>("code");
     QTest::addColumn<double>("storedAppraisal");
-    QTest::newRow("m-pesa, appraised from the principal") << "M-Pesa" << 0.0 << "1020" << 1400.0;
-    QTest::newRow("cash, the caller's appraisal kept") << "Cash" << 2500.0 << "1000" << 2500.0;
-    QTest::newRow("a cheque from the bank") << "Cheque" << 0.0 << "1010" << 1400.0;
+    QTest::addColumn<QString>("refusal"); // empty: issued
+    QTest::newRow("m-pesa, the valuer's appraisal kept") << "M-Pesa" << 1800.0 << "1020" << 1800.0 << QString();
+    QTest::newRow("cash, the caller's appraisal kept") << "Cash" << 2500.0 << "1000" << 2500.0 << QString();
+    QTest::newRow("a cheque from the bank") << "Cheque" << 1200.0 << "1010" << 1200.0 << QString();
+    // Nothing is made up from the advance: a pledge with no appraisal is refused.
+    QTest::newRow("no appraisal") << "Cash" << 0.0 << "1000" << 0.0
+                                  << "Enter the appraised market value of the pledged item.";
 }
 
 void TestWorkflowMoney::pledgeIssue()
@@ -686,6 +692,7 @@ void TestWorkflowMoney::pledgeIssue()
     QFETCH(double, appraised);
     QFETCH(QString, code);
     QFETCH(double, storedAppraisal);
+    QFETCH(QString, refusal);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CollateralPledgeTicket t = pledge(1000);
@@ -693,6 +700,13 @@ void TestWorkflowMoney::pledgeIssue()
     t.status = QStringLiteral("redeemed"); // the caller's status never stands
     JournalEntry j;
     QString error;
+    if (!refusal.isEmpty()) {
+        QVERIFY(!fresh->issueCollateralPledge(kTenant, t, method, &j, &error));
+        QCOMPARE(error, refusal);
+        QVERIFY(fresh->loadCollateralPledgeTickets(kTenant).empty());
+        QCOMPARE(postingsOf(*fresh).journals, 0);
+        return;
+    }
     QVERIFY2(fresh->issueCollateralPledge(kTenant, t, method, &j, &error), qPrintable(error));
     QCOMPARE(t.ticket_number, QStringLiteral("PWN-PLG-0001"));
     QCOMPARE(t.status, QStringLiteral("in_vault_custody"));
@@ -760,6 +774,7 @@ void TestWorkflowMoney::pledgeForfeitureMakesAProduct()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
     CollateralPledgeTicket t = pledge(8000, QStringLiteral("  IMEI-3568  "));
+    t.appraised_market_value = 11200; // the valuer's figure: the forfeited phone sells at it
     QString error;
     QVERIFY(fresh->issueCollateralPledge(kTenant, t, QStringLiteral("Cash"), nullptr, &error));
     QVERIFY2(fresh->closeCollateralPledge(kTenant, t.id, QStringLiteral("forfeit"), QStringLiteral("Cash"), nullptr,
@@ -901,6 +916,7 @@ void TestWorkflowMoney::consignmentIntoMatchingProduct()
     batch.item_name = QStringLiteral("  kiondo basket ");
     batch.qty_received = 12;
     batch.supplier_payout_per_unit = 100;
+    batch.retail_selling_price = 130;
     QString error;
     QVERIFY2(fresh->receiveConsignmentInBatch(kTenant, batch, &error), qPrintable(error));
     QCOMPARE(batch.retail_selling_price, 130.0);
@@ -943,6 +959,13 @@ void TestWorkflowMoney::consignmentWithoutPayoutIsRefused()
     QCOMPARE(error, QStringLiteral("Agreed consignor payout per unit sold must be greater than zero."));
     QVERIFY(fresh->loadConsignmentInBatches(kTenant).empty());
     QVERIFY(fresh->listInventoryItems(kTenant, false).empty());
+    // Nor is a shelf price made up from the payout: with none it is refused too.
+    batch.supplier_payout_per_unit = 750;
+    batch.retail_selling_price = 0;
+    QVERIFY(!fresh->receiveConsignmentInBatch(kTenant, batch, &error));
+    QCOMPARE(error, QStringLiteral("Enter the retail price the consigned item sells at."));
+    QVERIFY(fresh->loadConsignmentInBatches(kTenant).empty());
+    QVERIFY(fresh->listInventoryItems(kTenant, false).empty());
 }
 
 void TestWorkflowMoney::consignmentSettlement_data()
@@ -983,6 +1006,7 @@ void TestWorkflowMoney::consignmentSettlement()
     batch.qty_sold_settled = 4;
     batch.qty_returned_unsold = 1;
     batch.supplier_payout_per_unit = 100;
+    batch.retail_selling_price = 130;
     QString error;
     QVERIFY(fresh->receiveConsignmentInBatch(kTenant, batch, &error));
     if (shelfSold > 0) QVERIFY(sellFromShelf(*fresh, batch.item_id, shelfSold));

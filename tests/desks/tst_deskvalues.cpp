@@ -133,15 +133,33 @@ void TestDeskValues::noDeskStoresAValueNoInputCarries()
     // The record type's own defaults stand in every field the form leaves:
     // one that a rate, a price or a text a person reads would put into what
     // is stored, unless the operation fills or updates it itself.
+    static const QStringList kept = {QStringLiteral("id"), QStringLiteral("tenant_id"), QStringLiteral("currency"),
+                                     QStringLiteral("status"), QStringLiteral("created_at"),
+                                     QStringLiteral("recorded_at")};
     const IndustryFamily *family = findIndustryFamily(spec->recordType);
+    if (!family) {
+        // A record written by hand: its defaults as a new one is stored.
+        QVERIFY2(spec->recordDefaults, qPrintable(spec->recordType));
+        const QJsonObject defaults = spec->recordDefaults();
+        QVERIFY2(!defaults.isEmpty(), qPrintable(spec->recordType));
+        for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+            const QString field = it.key();
+            if (kept.contains(field) || spec->fedFields.contains(field) || spec->fixedFields.contains(field))
+                continue;
+            if (it->isString()) {
+                const QString value = it->toString();
+                if (!value.isEmpty() && isShownText(QLatin1Char('"') + value + QLatin1Char('"')))
+                    fixed << field + QStringLiteral("=\"") + value + QLatin1Char('"');
+            } else if (it->isDouble() && it->toDouble() != 0 && holdsMoney(field)) {
+                fixed << field + QLatin1Char('=') + QString::number(it->toDouble());
+            }
+        }
+    }
     if (family) {
         QStringList filled;
         for (const WorkflowEntry &entry : workflowEntries())
             if (spec->recordType == QLatin1String(entry.record))
                 for (const char *field : entry.fills) filled << QString::fromLatin1(field);
-        static const QStringList kept = {QStringLiteral("id"), QStringLiteral("tenant_id"), QStringLiteral("currency"),
-                                         QStringLiteral("status"), QStringLiteral("created_at"),
-                                         QStringLiteral("recorded_at")};
         for (size_t m = 3; m < family->members.size(); ++m) {
             const IndustryMember &member = family->members[m];
             const QString field = QString::fromLatin1(member.key);
@@ -469,6 +487,10 @@ void TestDeskValues::theOperatorsValueIsTheOneStored_data()
     QTest::newRow("BKR-YLD unit production cost") << "bakery_yield_markdown" << "cost" << "97" << "unit_production_cost" << false;
     QTest::newRow("OUT-GRW selling price per kg") << "outgrower_produce" << "shelf" << "140" << "selling_price_per_kg" << false;
     QTest::newRow("AMC-SLA covered equipment model") << "equipment_amc_sla" << "asset" << "Typed At The Counter · No. 7731" << "covered_equipment_model" << true;
+    // The valuer's appraisal, never a factor of the advance; the consigned
+    // unit's shelf price, never a factor of the payout. Neither bills at intake.
+    QTest::newRow("PWN-PLG appraised market value") << "collateral_pledges" << "appraised" << "41000" << "appraised_market_value" << false;
+    QTest::newRow("CSG-IN retail selling price") << "consignment_in_stock" << "sell" << "1240" << "retail_selling_price" << false;
 }
 
 void TestDeskValues::theOperatorsValueIsTheOneStored()

@@ -439,7 +439,9 @@ void TestInventoryDesks::tradeIn_data()
     QTest::addColumn<QString>("device"); // the device sold, typed
     QTest::addColumn<QString>("topUpCell");
     QTest::addColumn<bool>("receipt");
-    QTest::newRow("upgrade with a top-up") << 85000.0 << "Phone A55" << "KES 50,000.00" << true;
+    // The phone's 16 % goes on top of its 85,000, as the till charges it:
+    // 98,600 less the 35,000 credit.
+    QTest::newRow("upgrade with a top-up") << 85000.0 << "Phone A55" << "KES 63,600.00" << true;
     QTest::newRow("straight buy-back") << 0.0 << "" << "KES 0.00" << false;
     QTest::newRow("upgrade with no device chosen") << 85000.0 << "" << "" << false;
 }
@@ -597,6 +599,10 @@ void TestInventoryDesks::pledgeClosing()
     f.type(QStringLiteral("pledgor"), QStringLiteral("Otieno Odhiambo"));
     f.type(QStringLiteral("collateral"), QStringLiteral("MacBook Pro M2"));
     f.type(QStringLiteral("serial"), QStringLiteral("C02XK1"));
+    // The valuer's appraisal starts blank and must be typed.
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 0);
+    typeNumber(f.input<QWidget>(QStringLiteral("appraised")), 41000);
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
     QVERIFY2(deskToast(f.dialog()).value(1).startsWith(QStringLiteral("Booked GL 1350 (")),
@@ -612,8 +618,8 @@ void TestInventoryDesks::pledgeClosing()
     const InventoryItem item = productNamed(f.vault(), QStringLiteral("MacBook Pro M2 [Forfeited Pledge]"));
     QCOMPARE(item.stock_qty, stockItems);
     if (action == 1) {
-        // Priced at the appraisal: 1.45 × the advance.
-        QCOMPARE(item.unit_price, 36250.0);
+        // Priced at the appraisal the valuer typed.
+        QCOMPARE(item.unit_price, 41000.0);
         QCOMPARE(toast.value(1), QStringLiteral("Added sellable catalog unit + serial record."));
     } else {
         QVERIFY2(toast.value(1).startsWith(QStringLiteral("Principal recovered · Fee Receipt ")), qPrintable(toast.value(1)));

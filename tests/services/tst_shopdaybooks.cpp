@@ -1830,7 +1830,7 @@ void TestShopDayBooks::registerCountsMoneyByItsTender()
     // deposits taken in cash, less the hire's handed back in cash.
     COMPARE_MONEY(f.heldCash, 500 + 1000 + 3000 + 5000 + 300 + 8000 - 5000.0);
     // The laundry's pickup, the token, the trade-in's top-up, the outwork, the tailoring balance.
-    COMPARE_MONEY(z.mpesa_sales, 700 + 1500 + 13000 + 3500 + 10500.0);
+    COMPARE_MONEY(z.mpesa_sales, 700 + 1500 + 13000 + 4000 + 3500 + 10500.0);
     COMPARE_MONEY(z.card_sales, 3500.0);
     COMPARE_MONEY(z.bank_sales, 0.0);
     // The laundry, hotel, appointment and tailoring deposits drawn down and the phone traded in.
@@ -1842,9 +1842,10 @@ void TestShopDayBooks::registerCountsMoneyByItsTender()
     COMPARE_MONEY(z.expected_cash, deskBalance("1000"));
     COMPARE_MONEY(f.otherDrawerCash, 0.0);
     // What the refund gave back stands beside the tax of the sales.
-    COMPARE_MONEY(z.tax_total, 256 + 320.0); // the filters' and baskets'; the job card's invoice is no taking
+    // the filters', the new phone's and the baskets'; the job card's invoice is no taking
+    COMPARE_MONEY(z.tax_total, 256 + 4000 + 320.0);
     COMPARE_MONEY(f.refundsTax, 128.0);
-    COMPARE_MONEY(f.netTax(), 256 + 320 - 128.0);
+    COMPARE_MONEY(f.netTax(), 256 + 4000 + 320 - 128.0);
 }
 
 // A deposit is money held for the client when taken and a sale only when
@@ -1859,7 +1860,7 @@ void TestShopDayBooks::depositsCountOnceInEveryTotal()
     // The settled sales of the day, each once: the laundry, the gym pass, the car park, the token, the
     // stay (its deposit drawn), the phone, the hire, the appointment, the outwork, the filters, the
     // suit (its deposit drawn), the kit, the baskets.
-    const double settled = 1200 + 3000 + 200 + 1500 + 6500 + 25000 + 1000 + 1000 + 3500 + 1856 + 18500 +
+    const double settled = 1200 + 3000 + 200 + 1500 + 6500 + 25000 + 4000 + 1000 + 1000 + 3500 + 1856 + 18500 +
                            2000 + 2320.0;
     COMPARE_MONEY(z.gross_sales, settled);
     COMPARE_MONEY(desks().salesAndStockTotals(t).paidSales, settled);
@@ -1896,13 +1897,13 @@ void TestShopDayBooks::breakdownCountsMoneyByItsTender()
     const KpiBreakdownFigures f = desks().kpiBreakdownFigures(t, kpi_kind::kTodaySales);
     const ProfitAndLoss pl = desks().computeProfitAndLoss(t, m_today, m_today);
     COMPARE_MONEY(f.total, pl.netRevenue() + pl.outputVat);
-    COMPARE_MONEY(f.total, deskBalance("4000") + 368 + 320);
+    COMPARE_MONEY(f.total, deskBalance("4000") + 368 + 320 + 4000);
     // What the gym's and the hire's receipts sold, the car park, the appointment's balance, the filter
     // kept, the kit, the baskets.
     COMPARE_MONEY(f.cash, 3000 + 200 + 1000 + 700 + 1856 - 928 + 2000 + 2320.0);
     // The laundry's pickup, the token, the stay's card part, the trade-in's top-up, the outwork, the job
     // card's part payment, the tailoring balance, County Works' cheque that cleared.
-    COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 3500 + 2000 + 10500 + 20000.0);
+    COMPARE_MONEY(f.other, 700 + 1500 + 3500 + 13000 + 4000 + 3500 + 2000 + 10500 + 20000.0);
     // What the invoices owe, the deposits drawn (the laundry's, the stay's, the appointment's, the
     // suit's), the phone, and what is still owed on the project, with the bounce fee.
     COMPARE_MONEY(f.unsettled, 2740 + 500 + 3000 + 300 + 8000 + 12000 + 10000 + 25000 + 250.0);

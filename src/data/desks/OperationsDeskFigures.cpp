@@ -109,7 +109,7 @@ QString qcStatusText(const SupplierQcLot &lot)
 
 double tradeInTopUp(const CustomerTradeIn &tradeIn)
 {
-    return std::max(tradeIn.new_purchase_gross_amount - tradeIn.agreed_trade_in_credit, 0.0);
+    return std::max(tradeIn.new_purchase_gross_amount + tradeIn.vat_amount - tradeIn.agreed_trade_in_credit, 0.0);
 }
 
 double outgrowerMoistureKg(const OutgrowerProduceDelivery &delivery)

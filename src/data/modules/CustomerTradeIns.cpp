@@ -3,7 +3,9 @@
 
 #include "records/BookRules.h"
 #include "records/CashModules.h"
+#include "records/DocumentArchive.h"
 #include "records/LedgerAccounts.h"
+#include "records/ProductSale.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,10 +112,24 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             // went into stock at its trade-in value), the customer's money for
             // the rest. What the item is worth beyond the purchase (all of it
             // on a straight buy-back) is paid out to the customer. Either
-            // way the stock taken in is set against what it paid for.
+            // way the stock taken in is set against what it paid for. The
+            // gross is the product's price before tax, as the till's prices
+            // are: the product's VAT goes on top, so the customer pays what
+            // the till would charge for it.
             const double gross = std::max(t.new_purchase_gross_amount, 0.0);
-            const double credit = std::min(t.agreed_trade_in_credit, gross);
-            const double topUp = gross - credit;
+            const QString label = sells ? sold.name.trimmed() : purchaseLabel.trimmed();
+            const QString lineName = (label.isEmpty() ? QStringLiteral("Upgrade Purchase") : label) +
+                                     QStringLiteral(" (Part-Exchange ") + t.trade_in_number + u')';
+            const DocumentLineItem line = sells ? productSaleLine(sold, lineName, QStringLiteral("exch"), 1, gross)
+                                                : untaxedLine(lineName, QStringLiteral("exch"), 1, gross);
+            FinancialDocument priced;
+            priced.currency = t.currency;
+            priced.line_items = {line};
+            fillDocumentTotals(priced);
+            t.vat_amount = gross > 0.005 ? priced.tax_total : 0.0;
+            const double payable = gross > 0.005 ? priced.grand_total : 0.0;
+            const double credit = std::min(t.agreed_trade_in_credit, payable);
+            const double topUp = payable - credit;
             const double paidOut = t.agreed_trade_in_credit - credit;
             const QString method = t.payment_method.isEmpty() ? QStringLiteral("M-Pesa") : t.payment_method;
             t.payment_method = method;
@@ -127,23 +143,18 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                     QStringLiteral("Part-Exchange %1: Gross %2 %3 less Trade-In Credit %2 %4 (%5)")
                         .arg(t.trade_in_number, t.currency, money(t.new_purchase_gross_amount),
                              money(t.agreed_trade_in_credit), t.traded_item_name);
-                const QString label = sells ? sold.name.trimmed() : purchaseLabel.trimmed();
-                DocumentLineItem line =
-                    untaxedLine((label.isEmpty() ? QStringLiteral("Upgrade Purchase") : label) +
-                                    QStringLiteral(" (Part-Exchange ") + t.trade_in_number + u')',
-                                QStringLiteral("exch"), 1, gross);
+                receipt.line_items = {line};
                 if (sells) {
                     if (!m_moduleStore.moveModuleStock(
                             scope, tenant, sold, -1, stockmoves::postedByRecord(stockmoves::kind::kSale, t.trade_in_number),
                             err))
                         return false;
-                    line.item_id = sold.id;
-                    line.unit_cost = soldUnitCost(sold, QString());
+                    receipt.line_items.front().unit_cost = soldUnitCost(sold, QString());
                 }
-                receipt.line_items = {line};
-                receipt.subtotal = gross;
-                receipt.grand_total = gross;
-                QJsonObject meta{{QStringLiteral("amount_paid"), gross}};
+                receipt.subtotal = priced.subtotal;
+                receipt.tax_total = priced.tax_total;
+                receipt.grand_total = priced.grand_total;
+                QJsonObject meta{{QStringLiteral("amount_paid"), priced.grand_total}};
                 if (topUp > 0.005) {
                     receipt.payment_method = QStringLiteral("Split");
                     meta.insert(QStringLiteral("split_tenders"),
@@ -172,7 +183,7 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                 voucher.payment_method = method;
                 voucher.notes = QStringLiteral("Trade-In %1 Payout: Credit %2 %3 less Purchase %2 %4 (%5)")
                                     .arg(t.trade_in_number, t.currency, money(t.agreed_trade_in_credit),
-                                         money(gross), t.traded_item_name.trimmed());
+                                         money(payable), t.traded_item_name.trimmed());
                 voucher.line_items = {untaxedLine(QStringLiteral("Trade-In Payout — %1 (%2)")
                                                       .arg(t.traded_item_name.trimmed(), t.trade_in_number),
                                                   QStringLiteral("pmt"), 1, paidOut)};

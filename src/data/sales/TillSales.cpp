@@ -1,6 +1,7 @@
 #include "data/sales/TillSales.h"
 #include "data/documents/InvoiceStock.h"
 #include "records/DecimalAmount.h"
+#include "records/ProductSale.h"
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
@@ -126,7 +127,7 @@ bool TillSales::checkFigures(const std::vector<CartLine> &cart, const SaleTerms 
     double saleTotal = 0;
     for (const CartLine &line : cart) {
         const double price = line.effectiveUnitPrice();
-        const double taxRate = line.item.is_taxable ? line.item.tax_rate : 0.0;
+        const double taxRate = saleTaxRate(line.item);
         // The line is named only in the message of a check that fails.
         const auto of = [&line](const char *what) {
             return [&line, what] { return QString::fromLatin1(what).arg(line.displayName()); };
@@ -203,7 +204,7 @@ DocumentLineItem TillSales::saleLine(const CartLine &line, const QDate &today)
     dl.qty = line.qty;
     dl.unit_price = line.effectiveUnitPrice();
     dl.discount_percent = line.discount_percent;
-    dl.tax_rate = item.is_taxable ? item.tax_rate : 0.0;
+    dl.tax_rate = saleTaxRate(item);
     dl.serial_numbers = line.serial_numbers;
     dl.unit_cost = soldUnitCost(item, line.variant_id);
     dl.warranty_months = item.warranty_months;

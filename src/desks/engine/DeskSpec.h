@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QJsonObject>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -358,6 +359,10 @@ struct DeskSpec {
     // type's own defaults stand in the rest.
     QString recordType;
     QStringList fedFields;
+    // A new record of that type as stored before the form fills it: every
+    // default it starts with, whether its type is declared in a table or
+    // written by hand.
+    std::function<QJsonObject()> recordDefaults;
     // Run once when the form is built, with the owning page and every input
     // widget in input order: what the page already holds (the till's
     // customer and amount due) is put into the form.

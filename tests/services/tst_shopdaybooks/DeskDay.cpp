@@ -431,9 +431,10 @@ const std::map<QString, double> &deskDayBalances()
         // the opening, the hotel stay's card part, County Works' cheque that cleared (the one that
         // bounced came back out)
         {"1010", 10000 + 3500 + 20000.0},
-        // the laundry's pickup, the token, the trade-in's top-up, the outwork, the job card's part
-        // payment, the tailoring balance; less the maize paid for and the consignor's four baskets
-        {"1020", 700 + 1500 + 13000 + 3500 + 2000 + 10500 - 9120 - 1200.0},
+        // the laundry's pickup, the token, the trade-in's top-up (with the new phone's 16 % VAT of
+        // 4,000, as the till charges it), the outwork, the job card's part payment, the tailoring
+        // balance; less the maize paid for and the consignor's four baskets
+        {"1020", 700 + 1500 + 13000 + 4000 + 3500 + 2000 + 10500 - 9120 - 1200.0},
         // the job card's rest, the retainer, the project less the cheque that cleared, the bounce fee
         {"1100", 4740 - 2000 + 10000 + 45000 - 20000 + 250.0},
         // brake pads and oil filters (one of each gone in the kit), the new phone left of two, the
@@ -441,7 +442,8 @@ const std::map<QString, double> &deskDayBalances()
         // consignor's, at no cost
         {"1200", 12 * 900 + 18 * 500 + 18000 + 12000 + 9120.0},
         {"2000", 5800 + 3600 + 2000.0},          // the filters, the released pads, the outwork
-        {"2100", 240 + 256 - 128 - 800 + 320.0}, // output less the refund's, less the filters' input
+        // output (the new phone's 4,000 among it) less the refund's, less the filters' input
+        {"2100", 240 + 256 + 4000 - 128 - 800 + 320.0},
         {"2400", 1000.0},                        // the locker key's deposit, still held
         // the bank's opening, the stock the shop started with (the two new phones among it)
         {"3000", 10000 + 10 * 900 + 10 * 500 + 2 * 18000.0},

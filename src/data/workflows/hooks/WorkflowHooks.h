@@ -15,6 +15,7 @@
 #include "data/workflows/WorkflowEngine.h"
 #include "data/workflows/WorkflowFamilies.h"
 #include "records/FinanceModules.h"
+#include "records/ProductSale.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "records/industry/CollateralPledgeTicket.h"
 #include "records/industry/BakeryKitchenYieldBatch.h"
@@ -340,9 +341,10 @@ template <class T, class F> bool cutMaterialDraw(WorkflowHookContext<T> &c, F &f
 // ---- vehicles ----
 
 // A car deal's two vehicles: the one sold leaves stock (one unit, at what it
-// cost the shop) and the one traded in enters as a product of its own at the
-// credit given for it, which the receipt's trade-in tender pays. Reads
-// f.credit; sets f.vehicle_cost.
+// cost the shop) and is charged its own VAT on top of the price, as the till
+// charges it; the one traded in enters as a product of its own at the credit
+// given for it, which the receipt's trade-in tender pays. Reads f.amount and
+// f.credit; sets f.vehicle_cost, f.vehicle_tax_rate and f.vat.
 template <class T, class F> bool carDealVehicles(WorkflowHookContext<T> &c, F &f)
 {
     T &deal = c.record;
@@ -359,6 +361,10 @@ template <class T, class F> bool carDealVehicles(WorkflowHookContext<T> &c, F &f
     double unitCost = 0;
     if (!c.steps.reviseProduct(c.scope, c.tenant, sold.id, QString(), 1, -1, c.error, &unitCost)) return false;
     f.vehicle_cost = sold.track_inventory ? unitCost : 0.0;
+    const ProductSaleFigures sale = productSaleFigures(sold, 1, f.amount, deal.currency);
+    f.vehicle_tax_rate = sale.taxRate;
+    f.vat = sale.tax;
+    deal.vat_charged = sale.tax;
     if (f.credit <= 0.005) return true;
     InventoryItem traded;
     traded.tenant_id = c.tenant;

@@ -202,7 +202,7 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
     return reply(true, QStringLiteral("Trade-In Completed — ") + tradeIn.trade_in_number,
                  QStringLiteral("Intook to catalog stock") +
                      (tradeIn.receipt_doc_number.isEmpty() ? QString()
-                      : tradeIn.new_purchase_gross_amount > tradeIn.agreed_trade_in_credit
+                      : tradeInTopUp(tradeIn) > 0.005
                           ? QStringLiteral(" · Top-Up Receipt ") + tradeIn.receipt_doc_number
                           : QStringLiteral(" · Receipt ") + tradeIn.receipt_doc_number) +
                      (tradeIn.payout_doc_number.isEmpty()
@@ -216,7 +216,6 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
 DeskReply onDisbursePledgeClicked(VaultDatabase &vault, const DeskScope &scope, CollateralPledgeTicket &ticket,
                                   const DeskForm &form)
 {
-    ticket.appraised_market_value = ticket.principal_disbursed * 1.45;
     ticket.currency = scope.currency;
     JournalEntry journal;
     QString error;

@@ -58,8 +58,8 @@ DeskReply onCompleteTradeInClicked(VaultDatabase &vault, const DeskScope &scope,
 // The bake's form, in its inputs' order.
 enum BakeInput { BakeProduct, BakeVariant, BakePlan, BakeActual, BakePrice, BakeCost, BakeMarkdown, BakeMaterials };
 // The pledge form: pledgor, ID, collateral, serial, advance, fee, tender.
-enum PledgeInput { PledgePledgor, PledgeId, PledgeCollateral, PledgeSerial, PledgeAdvance, PledgeFee, PledgeTender };
-// Appraised at 1.45 times the advance; the advance leaves the till it was paid from.
+enum PledgeInput { PledgePledgor, PledgeId, PledgeCollateral, PledgeSerial, PledgeAdvance, PledgeFee, PledgeTender, PledgeAppraised };
+// The appraisal is the valuer's, as typed; the advance leaves the till it was paid from.
 DeskReply onDisbursePledgeClicked(VaultDatabase &vault, const DeskScope &scope, CollateralPledgeTicket &ticket,
                                   const DeskForm &form);
 

@@ -6,6 +6,7 @@
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "records/Documents.h"
+#include "records/ProductSale.h"
 #include "records/StaffRecords.h"
 #include "services/printing/DocumentImages.h"
 #include "uikit/FlowQuestions.h"
@@ -247,15 +248,7 @@ DeskReply createJobCard(VaultDatabase &vault, const DeskScope &scope, ServiceJob
         if (!catalogue || !catalogue->byId.contains(partId))
             return refused(title, QStringLiteral("Enter a spare part from the catalogue; nothing was saved."));
         const InventoryItem &p = catalogue->rows[catalogue->byId.value(partId)];
-        DocumentLineItem line;
-        line.item_id = p.id;
-        line.name = p.name;
-        line.unit = p.unit;
-        line.qty = 1;
-        line.unit_price = p.unit_price;
-        line.discount_percent = 0;
-        line.tax_rate = p.is_taxable ? p.tax_rate : 0;
-        card.parts_used = {line};
+        card.parts_used = {productSaleLine(p, p.name, p.unit, 1, p.unit_price)};
     }
     QString error;
     if (!vault.saveServiceJobCard(scope.tenantId, card, !card.parts_used.isEmpty(), &error))
