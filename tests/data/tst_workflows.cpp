@@ -8,6 +8,7 @@
 #include "data/VaultDatabase.h"
 #include "data/workflows/WorkflowEntries.h"
 #include "records/Documents.h"
+#include "records/ProductSale.h"
 #include "records/industry/ArchitecturalDesignMilestone.h"
 #include "records/industry/CamelMilkSprayDryLot.h"
 #include "records/industry/DiagnosticLabSpecimen.h"
@@ -16,6 +17,7 @@
 #include "records/industry/SignageLedFabOrder.h"
 #include "vault/SqlHelpers.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QJsonDocument>
@@ -192,7 +194,9 @@ void TestWorkflows::everyGatedJob()
     QVERIFY2(runEntry(*fresh, entry, record, true, &doc, &error), qPrintable(error));
     QCOMPARE(error, QStringLiteral("untouched"));
 
-    // The document: its kind, state, party and one untaxed line that bills the total.
+    // The document: its kind, state, party and one line that bills the total:
+    // untaxed, unless it sells a catalogue product, which bears that
+    // product's own VAT on top, as the till charges it.
     QCOMPARE(doc.doc_type, QString::fromUtf8(entry.docType));
     QCOMPARE(doc.status, QString::fromUtf8(entry.docStatus));
     QCOMPARE(doc.customer_name, QStringLiteral("Acme Test Client"));
@@ -201,10 +205,19 @@ void TestWorkflows::everyGatedJob()
     QCOMPARE(doc.line_items.size(), 1);
     const DocumentLineItem &line = doc.line_items.front();
     QVERIFY(doc.grand_total > 0.01);
-    QCOMPARE(doc.subtotal, doc.grand_total);
-    QCOMPARE(doc.tax_total, 0.0);
-    QVERIFY(std::abs(line.qty * line.unit_price - doc.grand_total) < 1e-6);
-    QCOMPARE(line.tax_rate, 0.0);
+    QVERIFY(std::abs(line.qty * line.unit_price - doc.subtotal) < 1e-6);
+    if (line.tax_rate == 0.0) {
+        QCOMPARE(doc.subtotal, doc.grand_total);
+        QCOMPARE(doc.tax_total, 0.0);
+    } else {
+        const std::vector<InventoryItem> products = fresh->listInventoryItems(kTenant, false);
+        const auto sold = std::find_if(products.begin(), products.end(),
+                                       [&](const InventoryItem &p) { return p.id == line.item_id; });
+        QVERIFY2(!line.item_id.isEmpty() && sold != products.end(), "a taxed line names no catalogue product");
+        QCOMPARE(line.tax_rate, saleTaxRate(*sold));
+        QVERIFY(std::abs(doc.tax_total - doc.subtotal * line.tax_rate / 100.0) < 0.005);
+        QVERIFY(std::abs(doc.subtotal + doc.tax_total - doc.grand_total) < 0.005);
+    }
 
     // The record: filled, in its final state, linked to the document, first in its list.
     const QString reference = record.value(QLatin1String(findIndustryFamily(QString::fromLatin1(entry.record))

@@ -392,6 +392,36 @@ void TestSeamsInWindow::addRows()
         QTRY_COMPARE_WITH_TIMEOUT(relayTheme(), QString::fromLatin1(dark ? "light" : "dark"), 20000);
     });
     m_group = QStringLiteral("pages");
+    // The books' Stock Differences reach the dashboard as the ledger reads
+    // them, shown only while they are not zero: here a count typed by hand
+    // finds 5 more bags of cement at 700.
+    row("dashboard shows Stock Differences", [this] {
+        auto *dashboard = page<DashboardPage>("dashboard");
+        m_window->navigateTo(QStringLiteral("dashboard"));
+        dashboard->refresh();
+        QVERIFY(!dashboard->stockDifferencesCard()->isVisibleTo(dashboard));
+        const QString tenant = vault()->currentTenantId();
+        InventoryItem cement;
+        cement.id = QStringLiteral("seam-cement");
+        cement.tenant_id = tenant;
+        cement.name = QStringLiteral("Cement 50kg");
+        cement.stock_qty = 10;
+        cement.cost_price = 700;
+        cement.unit_price = 850;
+        cement.track_inventory = true;
+        QVERIFY(vault()->saveInventoryItem(cement, false));
+        dashboard->refresh();
+        QVERIFY(!dashboard->stockDifferencesCard()->isVisibleTo(dashboard)); // opening stock is no difference
+        QVERIFY(vault()->adjustItemStock(tenant, cement.id, 5));
+        dashboard->refresh();
+        QVERIFY(dashboard->stockDifferencesCard()->isVisibleTo(dashboard));
+        QVERIFY2(dashboard->stockDifferencesValue()->text().contains(QStringLiteral("3,500.00")),
+                 qPrintable(dashboard->stockDifferencesValue()->text()));
+        bool titled = false;
+        for (QLabel *l : dashboard->stockDifferencesCard()->findChildren<QLabel *>())
+            titled = titled || l->text() == QLatin1String("Stock Differences");
+        QVERIFY(titled);
+    });
     row("dashboard navigation request", [this] {
         emit page<DashboardPage>("dashboard")->navigateRequested(QStringLiteral("inventory"));
         QCOMPARE(m_window->currentPageKey(), QStringLiteral("inventory"));

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace solvanta {
 
 namespace {
@@ -165,6 +167,24 @@ DashboardPage::DashboardPage(VaultDatabase *vault, QWidget *parent) : QWidget(pa
     }
     root->addWidget(m_kpiRow, 0);
 
+    // Stock the books cannot explain, or counted and revalued by hand: the
+    // owner sees it here until it is put right.
+    QFrame *differences = card(content, 0, 4);
+    differences->setObjectName(QStringLiteral("DashboardStockDifferences"));
+    QHBoxLayout *differencesRow = cardHeader(differences, 0xF071, "#D97706", QStringLiteral("Stock Differences"));
+    m_stockDifferencesValue = new QLabel(differences);
+    m_stockDifferencesValue->setObjectName(QStringLiteral("DashboardStockDifferencesValue"));
+    differencesRow->addWidget(m_stockDifferencesValue);
+    auto *differencesHint = new QLabel(
+        QStringLiteral("Stock counted, revalued or made that no purchase or sale explains. Check it against the shelves."),
+        differences);
+    differencesHint->setObjectName(QStringLiteral("PageSubtitle"));
+    differencesHint->setWordWrap(true);
+    static_cast<QVBoxLayout *>(differences->layout())->addWidget(differencesHint);
+    differences->hide();
+    m_stockDifferences = differences;
+    root->addWidget(differences, 0);
+
     // Chart beside the products running low.
     auto *middle = new QHBoxLayout;
     middle->setSpacing(16);
@@ -293,6 +313,11 @@ void DashboardPage::refresh()
                                 (snapshot.low_stock_count == 1 ? QStringLiteral(" item") : QStringLiteral(" items")));
         m_kpiValues[3]->setText(moneyText(currency, cards.unpaidBalance));
         m_chart->setData(snapshot.revenue_last_7_days, currency);
+        const double differences = m_vault->stockDifferencesBalance(tenant);
+        m_stockDifferencesValue->setText(moneyText(currency, differences));
+        m_stockDifferences->setVisible(std::abs(differences) >= 0.005);
+    } else {
+        m_stockDifferences->hide();
     }
 
     m_lowModel->setRowCount(0);

@@ -47,6 +47,9 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *kpiValue(int card) const { return m_kpiValues[card]; }
     QWidget *kpiRow() const { return m_kpiRow; }
+    // The books' Stock Differences, shown while they are not zero.
+    QWidget *stockDifferencesCard() const { return m_stockDifferences; }
+    QLabel *stockDifferencesValue() const { return m_stockDifferencesValue; }
     QWidget *chartCard() const { return m_chartCard; }
     RevenueChartWidget *chart() const { return m_chart; }
     QTableView *lowStockTable() const { return m_lowTable; }
@@ -80,6 +83,8 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_kpiValues[4] = {};
     QWidget *m_kpiRow = nullptr;
+    QWidget *m_stockDifferences = nullptr;
+    QLabel *m_stockDifferencesValue = nullptr;
     QWidget *m_chartCard = nullptr;
     RevenueChartWidget *m_chart = nullptr;
     QPushButton *m_newSale = nullptr;
