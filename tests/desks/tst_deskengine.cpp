@@ -4,6 +4,7 @@
 // nothing, and lists but writes nothing for a view-only operator. A desk
 // joins these checks by being declared.
 #include "../services/PdfText.h"
+#include "BooksCheck.h"
 #include "DeskFixture.h"
 #include "TestShard.h"
 
@@ -27,6 +28,18 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
+
+// The required texts typed, and what the form's own defaults need on the
+// books: the weighment deducts the member's agro-input advance (800 to start
+// with), which only an advance recorded for that member allows.
+void fillForItsDefaults(DeskFixture &f, const DeskSpec &spec, const QString &tag)
+{
+    fillRequired(f, spec, tag);
+    if (spec.name != QLatin1String("cooperative_weighments")) return;
+    const QString member = QStringLiteral("MBR-0001");
+    QVERIFY(recordMemberAdvance(*f.vault(), f.vault()->currentTenantId(), member, 800));
+    f.type(QStringLiteral("member"), member);
+}
 
 // A gate: a two-item choice whose first item signs the entry off and whose
 // second blocks it (and says so). A flag that blocks nothing, as a donor's
@@ -193,7 +206,7 @@ void TestDeskEngine::everyDesk()
         QVERIFY2(!requiredInputs(spec).empty(), "a desk names the texts its operation needs");
 
     // A record stored before the desk opens is listed when it opens.
-    fillRequired(f, spec, QStringLiteral("Seeded"));
+    fillForItsDefaults(f, spec, QStringLiteral("Seeded"));
     f.clickPrimary();
     QVERIFY2(!deskToast(f.dialog()).isEmpty(), "the save shows a toast");
     QVERIFY(f.open(desk));
@@ -204,7 +217,7 @@ void TestDeskEngine::everyDesk()
     // The form's own defaults with the required texts typed: saved, listed
     // (first, or last on a desk that lists the oldest first), named in the
     // toast; only the listed inputs are cleared.
-    fillRequired(f, spec, QStringLiteral("Second"));
+    fillForItsDefaults(f, spec, QStringLiteral("Second"));
     f.clickPrimary();
     const QStringList toast = deskToast(f.dialog());
     QCOMPARE(f.rows(), 2);
@@ -353,7 +366,7 @@ void TestDeskEngine::viewOnlyOperator()
         QVERIFY2(f.answers.titles.isEmpty(), "no dialog is opened for a view-only operator");
         return;
     }
-    fillRequired(f, spec, QStringLiteral("Stored"));
+    fillForItsDefaults(f, spec, QStringLiteral("Stored"));
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
     // What the save itself showed (a recipient's code to pass on) is not a question to the viewer.
@@ -1032,10 +1045,13 @@ void TestDeskEngine::formRowsFollowTheirRoom()
     const auto back = embedDesk(f, host, 1500);
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     QTest::qWait(50);
-    QCOMPARE(formLines(f.dialog()), 1);
+    // As few lines as the form's rows need (the bakery's list of materials
+    // used is a line of its own).
+    const int wide = formLines(f.dialog());
+    QVERIFY(wide <= 2);
     host.resize(640, 900);
     QTest::qWait(50);
-    QVERIFY(formLines(f.dialog()) > 1);
+    QVERIFY(formLines(f.dialog()) > wide);
     // No field drawn over another on the narrow view.
     QList<QRect> taken;
     for (const DeskInput &input : f.dialog()->spec().inputs) {
@@ -1048,7 +1064,7 @@ void TestDeskEngine::formRowsFollowTheirRoom()
     }
     host.resize(1500, 900);
     QTest::qWait(50);
-    QCOMPARE(formLines(f.dialog()), 1);
+    QCOMPARE(formLines(f.dialog()), wide);
 }
 
 QTEST_MAIN(TestDeskEngine)
