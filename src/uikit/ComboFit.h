@@ -17,29 +17,29 @@
 
 namespace solvanta {
 
-// The widest of a box's entries in `fm`. A list of the business's own can
-// hold thousands of names: each is first reckoned by the sum of its
-// characters' advances (kept per character), which a shaped text of Latin-1
-// characters does not pass (kerning and ligatures only draw it in), and the
-// entries are measured whole from the widest so reckoned down, until none
-// left can be wider. Text outside Latin-1 (joining, shaping scripts) and
-// entries with icons are always measured whole.
-inline int widestEntry(const QFontMetrics &fm, const QComboBox *combo)
+// The widest of `count` entries in `fm`: `textAt(i)` gives an entry's text,
+// `iconAt(i)` the room its icon takes beside it (0: none). A list of the
+// business's own can hold thousands of names: each is first reckoned by the
+// sum of its characters' advances (kept per character), which a shaped text
+// of Latin-1 characters does not pass (kerning and ligatures only draw it
+// in), and the entries are measured whole from the widest so reckoned down,
+// until none left can be wider. Text outside Latin-1 (joining, shaping
+// scripts) and entries with icons are always measured whole.
+template <class TextAt, class IconAt>
+int widestOf(const QFontMetrics &fm, int count, const TextAt &textAt, const IconAt &iconAt)
 {
     std::array<int, 256> advance;
     advance.fill(-1);
     std::vector<std::pair<int, int>> reckoned; // sum of advances, entry
-    reckoned.reserve(size_t(combo->count()));
+    reckoned.reserve(size_t(std::max(count, 0)));
     int widest = 0;
     const auto measure = [&](int i) {
-        int entry = fm.horizontalAdvance(combo->itemText(i));
-        if (!combo->itemIcon(i).isNull()) entry += combo->iconSize().width() + 4;
-        widest = std::max(widest, entry);
+        widest = std::max(widest, fm.horizontalAdvance(textAt(i)) + iconAt(i));
     };
-    for (int i = 0; i < combo->count(); ++i) {
-        const QString text = combo->itemText(i);
+    for (int i = 0; i < count; ++i) {
+        const QString &text = textAt(i);
         int sum = 0;
-        bool latin = combo->itemIcon(i).isNull();
+        bool latin = iconAt(i) == 0;
         for (const QChar ch : text) {
             const ushort u = ch.unicode();
             if (u > 0xFF) {
@@ -66,6 +66,14 @@ inline int widestEntry(const QFontMetrics &fm, const QComboBox *combo)
         measure(reckoned[k].second);
     }
     return widest;
+}
+
+// The widest of a box's entries in `fm`.
+inline int widestEntry(const QFontMetrics &fm, const QComboBox *combo)
+{
+    return widestOf(
+        fm, combo->count(), [combo](int i) { return combo->itemText(i); },
+        [combo](int i) { return combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4; });
 }
 
 // The least width at which the box shows `widest` px of text beside its arrow.

@@ -6,6 +6,7 @@
 // launcher), and a Return from the table presses nothing: not the desk's
 // own button, which answers only from the desk's form.
 #include "BooksCheck.h"
+#include "DeskFromHub.h"
 #include "DeskTyping.h"
 #include "FreshVault.h"
 #include "SessionWindowKit.h"
@@ -32,13 +33,6 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
-
-const DeskSpec *deskNamed(const QString &name)
-{
-    for (const DeskSpec *spec : declaredDesks())
-        if (spec->name == name) return spec;
-    return nullptr;
-}
 
 int actionNamed(const DeskSpec &spec, const QString &caption)
 {
@@ -233,23 +227,8 @@ private slots:
         QVERIFY2(spec, qPrintable(desk));
         const int index = actionNamed(*spec, action);
         QVERIFY2(index >= 0, qPrintable(action));
-        auto *hub = qobject_cast<IndustryHubPage *>(m_window->page(QStringLiteral("modules")));
-        QVERIFY(hub);
-        m_window->navigateTo(QStringLiteral("modules"));
-        hub->refresh();
-
-        QString failure = QStringLiteral("the desk did not open in the window");
-        QTimer::singleShot(0, m_window.get(), [&] {
-            DeskDialog *open = nullptr;
-            QTest::qWaitFor([&] {
-                open = m_window->findChild<DeskDialog *>();
-                return open && open->isVisible();
-            });
-            if (!open) return;
-            failure = driveDesk(open, index, leave);
-            open->reject();
-        });
-        QVERIFY(hub->launchModuleByKey(spec->hubKey));
+        const QString failure =
+            driveDeskFromHub(m_window.get(), *spec, [&](DeskDialog *open) { return driveDesk(open, index, leave); });
         QVERIFY2(failure.isEmpty(), qPrintable(desk + QStringLiteral(": ") + failure));
     }
 };

@@ -6,6 +6,7 @@
 #include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskChoiceDelegate.h"
 #include "desks/engine/DeskMaterialsInput.h"
+#include "desks/engine/DeskProductNames.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskFollows.h"
 #include "desks/engine/DeskDocumentsFrame.h"
@@ -819,22 +820,23 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists
     } else if (input.itemsFrom == QLatin1String("vendors") || input.itemsFrom == QLatin1String("products")) {
         const QString typed = combo->currentText();
         combo->clear();
-        // Bids side by side each list the suppliers: read once for the form.
-        auto [read, fresh] = lists.try_emplace(input.itemsFrom);
-        OwnEntries &entries = read->second;
-        if (fresh && input.itemsFrom == QLatin1String("vendors")) {
-            for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
-                entries.emplace_back(vendor.name, vendor.id);
-        } else if (fresh) {
-            // Names and ids straight from the catalogue's shared copy: the
-            // desk copies no product to open.
-            const std::shared_ptr<const CatalogueSnapshot> catalogue =
-                m_vault->catalogueSnapshot(m_scope.tenantId);
-            entries.reserve(catalogue->rows.size());
-            for (const InventoryItem &item : catalogue->rows)
-                if (item.is_active) entries.emplace_back(item.name, item.id);
+        if (input.itemsFrom == QLatin1String("products")) {
+            // The one list of the catalogue's names every desk shares: the
+            // desk builds no entry of its own, and a product added while it
+            // is open (an import, a pull) comes into it.
+            DeskProductNames *names = DeskProductNames::of(m_vault, m_scope.tenantId);
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            names->showIn(combo);
+            connect(names, &QAbstractItemModel::rowsInserted, combo, [combo] { fitComboToEntries(combo); });
+            connect(names, &QAbstractItemModel::modelReset, combo, [combo] { fitComboToEntries(combo); });
+        } else {
+            // Bids side by side each list the suppliers: read once for the form.
+            auto [read, fresh] = lists.try_emplace(input.itemsFrom);
+            if (fresh)
+                for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
+                    read->second.emplace_back(vendor.name, vendor.id);
+            appendEntries(combo, read->second);
         }
-        appendEntries(combo, entries);
         // With none on file yet the given text stands as a suggestion.
         if (combo->count() == 0 && combo->isEditable())
             combo->setEditText(typed.isEmpty() ? input.initial : typed);
@@ -867,8 +869,16 @@ void DeskDialog::fitComboToEntries(QComboBox *combo)
 {
     // A list of the business's own holds names the table cannot foresee: the
     // box is at least as wide as its longest entry in the font and padding
-    // the theme draws it with, beside its arrow.
-    combo->setMinimumWidth(std::max(combo->minimumWidth(), comboWidthForEntries(combo)));
+    // the theme draws it with, beside its arrow. The catalogue's shared list
+    // keeps the width of its widest name.
+    int width = 0;
+    if (auto *names = qobject_cast<DeskProductNames *>(combo->model()))
+        width = comboWidthForTextWidth(
+            combo, std::max(QFontMetrics(combo->font()).horizontalAdvance(combo->currentText()),
+                            names->widest(combo->font())));
+    else
+        width = comboWidthForEntries(combo);
+    combo->setMinimumWidth(std::max(combo->minimumWidth(), width));
 }
 
 void DeskDialog::resetInputs()
