@@ -325,9 +325,9 @@ void TestDocumentParties::supplierIntakeIsOneVendor_data()
     QTest::addColumn<QString>("desk");
     QTest::addColumn<QString>("nameKey");
     QTest::addColumn<QString>("account"); // what the supplier's purchases are booked to
+    // The catch and the produce are stock bought: inventory.
     QTest::newRow("fish landing") << QStringLiteral("recordFisheryCatchLanding")
-                                  << QStringLiteral("boat_or_fisherman_name") << QStringLiteral("5000");
-    // The produce is stock bought: inventory.
+                                  << QStringLiteral("boat_or_fisherman_name") << QStringLiteral("1200");
     QTest::newRow("outgrower delivery") << QStringLiteral("recordOutgrowerProduceDelivery")
                                         << QStringLiteral("farmer_name") << QStringLiteral("1200");
 }

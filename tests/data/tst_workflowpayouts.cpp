@@ -44,7 +44,7 @@ const Payout kPayouts[] = {
     {"settleCooperativeWeighment", "logCooperativeWeighment"},
     {"settleConsignmentInBatch", "receiveConsignmentInBatch",
      "{\"supplier_name\":\"Kazuri Beads\",\"item_name\":\"Bead necklace\",\"qty_received\":10,"
-     "\"supplier_payout_per_unit\":800}",
+     "\"supplier_payout_per_unit\":800,\"retail_selling_price\":1200}",
      false, 4},
     {"recordScrapMetalTicket"},
     {"gradeFactoryProduce"},

@@ -113,10 +113,6 @@ void TestDeskBooks::everyDeskStepPostsWhatABookkeeperWould()
     QVERIFY(f.opened);
     const QString tenant = f.vault()->currentTenantId();
     QVERIFY(stockShop(*f.vault(), tenant));
-    // The weighment deducts the member's agro-input advance (800 by default):
-    // the member has one on the books.
-    if (desk == QLatin1String("cooperative_weighments"))
-        QVERIFY(recordMemberAdvance(*f.vault(), tenant, QStringLiteral("MBR-0001"), 800));
     QVERIFY(f.open(desk));
     f.answers.yes = true;
     f.answers.pick = 0;

@@ -4,7 +4,6 @@
 // nothing, and lists but writes nothing for a view-only operator. A desk
 // joins these checks by being declared.
 #include "../services/PdfText.h"
-#include "BooksCheck.h"
 #include "DeskFixture.h"
 #include "TestShard.h"
 
@@ -28,18 +27,6 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
-
-// The required texts typed, and what the form's own defaults need on the
-// books: the weighment deducts the member's agro-input advance (800 to start
-// with), which only an advance recorded for that member allows.
-void fillForItsDefaults(DeskFixture &f, const DeskSpec &spec, const QString &tag)
-{
-    fillRequired(f, spec, tag);
-    if (spec.name != QLatin1String("cooperative_weighments")) return;
-    const QString member = QStringLiteral("MBR-0001");
-    QVERIFY(recordMemberAdvance(*f.vault(), f.vault()->currentTenantId(), member, 800));
-    f.type(QStringLiteral("member"), member);
-}
 
 // A gate: a two-item choice whose first item signs the entry off and whose
 // second blocks it (and says so). A flag that blocks nothing, as a donor's
@@ -206,7 +193,7 @@ void TestDeskEngine::everyDesk()
         QVERIFY2(!requiredInputs(spec).empty(), "a desk names the texts its operation needs");
 
     // A record stored before the desk opens is listed when it opens.
-    fillForItsDefaults(f, spec, QStringLiteral("Seeded"));
+    fillRequired(f, spec, QStringLiteral("Seeded"));
     f.clickPrimary();
     QVERIFY2(!deskToast(f.dialog()).isEmpty(), "the save shows a toast");
     QVERIFY(f.open(desk));
@@ -217,7 +204,7 @@ void TestDeskEngine::everyDesk()
     // The form's own defaults with the required texts typed: saved, listed
     // (first, or last on a desk that lists the oldest first), named in the
     // toast; only the listed inputs are cleared.
-    fillForItsDefaults(f, spec, QStringLiteral("Second"));
+    fillRequired(f, spec, QStringLiteral("Second"));
     f.clickPrimary();
     const QStringList toast = deskToast(f.dialog());
     QCOMPARE(f.rows(), 2);
@@ -366,7 +353,7 @@ void TestDeskEngine::viewOnlyOperator()
         QVERIFY2(f.answers.titles.isEmpty(), "no dialog is opened for a view-only operator");
         return;
     }
-    fillForItsDefaults(f, spec, QStringLiteral("Stored"));
+    fillRequired(f, spec, QStringLiteral("Stored"));
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
     // What the save itself showed (a recipient's code to pass on) is not a question to the viewer.

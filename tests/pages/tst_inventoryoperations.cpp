@@ -284,8 +284,9 @@ void TestInventoryOperations::stockTakeCountsAVariantOnItsOwnLine()
     QCOMPARE(totals, QStringLiteral("1 item(s) adjusted · Net KES -1,120.00"));
     const QStringList toast = toastOf(f.page());
     QCOMPARE(toast.value(0), QStringLiteral("Stock-Take Committed"));
-    QVERIFY2(toast.value(1).startsWith(QStringLiteral("Updated 1 item(s) · Posted Ledger ")),
-             qPrintable(toast.value(1)));
+    // The books carry a product with variants at the product's own cost,
+    // here none: the count moves no value there, so no journal is posted.
+    QCOMPARE(toast.value(1), QStringLiteral("Updated 1 item(s)."));
     const InventoryItem shirt = f.stored(QStringLiteral("p-shirt"));
     QCOMPARE(shirt.variants.at(0).stock_qty, 4.0);
     QCOMPARE(shirt.variants.at(1).stock_qty, 4.0);

@@ -609,7 +609,7 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2624); // with the lease unit's date of its last rent rise, a lab report's release time,
+    QCOMPARE(members, 2625); // with the lease unit's date of its last rent rise, a lab report's release time,
                              // what the fiscal service answered for a queued invoice (code, number, QR link),
                              // the tender a hotel deposit and a locker deposit came by, the variant a
                              // consignment, a bake and a cut order take stock into or from, the tender
@@ -617,9 +617,10 @@ void IndustryRecordsTest::modelHoldsEveryMember()
                              // and an optical order's deposit is held for the customer, and the stocked
                              // vehicle a car deal sells with the one it takes in and the product that became
                              // and whether a ward's, a plot's, a course's and a garment's money paid ahead
-                             // is held, with the tender a ward's deposit came by and what a course drew
+                             // is held, with the tender a ward's deposit came by and what a course drew,
+                             // and the VAT a car deal charges on the vehicle
     QCOMPARE(text, 1854);
-    QCOMPARE(number, 580);
+    QCOMPARE(number, 581);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 80);
     QCOMPARE(readDefaults, 3);

@@ -5,7 +5,6 @@
 // desk's table), the window's shortcuts answer (Ctrl+K opens the quick
 // launcher), and a Return from the table presses nothing: not the desk's
 // own button, which answers only from the desk's form.
-#include "BooksCheck.h"
 #include "DeskFromHub.h"
 #include "DeskTyping.h"
 #include "FreshVault.h"
@@ -114,11 +113,6 @@ class TestDeskFocusInWindow : public QObject {
     QString driveDesk(DeskDialog *desk, int action, bool leave)
     {
         typeRequiredInputs(vault(), desk, QStringLiteral("Focus"));
-        // The weighment deducts the member's agro-input advance (800 by
-        // default), so the member has one on the books.
-        if (desk->spec().name == QLatin1String("cooperative_weighments") &&
-            !recordMemberAdvance(*vault(), vault()->currentTenantId(), QStringLiteral("MBR-0001"), 800))
-            return QStringLiteral("the member's advance could not be journalled");
         QTest::mouseClick(desk->primaryButton(), Qt::LeftButton);
         if (desk->model()->rowCount() == 0)
             return QStringLiteral("no entry was taken: ") + toastsIn(m_window.get()).join(QStringLiteral("; "));

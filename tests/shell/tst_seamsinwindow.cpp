@@ -401,6 +401,7 @@ void TestSeamsInWindow::addRows()
         dashboard->refresh();
         QVERIFY(!dashboard->stockDifferencesCard()->isVisibleTo(dashboard));
         const QString tenant = vault()->currentTenantId();
+        vault()->ensureDefaultChartOfAccounts(tenant); // a shop that keeps its books here
         InventoryItem cement;
         cement.id = QStringLiteral("seam-cement");
         cement.tenant_id = tenant;
@@ -414,7 +415,10 @@ void TestSeamsInWindow::addRows()
         QVERIFY(!dashboard->stockDifferencesCard()->isVisibleTo(dashboard)); // opening stock is no difference
         QVERIFY(vault()->adjustItemStock(tenant, cement.id, 5));
         dashboard->refresh();
-        QVERIFY(dashboard->stockDifferencesCard()->isVisibleTo(dashboard));
+        QVERIFY2(dashboard->stockDifferencesCard()->isVisibleTo(dashboard),
+                 qPrintable(QStringLiteral("%1 on the books, %2 shown")
+                                .arg(vault()->stockDifferencesBalance(tenant))
+                                .arg(dashboard->stockDifferencesValue()->text())));
         QVERIFY2(dashboard->stockDifferencesValue()->text().contains(QStringLiteral("3,500.00")),
                  qPrintable(dashboard->stockDifferencesValue()->text()));
         bool titled = false;
