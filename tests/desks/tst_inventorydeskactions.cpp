@@ -199,8 +199,10 @@ void TestInventoryDeskActions::tradeInTopUp()
     if (receipt) {
         FinancialDocument doc;
         QVERIFY(f.vault()->findDocumentByNumber(f.vault()->currentTenantId(), stored.receipt_doc_number, &doc));
-        // The upgrade is sold whole: 20,000 of it paid by the traded phone.
-        QCOMPARE(doc.grand_total, 85000.0);
+        // The upgrade is sold whole, with its 16 % VAT on top as the till
+        // charges it: 20,000 of it paid by the traded phone.
+        QCOMPARE(doc.tax_total, 13600.0);
+        QCOMPARE(doc.grand_total, 98600.0);
     }
 }
 
