@@ -795,11 +795,12 @@ void BM_SaleAgainstFloors_Credit(benchmark::State &state)
     salesAgainstFloors(state, true);
 }
 
-// The catalogue as a page reads it on the dataChanged that follows a sale.
-void BM_CatalogueReadAfterSale(benchmark::State &state)
+// What a page reads on the dataChanged that follows a sale, timed alone: a
+// cash sale of five lines (untimed), then the read, each repetition.
+template <typename Read>
+void readAfterEachSale(benchmark::State &state, int seed, Read read)
 {
-    g_shop->vault->catalogueSnapshot(g_shop->tenant); // a page has read it once already
-    int seed = 1000;
+    read(); // a page has read it once already
     for (auto _ : state) {
         state.PauseTiming();
         FinancialDocument doc;
@@ -807,41 +808,27 @@ void BM_CatalogueReadAfterSale(benchmark::State &state)
         doc.payment_method = QStringLiteral("Cash");
         if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
         state.ResumeTiming();
-        benchmark::DoNotOptimize(g_shop->vault->catalogueSnapshot(g_shop->tenant));
+        benchmark::DoNotOptimize(read());
     }
+}
+
+// The catalogue as a page reads it.
+void BM_CatalogueReadAfterSale(benchmark::State &state)
+{
+    readAfterEachSale(state, 1000, [] { return g_shop->vault->catalogueSnapshot(g_shop->tenant); });
 }
 
 // The same, for a reader that still wants its own copy of every product.
 void BM_CatalogueListAfterSale(benchmark::State &state)
 {
-    g_shop->vault->catalogueSnapshot(g_shop->tenant);
-    int seed = 2000;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FinancialDocument doc;
-        doc.tenant_id = g_shop->tenant;
-        doc.payment_method = QStringLiteral("Cash");
-        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(g_shop->vault->listInventoryItems(g_shop->tenant, true));
-    }
+    readAfterEachSale(state, 2000, [] { return g_shop->vault->listInventoryItems(g_shop->tenant, true); });
 }
 
-// The trial balance as the reports page asks for it, right after a sale: the
-// books follow the sale's journal and stock moves, never read again whole.
+// The trial balance as the reports page asks for it: the books follow the
+// sale's journal and stock moves, never read again whole.
 void BM_TrialBalanceAfterSale(benchmark::State &state)
 {
-    g_shop->vault->computeLedgerPosition(g_shop->tenant); // the page has read it once
-    int seed = 3000;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FinancialDocument doc;
-        doc.tenant_id = g_shop->tenant;
-        doc.payment_method = QStringLiteral("Cash");
-        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(g_shop->vault->computeLedgerPosition(g_shop->tenant));
-    }
+    readAfterEachSale(state, 3000, [] { return g_shop->vault->computeLedgerPosition(g_shop->tenant); });
 }
 
 void BM_ListDocuments(benchmark::State &state)
