@@ -27,12 +27,73 @@ int headerCaptionWidth(const QHeaderView *header, int section)
     // style sheet's capitals, weight, spacing and padding), and the header's
     // own font within the style's margins.
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    return std::max(header->sectionSizeHint(section),
-                    QFontMetrics(header->font()).horizontalAdvance(caption) + 2 * margin + 2);
+    // A heading on two lines is as wide as its longer line.
+    int widest = 0;
+    const QFontMetrics metrics(header->font());
+    for (const QString &line : caption.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return std::max(header->sectionSizeHint(section), widest + 2 * margin + 2);
 }
 
-SpareWidthColumns::SpareWidthColumns(QTableView *table, QList<int> columns)
-    : QObject(table), m_table(table), m_viewport(table->viewport()), m_columns(std::move(columns))
+QString headingOnTwoLines(const QString &heading, const QFontMetrics &fm)
+{
+    QString best;
+    int bestWidth = fm.horizontalAdvance(heading);
+    for (qsizetype at = heading.indexOf(QLatin1Char(' ')); at > 0; at = heading.indexOf(QLatin1Char(' '), at + 1)) {
+        const QString first = heading.left(at).trimmed(), second = heading.mid(at + 1).trimmed();
+        if (first.isEmpty() || second.isEmpty()) continue;
+        const int width = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = first + QLatin1Char('\n') + second;
+        }
+    }
+    return best;
+}
+
+void fitHeaderToHeadings(QHeaderView *header)
+{
+    constexpr char kOneLineHeight[] = "sd_one_line_height";
+    if (!header->property(kOneLineHeight).isValid())
+        header->setProperty(kOneLineHeight,
+                            header->minimumHeight() == header->maximumHeight() ? header->maximumHeight() : 0);
+    const int oneLine = header->property(kOneLineHeight).toInt();
+    // A header of no fixed height follows its headings by itself.
+    if (oneLine <= 0) {
+        header->updateGeometry();
+        return;
+    }
+    bool twoLines = false;
+    if (const QAbstractItemModel *model = header->model())
+        for (int c = 0; c < header->count() && !twoLines; ++c)
+            twoLines = !header->isSectionHidden(c) &&
+                       model->headerData(c, header->orientation(), Qt::DisplayRole).toString().contains(QLatin1Char('\n'));
+    header->setFixedHeight(twoLines ? std::max(oneLine, header->sizeHint().height()) : oneLine);
+}
+
+QVariant ShownHeadings::shown(int section, const QVariant &own) const
+{
+    if (section >= 0 && size_t(section) < m_shown.size() && !m_shown[size_t(section)].isEmpty())
+        return m_shown[size_t(section)];
+    return own;
+}
+
+bool ShownHeadings::set(int section, const QVariant &value)
+{
+    if (section < 0) return false;
+    const QString lines = value.isValid() ? value.toString() : QString();
+    if (m_shown.size() <= size_t(section)) {
+        if (lines.isEmpty()) return false;
+        m_shown.resize(size_t(section) + 1);
+    }
+    if (m_shown[size_t(section)] == lines) return false;
+    m_shown[size_t(section)] = lines;
+    return true;
+}
+
+SpareWidthColumns::SpareWidthColumns(QTableView *table, QList<int> columns, QList<int> givingWay)
+    : QObject(table), m_table(table), m_viewport(table->viewport()), m_columns(std::move(columns)),
+      m_givingWay(std::move(givingWay))
 {
     QHeaderView *header = table->horizontalHeader();
     for (int c : std::as_const(m_columns))
@@ -47,10 +108,73 @@ SpareWidthColumns::SpareWidthColumns(QTableView *table, QList<int> columns)
     connect(header, &QHeaderView::sectionCountChanged, this, [this] { spread(); });
 }
 
+void SpareWidthColumns::fold()
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    QAbstractItemModel *model = header->model();
+    const int view = m_table->viewport()->width();
+    if (m_folding || !model || view <= 0) return;
+    m_folding = true;
+    // What the other columns take, a column given way at the width it had.
+    int others = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (m_columns.contains(c)) continue;
+        if (m_hiddenWidths.contains(c))
+            others += m_hiddenWidths.value(c);
+        else if (!header->isSectionHidden(c))
+            others += header->sectionSize(c);
+    }
+    // Each sharing heading on one line and on two, measured once as shown.
+    int oneLine = 0, twoLines = 0;
+    for (int c : std::as_const(m_columns)) {
+        if (header->isSectionHidden(c)) continue;
+        Heading &h = m_headings[c];
+        if (!h.measured) {
+            h.measured = true;
+            h.folded = false;
+            h.oneLineNeed = headerCaptionWidth(header, c);
+            h.twoLinesNeed = h.oneLineNeed;
+            h.twoLines = headingOnTwoLines(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                                           QFontMetrics(header->font()));
+            if (!h.twoLines.isEmpty() && model->setHeaderData(c, Qt::Horizontal, h.twoLines, Qt::DisplayRole)) {
+                h.twoLinesNeed = std::min(h.oneLineNeed, headerCaptionWidth(header, c));
+                model->setHeaderData(c, Qt::Horizontal, QVariant(), Qt::DisplayRole);
+            } else {
+                h.twoLines.clear();
+            }
+        }
+        oneLine += h.oneLineNeed;
+        twoLines += h.twoLinesNeed;
+    }
+    const bool folds = others + oneLine > view;
+    const bool givesWay = folds && others + twoLines > view;
+    bool changed = false;
+    for (int c : std::as_const(m_columns)) {
+        Heading &h = m_headings[c];
+        const bool fold = folds && !h.twoLines.isEmpty();
+        if (!h.measured || fold == h.folded) continue;
+        model->setHeaderData(c, Qt::Horizontal, fold ? QVariant(h.twoLines) : QVariant(), Qt::DisplayRole);
+        h.folded = fold;
+        changed = true;
+    }
+    for (int c : std::as_const(m_givingWay)) {
+        if (givesWay && !m_hiddenWidths.contains(c) && !header->isSectionHidden(c)) {
+            m_hiddenWidths.insert(c, header->sectionSize(c));
+            header->hideSection(c);
+        } else if (!givesWay && m_hiddenWidths.contains(c)) {
+            m_hiddenWidths.remove(c);
+            header->showSection(c);
+        }
+    }
+    if (changed) fitHeaderToHeadings(header);
+    m_folding = false;
+}
+
 void SpareWidthColumns::spread()
 {
     QHeaderView *header = m_table->horizontalHeader();
     if (!header->model()) return;
+    fold();
     int taken = 0;
     QList<int> shown;
     for (int c = 0; c < header->count(); ++c) {
@@ -90,9 +214,19 @@ void SpareWidthColumns::spread()
 
 bool SpareWidthColumns::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_viewport && event->type() == QEvent::Resize) spread();
-    else if (watched != m_viewport && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange))
+    if (watched == m_viewport && event->type() == QEvent::Resize) {
         spread();
+    } else if (watched != m_viewport && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)) {
+        // A new theme or font measures the headings again, each on its one line first.
+        if (!m_folding) {
+            if (QAbstractItemModel *model = m_table->horizontalHeader()->model())
+                for (auto it = m_headings.begin(); it != m_headings.end(); ++it)
+                    if (it->folded) model->setHeaderData(it.key(), Qt::Horizontal, QVariant(), Qt::DisplayRole);
+            m_headings.clear();
+            fitHeaderToHeadings(m_table->horizontalHeader());
+        }
+        spread();
+    }
     return false;
 }
 

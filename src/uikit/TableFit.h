@@ -3,11 +3,15 @@
 // width without ever becoming narrower than their headings.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <QVariant>
 
 #include <vector>
 
+class QFontMetrics;
 class QHeaderView;
 class QTableView;
 
@@ -18,15 +22,39 @@ namespace solvanta {
 // and in the header's own font with the style's margins, whichever is wider.
 int headerCaptionWidth(const QHeaderView *header, int section);
 
+// `heading` on two lines, broken at the space that leaves the longer line
+// shortest; empty when it has no space to break at.
+QString headingOnTwoLines(const QString &heading, const QFontMetrics &fm);
+
+// The header as tall as its headings' lines ask while one of them is on two
+// lines, and back to the height it was given once all are on one.
+void fitHeaderToHeadings(QHeaderView *header);
+
+// The headings a table model shows in place of its own (set through the
+// model's setHeaderData; an invalid value gives the section its own back).
+class ShownHeadings {
+public:
+    QVariant shown(int section, const QVariant &own) const;
+    // Whether what `section` shows changed.
+    bool set(int section, const QVariant &value);
+
+private:
+    std::vector<QString> m_shown; // by section; empty: its own
+};
+
 // Gives the table's spare width (what its other columns leave of the
 // viewport) to `columns`, evenly, each at least as wide as its heading; when
 // there is no spare width they keep their headings' widths and the table
-// scrolls sideways. It follows the table's size and the other columns'
-// widths, and lives as long as the table.
+// scrolls sideways. Short of room for their headings on one line, their
+// headings go onto two (where the model takes a heading to show through
+// setHeaderData), and short of room even then, each of `givingWay` (a
+// column whose content another one already tells) is hidden until the
+// table is wide enough again. It follows the table's size and the other
+// columns' widths, and lives as long as the table.
 class SpareWidthColumns : public QObject {
     Q_OBJECT
 public:
-    SpareWidthColumns(QTableView *table, QList<int> columns);
+    SpareWidthColumns(QTableView *table, QList<int> columns, QList<int> givingWay = {});
 
     // Shares the spare width out again (after the other columns changed).
     void spread();
@@ -35,10 +63,25 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Puts the sharing columns' headings on two lines, and hides the columns
+    // giving way, as the table's width asks.
+    void fold();
+
+    struct Heading {
+        QString twoLines;  // empty: it cannot go onto two
+        int oneLineNeed = 0;
+        int twoLinesNeed = 0;
+        bool measured = false;
+        bool folded = false;
+    };
     QTableView *m_table;
     QObject *m_viewport;
     QList<int> m_columns;
+    QList<int> m_givingWay;
+    QHash<int, Heading> m_headings;
+    QHash<int, int> m_hiddenWidths; // a column given way: the width it had
     bool m_spreading = false;
+    bool m_folding = false;
 };
 
 // The columns of `table` set to stretch share its spare width but are never

@@ -1189,6 +1189,13 @@ void TestAccountingPage::columnsFitTheirWidestCell()
         const QStringList faults = headerFaults(view);
         QVERIFY2(faults.isEmpty(), qPrintable(QString::fromLatin1(when) + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
         for (int c : fixed) {
+            // Short of room the bills' type gives way whole (their reference
+            // tells it); no other column does.
+            if (header->isSectionHidden(c)) {
+                QVERIFY2(table == QLatin1String("ExpensesTable") && c == 1,
+                         qPrintable(QStringLiteral("%1, column %2 hidden").arg(QLatin1String(when)).arg(c)));
+                continue;
+            }
             const int need = std::max(cellsNeed(c), headerCaptionWidth(header, c));
             const QString what = QStringLiteral("%1, column %2: %3 px for %4").arg(QLatin1String(when)).arg(c)
                                      .arg(header->sectionSize(c)).arg(need);

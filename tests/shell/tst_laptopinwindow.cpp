@@ -20,6 +20,8 @@
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskTableModel.h"
+#include "pages/accounting/AccountingDelegates.h"
+#include "pages/accounting/AccountingPage.h"
 #include "pages/dashboard/KpiDetailDialog.h"
 #include "pages/documents/DocumentEditor.h"
 #include "pages/documents/DocumentsDelegates.h"
@@ -37,7 +39,10 @@
 #include "pages/reports/engine/ReportDocument.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/business/BusinessTypes.h"
+#include "records/Accounting.h"
 #include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/SalesSideModules.h"
 #include "services/cloud/ApiClient.h"
 #include "services/lan/LanCluster.h"
 #include "services/lan/LanRecords.h"
@@ -1753,8 +1758,9 @@ private slots:
     }
 
     // A desk inside the window on the 1366-wide laptop whose headings are
-    // long: after an entry every column and every row button is in view,
-    // with no sideways scroll.
+    // long: after an entry (the contract billed once, so its row offers the
+    // release beside the next certificate) every column and every row
+    // button is in view, with no sideways scroll, and every heading whole.
     void deskRowButtonsInViewInTheWindow_data()
     {
         QTest::addColumn<QString>("desk");
@@ -1768,6 +1774,18 @@ private slots:
         int buttons = 0;
         QVERIFY(onOpenDesk(desk, true, [&](DeskDialog *dialog) {
             faults << enterOne(dialog);
+            if (desk == QLatin1String("project_contracts")) {
+                // A contract billed once holds retention, so its row shows
+                // both its buttons: the next certificate and the release.
+                VaultDatabase *vault = dialog->vault();
+                const QString tenant = vault->currentTenantId();
+                const std::vector<ProjectContract> contracts = vault->loadProjectContracts(tenant);
+                if (contracts.empty() ||
+                    !vault->billProjectContractIpc(tenant, contracts.front().id, QStringLiteral("IPC #1 Mobilization"),
+                                                   contracts.front().contract_value / 2))
+                    faults << QStringLiteral("the contract could not be billed");
+                dialog->reload();
+            }
             for (QFrame *card : dialog->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) delete card;
             if (!waitForSettledLayout(dialog->window())) return;
             QTableView *table = dialog->table();
@@ -1776,6 +1794,14 @@ private slots:
                 faults << QStringLiteral("the columns take %1 px of a %2 px view")
                               .arg(table->horizontalHeader()->length())
                               .arg(view);
+            // A heading put on two lines to make room has the height of both.
+            bool twoLines = false;
+            for (int c = 0; c < dialog->model()->columnCount(); ++c)
+                twoLines = twoLines || dialog->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().contains('\n');
+            if (twoLines && table->horizontalHeader()->height() < table->horizontalHeader()->sizeHint().height())
+                faults << QStringLiteral("the headings take %1 px of a %2 px header")
+                              .arg(table->horizontalHeader()->sizeHint().height())
+                              .arg(table->horizontalHeader()->height());
             const int column = dialog->model()->actionColumn();
             for (int row = 0; row < dialog->model()->rowCount(); ++row) {
                 const QModelIndex at = dialog->model()->index(row, column);
@@ -1803,6 +1829,89 @@ private slots:
         }));
         QVERIFY(buttons > 0);
         faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The bills list on each laptop: a supplier bill still owed offers its
+    // three buttons (pay, edit, delete) and every one is in view beside the
+    // list's columns, with no sideways scroll.
+    void billButtonsInView_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize &size : laptopSizes()) QTest::addRow("%s", qPrintable(sizeName(size))) << size;
+    }
+    void billButtonsInView()
+    {
+        QFETCH(QSize, screen);
+        FreshVault<VaultDatabase> shop;
+        QVERIFY(shop.open().isEmpty());
+        VaultDatabase *vault = shop.get();
+        Vendor vendor;
+        vendor.name = QStringLiteral("Mombasa Cement & Building Supplies Ltd");
+        QVERIFY(vault->saveSupplier(vendor));
+        ExpenseBill bill;
+        bill.record_type = QStringLiteral("bill");
+        bill.vendor_name = vendor.name;
+        bill.expense_account_code = QStringLiteral("5000");
+        bill.expense_account_name = QStringLiteral("Cost of Goods Sold (Purchases)");
+        bill.subtotal = 1245000;
+        bill.tax_amount = 199200;
+        bill.total_amount = bill.subtotal + bill.tax_amount;
+        bill.status = QStringLiteral("partial");
+        bill.amount_paid = 400000;
+        bill.paid_from_account_code = QStringLiteral("1010");
+        bill.expense_date = QStringLiteral("2026-12-04");
+        QVERIFY(vault->saveExpenseBill(bill, false));
+        const std::unique_ptr<ProcessCloud> cloud = cloudOf(vault);
+        const auto closeWindow = qScopeGuard([this] { m_window.reset(); });
+        QVERIFY(openOn(screenOfSize(screen), &shop, cloud.get()));
+        if (!m_window->hasPage(QStringLiteral("accounting"))) QSKIP("the page is not built");
+        m_window->navigateTo(QStringLiteral("accounting"));
+        QWidget *page = m_window->page(QStringLiteral("accounting"));
+        QVERIFY(page);
+        QVERIFY(waitForSettledLayout(m_window.get()));
+        auto *table = page->findChild<QTableView *>(QStringLiteral("ExpensesTable"));
+        QVERIFY(table);
+        QTRY_VERIFY(table->model()->rowCount() == 1);
+        QVERIFY(waitForSettledLayout(m_window.get()));
+        auto *buttons = qobject_cast<AccountingRowButtonsDelegate *>(table->itemDelegateForColumn(7));
+        QVERIFY(buttons);
+        QStringList faults;
+        const int view = table->viewport()->width();
+        if (table->horizontalHeader()->length() > view + 1)
+            faults << QStringLiteral("the columns take %1 px of a %2 px view")
+                          .arg(table->horizontalHeader()->length())
+                          .arg(view);
+        bool twoLines = false;
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            twoLines = twoLines || table->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().contains('\n');
+        if (twoLines && table->horizontalHeader()->height() < table->horizontalHeader()->sizeHint().height())
+            faults << QStringLiteral("the headings take %1 px of a %2 px header")
+                          .arg(table->horizontalHeader()->sizeHint().height())
+                          .arg(table->horizontalHeader()->height());
+        const QModelIndex at = table->model()->index(0, 7);
+        int shown = 0;
+        for (const int action : {int(AccountingPage::PayBillAction), int(AccountingPage::EditBillAction),
+                                 int(AccountingPage::DeleteBillAction)}) {
+            const QRect button = buttons->buttonRect(table->visualRect(at), at, action);
+            if (button.isEmpty()) continue;
+            ++shown;
+            if (button.left() < 0 || button.right() >= view)
+                faults << QStringLiteral("button %1 at %2..%3 of a %4 px view")
+                              .arg(action)
+                              .arg(button.left())
+                              .arg(button.right())
+                              .arg(view);
+        }
+        QCOMPARE(shown, 3);
+        QDir().mkpath(shotFolder());
+        for (const bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            QVERIFY(waitForSettledLayout(m_window.get()));
+            m_window->grab().save(shotFolder() + QStringLiteral("/accounting-bills-in-window-%1-%2.png")
+                                                     .arg(sizeName(screen), dark ? "dark" : "light"));
+        }
+        applyTheme(qApp, false);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 

@@ -96,6 +96,8 @@ private:
     // Columns as wide as their rows need where the table has room, else
     // the columns of text giving way (or the table scrolling sideways).
     void fitColumns();
+    // Headings too long side by side for the view go onto two lines; need and least measured again.
+    void wrapHeadings(std::vector<int> &need, std::vector<int> &least, int view);
     // The width a cell of the table keeps around its text.
     int cellChrome() const;
     // What each column needs on one line for its heading and its rows in

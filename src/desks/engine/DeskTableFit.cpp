@@ -236,6 +236,55 @@ void DeskDialog::columnNeeds(std::vector<int> &need, std::vector<int> &least) co
     }
 }
 
+void DeskDialog::wrapHeadings(std::vector<int> &need, std::vector<int> &least, int view)
+{
+    // Headings that still will not sit side by side once the text columns
+    // gave way to their longest word go onto two lines, the one that gives
+    // most first, until the columns fit (or no heading of text is left
+    // on one line); the table scrolls sideways only past that. A desk given
+    // more room than when its headings went over has them on one line again.
+    QHeaderView *header = m_table->horizontalHeader();
+    constexpr char kWrappedAt[] = "sd_headings_wrapped_at";
+    const int wrappedAt = header->property(kWrappedAt).toInt();
+    if (wrappedAt > 0 && view > wrappedAt) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_model->setHeaderData(c, Qt::Horizontal, QVariant(), Qt::DisplayRole);
+        header->setProperty(kWrappedAt, 0);
+        columnNeeds(need, least);
+        fitHeaderToHeadings(header);
+    }
+    if (std::accumulate(least.begin(), least.end(), 0) <= view) return;
+    // The longest headings first: a column held by its longest word keeps
+    // its heading on one line, as two would give it nothing.
+    const QFontMetrics fm(header->font());
+    std::vector<std::pair<int, int>> byLength; // heading's width, column
+    for (int c = 0; c < int(m_spec.columns.size()) && c < int(least.size()); ++c)
+        if (!header->isSectionHidden(c) && m_spec.columns[size_t(c)].choiceValues.isEmpty())
+            byLength.emplace_back(headerCaptionWidth(header, c), c);
+    std::sort(byLength.begin(), byLength.end(), std::greater<>());
+    bool wrapped = false;
+    for (const auto &[width, c] : byLength) {
+        if (std::accumulate(least.begin(), least.end(), 0) <= view) break;
+        const QString shown = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (shown.contains(QLatin1Char('\n'))) continue;
+        const QString lines = headingOnTwoLines(shown, fm);
+        if (lines.isEmpty()) continue;
+        const int before = least[size_t(c)];
+        m_model->setHeaderData(c, Qt::Horizontal, lines, Qt::DisplayRole);
+        columnNeeds(need, least);
+        if (least[size_t(c)] < before) {
+            wrapped = true;
+        } else {
+            m_model->setHeaderData(c, Qt::Horizontal, QVariant(), Qt::DisplayRole);
+            columnNeeds(need, least);
+        }
+    }
+    if (wrapped) {
+        header->setProperty(kWrappedAt, view);
+        fitHeaderToHeadings(header);
+    }
+}
+
 void DeskDialog::fitColumns()
 {
     // Measured once the table is laid out in the desk; its viewport's
@@ -258,6 +307,7 @@ void DeskDialog::fitColumns()
         header->ensurePolished();
         columnNeeds(need, least);
     }
+    wrapHeadings(need, least, view);
     const int wanted = std::accumulate(need.begin(), need.end(), 0);
     std::vector<char> gaveWay(static_cast<size_t>(count), 0);
     // Every width is set here, the stretching columns' too, so the rows are

@@ -159,8 +159,15 @@ void DeskTableModel::setChoice(int sourceRow, const QString &value)
 QVariant DeskTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < int(m_spec.columns.size())) return m_spec.columns[size_t(section)].header;
-    return m_spec.actionHeader;
+    if (section < int(m_spec.columns.size())) return m_shownHeadings.shown(section, m_spec.columns[size_t(section)].header);
+    return m_shownHeadings.shown(section, m_spec.actionHeader);
+}
+
+bool DeskTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return false;
+    if (m_shownHeadings.set(section, value)) emit headerDataChanged(Qt::Horizontal, section, section);
+    return true;
 }
 
 } // namespace solvanta

@@ -6,6 +6,8 @@
 
 #include "desks/engine/DeskSpec.h"
 
+#include "uikit/TableFit.h"
+
 #include <QAbstractTableModel>
 
 #include <memory>
@@ -54,6 +56,9 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     // A loaded row's drop-down shows `value` now; the rest of the row stays as drawn.
     void setChoice(int sourceRow, const QString &value);
+    // A heading shown on the lines given in place of its one line (a desk
+    // too narrow for its headings side by side); an invalid value: its own.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override;
 
 signals:
     void choiceRequested(int sourceRow, const QString &value);
@@ -67,6 +72,7 @@ private:
     QStringList m_words;
     std::vector<int> m_visible; // loaded rows in stored order; empty search: all
     bool m_filtered = false;
+    ShownHeadings m_shownHeadings;
 };
 
 } // namespace solvanta

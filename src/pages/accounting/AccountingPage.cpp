@@ -243,11 +243,11 @@ void fitColumns(QTableView *table, const std::vector<std::vector<AccountingCell>
 
 // The `stretching` columns take the width the others leave, never narrower
 // than their headings.
-void shareColumns(QTableView *table, std::initializer_list<int> stretching)
+void shareColumns(QTableView *table, std::initializer_list<int> stretching, std::initializer_list<int> givingWay = {})
 {
     // Narrow columns (a code, a date) keep their own widths.
     table->horizontalHeader()->setMinimumSectionSize(40);
-    new SpareWidthColumns(table, QList<int>(stretching));
+    new SpareWidthColumns(table, QList<int>(stretching), QList<int>(givingWay));
 }
 
 // A caption with its field, kept together on one line of a row that flows.
@@ -442,7 +442,9 @@ QWidget *AccountingPage::buildExpensesTab()
          {DeleteBillAction, QString(), 0xF2ED, QColor("#EF4444"), QStringLiteral("Delete Record"), true}},
         m_expensesTable);
     m_expensesTable->setItemDelegateForColumn(7, m_billButtons);
-    shareColumns(m_expensesTable, {2, 3});
+    // On a laptop the type's pill gives way before the buttons leave the
+    // view: the reference already says it ("BILL-…" or "EXP-…").
+    shareColumns(m_expensesTable, {2, 3}, {1});
     fitExpenseColumns();
     connect(m_billButtons, &AccountingRowButtonsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onBillAction(index.row(), action); });

@@ -78,8 +78,16 @@ QVariant AccountingTableModel::data(const QModelIndex &index, int role) const
 QVariant AccountingTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
+        return m_shownHeadings.shown(section, m_headers.at(section));
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool AccountingTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_headers.size())
+        return false;
+    if (m_shownHeadings.set(section, value)) emit headerDataChanged(Qt::Horizontal, section, section);
+    return true;
 }
 
 void AccountingTableModel::setRows(std::vector<AccountingRow> rows)

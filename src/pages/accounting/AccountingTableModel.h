@@ -4,6 +4,8 @@
 // pass, from memory. Pills and row buttons are painted by the delegates.
 #pragma once
 
+#include "uikit/TableFit.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
@@ -54,6 +56,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A heading shown on two lines on a narrow screen; an invalid value: its own.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override;
 
     void setRows(std::vector<AccountingRow> rows);
     // Hands the rows back (the model is left empty), so a reload can keep
@@ -80,6 +84,7 @@ private:
     void applyFilter();
 
     QStringList m_headers;
+    ShownHeadings m_shownHeadings;
     std::vector<AccountingRow> m_rows;
     std::vector<int> m_shown;
     QString m_search, m_kind, m_status;
