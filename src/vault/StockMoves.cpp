@@ -143,6 +143,40 @@ void setRefuseUnexplained(bool refuse)
     g_refuseUnexplained.store(refuse, std::memory_order_relaxed);
 }
 
+namespace {
+
+// The books sum the counter-accounts from this index alone. Within an
+// account its entries go in the order the moves were written (the move's
+// id before its value), so a new move is added at the end of its account's
+// run: ordered by value, as an older build kept it, every move of a pulled
+// catalogue (each product's opening stock at its own value) went to a place
+// of its own in the index, and finding those places took a tenth of the
+// pull.
+constexpr char kCounterIndex[] =
+    "CREATE INDEX idx_stock_moves_counter ON stock_moves(tenant_id, counter_account, id, counter_value)";
+
+// The counter index as this build makes it: an older build's is made again
+// (once, at the first open), and an open that finds it in place writes nothing.
+bool ensureCounterIndex(sqlite3 *db, QString *error)
+{
+    {
+        // Read and let go before the index is dropped: a statement still
+        // reading the schema keeps its table locked.
+        SqlStatement held(db,
+                          "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'idx_stock_moves_counter';");
+        const int rc = held.step();
+        if (rc == SQLITE_ROW && held.utf8(0) == kCounterIndex) return true;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            if (error) *error = held.errorText();
+            return false;
+        }
+    }
+    return execSql(db, "DROP INDEX IF EXISTS idx_stock_moves_counter;", error) &&
+           execSql(db, (QByteArray(kCounterIndex) + ';').constData(), error);
+}
+
+} // namespace
+
 bool ensureSchema(sqlite3 *db, QString *error)
 {
     return execSql(db,
@@ -151,13 +185,11 @@ bool ensureSchema(sqlite3 *db, QString *error)
                    "unit_cost REAL NOT NULL DEFAULT 0, value REAL NOT NULL DEFAULT 0, kind TEXT NOT NULL, "
                    "record_ref TEXT NOT NULL DEFAULT '', counter_account TEXT NOT NULL DEFAULT '', "
                    "counter_value REAL NOT NULL DEFAULT 0, moved_at TEXT NOT NULL DEFAULT '');"
-                   // The books sum the counter-accounts from this index alone.
-                   "CREATE INDEX IF NOT EXISTS idx_stock_moves_counter ON stock_moves(tenant_id, "
-                   "counter_account, counter_value);"
                    "CREATE INDEX IF NOT EXISTS idx_stock_moves_item ON stock_moves(tenant_id, item_id);"
                    "CREATE TABLE IF NOT EXISTS stock_journal_books (tenant_id TEXT PRIMARY KEY NOT NULL, "
                    "kept_since TEXT NOT NULL DEFAULT '');",
-                   error);
+                   error) &&
+           ensureCounterIndex(db, error);
 }
 
 bool attach(sqlite3 *db, QString *error)

@@ -137,6 +137,16 @@ Q_DECLARE_METATYPE(Path)
 class TestStockMoves : public QObject {
     Q_OBJECT
 
+    // The stock shop, opened and traded for a day.
+    static void openTradedShop(FreshVault<VaultDatabase> &fresh)
+    {
+        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+        fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+        QVERIFY(stockShop(*fresh, kTenant));
+        QString error;
+        QVERIFY2(tradeADay(*fresh, &error), qPrintable(error));
+    }
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -146,6 +156,7 @@ private slots:
     void aJournalOnInventoryShowsAsAStockDifference();
     void anOlderVaultKeepsItsBooks();
     void everyBusinessOfAnOlderVaultKeepsItsBooks();
+    void anOlderCounterIndexIsMadeAgain();
 };
 
 void TestStockMoves::initTestCase()
@@ -342,11 +353,9 @@ void TestStockMoves::aJournalOnInventoryShowsAsAStockDifference()
 void TestStockMoves::anOlderVaultKeepsItsBooks()
 {
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
-    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
-    QVERIFY(stockShop(*fresh, kTenant));
+    openTradedShop(fresh);
+    if (QTest::currentTestFailed()) return;
     QString error;
-    QVERIFY2(tradeADay(*fresh, &error), qPrintable(error));
     std::map<QString, double> kept = debitBalances(*fresh, kTenant);
     kept.erase(QStringLiteral("1290"));
     {
@@ -383,11 +392,9 @@ void TestStockMoves::everyBusinessOfAnOlderVaultKeepsItsBooks()
 {
     const QString other = QStringLiteral("branch-business");
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
-    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
-    QVERIFY(stockShop(*fresh, kTenant));
+    openTradedShop(fresh);
+    if (QTest::currentTestFailed()) return;
     QString error;
-    QVERIFY2(tradeADay(*fresh, &error), qPrintable(error));
     std::map<QString, double> kept, keptOther;
     {
         const AnotherBusiness itsBusiness(*fresh, other);
@@ -430,6 +437,64 @@ void TestStockMoves::everyBusinessOfAnOlderVaultKeepsItsBooks()
                                             "tenant_id = '%1';").arg(other)),
                  3);
     }
+}
+
+// A vault whose counter index an older build made (the moves ordered by
+// value within each account): the first open makes it again as this build
+// keeps it, the books read the same balances from it alone, and the moves
+// written since land in it.
+void TestStockMoves::anOlderCounterIndexIsMadeAgain()
+{
+    FreshVault<VaultDatabase> fresh;
+    openTradedShop(fresh);
+    if (QTest::currentTestFailed()) return;
+    QString error;
+    const std::map<QString, double> kept = debitBalances(*fresh, kTenant);
+    const QString index = QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'idx_stock_moves_counter';");
+    const QString moves = QStringLiteral("SELECT group_concat(id || ':' || counter_account || ':' || counter_value, "
+                                         "' ') FROM (SELECT * FROM stock_moves ORDER BY id);");
+    QString madeNow, movesKept;
+    {
+        SqliteProbe probe(fresh->databasePath());
+        madeNow = probe.value(index);
+        movesKept = probe.value(moves);
+        QVERIFY(probe.exec(QStringLiteral("DROP INDEX idx_stock_moves_counter; CREATE INDEX "
+                                          "idx_stock_moves_counter ON stock_moves(tenant_id, counter_account, "
+                                          "counter_value);"),
+                           &error));
+        QVERIFY(probe.value(index) != madeNow);
+    }
+    fresh.recreate();
+    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.value(index), madeNow);
+    QCOMPARE(probe.value(moves), movesKept);
+    QVERIFY(debitBalances(*fresh, kTenant) == kept);
+    // The books' sum of the counter-accounts reads the index alone.
+    QString plan;
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(fresh->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray sql = "EXPLAIN QUERY PLAN SELECT counter_account, TOTAL(counter_value) FROM stock_moves "
+                               "WHERE tenant_id = ? AND counter_account <> '' GROUP BY counter_account;";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                plan += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))) + u';';
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    QVERIFY2(plan.contains(QLatin1String("COVERING INDEX idx_stock_moves_counter")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
+    // A count typed in later books its difference through the index as before.
+    const double cost = probe.value(QStringLiteral("SELECT cost_price FROM inventory_items WHERE id = 'stock-rice';"))
+                            .toDouble();
+    QVERIFY(cost > 0);
+    QVERIFY2(retype(*fresh, "stock-rice", [](InventoryItem &i) { i.stock_qty += 5; }, &error), qPrintable(error));
+    const QString amount = QString::number(5 * cost, 'f', 2);
+    QCOMPARE(movedBetween(kept, debitBalances(*fresh, kTenant)),
+             QStringLiteral("Dr 1200 %1; Cr 1290 %1").arg(amount));
 }
 
 QTEST_MAIN(TestStockMoves)

@@ -24,6 +24,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 Q_DECLARE_METATYPE(solvanta::InventoryItem)
 Q_DECLARE_METATYPE(solvanta::Customer)
 
@@ -101,6 +103,8 @@ private slots:
     void customerPointsThatCannotBeWrittenFailTheSale();
     void productPayloadIsTheWholePayload_data();
     void productPayloadIsTheWholePayload();
+    void productSoldAgainIsItsPayloadAsItIsNow_data();
+    void productSoldAgainIsItsPayloadAsItIsNow();
     void voidedCreditSaleRestocksOnce_data();
     void voidedCreditSaleRestocksOnce();
     void invoiceNamingItsSellerIsNoTillSale();
@@ -841,6 +845,73 @@ void TestTillSale::productPayloadIsTheWholePayload()
         if (row.entity_type == QLatin1String("inventory_item")) queued = row.payload;
     QCOMPARE(queued, QString::fromUtf8(QJsonDocument(InventoryTable::soldPayload(sold)).toJson(QJsonDocument::Compact)));
     QCOMPARE(QString::fromUtf8(InventoryTable::soldPayloadUtf8(sold)), queued);
+}
+
+void TestTillSale::productSoldAgainIsItsPayloadAsItIsNow_data()
+{
+    // How the product differs at its second sale from the first.
+    QTest::addColumn<std::function<void(InventoryItem &)>>("change");
+    QTest::newRow("unchanged") << std::function<void(InventoryItem &)>([](InventoryItem &) {});
+    QTest::newRow("renamed") << std::function<void(InventoryItem &)>(
+        [](InventoryItem &i) { i.name = QStringLiteral("Unga \"Jogoo\" 2 kg"); });
+    QTest::newRow("repriced") << std::function<void(InventoryItem &)>([](InventoryItem &i) {
+        i.unit_price = 120.25;
+        i.cost_price = 0.1 + 0.2;
+    });
+    QTest::newRow("price made minus zero") << std::function<void(InventoryItem &)>(
+        [](InventoryItem &i) { i.wholesale_price = -0.0; });
+    QTest::newRow("category cleared") << std::function<void(InventoryItem &)>(
+        [](InventoryItem &i) { i.category_id.clear(); });
+    QTest::newRow("taxed anew") << std::function<void(InventoryItem &)>([](InventoryItem &i) {
+        i.is_taxable = false;
+        i.tax_rate = 8;
+    });
+    QTest::newRow("picture and codes") << std::function<void(InventoryItem &)>([](InventoryItem &i) {
+        i.image_data = QStringLiteral("R0lGODlhAQABAAAAACw=");
+        i.sku = QStringLiteral("SKU-2");
+        i.barcode.clear();
+        i.unit = QStringLiteral("kg");
+        i.currency = QStringLiteral("UGX");
+        i.low_stock_threshold = 2.5;
+        i.wholesale_min_qty = 6;
+    });
+    QTest::newRow("made inactive") << std::function<void(InventoryItem &)>(
+        [](InventoryItem &i) { i.is_active = false; });
+}
+
+// A product sold a second time, changed or not since the first, queues the
+// payload the product gives as it is at that sale, with the stock then stored.
+void TestTillSale::productSoldAgainIsItsPayloadAsItIsNow()
+{
+    QFETCH(std::function<void(InventoryItem &)>, change);
+    InventoryItem item = product(QStringLiteral("again"), 100, 9);
+    item.category_id = QStringLiteral("cat-1");
+    item.sku = QStringLiteral("SKU-1");
+    item.barcode = QStringLiteral("6001234567890");
+    item.is_taxable = true;
+    item.tax_rate = 16;
+    item.wholesale_price = 90;
+    QVERIFY(v().saveInventoryItem(item, false));
+    const auto soldAs = [&](const InventoryItem &asSold, double qty) {
+        FinancialDocument d = sale(QStringLiteral("Cash"));
+        QVERIFY(v().postTillSale(d, {lineOf(asSold, qty)}));
+        InventoryItem expected = asSold;
+        expected.stock_qty = stockOf(asSold.id);
+        QString queued;
+        for (const SyncOutboxEntry &row : v().listOutbox(kTenant, true))
+            if (row.entity_type == QLatin1String("inventory_item") && row.entity_id == asSold.id) queued = row.payload;
+        QCOMPARE(queued,
+                 QString::fromUtf8(QJsonDocument(InventoryTable::soldPayload(expected)).toJson(QJsonDocument::Compact)));
+    };
+    soldAs(item, 1);
+    change(item);
+    QVERIFY(v().saveInventoryItemKeepingStock(item, false));
+    soldAs(item, 2);
+    QCOMPARE(stockOf(item.id), 6.0);
+    // A cart that still holds the product as it was before the change.
+    InventoryItem earlier = product(QStringLiteral("again"), 100, 6);
+    earlier.category_id = QStringLiteral("cat-1");
+    soldAs(earlier, 1);
 }
 
 void TestTillSale::customerPayloadIsTheWholePayload_data()

@@ -51,6 +51,8 @@ private slots:
     void everyMergedTableIsStamped();
     void ownersStampTheirWrites();
     void stampsStayAboveAcrossAClockSetBack();
+    void outsideWritersGivenStamps_data();
+    void outsideWritersGivenStamps();
 };
 
 void TestChangeStamps::everyMergedTableIsStamped_data()
@@ -161,6 +163,80 @@ void TestChangeStamps::stampsStayAboveAcrossAClockSetBack()
         QVERIFY(scope.commit());
     }
     QVERIFY(stampOf(path, QStringLiteral("departments"), QStringLiteral("id = 'd-1'")) > first);
+}
+
+void TestChangeStamps::outsideWritersGivenStamps_data()
+{
+    // Written by a plain connection, with the vault's clock at 1000 first.
+    // `rowStamps` are what the two rows carry after the write, `mark` the
+    // clock; -1 stands for "the clock's next" (1001, one stamp for the
+    // statement's rows), -2 for the stamp the insert gave the row before.
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<qint64>("firstStamp");
+    QTest::addColumn<qint64>("secondStamp");
+    QTest::addColumn<qint64>("mark");
+    QTest::newRow("two rows, no stamp") << QStringLiteral(
+        "INSERT INTO departments(id, tenant_id, name) VALUES('d-1', '%1', 'A'), ('d-2', '%1', 'B');")
+                                        << qint64(1001) << qint64(1002) << qint64(1002);
+    QTest::newRow("two rows, one stamp above the clock")
+        << QStringLiteral("INSERT INTO departments(id, tenant_id, name, change_stamp) VALUES('d-1', '%1', 'A', "
+                          "5000), ('d-2', '%1', 'B', 5000);")
+        << qint64(5000) << qint64(5000) << qint64(5000);
+    QTest::newRow("two rows, rising stamps above the clock")
+        << QStringLiteral("INSERT INTO departments(id, tenant_id, name, change_stamp) VALUES('d-1', '%1', 'A', "
+                          "5000), ('d-2', '%1', 'B', 6000);")
+        << qint64(5000) << qint64(6000) << qint64(6000);
+    QTest::newRow("two rows, falling stamps above the clock")
+        << QStringLiteral("INSERT INTO departments(id, tenant_id, name, change_stamp) VALUES('d-1', '%1', 'A', "
+                          "6000), ('d-2', '%1', 'B', 5000);")
+        << qint64(6000) << qint64(5000) << qint64(6000);
+    QTest::newRow("a stamp below the clock, one without")
+        << QStringLiteral("INSERT INTO departments(id, tenant_id, name, change_stamp) VALUES('d-1', '%1', 'A', "
+                          "700), ('d-2', '%1', 'B', 0);")
+        << qint64(700) << qint64(1001) << qint64(1001);
+    QTest::newRow("an update that keeps the old stamp")
+        << QStringLiteral("UPDATE departments SET name = name || '!' WHERE tenant_id = '%1';") << qint64(1001)
+        << qint64(1002) << qint64(1002);
+    QTest::newRow("an update with a stamp above the clock")
+        << QStringLiteral("UPDATE departments SET name = name || '!', change_stamp = 3000 WHERE tenant_id = '%1';")
+        << qint64(3000) << qint64(3000) << qint64(3000);
+    QTest::newRow("an update that changes nothing")
+        << QStringLiteral("UPDATE departments SET name = name WHERE tenant_id = '%1';") << qint64(-2) << qint64(-2)
+        << qint64(1000);
+}
+
+// A writer outside the program meets the stamping triggers as they always
+// were: a row it gives no stamp takes the clock's next, a stamp it gives is
+// kept and moves the clock up to it, and a write that changes nothing is no
+// change. The rows an update meets were inserted at stamps 10 and 20.
+void TestChangeStamps::outsideWritersGivenStamps()
+{
+    QFETCH(QString, write);
+    QFETCH(qint64, firstStamp);
+    QFETCH(qint64, secondStamp);
+    QFETCH(qint64, mark);
+    FreshVault<VaultCore> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString path = fresh->databasePath();
+    const QString tenant = QString::fromLatin1(kDefaultTenantId);
+    {
+        SqliteProbe probe(path);
+        QString error;
+        if (write.startsWith(QLatin1String("UPDATE")))
+            QVERIFY2(probe.exec(QStringLiteral("INSERT INTO departments(id, tenant_id, name, change_stamp) "
+                                               "VALUES('d-1', '%1', 'A', 10), ('d-2', '%1', 'B', 20);")
+                                    .arg(tenant),
+                                &error),
+                     qPrintable(error));
+        QVERIFY2(probe.exec(QStringLiteral("UPDATE change_clock SET last = 1000 WHERE id = 1;"), &error),
+                 qPrintable(error));
+        QVERIFY2(probe.exec(write.arg(tenant), &error), qPrintable(error));
+    }
+    const qint64 first = stampOf(path, QStringLiteral("departments"), QStringLiteral("id = 'd-1'"));
+    const qint64 second = stampOf(path, QStringLiteral("departments"), QStringLiteral("id = 'd-2'"));
+    QCOMPARE(first, firstStamp == -2 ? qint64(10) : firstStamp);
+    QCOMPARE(second, secondStamp == -2 ? qint64(20) : secondStamp);
+    QCOMPARE(markOf(*fresh), mark);
 }
 
 QTEST_GUILESS_MAIN(TestChangeStamps)

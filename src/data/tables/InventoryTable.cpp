@@ -13,9 +13,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -191,6 +193,118 @@ void InventoryTable::rollUpVariants(InventoryItem &item)
     if (lowest != std::numeric_limits<double>::infinity()) item.unit_price = lowest;
 }
 
+namespace {
+
+// A sold product's payload without variants (InventoryTable::soldPayloadUtf8),
+// cut where the stock's value goes: everything before it and after it.
+struct SoldPayloadCut {
+    QByteArray head, tail;
+
+    QByteArray withStock(double stock) const
+    {
+        QByteArray out;
+        out.reserve(head.size() + 32 + tail.size());
+        out += head;
+        JsonText::appendNumber(out, stock);
+        out += tail;
+        return out;
+    }
+};
+
+SoldPayloadCut soldPayloadCut(const InventoryItem &item)
+{
+    SoldPayloadCut cut;
+    QByteArray &out = cut.head;
+    // The keys and the usual values take some 450 bytes; the longer texts
+    // are counted in, so the text is made without moving.
+    out.reserve(512 + item.image_data.size() + item.name.size() * 3 + item.sku.size() + item.barcode.size() +
+                item.category_id.size() + item.unit.size() + item.currency.size());
+    out += '{';
+    // soldPayload()'s keys in their sorted order.
+    JsonText::ObjectWriter o{out};
+    o.text("barcode", item.barcode);
+    if (item.category_id.isEmpty())
+        o.null("category_id");
+    else
+        o.text("category_id", item.category_id);
+    o.number("cost_price", item.cost_price);
+    o.text("currency", item.currency);
+    o.text("image_data", item.image_data);
+    o.flag("is_active", item.is_active);
+    o.flag("is_taxable", item.is_taxable);
+    o.number("low_stock_threshold", item.low_stock_threshold);
+    o.text("name", item.name);
+    o.text("sku", item.sku);
+    o.key("stock_qty");
+    // The stock's value goes here; what follows is written on with a comma.
+    JsonText::ObjectWriter after{cut.tail, false};
+    after.number("tax_rate", item.tax_rate);
+    after.flag("track_inventory", item.track_inventory);
+    after.text("unit", item.unit);
+    after.number("unit_price", item.unit_price);
+    after.key("variants");
+    cut.tail += "[]";
+    after.number("wholesale_min_qty", item.wholesale_min_qty);
+    after.number("wholesale_price", item.wholesale_price);
+    cut.tail += '}';
+    return cut;
+}
+
+// A product sold again is sold as it was the last time, but for its stock:
+// its payload is cut once and kept, and each sale writes only the stock into
+// it. The cut is kept with what it was made from, and made again when any of
+// that differs (the product was changed, or the cart holds another copy of
+// it), so a payload is always the text soldPayloadUtf8() makes of the cart's
+// product.
+struct SoldTemplates {
+    struct Kept {
+        InventoryItem from;
+        SoldPayloadCut cut;
+    };
+    // A day's sales go over a few hundred products; past this many the kept
+    // ones are let go and kept anew from the next sale on.
+    static constexpr qsizetype kKept = 2048;
+    std::mutex lock;
+    QHash<QString, Kept> byProduct;
+
+    static bool sameNumber(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    // Whether the cut made from `kept` is also the cut of `item`: every
+    // member the payload writes but the stock.
+    static bool cutsAlike(const InventoryItem &kept, const InventoryItem &item)
+    {
+        return item.variants.isEmpty() && kept.barcode == item.barcode && kept.category_id == item.category_id &&
+               sameNumber(kept.cost_price, item.cost_price) && kept.currency == item.currency &&
+               kept.image_data == item.image_data && kept.is_active == item.is_active &&
+               kept.is_taxable == item.is_taxable &&
+               sameNumber(kept.low_stock_threshold, item.low_stock_threshold) && kept.name == item.name &&
+               kept.sku == item.sku && sameNumber(kept.tax_rate, item.tax_rate) &&
+               kept.track_inventory == item.track_inventory && kept.unit == item.unit &&
+               sameNumber(kept.unit_price, item.unit_price) &&
+               sameNumber(kept.wholesale_min_qty, item.wholesale_min_qty) &&
+               sameNumber(kept.wholesale_price, item.wholesale_price);
+    }
+
+    QByteArray payloadOf(const InventoryItem &sold)
+    {
+        if (!sold.variants.isEmpty()) return InventoryTable::soldPayloadUtf8(sold);
+        std::lock_guard<std::mutex> hold(lock);
+        auto at = byProduct.find(sold.id);
+        if (at == byProduct.end() || !cutsAlike(at->from, sold)) {
+            if (at == byProduct.end() && byProduct.size() >= kKept) byProduct.clear();
+            at = byProduct.insert(sold.id, Kept{sold, soldPayloadCut(sold)});
+        }
+        return at->cut.withStock(sold.stock_qty);
+    }
+};
+
+SoldTemplates &soldTemplates()
+{
+    static SoldTemplates kept;
+    return kept;
+}
+
+} // namespace
+
 QJsonObject InventoryTable::outboxPayload(const InventoryItem &item)
 {
     return QJsonObject{
@@ -251,38 +365,7 @@ QByteArray InventoryTable::soldPayloadUtf8(const InventoryItem &item)
     // Every sale queues one per product sold. A product with variants takes
     // the general path for its variants' records.
     if (!item.variants.isEmpty()) return QJsonDocument(soldPayload(item)).toJson(QJsonDocument::Compact);
-    QByteArray out;
-    // The keys and the usual values take some 450 bytes; the longer texts
-    // are counted in, so the text is made without moving.
-    out.reserve(512 + item.image_data.size() + item.name.size() * 3 + item.sku.size() + item.barcode.size() +
-                item.category_id.size() + item.unit.size() + item.currency.size());
-    out += '{';
-    // soldPayload()'s keys in their sorted order.
-    JsonText::ObjectWriter o{out};
-    o.text("barcode", item.barcode);
-    if (item.category_id.isEmpty())
-        o.null("category_id");
-    else
-        o.text("category_id", item.category_id);
-    o.number("cost_price", item.cost_price);
-    o.text("currency", item.currency);
-    o.text("image_data", item.image_data);
-    o.flag("is_active", item.is_active);
-    o.flag("is_taxable", item.is_taxable);
-    o.number("low_stock_threshold", item.low_stock_threshold);
-    o.text("name", item.name);
-    o.text("sku", item.sku);
-    o.number("stock_qty", item.stock_qty);
-    o.number("tax_rate", item.tax_rate);
-    o.flag("track_inventory", item.track_inventory);
-    o.text("unit", item.unit);
-    o.number("unit_price", item.unit_price);
-    o.key("variants");
-    out += "[]";
-    o.number("wholesale_min_qty", item.wholesale_min_qty);
-    o.number("wholesale_price", item.wholesale_price);
-    out += '}';
-    return out;
+    return soldPayloadCut(item).withStock(item.stock_qty);
 }
 
 QString InventoryTable::variantStockRefusal(const InventoryItem &item)
@@ -683,7 +766,7 @@ bool InventoryTable::queueOutbox(WriteScope &scope, const InventoryItem &item, c
 bool InventoryTable::queueSoldOutbox(WriteScope &scope, const InventoryItem &sold)
 {
     if (queueOutboxBytes(sold.tenant_id, QStringLiteral("inventory_item"), sold.id, sold.id,
-                         QStringLiteral("upsert"), soldPayloadUtf8(sold)))
+                         QStringLiteral("upsert"), soldTemplates().payloadOf(sold)))
         return true;
     scope.fail();
     return false;
