@@ -9,6 +9,7 @@
 #include "records/Parties.h"
 #include "records/ValueBounds.h"
 #include "vault/ChangeStamps.h"
+#include "vault/RunningTotals.h"
 #include "vault/TriggersAside.h"
 
 #include <QJsonArray>
@@ -1129,8 +1130,9 @@ void bindHeld(sqlite3_stmt *stmt, int index, const QString &text)
 
 } // namespace
 
-DocumentsTable::Stream::Stream(DocumentsTable &table, WriteScope &scope, QString tenantId)
-    : m_table(table), m_scope(scope), m_tenant(std::move(tenantId))
+DocumentsTable::Stream::Stream(DocumentsTable &table, WriteScope &scope, QString tenantId,
+                               RunningTotalsAsWritten &totals)
+    : m_table(table), m_scope(scope), m_tenant(std::move(tenantId)), m_totals(totals)
 {
 }
 
@@ -1149,11 +1151,13 @@ bool DocumentsTable::Stream::begin(QString *error)
         if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
-    // The owner's upsert with the stamp bound, not made by the statement.
+    // The owner's upsert with the stamp bound, not made by the statement,
+    // giving back what the running totals read of the row as stored.
     static const QString kUpsert = [] {
         QString sql = writeSql(true, extraColumns());
         sql.replace(QLatin1String(changestamps::kNewStampSql), QLatin1String("?"));
-        return sql;
+        sql.chop(1); // its semicolon
+        return sql + QString::fromLatin1(RunningTotalsAsWritten::returning()) + QLatin1Char(';');
     }();
     m_statements->upsert.emplace(db, kUpsert);
     m_statements->dropReferences.emplace(db, "DELETE FROM document_payment_refs WHERE doc_id = ?;");
@@ -1193,7 +1197,16 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
         bindHeld(s, extra + i, ready.extra.at(i));
     const qint64 next = changestamps::nextStamp(m_table.core(), m_last);
     sqlite3_bind_int64(s, extra + int(extraColumns().size()), next);
-    if (sqlite3_step(s) != SQLITE_DONE) {
+    QString held;
+    if (!m_totals.takingOut(row.id, &held)) return fail(QStringLiteral("The document could not be saved: %1").arg(held));
+    int rc = sqlite3_step(s);
+    // The row as stored, for the totals; none when another business holds the id.
+    const bool written = rc == SQLITE_ROW;
+    if (written) {
+        m_totals.added(s);
+        rc = sqlite3_step(s);
+    }
+    if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         const int code = sqlite3_extended_errcode(db);
         sqlite3_reset(s);
@@ -1203,7 +1216,7 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
         return fail(QStringLiteral("The document could not be saved: %1").arg(message));
     }
     // The update applies only to a row of the same business.
-    if (sqlite3_changes(db) == 0)
+    if (!written || sqlite3_changes(db) == 0)
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
     m_last = next;
     *stamp = next;
