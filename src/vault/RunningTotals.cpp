@@ -99,23 +99,15 @@ RunningTotalsAsWritten::RunningTotalsAsWritten(sqlite3 *db, QString tenantId) : 
 
 RunningTotalsAsWritten::~RunningTotalsAsWritten() = default;
 
-const QByteArray &RunningTotalsAsWritten::returning()
-{
-    static const QByteArray text = [] {
-        QByteArray parts;
-        for (const RunningTotalsTable &totals : allTotals())
-            parts += (parts.isEmpty() ? "" : ", ") + QByteArray(totals.part);
-        return " RETURNING " + parts;
-    }();
-    return text;
-}
-
 bool RunningTotalsAsWritten::begin(QString *error)
 {
     if (!suspendRunningTotals(m_db, error)) return false;
+    // Every total's parts of one row, the totals one after another.
+    QByteArray parts;
+    for (const RunningTotalsTable &totals : allTotals())
+        parts += (parts.isEmpty() ? "" : ", ") + QByteArray(totals.part);
     m_held = std::make_unique<SqlStatement>(
-        m_db, QString::fromLatin1("SELECT " + returning().mid(int(sizeof " RETURNING") - 1) +
-                                  " FROM documents WHERE id = ?1 AND tenant_id = ?2;"));
+        m_db, QString::fromLatin1("SELECT " + parts + " FROM documents WHERE id = ?1 AND tenant_id = ?2;"));
     if (m_held->isValid()) return true;
     if (error) *error = m_held->errorText();
     return false;
@@ -123,11 +115,21 @@ bool RunningTotalsAsWritten::begin(QString *error)
 
 bool RunningTotalsAsWritten::takingOut(const QString &id, QString *error)
 {
+    return addHeld(id, -1, error);
+}
+
+bool RunningTotalsAsWritten::puttingIn(const QString &id, QString *error)
+{
+    return addHeld(id, 1, error);
+}
+
+bool RunningTotalsAsWritten::addHeld(const QString &id, qint64 sign, QString *error)
+{
     if (!m_held) return true;
     m_held->reset();
     m_held->bind(1, id).bind(2, m_tenant);
     const int rc = m_held->step();
-    if (rc == SQLITE_ROW) addRow(m_held->handle(), -1);
+    if (rc == SQLITE_ROW) addRow(m_held->handle(), sign);
     else if (rc != SQLITE_DONE) {
         if (error) *error = m_held->errorText();
         m_held->reset();
@@ -137,11 +139,6 @@ bool RunningTotalsAsWritten::takingOut(const QString &id, QString *error)
     return true;
 }
 
-void RunningTotalsAsWritten::added(sqlite3_stmt *returned)
-{
-    addRow(returned, 1);
-}
-
 void RunningTotalsAsWritten::addRow(sqlite3_stmt *q, qint64 sign)
 {
     int column = 0;
@@ -149,27 +146,38 @@ void RunningTotalsAsWritten::addRow(sqlite3_stmt *q, qint64 sign)
         const int first = column + 1; // after whether the document counts
         column = first + sums->width;
         if (sqlite3_column_int64(q, first - 1) == 0) continue;
-        QByteArray hashed;
-        QList<QByteArray> key;
-        key.reserve(sums->keys);
+        // The key as one text: each column its type, its length and its bytes.
+        m_key.clear();
         for (int i = first; i < first + sums->keys; ++i) {
             const int type = sqlite3_column_type(q, i);
-            QByteArray value(1, char('0' + type));
+            const char *bytes = nullptr;
+            int size = 0;
+            double d = 0;
             if (type == SQLITE_FLOAT) {
-                const double d = sqlite3_column_double(q, i);
-                value.append(reinterpret_cast<const char *>(&d), sizeof d);
+                d = sqlite3_column_double(q, i);
+                bytes = reinterpret_cast<const char *>(&d);
+                size = int(sizeof d);
             } else if (type != SQLITE_NULL) {
-                const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, i));
-                value.append(bytes, sqlite3_column_bytes(q, i));
+                bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, i));
+                size = sqlite3_column_bytes(q, i);
             }
-            hashed += QByteArray::number(value.size()) + ':' + value;
-            key.append(std::move(value));
+            m_key.append(char('0' + type));
+            m_key.append(reinterpret_cast<const char *>(&size), sizeof size);
+            m_key.append(bytes, size);
         }
-        Sums::Entry &entry = sums->entries[hashed];
-        if (entry.sums.empty()) {
-            entry.key = std::move(key);
-            entry.sums.assign(size_t(sums->width - sums->keys), 0);
+        auto found = sums->entries.find(m_key);
+        if (found == sums->entries.end()) {
+            Sums::Entry made;
+            for (qsizetype at = 0; at < m_key.size();) {
+                int size = 0;
+                std::memcpy(&size, m_key.constData() + at + 1, sizeof size);
+                made.key.append(m_key.mid(at, 1) + m_key.mid(at + 1 + qsizetype(sizeof size), size));
+                at += 1 + qsizetype(sizeof size) + size;
+            }
+            made.sums.assign(size_t(sums->width - sums->keys), 0);
+            found = sums->entries.insert(m_key, std::move(made));
         }
+        Sums::Entry &entry = *found;
         for (int i = 0; i < sums->width - sums->keys; ++i)
             entry.sums[size_t(i)] += sign * sqlite3_column_int64(q, first + sums->keys + i);
     }

@@ -74,24 +74,24 @@ public:
     RunningTotalsAsWritten &operator=(const RunningTotalsAsWritten &) = delete;
 
     bool begin(QString *error);
-    // What a statement that writes a documents row returns of it for
-    // added(): " RETURNING …" (without the closing semicolon).
-    static const QByteArray &returning();
-    // Before the business's document `id` is written over: takes the part of
-    // the row held now, if there is one, out of the totals.
+    // Before the business's document `id` is written: takes the part of the
+    // row held now, if there is one, out of the totals.
     bool takingOut(const QString &id, QString *error);
-    // The row a statement ending in returning() returned, stepped onto it.
-    void added(sqlite3_stmt *returned);
+    // After: puts the part of the row as stored in (an update keeps some of
+    // a row's columns, so it is read back, not taken from what was bound).
+    bool puttingIn(const QString &id, QString *error);
     bool finish(QString *error);
 
 private:
     struct Sums;
+    bool addHeld(const QString &id, qint64 sign, QString *error);
     void addRow(sqlite3_stmt *q, qint64 sign);
 
     sqlite3 *m_db;
     QString m_tenant;
     std::vector<std::unique_ptr<Sums>> m_sums; // one for each total
     std::unique_ptr<SqlStatement> m_held;     // the part of a row held now
+    QByteArray m_key;                         // the key being looked up, kept for its room
 };
 
 } // namespace solvanta

@@ -1,7 +1,7 @@
 // The running totals kept by a writer that sets their triggers aside
 // (RunningTotalsAsWritten): every document of a shop of every kind is
-// written over, one by one, through a statement that returns the row as
-// stored, and the totals it leaves must be those the documents make from
+// written over, one by one, taken out of the totals before and put in after,
+// and the totals it leaves must be those the documents make from
 // scratch (the totals' own fill from the documents table), and move as the
 // triggers would have moved them. A scope that rolls back leaves the totals
 // and their triggers as they were.
@@ -131,17 +131,15 @@ private slots:
             QCOMPARE(ids.size(), kDocuments);
             RunningTotalsAsWritten totals(db, kTenant);
             QVERIFY2(totals.begin(&error), qPrintable(error));
-            SqlStatement write(db, QStringLiteral("UPDATE documents SET %1 WHERE id = ?1%2;")
-                                       .arg(change, QString::fromLatin1(RunningTotalsAsWritten::returning())));
+            SqlStatement write(db, QStringLiteral("UPDATE documents SET %1 WHERE id = ?1;").arg(change));
             QVERIFY2(write.isValid(), qPrintable(write.errorText()));
             for (int pass = 0; pass < passes; ++pass)
                 for (const QString &id : std::as_const(ids)) {
                     QVERIFY2(totals.takingOut(id, &error), qPrintable(error));
                     write.reset();
                     write.bind(1, id);
-                    QCOMPARE(write.step(), SQLITE_ROW);
-                    totals.added(write.handle());
                     QCOMPARE(write.step(), SQLITE_DONE);
+                    QVERIFY2(totals.puttingIn(id, &error), qPrintable(error));
                 }
             write.reset();
             QVERIFY2(totals.finish(&error), qPrintable(error));

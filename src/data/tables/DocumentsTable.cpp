@@ -1151,13 +1151,11 @@ bool DocumentsTable::Stream::begin(QString *error)
         if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
-    // The owner's upsert with the stamp bound, not made by the statement,
-    // giving back what the running totals read of the row as stored.
+    // The owner's upsert with the stamp bound, not made by the statement.
     static const QString kUpsert = [] {
         QString sql = writeSql(true, extraColumns());
         sql.replace(QLatin1String(changestamps::kNewStampSql), QLatin1String("?"));
-        sql.chop(1); // its semicolon
-        return sql + QString::fromLatin1(RunningTotalsAsWritten::returning()) + QLatin1Char(';');
+        return sql;
     }();
     m_statements->upsert.emplace(db, kUpsert);
     m_statements->dropReferences.emplace(db, "DELETE FROM document_payment_refs WHERE doc_id = ?;");
@@ -1199,14 +1197,7 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
     sqlite3_bind_int64(s, extra + int(extraColumns().size()), next);
     QString held;
     if (!m_totals.takingOut(row.id, &held)) return fail(QStringLiteral("The document could not be saved: %1").arg(held));
-    int rc = sqlite3_step(s);
-    // The row as stored, for the totals; none when another business holds the id.
-    const bool written = rc == SQLITE_ROW;
-    if (written) {
-        m_totals.added(s);
-        rc = sqlite3_step(s);
-    }
-    if (rc != SQLITE_DONE) {
+    if (sqlite3_step(s) != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         const int code = sqlite3_extended_errcode(db);
         sqlite3_reset(s);
@@ -1216,8 +1207,11 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
         return fail(QStringLiteral("The document could not be saved: %1").arg(message));
     }
     // The update applies only to a row of the same business.
-    if (!written || sqlite3_changes(db) == 0)
+    if (sqlite3_changes(db) == 0)
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
+    // The row as stored (an update keeps some of its columns), for the totals.
+    if (!m_totals.puttingIn(row.id, &held))
+        return fail(QStringLiteral("The document could not be saved: %1").arg(held));
     m_last = next;
     *stamp = next;
     sqlite3_stmt *drop = m_statements->dropReferences->handle();

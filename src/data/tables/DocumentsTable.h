@@ -233,8 +233,8 @@ public:
     // the work of the documents' own per-row triggers done here instead:
     // each row's change stamp given as it is written (ChangeStamps.h), the
     // signed-in business checked in code. The running totals are the
-    // caller's (RunningTotalsAsWritten): each row written is returned to
-    // them as stored, and each row written over taken out. begin() sets the
+    // caller's (RunningTotalsAsWritten): each row is taken out of them as
+    // held before it is written and put in as stored after. begin() sets the
     // triggers aside and finish() puts them back, both in the scope's
     // transaction, so a scope that rolls back puts them back too; a stream
     // that is not finished leaves the scope to roll back.
