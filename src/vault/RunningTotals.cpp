@@ -3,6 +3,7 @@
 #include "vault/SqlHelpers.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -59,6 +60,28 @@ QStringList columnsOf(const RunningTotalsTable &totals)
     return QString::fromLatin1(totals.columns).split(QLatin1String(", "));
 }
 
+// The same expressions with each "row.column IN ('a', 'b')" written as
+// "(row.column = 'a' OR row.column = 'b')", which gives the same result,
+// NULL included. SQLite makes a lookup table of a list of constants at each
+// run of a statement, and a statement run once a row then spends most of
+// its time making them.
+QString withoutInLists(const QString &sql)
+{
+    static const QRegularExpression inList(QStringLiteral(R"(([A-Za-z_]+\.[A-Za-z_]+) IN \(('[^']*'(?:, '[^']*')*)\))"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = inList.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += sql.mid(from, m.capturedStart() - from);
+        QStringList each;
+        for (const QString &value : m.captured(2).split(QLatin1String(", ")))
+            each.append(m.captured(1) + QLatin1String(" = ") + value);
+        out += QLatin1Char('(') + each.join(QLatin1String(" OR ")) + QLatin1Char(')');
+        from = m.capturedEnd();
+    }
+    return out + sql.mid(from);
+}
+
 } // namespace
 
 bool rebuildRunningTotals(sqlite3 *db, const QString &tenantId, QString *error)
@@ -107,19 +130,26 @@ bool RunningTotalsAsWritten::begin(QString *error)
     for (const RunningTotalsTable &totals : allTotals())
         parts += (parts.isEmpty() ? "" : ", ") + QByteArray(totals.part);
     m_held = std::make_unique<SqlStatement>(
-        m_db, QString::fromLatin1("SELECT " + parts + " FROM documents WHERE id = ?1 AND tenant_id = ?2;"));
-    if (m_held->isValid()) return true;
-    if (error) *error = m_held->errorText();
-    return false;
+        m_db, withoutInLists(QString::fromLatin1("SELECT " + parts + " FROM documents WHERE id = ?1 AND tenant_id = ?2;")));
+    SqlStatement any(m_db, "SELECT EXISTS (SELECT 1 FROM documents WHERE tenant_id = ?1);");
+    any.bind(1, m_tenant);
+    if (!m_held->isValid() || any.step() != SQLITE_ROW) {
+        if (error) *error = m_held->isValid() ? any.errorText() : m_held->errorText();
+        return false;
+    }
+    m_anyHeld = any.int64(0) != 0;
+    return true;
 }
 
 bool RunningTotalsAsWritten::takingOut(const QString &id, QString *error)
 {
+    if (!m_anyHeld && !m_written.contains(id)) return true; // nothing held under it
     return addHeld(id, -1, error);
 }
 
 bool RunningTotalsAsWritten::puttingIn(const QString &id, QString *error)
 {
+    if (!m_anyHeld) m_written.insert(id);
     return addHeld(id, 1, error);
 }
 
@@ -186,6 +216,7 @@ void RunningTotalsAsWritten::addRow(sqlite3_stmt *q, qint64 sign)
 bool RunningTotalsAsWritten::finish(QString *error)
 {
     m_held.reset();
+    m_written = {};
     for (const std::unique_ptr<Sums> &sums : m_sums) {
         // Added as the triggers add a document: each sum to the one held
         // under its key; a key left with no document goes, as they take it.

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -92,6 +93,10 @@ private:
     std::vector<std::unique_ptr<Sums>> m_sums; // one for each total
     std::unique_ptr<SqlStatement> m_held;     // the part of a row held now
     QByteArray m_key;                         // the key being looked up, kept for its room
+    // Whether the business held documents when the write began; when it
+    // held none, only a row written since can be written over.
+    bool m_anyHeld = true;
+    QSet<QString> m_written;
 };
 
 } // namespace solvanta

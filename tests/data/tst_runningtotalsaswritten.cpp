@@ -1,6 +1,7 @@
 // The running totals kept by a writer that sets their triggers aside
 // (RunningTotalsAsWritten): every document of a shop of every kind is
 // written over, one by one, taken out of the totals before and put in after,
+// (or first written afresh into a business that holds none, then over),
 // and the totals it leaves must be those the documents make from
 // scratch (the totals' own fill from the documents table), and move as the
 // triggers would have moved them. A scope that rolls back leaves the totals
@@ -89,29 +90,34 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("passes");
         QTest::addColumn<bool>("moves");
-        QTest::newRow("written over as held") << QStringLiteral("status = status") << 1 << false;
+        QTest::addColumn<bool>("afresh");
+        QTest::newRow("written over as held") << QStringLiteral("status = status") << 1 << false << false;
         QTest::newRow("paid ones voided") << QStringLiteral("status = CASE WHEN status = 'paid' THEN 'void' ELSE 'paid' END")
-                                          << 1 << true;
-        QTest::newRow("every kind a credit note") << QStringLiteral("doc_type = 'credit_note'") << 1 << true;
+                                          << 1 << true << false;
+        QTest::newRow("every kind a credit note") << QStringLiteral("doc_type = 'credit_note'") << 1 << true << false;
         QTest::newRow("figures changed")
             << QStringLiteral("grand_total = grand_total * 2 + 0.0005, tax_total = tax_total + 1.25, "
                               "amount_paid = amount_paid / 3, cost_total = cost_total + 4, subtotal = subtotal + 1")
-            << 1 << true;
-        QTest::newRow("tax taken away") << QStringLiteral("tax_total = 0") << 1 << true;
+            << 1 << true << false;
+        QTest::newRow("tax taken away") << QStringLiteral("tax_total = 0") << 1 << true << false;
         QTest::newRow("deferred, stamped in another form")
-            << QStringLiteral("deferred_schedule_id = 'plan', created_at = '2026-06-01 10:00:00'") << 1 << true;
+            << QStringLiteral("deferred_schedule_id = 'plan', created_at = '2026-06-01 10:00:00'") << 1 << true << false;
         QTest::newRow("wallet top-ups with another party's money")
-            << QStringLiteral("wallet_deposit = 1, others_part = 3, deposit_part = 2") << 1 << true;
+            << QStringLiteral("wallet_deposit = 1, others_part = 3, deposit_part = 2") << 1 << true << false;
         QTest::newRow("moved to another method and quarter")
-            << QStringLiteral("payment_method = NULL, created_at = '2026-06-02T23:59:59.999Z'") << 1 << true;
+            << QStringLiteral("payment_method = NULL, created_at = '2026-06-02T23:59:59.999Z'") << 1 << true << false;
+        QTest::newRow("written afresh, then over as held") << QStringLiteral("status = status") << 1 << false << true;
+        QTest::newRow("written afresh, then voided")
+            << QStringLiteral("status = CASE WHEN status = 'paid' THEN 'void' ELSE 'paid' END") << 1 << true << true;
         QTest::newRow("written over twice") << QStringLiteral("grand_total = grand_total + 1, status = 'paid'") << 2
-                                            << true;
+                                            << true << false;
     }
     void totalsAsWrittenAreTheDocuments()
     {
         QFETCH(QString, change);
         QFETCH(int, passes);
         QFETCH(bool, moves);
+        QFETCH(bool, afresh);
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
         QString error;
@@ -129,8 +135,29 @@ private slots:
                 while (q.next()) ids.append(q.text(0));
             }
             QCOMPARE(ids.size(), kDocuments);
+            if (afresh) {
+                // The business's documents set apart and taken out (their
+                // triggers still on), to be written back as new rows.
+                QVERIFY2(execSql(db, QStringLiteral("CREATE TEMP TABLE held_documents AS SELECT * FROM documents "
+                                                    "WHERE tenant_id = '%1'; DELETE FROM documents WHERE tenant_id = '%1';")
+                                         .arg(kTenant)
+                                         .toUtf8()
+                                         .constData(),
+                                 &error),
+                         qPrintable(error));
+            }
             RunningTotalsAsWritten totals(db, kTenant);
             QVERIFY2(totals.begin(&error), qPrintable(error));
+            if (afresh) {
+                SqlStatement copy(db, "INSERT INTO documents SELECT * FROM temp.held_documents WHERE id = ?1;");
+                for (const QString &id : std::as_const(ids)) {
+                    QVERIFY2(totals.takingOut(id, &error), qPrintable(error));
+                    copy.reset();
+                    copy.bind(1, id);
+                    QCOMPARE(copy.step(), SQLITE_DONE);
+                    QVERIFY2(totals.puttingIn(id, &error), qPrintable(error));
+                }
+            }
             SqlStatement write(db, QStringLiteral("UPDATE documents SET %1 WHERE id = ?1;").arg(change));
             QVERIFY2(write.isValid(), qPrintable(write.errorText()));
             for (int pass = 0; pass < passes; ++pass)
