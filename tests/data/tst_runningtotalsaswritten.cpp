@@ -148,27 +148,28 @@ private slots:
             }
             RunningTotalsAsWritten totals(db, kTenant);
             QVERIFY2(totals.begin(&error), qPrintable(error));
+            // Each of the business's documents written by `q` (bound its id),
+            // taken out of the totals before and put in after.
+            const auto writeEach = [&](SqlStatement &q) {
+                QVERIFY2(q.isValid(), qPrintable(q.errorText()));
+                for (const QString &id : std::as_const(ids)) {
+                    QVERIFY2(totals.takingOut(id, &error), qPrintable(error));
+                    q.reset();
+                    q.bind(1, id);
+                    QCOMPARE(q.step(), SQLITE_DONE);
+                    QVERIFY2(totals.puttingIn(id, &error), qPrintable(error));
+                }
+                q.reset();
+            };
             if (afresh) {
                 SqlStatement copy(db, "INSERT INTO documents SELECT * FROM temp.held_documents WHERE id = ?1;");
-                for (const QString &id : std::as_const(ids)) {
-                    QVERIFY2(totals.takingOut(id, &error), qPrintable(error));
-                    copy.reset();
-                    copy.bind(1, id);
-                    QCOMPARE(copy.step(), SQLITE_DONE);
-                    QVERIFY2(totals.puttingIn(id, &error), qPrintable(error));
-                }
+                writeEach(copy);
+                if (QTest::currentTestFailed()) return;
             }
             SqlStatement write(db, QStringLiteral("UPDATE documents SET %1 WHERE id = ?1;").arg(change));
-            QVERIFY2(write.isValid(), qPrintable(write.errorText()));
-            for (int pass = 0; pass < passes; ++pass)
-                for (const QString &id : std::as_const(ids)) {
-                    QVERIFY2(totals.takingOut(id, &error), qPrintable(error));
-                    write.reset();
-                    write.bind(1, id);
-                    QCOMPARE(write.step(), SQLITE_DONE);
-                    QVERIFY2(totals.puttingIn(id, &error), qPrintable(error));
-                }
-            write.reset();
+            for (int pass = 0; pass < passes && !QTest::currentTestFailed(); ++pass)
+                writeEach(write);
+            if (QTest::currentTestFailed()) return;
             QVERIFY2(totals.finish(&error), qPrintable(error));
             const QStringList kept = totalsOf(db);
             QCOMPARE(kept != before, moves);
