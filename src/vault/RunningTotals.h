@@ -4,10 +4,11 @@
 // indexes when missing, and the one that fills it from the documents.
 //
 // A write of a great many documents in one transaction (a restore) sets
-// the triggers aside, writes the documents bare, and then makes the totals
-// of the business again from its documents in one pass, triggers back in
-// place. Both are DDL inside the caller's transaction: a rollback puts the
-// triggers and the totals back as they were.
+// the triggers aside and keeps the totals itself as it writes
+// (RunningTotalsAsWritten), or makes them again from the documents after
+// (rebuildRunningTotals); either way the triggers are back in place at the
+// end. All of it is DDL and writes inside the caller's transaction: a
+// rollback puts the triggers and the totals back as they were.
 #pragma once
 
 #include <QByteArray>
