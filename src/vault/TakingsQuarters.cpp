@@ -19,9 +19,14 @@ namespace {
 #define SOLVANTA_QUARTER_KEY(row)                                                                              \
     "substr(" row ".created_at, 1, 14) || (CAST(substr(" row ".created_at, 15, 2) AS INTEGER) / 15)"
 #define SOLVANTA_QUARTER_MILLS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
+// The columns a document's part is added to, its key first, and that part
+// over one row: what the trigger adds, and what a writer that sets it aside
+// reads back from each row it writes (RunningTotals.h).
+#define SOLVANTA_QUARTER_COLUMNS_ADDED "tenant_id, quarter, doc_count, sales_total"
+#define SOLVANTA_QUARTER_PART(row)                                                                             \
+    row ".tenant_id, " SOLVANTA_QUARTER_KEY(row) ", 1, " SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART(row))
 #define SOLVANTA_QUARTER_ADD(row)                                                                              \
-    "INSERT INTO sales_quarters(tenant_id, quarter, doc_count, sales_total) VALUES(" row ".tenant_id, "        \
-    SOLVANTA_QUARTER_KEY(row) ", 1, " SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART(row)) ") "               \
+    "INSERT INTO sales_quarters(" SOLVANTA_QUARTER_COLUMNS_ADDED ") VALUES(" SOLVANTA_QUARTER_PART(row) ") "   \
     "ON CONFLICT(tenant_id, quarter) DO UPDATE SET doc_count = doc_count + 1, "                               \
     "sales_total = sales_total + excluded.sales_total;"
 #define SOLVANTA_QUARTER_MATCH(row) "tenant_id = " row ".tenant_id AND quarter = " SOLVANTA_QUARTER_KEY(row)
@@ -72,6 +77,9 @@ constexpr const char *kFormerQuarters[] = {
 constexpr char kQuarterBackfill[] = SOLVANTA_QUARTER_FILL("");
 // The quarters of one business (and of none) made again, once its own are emptied.
 constexpr char kQuarterRefill[] = SOLVANTA_QUARTER_FILL(" AND documents.tenant_id IN (?1, '')");
+// Whether a document counts and its part, over the row as "documents".
+constexpr char kQuarterPart[] = "(" SOLVANTA_QUARTER_KEPT("documents") "), " SOLVANTA_QUARTER_PART("documents");
+constexpr char kQuarterColumns[] = SOLVANTA_QUARTER_COLUMNS_ADDED;
 
 #undef SOLVANTA_QUARTER_FILL
 
@@ -80,6 +88,8 @@ constexpr char kQuarterRefill[] = SOLVANTA_QUARTER_FILL(" AND documents.tenant_i
 #undef SOLVANTA_QUARTER_KEY
 #undef SOLVANTA_QUARTER_MILLS
 #undef SOLVANTA_QUARTER_ADD
+#undef SOLVANTA_QUARTER_COLUMNS_ADDED
+#undef SOLVANTA_QUARTER_PART
 #undef SOLVANTA_QUARTER_MATCH
 #undef SOLVANTA_QUARTER_TAKE
 #undef SOLVANTA_QUARTER_COLUMNS
@@ -93,7 +103,7 @@ int quarterOf(const QString &plainStamp)
 
 RunningTotalsTable takingsQuartersTable()
 {
-    return {"sales_quarters", kQuarterTriggers, kQuarterRefill};
+    return {"sales_quarters", kQuarterTriggers, kQuarterRefill, kQuarterColumns, 2, kQuarterPart};
 }
 
 bool ensureTakingsQuarters(sqlite3 *db, QString *error)

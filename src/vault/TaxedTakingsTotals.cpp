@@ -23,11 +23,21 @@ namespace {
     "AND payment_method = COALESCE(" row ".payment_method, '') "                                              \
     "AND deferred = (COALESCE(" row ".deferred_schedule_id, '') <> '')"
 #define SOLVANTA_TAXED_MILLS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
+// The columns a taxed document's part is added to, its key first; which
+// documents carry tax; and a document's part over one row: what the
+// triggers add, and what a writer that sets them aside reads back from each
+// row it writes (RunningTotals.h).
+#define SOLVANTA_TAXED_COLUMNS_ADDED                                                                          \
+    "tenant_id, doc_type, status, payment_method, deferred, doc_count, "                                      \
+    "grand_total, tax_total, subtotal, unsold_part"
+#define SOLVANTA_TAXED_KEPT(row) row ".tax_total > 0.0001"
+#define SOLVANTA_TAXED_PART(row)                                                                              \
+    SOLVANTA_TAXED_KEY(row) ", 1, " SOLVANTA_TAXED_MILLS(row ".grand_total") ", "                             \
+    SOLVANTA_TAXED_MILLS(row ".tax_total") ", " SOLVANTA_TAXED_MILLS(row ".subtotal") ", "                    \
+    SOLVANTA_TAXED_MILLS(SOLVANTA_UNSOLD_PART(row))
 #define SOLVANTA_TAXED_ADD(row)                                                                               \
-    "INSERT INTO taxed_document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "     \
-    "grand_total, tax_total, subtotal, unsold_part) VALUES(" SOLVANTA_TAXED_KEY(row) ", 1, "                   \
-    SOLVANTA_TAXED_MILLS(row ".grand_total") ", " SOLVANTA_TAXED_MILLS(row ".tax_total") ", "                 \
-    SOLVANTA_TAXED_MILLS(row ".subtotal") ", " SOLVANTA_TAXED_MILLS(SOLVANTA_UNSOLD_PART(row)) ") "           \
+    "INSERT INTO taxed_document_totals(" SOLVANTA_TAXED_COLUMNS_ADDED ") VALUES(" SOLVANTA_TAXED_PART(row)    \
+    ") "                                                                                                      \
     "ON CONFLICT(tenant_id, doc_type, status, payment_method, deferred) DO UPDATE SET "                       \
     "doc_count = doc_count + 1, grand_total = grand_total + excluded.grand_total, "                           \
     "tax_total = tax_total + excluded.tax_total, subtotal = subtotal + excluded.subtotal, "                    \
@@ -56,13 +66,13 @@ constexpr const char *kTaxedTotals[] = {
     "unsold_part INTEGER NOT NULL DEFAULT 0, "
     "PRIMARY KEY (tenant_id, doc_type, status, payment_method, deferred)) WITHOUT ROWID;",
     "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_insert AFTER INSERT ON documents "
-    "WHEN NEW.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_ADD("NEW") " END;",
+    "WHEN " SOLVANTA_TAXED_KEPT("NEW") " BEGIN " SOLVANTA_TAXED_ADD("NEW") " END;",
     "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_delete AFTER DELETE ON documents "
-    "WHEN OLD.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_TAKE("OLD") " END;",
+    "WHEN " SOLVANTA_TAXED_KEPT("OLD") " BEGIN " SOLVANTA_TAXED_TAKE("OLD") " END;",
     "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_update_old AFTER UPDATE OF " SOLVANTA_TAXED_COLUMNS
-    " ON documents WHEN OLD.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_TAKE("OLD") " END;",
+    " ON documents WHEN " SOLVANTA_TAXED_KEPT("OLD") " BEGIN " SOLVANTA_TAXED_TAKE("OLD") " END;",
     "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_update_new AFTER UPDATE OF " SOLVANTA_TAXED_COLUMNS
-    " ON documents WHEN NEW.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_ADD("NEW") " END;",
+    " ON documents WHEN " SOLVANTA_TAXED_KEPT("NEW") " BEGIN " SOLVANTA_TAXED_ADD("NEW") " END;",
 };
 
 // Run only while the table holds no row: a vault with taxed documents then
@@ -78,6 +88,9 @@ constexpr const char *kTaxedTotals[] = {
 constexpr char kTaxedTotalsBackfill[] = SOLVANTA_TAXED_FILL("NOT EXISTS (SELECT 1 FROM taxed_document_totals)");
 // The totals of one business (and of none) made again, once its own are emptied.
 constexpr char kTaxedTotalsRefill[] = SOLVANTA_TAXED_FILL("documents.tenant_id IN (?1, '')");
+// Whether a document counts and its part, over the row as "documents".
+constexpr char kTaxedTotalsPart[] = SOLVANTA_TAXED_KEPT("documents") ", " SOLVANTA_TAXED_PART("documents");
+constexpr char kTaxedTotalsColumns[] = SOLVANTA_TAXED_COLUMNS_ADDED;
 
 #undef SOLVANTA_TAXED_FILL
 
@@ -85,6 +98,9 @@ constexpr char kTaxedTotalsRefill[] = SOLVANTA_TAXED_FILL("documents.tenant_id I
 #undef SOLVANTA_TAXED_MATCH
 #undef SOLVANTA_TAXED_MILLS
 #undef SOLVANTA_TAXED_ADD
+#undef SOLVANTA_TAXED_COLUMNS_ADDED
+#undef SOLVANTA_TAXED_KEPT
+#undef SOLVANTA_TAXED_PART
 #undef SOLVANTA_TAXED_TAKE
 #undef SOLVANTA_TAXED_COLUMNS
 
@@ -92,7 +108,7 @@ constexpr char kTaxedTotalsRefill[] = SOLVANTA_TAXED_FILL("documents.tenant_id I
 
 RunningTotalsTable taxedTakingsTotalsTable()
 {
-    return {"taxed_document_totals", kTaxedTotals, kTaxedTotalsRefill};
+    return {"taxed_document_totals", kTaxedTotals, kTaxedTotalsRefill, kTaxedTotalsColumns, 5, kTaxedTotalsPart};
 }
 
 bool ensureTaxedTakingsTotals(sqlite3 *db, QString *error)

@@ -564,13 +564,19 @@ constexpr const char *kLaterIndexes[] = {
 #define SOLVANTA_OWED_PART(row)                                                                               \
     "CASE WHEN " row ".grand_total - " SOLVANTA_PAID(row) " > 0.001 THEN " SOLVANTA_THOUSANDTHS(              \
         row ".grand_total - " SOLVANTA_PAID(row)) " ELSE 0 END"
-#define SOLVANTA_TOTALS_ADD(row)                                                                              \
-    "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "           \
-    "grand_total, tax_total, paid_part, owed_part, cost_part, deposit_part, unsold_part) VALUES("              \
+// The columns a document's part is added to, its key first, and that part
+// over one row: what the trigger adds, and what a writer that sets the
+// trigger aside reads back from each row it writes (RunningTotals.h).
+#define SOLVANTA_TOTALS_COLUMNS                                                                               \
+    "tenant_id, doc_type, status, payment_method, deferred, doc_count, "                                      \
+    "grand_total, tax_total, paid_part, owed_part, cost_part, deposit_part, unsold_part"
+#define SOLVANTA_TOTALS_PART(row)                                                                             \
     SOLVANTA_TOTALS_KEY(row) ", 1, " SOLVANTA_THOUSANDTHS(row ".grand_total") ", "                            \
     SOLVANTA_THOUSANDTHS(row ".tax_total") ", " SOLVANTA_PAID_PART(row) ", " SOLVANTA_OWED_PART(row) ", "    \
     SOLVANTA_THOUSANDTHS(row ".cost_total") ", " SOLVANTA_THOUSANDTHS(row ".deposit_part") ", "              \
-    SOLVANTA_THOUSANDTHS(SOLVANTA_UNSOLD_PART(row)) ") "                                                      \
+    SOLVANTA_THOUSANDTHS(SOLVANTA_UNSOLD_PART(row))
+#define SOLVANTA_TOTALS_ADD(row)                                                                              \
+    "INSERT INTO document_totals(" SOLVANTA_TOTALS_COLUMNS ") VALUES(" SOLVANTA_TOTALS_PART(row) ") "         \
     "ON CONFLICT(tenant_id, doc_type, status, payment_method, deferred) DO UPDATE SET "                       \
     "doc_count = doc_count + 1, grand_total = grand_total + excluded.grand_total, "                           \
     "tax_total = tax_total + excluded.tax_total, paid_part = paid_part + excluded.paid_part, "                \
@@ -621,6 +627,9 @@ constexpr const char *kDocumentTotals[] = {
 constexpr const char *kDocumentTotalsBackfill = SOLVANTA_TOTALS_FILL("NOT EXISTS (SELECT 1 FROM document_totals)");
 // The totals of one business (and of none) made again, once its own are emptied.
 constexpr const char *kDocumentTotalsRefill = SOLVANTA_TOTALS_FILL("d.tenant_id IN (?1, '')");
+// Every document counts; its part, over the row as "documents".
+constexpr char kDocumentTotalsPart[] = "1, " SOLVANTA_TOTALS_PART("documents");
+constexpr char kDocumentTotalsColumns[] = SOLVANTA_TOTALS_COLUMNS;
 
 #undef SOLVANTA_TOTALS_FILL
 
@@ -631,13 +640,15 @@ constexpr const char *kDocumentTotalsRefill = SOLVANTA_TOTALS_FILL("d.tenant_id 
 #undef SOLVANTA_PAID_PART
 #undef SOLVANTA_OWED_PART
 #undef SOLVANTA_TOTALS_ADD
+#undef SOLVANTA_TOTALS_COLUMNS
+#undef SOLVANTA_TOTALS_PART
 #undef SOLVANTA_TOTALS_TAKE
 
 } // namespace
 
 RunningTotalsTable documentTotalsTable()
 {
-    return {"document_totals", kDocumentTotals, kDocumentTotalsRefill};
+    return {"document_totals", kDocumentTotals, kDocumentTotalsRefill, kDocumentTotalsColumns, 5, kDocumentTotalsPart};
 }
 
 namespace {

@@ -23,9 +23,10 @@ DocumentRestore::Ready DocumentRestore::prepare(const FinancialDocument &doc, bo
                             &m_costs);
 }
 
-bool DocumentRestore::begin(WriteScope &scope, const QString &tenantId, QString *error)
+bool DocumentRestore::begin(WriteScope &scope, const QString &tenantId, RunningTotalsAsWritten &totals,
+                            QString *error)
 {
-    m_stream = std::make_unique<DocumentsTable::Stream>(*m_table, scope, tenantId);
+    m_stream = std::make_unique<DocumentsTable::Stream>(*m_table, scope, tenantId, totals);
     return m_stream->begin(error);
 }
 

@@ -21,6 +21,7 @@
 
 namespace solvanta {
 
+class RunningTotalsAsWritten;
 class VaultDatabase;
 class WriteScope;
 
@@ -47,7 +48,8 @@ public:
     // on documents, as saving one does (checked at the first: a restore is
     // one operator's act). False with the reason in *error; the caller's scope
     // then rolls back.
-    bool begin(WriteScope &scope, const QString &tenantId, QString *error);
+    // `totals` (begun) keeps the business's running totals meanwhile.
+    bool begin(WriteScope &scope, const QString &tenantId, RunningTotalsAsWritten &totals, QString *error);
     // Writes a document made ready; *stamp is the change stamp it was given.
     bool write(const Ready &ready, qint64 *stamp, QString *error);
     bool finish(QString *error);

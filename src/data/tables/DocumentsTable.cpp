@@ -9,6 +9,7 @@
 #include "records/Parties.h"
 #include "records/ValueBounds.h"
 #include "vault/ChangeStamps.h"
+#include "vault/RunningTotals.h"
 #include "vault/TriggersAside.h"
 
 #include <QJsonArray>
@@ -1129,8 +1130,9 @@ void bindHeld(sqlite3_stmt *stmt, int index, const QString &text)
 
 } // namespace
 
-DocumentsTable::Stream::Stream(DocumentsTable &table, WriteScope &scope, QString tenantId)
-    : m_table(table), m_scope(scope), m_tenant(std::move(tenantId))
+DocumentsTable::Stream::Stream(DocumentsTable &table, WriteScope &scope, QString tenantId,
+                               RunningTotalsAsWritten &totals)
+    : m_table(table), m_scope(scope), m_tenant(std::move(tenantId)), m_totals(totals)
 {
 }
 
@@ -1193,6 +1195,8 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
         bindHeld(s, extra + i, ready.extra.at(i));
     const qint64 next = changestamps::nextStamp(m_table.core(), m_last);
     sqlite3_bind_int64(s, extra + int(extraColumns().size()), next);
+    QString held;
+    if (!m_totals.takingOut(row.id, &held)) return fail(QStringLiteral("The document could not be saved: %1").arg(held));
     if (sqlite3_step(s) != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         const int code = sqlite3_extended_errcode(db);
@@ -1205,6 +1209,9 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
     // The update applies only to a row of the same business.
     if (sqlite3_changes(db) == 0)
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
+    // The row as stored (an update keeps some of its columns), for the totals.
+    if (!m_totals.puttingIn(row.id, &held))
+        return fail(QStringLiteral("The document could not be saved: %1").arg(held));
     m_last = next;
     *stamp = next;
     sqlite3_stmt *drop = m_statements->dropReferences->handle();

@@ -29,6 +29,7 @@
 
 namespace solvanta {
 
+class RunningTotalsAsWritten;
 class ShiftPort;
 
 // clang-format off
@@ -231,14 +232,16 @@ public:
     // one scope (a restore's), each through one raw prepared statement, with
     // the work of the documents' own per-row triggers done here instead:
     // each row's change stamp given as it is written (ChangeStamps.h), the
-    // signed-in business checked in code. The caller sets the running totals
-    // aside and makes them again itself (RunningTotals.h). begin() sets the
+    // signed-in business checked in code. The running totals are the
+    // caller's (RunningTotalsAsWritten): each row is taken out of them as
+    // held before it is written and put in as stored after. begin() sets the
     // triggers aside and finish() puts them back, both in the scope's
     // transaction, so a scope that rolls back puts them back too; a stream
     // that is not finished leaves the scope to roll back.
     class Stream {
     public:
-        Stream(DocumentsTable &table, WriteScope &scope, QString tenantId);
+        // `totals` begun, and finished by the caller after finish().
+        Stream(DocumentsTable &table, WriteScope &scope, QString tenantId, RunningTotalsAsWritten &totals);
         ~Stream();
         Stream(const Stream &) = delete;
         Stream &operator=(const Stream &) = delete;
@@ -254,6 +257,7 @@ public:
         DocumentsTable &m_table;
         WriteScope &m_scope;
         QString m_tenant;
+        RunningTotalsAsWritten &m_totals;
         std::unique_ptr<Statements> m_statements;
         qint64 m_last = 0; // the largest stamp written
     };

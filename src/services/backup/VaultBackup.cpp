@@ -573,26 +573,6 @@ public:
     RestorePageCache(const RestorePageCache &) = delete;
     RestorePageCache &operator=(const RestorePageCache &) = delete;
 
-    // The connection's own cache for as long as it lives, within the
-    // restore's transaction: a pass over every document sorts them all,
-    // and the sorter holds as many of them in memory as the page cache may.
-    class Narrowed {
-    public:
-        explicit Narrowed(RestorePageCache *cache) : m_cache(cache && cache->m_set ? cache : nullptr)
-        {
-            if (m_cache) m_cache->resize(m_cache->m_before);
-        }
-        ~Narrowed()
-        {
-            if (m_cache) m_cache->resize(-kRestoreCacheKiB);
-        }
-        Narrowed(const Narrowed &) = delete;
-        Narrowed &operator=(const Narrowed &) = delete;
-
-    private:
-        RestorePageCache *m_cache;
-    };
-
 private:
     void resize(int size)
     {
@@ -913,7 +893,7 @@ std::function<bool(T &, QString *)> reasonSave(bool (VaultDatabase::*save)(const
     return [&vault, save](T &row, QString *why) { return (vault.*save)(row, kQueueForCloud, why); };
 }
 
-bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cache)
+bool restoreTables(Restorer &r, const BackupContent &root)
 {
     VaultDatabase &v = r.vault();
     const auto keepProduct = [&r](InventoryItem &item, const QJsonObject &) {
@@ -947,8 +927,9 @@ bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cac
     // is read once for all the lines that sell it. Each document goes in
     // as the file holds it, in the restore's scope, moving no stock: the
     // restored products already count what the invoices took. The running
-    // totals are set aside meanwhile and made again from the business's
-    // documents once they are all in, rather than moved by each one.
+    // totals' triggers are set aside meanwhile: each document's part is read
+    // back as it is written and summed, and the totals written once at the
+    // end, rather than moved by each one or read again from every document.
     // Each document is made ready (its seals, digests, line costs and
     // outbox payload) on the threads that read the file, and only written
     // here.
@@ -962,11 +943,12 @@ bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cac
         if (!documents.readCosts(r.tenant()))
             return r.fail(QStringLiteral("The products' costs could not be read, so nothing was restored."));
         QString reason;
-        if (!suspendRunningTotals(scope.connection(), &reason))
+        RunningTotalsAsWritten totals(scope.connection(), r.tenant());
+        if (!totals.begin(&reason))
             return r.fail(QStringLiteral("The documents' totals could not be set aside, so nothing was restored."));
-        // Written raw as they are read, their change stamps and agreements
-        // made in the same pass.
-        if (!documents.begin(scope, r.tenant(), &reason))
+        // Written raw as they are read, their change stamps, agreements and
+        // running totals made in the same pass.
+        if (!documents.begin(scope, r.tenant(), totals, &reason))
             return r.fail(QStringLiteral("The documents could not be written, so nothing was restored."));
         const std::function<bool(FinancialDocument &, const QJsonObject &)> adjust = keepDocument;
         {
@@ -991,8 +973,7 @@ bool restoreTables(Restorer &r, const BackupContent &root, RestorePageCache *cac
         }
         if (!documents.finish(&reason))
             return r.fail(QStringLiteral("The documents could not be written, so nothing was restored."));
-        const RestorePageCache::Narrowed narrowed(cache);
-        return rebuildRunningTotals(scope.connection(), r.tenant(), &reason) ||
+        return totals.finish(&reason) ||
                r.fail(QStringLiteral("The documents' totals could not be made again, so nothing was restored."));
     };
 
@@ -1599,7 +1580,7 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
     }
     Restorer restorer(vault, scope, tenant, outcome, std::move(changed), progress, std::move(alike));
     if (foreign) restorer.agreeWith(peer, &foreignRows);
-    if (!restoreTables(restorer, root, cache ? &*cache : nullptr)) return outcome;
+    if (!restoreTables(restorer, root)) return outcome;
 
     // Serial units with every field: a sold unit comes back sold, with its
     // sale and warranty, so a return or a warranty claim still finds it.
