@@ -48,6 +48,7 @@
 #include <QPointer>
 #include <QVersionNumber>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -1235,9 +1236,15 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
         }
         bool ok = deflater.write(memberText(QLatin1String(kDocuments.key), QJsonArray()).chopped(1));
         // Read here, turned into text a batch at a time on threads beside
-        // this one, and written in the order read.
+        // this one, and written in the order read. The threads are kept for
+        // the whole walk, and twice as many batches as threads wait ahead:
+        // while this thread waits on the deflater, the text threads go on
+        // with what waits, and none of them is started again per batch.
         constexpr std::size_t kBatch = 256;
-        constexpr std::size_t kBatchesAhead = 3;
+        const int textThreads = DocumentDeflater::defaultThreads();
+        const std::size_t batchesAhead = std::size_t(textThreads) * 2;
+        QThreadPool textPool;
+        textPool.setMaxThreadCount(textThreads);
         std::deque<std::future<QByteArray>> texts;
         std::vector<FinancialDocument> batch;
         std::vector<std::vector<QByteArray>> batchSeals;
@@ -1249,8 +1256,8 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
             first = false;
         };
         const auto send = [&] {
-            texts.push_back(std::async(std::launch::async,
-                                       [&vault, taken = std::move(batch), takenSeals = std::move(batchSeals)]() mutable {
+            auto task = std::make_shared<std::packaged_task<QByteArray()>>(
+                [&vault, taken = std::move(batch), takenSeals = std::move(batchSeals)]() mutable {
                 // Held here, so the rows are let go of on this thread too.
                 std::vector<FinancialDocument> rows = std::move(taken);
                 const std::vector<std::vector<QByteArray>> seals = std::move(takenSeals);
@@ -1264,12 +1271,14 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
                     rowtext::appendRecord(text, rows[i], kDocuments.dropped, kDocuments.renamed);
                 }
                 return text;
-            }));
+            });
+            texts.push_back(task->get_future());
+            textPool.start([task] { (*task)(); });
             batch = {};
             batch.reserve(kBatch);
             batchSeals = {};
             batchSeals.reserve(kBatch);
-            while (ok && texts.size() > kBatchesAhead)
+            while (ok && texts.size() > batchesAhead)
                 writeOldest();
         };
         qsizetype count = 0;
