@@ -264,17 +264,30 @@ double DecimalAmount::toDouble() const
         const double whole = double(m_units);
         return m_exponent < 0 ? whole / kPowers[-m_exponent] : whole * kPowers[m_exponent];
     }
-    QByteArray text;
+    // "<digits>e<exponent>", made in place: a line's exact figures often have
+    // more digits than a double holds, and every figure of every line that
+    // is written (a backup writes them all) comes this way.
+    char text[64];
+    char *const digitsEnd = text + 48;
+    char *from = digitsEnd;
     Int v = magnitude(m_units);
-    while (v > 0) {
-        text.prepend(char('0' + int(v % 10)));
-        v /= 10;
+    constexpr std::uint64_t kChunk = 10000000000000000000ULL; // 10^19, the most a 64-bit chunk holds
+    while (v > Int(UINT64_MAX)) {
+        const Int rest = v / Int(kChunk);
+        std::uint64_t chunk = std::uint64_t(v - rest * Int(kChunk));
+        for (int i = 0; i < 19; ++i, chunk /= 10)
+            *--from = char('0' + int(chunk % 10));
+        v = rest;
     }
-    if (m_units < 0) text.prepend('-');
-    text += 'e' + QByteArray::number(m_exponent);
+    for (std::uint64_t low = std::uint64_t(v); low > 0; low /= 10)
+        *--from = char('0' + int(low % 10));
+    if (m_units < 0) *--from = '-';
+    char *end = digitsEnd;
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text, m_exponent).ptr;
     double out = 0;
     // Correctly rounded: the double nearest the decimal.
-    const auto res = std::from_chars(text.constData(), text.constData() + text.size(), out);
+    const auto res = std::from_chars(from, end, out);
     if (res.ec == std::errc::result_out_of_range)
         return m_exponent > 0 ? (m_units < 0 ? -HUGE_VAL : HUGE_VAL) : 0.0;
     return out;

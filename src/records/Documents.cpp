@@ -1,4 +1,5 @@
 #include "Documents.h"
+#include "DocumentLineDerived.h"
 
 #include <QJsonDocument>
 
@@ -59,14 +60,9 @@ void recordAfterRead(DocumentLineItem &line, const QJsonObject &)
 
 void recordAfterWrite(const DocumentLineItem &line, QJsonObject &object)
 {
-    const LineFigures f = line.figures();
-    object.insert(QLatin1String("description"), line.name);
-    object.insert(QLatin1String("quantity"), line.qty);
-    object.insert(QLatin1String("discount_amount"), f.discount);
-    object.insert(QLatin1String("tax_name"), QStringLiteral("VAT"));
-    object.insert(QLatin1String("tax_amount"), f.tax);
-    object.insert(QLatin1String("subtotal"), f.net);
-    object.insert(QLatin1String("total"), f.total);
+    recordDerivedValues(line, [&object](const char *key, const auto &value) {
+        object.insert(QLatin1String(key), value);
+    });
 }
 
 double FinancialDocument::amountPaid() const

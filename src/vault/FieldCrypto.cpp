@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -335,6 +336,51 @@ QString encryptField(const VaultKeyBlock &block, const QString &text, const QByt
 
 namespace {
 
+// The sealed blob of a field's base64, as QByteArray::fromBase64() reads it.
+// Every field this program seals is plain base64 (the alphabet, padded to
+// fours): that is decoded here by table, several times faster than Qt's
+// reader, which a backup of a whole shop spends a good part of its time in.
+// Anything else (blanks, other characters, no padding) is left to Qt's
+// reader, which skips what it does not know, so it still reads as it did.
+QByteArray sealedOfBase64(QByteArrayView base64)
+{
+    static constexpr auto kValues = [] {
+        std::array<signed char, 256> v{};
+        v.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            v[std::size_t(static_cast<unsigned char>(alphabet[i]))] = static_cast<signed char>(i);
+        return v;
+    }();
+    const auto byQt = [base64] {
+        return QByteArray::fromBase64(QByteArray::fromRawData(base64.data(), base64.size()));
+    };
+    const qsizetype size = base64.size();
+    if (size == 0 || size % 4 != 0) return byQt();
+    const auto *in = reinterpret_cast<const unsigned char *>(base64.data());
+    const int padding = in[size - 1] != '=' ? 0 : in[size - 2] != '=' ? 1 : 2;
+    QByteArray out(size / 4 * 3 - padding, Qt::Uninitialized);
+    auto *to = reinterpret_cast<unsigned char *>(out.data());
+    const qsizetype whole = padding > 0 ? size - 4 : size;
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const int a = kValues[in[i]], b = kValues[in[i + 1]], c = kValues[in[i + 2]], d = kValues[in[i + 3]];
+        if ((a | b | c | d) < 0) return byQt();
+        const unsigned n = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+        *to++ = static_cast<unsigned char>(n >> 16);
+        *to++ = static_cast<unsigned char>(n >> 8);
+        *to++ = static_cast<unsigned char>(n);
+    }
+    if (padding > 0) {
+        const unsigned char *last = in + whole;
+        const int a = kValues[last[0]], b = kValues[last[1]], c = padding == 1 ? kValues[last[2]] : 0;
+        if ((a | b | c) < 0) return byQt();
+        const unsigned n = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6;
+        *to++ = static_cast<unsigned char>(n >> 16);
+        if (padding == 1) *to++ = static_cast<unsigned char>(n >> 8);
+    }
+    return out;
+}
+
 // The text of a sealed blob, its clear bytes wiped once made a string; empty
 // with *ok false when it cannot be opened.
 QString openedText(const VaultKeyBlock &block, const QByteArray &sealed, const QByteArray &context, bool *ok)
@@ -358,8 +404,7 @@ QString decryptField(const VaultKeyBlock &block, const QString &stored, const QB
     if (stored.isEmpty()) return QString();
     const QLatin1String prefix(kEncryptedFieldPrefix);
     if (!stored.startsWith(prefix)) return stored;
-    return openedText(block, QByteArray::fromBase64(QStringView(stored).mid(prefix.size()).toLatin1()), context,
-                      ok);
+    return openedText(block, sealedOfBase64(QStringView(stored).mid(prefix.size()).toLatin1()), context, ok);
 }
 
 QString decryptFieldUtf8(const VaultKeyBlock &block, QByteArrayView stored, const QByteArray &context, bool *ok)
@@ -369,8 +414,7 @@ QString decryptFieldUtf8(const VaultKeyBlock &block, QByteArrayView stored, cons
     const QByteArrayView prefix(kEncryptedFieldPrefix);
     if (!stored.startsWith(prefix)) return QString::fromUtf8(stored);
     const QByteArrayView base64 = stored.sliced(prefix.size());
-    return openedText(block, QByteArray::fromBase64(QByteArray::fromRawData(base64.data(), base64.size())),
-                      context, ok);
+    return openedText(block, sealedOfBase64(base64), context, ok);
 }
 
 QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8, const QByteArray &context, bool *ok)
@@ -398,7 +442,7 @@ QByteArray decryptFieldBytes(const VaultKeyBlock &block, const QByteArray &store
     if (!stored.startsWith(prefix)) return stored;
     QByteArray plain;
     if (!block.loaded ||
-        !openWithThreadSealer(block, QByteArray::fromBase64(stored.mid(prefix.size())), context, &plain)) {
+        !openWithThreadSealer(block, sealedOfBase64(QByteArrayView(stored).sliced(prefix.size())), context, &plain)) {
         if (!plain.isEmpty()) OPENSSL_cleanse(plain.data(), size_t(plain.size()));
         if (ok) *ok = false;
         return QByteArray();

@@ -177,6 +177,14 @@ void TestLineFigures::decimals_data()
     // decimal, with the first factor rounded to tens).
     QTest::addRow("two 19-digit factors keep 37 digits")
         << "1234567890123456789" << "*" << "9876543210987654321" << "12193263113702179532251181222100289590";
+    QTest::addRow("the same, below zero")
+        << "-1234567890123456789" << "*" << "9876543210987654321" << "-12193263113702179532251181222100289590";
+    // Its digits read back in pieces of nineteen: zeros inside a piece and
+    // at its start are digits too.
+    QTest::addRow("zeros across the pieces, a fraction")
+        << "100000000000000000000000000000.0000001" << "+" << "0" << "100000000000000000000000000000.0000001";
+    QTest::addRow("a piece that starts with zeros")
+        << "-1000000000000000000000000000000000001" << "-" << "0" << "-1000000000000000000000000000000000001";
 }
 
 void TestLineFigures::decimals()

@@ -48,6 +48,8 @@ private slots:
     void bareprefixReadsEmpty();
     void storedUtf8ReadsAsTheStoredText_data();
     void storedUtf8ReadsAsTheStoredText();
+    void sealedFieldBase64ReadsAsQtReadsIt_data();
+    void sealedFieldBase64ReadsAsQtReadsIt();
     void sealedBlobSizes_data();
     void sealedBlobSizes();
     void pinHashVerifies();
@@ -200,6 +202,76 @@ void TestFieldCrypto::storedUtf8ReadsAsTheStoredText()
     const QString fromUtf8 = decryptFieldUtf8(block, QByteArrayView(utf8), context, &okUtf8);
     QCOMPARE(fromUtf8, fromText);
     QCOMPARE(okUtf8, okText);
+}
+
+void TestFieldCrypto::sealedFieldBase64ReadsAsQtReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("form"); // how the seal's base64 is written
+    QTest::addColumn<bool>("opens");
+    // A sealed blob is 28 bytes and the text: every padding of base64 comes
+    // up over three lengths in a row.
+    for (const QString &text : {QString(QStringLiteral("a")), QStringLiteral("ab"), QStringLiteral("abc"),
+                                QStringLiteral("Ng\u2019ang\u2019a \u6771\u4eac, line items and more")}) {
+        const QString name = QStringLiteral("%1 bytes").arg(text.toUtf8().size());
+        QTest::addRow("%s, as sealed", qPrintable(name)) << text << QStringLiteral("as sealed") << true;
+        QTest::addRow("%s, broken over lines", qPrintable(name)) << text << QStringLiteral("broken") << true;
+        QTest::addRow("%s, unpadded", qPrintable(name)) << text << QStringLiteral("unpadded") << true;
+        QTest::addRow("%s, url-safe letters", qPrintable(name)) << text << QStringLiteral("url-safe") << false;
+        // Qt's reader passes over padding anywhere, as over blanks.
+        QTest::addRow("%s, padding inside", qPrintable(name)) << text << QStringLiteral("padding inside") << true;
+        QTest::addRow("%s, a quarter short", qPrintable(name)) << text << QStringLiteral("short") << false;
+    }
+}
+
+// However a sealed field's base64 is written, each of its readers opens it
+// as Qt's base64 reader reads it: a seal written as this program writes it
+// opens to its text, one with blanks, padding inside or none at the end
+// opens as well, and one whose bytes come out otherwise fails its tag.
+void TestFieldCrypto::sealedFieldBase64ReadsAsQtReadsIt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, form);
+    QFETCH(bool, opens);
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    const QByteArray context("doc:1:line_items");
+    const QString sealed = encryptField(block, text, context);
+    QString base64 = sealed.mid(5);
+    if (form == QLatin1String("broken")) {
+        for (qsizetype at = 8; at < base64.size(); at += 9)
+            base64.insert(at, QLatin1Char('\n'));
+        base64 += QLatin1String("\r\n");
+    } else if (form == QLatin1String("unpadded")) {
+        while (base64.endsWith(QLatin1Char('=')))
+            base64.chop(1);
+    } else if (form == QLatin1String("url-safe")) {
+        // Qt's reader passes over the letters of the other alphabet.
+        if (!base64.contains(QLatin1Char('+')) && !base64.contains(QLatin1Char('/'))) base64[0] = QLatin1Char('/');
+        base64.replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    } else if (form == QLatin1String("padding inside")) {
+        base64.insert(4, QStringLiteral("=="));
+    } else if (form == QLatin1String("short")) {
+        base64.chop(4);
+    }
+    const QString stored = QStringLiteral("ENC1:") + base64;
+    // What Qt's reader makes of it, opened.
+    bool qtOk = false;
+    const QByteArray byQt = decryptWithKeyBlock(block, QByteArray::fromBase64(base64.toLatin1()), context, &qtOk);
+    QCOMPARE(qtOk, opens);
+    const QString expected = opens ? text : QString();
+    if (opens) QCOMPARE(QString::fromUtf8(byQt), text);
+
+    bool ok = !opens;
+    QCOMPARE(decryptField(block, stored, context, &ok), expected);
+    QCOMPARE(ok, opens);
+    ok = !opens;
+    const QByteArray utf8 = stored.toUtf8();
+    QCOMPARE(decryptFieldUtf8(block, QByteArrayView(utf8), context, &ok), expected);
+    QCOMPARE(ok, opens);
+    ok = !opens;
+    QCOMPARE(decryptFieldBytes(block, utf8, context, &ok), expected.toUtf8());
+    QCOMPARE(ok, opens);
 }
 
 void TestFieldCrypto::sealedBlobSizes_data()

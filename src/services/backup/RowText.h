@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/tables/JsonText.h"
+#include "records/DocumentLineDerived.h"
 #include "records/RecordFields.h"
 
 #include <QByteArray>
@@ -84,6 +85,22 @@ inline void appendValue(QByteArray &out, const QJsonValue &v)
     if (JsonText::appendValue(out, v)) return;
     out.truncate(at);
     appendByWriter(out, v);
+}
+
+// A derived value as the compact writer puts it from the record's own
+// object: a string as such, a number as QJsonValue keeps it (a whole number
+// past 2^53 is written as the object holds it).
+inline void appendDerived(QByteArray &out, const QString &text)
+{
+    JsonText::appendString(out, text);
+}
+inline void appendDerived(QByteArray &out, double number)
+{
+    if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) > kExactWhole) {
+        appendValue(out, QJsonObject{{QStringLiteral("v"), number}}.value(QLatin1String("v")));
+        return;
+    }
+    appendNumber(out, number);
 }
 
 // The members of one object as they are made: each key with the range of
@@ -206,7 +223,14 @@ void appendRecord(QByteArray &out, const T &record, std::initializer_list<const 
         members.clear();
         ++depth;
         std::apply([&](const auto &...f) { (appendField(members, record, f), ...); }, recordFields<T>);
-        if constexpr (requires(QJsonObject &object) { recordAfterWrite(record, object); }) {
+        if constexpr (requires { recordDerivedValues(record, [](const char *, const auto &) {}); }) {
+            // The derived keys written as they are made: no object is built
+            // for them (a document's every line has some).
+            recordDerivedValues(record, [&members](const char *key, const auto &value) {
+                appendDerived(members.begin(std::string_view(key)), value);
+                members.end();
+            });
+        } else if constexpr (requires(QJsonObject &object) { recordAfterWrite(record, object); }) {
             // Keys derived on writing, as the record's own writer adds them.
             QJsonObject derived;
             recordAfterWrite(record, derived);

@@ -48,6 +48,7 @@
 #include <QPointer>
 #include <QVersionNumber>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -1027,74 +1028,6 @@ const QString kTooLargeForABackup = QStringLiteral(
 // blocks, deflated on several threads at once, afford within the export's time.
 constexpr int kDeflateLevel = 9;
 
-// How the documents table stores a document's line items.
-const Column<FinancialDocument, QList<DocumentLineItem>> &linesColumn()
-{
-    static const auto column = [] {
-        Column<FinancialDocument, QList<DocumentLineItem>> found{};
-        std::apply(
-            [&found](const auto &...c) {
-                const auto take = [&found](const auto &candidate) {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(candidate)>, std::decay_t<decltype(found)>>)
-                        if (candidate.member == &FinancialDocument::line_items) found = candidate;
-                };
-                (take(c), ...);
-            },
-            tableColumnsOf<FinancialDocument>);
-        return found;
-    }();
-    return column;
-}
-
-// The documents' line items as stored (sealed), read on the backup's
-// connection in the documents' own order beside their other columns.
-// Opening and parsing them is most of reading a document: handed over as
-// stored, that work runs on the threads that write the documents' text.
-class StoredLines {
-public:
-    StoredLines(sqlite3 *db, const QString &tenant)
-        : m_db(db), m_tenant(tenant),
-          m_inOrder(db, QStringLiteral("SELECT id, %1 FROM %2 WHERE tenant_id = ? ORDER BY created_at DESC;")
-                            .arg(linesColumn().columnName(), QLatin1String(tableNameOf<FinancialDocument>)))
-    {
-        m_inOrder.bind(1, tenant);
-    }
-
-    // The stored lines of the document read next. The two readings walk
-    // the same rows in the same order; should a row ever differ, its lines
-    // are looked up by its id instead.
-    QString take(const QString &id)
-    {
-        if (m_inOrder.isValid() && m_inOrder.next() && m_inOrder.text(0) == id) return m_inOrder.text(1);
-        SqlStatement byId(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE id = ? AND tenant_id = ?;")
-                                    .arg(linesColumn().columnName(), QLatin1String(tableNameOf<FinancialDocument>)));
-        byId.bind(1, id);
-        byId.bind(2, m_tenant);
-        return byId.next() ? byId.text(0) : QString();
-    }
-
-    // The lines of `doc` from their stored text, as the documents' reader
-    // opens them (a sealed text that cannot be opened reads as no lines);
-    // on any thread.
-    static void open(const VaultCore &vault, FinancialDocument &doc, const QString &stored)
-    {
-        const auto &column = linesColumn();
-        if (!column.isSealed) {
-            detail::takeColumnText(stored, doc.line_items);
-            return;
-        }
-        const QString context = QString::fromLatin1(column.ownContext ? column.ownContext
-                                                                      : sealContextOf<FinancialDocument>) +
-                                doc.id;
-        detail::takeColumnText(vault.decryptField(stored, context), doc.line_items);
-    }
-
-private:
-    sqlite3 *m_db;
-    QString m_tenant;
-    SqlStatement m_inOrder;
-};
-
 // `"key":value` as the compact writer puts a member of an object.
 QByteArray memberText(const QString &key, const QJsonValue &value)
 {
@@ -1284,14 +1217,18 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
         }
         bool ok = deflater.write(memberText(QLatin1String(kDocuments.key), QJsonArray()).chopped(1));
         // Read here, turned into text a batch at a time on threads beside
-        // this one, and written in the order read.
+        // this one, and written in the order read. The threads are kept for
+        // the whole walk, and twice as many batches as threads wait ahead:
+        // while this thread waits on the deflater, the text threads go on
+        // with what waits, and none of them is started again per batch.
         constexpr std::size_t kBatch = 256;
-        constexpr std::size_t kBatchesAhead = 3;
+        const int textThreads = DocumentDeflater::defaultThreads();
+        const std::size_t batchesAhead = std::size_t(textThreads) * 2;
+        QThreadPool textPool;
+        textPool.setMaxThreadCount(textThreads);
         std::deque<std::future<QByteArray>> texts;
         std::vector<FinancialDocument> batch;
         std::vector<std::vector<QByteArray>> batchSeals;
-        std::vector<QString> batchLines;
-        StoredLines storedLines(reader->handle(), tenant);
         bool first = true;
         const auto writeOldest = [&] {
             const QByteArray text = texts.front().get();
@@ -1300,46 +1237,42 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
             first = false;
         };
         const auto send = [&] {
-            texts.push_back(std::async(std::launch::async,
-                                       [&vault, taken = std::move(batch), takenSeals = std::move(batchSeals),
-                                        takenLines = std::move(batchLines)]() mutable {
+            auto task = std::make_shared<std::packaged_task<QByteArray()>>(
+                [&vault, taken = std::move(batch), takenSeals = std::move(batchSeals)]() mutable {
                 // Held here, so the rows are let go of on this thread too.
                 std::vector<FinancialDocument> rows = std::move(taken);
                 const std::vector<std::vector<QByteArray>> seals = std::move(takenSeals);
-                const std::vector<QString> lines = std::move(takenLines);
                 QByteArray text;
                 text.reserve(qsizetype(rows.size()) * 2048); // about a document with its lines, a little over
                 for (std::size_t i = 0; i < rows.size(); ++i) {
-                    // Opened here, each thread with its own cipher, not on
-                    // the thread that reads.
+                    // Opened here, the line items with the rest, each thread
+                    // with its own cipher, not on the thread that reads.
                     vault.openDocumentSeals(rows[i], seals[i]);
-                    StoredLines::open(vault, rows[i], lines[i]);
                     if (!text.isEmpty()) text.append(',');
                     rowtext::appendRecord(text, rows[i], kDocuments.dropped, kDocuments.renamed);
                 }
                 return text;
-            }));
+            });
+            texts.push_back(task->get_future());
+            textPool.start([task] { (*task)(); });
             batch = {};
             batch.reserve(kBatch);
             batchSeals = {};
             batchSeals.reserve(kBatch);
-            batchLines = {};
-            batchLines.reserve(kBatch);
-            while (ok && texts.size() > kBatchesAhead)
+            while (ok && texts.size() > batchesAhead)
                 writeOldest();
         };
         qsizetype count = 0;
-        // Without their lines: those come by storedLines, still sealed.
-        constexpr bool kWithLines = false;
+        // One walk of the documents, their line items read beside their
+        // other columns, still sealed.
         vault.forEachStoredDocument(*reader, tenant, [&](FinancialDocument &&doc, std::vector<QByteArray> &&seals) {
-            batchLines.push_back(storedLines.take(doc.id));
             batch.push_back(std::move(doc));
             batchSeals.push_back(std::move(seals));
             if (batch.size() == kBatch) send();
             ++count;
             stopped = count % 5000 == 0 && !goesOn(goOn, stage);
             return ok && !stopped;
-        }, kWithLines);
+        });
         if (ok && !stopped && !batch.empty()) send();
         while (!texts.empty())
             writeOldest();
