@@ -433,6 +433,9 @@ void BM_SalesDuringAPull(benchmark::State &state)
         return;
     }
     std::vector<double> lateMs;
+    double startLateMs = 0;
+    double saleCallMs = 0;
+    double copyCallMs = 0;
     int refused = 0;
     double longestTurnMs = 0;
     double pullMs = 0;
@@ -478,9 +481,17 @@ void BM_SalesDuringAPull(benchmark::State &state)
             line.item = lamp;
             line.qty = 1;
             QString error;
+            const qint64 startedNs = clock.nsecsElapsed();
             if (!d->vault->completeTillSale(doc, {line}, CheckoutDraws{}, &error)) ++refused;
+            const qint64 storedNs = clock.nsecsElapsed();
             shown = d->vault->catalogueSnapshot(tenant);
-            lateMs.push_back(double(clock.nsecsElapsed() - nextDueNs) / 1e6);
+            const qint64 shownNs = clock.nsecsElapsed();
+            // Where a late sale's time went: before the till got to it, in
+            // the sale's own call, in the copy read again after it.
+            startLateMs = std::max(startLateMs, double(startedNs - nextDueNs) / 1e6);
+            saleCallMs = std::max(saleCallMs, double(storedNs - startedNs) / 1e6);
+            copyCallMs = std::max(copyCallMs, double(shownNs - storedNs) / 1e6);
+            lateMs.push_back(double(shownNs - nextDueNs) / 1e6);
             nextDueNs += 100'000'000;
         });
         LanSyncServer host(d->vault.get());
@@ -518,6 +529,9 @@ void BM_SalesDuringAPull(benchmark::State &state)
     state.counters["sale_late_p99_ms"] =
         lateMs.empty() ? 0 : lateMs[std::min(lateMs.size() - 1, std::size_t(0.99 * double(lateMs.size())))];
     state.counters["sale_late_max_ms"] = lateMs.empty() ? 0 : lateMs.back();
+    state.counters["sale_start_late_max_ms"] = startLateMs;
+    state.counters["sale_call_max_ms"] = saleCallMs;
+    state.counters["copy_read_max_ms"] = copyCallMs;
     state.counters["longest_gui_turn_ms"] = longestTurnMs;
     state.counters["pull_ms"] = pullMs;
     state.counters["pings"] = double(pingMs.size());

@@ -1,5 +1,6 @@
 // Opening, configuring, recovering and closing the vault file.
 #include "vault/BusinessScope.h"
+#include "vault/LogFolder.h"
 #include "vault/ConnectionPragmas.h"
 #include "vault/GatheredLogWrites.h"
 #include "vault/WriteConnection.h"
@@ -201,6 +202,7 @@ int VaultCore::configureConnection(sqlite3 *db)
     }
     sqlite3_commit_hook(db, &VaultCore::onCommit, this);
     sqlite3_rollback_hook(db, &VaultCore::onRollback, this);
+    vaultLogFolder(*this).watch(db, m_databasePath);
     return SQLITE_OK;
 }
 
@@ -766,6 +768,7 @@ void VaultCore::close()
     // A restore writing beside the till lands (or rolls back) whole first.
     if (m_background && m_background->work.joinable()) m_background->work.join();
     waitForLogFold();
+    vaultLogFolder(*this).stop();
     // A write of a worker's own connection lands whole before the vault
     // closes (a worker that never lets go does not keep it open).
     std::unique_lock<WriteTurn> writes(vaultWriteTurn(*this), std::defer_lock);

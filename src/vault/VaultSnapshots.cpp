@@ -9,6 +9,7 @@
 // while the stamp still fits (with the log folded in), the content is the
 // same and no new copy is made.
 #include "vault/BesideTheTill.h"
+#include "vault/LogFolder.h"
 #include "vault/GatheredLogWrites.h"
 #include "vault/IntegrityCheck.h"
 #include "vault/ReadConnection.h"
@@ -803,6 +804,8 @@ void VaultCore::foldLogBesideTheTill()
 void VaultCore::waitForLogFold()
 {
     if (m_background && m_background->logFold.joinable()) m_background->logFold.join();
+    // The log folder's own, which a fold started here may have found under way.
+    vaultLogFolder(*this).waitForFold();
 }
 
 void VaultCore::noteCommitForIdle()

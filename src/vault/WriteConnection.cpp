@@ -3,6 +3,7 @@
 #include "vault/BusinessScope.h"
 #include "vault/ConnectionPragmas.h"
 #include "vault/GatheredLogWrites.h"
+#include "vault/LogFolder.h"
 #include "vault/StatementObserver.h"
 #include "vault/VaultCore.h"
 
@@ -33,6 +34,25 @@ void WriteTurn::lock()
 {
     const Waiting waiting(*this);
     m_turn.lock();
+    m_vaultHolds.store(true);
+}
+
+void WriteTurn::unlock()
+{
+    const bool vaults = m_vaultHolds.exchange(false);
+    m_turn.unlock();
+    if (!vaults) return;
+    {
+        // As in ~Waiting: a thread about to sleep on the gate cannot miss it.
+        std::lock_guard<std::mutex> gate(m_gate);
+    }
+    m_noneWaiting.notify_all();
+}
+
+void WriteTurn::waitWhileVaultWrites(std::chrono::milliseconds most)
+{
+    std::unique_lock<std::mutex> gate(m_gate);
+    m_noneWaiting.wait_for(gate, most, [this] { return !vaultWriting(); });
 }
 
 void WriteTurn::lockBehindTheVault()
@@ -85,6 +105,7 @@ WriteConnection::WriteConnection(VaultCore &core) : ReadConnection(core, true), 
             return;
         }
     }
+    vaultLogFolder(core).watch(db, core.databasePath());
     QString error;
     if (!businessscope::coverTables(core, db, &error)) {
         failed();
@@ -100,6 +121,9 @@ WriteConnection::~WriteConnection()
 void WriteConnection::takeTurn()
 {
     if (m_turn) return;
+    // The log this worker's last transactions left is folded first: the
+    // fold then reaches the log's end, and this transaction begins it anew.
+    vaultLogFolder(m_vault).waitForFold();
     vaultWriteTurn(m_vault).lockBehindTheVault();
     m_turn = true;
 }

@@ -39,16 +39,25 @@ public:
     template <class Rep, class Period> bool try_lock_for(const std::chrono::duration<Rep, Period> &wait)
     {
         const Waiting waiting(*this);
-        return m_turn.try_lock_for(wait);
+        const bool taken = m_turn.try_lock_for(wait);
+        if (taken) m_vaultHolds.store(true);
+        return taken;
     }
     // Takes the turn only when it is free at once (a look, not a wait in line).
     bool try_lock() { return m_turn.try_lock(); }
-    void unlock() { m_turn.unlock(); }
+    void unlock();
     // A worker's: waits while a write of the vault's own connection waits
     // for the turn, then for the turn itself.
     void lockBehindTheVault();
     // Whether a write of the vault's own connection waits for the turn now.
     bool vaultWaiting() const { return m_waiting.load() > 0; }
+    // Whether a write of the vault's own connection waits for the turn or
+    // holds it (a sale between its first statement and its commit's flush).
+    bool vaultWriting() const { return m_waiting.load() > 0 || m_vaultHolds.load(); }
+    // Waits until no write of the vault's own connection waits for the turn
+    // or holds it, for `most` at the longest; what the vault does meanwhile
+    // goes on.
+    void waitWhileVaultWrites(std::chrono::milliseconds most);
 
 private:
     struct Waiting {
@@ -58,6 +67,7 @@ private:
     };
     std::timed_mutex m_turn;
     std::atomic<int> m_waiting{0};
+    std::atomic<bool> m_vaultHolds{false}; // taken by lock() or try_lock_for()
     std::mutex m_gate;
     std::condition_variable m_noneWaiting;
 };

@@ -797,8 +797,9 @@ private slots:
     {
         // The restore's commit leaves its pages in the write-ahead log for a
         // fold on a thread of its own; once that is done they are in the
-        // vault file with no further commit, and the vault's connection folds
-        // its own commits again as it did before.
+        // vault file with no further commit, and the vault's connection goes
+        // on as before: no commit of its own folds the log (the vault's log
+        // folder does, beside the till).
         QFETCH(bool, refused);
         FreshVault<VaultDatabase> target;
         QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
@@ -808,7 +809,7 @@ private slots:
             return q.step() == SQLITE_ROW ? q.int64(0) : -1;
         };
         const qint64 autoFold = pragma("PRAGMA wal_autocheckpoint;");
-        QVERIFY(autoFold > 0);
+        QCOMPARE(autoFold, 0);
         const QByteArray bytes = lastRowRefused(*target, refused);
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QCOMPARE(outcome.restored < 0, refused);

@@ -6,7 +6,10 @@
 // and the pull still comes.
 // Every sale is stored with its own reference, none is refused or waits for
 // the whole page, some go in while the page is part-written in the file, and
-// the catalogue lands whole with the loaf's stock as sold.
+// the catalogue lands whole with the loaf's stock as sold. So too when the
+// writer is let write for minutes on end in one transaction, a large flush
+// at its commit: a sale waiting for the vault ends the writer's transaction
+// at its next batch.
 #include "../pages/TillPageFixture.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
@@ -16,6 +19,7 @@
 #include "StandinProcess.h"
 
 #include "data/VaultDatabase.h"
+#include "data/sync/SyncApply.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "pages/pos/PosPage.h"
 #include "records/Documents.h"
@@ -76,6 +80,7 @@ class TestPullInWindow : public QObject {
     std::unique_ptr<MainWindow> m_window;
     StandinOwner m_owner;
     ScriptedQuestions m_questions;
+    int m_businesses = 0;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
     SyncEngine *engine() const { return m_window->services()->syncEngine(); }
@@ -128,7 +133,8 @@ private slots:
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         m_standin.seedVault(vault());
-        m_owner = signUpStandinOwner(m_standin, QStringLiteral("hardware.pull@shop.example"),
+        // A business of its own for each case, on the one stand-in.
+        m_owner = signUpStandinOwner(m_standin, QStringLiteral("hardware.pull.%1@shop.example").arg(++m_businesses),
                                      QStringLiteral("Kamau Hardware"));
         QVERIFY(!m_owner.token.isEmpty());
         signInToStandinBusiness(vault(), m_owner, m_owner.token, QStringLiteral("Kamau Hardware"));
@@ -166,8 +172,21 @@ private slots:
         m_fresh.reset();
     }
 
+    void salesGoOnWhileAPullIsWritten_data()
+    {
+        QTest::addColumn<bool>("longTransactions");
+        QTest::addRow("at the writer's own pace") << false;
+        QTest::addRow("the writer given minutes a transaction") << true;
+    }
+
     void salesGoOnWhileAPullIsWritten()
     {
+        QFETCH(bool, longTransactions);
+        if (longTransactions) {
+            SyncApply *apply = SyncApply::of(*vault());
+            QVERIFY(apply);
+            apply->setBatchWritingMs(10 * 60 * 1000);
+        }
         QVERIFY(peerSendsTheCatalogue());
         m_window->navigateTo(QStringLiteral("pos"));
         QPushButton *complete = tillButton(QStringLiteral("completeSale"));

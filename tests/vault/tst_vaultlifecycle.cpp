@@ -566,7 +566,8 @@ void TestVaultLifecycle::recoveredConnectionHasTheSameSettings_data()
 }
 
 // Busy time-out, journal, synchronisation, foreign keys, temporary storage,
-// secure delete and auto-checkpoint are those of a normal open after a recovery too.
+// secure delete and auto-checkpoint are those of a normal open after a recovery too
+// (no auto-checkpoint: the log is folded beside the till, vault/LogFolder.h).
 void TestVaultLifecycle::recoveredConnectionHasTheSameSettings()
 {
     QFETCH(bool, recovered);
@@ -577,7 +578,7 @@ void TestVaultLifecycle::recoveredConnectionHasTheSameSettings()
     fresh.recreate();
     QCOMPARE(fresh.open(), QString());
     QCOMPARE(fresh->takeRecoveryReport().recovered, recovered);
-    const QStringList expected{"5000", "wal", "2", "1", "2", "1", "256"};
+    const QStringList expected{"5000", "wal", "2", "1", "2", "1", "0"};
     const char *pragmas[] = {"busy_timeout", "journal_mode",  "synchronous",       "foreign_keys",
                              "temp_store",   "secure_delete", "wal_autocheckpoint"};
     for (int i = 0; i < 7; ++i)

@@ -422,6 +422,11 @@ struct PullRun {
     qint64 budgetMs = -1;                   // below 0: the whole page in this transaction
     QElapsedTimer writing;
     bool wrote = false; // this transaction has taken rows of the page: it may stop now
+    // The vault's write turn when the page is written beside the till: a
+    // write of the vault's own connection (a sale) waiting for it ends this
+    // transaction at the next batch, so the sale waits for one batch and
+    // its commit, not for the rest of the time.
+    const WriteTurn *yieldsTo = nullptr;
 
     // Whether the page can go on: nothing failed and nobody asked it to stop.
     bool goesOn()
@@ -431,7 +436,10 @@ struct PullRun {
     }
     // Whether this transaction has written for as long as it may. Each takes
     // some rows at least, so a page of any size lands.
-    bool spent() const { return wrote && budgetMs >= 0 && writing.elapsed() >= budgetMs; }
+    bool spent() const
+    {
+        return wrote && ((budgetMs >= 0 && writing.elapsed() >= budgetMs) || (yieldsTo && yieldsTo->vaultWaiting()));
+    }
 
     void note(const PulledKind &kind, const QString &id, const QString &why)
     {
@@ -1230,6 +1238,8 @@ SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenan
                                          PagePlace &place, qint64 budgetMs, QString *error)
 {
     PullRun run{scope, tenant, place, false, &m_stopReading, budgetMs, {}};
+    if (const ReadConnection *here = ReadConnection::onThisThread(m_core); budgetMs >= 0 && here && here->isWritable())
+        run.yieldsTo = &vaultWriteTurn(m_core);
     run.writing.start();
     {
         // Read in the writing transaction: a change made while the page was

@@ -1,0 +1,122 @@
+#include "vault/LogFolder.h"
+
+#include "vault/VaultCore.h"
+#include "vault/WriteConnection.h"
+
+#include <QHash>
+
+#include <memory>
+
+#include <sqlite3.h>
+
+namespace solvanta {
+
+namespace {
+
+// Longer than a sale's write and commit, even on a busy machine.
+constexpr std::chrono::milliseconds kLongestWaitForTheVault{500};
+
+} // namespace
+
+LogFolder::LogFolder(WriteTurn &turn) : m_turn(turn) {}
+
+LogFolder::~LogFolder()
+{
+    stop();
+}
+
+void LogFolder::watch(sqlite3 *db, const QString &databasePath)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_path = databasePath;
+    }
+    sqlite3_wal_hook(db, &LogFolder::onCommit, this);
+}
+
+int LogFolder::onCommit(void *folder, sqlite3 *, const char *, int frames)
+{
+    // On the committing thread, inside its commit: a word to the folder only.
+    if (frames >= kFramesBeforeFold) static_cast<LogFolder *>(folder)->request();
+    return SQLITE_OK;
+}
+
+void LogFolder::request()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_path.isEmpty() || m_stopping) return;
+        m_asked = true;
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+    }
+    m_wake.notify_one();
+}
+
+void LogFolder::run()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_wake.wait(hold, [this] { return m_asked || m_stopping; });
+        if (m_stopping) return;
+        m_asked = false;
+        m_folding = true;
+        const QString path = m_path;
+        hold.unlock();
+        // A sale on its way to the file goes first: the fold's writes and
+        // flushes come after its commit's flush, not before it. A write of
+        // the vault's own held open for longer (an import on the window's
+        // thread, or one that waits for this fold) has the fold beside it.
+        m_turn.waitWhileVaultWrites(kLongestWaitForTheVault);
+        VaultCore::foldLogOf(path);
+        hold.lock();
+        m_folding = false;
+        ++m_folds;
+        if (!m_asked) m_folded.notify_all();
+    }
+}
+
+void LogFolder::waitForFold()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_folded.wait(hold, [this] { return !m_asked && !m_folding; });
+}
+
+void LogFolder::stop()
+{
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_path.clear();
+        m_asked = false;
+        m_stopping = true;
+        ending = std::move(m_thread);
+    }
+    m_wake.notify_one();
+    if (ending.joinable()) ending.join();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_stopping = false;
+    m_folding = false;
+    m_folded.notify_all();
+}
+
+int LogFolder::foldsRun() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_folds;
+}
+
+LogFolder &vaultLogFolder(const VaultCore &core)
+{
+    // Kept for as long as the process runs, as the write turn is: the
+    // connections' hooks point at it. The turns are kept from before, so
+    // they outlast the folders at the process's end.
+    WriteTurn &turn = vaultWriteTurn(core);
+    static std::mutex lock;
+    static QHash<const VaultCore *, std::shared_ptr<LogFolder>> folders;
+    std::lock_guard<std::mutex> hold(lock);
+    std::shared_ptr<LogFolder> &folder = folders[&core];
+    if (!folder) folder = std::make_shared<LogFolder>(turn);
+    return *folder;
+}
+
+} // namespace solvanta

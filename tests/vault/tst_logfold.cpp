@@ -1,0 +1,204 @@
+// The write-ahead log is folded into the vault file beside the till, never
+// by the commit of the vault's own connection: a worker writing transaction
+// after transaction (a pull) beside the vault's own small writes (sales)
+// leaves the log bounded, every sale is stored once and none is refused, and
+// no fold begins while a write of the vault's own connection is open.
+#include "FreshVault.h"
+#include "SqliteProbe.h"
+
+#include "vault/LogFolder.h"
+#include "vault/SqlHelpers.h"
+#include "vault/VaultCore.h"
+#include "vault/WriteConnection.h"
+#include "vault/WriteScope.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <sqlite3.h>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
+
+namespace {
+
+// Rows of 4 KB each: one page and more apiece, so a transaction of them
+// leaves dozens of frames in the log.
+constexpr int kBlobBytes = 4096;
+
+bool insertBlobs(WriteScope &scope, int rows)
+{
+    SqlStatement insert(scope.connection(), "INSERT INTO pulled(body) VALUES(randomblob(?));");
+    for (int i = 0; i < rows; ++i) {
+        insert.bind(1, kBlobBytes);
+        if (!insert.exec()) return false;
+        insert.reset();
+    }
+    return true;
+}
+
+} // namespace
+
+class TestLogFold : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aLongWriterLeavesTheLogBounded_data();
+    void aLongWriterLeavesTheLogBounded();
+    void theVaultsOwnLargeCommitIsFoldedBesideIt();
+    void noFoldWhileTheVaultWrites();
+
+private:
+    FreshVault<VaultCore> *m_fresh = nullptr;
+    VaultCore &v() { return **m_fresh; }
+    qint64 logBytes() { return QFileInfo(v().databasePath() + QStringLiteral("-wal")).size(); }
+};
+
+void TestLogFold::init()
+{
+    m_fresh = new FreshVault<VaultCore>;
+    QCOMPARE(m_fresh->open(), QString());
+    // The open's check reads the file for a while: a reader the fold would
+    // have to leave the log's end to.
+    v().waitForBackgroundCheck();
+    SqliteProbe probe(v().databasePath());
+    QVERIFY(probe.exec("CREATE TABLE pulled (id INTEGER PRIMARY KEY, body BLOB);"));
+    QVERIFY(probe.exec("CREATE TABLE sold (id INTEGER PRIMARY KEY, n INTEGER UNIQUE);"));
+}
+
+void TestLogFold::cleanup()
+{
+    delete m_fresh;
+    m_fresh = nullptr;
+}
+
+void TestLogFold::aLongWriterLeavesTheLogBounded_data()
+{
+    QTest::addColumn<bool>("sales");
+    QTest::addRow("the writer alone") << false;
+    QTest::addRow("beside the vault's own writes") << true;
+}
+
+void TestLogFold::aLongWriterLeavesTheLogBounded()
+{
+    QFETCH(bool, sales);
+    // 120 transactions of 64 rows: some 32 MB through the log, thirty times
+    // what one fold is asked for at.
+    constexpr int kTransactions = 120;
+    constexpr int kRowsEach = 64;
+    std::atomic<qint64> largestLog{0};
+    std::atomic<int> written{0};
+    std::atomic_bool failed{false};
+    std::atomic_bool ended{false};
+    const QString logPath = v().databasePath() + QStringLiteral("-wal");
+    std::thread worker([&] {
+        WriteConnection writer(v());
+        if (!writer.isOpen()) {
+            failed = true;
+            ended = true;
+            return;
+        }
+        for (int t = 0; t < kTransactions && !failed.load(); ++t) {
+            writer.takeTurn();
+            {
+                ReadConnection::OnThisThread writingThere(writer);
+                WriteScope scope(v());
+                if (!scope.began() || !insertBlobs(scope, kRowsEach) || !scope.commit()) failed = true;
+            }
+            writer.releaseTurn();
+            written.fetch_add(1);
+            largestLog = std::max(largestLog.load(), QFileInfo(logPath).size());
+        }
+        ended = true;
+    });
+    int rung = 0;
+    int refused = 0;
+    while (!ended.load()) {
+        if (sales) {
+            WriteScope scope(v());
+            const bool stored = scope.began() &&
+                                execSql(scope.connection(), QByteArray("INSERT INTO sold(n) VALUES(") +
+                                                                QByteArray::number(rung) + ");") &&
+                                scope.commit();
+            if (stored) ++rung;
+            else ++refused;
+            largestLog = std::max(largestLog.load(), logBytes());
+        }
+        QTest::qWait(2);
+    }
+    worker.join();
+    QVERIFY(!failed.load());
+    QCOMPARE(written.load(), kTransactions);
+    QCOMPARE(refused, 0);
+    SqliteProbe probe(v().databasePath());
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM pulled;"), kTransactions * kRowsEach);
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM sold;"), rung);
+    if (sales) QVERIFY(rung > 0);
+    QCOMPARE(probe.count("SELECT COUNT(DISTINCT n) FROM sold;"), rung);
+    // Far below the 32 MB written: the log begins anew once folded, instead
+    // of growing with the pull.
+    const qint64 written32Mb = qint64(kTransactions) * kRowsEach * kBlobBytes;
+    QVERIFY2(largestLog.load() < written32Mb / 4,
+             qPrintable(QStringLiteral("the log reached %1 bytes").arg(largestLog.load())));
+}
+
+// A commit of the vault's own connection that leaves the log long is folded
+// by the folder, not by the commit itself; the close leaves no log.
+void TestLogFold::theVaultsOwnLargeCommitIsFoldedBesideIt()
+{
+    const int before = vaultLogFolder(v()).foldsRun();
+    {
+        WriteScope scope(v());
+        QVERIFY(scope.began());
+        QVERIFY(insertBlobs(scope, 400));
+        QVERIFY(scope.commit());
+    }
+    // The commit left its pages in the log: more than a fold is asked for at.
+    QVERIFY(logBytes() > qint64(LogFolder::kFramesBeforeFold) * kBlobBytes);
+    QTRY_VERIFY_WITH_TIMEOUT(vaultLogFolder(v()).foldsRun() > before, 20000);
+    vaultLogFolder(v()).waitForFold();
+    // Folded whole: the next write begins the log anew, at its head.
+    const qint64 folded = logBytes();
+    {
+        WriteScope scope(v());
+        QVERIFY(scope.began());
+        QVERIFY(execSql(scope.connection(), "INSERT INTO sold(n) VALUES(1);"));
+        QVERIFY(scope.commit());
+    }
+    QCOMPARE(logBytes(), folded);
+    SqliteProbe probe(v().databasePath());
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM pulled;"), 400);
+    v().close();
+    QCOMPARE(logBytes(), 0);
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM pulled;"), 400);
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM sold;"), 1);
+}
+
+// A fold asked for while a write of the vault's own connection is open
+// waits for its commit (for half a second at the longest: one far shorter
+// than that is looked at here).
+void TestLogFold::noFoldWhileTheVaultWrites()
+{
+    LogFolder &folder = vaultLogFolder(v());
+    const int before = folder.foldsRun();
+    {
+        WriteScope scope(v());
+        QVERIFY(scope.began());
+        QVERIFY(execSql(scope.connection(), "INSERT INTO sold(n) VALUES(1);"));
+        folder.request();
+        QTest::qWait(100);
+        QCOMPARE(folder.foldsRun(), before);
+        QVERIFY(scope.commit());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(folder.foldsRun() > before, 20000);
+}
+
+QTEST_GUILESS_MAIN(TestLogFold)
+#include "tst_logfold.moc"
