@@ -85,6 +85,19 @@ private:
         return c;
     }
     PostDatedCheque stored() { return v().loadPostDatedCheques(kTenant).front(); }
+    // Clears or bounces (a fee of 500) the cheque, step by step ("clear",
+    // "bounce", "clear bounce"); what a step refused, none when all were done.
+    QString actOn(const QString &chequeId, const QString &steps, FinancialDocument *receipt = nullptr)
+    {
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            QString error;
+            const bool done = step == QLatin1String("clear")
+                                  ? v().clearPostDatedCheque(kTenant, chequeId, receipt, &error)
+                                  : v().bouncePostDatedCheque(kTenant, chequeId, 500, nullptr, &error);
+            if (!done) return step + QLatin1String(": ") + error;
+        }
+        return {};
+    }
     // A debt of 10,000 on record: an invoice to the cheque's customer, or an
     // unpaid bill from its supplier; its number.
     QString debt(const QString &direction);
@@ -450,11 +463,8 @@ void TestPostDatedCheques::chequeForADebtSettlesIt()
     QVERIFY2(v().savePostDatedCheque(kTenant, c, &error), qPrintable(error));
     QCOMPARE(c.paid_doc_number, number);
     const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
-    for (const QString &step : steps.split(QLatin1Char(' '))) {
-        const bool done = step == QLatin1String("clear") ? v().clearPostDatedCheque(kTenant, c.id, nullptr, &error)
-                                                          : v().bouncePostDatedCheque(kTenant, c.id, 500, nullptr, &error);
-        QVERIFY2(done, qPrintable(step + QLatin1String(": ") + error));
-    }
+    error = actOn(c.id, steps);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
     const QStringList faults = test::booksFaults(before, after);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
@@ -562,12 +572,8 @@ void TestPostDatedCheques::chequeOnAccountCreditsTheCustomer()
     QVERIFY2(v().savePostDatedCheque(kTenant, c, &error), qPrintable(error));
     const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
     FinancialDocument receipt;
-    for (const QString &step : steps.split(QLatin1Char(' '))) {
-        const bool done = step == QLatin1String("clear")
-                              ? v().clearPostDatedCheque(kTenant, c.id, &receipt, &error)
-                              : v().bouncePostDatedCheque(kTenant, c.id, 500, nullptr, &error);
-        QVERIFY2(done, qPrintable(step + QLatin1String(": ") + error));
-    }
+    error = actOn(c.id, steps, &receipt);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
     QCOMPARE(test::postingsBetween(before, after), postings);
     QCOMPARE(after.balance(QStringLiteral("1100")), owed);
@@ -615,11 +621,8 @@ void TestPostDatedCheques::chequeOnAccountPaysTheSupplier()
     QString error;
     QVERIFY2(v().savePostDatedCheque(kTenant, c, &error), qPrintable(error));
     const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
-    for (const QString &step : steps.split(QLatin1Char(' '))) {
-        const bool done = step == QLatin1String("clear") ? v().clearPostDatedCheque(kTenant, c.id, nullptr, &error)
-                                                          : v().bouncePostDatedCheque(kTenant, c.id, 500, nullptr, &error);
-        QVERIFY2(done, qPrintable(step + QLatin1String(": ") + error));
-    }
+    error = actOn(c.id, steps);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
     QCOMPARE(test::postingsBetween(before, after), postings);
     const QStringList faults = test::booksFaults(before, after);
