@@ -58,6 +58,8 @@ holds one statement a line (anything after an unquoted # is a comment):
                           a live label of the form: each {…} is an expression (as a
                           figure's) over the inputs by name, or one of the formats
                           around one (a number the block sets, by its field, too);
+                          NAME() is a figure of the data layer over the record the
+                          inputs would make as they stand;
                           vat(PRODUCT, PRICE) is the VAT the till charges on one of
                           the product a product input names, at PRICE before tax;
                           {currency} is the desk currency; it is worked out
@@ -461,7 +463,9 @@ def expression(text, resolve, where, scope=False):
             skip = 3  # "(", the input, ","
             continue
         if IDENT.fullmatch(t) and tokens[n + 1:n + 3] == ["(", ")"]:
-            out.append(resolve(t))  # another figure, written as in a cell: NAME()
+            # Another figure, written as in a cell: NAME(); a live label's
+            # reads the record the inputs make as they stand.
+            out.append(resolve(t + "()" if scope else t))
             skip = 2
             continue
         if t.startswith('"'):
@@ -1450,8 +1454,11 @@ def binding_code(d):
     out.append("    }")
     out.append("")
     out.append("public:")
-    out.append("    DeskReply submit(VaultDatabase &v, const DeskScope &s, const DeskForm &f) const override")
+    out.append("    // The record the inputs make as they stand: what an intake sends,")
+    out.append("    // and what a live label's figures read before it.")
+    out.append(f"    static {rec} recordOf(const DeskForm &f, const DeskScope &s)")
     out.append("    {")
+    out.append("        (void)s;")
     out.append(f"        {rec} r;")
     for field, value in d["sets"]:
         out.append(f"        r.{field} = {value};")
@@ -1476,6 +1483,12 @@ def binding_code(d):
             out.append(f"        r.{i['scaled'][0]} = {form_read(i, index, 'f')} * {i['scaled'][1]};")
     for field, expr in d.get("derives", []):
         out.append(f"        r.{field} = static_cast<decltype(r.{field})>(double{expr});")
+    out.append("        return r;")
+    out.append("    }")
+    out.append("")
+    out.append("    DeskReply submit(VaultDatabase &v, const DeskScope &s, const DeskForm &f) const override")
+    out.append("    {")
+    out.append(f"        {rec} r = recordOf(f, s);")
     for title, message, when in d.get("checks", []):
         out.append(f"        if {when} {{")
         out.append("            DeskReply refusal;")
@@ -1565,7 +1578,16 @@ def spec_code(d):
         # A number the block sets on every record (a fixed charge) reads as it is set.
         fixed = {f: v for f, v in d["sets"] if NUMBER.fullmatch(v)}
 
+        figures = {n for n, _ in d.get("figures", [])}
+
         def resolve(name, l=l):
+            if name.endswith("()"):
+                # A figure of the data layer over the record the inputs make.
+                figure = name[:-2]
+                if figure in figures:
+                    raise TableError(f"{l['where']}: a live label reads a figure of the data layer, "
+                                     f"not the block's '{figure}'")
+                return f"{figure}(Binding_{d['name']}::recordOf(f, s))"
             if name in names:
                 return form_read(d["inputs"][names.index(name)], names.index(name), "f")
             if name in fixed:

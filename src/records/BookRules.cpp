@@ -66,10 +66,26 @@ BookRole bookRole(const QString &docType, const QString &status, bool deferred)
     return BookRole::None;
 }
 
-double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool walletDeposit,
+bool paysSupplierAccount(const QString &chargedAccountCode)
+{
+    return chargedAccountCode.trimmed() == QLatin1String(kPayablesAccountCode);
+}
+
+bool isAccountPayment(const QString &docType, bool marked)
+{
+    return marked && docType == QLatin1String("receipt");
+}
+
+bool sellsNothing(const QString &docType, const QJsonObject &meta)
+{
+    return meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true) ||
+           isAccountPayment(docType, meta.value(QLatin1String(kAccountPaymentKey)) == QJsonValue(true));
+}
+
+double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool noSale,
                      double grandTotal, double unsold)
 {
-    if (walletDeposit) return 0;
+    if (noSale) return 0;
     switch (bookRole(docType, status, deferred)) {
     case BookRole::Sale:
         return grandTotal - unsold;

@@ -33,6 +33,14 @@ inline constexpr char kCostOfGoodsSoldAccountCode[] = "5000";
 inline constexpr char kReceivablesAccountCode[] = "1100";
 inline constexpr char kSalesRevenueAccountCode[] = "4000";
 inline constexpr char kTaxPayableAccountCode[] = "2100";
+// What the shop owes its suppliers.
+inline constexpr char kPayablesAccountCode[] = "2000";
+
+// Whether a supplier's record charged to this account pays off what the shop
+// owes them (payables): a payment on their account, no expense or purchase.
+// It is paid from where its money left (Dr payables / Cr that account), and
+// the supplier's statement and balance read it as a payment, billing nothing.
+bool paysSupplierAccount(const QString &chargedAccountCode);
 
 // The part of a document that is a refundable deposit: taken, on a sale
 // ("deposit_held"); handed back, on a credit note ("deposit_returned").
@@ -74,16 +82,31 @@ enum class BookRole {
 // revenue (the metadata names a "deferred_schedule_id").
 BookRole bookRole(const QString &docType, const QString &status, bool deferred);
 
+// The mark of a payment on a customer's account: a receipt that repays
+// what they owe (an opening debt, their account's balance, a cheque cleared
+// on account). It settles the receivable (1100) and sells nothing.
+inline constexpr char kAccountPaymentKey[] = "is_debt_repayment";
+// Whether a document is such a payment (`marked`: it carries the mark).
+bool isAccountPayment(const QString &docType, bool marked);
+
+// Whether money came in on a document that sells nothing whatever its kind:
+// money paid into a wallet (revenue when the wallet pays for goods) or a
+// payment on the customer's account (a collection of what was sold before).
+// Every sales figure, the till's X and Z among them, leaves it out; the same
+// rule over a documents row's plain columns is SOLVANTA_SELLS_NOTHING
+// (vault/BookSalesSql.h).
+bool sellsNothing(const QString &docType, const QJsonObject &meta);
+
 // What a document adds to the sales of its period, as the books post it:
 // a sale's grand total less its unsold part (`unsold`: the refundable
 // deposit it holds and another party's money), a credit note's less the
-// deposit it hands back, taken away; nothing for money paid
-// into a wallet (revenue when the wallet pays for goods), a void, deferred or
+// deposit it hands back, taken away; nothing for a document that sells
+// nothing (`noSale`, see sellsNothing), a void, deferred or
 // paper-only document or anything else the books do not take as a sale.
 // Every figure of sales over a period (the overview's cards, chart and
 // breakdowns, the documents' cards, the sales register) adds this up, so each
 // agrees with the revenue and output tax of the ledger for the same days.
-double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool walletDeposit,
+double bookSalesPart(const QString &docType, const QString &status, bool deferred, bool noSale,
                      double grandTotal, double unsold);
 // The same rule over a documents row's plain columns is SOLVANTA_BOOK_SALES_PART
 // (vault/BookSalesSql.h), for the reads and triggers that add it up in SQL.

@@ -1,5 +1,10 @@
 #pragma once
 
+// A document that sells nothing whatever its kind (sellsNothing in
+// records/BookRules.h): money paid into a wallet, or a payment on the
+// customer's account.
+#define SOLVANTA_SELLS_NOTHING(row)                                                                          \
+    "(" row ".wallet_deposit <> 0 OR (" row ".doc_type = 'receipt' AND " row ".debt_repayment <> 0))"
 // What a document adds to the sales of its period as the books post it
 // (bookSalesPart in records/BookRules.h, word for word), over a documents
 // row's plain columns (`row` is "NEW", "OLD", "documents" or an alias): its
@@ -7,8 +12,8 @@
 // that is sales (less its deposit and another party's money), and its tax (a
 // deposit and another party's money carry none).
 #define SOLVANTA_BOOK_SALES_ROLE(row)                                                                        \
-    "(CASE WHEN " row ".status = 'void' OR COALESCE(" row ".deferred_schedule_id, '') <> '' OR " row         \
-    ".wallet_deposit <> 0 OR " row ".doc_type IN ('quote', 'delivery_note', 'purchase_order', "              \
+    "(CASE WHEN " row ".status = 'void' OR COALESCE(" row ".deferred_schedule_id, '') <> '' OR "             \
+    SOLVANTA_SELLS_NOTHING(row) " OR " row ".doc_type IN ('quote', 'delivery_note', 'purchase_order', "      \
     "'proforma_invoice', 'financial_statement', 'grn', 'payment_voucher') THEN 0 WHEN " row                  \
     ".doc_type = 'credit_note' THEN -1 WHEN " row ".doc_type IN ('receipt', 'invoice', 'debit_note') OR "     \
     row ".status = 'paid' THEN 1 ELSE 0 END)"
@@ -16,8 +21,13 @@
     "(" SOLVANTA_BOOK_SALES_ROLE(row) " * (" row ".grand_total - " row ".deposit_part - " row ".others_part))"
 #define SOLVANTA_BOOK_SALES_TAX(row) "(" SOLVANTA_BOOK_SALES_ROLE(row) " * " row ".tax_total)"
 // The part of a documents row's grand total that no sales figure counts
-// (unsoldPart in records/BookRules.h): all of money paid into a wallet; else
-// the refundable deposit and another party's money.
+// (unsoldPart in records/BookRules.h): all of a document that sells nothing
+// (a wallet top-up, a payment on account); else the refundable deposit and
+// another party's money.
 #define SOLVANTA_UNSOLD_PART(row)                                                                             \
-    "(CASE WHEN " row ".wallet_deposit <> 0 THEN " row ".grand_total ELSE " row ".deposit_part + " row           \
+    "(CASE WHEN " SOLVANTA_SELLS_NOTHING(row) " THEN " row ".grand_total ELSE " row ".deposit_part + " row    \
     ".others_part END)"
+// The columns the rules above read beside a document's kind, status,
+// deferral and figures: a change of any of them moves it into or out of the
+// sales, so every running total's update trigger names them.
+#define SOLVANTA_SALES_RULE_COLUMNS "wallet_deposit, debt_repayment, deposit_part, others_part"

@@ -33,6 +33,39 @@ QByteArray triggerMade(const char *sql)
 
 } // namespace
 
+bool dropTotalsOfAnOlderRule(sqlite3 *db, QString *error)
+{
+    // The column the rule read last: a trigger stored without it is older.
+    static constexpr char kNewestColumn[] = "debt_repayment";
+    for (const RunningTotalsTable &totals : allTotals()) {
+        QByteArray first;
+        for (const char *sql : totals.schema)
+            if (first.isEmpty()) first = triggerMade(sql);
+        {
+            // Finished before anything is dropped: a statement still reading
+            // the schema locks it.
+            SqlStatement older(db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?1 AND "
+                                   "instr(sql, ?2) = 0;");
+            older.bind(1, QString::fromLatin1(first));
+            older.bind(2, QString::fromLatin1(kNewestColumn));
+            const int rc = older.step();
+            if (rc == SQLITE_DONE) continue;
+            if (rc != SQLITE_ROW) {
+                if (error) *error = older.errorText();
+                return false;
+            }
+        }
+        for (const char *sql : totals.schema) {
+            const QByteArray trigger = triggerMade(sql);
+            if (!trigger.isEmpty() && !execSql(db, ("DROP TRIGGER IF EXISTS " + trigger + ';').constData(), error))
+                return false;
+        }
+        if (!execSql(db, (QByteArray("DROP TABLE IF EXISTS ") + totals.table + ';').constData(), error))
+            return false;
+    }
+    return true;
+}
+
 bool suspendRunningTotals(sqlite3 *db, QString *error)
 {
     for (const RunningTotalsTable &totals : allTotals())

@@ -50,6 +50,12 @@ RunningTotalsTable documentTotalsTable();      // VaultSchema.cpp
 RunningTotalsTable taxedTakingsTotalsTable();  // TaxedTakingsTotals.cpp
 RunningTotalsTable takingsQuartersTable();     // TakingsQuarters.cpp
 
+// Drops every running total an older build kept by an older rule of what a
+// sale is (its stored trigger reads none of the columns the rule reads now):
+// its table and triggers go, and the schema makes them again from the
+// documents, once, on the first open by this build.
+bool dropTotalsOfAnOlderRule(sqlite3 *db, QString *error);
+
 // Drops the documents' triggers of every running total. The caller then
 // writes the documents of one business (and of none) only, and calls
 // rebuildRunningTotals for it in the same transaction.

@@ -36,8 +36,7 @@ namespace {
     "DELETE FROM sales_quarters WHERE " SOLVANTA_QUARTER_MATCH(row) " AND doc_count <= 0;"
 // The columns whose change can move a document into, out of or between quarters.
 #define SOLVANTA_QUARTER_COLUMNS                                                                               \
-    "tenant_id, doc_type, status, deferred_schedule_id, created_at, grand_total, wallet_deposit, deposit_part, " \
-    "others_part"
+    "tenant_id, doc_type, status, deferred_schedule_id, created_at, grand_total, " SOLVANTA_SALES_RULE_COLUMNS
 
 constexpr const char *kQuarterTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS sales_quarters_insert AFTER INSERT ON documents WHEN " SOLVANTA_QUARTER_KEPT(
@@ -108,27 +107,8 @@ RunningTotalsTable takingsQuartersTable()
 
 bool ensureTakingsQuarters(sqlite3 *db, QString *error)
 {
-    {
-        // Quarters an older build kept counted another party's money as
-        // sales: triggers and table go, and are made again from the documents.
-        int old = SQLITE_DONE;
-        {
-            SqlStatement current(db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
-                                     "name = 'sales_quarters_insert' AND sql NOT LIKE '%others_part%';");
-            old = current.step();
-            if (old != SQLITE_ROW && old != SQLITE_DONE) {
-                if (error) *error = current.errorText();
-                return false;
-            }
-        }
-        if (old == SQLITE_ROW)
-            for (const char *drop : {"DROP TRIGGER IF EXISTS sales_quarters_insert;",
-                                     "DROP TRIGGER IF EXISTS sales_quarters_delete;",
-                                     "DROP TRIGGER IF EXISTS sales_quarters_update_old;",
-                                     "DROP TRIGGER IF EXISTS sales_quarters_update_new;",
-                                     "DROP TABLE IF EXISTS sales_quarters;"})
-                if (!execSql(db, drop, error)) return false;
-    }
+    // Quarters kept by an older rule of sales are gone by now
+    // (dropTotalsOfAnOlderRule): a missing table is made from the documents.
     SqlStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sales_quarters';");
     const int rc = exists.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {

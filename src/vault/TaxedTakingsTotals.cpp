@@ -54,7 +54,7 @@ namespace {
 // taxed totals.
 #define SOLVANTA_TAXED_COLUMNS                                                                                \
     "tenant_id, doc_type, status, payment_method, deferred_schedule_id, grand_total, tax_total, subtotal, "   \
-    "wallet_deposit, deposit_part, others_part"
+    SOLVANTA_SALES_RULE_COLUMNS
 
 // An update takes the old row out and puts the new one in, each only when it
 // carries tax; the two triggers give the same totals in either order.

@@ -607,8 +607,8 @@ constexpr const char *kDocumentTotals[] = {
     "CREATE TRIGGER IF NOT EXISTS document_totals_delete AFTER DELETE ON documents BEGIN " SOLVANTA_TOTALS_TAKE(
         "OLD") " END;",
     "CREATE TRIGGER IF NOT EXISTS document_totals_update AFTER UPDATE OF tenant_id, doc_type, status, "
-    "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid, cost_total, deposit_part, "
-    "wallet_deposit, others_part ON documents "
+    "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid, cost_total, "
+    SOLVANTA_SALES_RULE_COLUMNS " ON documents "
     "BEGIN " SOLVANTA_TOTALS_TAKE("OLD") " " SOLVANTA_TOTALS_ADD("NEW") " END;",
 };
 
@@ -697,6 +697,7 @@ bool VaultCore::ensureSchema(QString *error)
                 if (!execSql(m_db, drop, error)) return false;
         }
     }
+    if (!dropTotalsOfAnOlderRule(m_db, error)) return false;
     for (const char *totals : kDocumentTotals)
         if (!execSql(m_db, totals, error)) return false;
     if (!ensureTaxedTakingsTotals(m_db, error)) return false;

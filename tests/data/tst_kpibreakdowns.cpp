@@ -755,11 +755,17 @@ void TestKpiBreakdowns::heldAndOthersMoneyIsNoSale()
     charter.method = QStringLiteral("M-Pesa");
     charter.meta = {{"others_money", 18000}};
     save(charter);
+    // A payment on a customer's account collects what was sold before.
+    Doc repaid;
+    repaid.grand = 400;
+    repaid.meta = {{"is_debt_repayment", true}};
+    save(repaid);
     if (QTest::currentTestFailed()) return;
     if (older) {
         {
             // The totals as an older build kept them, and documents with no
-            // column for another party's money, its triggers counting it.
+            // column for another party's money, its triggers counting it and
+            // the payment on account.
             SqliteProbe probe(vault()->databasePath());
             QString why;
             QVERIFY2(probe.exec(QStringLiteral(
@@ -771,7 +777,7 @@ void TestKpiBreakdowns::heldAndOthersMoneyIsNoSale()
                 "DROP TRIGGER sales_quarters_update_new; "
                 "ALTER TABLE document_totals DROP COLUMN unsold_part; "
                 "ALTER TABLE taxed_document_totals DROP COLUMN unsold_part; "
-                "UPDATE sales_quarters SET sales_total = sales_total + 18000000; "
+                "UPDATE sales_quarters SET sales_total = sales_total + 18000000 + 400000, doc_count = doc_count + 1; "
                 "CREATE TRIGGER sales_quarters_insert AFTER INSERT ON documents BEGIN SELECT 1; END; "
                 "DROP TRIGGER change_stamp_documents_UPDATE; ALTER TABLE documents DROP COLUMN others_part; "
                 "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%';"), &why),
@@ -791,7 +797,7 @@ void TestKpiBreakdowns::heldAndOthersMoneyIsNoSale()
         COMPARE_MONEY(f.total, sales);
         COMPARE_MONEY(f.cash, 1160.0);
         COMPARE_MONEY(f.other, 87000.0);
-        QCOMPARE(f.matching, 2); // the top-up is no row
+        QCOMPARE(f.matching, 2); // neither the top-up nor the payment on account is a row
         QCOMPARE(int(vault()->kpiBreakdownDocuments(t, kind, QString(), 0, 0).size()), 2);
     }
     const KpiBreakdownFigures taxed = vault()->kpiBreakdownFigures(t, kpi_kind::kTaxCollected);

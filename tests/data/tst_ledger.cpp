@@ -196,7 +196,7 @@ void TestLedger::journalStoredFormAndListing()
     QCOMPARE(got.lines, e.lines);
 
     // Memo and lines are stored sealed to this entry; the outbox carries the
-    // lines but neither memo nor source.
+    // lines and what booked the entry (its source), not its memo.
     SqliteProbe probe(fresh->databasePath());
     QVERIFY(probe.value(QStringLiteral("SELECT memo_enc FROM journal_entries;"))
                 .startsWith(QLatin1String("ENC1:")));
@@ -207,7 +207,7 @@ void TestLedger::journalStoredFormAndListing()
     QCOMPARE(outbox.front().entity_type, QStringLiteral("journal_entry"));
     const QJsonObject payload = QJsonDocument::fromJson(outbox.front().payload.toUtf8()).object();
     QCOMPARE(payload.keys(),
-             (QStringList{"entry_date", "entry_number", "id", "lines", "total_credit", "total_debit"}));
+             (QStringList{"entry_date", "entry_number", "id", "lines", "source", "total_credit", "total_debit"}));
     QCOMPARE(payload.value("lines").toArray().first().toObject().keys(),
              (QStringList{"account_code", "account_name", "credit", "debit", "memo"}));
 

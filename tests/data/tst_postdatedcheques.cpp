@@ -9,6 +9,7 @@
 #include "records/Documents.h"
 #include "records/CashModules.h"
 #include "records/Parties.h"
+#include "records/ReportFigures.h"
 #include "records/StatementLine.h"
 
 #include <QJsonDocument>
@@ -60,7 +61,7 @@ private slots:
     void bounce();
     void bounceClearedReplacesLink();
     void bounceSupplierIssuesNothing();
-    void supplierChequeBouncedAfterClearingIsOwedAgain();
+    void supplierChequeBouncedAfterClearingIsVoid();
     void bounceOnlyOnce();
     void failedReceiptLeavesChequePending();
     void failedAuditRollsBackInvoice();
@@ -70,6 +71,8 @@ private slots:
     void chequeForADebtRefused();
     void chequeOnAccountCreditsTheCustomer_data();
     void chequeOnAccountCreditsTheCustomer();
+    void chequeOnAccountPaysTheSupplier_data();
+    void chequeOnAccountPaysTheSupplier();
 
 private:
     VaultDatabase &v() { return **m_fresh; }
@@ -82,6 +85,19 @@ private:
         return c;
     }
     PostDatedCheque stored() { return v().loadPostDatedCheques(kTenant).front(); }
+    // Clears or bounces (a fee of 500) the cheque, step by step ("clear",
+    // "bounce", "clear bounce"); what a step refused, none when all were done.
+    QString actOn(const QString &chequeId, const QString &steps, FinancialDocument *receipt = nullptr)
+    {
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            QString error;
+            const bool done = step == QLatin1String("clear")
+                                  ? v().clearPostDatedCheque(kTenant, chequeId, receipt, &error)
+                                  : v().bouncePostDatedCheque(kTenant, chequeId, 500, nullptr, &error);
+            if (!done) return step + QLatin1String(": ") + error;
+        }
+        return {};
+    }
     // A debt of 10,000 on record: an invoice to the cheque's customer, or an
     // unpaid bill from its supplier; its number.
     QString debt(const QString &direction);
@@ -191,8 +207,9 @@ void TestPostDatedCheques::clearSupplierCheque()
     QCOMPARE(int(bills.size()), 1);
     const ExpenseBill &bill = bills.front();
     QCOMPARE(bill.total_amount, 8000.0);
-    QCOMPARE(bill.expense_account_code, QStringLiteral("5000"));
-    QCOMPARE(bill.expense_account_name, QStringLiteral("Supplier Cheque Clearance (PDC-0001)"));
+    // A payment on the supplier's account, charged to what the shop owes them.
+    QCOMPARE(bill.expense_account_code, QStringLiteral("2000"));
+    QCOMPARE(bill.expense_account_name, QStringLiteral("Payment on Account — Cheque KCB #004512"));
     QCOMPARE(bill.paid_from_account_code, QStringLiteral("1010"));
     QCOMPARE(stored().linked_doc_number, bill.ref_number);
     RawVaultFile raw(dbPath());
@@ -295,10 +312,10 @@ void TestPostDatedCheques::bounceSupplierIssuesNothing()
     QCOMPARE(v().listSecurityAuditEvents(kTenant, 1).front().event_type, QStringLiteral("cheque_bounced"));
 }
 
-// A cheque that named no bill booked its own paid expense when it cleared;
-// bounced, that expense is owed to the supplier again, and the bank's fee is
-// the shop's charge, paid from the bank.
-void TestPostDatedCheques::supplierChequeBouncedAfterClearingIsOwedAgain()
+// A cheque that named no bill paid the supplier's account when it cleared;
+// bounced, that payment is void (the money never left the bank), nothing is
+// expensed or owed, and the bank's fee is the shop's charge, paid from the bank.
+void TestPostDatedCheques::supplierChequeBouncedAfterClearingIsVoid()
 {
     v().ensureDefaultChartOfAccounts(kTenant);
     const PostDatedCheque c = saved(kSupplier, 8000);
@@ -312,12 +329,12 @@ void TestPostDatedCheques::supplierChequeBouncedAfterClearingIsOwedAgain()
         return -1.0;
     };
     QCOMPARE(balance("1010"), -300.0);
-    QCOMPARE(balance("2000"), 8000.0);
-    QCOMPARE(balance("5000"), 8000.0);
+    QCOMPARE(balance("2000"), 0.0);
+    QCOMPARE(balance("5000"), 0.0);
     QCOMPARE(balance("6500"), 300.0);
     QCOMPARE(balance("3000"), 0.0);
     for (const ExpenseBill &b : v().listExpenseBills(kTenant, QString()))
-        if (b.ref_number == clearing) QCOMPARE(b.status, QStringLiteral("unpaid"));
+        if (b.ref_number == clearing) QCOMPARE(b.status, QStringLiteral("void"));
     QVERIFY(stored().linked_doc_number != clearing);
 }
 
@@ -446,11 +463,8 @@ void TestPostDatedCheques::chequeForADebtSettlesIt()
     QVERIFY2(v().savePostDatedCheque(kTenant, c, &error), qPrintable(error));
     QCOMPARE(c.paid_doc_number, number);
     const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
-    for (const QString &step : steps.split(QLatin1Char(' '))) {
-        const bool done = step == QLatin1String("clear") ? v().clearPostDatedCheque(kTenant, c.id, nullptr, &error)
-                                                          : v().bouncePostDatedCheque(kTenant, c.id, 500, nullptr, &error);
-        QVERIFY2(done, qPrintable(step + QLatin1String(": ") + error));
-    }
+    error = actOn(c.id, steps);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
     const QStringList faults = test::booksFaults(before, after);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
@@ -558,12 +572,8 @@ void TestPostDatedCheques::chequeOnAccountCreditsTheCustomer()
     QVERIFY2(v().savePostDatedCheque(kTenant, c, &error), qPrintable(error));
     const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
     FinancialDocument receipt;
-    for (const QString &step : steps.split(QLatin1Char(' '))) {
-        const bool done = step == QLatin1String("clear")
-                              ? v().clearPostDatedCheque(kTenant, c.id, &receipt, &error)
-                              : v().bouncePostDatedCheque(kTenant, c.id, 500, nullptr, &error);
-        QVERIFY2(done, qPrintable(step + QLatin1String(": ") + error));
-    }
+    error = actOn(c.id, steps, &receipt);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
     QCOMPARE(test::postingsBetween(before, after), postings);
     QCOMPARE(after.balance(QStringLiteral("1100")), owed);
@@ -581,6 +591,56 @@ void TestPostDatedCheques::chequeOnAccountCreditsTheCustomer()
         for (const FinancialDocument &d : v().listDocuments(kTenant, QStringLiteral("receipt")))
             if (d.doc_number == receipt.doc_number) voided = d;
         QCOMPARE(voided.status, QStringLiteral("void"));
+    }
+}
+
+void TestPostDatedCheques::chequeOnAccountPaysTheSupplier_data()
+{
+    QTest::addColumn<QString>("steps");        // "clear", "bounce" or "clear bounce"
+    QTest::addColumn<QStringList>("postings"); // what the steps moved
+    QTest::addColumn<double>("owed");          // what the shop owes the supplier after
+    QTest::addRow("cleared") << "clear" << QStringList{"1010 Cr 6000.00", "2000 Dr 6000.00"} << 4000.0;
+    // The money never left: the bank and what is owed are as before, the fee is the shop's.
+    QTest::addRow("cleared, then bounced")
+        << "clear bounce" << QStringList{"1010 Cr 500.00", "6500 Dr 500.00"} << 10000.0;
+    QTest::addRow("bounced before clearing")
+        << "bounce" << QStringList{"1010 Cr 500.00", "6500 Dr 500.00"} << 10000.0;
+}
+
+// A cheque to a supplier that names no bill is a payment on their account,
+// as a customer's is on theirs: clearing it is never an expense; it takes
+// what the shop owes them down (2000), as their statement, the payables list
+// and the payables aging read it.
+void TestPostDatedCheques::chequeOnAccountPaysTheSupplier()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, postings);
+    QFETCH(double, owed);
+    debt(kSupplier); // 10,000 owed on a bill
+    PostDatedCheque c = cheque(kSupplier, 6000);
+    QString error;
+    QVERIFY2(v().savePostDatedCheque(kTenant, c, &error), qPrintable(error));
+    const test::BooksSnapshot before = test::BooksSnapshot::take(v(), kTenant);
+    error = actOn(c.id, steps);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const test::BooksSnapshot after = test::BooksSnapshot::take(v(), kTenant);
+    QCOMPARE(test::postingsBetween(before, after), postings);
+    const QStringList faults = test::booksFaults(before, after);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    QCOMPARE(after.balance(QStringLiteral("2000")), owed);
+    Vendor acme;
+    acme.id = QStringLiteral("p1");
+    acme.name = QStringLiteral("Acme Traders");
+    QCOMPARE(v().supplierBalanceDue(kTenant, acme), owed);
+    QCOMPARE(v().supplierPayables(kTenant, {acme}), std::vector<double>{owed});
+    const PayablesAging aging = v().computePayablesAging(kTenant, v().today());
+    QCOMPARE(aging.totalOpen, owed);
+    double closing = -1;
+    const std::vector<StatementLine> statement = v().buildSupplierStatement(kTenant, acme, nullptr, nullptr, &closing);
+    QCOMPARE(closing, owed);
+    if (steps == QLatin1String("clear")) {
+        QCOMPARE(statement.back().debit, 0.0); // it bills nothing
+        QCOMPARE(statement.back().credit, 6000.0);
     }
 }
 

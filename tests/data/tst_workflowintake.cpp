@@ -608,10 +608,12 @@ void TestWorkflowIntake::cutOrder_data()
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("units");
     QTest::addColumn<double>("total");
+    // The total is the cut and its fee before tax (14,456 and 2,450) with the
+    // glass's own 16 % VAT on top, as the till charges the product.
     QTest::newRow("area: 1.2 x 2.4, 3 pieces, 10 % kerf")
-        << "area_sqm" << 1.2 << 2.4 << 3 << 10.0 << 0.0 << 9.504 << 14456.0;
+        << "area_sqm" << 1.2 << 2.4 << 3 << 10.0 << 0.0 << 9.504 << 16768.96;
     QTest::newRow("linear: the minimum per piece, kerf capped at 50 %, 0 pieces as 1")
-        << "linear_meter" << 0.0 << 0.3 << 0 << 80.0 << 1.0 << 1.5 << 2450.0;
+        << "linear_meter" << 0.0 << 0.3 << 0 << 80.0 << 1.0 << 1.5 << 2842.0;
 }
 
 void TestWorkflowIntake::cutOrder()

@@ -46,6 +46,8 @@ class TestDeskVat : public QObject {
 private slots:
     void aDeskChargesTheProductsVatAsTheTill_data();
     void aDeskChargesTheProductsVatAsTheTill();
+    void theCutIsChargedItsMaterialsVat_data();
+    void theCutIsChargedItsMaterialsVat();
 };
 
 void TestDeskVat::aDeskChargesTheProductsVatAsTheTill_data()
@@ -167,6 +169,88 @@ void TestDeskVat::aDeskChargesTheProductsVatAsTheTill()
     // The desk's register says what the buyer paid on top of the credit.
     QVERIFY2(f.cell(0, tradeIn ? 4 : 3).contains(money(till.grand_total - credit, tradeIn ? 2 : 0)),
              qPrintable(f.cell(0, tradeIn ? 4 : 3)));
+}
+
+// The cut-to-size desk sells its material, a catalogue product: the cut
+// (1.2 m × 1.8 m × 2 pieces with 5 % kerf: 4.536 m² at 1,000.00) and its
+// cutting fee are one supply of that product, both before tax, with the
+// material's own VAT on top. The desk shows the VAT before the money is taken;
+// the books take the price to 4000, the VAT to 2100, the whole to the drawer,
+// and the 4.536 m² drawn at its cost (500.00 a m²) from 1200 to 5000.
+void TestDeskVat::theCutIsChargedItsMaterialsVat_data()
+{
+    QTest::addColumn<double>("taxRate"); // the material's rate in the catalogue
+    QTest::addColumn<double>("fee");     // the cutting fee, before tax
+    QTest::addColumn<double>("vat");     // on the cut and its fee
+    QTest::addColumn<QStringList>("postings");
+    QTest::newRow("taxed material with a cutting fee")
+        << 16.0 << 300.0 << 773.76
+        << QStringList{"1000 Dr 5609.76", "1200 Cr 2268.00", "2100 Cr 773.76", "4000 Cr 4836.00", "5000 Dr 2268.00"};
+    QTest::newRow("zero-rated material")
+        << 0.0 << 300.0 << 0.0
+        << QStringList{"1000 Dr 4836.00", "1200 Cr 2268.00", "4000 Cr 4836.00", "5000 Dr 2268.00"};
+    QTest::newRow("taxed material, no cutting fee")
+        << 16.0 << 0.0 << 725.76
+        << QStringList{"1000 Dr 5261.76", "1200 Cr 2268.00", "2100 Cr 725.76", "4000 Cr 4536.00", "5000 Dr 2268.00"};
+}
+
+void TestDeskVat::theCutIsChargedItsMaterialsVat()
+{
+    QFETCH(double, taxRate);
+    QFETCH(double, fee);
+    QFETCH(double, vat);
+    QFETCH(QStringList, postings);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    VaultDatabase &v = *f.vault();
+    const QString tenant = v.currentTenantId();
+    v.ensureDefaultChartOfAccounts(tenant);
+    InventoryItem glass;
+    glass.id = QStringLiteral("glass-6mm");
+    glass.tenant_id = tenant;
+    glass.name = QStringLiteral("6mm Toughened Float Glass");
+    glass.unit = QStringLiteral("sqm");
+    glass.unit_price = 1000;
+    glass.cost_price = 500;
+    glass.tax_rate = taxRate;
+    glass.stock_qty = 20;
+    glass.track_inventory = true;
+    QVERIFY(v.saveInventoryItem(glass, false));
+    const double price = 4536 + fee;
+
+    QVERIFY(f.open(QStringLiteral("cut_to_size_pricing")));
+    f.input<DeskProductPicker>(QStringLiteral("material"))->setCatalogue(v.catalogueSnapshot(tenant));
+    f.type(QStringLiteral("material"), glass.name);
+    QCOMPARE(f.input<DeskProductPicker>(QStringLiteral("material"))->productId(), glass.id);
+    typeNumber(f.input<QWidget>(QStringLiteral("width")), 1.2, 2);
+    typeNumber(f.input<QWidget>(QStringLiteral("height")), 1.8, 2);
+    typeNumber(f.input<QWidget>(QStringLiteral("pieces")), 2);
+    typeNumber(f.input<QWidget>(QStringLiteral("kerf")), 5, 1);
+    typeNumber(f.input<QWidget>(QStringLiteral("rate")), 1000, 2);
+    typeNumber(f.input<QWidget>(QStringLiteral("fee")), fee, 2);
+    choose(f.input<QWidget>(QStringLiteral("tender")), QStringLiteral("Cash"));
+    const QString shown = f.dialog()->liveLabel(QStringLiteral("pays"))->text();
+    QVERIFY2(shown.contains(QStringLiteral("VAT KES ") + money(vat, 2)), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Pays KES ") + money(price + vat, 2)), qPrintable(shown));
+
+    const BooksSnapshot before = BooksSnapshot::take(v, tenant);
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.receipts().size(), std::size_t(1));
+    const FinancialDocument sold = f.receipts().front();
+    QCOMPARE(sold.subtotal, price);
+    QCOMPARE(sold.tax_total, vat);
+    QCOMPARE(sold.grand_total, price + vat);
+    QCOMPARE(sold.payment_method, QStringLiteral("Cash"));
+    QCOMPARE(sold.line_items.size(), 1);
+    QCOMPARE(sold.line_items.front().item_id, glass.id);
+    QCOMPARE(sold.line_items.front().tax_rate, taxRate);
+    const BooksSnapshot after = BooksSnapshot::take(v, tenant);
+    QCOMPARE(postingsBetween(before, after), postings);
+    const QStringList faults = booksFaults(before, after);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+    // The register shows what was billed, VAT and all.
+    QVERIFY2(f.cell(0, 4).contains(money(price + vat, 2)), qPrintable(f.cell(0, 4)));
 }
 
 QTEST_MAIN(TestDeskVat)

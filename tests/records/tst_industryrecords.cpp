@@ -609,7 +609,7 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2625); // with the lease unit's date of its last rent rise, a lab report's release time,
+    QCOMPARE(members, 2626); // with the lease unit's date of its last rent rise, a lab report's release time,
                              // what the fiscal service answered for a queued invoice (code, number, QR link),
                              // the tender a hotel deposit and a locker deposit came by, the variant a
                              // consignment, a bake and a cut order take stock into or from, the tender
@@ -618,9 +618,9 @@ void IndustryRecordsTest::modelHoldsEveryMember()
                              // vehicle a car deal sells with the one it takes in and the product that became
                              // and whether a ward's, a plot's, a course's and a garment's money paid ahead
                              // is held, with the tender a ward's deposit came by and what a course drew,
-                             // and the VAT a car deal charges on the vehicle
+                             // and the VAT a car deal charges on the vehicle and a cut order on its material
     QCOMPARE(text, 1854);
-    QCOMPARE(number, 581);
+    QCOMPARE(number, 582);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 80);
     QCOMPARE(readDefaults, 3);
@@ -630,10 +630,12 @@ void IndustryRecordsTest::modelHoldsEveryMember()
                                            {QStringLiteral("integer>=7"), 1},
                                            {QStringLiteral("number>=1"), 1}};
     QCOMPARE(floors, wantFloors);
-    // A courier run's payout came after its members were first laid down.
-    const QMap<QString, int> wantEnds = {{QStringLiteral("created_at"), 182},
+    // A courier run's payout and a cut order's VAT came after their members
+    // were first laid down.
+    const QMap<QString, int> wantEnds = {{QStringLiteral("created_at"), 181},
                                          {QStringLiteral("merchant_paid_out_at"), 1},
-                                         {QStringLiteral("recorded_at"), 2}};
+                                         {QStringLiteral("recorded_at"), 2},
+                                         {QStringLiteral("vat_charged"), 1}};
     QCOMPARE(ends, wantEnds);
 }
 

@@ -3,6 +3,7 @@
 // the flush and the handshake, the exchange rates, and two desks of one
 // business seeing each other's edits.
 #include "ApiCalls.h"
+#include "BooksCheck.h"
 #include "FaultVfs.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
@@ -1334,6 +1335,74 @@ private slots:
     }
 
     // ---- two desks ----
+
+    // Two desks of one business hold the same stored customers, owing
+    // opening debts no journal carries yet (as a copy of an older shop
+    // holds them). Each desk carries the debts into its books when it opens,
+    // and the pull brings the other desk's journals too: each debt is in
+    // 1100 once on both, whichever desk's journal came first.
+    void openingDebtsCarriedOverOnTwoDesksAreBookedOnce_data()
+    {
+        QTest::addColumn<bool>("otherArrivesFirst");
+        QTest::newRow("both carry them over") << false;
+        QTest::newRow("the other desk's journals arrive first") << true;
+    }
+    void openingDebtsCarriedOverOnTwoDesksAreBookedOnce()
+    {
+        QFETCH(bool, otherArrivesFirst);
+        Owner owner;
+        auto a = signedInDesk(&owner);
+        QVERIFY(a);
+        auto b = desk(owner, login(owner));
+        QVERIFY(b);
+        for (Desk *d : {a.get(), b.get()}) {
+            for (const auto &[id, name, debt] : {std::tuple{"c-wanjiru", "Wanjiru", 1000.0},
+                                                  std::tuple{"c-baraka", "Baraka", 250.0}}) {
+                Customer c;
+                c.id = QLatin1String(id);
+                c.tenant_id = d->tenant();
+                c.name = QLatin1String(name);
+                QVERIFY(d->db()->saveCustomer(c, false));
+                // As an older build left them: the debt on the row, in no journal.
+                SqliteProbe raw(d->db()->databasePath());
+                QVERIFY(raw.exec(QStringLiteral("UPDATE customers SET opening_debt = %1 WHERE id = '%2';")
+                                     .arg(debt)
+                                     .arg(c.id)));
+            }
+            QVERIFY(d->db()->listJournalEntries(d->tenant()).empty());
+        }
+        const auto reopen = [this](Desk &d) {
+            const QString tenant = d.tenant();
+            d.engine.reset();
+            d.api.reset();
+            d.vault.recreate();
+            QVERIFY2(d.vault.open().isEmpty(), qPrintable(d.vault.lastError));
+            QCOMPARE(d.tenant(), tenant);
+            d.api = std::make_unique<ApiClient>(d.db());
+            d.engine = std::make_unique<SyncEngine>(d.db(), d.api.get());
+        };
+        reopen(*a);
+        QVERIFY(cycle(*a));
+        if (otherArrivesFirst) {
+            QVERIFY(cycle(*b));
+            reopen(*b);
+        } else {
+            reopen(*b);
+            QVERIFY(cycle(*b));
+        }
+        QVERIFY(cycle(*a));
+        QVERIFY(cycle(*b));
+        for (Desk *d : {a.get(), b.get()}) {
+            QCOMPARE(d->engine->state(), SyncEngine::Synced);
+            const BooksSnapshot books = BooksSnapshot::take(*d->db(), d->tenant());
+            QCOMPARE(books.balance(QStringLiteral("1100")), 1250.0);
+            QCOMPARE(books.balance(QStringLiteral("3000")), 1250.0);
+            int carried = 0;
+            for (const JournalEntry &e : d->db()->listJournalEntries(d->tenant()))
+                carried += e.source == QLatin1String("opening_debt");
+            QCOMPARE(carried, 2);
+        }
+    }
 
     void twoDesksSeeEachOthersProductEdits()
     {

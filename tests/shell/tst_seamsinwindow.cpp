@@ -7,8 +7,14 @@
 #include "WindowSeamsFixture.h"
 #include "../services/LanTestKit.h"
 #include "ScreenFitCheck.h"
+#include "BooksCheck.h"
 #include "ShotFolder.h"
 
+#include "records/BookRules.h"
+#include "records/CashModules.h"
+#include "records/KpiBreakdown.h"
+#include "records/Parties.h"
+#include "records/ReportFigures.h"
 #include "records/access/Permissions.h"
 #include "services/lan/LanPairing.h"
 #include "services/lan/LanQueue.h"
@@ -425,6 +431,117 @@ void TestSeamsInWindow::addRows()
         for (QLabel *l : dashboard->stockDifferencesCard()->findChildren<QLabel *>())
             titled = titled || l->text() == QLatin1String("Stock Differences");
         QVERIFY(titled);
+    });
+    // One shop day: a cash sale, a card sale, a credit note on the cash
+    // sale, a deposit taken and two payments on customers' accounts (an
+    // opening debt repaid in cash, a cheque cleared on account). The
+    // payments collect what was sold before and the deposit is held: the
+    // till's reading, the dashboard's card and its breakdown, the sales
+    // journal, the income statement and the books count the same sales.
+    row("dashboard sales are the till's", [this] {
+        const QString tenant = vault()->currentTenantId();
+        vault()->ensureDefaultChartOfAccounts(tenant);
+        const auto sale = [&](const char *type, double grand, double tax, const char *method, QJsonObject meta) {
+            FinancialDocument d;
+            d.id = VaultDatabase::newUuid();
+            d.local_uuid = d.id;
+            d.tenant_id = tenant;
+            d.doc_type = QLatin1String(type);
+            d.status = QStringLiteral("paid");
+            d.doc_number = vault()->nextDocumentNumber(tenant, d.doc_type);
+            d.currency = QStringLiteral("KES");
+            d.grand_total = grand;
+            d.tax_total = tax;
+            d.subtotal = grand - tax;
+            d.payment_method = QLatin1String(method);
+            DocumentLineItem line;
+            line.name = QStringLiteral("Cement 50 kg");
+            line.qty = 1;
+            line.unit_price = grand - tax;
+            line.tax_rate = tax > 0 ? 16 : 0;
+            d.line_items = {line};
+            d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+            QString error;
+            QVERIFY2(vault()->saveDocument(d, false, &error), qPrintable(error));
+        };
+        sale("receipt", 1160, 160, "Cash", {});
+        sale("receipt", 580, 80, "Card", {});
+        sale("credit_note", 232, 32, "Cash", {{QStringLiteral("refund_method"), QStringLiteral("Cash")}});
+        sale("receipt", 600, 0, "Cash", {{QLatin1String(kDepositHeldKey), 600.0}});
+        Customer wanjiru;
+        wanjiru.id = QStringLiteral("c-wanjiru");
+        wanjiru.tenant_id = tenant;
+        wanjiru.name = QStringLiteral("Wanjiru");
+        wanjiru.opening_debt = 1000;
+        QVERIFY(vault()->saveCustomer(wanjiru, false));
+        QString error;
+        QVERIFY2(vault()->recordDebtPayment(tenant, wanjiru, QStringLiteral("Cash"), {}, 400, &error),
+                 qPrintable(error));
+        PostDatedCheque cheque;
+        cheque.direction = QStringLiteral("incoming_customer");
+        cheque.party_name = wanjiru.name;
+        cheque.party_id = wanjiru.id;
+        cheque.bank_name = QStringLiteral("KCB");
+        cheque.cheque_number = QStringLiteral("004512");
+        cheque.amount = 250;
+        QVERIFY2(vault()->savePostDatedCheque(tenant, cheque, &error), qPrintable(error));
+        QVERIFY2(vault()->clearPostDatedCheque(tenant, cheque.id, nullptr, &error), qPrintable(error));
+
+        // The sales: 1,160 + 580 - 232; two of them, and one credit note.
+        const double sales = 1508, salesTax = 208;
+        const ZFigures z = vault()->computeZFigures(QString(), QString(), -1);
+        QCOMPARE(z.report.gross_sales - z.report.refunds_total, sales);
+        QCOMPARE(z.report.tx_count, 2);
+        // The cash of the repayment is in the drawer, as a collection.
+        QCOMPARE(z.otherDrawerCash, 400.0);
+        auto *dashboard = page<DashboardPage>("dashboard");
+        m_window->navigateTo(QStringLiteral("dashboard"));
+        dashboard->refresh();
+        auto *todayCard = dashboard->findChild<QFrame *>(QStringLiteral("DashboardKpi0"));
+        QVERIFY(todayCard);
+        QStringList shown;
+        for (QLabel *l : todayCard->findChildren<QLabel *>())
+            shown << l->text();
+        QVERIFY2(shown.contains(QStringLiteral("KES 1,508.00")), qPrintable(shown.join(QLatin1String(" | "))));
+        const KpiCardTotals cards = vault()->kpiCardTotals(tenant);
+        QCOMPARE(cards.todaySales, sales);
+        QCOMPARE(cards.monthSales, sales);
+        // Listed: the two sales, the credit note and the deposit's receipt
+        // (which adds nothing); never a payment on account (400, 250).
+        const auto noPaymentListed = [](const std::vector<FinancialDocument> &docs) {
+            for (const FinancialDocument &d : docs)
+                if (d.grand_total == 400 || d.grand_total == 250) return false;
+            return true;
+        };
+        for (int kind : {kpi_kind::kTodaySales, kpi_kind::kMonthSales}) {
+            const KpiBreakdownFigures f = vault()->kpiBreakdownFigures(tenant, kind);
+            QCOMPARE(f.total, sales);
+            QCOMPARE(f.matching, 4);
+            const std::vector<FinancialDocument> listed = vault()->kpiBreakdownDocuments(tenant, kind, QString(), 0, 0);
+            QCOMPARE(int(listed.size()), 4);
+            QVERIFY(noPaymentListed(listed));
+        }
+        const KpiBreakdownFigures paid = vault()->kpiBreakdownFigures(tenant, kpi_kind::kPaidSales);
+        QCOMPARE(paid.matching, 3); // the two sales and the deposit's receipt, which sells nothing
+        QCOMPARE(paid.total, 1160.0 + 580.0);
+        QVERIFY(noPaymentListed(vault()->kpiBreakdownDocuments(tenant, kpi_kind::kPaidSales, QString(), 0, 0)));
+        const QDate today = vault()->today();
+        const SalesJournal journal = vault()->computeSalesJournal(tenant, today, today);
+        QCOMPARE(journal.gross, sales);
+        QCOMPARE(journal.tax, salesTax);
+        QCOMPARE(journal.rows.size(), std::size_t(4));
+        for (const SalesJournalRow &r : journal.rows)
+            QVERIFY2(r.grandTotal != 400 && r.grandTotal != 250, qPrintable(r.docNumber));
+        const ProfitAndLoss pl = vault()->computeProfitAndLoss(tenant, today, today);
+        QCOMPARE(pl.netRevenue(), sales - salesTax);
+        const ShiftSales shift =
+            vault()->computeShiftSales(tenant, QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59)));
+        QCOMPARE(shift.count, 3); // the two sales and the deposit's receipt
+        QCOMPARE(shift.gross - 600, 1160.0 + 580.0);
+        // The books: revenue is the sales; the repayments settled 1100.
+        const BooksSnapshot books = BooksSnapshot::take(*vault(), tenant);
+        QCOMPARE(books.balance(QStringLiteral("4000")), sales - salesTax);
+        QCOMPARE(books.balance(QStringLiteral("1100")), 1000.0 - 400 - 250);
     });
     row("dashboard navigation request", [this] {
         emit page<DashboardPage>("dashboard")->navigateRequested(QStringLiteral("inventory"));

@@ -361,7 +361,7 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
         r.line_items = {line};
         r.metadata = QString::fromUtf8(
             QJsonDocument(QJsonObject{{QStringLiteral("customer_id"), stored.id},
-                                      {QStringLiteral("is_debt_repayment"), true},
+                                      {QLatin1String(kAccountPaymentKey), true},
                                       {QStringLiteral("payment_reference"), paymentReference}})
                 .toJson(QJsonDocument::Compact));
         if (!m_tables.documents.write(scope, r, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),

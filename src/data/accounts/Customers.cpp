@@ -5,6 +5,7 @@
 #include "records/ValueBounds.h"
 
 #include <QMutexLocker>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -28,6 +29,17 @@ constexpr const char *kOpeningDebtsBookedPrefix = "opening_debts_booked_";
 double openingDebtOf(const Customer &c)
 {
     return std::max(c.opening_debt, 0.0);
+}
+
+// The id of the journal that carries a stored customer's opening debt into
+// the books: the same on every vault of the business (the business and the
+// customer name it), so that two vaults that both carry the same stored
+// customers over write one journal between them, and a pull that brings
+// the other's lays it over this one instead of booking the debt again.
+QString carriedOverDebtId(const QString &tenantId, const QString &customerId)
+{
+    static const QUuid kCarryOver(QStringLiteral("{6f1d3c52-8b0e-4d7a-9c55-2f0c1e7a4b19}"));
+    return QUuid::createUuidV5(kCarryOver, tenantId + QLatin1Char('/') + customerId).toString(QUuid::WithoutBraces);
 }
 
 // Whether a tier entry is kept for this tier and discount.
@@ -237,11 +249,13 @@ bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool 
     return m_store.writeCollectionMap(scope, tiers, map, error);
 }
 
-bool Customers::bookOpeningDebt(WriteScope &scope, const Customer &customer, double moved, QString *error)
+bool Customers::bookOpeningDebt(WriteScope &scope, const Customer &customer, double moved, QString *error,
+                                const QString &entryId)
 {
     if (std::abs(moved) < 0.005) return true;
     const double amount = std::abs(moved);
     JournalEntry entry;
+    entry.id = entryId;
     entry.tenant_id = customer.tenant_id.isEmpty() ? m_core.currentTenantId() : customer.tenant_id;
     entry.source = QStringLiteral("opening_debt");
     entry.memo = moved > 0 ? QStringLiteral("Opening Debt ('Deni') brought forward — %1").arg(customer.name)
@@ -282,7 +296,8 @@ bool Customers::bookStoredOpeningDebts(const QString &tenantId, QString *error)
     bool booked = false;
     if (!bookedBefore) {
         for (const Customer &c : m_tables.customers.readAll(tenantId)) {
-            if (!bookOpeningDebt(scope, c, openingDebtOf(c), error)) return false;
+            if (!bookOpeningDebt(scope, c, openingDebtOf(c), error, carriedOverDebtId(tenantId, c.id)))
+                return false;
             booked = booked || openingDebtOf(c) >= 0.005;
         }
     }

@@ -98,7 +98,9 @@ private:
     KeptTiers m_keptTiers;
 
 private:
-    bool bookOpeningDebt(WriteScope &scope, const Customer &customer, double moved, QString *error);
+    // `entryId`: the journal's id (a new one when empty).
+    bool bookOpeningDebt(WriteScope &scope, const Customer &customer, double moved, QString *error,
+                         const QString &entryId = QString());
 
     VaultCore &m_core;
     DataTables &m_tables;

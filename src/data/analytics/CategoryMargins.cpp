@@ -2,6 +2,7 @@
 // leaderboard and the dead stock list share.
 #include "data/analytics/SalesAnalytics.h"
 #include "data/analytics/SalesTallies.h"
+#include "vault/BookSalesSql.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -58,13 +59,14 @@ bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &go
 {
     // The sales come in batches whose sealed fields are opened and read on a
     // few threads at once, then tallied here in the order they came.
-    // The sales the books count (settled or on credit, not a wallet top-up,
+    // The sales the books count (settled or on credit, not a wallet top-up
+    // nor a payment on account,
     // not carried by a schedule), and the credit notes that return goods;
     // with each the part no line sold (a deposit, another party's money).
     ReadQuery q(m_tables.reads, "SELECT id, created_at, grand_total, line_items_enc, metadata_enc, "
                                 "doc_type = 'credit_note', deposit_part + others_part FROM documents WHERE tenant_id = ? AND "
                                 "doc_type IN ('receipt', 'invoice', 'debit_note', 'credit_note') AND status <> "
-                                "'void' AND deferred_schedule_id = '' AND wallet_deposit = 0;");
+                                "'void' AND deferred_schedule_id = '' AND NOT " SOLVANTA_SELLS_NOTHING("documents") ";");
     q.bind(1, pass.tenant);
     struct SealedSale {
         QString id;

@@ -2,6 +2,7 @@
 
 #include "data/analytics/BusinessFigures.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 
 #include <QMutexLocker>
 
@@ -9,7 +10,7 @@ namespace solvanta {
 
 bool countsAsTakings(const DocumentFigureRow &row)
 {
-    if (row.deferred || row.walletDeposit || row.status == QLatin1String("void")) return false;
+    if (row.deferred || row.walletDeposit || row.accountPayment || row.status == QLatin1String("void")) return false;
     if (row.doc_type == QLatin1String("receipt")) return true;
     return row.status == QLatin1String("paid") &&
            (row.doc_type == QLatin1String("invoice") || row.doc_type == QLatin1String("debit_note"));
@@ -24,7 +25,7 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
     // Plain columns only: nothing is opened.
     ReadQuery q(m_tables.reads, QStringLiteral(
             "SELECT id, doc_type, status, created_at, tax_total, grand_total, deferred_schedule_id, "
-            "wallet_deposit FROM documents WHERE tenant_id = ?1%1;")
+            "wallet_deposit, debt_repayment FROM documents WHERE tenant_id = ?1%1;")
             .arg(where.isEmpty() ? QString() : QStringLiteral(" AND ") + where));
     q.bind(1, tenantId);
     for (int i = 0; i < values.size(); ++i)
@@ -39,6 +40,7 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
         r.grand_total = q.real(5);
         r.deferred = !q.text(6).isEmpty();
         r.walletDeposit = q.int64(7) != 0;
+        r.accountPayment = isAccountPayment(r.doc_type, q.int64(8) != 0);
         rows.push_back(std::move(r));
     }
     return rows;

@@ -149,10 +149,11 @@ QString KpiBreakdowns::documentCondition(int kind, QStringList *values) const
             .arg(QLatin1String(kOwedSql), QLatin1String(kCanOweSql));
     case kpi_kind::kPaidSales:
         // Money paid into a wallet is held for the customer: the sale the
-        // wallet pays for is the taking.
-        return takingsCondition() + QStringLiteral(" AND wallet_deposit = 0");
+        // wallet pays for is the taking. A payment on account collects what
+        // an earlier sale left owed.
+        return takingsCondition() + QStringLiteral(" AND NOT " SOLVANTA_SELLS_NOTHING("documents"));
     case kpi_kind::kTaxCollected:
-        return takingsCondition() + QStringLiteral(" AND tax_total > 0.0001 AND wallet_deposit = 0");
+        return takingsCondition() + QStringLiteral(" AND tax_total > 0.0001 AND NOT " SOLVANTA_SELLS_NOTHING("documents"));
     default:
         return QString();
     }
@@ -250,10 +251,11 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
             splitByTender(tenders, grand, grand, q.text(4), {});
         }
         {
-            // The wallet top-ups among them, which the rows do not list.
+            // The wallet top-ups and payments on account among them, which
+            // the rows do not list.
             ReadQuery w(m_tables.reads,
-                        QStringLiteral("SELECT COUNT(*) FROM documents WHERE tenant_id = ?1 AND wallet_deposit <> 0 "
-                                       "AND %1%2;")
+                        QStringLiteral("SELECT COUNT(*) FROM documents WHERE tenant_id = ?1 AND "
+                                       SOLVANTA_SELLS_NOTHING("documents") " AND %1%2;")
                             .arg(takingsCondition(), taxed ? QStringLiteral(" AND tax_total > 0.0001") : QString()));
             w.bind(1, tenantId);
             if (w.next()) f.matching -= w.integer(0);

@@ -195,6 +195,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             row.tax_total = q.real(7);
             row.deferred = !q.text(11).isEmpty();
             row.walletDeposit = q.integer(14) != 0;
+            row.accountPayment = isAccountPayment(row.doc_type, q.integer(16) != 0);
             // A refundable deposit is money held for the customer: no sale
             // when taken, none given back when handed back. The sale that
             // keeps it counts it once, under the tender "Deposit".
@@ -213,7 +214,7 @@ void ReportFigures::walkRegisterPeriod(const QString &tenant, const QString &per
             // taken on account) settles what they owe and sells nothing: no
             // sale and no tender's takings, nor a refund when void. Its cash
             // is in the drawer, read with the other cash received on account.
-            if (row.doc_type == QLatin1String("receipt") && q.integer(16) != 0) continue;
+            if (row.accountPayment) continue;
 
             if (row.doc_type == QLatin1String("credit_note")) {
                 // A void credit note gives nothing back.
@@ -379,6 +380,7 @@ PayablesAging ReportFigures::computePayablesAging(const QString &tenantId, const
     }
     // A debit note set off against a bill (as its notes mark it) is no
     // payment: it takes its part off what was billed.
+    std::map<QString, double> onAccount; // by payee: paid on their account
     for (const ExpenseBill &bill : m_expenseBills.listExpenseBills(tenant, QString())) {
         if (bill.status == QLatin1String("void")) continue;
         QString payee = bill.vendor_name.trimmed();
@@ -388,9 +390,18 @@ PayablesAging ReportFigures::computePayablesAging(const QString &tenantId, const
         for (const auto &[number, amount] : markedCreditOffsets(bill.notes))
             marked += amount;
         const double offset = std::clamp(marked, 0.0, std::max(bill.total_amount, 0.0));
+        const bool paid = bill.status == QLatin1String("paid");
+        if (paysSupplierAccount(bill.expense_account_code)) {
+            // A payment on their account bills nothing; it pays the oldest of
+            // what is owed, below.
+            const double amount = paid ? bill.total_amount : std::clamp(bill.amount_paid, 0.0, bill.total_amount);
+            row.paid += amount;
+            aging.totalPaid += amount;
+            onAccount[payee] += amount;
+            continue;
+        }
         const double billed = bill.total_amount - offset;
         row.billed += billed;
-        const bool paid = bill.status == QLatin1String("paid");
         const double paidAmount = paid ? billed : std::max(bill.amount_paid - offset, 0.0);
         row.paid += paidAmount;
         aging.totalPaid += paidAmount;
@@ -410,6 +421,17 @@ PayablesAging ReportFigures::computePayablesAging(const QString &tenantId, const
             aging.totalOverdue += balance;
         }
         aging.totalOpen += balance;
+    }
+    for (const auto &[payee, amount] : onAccount) {
+        PayablesAgingRow &row = payees[payee];
+        double left = amount;
+        for (double *bucket : {&row.days31plus, &row.days1to30, &row.current}) {
+            const double part = std::min(left, *bucket);
+            *bucket -= part;
+            left -= part;
+            aging.totalOpen -= part;
+            if (bucket != &row.current) aging.totalOverdue -= part;
+        }
     }
     for (auto &[name, row] : payees) {
         row.payee = name;
@@ -597,6 +619,9 @@ namespace {
 struct BookSale {
     BookRole role = BookRole::None;
     bool walletDeposit = false;
+    // Sells nothing whatever its kind (sellsNothing): a wallet top-up, a
+    // payment on the customer's account.
+    bool noSale = false;
     double depositPart = 0;
     double othersPart = 0; // another party's money (a levy, a disbursement)
     // A sale for the takings: settled when made (see countsAsTakings).
@@ -612,6 +637,7 @@ BookSale bookSaleOf(const FinancialDocument &d)
     const bool deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
     sale.role = bookRole(d.doc_type, d.status, deferred);
     sale.walletDeposit = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
+    sale.noSale = sellsNothing(d.doc_type, meta);
     sale.depositPart = depositPart(meta);
     sale.othersPart = othersMoneyPart(meta);
     DocumentFigureRow row;
@@ -619,6 +645,7 @@ BookSale bookSaleOf(const FinancialDocument &d)
     row.status = d.status;
     row.deferred = deferred;
     row.walletDeposit = sale.walletDeposit;
+    row.accountPayment = sale.noSale && !sale.walletDeposit; // the rest of sellsNothing
     sale.takings = countsAsTakings(row);
     return sale;
 }
@@ -654,7 +681,7 @@ SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const Q
     QHash<QString, ProductSalesLine> products;
     for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
         const BookSale sale = bookSaleOf(d);
-        const bool counted = sale.role == BookRole::Sale && !sale.walletDeposit;
+        const bool counted = sale.role == BookRole::Sale && !sale.noSale;
         if (!counted && sale.role != BookRole::CreditNote) continue;
         const double sign = counted ? 1.0 : -1.0;
         // Another party's money on a sale is owed on, no sale: its line
@@ -750,7 +777,7 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
                 for (const DocumentLineItem &line : d.line_items) pl.cogs -= soldLineCost(line, productOf(line));
             continue;
         }
-        if (sale.role != BookRole::Sale || sale.walletDeposit) continue;
+        if (sale.role != BookRole::Sale || sale.noSale) continue;
         if (d.doc_type == QLatin1String("receipt"))
             pl.posRevenue += d.grand_total - d.tax_total - sale.depositPart;
         else

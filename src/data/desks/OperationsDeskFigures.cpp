@@ -174,9 +174,14 @@ bool consignmentOpen(const ConsignmentInBatch &batch) { return consignmentUnsett
 
 double cutChargeableUnits(const DimensionalCutOrder &order) { return order.chargeableUnits(); }
 
-double cutTotalBilled(const DimensionalCutOrder &order)
+double cutPriceBeforeTax(const DimensionalCutOrder &order)
 {
     return order.chargeableUnits() * order.rate_per_unit + std::max(order.edging_or_cutting_fee, 0.0);
+}
+
+double cutTotalBilled(const DimensionalCutOrder &order)
+{
+    return cutPriceBeforeTax(order) + std::max(order.vat_charged, 0.0);
 }
 
 QString cutChargeableText(const DimensionalCutOrder &order)

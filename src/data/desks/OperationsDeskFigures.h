@@ -73,8 +73,11 @@ QString consignmentSettledText(const ConsignmentInBatch &batch);
 double consignmentMargin(const ConsignmentInBatch &batch);
 bool consignmentOpen(const ConsignmentInBatch &batch);
 
-// Cut to size: chargeable square metres (or metres) and the bill.
+// Cut to size: chargeable square metres (or metres), the price before tax
+// (the material cut and the cutting fee, one supply) and the bill with the
+// VAT charged on top.
 double cutChargeableUnits(const DimensionalCutOrder &order);
+double cutPriceBeforeTax(const DimensionalCutOrder &order);
 double cutTotalBilled(const DimensionalCutOrder &order);
 // "4.536 m²" (an order by length: "m").
 QString cutChargeableText(const DimensionalCutOrder &order);

@@ -4,6 +4,7 @@
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
 #include "records/Accounting.h"
+#include "records/BookRules.h"
 
 #include <QDate>
 #include <QHash>
@@ -92,6 +93,15 @@ std::vector<double> AccountingBooks::supplierPayables(const QString &tenantId, c
         q.bind(1, tenant);
         while (q.next())
             owed[q.text(0).toLower()] += q.real(1);
+        // What was paid on their accounts (a record charged to payables)
+        // comes off what is owed, as their statements read it.
+        ReadQuery paid(m_tables.reads,
+                       "SELECT vendor_name, TOTAL(CASE WHEN status = 'paid' THEN total_amount ELSE "
+                       "MIN(MAX(amount_paid, 0), total_amount) END) FROM expenses_bills WHERE tenant_id = ?1 AND "
+                       "status <> 'void' AND TRIM(expense_account_code) = ?2 GROUP BY vendor_name;");
+        paid.bind(1, tenant).bind(2, QString::fromLatin1(kPayablesAccountCode));
+        while (paid.next())
+            owed[paid.text(0).toLower()] -= paid.real(1);
     }
     for (const Vendor &v : suppliers)
         out.push_back(v.opening_balance + owed.value(v.name.toLower()));

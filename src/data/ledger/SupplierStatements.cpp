@@ -1,5 +1,7 @@
 #include "data/ledger/SupplierStatements.h"
 
+#include "records/BookRules.h"
+
 #include <algorithm>
 
 namespace solvanta {
@@ -62,12 +64,14 @@ std::vector<StatementLine> SupplierStatements::buildSupplierStatement(const QStr
             l.description = QStringLiteral("Supplier Bill (%1)").arg(b.expense_account_name);
         else
             l.description = QStringLiteral("Direct Supplier Purchase (%1)").arg(b.payment_method);
-        l.debit = total;
+        // A payment on their account bills nothing: it pays off what is owed.
+        const double charged = paysSupplierAccount(b.expense_account_code) ? 0.0 : total;
+        l.debit = charged;
         l.credit = amountPaid;
-        running += total - amountPaid;
+        running += charged - amountPaid;
         l.balance = std::max(0.0, running);
         l.kind = b.status.toUpper();
-        billed += total;
+        billed += charged;
         paid += amountPaid;
         lines.push_back(std::move(l));
     }

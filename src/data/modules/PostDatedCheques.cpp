@@ -2,6 +2,7 @@
 
 #include "data/tables/BillPaymentsTable.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,9 +22,8 @@ PostDatedCheques::PostDatedCheques(const DataContext &ctx, Documents &documents,
 namespace {
 
 // The mark of a cheque's receipt taken on the customer's account: a payment
-// on what they owe (read as "is_debt_repayment" by the books and the
-// statement), which a bounce voids.
-constexpr char kOnAccountKey[] = "is_debt_repayment";
+// on what they owe, which a bounce voids.
+constexpr const char *kOnAccountKey = kAccountPaymentKey;
 
 constexpr CollectionRules<PostDatedCheque> kCheques{.prefix = kPostDatedChequesPrefix,
                                                     .label = "post-dated cheques",
@@ -52,6 +52,13 @@ DocumentLineItem chequeLine(const QString &name, const QString &unit, double pri
     line.tax_rate = 0;
     line.unit_price = price;
     return line;
+}
+
+// What a cheque that names no document is taken as, on either side: a
+// payment on the party's account.
+QString onAccountText(const PostDatedCheque &c)
+{
+    return QStringLiteral("Payment on Account — Cheque %1 #%2").arg(c.bank_name, c.cheque_number);
 }
 
 // The reference a cheque's payment is recorded under on what it pays.
@@ -277,9 +284,7 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                 receipt.payment_method = QStringLiteral("Bank Transfer");
                 receipt.notes = QStringLiteral("Cleared Cheque #%1 (%2 · %3)")
                                     .arg(c.cheque_number, c.bank_name, c.pdc_number);
-                const DocumentLineItem line = chequeLine(
-                    QStringLiteral("Payment on Account — Cheque %1 #%2").arg(c.bank_name, c.cheque_number),
-                    QStringLiteral("chq"), c.amount);
+                const DocumentLineItem line = chequeLine(onAccountText(c), QStringLiteral("chq"), c.amount);
                 receipt.line_items = {line};
                 receipt.subtotal = c.amount;
                 receipt.grand_total = c.amount;
@@ -299,14 +304,18 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                 scope.committed(QStringLiteral("Saved ") + receipt.doc_number);
                 return true;
             }
+            // A cheque to a supplier that pays no bill is a payment on their
+            // account, never an expense: what the shop owes them comes down
+            // by it (Dr payables / Cr the bank; a credit when nothing is
+            // owed), as their statement, the payables and 2000 read it.
             ExpenseBill bill;
             bill.id = VaultCore::newUuid();
             bill.tenant_id = tenant;
             bill.record_type = QStringLiteral("expense");
             bill.vendor_id = c.party_id;
             bill.vendor_name = c.party_name;
-            bill.expense_account_code = QStringLiteral("5000");
-            bill.expense_account_name = QStringLiteral("Supplier Cheque Clearance (%1)").arg(c.pdc_number);
+            bill.expense_account_code = QLatin1String(kPayablesAccountCode);
+            bill.expense_account_name = onAccountText(c);
             bill.paid_from_account_code = QStringLiteral("1010");
             bill.payment_method = QStringLiteral("Bank Transfer");
             bill.status = QStringLiteral("paid");
@@ -381,8 +390,10 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
             }
             if (!fromCustomer(c)) {
                 // What the cheque paid is owed to the supplier again: the bill
-                // it named, or the expense its clearing booked. A cheque that
-                // never cleared paid nothing yet.
+                // it named, or (cleared by an older build) the expense its
+                // clearing booked. A payment on their account is void, as the
+                // customer's receipt on account is: the money never left. A
+                // cheque that never cleared paid nothing yet.
                 if (wasCleared) {
                     QString billId;
                     if (paysDebt) {
@@ -393,7 +404,18 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
                         for (const ExpenseBill &b : m_expenseBills.listExpenseBills(tenant, QString()))
                             if (b.ref_number == c.linked_doc_number) billId = b.id;
                     }
-                    if (!billId.isEmpty() && !reopenBill(scope, tenant, billId, c, err)) return false;
+                    ExpenseBill taken;
+                    if (!paysDebt && !billId.isEmpty() && m_tables.expenseBills.findRow(tenant, billId, &taken) &&
+                        paysSupplierAccount(taken.expense_account_code)) {
+                        if (taken.status != QLatin1String("void")) {
+                            taken.status = QStringLiteral("void");
+                            m_expenseBills.prepareExpenseBill(taken);
+                            if (!m_expenseBills.writeExpenseBillRow(scope, taken, true, err)) return false;
+                            scope.committed(QStringLiteral("Saved ") + taken.ref_number);
+                        }
+                    } else if (!billId.isEmpty() && !reopenBill(scope, tenant, billId, c, err)) {
+                        return false;
+                    }
                 }
                 // The bank's fee for the dishonoured cheque left the account
                 // the cheque was drawn on.

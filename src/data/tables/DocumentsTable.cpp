@@ -151,7 +151,7 @@ QStringList linkValues(const QJsonObject &meta)
 {
     const double paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
     const QJsonValue credit = meta.value(QLatin1String("account_credit"));
-    const bool repayment = meta.value(QLatin1String("is_debt_repayment")) == QJsonValue(true);
+    const bool repayment = meta.value(QLatin1String(kAccountPaymentKey)) == QJsonValue(true);
     const bool deposit = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
     // A credit note links the sale it returns against, a goods received
     // note the purchase order it receives against.

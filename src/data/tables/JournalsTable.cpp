@@ -187,6 +187,10 @@ QJsonObject JournalsTable::outboxPayload(const JournalEntry &e)
     payload.insert(QStringLiteral("id"), e.id);
     payload.insert(QStringLiteral("entry_number"), e.entry_number);
     payload.insert(QStringLiteral("entry_date"), e.entry_date);
+    // What booked it goes up with it: a desk that pulls the entry reads it as
+    // the desk that wrote it does (an opening debt already booked is not
+    // booked again there).
+    payload.insert(QStringLiteral("source"), e.source);
     payload.insert(QStringLiteral("total_debit"), e.total_debit);
     payload.insert(QStringLiteral("total_credit"), e.total_credit);
     payload.insert(QStringLiteral("lines"), listToJson(e.lines));

@@ -104,8 +104,8 @@ void AccountingPage::openPostDatedChequesDialog()
     pays->setObjectName(QStringLiteral("ChequePays"));
     pays->setPlaceholderText(QStringLiteral("Invoice / bill # it pays"));
     pays->setToolTip(QStringLiteral("The invoice (a customer's cheque) or bill (a supplier's) the cheque pays; "
-                                    "clearing it then records the payment on it. A customer's cheque left blank "
-                                    "is a payment on their account."));
+                                    "clearing it then records the payment on it. A cheque left blank "
+                                    "is a payment on the party's account."));
     second->addWidget(pays);
     auto *notes = new QLineEdit(panel);
     notes->setPlaceholderText(QStringLiteral("Invoice / LPO ref or banking notes (optional)..."));
@@ -192,15 +192,24 @@ void AccountingPage::openPostDatedChequesDialog()
         c.currency = cur;
         c.notes = notes->text().trimmed();
         c.paid_doc_number = pays->text().trimmed();
-        // A customer's cheque for no invoice is never a sale: it is asked
-        // for, or taken as a payment on the customer's account.
-        if (c.direction == QLatin1String("incoming_customer") && c.paid_doc_number.isEmpty() &&
-            !questions().askYesNo(&dialog, QStringLiteral("Receipt on Account — ") + c.party_name,
-                                  QStringLiteral("Cheque #%1 names no invoice. Take it as a payment on %2's account "
-                                                 "(a credit against what they owe)?")
-                                      .arg(c.cheque_number, c.party_name))) {
+        // A cheque for no invoice or bill is never a sale or an expense: the
+        // document it pays is asked for, or it is taken as a payment on the
+        // party's account.
+        const bool incoming = c.direction == QLatin1String("incoming_customer");
+        if (c.paid_doc_number.isEmpty() &&
+            !questions().askYesNo(&dialog,
+                                  (incoming ? QStringLiteral("Receipt on Account — ")
+                                            : QStringLiteral("Payment on Account — ")) +
+                                      c.party_name,
+                                  QStringLiteral("Cheque #%1 names no %2. Take it as a payment on %3's account (%4)?")
+                                      .arg(c.cheque_number,
+                                           incoming ? QStringLiteral("invoice") : QStringLiteral("bill"), c.party_name,
+                                           incoming ? QStringLiteral("a credit against what they owe")
+                                                    : QStringLiteral("paying off what the shop owes them")))) {
             showToast(&dialog, QStringLiteral("Cheque not logged"),
-                      QStringLiteral("Enter the invoice the cheque pays; nothing was logged."), true);
+                      QStringLiteral("Enter the %1 the cheque pays; nothing was logged.")
+                          .arg(incoming ? QStringLiteral("invoice") : QStringLiteral("bill")),
+                      true);
             return;
         }
         QString error;

@@ -207,8 +207,8 @@ void KpiBreakdownModel::addDateTexts(std::size_t from)
             const double deposit = unsoldPart(meta);
             if (bookSales) {
                 const bool deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
-                const bool wallet = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
-                part.total = bookSalesPart(d.doc_type, d.status, deferred, wallet, d.grand_total, deposit);
+                part.total = bookSalesPart(d.doc_type, d.status, deferred, sellsNothing(d.doc_type, meta),
+                                           d.grand_total, deposit);
                 if (bookRole(d.doc_type, d.status, deferred) == BookRole::CreditNote) part.tax = -d.tax_total;
             } else {
                 part.total = d.grand_total - deposit;

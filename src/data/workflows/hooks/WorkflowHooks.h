@@ -327,14 +327,28 @@ template <class T, class F> bool bakeryShelf(WorkflowHookContext<T> &c, F &f)
 
 // The material a cut order uses, drawn from its product's stock. The
 // receipt's one line sells the whole cut, so what it cost is every unit
-// drawn at the material's cost. Reads f.units; sets f.material_cost.
+// drawn at the material's cost; the cut and its fee are one supply of that
+// product, charged its own VAT on top as the till charges it (a material
+// that names no product has no rate to charge). Reads f.units and f.total;
+// sets f.material_cost and f.material_tax_rate.
 template <class T, class F> bool cutMaterialDraw(WorkflowHookContext<T> &c, F &f)
 {
+    T &order = c.record;
     double unitCost = 0;
-    if (!c.steps.reviseProduct(c.scope, c.tenant, c.record.material_item_id, c.record.material_variant_id, f.units,
-                               -1, c.error, &unitCost))
+    if (!c.steps.reviseProduct(c.scope, c.tenant, order.material_item_id, order.material_variant_id, f.units, -1,
+                               c.error, &unitCost))
         return false;
     f.material_cost = centsOf(unitCost * f.units);
+    order.vat_charged = 0;
+    const QString materialId = order.material_item_id.trimmed();
+    if (materialId.isEmpty()) return true;
+    // Read as the scope sees it; a variant is taxed as its product is.
+    const std::vector<InventoryItem> material =
+        c.steps.products(c.tenant, [&materialId](const InventoryItem &p) { return p.id == materialId; });
+    if (material.empty()) return fail(c.error, QStringLiteral("The product was not found in the catalogue."));
+    const ProductSaleFigures sale = productSaleFigures(material.front(), 1, f.total, order.currency);
+    f.material_tax_rate = sale.taxRate;
+    order.vat_charged = sale.tax;
     return true;
 }
 
