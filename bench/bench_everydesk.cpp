@@ -239,7 +239,14 @@ void printSlowest(const char *what, double DeskCase::*figure, double goal)
     std::sort(order.begin(), order.end(), [figure](const DeskCase *a, const DeskCase *b) { return a->*figure > b->*figure; });
     int over = 0;
     for (const DeskCase *c : order) over += c->*figure > goal ? 1 : 0;
-    std::printf("\n%s over %zu desks: %d over %.0f ms; the slowest:\n", what, order.size(), over, goal);
+    // The slowest first: the median and the 95th percentile counted from the fastest.
+    const auto percentile = [&order, figure](double p) {
+        if (order.empty()) return 0.0;
+        const size_t fromFastest = std::min(order.size() - 1, size_t(p * double(order.size() - 1) + 0.5));
+        return order[order.size() - 1 - fromFastest]->*figure;
+    };
+    std::printf("\n%s over %zu desks: median %.2f ms, 95th percentile %.2f ms, %d over %.0f ms; the slowest:\n",
+                what, order.size(), percentile(0.5), percentile(0.95), over, goal);
     for (size_t i = 0; i < order.size() && i < 12; ++i)
         std::printf("  %8.2f ms  %-34s %5d rows\n", order[i]->*figure, qPrintable(order[i]->spec->name), order[i]->rows);
 }
@@ -305,7 +312,7 @@ int main(int argc, char **argv)
             ->MinTime(minTime);
     }
     benchmark::RunSpecifiedBenchmarks();
-    printSlowest("Desk open", &DeskCase::openMs, 150);
+    printSlowest("Desk open", &DeskCase::openMs, 16);
     printSlowest("Search keystroke", &DeskCase::keystrokeMs, 16);
     std::printf("\nDesks with fewer than %d records:\n", kRecords);
     for (const DeskCase &c : g_cases)

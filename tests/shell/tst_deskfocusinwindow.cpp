@@ -183,16 +183,11 @@ private slots:
     void init()
     {
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
-        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
-        seedBusiness(vault());
-        setEnterpriseVerticalsEnabled(vault(), true);
+        const QString started = startHubBusiness(*m_fresh);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         m_cloud = std::make_unique<ProcessCloud>(vault());
-        m_window = openSessionWindow(vault(), *m_cloud);
+        m_window = showHubWindow(vault(), *m_cloud);
         QVERIFY(m_window);
-        m_window->resize(1366, 768);
-        m_window->show();
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
     void cleanup()
     {

@@ -40,14 +40,6 @@ InventoryItem product(const QString &id, const QString &name, bool active = true
     return item;
 }
 
-// The combo's entries as "name=id", in order.
-QStringList entriesOf(const QComboBox *combo)
-{
-    QStringList entries;
-    for (int i = 0; i < combo->count(); ++i)
-        entries << combo->itemText(i) + QLatin1Char('=') + combo->itemData(i).toString();
-    return entries;
-}
 
 std::shared_ptr<CatalogueImportJob> importOf(const QString &sku, const QString &name)
 {
@@ -81,21 +73,16 @@ private slots:
     void init()
     {
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
-        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
-        seedBusiness(vault());
-        setEnterpriseVerticalsEnabled(vault(), true);
+        const QString started = startHubBusiness(*m_fresh);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         QVERIFY(vault()->saveInventoryItem(product(QStringLiteral("p-cement"), QStringLiteral("Cement 50kg")), false));
         QVERIFY(vault()->saveInventoryItem(product(QStringLiteral("p-nails"), QStringLiteral("Nails 4in")), false));
         QVERIFY(vault()->saveInventoryItem(
             product(QStringLiteral("p-old"), QStringLiteral("Asbestos sheet"), false), false));
         QVERIFY(vault()->saveInventoryItem(product(QStringLiteral("p-wire"), QStringLiteral("Wire mesh")), false));
         m_cloud = std::make_unique<ProcessCloud>(vault());
-        m_window = openSessionWindow(vault(), *m_cloud);
+        m_window = showHubWindow(vault(), *m_cloud);
         QVERIFY(m_window);
-        m_window->resize(1366, 768);
-        m_window->show();
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
     void cleanup()
     {

@@ -94,26 +94,16 @@ void DeskRowSink::donePill(const char *hex, int glyph)
 
 void DeskRowSink::end()
 {
-    // The search text is every cell of the row (or the fields the desk
-    // names), lowered once here; the most lines a cell holds are counted
-    // while the row's cells are at hand.
+    // The most lines a cell holds are counted while the row's cells are at
+    // hand; the search text waits for the first search (prepareSearch).
     const size_t first = m_rows.cells.size() - size_t(m_column);
-    QString haystack;
-    if (!m_searchGiven) {
-        qsizetype length = 0;
-        for (size_t i = first; i < m_rows.cells.size(); ++i) length += m_rows.cells[i].size() + 1;
-        haystack.reserve(length);
-    }
     for (size_t i = first; i < m_rows.cells.size(); ++i) {
         const QString &cell = m_rows.cells[i];
-        if (!m_searchGiven) {
-            haystack += cell;
-            haystack += QLatin1Char(' ');
-        }
         if (cell.contains(QLatin1Char('\n')))
             m_rows.mostLines = std::max(m_rows.mostLines, int(cell.count(QLatin1Char('\n'))) + 1);
     }
-    m_rows.search.push_back(m_searchGiven ? m_search.toLower() : std::move(haystack).toLower());
+    m_rows.search.push_back(m_searchGiven ? std::move(m_search) : QString());
+    m_rows.searchGiven.push_back(m_searchGiven ? 1 : 0);
     m_rows.actionMask.push_back(m_mask);
     m_rows.doneText.push_back(m_done);
     m_rows.donePill.push_back(m_pill);
@@ -124,6 +114,30 @@ void DeskRowSink::end()
     m_rows.pillColour.push_back(m_pillColour);
     m_rows.pillWash.push_back(m_pillWash);
     m_rows.pillGlyph.push_back(m_pillGlyph);
+}
+
+void DeskRows::prepareSearch()
+{
+    if (searchReady) return;
+    searchReady = true;
+    // Every cell of the row (or the fields the desk names), lowered once.
+    search.resize(size_t(count));
+    for (int row = 0; row < count; ++row) {
+        QString &text = search[size_t(row)];
+        if (size_t(row) < searchGiven.size() && searchGiven[size_t(row)]) {
+            text = std::move(text).toLower();
+            continue;
+        }
+        qsizetype length = 0;
+        for (int column = 0; column < columns; ++column) length += cell(row, column).size() + 1;
+        QString haystack;
+        haystack.reserve(length);
+        for (int column = 0; column < columns; ++column) {
+            haystack += cell(row, column);
+            haystack += QLatin1Char(' ');
+        }
+        text = std::move(haystack).toLower();
+    }
 }
 
 const DeskSpec *declaredDesk(const QString &name)

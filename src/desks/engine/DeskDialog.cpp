@@ -6,6 +6,7 @@
 #include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskChoiceDelegate.h"
 #include "desks/engine/DeskMaterialsInput.h"
+#include "desks/engine/DeskPartyNames.h"
 #include "desks/engine/DeskProductNames.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskFollows.h"
@@ -24,7 +25,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QStandardItemModel>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -468,10 +468,9 @@ QWidget *DeskDialog::buildForm()
         return box;
     }
 
-    OwnLists lists;
     for (const DeskInput &input : m_spec.inputs) {
         m_inputs.push_back(makeInput(input, m_scope.currency, box));
-        fillFromVault(input, m_inputs.back(), lists);
+        fillFromVault(input, m_inputs.back());
     }
     // A variant list (a choice of the "variants:" + the input naming the
     // product) follows the product that text input names.
@@ -771,33 +770,7 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     root->addWidget(m_table, 1);
 }
 
-namespace {
-
-// A list of the business's own (thousands of customers or products) takes its
-// entries in one insertion, each with its id, and its width from
-// fitComboToEntries rather than from the box measuring every entry again
-// whenever a layout asks for its size.
-void appendEntries(QComboBox *combo, const DeskDialog::OwnEntries &entries)
-{
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
-    if (!model) {
-        for (const auto &[name, id] : entries) combo->addItem(name, id);
-        return;
-    }
-    QList<QStandardItem *> items;
-    items.reserve(qsizetype(entries.size()));
-    for (const auto &[name, id] : entries) {
-        auto *item = new QStandardItem(name);
-        item->setData(id, Qt::UserRole);
-        items.append(item);
-    }
-    model->invisibleRootItem()->appendRows(items);
-}
-
-} // namespace
-
-void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists &lists)
+void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
 {
     if (auto *date = qobject_cast<QDateEdit *>(widget))
         date->setDate(m_scope.today.addDays(qint64(input.value)));
@@ -820,23 +793,12 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists
     } else if (input.itemsFrom == QLatin1String("vendors") || input.itemsFrom == QLatin1String("products")) {
         const QString typed = combo->currentText();
         combo->clear();
-        if (input.itemsFrom == QLatin1String("products")) {
-            // The one list of the catalogue's names every desk shares: the
-            // desk builds no entry of its own, and a product added while it
-            // is open (an import, a pull) comes into it.
-            DeskProductNames *names = DeskProductNames::of(m_vault, m_scope.tenantId);
-            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            names->showIn(combo);
-            connect(names, &QAbstractItemModel::rowsInserted, combo, [combo] { fitComboToEntries(combo); });
-            connect(names, &QAbstractItemModel::modelReset, combo, [combo] { fitComboToEntries(combo); });
-        } else {
-            // Bids side by side each list the suppliers: read once for the form.
-            auto [read, fresh] = lists.try_emplace(input.itemsFrom);
-            if (fresh)
-                for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
-                    read->second.emplace_back(vendor.name, vendor.id);
-            appendEntries(combo, read->second);
-        }
+        // The one list of the catalogue's (or the suppliers') names every
+        // desk shares: the desk builds no entry of its own, and a product or
+        // supplier added while it is open (an import, a pull) comes into it.
+        showNames(combo, input.itemsFrom == QLatin1String("products")
+                             ? static_cast<DeskNameList *>(DeskProductNames::of(m_vault, m_scope.tenantId))
+                             : DeskPartyNames::of(m_vault, m_scope.tenantId, DeskPartyNames::Party::Suppliers));
         // With none on file yet the given text stands as a suggestion.
         if (combo->count() == 0 && combo->isEditable())
             combo->setEditText(typed.isEmpty() ? input.initial : typed);
@@ -844,11 +806,7 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists
     if (input.itemsFrom == QLatin1String("customers")) {
         // A client not on file yet is typed in: the list only completes.
         combo->clear();
-        auto [read, fresh] = lists.try_emplace(input.itemsFrom);
-        if (fresh)
-            for (const Customer &customer : m_vault->listCustomers(m_scope.tenantId))
-                read->second.emplace_back(customer.name, customer.id);
-        appendEntries(combo, read->second);
+        showNames(combo, DeskPartyNames::of(m_vault, m_scope.tenantId, DeskPartyNames::Party::Customers));
         combo->setCurrentIndex(-1);
         if (combo->isEditable()) combo->setEditText(input.initial);
         fitComboToEntries(combo);
@@ -865,14 +823,25 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget, OwnLists
     fitComboToEntries(combo);
 }
 
+void DeskDialog::showNames(QComboBox *combo, DeskNameList *names)
+{
+    // Thousands of names: the box takes its width from fitComboToEntries (the
+    // list's widest name, kept) rather than measuring every entry again
+    // whenever a layout asks for its size.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    names->showIn(combo);
+    connect(names, &QAbstractItemModel::rowsInserted, combo, [combo] { fitComboToEntries(combo); });
+    connect(names, &QAbstractItemModel::modelReset, combo, [combo] { fitComboToEntries(combo); });
+}
+
 void DeskDialog::fitComboToEntries(QComboBox *combo)
 {
     // A list of the business's own holds names the table cannot foresee: the
     // box is at least as wide as its longest entry in the font and padding
-    // the theme draws it with, beside its arrow. The catalogue's shared list
+    // the theme draws it with, beside its arrow. A shared list of names
     // keeps the width of its widest name.
     int width = 0;
-    if (auto *names = qobject_cast<DeskProductNames *>(combo->model()))
+    if (auto *names = qobject_cast<DeskNameList *>(combo->model()))
         width = comboWidthForTextWidth(
             combo, std::max(QFontMetrics(combo->font()).horizontalAdvance(combo->currentText()),
                             names->widest(combo->font())));

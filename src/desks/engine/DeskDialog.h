@@ -8,6 +8,7 @@
 #include "desks/engine/DeskSpec.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 #include <map>
@@ -15,6 +16,8 @@
 #include <vector>
 
 class QComboBox;
+class QFont;
+class QFontMetrics;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -27,6 +30,7 @@ class QVBoxLayout;
 namespace solvanta {
 
 class DeskActionDelegate;
+class DeskNameList;
 class DeskTableModel;
 class FlowQuestions;
 class VaultDatabase;
@@ -42,10 +46,6 @@ DeskAccess deskAccess(VaultDatabase *vault, const DeskSpec &spec);
 class DeskDialog : public QDialog {
     Q_OBJECT
 public:
-    // A list of the business's own as read for the form: each name with its id.
-    using OwnEntries = std::vector<std::pair<QString, QString>>;
-    using OwnLists = std::map<QString, OwnEntries>; // by where the list comes from
-
     // `owner` is the page the desk belongs to; the slots its declaration
     // names under refreshes run after each successful action. Questions go to
     // `questions`, the real dialogs when null.
@@ -103,6 +103,11 @@ private:
     // What each column needs on one line for its heading and its rows in
     // view, and the least a column of text may take (its longest word).
     void columnNeeds(std::vector<int> &need, std::vector<int> &least) const;
+    // The width of `text` in `font` (whose metrics `fm` are), kept while the
+    // desk is open: the table is fitted several times as it is laid out and
+    // shown, over the same rows in view.
+    int advanceOf(const QFont &font, const QFontMetrics &fm, const QString &text) const;
+    mutable QHash<QString, QHash<QString, int>> m_advances; // by the font's key, then by text
     bool m_fittingColumns = false;
     int m_refits = 0; // fits run again because the table's width changed during one
     std::vector<char> m_columnsGivingWay; // by column: narrower than its rows need, so its text wraps
@@ -143,9 +148,10 @@ private:
     void keepFormInRoom();
     bool m_keepingInRoom = false;
     bool m_buttonUnderGrid = false;
-    // Sets a date to the vault's today and fills the lists of the business's
-    // own, each read once into `lists` however many inputs show it.
-    void fillFromVault(const DeskInput &input, QWidget *widget, OwnLists &lists);
+    // Sets a date to the vault's today and shows the lists of the
+    // business's own (one shared list each, however many inputs show it).
+    void fillFromVault(const DeskInput &input, QWidget *widget);
+    void showNames(QComboBox *combo, DeskNameList *names);
     static void fitComboToEntries(QComboBox *combo);
     // Every input back to what it shows when the desk opens.
     void resetInputs();

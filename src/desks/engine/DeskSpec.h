@@ -210,7 +210,15 @@ struct DeskRows {
     int mostLines = 1;               // the most lines any cell holds
     std::vector<QString> cells;      // count × columns
     std::vector<QRgb> colours;       // count × columns; 0 = the theme's text colour
+    // What the search reads in each row: the fields a desk names, as
+    // stored (searchGiven), else the row's cells. It is lowered and joined
+    // for every row only once the desk is first searched (searchReady), so a
+    // desk opening does not prepare what nobody may type.
     std::vector<QString> search;     // count
+    std::vector<char> searchGiven;   // count
+    bool searchReady = false;
+    // Makes `search` hold each row's lowered search text.
+    void prepareSearch();
     std::vector<quint32> actionMask; // count: bit i = action i is offered
     std::vector<QString> doneText;   // count: shown when no action is offered
     std::vector<QRgb> donePill;      // count: the done text's pill colour; 0 = plain text

@@ -11,6 +11,7 @@
 #include "uikit/ScreenFit.h"
 #include "uikit/TableFit.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLayout>
@@ -194,7 +195,8 @@ void DeskDialog::columnNeeds(std::vector<int> &need, std::vector<int> &least) co
     const DeskRows *rows = m_model->rows();
     QFont modelBold;
     modelBold.setWeight(QFont::Bold);
-    const QFontMetrics plain(m_table->font()), bold(modelBold);
+    const QFont tableFont = m_table->font();
+    const QFontMetrics plain(tableFont), bold(modelBold);
     const int firstRow = std::max(0, m_table->rowAt(0));
     const int lastRow = std::min(m_model->rowCount(), firstRow + kMeasuredRows);
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -220,15 +222,17 @@ void DeskDialog::columnNeeds(std::vector<int> &need, std::vector<int> &least) co
         // A text's lines and words measured here, in the font the cell
         // draws it in: what a cell painter keeps of an earlier row's size
         // may be a reloaded table's stale one.
-        const QFontMetrics &fm = m_spec.columns[size_t(c)].bold ? bold : plain;
+        const bool inBold = m_spec.columns[size_t(c)].bold;
+        const QFontMetrics &fm = inBold ? bold : plain;
+        const QFont &font = inBold ? modelBold : tableFont;
         int line = 0;
         int word = 0;
         for (int visible = firstRow; rows && visible < lastRow; ++visible) {
             const QString &cell = rows->cell(m_model->sourceRow(visible), c);
             for (const QString &part : cell.split(QLatin1Char('\n')))
-                line = std::max(line, fm.horizontalAdvance(part));
+                line = std::max(line, advanceOf(font, fm, part));
             for (const QString &part : cell.split(blanks, Qt::SkipEmptyParts))
-                word = std::max(word, fm.horizontalAdvance(part));
+                word = std::max(word, advanceOf(font, fm, part));
         }
         need[size_t(c)] = std::max(caption, line + chrome);
         // The reference in the first column reads whole on its line.
@@ -283,6 +287,16 @@ void DeskDialog::wrapHeadings(std::vector<int> &need, std::vector<int> &least, i
         header->setProperty(kWrappedAt, view);
         fitHeaderToHeadings(header);
     }
+}
+
+int DeskDialog::advanceOf(const QFont &font, const QFontMetrics &fm, const QString &text) const
+{
+    QHash<QString, int> &widths = m_advances[font.key()];
+    const auto kept = widths.constFind(text);
+    if (kept != widths.constEnd()) return *kept;
+    const int width = fm.horizontalAdvance(text);
+    widths.insert(text, width);
+    return width;
 }
 
 void DeskDialog::fitColumns()

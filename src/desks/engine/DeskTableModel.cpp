@@ -1,20 +1,41 @@
 #include "desks/engine/DeskTableModel.h"
 
 #include <QFont>
+#include <QThreadPool>
+
+#include <utility>
 
 namespace solvanta {
 
+namespace {
+
+// A family of thousands of records is as many records and texts again to
+// free: the window does not wait for that when a desk closes or reloads, and
+// the rows it let go are freed on a worker (they are no one else's by then).
+void letGoAside(std::unique_ptr<DeskRows> rows)
+{
+    constexpr int kFreedHereBelow = 200;
+    if (!rows || rows->count < kFreedHereBelow) return;
+    QThreadPool::globalInstance()->start([held = std::shared_ptr<DeskRows>(std::move(rows))]() mutable { held.reset(); });
+}
+
+} // namespace
+
 DeskTableModel::DeskTableModel(const DeskSpec &spec, QObject *parent) : QAbstractTableModel(parent), m_spec(spec) {}
 
-DeskTableModel::~DeskTableModel() = default;
+DeskTableModel::~DeskTableModel()
+{
+    letGoAside(std::move(m_rows));
+}
 
 void DeskTableModel::setRows(std::unique_ptr<DeskRows> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    std::unique_ptr<DeskRows> before = std::exchange(m_rows, std::move(rows));
     ++m_generation;
     applySearch();
     endResetModel();
+    letGoAside(std::move(before));
 }
 
 void DeskTableModel::setSearch(const QString &text)
@@ -32,6 +53,7 @@ void DeskTableModel::applySearch()
     m_visible.clear();
     m_filtered = !m_words.isEmpty();
     if (!m_rows || !m_filtered) return;
+    m_rows->prepareSearch();
     for (int row = 0; row < m_rows->count; ++row) {
         const QString &haystack = m_rows->search[size_t(row)];
         bool all = true;
