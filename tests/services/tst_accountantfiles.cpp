@@ -65,6 +65,21 @@ QString sellerOf(const FinancialDocument &d)
     return metaOf(d).value(QStringLiteral("cashier_name")).toString();
 }
 
+// A document's lines as "name×quantity=amount", joined by "; ": a line of a
+// product by the product's name in that vault, a line of free text as
+// "text:" and its own name.
+QString linesOf(VaultDatabase &vault, const FinancialDocument &d)
+{
+    QHash<QString, QString> products;
+    for (const InventoryItem &p : vault.listInventoryItems(vault.currentTenantId(), true)) products.insert(p.id, p.name);
+    QStringList out;
+    for (const DocumentLineItem &l : d.line_items) {
+        const QString name = products.contains(l.item_id) ? products.value(l.item_id) : QStringLiteral("text:") + l.name;
+        out << QStringLiteral("%1×%2=%3").arg(name, QString::number(l.qty), QString::number(l.netAmount(), 'f', 2));
+    }
+    return out.join(QStringLiteral("; "));
+}
+
 bool debitNormal(const LedgerAccount &a)
 {
     return a.account_type == QLatin1String("Asset") || a.account_type == QLatin1String("COGS") ||
@@ -295,28 +310,43 @@ void TestAccountantFiles::everyDocumentComesBack_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("tender");
     QTest::addColumn<QString>("seller");
+    QTest::addColumn<QString>("lines");
     const QString none;
-    QTest::newRow("cash sale") << "RCP-202603-0001" << "receipt" << "paid" << 464.0 << "Cash" << kSeller;
-    QTest::newRow("card sale") << "RCP-202603-0002" << "receipt" << "paid" << 116.0 << "Card" << kSeller;
-    QTest::newRow("M-Pesa sale") << "RCP-202603-0003" << "receipt" << "paid" << 348.0 << "M-Pesa" << kSeller;
+    QTest::newRow("cash sale") << "RCP-202603-0001" << "receipt" << "paid" << 464.0 << "Cash" << kSeller
+        << QStringLiteral("Rice 2kg×2=400.00");
+    QTest::newRow("card sale") << "RCP-202603-0002" << "receipt" << "paid" << 116.0 << "Card" << kSeller
+        << QStringLiteral("Bar Soap×1=100.00");
+    QTest::newRow("M-Pesa sale") << "RCP-202603-0003" << "receipt" << "paid" << 348.0 << "M-Pesa" << kSeller
+        << QStringLiteral("Rice 2kg×1=200.00; Bar Soap×1=100.00");
     QTest::newRow("prepaid pass, held until used")
-        << "RCP-202603-0004" << "receipt" << "paid" << 3000.0 << "Card" << kSeller;
-    QTest::newRow("hire with its deposit") << "RCP-202603-0005" << "receipt" << "paid" << 6000.0 << "Cash" << kSeller;
-    QTest::newRow("laundry deposit") << "RCP-202603-0006" << "receipt" << "paid" << 500.0 << "Cash" << kSeller;
+        << "RCP-202603-0004" << "receipt" << "paid" << 3000.0 << "Card" << kSeller
+        << QStringLiteral("text:SPA-PKG-0001 — Six deep-tissue massages×1=3000.00");
+    QTest::newRow("hire with its deposit") << "RCP-202603-0005" << "receipt" << "paid" << 6000.0 << "Cash" << kSeller
+        << QStringLiteral("text:Generator 5kVA Hire (1d)×1=1000.00; text:Refundable Equipment Security Deposit (RNT-0001)×1=5000.00");
+    QTest::newRow("laundry deposit") << "RCP-202603-0006" << "receipt" << "paid" << 500.0 << "Cash" << kSeller
+        << QStringLiteral("text:LND-TAG-0001 — 2 suits (Drop-Off Deposit)×1=500.00");
     QTest::newRow("laundry paid by its deposit and M-Pesa")
-        << "RCP-202603-0007" << "receipt" << "paid" << 1200.0 << "Split" << kSeller;
-    QTest::newRow("hotel deposit") << "RCP-202603-0008" << "receipt" << "paid" << 6500.0 << "M-Pesa" << kSeller;
+        << "RCP-202603-0007" << "receipt" << "paid" << 1200.0 << "Split" << kSeller
+        << QStringLiteral("text:LND-TAG-0001 — 2 suits (Pickup Balance)×1=700.00; text:LND-TAG-0001 — 2 suits (Deposit Applied)×1=500.00");
+    QTest::newRow("hotel deposit") << "RCP-202603-0008" << "receipt" << "paid" << 6500.0 << "M-Pesa" << kSeller
+        << QStringLiteral("text:RM-201 — Advance Deposit×1=6500.00");
     QTest::newRow("hotel stay paid by its deposit")
-        << "RCP-202603-0009" << "receipt" << "paid" << 6500.0 << "Deposit" << kSeller;
-    QTest::newRow("sale on account") << "INV-202603-0001" << "invoice" << "unpaid" << 232.0 << "Credit" << kSeller;
+        << "RCP-202603-0009" << "receipt" << "paid" << 6500.0 << "Deposit" << kSeller
+        << QStringLiteral("text:RM-201 — Room Accommodation×1=6500.00");
+    QTest::newRow("sale on account") << "INV-202603-0001" << "invoice" << "unpaid" << 232.0 << "Credit" << kSeller
+        << QStringLiteral("Bar Soap×2=200.00");
     QTest::newRow("campaign's invoice of 0.00") << "INV-0002" << "invoice" << "sent" << 0.0 << "Bank Transfer"
-                                                << kSeller;
+                                                << kSeller
+        << QStringLiteral("text:ADV-SPT-0001 — Prime Time FM×20=0.00");
     QTest::newRow("customer credit note to the account")
-        << "CRN-0001" << "credit_note" << "paid" << 232.0 << "Cash" << none;
+        << "CRN-0001" << "credit_note" << "paid" << 232.0 << "Cash" << none
+        << QStringLiteral("Bar Soap×2=232.00");
     QTest::newRow("till refund by M-Pesa") << "CRN-202603-0002" << "credit_note" << "paid" << 232.0 << "M-Pesa"
-                                           << none;
+                                           << none
+        << QStringLiteral("Rice 2kg×1=200.00");
     QTest::newRow("hire deposit handed back") << "CRN-202603-0003" << "credit_note" << "paid" << 5000.0 << "Cash"
-                                              << none;
+                                              << none
+        << QStringLiteral("text:Deposit returned — RNT-0001×1=5000.00");
 }
 
 void TestAccountantFiles::everyDocumentComesBack()
@@ -327,6 +357,7 @@ void TestAccountantFiles::everyDocumentComesBack()
     QFETCH(double, amount);
     QFETCH(QString, tender);
     QFETCH(QString, seller);
+    QFETCH(QString, lines);
     QStringList made;
     for (const FinancialDocument &d : std::as_const(m_ours))
         made << QStringLiteral("%1 %2 %3 %4 %5 [%6] %7")
@@ -344,6 +375,10 @@ void TestAccountantFiles::everyDocumentComesBack()
         QVERIFY2(d.payment_method == tender,
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), d.payment_method)));
         QVERIFY2(sellerOf(d) == seller, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), sellerOf(d))));
+        // Its lines: each product matched, with its quantity and amount.
+        VaultDatabase &vault = docs == &m_ours ? v() : *m_back->get();
+        const QString got = linesOf(vault, d);
+        QVERIFY2(got == lines, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), got)));
     }
     // Where its money went, or is held: the refund's tender, the deposit
     // held or handed back, each leg of a split, the pass paid ahead.

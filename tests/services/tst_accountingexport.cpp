@@ -497,7 +497,7 @@ private slots:
         whole.openingStock = vault.openingStockValue(kTenant);
         const std::vector<FinancialDocument> documents = vault.listDocuments(kTenant, QString());
         QCOMPARE(documents.size(), std::size(kKinds) + 1);
-        whole.forEachDocument = [&documents](const std::function<bool(const FinancialDocument &)> &visit) {
+        whole.forEachDocument = [&documents](const std::function<bool(const FinancialDocument &)> &visit, bool) {
             for (const FinancialDocument &d : documents)
                 if (!visit(d)) break;
             return true;
@@ -782,9 +782,12 @@ private slots:
                            l("Utilities, Power & Internet", "1000.00"), l(vat, "160.00")};
         QTest::newRow("wallet top-up") << "S-TOPUP" << "CASH SALE"
                                        << QStringList{l(cash, "1000.00"), l("Unearned Revenue & Retainers", "-1000.00")};
+        // Its one line holds the deposit too: the line goes whole, and what
+        // of it is held comes off revenue on a split of its own.
         QTest::newRow("sale taking a refundable deposit")
             << "S-DEPOSIT" << "CASH SALE"
-            << QStringList{l(mpesa, "3000.00"), l(revenue, "-2500.00"), l("Unearned Revenue & Retainers", "-500.00")};
+            << QStringList{l(mpesa, "3000.00"), l(revenue, "-3000.00"), l(revenue, "500.00"),
+                           l("Unearned Revenue & Retainers", "-500.00")};
         QTest::newRow("invoice on credit") << "INV-BARAKA" << "INVOICE"
                                            << QStringList{l("Accounts Receivable (Customers)", "1000.00"),
                                                           l(revenue, "-1000.00")};

@@ -8,6 +8,8 @@
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 #include "vault/StockMoves.h"
+#include "records/BookRules.h"
+#include "records/LedgerAccounts.h"
 #include "records/ValueBounds.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
@@ -384,31 +386,31 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         }
     }
 
-    if (options.importItems && !bundle.items.empty()) {
-        // By code, else by name; the keys of a product stay those it was
-        // first met by.
-        QHash<QString, Met> bySku;
-        QHash<QString, Met> byName;
-        auto index = [&](const QString &id, const QString &sku, const QString &name, bool storedBefore) {
-            const QString code = key(sku);
-            if (!code.isEmpty() && !bySku.contains(code)) bySku.insert(code, Met{id, storedBefore});
-            if (!byName.contains(key(name))) byName.insert(key(name), Met{id, storedBefore});
-        };
+    // Products by code, else by name; the keys of a product stay those it
+    // was first met by. The items of the file and the document lines that
+    // name an item both find them so.
+    QHash<QString, Met> bySku;
+    QHash<QString, Met> byName;
+    auto index = [&](const QString &id, const QString &sku, const QString &name, bool storedBefore) {
+        const QString code = key(sku);
+        if (!code.isEmpty() && !bySku.contains(code)) bySku.insert(code, Met{id, storedBefore});
+        if (!byName.contains(key(name))) byName.insert(key(name), Met{id, storedBefore});
+    };
+    if ((options.importItems && !bundle.items.empty()) || (options.importTransactions && !bundle.lineItems.isEmpty()))
         stored.productKeys(tenant, [&](QString id, QString sku, QString name) { index(id, sku, name, true); });
+    auto productOf = [&](const QString &sku, const QString &name) -> const Met * {
+        if (const QString code = key(sku); !code.isEmpty())
+            if (const auto it = bySku.constFind(code); it != bySku.constEnd()) return &*it;
+        const auto it = byName.constFind(key(name));
+        return it != byName.constEnd() ? &*it : nullptr;
+    };
+
+    if (options.importItems && !bundle.items.empty()) {
         CategoryNames categories(m_tables.categories.list(tenant), tenant);
         for (std::size_t row = 0; row < bundle.items.size(); ++row) {
             if (!goOn()) return cancel();
             const InventoryItem in = bundle.items[row];
-            const Met *met = nullptr;
-            const QString sku = key(in.sku);
-            if (!sku.isEmpty()) {
-                const auto it = bySku.constFind(sku);
-                if (it != bySku.constEnd()) met = &*it;
-            }
-            if (!met) {
-                const auto it = byName.constFind(key(in.name));
-                if (it != byName.constEnd()) met = &*it;
-            }
+            const Met *met = productOf(in.sku, in.name);
             // A row that names a product only by its code changes that
             // product; it makes none.
             if (!met && in.name.trimmed().isEmpty()) continue;
@@ -457,6 +459,13 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
     if (options.importTransactions) {
         QSet<QString> docNumbers = stored.values("documents", "doc_number", tenant);
         Renumbering docSeries(docNumbers);
+        // The journals a document's lines carry the cost of (by id): not
+        // written beside it.
+        QSet<QString> costCarried;
+        QHash<QString, const JournalEntry *> journalsById;
+        if (!bundle.lineItems.isEmpty())
+            for (const JournalEntry &j : bundle.journals) journalsById.insert(j.id, &j);
+        QHash<QString, double> unitCosts; // what one unit of a product costs, by id, as read
         for (const FinancialDocument &in : bundle.documents) {
             if (!goOn()) return cancel();
             FinancialDocument d = in;
@@ -472,6 +481,52 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
             } else if (docNumbers.contains(d.doc_number)) {
                 ++summary.alreadyImported;
                 continue;
+            }
+            if (const auto lines = bundle.lineItems.constFind(in.id); lines != bundle.lineItems.constEnd()) {
+                // Each line that names an item takes its product. The cost
+                // the document then works out from its lines must be the one
+                // the file gives it, else (an item no product is, a cost
+                // the file does not give a line) the lines stay as text and
+                // the cost journal carries the cost, as before.
+                const JournalEntry *costJournal = journalsById.value(lines->costJournalId);
+                double fileCost = 0;
+                if (costJournal)
+                    for (const JournalLine &l : costJournal->lines)
+                        if (l.account_code == QLatin1String(kCostOfGoodsSoldAccountCode))
+                            fileCost += std::abs(l.debit - l.credit);
+                double linesCost = 0;
+                bool matched = true;
+                for (int l = 0; l < d.line_items.size() && l < lines->items.size() && matched; ++l) {
+                    DocumentLineItem &line = d.line_items[l];
+                    if (lines->items.at(l).isEmpty()) continue;
+                    const Met *met = productOf(lines->items.at(l).left(24), lines->items.at(l));
+                    if (!met) met = productOf(QString(), line.name);
+                    if (!met) {
+                        matched = false;
+                        break;
+                    }
+                    line.item_id = met->id();
+                    line.variant_id.clear();
+                    if (!(line.unit_cost > 0) && write) {
+                        auto known = unitCosts.find(line.item_id);
+                        if (known == unitCosts.end()) {
+                            InventoryItem p;
+                            known = unitCosts.insert(line.item_id, m_tables.inventory.readById(tenant, line.item_id, &p)
+                                                                       ? soldUnitCost(p, QString())
+                                                                       : 0.0);
+                        }
+                        line.unit_cost = *known;
+                    }
+                    linesCost += soldLineCost(line, nullptr);
+                }
+                if (matched && std::llround(linesCost * 100) == std::llround(fileCost * 100)) {
+                    if (costJournal) costCarried.insert(costJournal->id);
+                } else {
+                    for (DocumentLineItem &line : d.line_items) {
+                        line.item_id.clear();
+                        line.unit_cost = 0;
+                    }
+                }
             }
             d.id = d.local_uuid = VaultCore::newUuid();
             d.tenant_id = tenant;
@@ -516,6 +571,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         Renumbering journalSeries(journalNumbers);
         for (const JournalEntry &in : bundle.journals) {
             if (!goOn()) return cancel();
+            if (costCarried.contains(in.id)) continue;
             JournalEntry j = in;
             if (bundle.madeUpNumbers.contains(in.id)) {
                 j.entry_number = journalSeries.issue(in.entry_number);
