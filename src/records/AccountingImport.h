@@ -60,6 +60,15 @@ struct AccountingImportBundle {
         QString costJournalId;
     };
     QHash<QString, LineItems> lineItems;
+    // What a customer credit note of the file paid on an invoice of the file
+    // (the invoice by its id, the note by its number): the commit sets the
+    // note against the invoice again, as the program's own credit note does.
+    struct CreditNoteSetOff {
+        QString invoiceId;
+        QString noteNumber;
+        double amount = 0;
+    };
+    std::vector<CreditNoteSetOff> creditNoteSetOffs;
 
     bool isEmpty() const
     {

@@ -98,6 +98,7 @@ private slots:
     void everyDocumentComesBack();
     void productsComeBackApart();
     void reimportGivesTheSameBooks();
+    void appliedCreditNoteStaysApplied();
     void hledgerReadsTheTrialBalance();
     void packShowsDepositsAndReturns();
 
@@ -112,6 +113,7 @@ private:
     QString m_iif;
     QHash<QString, FinancialDocument> m_ours, m_theirs; // by number
     QDate m_today;
+    Customer m_wekesa; // owes on an invoice a credit note was set against
 };
 
 FinancialDocument TestAccountantFiles::till(const QString &method,
@@ -205,6 +207,36 @@ void TestAccountantFiles::initTestCase()
         l.qty = 2;
         QVERIFY2(v().postTillSale(onAccount, {l}, &error), qPrintable(error));
     }
+    // Wekesa buys a bag on account, and a credit note for half of it is
+    // set against that invoice.
+    Customer wekesa;
+    wekesa.id = VaultCore::newUuid();
+    wekesa.tenant_id = t();
+    wekesa.name = QStringLiteral("Wekesa Hardware");
+    wekesa.credit_limit = 10000;
+    QVERIFY2(v().saveCustomer(wekesa, false, &error), qPrintable(error));
+    FinancialDocument wekesaOwes;
+    wekesaOwes.tenant_id = t();
+    wekesaOwes.customer_name = wekesa.name;
+    wekesaOwes.payment_method = QStringLiteral("Credit");
+    wekesaOwes.metadata = QStringLiteral("{\"customer_id\":\"%1\"}").arg(wekesa.id);
+    {
+        CartLine l;
+        l.item = rice;
+        l.qty = 1;
+        QVERIFY2(v().postTillSale(wekesaOwes, {l}, &error), qPrintable(error));
+    }
+    CustomerCreditNote applied;
+    applied.customer_id = wekesa.id;
+    applied.customer_name = wekesa.name;
+    applied.linked_invoice_number = wekesaOwes.doc_number;
+    applied.item_id = rice.id;
+    applied.item_name = rice.name;
+    applied.qty_returned = 0.5;
+    applied.total_credit_amount = 116;
+    applied.reason = QStringLiteral("Half a bag short");
+    QVERIFY2(v().issueCustomerCreditNote(t(), applied, &error), qPrintable(error));
+    m_wekesa = wekesa;
     // A till refund by M-Pesa of one bag of the cash sale.
     PosReturnLine back;
     back.item_id = rice.id;
@@ -341,10 +373,15 @@ void TestAccountantFiles::everyDocumentComesBack_data()
     QTest::newRow("customer credit note to the account")
         << "CRN-0001" << "credit_note" << "paid" << 232.0 << "Cash" << none
         << QStringLiteral("Bar Soap×2=232.00");
-    QTest::newRow("till refund by M-Pesa") << "CRN-202603-0002" << "credit_note" << "paid" << 232.0 << "M-Pesa"
+    QTest::newRow("invoice a credit note was set against")
+        << "INV-202603-0002" << "invoice" << "partial" << 232.0 << "Credit Note" << kSeller
+        << QStringLiteral("Rice 2kg×1=200.00");
+    QTest::newRow("credit note set against an invoice")
+        << "CRN-0002" << "credit_note" << "paid" << 116.0 << "Cash" << none << QStringLiteral("Rice 2kg×0.5=116.00");
+    QTest::newRow("till refund by M-Pesa") << "CRN-202603-0003" << "credit_note" << "paid" << 232.0 << "M-Pesa"
                                            << none
         << QStringLiteral("Rice 2kg×1=200.00");
-    QTest::newRow("hire deposit handed back") << "CRN-202603-0003" << "credit_note" << "paid" << 5000.0 << "Cash"
+    QTest::newRow("hire deposit handed back") << "CRN-202603-0004" << "credit_note" << "paid" << 5000.0 << "Cash"
                                               << none
         << QStringLiteral("text:Deposit returned — RNT-0001×1=5000.00");
 }
@@ -386,7 +423,7 @@ void TestAccountantFiles::everyDocumentComesBack()
     // (A credit note that names no refund is one to the account; it comes
     // back naming it.)
     for (const char *key : {"refund_method", "deposit_held", "deposit_returned", "split_tenders",
-                            "unearned_liability_account"})
+                            "unearned_liability_account", "amount_paid"})
         QVERIFY2(!ours.contains(QLatin1String(key)) ||theirs.value(QLatin1String(key)) == ours.value(QLatin1String(key)),
                  qPrintable(QStringLiteral("%1: %2 came back as %3")
                                 .arg(QLatin1String(key),
@@ -425,6 +462,43 @@ void TestAccountantFiles::reimportGivesTheSameBooks()
                           .arg(a.code, a.name, QString::number(back, 'f', 2), QString::number(a.balance, 'f', 2));
     }
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
+}
+
+// A credit note set against an invoice comes back set against it: the
+// invoice owes what is left, and the customer owes the same.
+void TestAccountantFiles::appliedCreditNoteStaysApplied()
+{
+    VaultDatabase &w = *m_back->get();
+    Customer there;
+    for (const Customer &c : w.listCustomers(w.currentTenantId()))
+        if (c.name == m_wekesa.name) there = c;
+    QVERIFY(!there.id.isEmpty());
+    COMPARE_MONEY(v().customerBalanceDue(t(), m_wekesa), 116.0);
+    COMPARE_MONEY(w.customerBalanceDue(w.currentTenantId(), there), 116.0);
+    // The invoice owes what the note left of it, and the note, set against
+    // it, leaves nothing on the account.
+    const FinancialDocument invoice = m_theirs.value(QStringLiteral("INV-202603-0002"));
+    COMPARE_MONEY(invoice.balanceDue(), 116.0);
+    COMPARE_MONEY(metaOf(m_theirs.value(QStringLiteral("CRN-0002"))).value(QStringLiteral("account_credit")).toDouble(),
+                  0.0);
+    // The register names the note against that invoice, posted by a journal
+    // the vault holds, as the note issued at the desk is.
+    std::map<QString, CustomerCreditNote> notes;
+    for (const CustomerCreditNote &n : w.loadCustomerCreditNotes(w.currentTenantId())) notes[n.credit_note_number] = n;
+    QVERIFY(notes.count(QStringLiteral("CRN-0002")));
+    const CustomerCreditNote &note = notes.at(QStringLiteral("CRN-0002"));
+    QCOMPARE(note.linked_invoice_number, QStringLiteral("INV-202603-0002"));
+    QCOMPARE(note.doc_id, m_theirs.value(QStringLiteral("CRN-0002")).id);
+    QCOMPARE(note.customer_id, there.id);
+    bool posted = false;
+    for (const JournalEntry &j : w.listJournalEntries(w.currentTenantId()))
+        if (j.entry_number == note.journal_number) {
+            posted = true;
+            COMPARE_MONEY(j.total_debit, 116.0);
+        }
+    QVERIFY2(posted, qPrintable(note.journal_number));
+    // A note to an account with no invoice open is set against nothing.
+    QVERIFY(!notes.count(QStringLiteral("CRN-0001")));
 }
 
 // hledger, reading the IIF file as QuickBooks would, finds the trial balance.

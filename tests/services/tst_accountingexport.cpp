@@ -788,9 +788,12 @@ private slots:
             << "S-DEPOSIT" << "CASH SALE"
             << QStringList{l(mpesa, "3000.00"), l(revenue, "-3000.00"), l(revenue, "500.00"),
                            l("Unearned Revenue & Retainers", "-500.00")};
-        QTest::newRow("invoice on credit") << "INV-BARAKA" << "INVOICE"
-                                           << QStringList{l("Accounts Receivable (Customers)", "1000.00"),
-                                                          l(revenue, "-1000.00")};
+        // What the credit note paid on it is still owed, on a split that
+        // names the note, until the note's own transaction takes it off.
+        QTest::newRow("invoice on credit, a credit note set against it")
+            << "INV-BARAKA" << "INVOICE"
+            << QStringList{l("Accounts Receivable (Customers)", "700.00"), l("Accounts Receivable (Customers)", "300.00"),
+                           l(revenue, "-1000.00")};
         QTest::newRow("pay, once paid") << "PAY-2024-03" << "GENERAL JOURNAL"
                                         << QStringList{l("Staff Salaries & Wages", "18000.00"), l(bank, "-15000.00"),
                                                        l("Payroll & Statutory Liabilities", "-3000.00")};

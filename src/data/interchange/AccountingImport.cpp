@@ -5,11 +5,14 @@
 #include "data/stock/CategoryNames.h"
 #include "data/stock/ImportMemory.h"
 #include "data/store/ImportBesideTheTill.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/CollectionStore.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 #include "vault/StockMoves.h"
 #include "records/BookRules.h"
 #include "records/LedgerAccounts.h"
+#include "records/SalesSideModules.h"
 #include "records/ValueBounds.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
@@ -159,9 +162,9 @@ void takeText(QString &stored, const QString &imported)
 class ImportWalk {
 public:
     ImportWalk(VaultCore &core, DataTables &tables, CustomerPort &customers, VendorPort &vendors,
-               ExpensePort &expenses, JournalPort &journals)
+               ExpensePort &expenses, JournalPort &journals, CollectionStore &collections)
         : m_core(core), m_tables(tables), m_customers(customers), m_vendors(vendors), m_expenses(expenses),
-          m_journals(journals)
+          m_journals(journals), m_collections(collections)
     {
     }
 
@@ -180,6 +183,7 @@ private:
     VendorPort &m_vendors;
     ExpensePort &m_expenses;
     JournalPort &m_journals;
+    CollectionStore &m_collections;
     ImportUnderWay *m_progress = nullptr;
 };
 
@@ -466,6 +470,16 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         if (!bundle.lineItems.isEmpty())
             for (const JournalEntry &j : bundle.journals) journalsById.insert(j.id, &j);
         QHash<QString, double> unitCosts; // what one unit of a product costs, by id, as read
+        // The credit notes set against invoices of the file: what each paid
+        // (by the note's number), and the invoices and notes as written.
+        QHash<QString, double> appliedByNote;
+        QSet<QString> setOffInvoices;
+        for (const AccountingImportBundle::CreditNoteSetOff &s : bundle.creditNoteSetOffs) {
+            appliedByNote[s.noteNumber] += s.amount;
+            setOffInvoices.insert(s.invoiceId);
+        }
+        QHash<QString, FinancialDocument> invoicesWritten; // by the file's id
+        QHash<QString, FinancialDocument> notesWritten;    // by number
         for (const FinancialDocument &in : bundle.documents) {
             if (!goOn()) return cancel();
             FinancialDocument d = in;
@@ -530,12 +544,26 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
             }
             d.id = d.local_uuid = VaultCore::newUuid();
             d.tenant_id = tenant;
+            const bool setOffNote = d.doc_type == QLatin1String("credit_note") && appliedByNote.contains(d.doc_number);
+            if (setOffNote) {
+                // What the note left on the customer's account once set
+                // against the invoice, as the note itself keeps it.
+                QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+                meta.insert(QStringLiteral("account_credit"),
+                            std::max(d.grand_total - appliedByNote.value(d.doc_number), 0.0));
+                meta.insert(QStringLiteral("credit_note_number"), d.doc_number);
+                if (const auto it = customersByName.constFind(key(d.customer_name)); it != customersByName.constEnd())
+                    meta.insert(QStringLiteral("customer_id"), it->id());
+                d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+            }
             QString reason;
             if (write && !m_tables.documents.write(*scope, d, DocumentsTable::Write::AsGiven, QStringLiteral("upsert"),
                                                    &reason))
                 return refuse(QStringLiteral("Document %1 (%2)").arg(d.doc_number, d.customer_name), reason);
             docNumbers.insert(d.doc_number);
             ++summary.documents;
+            if (setOffNote) notesWritten.insert(d.doc_number, d);
+            if (setOffInvoices.contains(in.id)) invoicesWritten.insert(in.id, d);
         }
         docNumbers = {};
 
@@ -588,6 +616,74 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                 return refuse(QStringLiteral("Journal entry %1").arg(j.entry_number), reason);
             journalNumbers.insert(j.entry_number);
             ++summary.journals;
+        }
+        // Each credit note set against an invoice of the file is set against
+        // it again as the program's own credit note is: its journal (the
+        // return on revenue, its tax, off what the customer owes) and its
+        // row in the register of credit notes, naming the invoice; the books
+        // take the note from that journal, and the set-off recorded on the
+        // invoice moved no money. After the file's journals, so the number
+        // the journal takes is none of theirs.
+        if (write && !notesWritten.isEmpty()) {
+            const ScopedCollection loaded =
+                m_collections.readCollectionList(*scope, kCustomerCreditNotesPrefix, tenant, "credit notes");
+            if (!loaded.readable) return refuse(QStringLiteral("The credit notes"), CollectionStore::unreadableMessage(loaded));
+            QJsonArray register_ = loaded.items;
+            QSet<QString> done;
+            for (const AccountingImportBundle::CreditNoteSetOff &s : bundle.creditNoteSetOffs) {
+                if (!goOn()) return cancel();
+                const auto note = notesWritten.constFind(s.noteNumber);
+                const auto invoice = invoicesWritten.constFind(s.invoiceId);
+                if (note == notesWritten.constEnd() || invoice == invoicesWritten.constEnd() ||
+                    done.contains(s.noteNumber))
+                    continue;
+                done.insert(s.noteNumber);
+                const FinancialDocument &d = *note;
+                const QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+                JournalEntry j;
+                j.tenant_id = tenant;
+                j.entry_date = d.created_at.left(10);
+                j.memo = QStringLiteral("Customer Credit Note %1 (%2)").arg(d.doc_number, d.customer_name);
+                j.source = QStringLiteral("manual");
+                j.created_at = d.created_at;
+                const auto line = [&j](const char *code, const char *name, double debit, double credit) {
+                    j.lines.push_back({QLatin1String(code), QLatin1String(name), debit, credit, j.memo});
+                };
+                const double tax = std::max(d.tax_total, 0.0);
+                line(kSalesRevenueAccountCode, "Sales Returns & Allowances", d.grand_total - tax, 0);
+                if (tax > 0.001) line(kTaxPayableAccountCode, "VAT / Sales Tax Payable", tax, 0);
+                line(kReceivablesAccountCode, "Accounts Receivable / Store Credit", 0, d.grand_total);
+                QString reason;
+                if (!m_journals.prepareJournalEntry(j, &reason) || !m_journals.writeJournalRow(*scope, j, true, &reason))
+                    return refuse(QStringLiteral("Journal entry of credit note %1").arg(d.doc_number), reason);
+                ++summary.journals;
+                CustomerCreditNote n;
+                n.id = VaultCore::newUuid();
+                n.tenant_id = tenant;
+                n.credit_note_number = d.doc_number;
+                n.customer_id = meta.value(QStringLiteral("customer_id")).toString();
+                n.customer_name = d.customer_name;
+                n.linked_invoice_number = invoice->doc_number;
+                if (!d.line_items.isEmpty()) {
+                    const DocumentLineItem &line = d.line_items.front();
+                    n.item_id = line.item_id;
+                    n.item_name = line.name;
+                    n.unit = line.unit;
+                    n.qty_returned = line.qty;
+                    n.unit_price = line.unit_price;
+                }
+                n.total_credit_amount = d.grand_total;
+                n.settlement_mode = QStringLiteral("offset_deni_invoice");
+                n.reason = d.notes;
+                n.journal_number = j.entry_number;
+                n.doc_id = d.id;
+                n.currency = d.currency;
+                n.created_at = d.created_at;
+                register_.prepend(writeRecord(n));
+            }
+            QString reason;
+            if (!m_collections.writeCollectionList(*scope, loaded, register_, &reason))
+                return refuse(QStringLiteral("The credit notes"), reason);
         }
     }
     // The keys go before the commit: the books are read again after it.
@@ -648,7 +744,8 @@ AccountingImports::AccountingImports(const DataContext &ctx, ChartPort &chart, C
                                      VendorPort &vendors, CataloguePort &catalogue, DocumentPort &documents,
                                      ExpensePort &expenses, JournalPort &journals)
     : m_core(ctx.core), m_tables(ctx.tables), m_chart(chart), m_customers(customers), m_vendors(vendors),
-      m_catalogue(catalogue), m_documents(documents), m_expenses(expenses), m_journals(journals)
+      m_catalogue(catalogue), m_documents(documents), m_expenses(expenses), m_journals(journals),
+      m_collections(ctx.collections)
 {
 }
 
@@ -680,7 +777,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         // matches the file's codes against it as the import does.
         m_chart.ensureDefaultChartOfAccounts(m_core.currentTenantId());
         if (options.planOnly) {
-            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals, m_collections);
             return walk.run(bundle, options, summaryOut, error);
         }
         // Told before a row is written: a container's own code may end the
@@ -701,7 +798,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             return false;
         }
         if (nested) {
-            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals, m_collections);
             return walk.run(bundle, options, summaryOut, error);
         }
     } catch (const std::bad_alloc &) {
@@ -763,7 +860,7 @@ bool AccountingImports::writeOnOwnConnection(const AccountingImportBundle &bundl
         sqlite3_wal_autocheckpoint(writer.handle(), 0);
         writer.takeTurn();
         const ReadConnection::OnThisThread writingThere(writer);
-        ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+        ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals, m_collections);
         walk.follow(progress);
         return walk.run(bundle, options, summary, error, notices);
     } catch (const std::bad_alloc &) {

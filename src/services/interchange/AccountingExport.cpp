@@ -550,7 +550,8 @@ void revenueByLine(std::vector<IifLine> &lines, const FinancialDocument &d, cons
 // `offset`: what a journal-posted credit note paid on the invoice, which
 // moved no money and stays receivable.
 std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &meta, const IifPostings &at,
-                               bool invoiceType, double offset)
+                               bool invoiceType, double offset,
+                               const std::vector<std::pair<QString, double>> &setOffBy = {})
 {
     const qint64 grand = cents(d.grand_total);
     const qint64 tax = cents(d.tax_total);
@@ -587,9 +588,27 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
     paid -= netted;
     setOff -= netted;
 
+    // What each credit note paid stays owed on a split of its own that
+    // names the note, so an import sets the note against this invoice again.
+    std::vector<std::pair<QString, qint64>> notes;
+    for (const auto &[number, amount] : setOffBy) notes.emplace_back(number, cents(amount));
+    const auto named = [&](qint64 amount, std::vector<IifLine> &out) {
+        qint64 done = 0;
+        for (auto &[number, left] : notes) {
+            const qint64 part = std::min(left, amount - done);
+            if (part <= 0) continue;
+            out.push_back({receivable, part, heldMemo(kSetOffByCreditNoteMemo, number)});
+            left -= part;
+            done += part;
+        }
+        return done;
+    };
+    std::vector<IifLine> nettedLines;
+    const qint64 nettedNamed = named(netted, nettedLines);
     std::vector<IifLine> lines;
     if (invoiceType || netted > 0)
-        lines.push_back({receivable, grand - paid, QStringLiteral("Amount owed"), true});
+        lines.push_back({receivable, grand - paid - nettedNamed, QStringLiteral("Amount owed"), true});
+    lines.insert(lines.end(), nettedLines.begin(), nettedLines.end());
     for (const auto &[method, part] : legs)
         if (part > 0) lines.push_back({at.name(at.tenderCode(method)), part, method, lines.empty(), method});
     if (lines.empty())
@@ -597,7 +616,9 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
                          d.payment_method.trimmed()});
     if (setOff > 0) {
         lines.push_back({at.name(at.moneyCode(setOffTender)), -setOff, QStringLiteral("Set off by a credit note")});
-        lines.push_back({receivable, setOff, QStringLiteral("Set off by a credit note")});
+        const qint64 byNote = named(setOff, lines);
+        if (setOff > byNote)
+            lines.push_back({receivable, setOff - byNote, QStringLiteral("Set off by a credit note")});
     }
 
     const QString held = at.name(QLatin1String(kHeldForCustomersAccountCode));
@@ -981,7 +1002,10 @@ void readCreditNotePostings(VaultDatabase &vault, const QString &tenant, Account
             continue;
         const double offset =
             noteDoc.grand_total - std::max(metadataOf(noteDoc).value(QLatin1String("account_credit")).toDouble(), 0.0);
-        if (offset > 0.001) books->creditNoteOffsets[invoice.id] += offset;
+        if (offset > 0.001) {
+            books->creditNoteOffsets[invoice.id] += offset;
+            books->creditNotesSetOff[invoice.id].emplace_back(noteDoc.doc_number, offset);
+        }
     }
 }
 
@@ -1352,7 +1376,8 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         // cash sale on the money its tenders brought in.
         const bool invoice = !isSettledSale(d.doc_type, d.status) &&
                              (d.doc_type == QLatin1String("invoice") || d.doc_type == QLatin1String("debit_note"));
-        std::vector<IifLine> lines = saleLines(d, meta, at, invoice, books.creditNoteOffsets.value(d.id));
+        std::vector<IifLine> lines = saleLines(d, meta, at, invoice, books.creditNoteOffsets.value(d.id),
+                                               books.creditNotesSetOff.value(d.id));
         revenueByLine(lines, d, at, -1);
         transaction(invoice ? QStringLiteral("INVOICE") : QStringLiteral("CASH SALE"), date, name,
                     iifField(d.doc_number), withDocumentMark(iifField(d.notes), d), lines, by);

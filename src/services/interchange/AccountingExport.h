@@ -47,6 +47,9 @@ struct AccountingBooks {
     // made: no money came in for that part, so it stays receivable and the
     // note's journal takes it off.
     QHash<QString, double> creditNoteOffsets;
+    // The same by note: each such credit note's number and what it paid, in
+    // the order the notes were issued, by the invoice's id.
+    QHash<QString, std::vector<std::pair<QString, double>>> creditNotesSetOff;
     // The number of the journal that posts each such credit note (by the
     // note's document id): the files carry the note as a credit memo of that
     // journal's lines, and the journal no more on its own.

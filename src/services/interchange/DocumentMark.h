@@ -28,6 +28,10 @@ inline constexpr char kDepositHeldMemo[] = "Refundable deposit held";
 inline constexpr char kPaidAheadMemo[] = "Paid ahead, held until earned";
 // The memo of the split of a deposit handed back.
 inline constexpr char kDepositReturnedMemo[] = "Refundable deposit returned";
+// The memo of an invoice's split of what a customer credit note paid on it
+// (still owed until the note's own transaction takes it off), followed by
+// ": " and the note's number.
+inline constexpr char kSetOffByCreditNoteMemo[] = "Set off by credit note";
 
 // Such a memo may go on with ": " and the name of the document's line that
 // holds the money ("Refundable deposit held: Security Deposit (RNT-0001)"),

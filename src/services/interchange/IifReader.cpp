@@ -294,6 +294,7 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         double amount = 0;
     };
     std::vector<ItemCost> itemCosts;
+    std::vector<std::pair<QString, double>> setOffs; // note number, what it paid
     bool depositHeld = false; // the held money is a deposit, by our own export's word
     const double side = signedTotal < 0 ? -1.0 : 1.0;
     // What arrives on the TRNS line's side, by the kind of its account.
@@ -363,6 +364,15 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         if (leg == SaleLeg::Cost || (leg == SaleLeg::Stock && !(sameSide && !creditMemo))) {
             addIifJournalLine(cost, signedAmount, account, s.value(QStringLiteral("MEMO")));
             if (leg == SaleLeg::Cost && !item.isEmpty()) itemCosts.push_back({item, a});
+            continue;
+        }
+        // What a credit note paid on the invoice, still owed until the
+        // note's own transaction takes it off.
+        if (QString note; sameSide && leg == SaleLeg::Owed && !creditMemo &&
+                          isHeldMemo(s.value(QStringLiteral("MEMO")), kSetOffByCreditNoteMemo, &note) &&
+                          !note.isEmpty()) {
+            owed += a;
+            setOffs.emplace_back(note, a);
             continue;
         }
         if (sameSide && settle(leg, code, a, s.value(QStringLiteral("PAYMETH")).trimmed())) continue;
@@ -459,9 +469,23 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
             legs.append(QJsonObject{{QStringLiteral("method"), m}, {QStringLiteral("amount"), tendered.value(m)}});
         meta.insert(QStringLiteral("split_tenders"), legs);
     }
+    // A credit note's set-off is among the invoice's payments, under the
+    // tender the program records it by, as when the note was issued.
+    QJsonArray setOffHistory;
+    for (const auto &[note, amount] : setOffs) {
+        paid += amount;
+        setOffHistory.append(QJsonObject{{QStringLiteral("amount"), amount},
+                                         {QStringLiteral("method"), QString::fromLatin1(kCreditNoteSetOffTender)},
+                                         {QStringLiteral("reference"), note},
+                                         {QStringLiteral("paid_at"), d.created_at}});
+    }
     if (invoice && paid > 0.001 && total > 0.001) {
         d.status = paid + 0.005 >= total ? QStringLiteral("paid") : QStringLiteral("partial");
         meta.insert(QStringLiteral("amount_paid"), std::min(paid, total));
+    }
+    if (!setOffHistory.isEmpty()) {
+        meta.insert(QStringLiteral("payment_history"), setOffHistory);
+        meta.insert(QStringLiteral("payment_reference"), setOffs.back().first);
     }
     // A credit memo's own tender is its document's (where its refund went is
     // its refund method), as is that of a sale nothing has been paid on yet:
@@ -524,6 +548,7 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
     }
     if (d.grand_total > 0.001 || marked) {
         bundle.documents.push_back(d);
+        for (const auto &[note, amount] : setOffs) bundle.creditNoteSetOffs.push_back({d.id, note, amount});
         if (std::any_of(lineItems.cbegin(), lineItems.cend(), [](const QString &i) { return !i.isEmpty(); })) {
             lineItems.resize(d.line_items.size()); // a deposit's line names no item
             bundle.lineItems.insert(d.id, {lineItems, QString()});
