@@ -118,6 +118,9 @@ struct AccountingImportSummary {
     // Records already in the books: an account whose code is stored, a
     // document, bill or journal entry whose number from the file is stored.
     int alreadyImported = 0;
+    // Documents whose seller the file names as more than one staff member is
+    // named: the name is kept on the document, no member is picked.
+    int sellersUnclear = 0;
 
     int total() const { return accounts + customers + vendors + items + documents + bills + journals; }
 };

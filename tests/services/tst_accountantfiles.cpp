@@ -99,6 +99,8 @@ private slots:
     void productsComeBackApart();
     void reimportGivesTheSameBooks();
     void appliedCreditNoteStaysApplied();
+    void sellerFoundByName_data();
+    void sellerFoundByName();
     void hledgerReadsTheTrialBalance();
     void packShowsDepositsAndReturns();
 
@@ -171,13 +173,31 @@ void TestAccountantFiles::initTestCase()
     const InventoryItem rice = product(QStringLiteral("Rice 2kg"), 200, 120, 50, 7);
     const InventoryItem soap = product(QStringLiteral("Bar Soap"), 100, 55, 40, 12);
 
-    Customer baraka;
-    baraka.id = VaultCore::newUuid();
-    baraka.tenant_id = t();
-    baraka.name = QStringLiteral("Baraka");
-    baraka.phone = QStringLiteral("0722000111");
-    baraka.credit_limit = 10000;
-    QVERIFY2(v().saveCustomer(baraka, false, &error), qPrintable(error));
+    const auto customer = [&](const QString &name, const QString &phone) {
+        Customer c;
+        c.id = VaultCore::newUuid();
+        c.tenant_id = t();
+        c.name = name;
+        c.phone = phone;
+        c.credit_limit = 10000;
+        if (!v().saveCustomer(c, false, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return c;
+    };
+    // A till sale on a customer's account: an invoice they owe.
+    const auto onAccount = [&](const Customer &c, const InventoryItem &item, double qty) {
+        FinancialDocument d;
+        d.tenant_id = t();
+        d.customer_name = c.name;
+        d.customer_phone = c.phone;
+        d.payment_method = QStringLiteral("Credit");
+        d.metadata = QStringLiteral("{\"customer_id\":\"%1\"}").arg(c.id);
+        CartLine l;
+        l.item = item;
+        l.qty = qty;
+        if (!v().postTillSale(d, {l}, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return d;
+    };
+    const Customer baraka = customer(QStringLiteral("Baraka"), QStringLiteral("0722000111"));
 
     // The till, by each tender.
     const FinancialDocument cash = till(QStringLiteral("Cash"), {{rice, 2}});
@@ -195,37 +215,11 @@ void TestAccountantFiles::initTestCase()
     note.total_credit_amount = 232;
     note.reason = QStringLiteral("Damaged in transit");
     QVERIFY2(v().issueCustomerCreditNote(t(), note, &error), qPrintable(error));
-    FinancialDocument onAccount;
-    onAccount.tenant_id = t();
-    onAccount.customer_name = baraka.name;
-    onAccount.customer_phone = baraka.phone;
-    onAccount.payment_method = QStringLiteral("Credit");
-    onAccount.metadata = QStringLiteral("{\"customer_id\":\"%1\"}").arg(baraka.id);
-    {
-        CartLine l;
-        l.item = soap;
-        l.qty = 2;
-        QVERIFY2(v().postTillSale(onAccount, {l}, &error), qPrintable(error));
-    }
+    onAccount(baraka, soap, 2);
     // Wekesa buys a bag on account, and a credit note for half of it is
     // set against that invoice.
-    Customer wekesa;
-    wekesa.id = VaultCore::newUuid();
-    wekesa.tenant_id = t();
-    wekesa.name = QStringLiteral("Wekesa Hardware");
-    wekesa.credit_limit = 10000;
-    QVERIFY2(v().saveCustomer(wekesa, false, &error), qPrintable(error));
-    FinancialDocument wekesaOwes;
-    wekesaOwes.tenant_id = t();
-    wekesaOwes.customer_name = wekesa.name;
-    wekesaOwes.payment_method = QStringLiteral("Credit");
-    wekesaOwes.metadata = QStringLiteral("{\"customer_id\":\"%1\"}").arg(wekesa.id);
-    {
-        CartLine l;
-        l.item = rice;
-        l.qty = 1;
-        QVERIFY2(v().postTillSale(wekesaOwes, {l}, &error), qPrintable(error));
-    }
+    const Customer wekesa = customer(QStringLiteral("Wekesa Hardware"), QString());
+    const FinancialDocument wekesaOwes = onAccount(wekesa, rice, 1);
     CustomerCreditNote applied;
     applied.customer_id = wekesa.id;
     applied.customer_name = wekesa.name;
@@ -499,6 +493,57 @@ void TestAccountantFiles::appliedCreditNoteStaysApplied()
     QVERIFY2(posted, qPrintable(note.journal_number));
     // A note to an account with no invoice open is set against nothing.
     QVERIFY(!notes.count(QStringLiteral("CRN-0001")));
+}
+
+// A re-imported sale's seller is the staff member of the name the file gives,
+// when the vault has one of that name; of two, none is picked, the name is
+// kept, and the summary says so.
+void TestAccountantFiles::sellerFoundByName_data()
+{
+    QTest::addColumn<QStringList>("staff"); // the names of the vault's members
+    QTest::addColumn<bool>("picked");
+    QTest::addColumn<bool>("unclear");
+    QTest::newRow("one of that name") << QStringList{QStringLiteral("brian otieno"), QStringLiteral("Achieng Odera")}
+                                      << true << false;
+    QTest::newRow("two of that name") << QStringList{kSeller, QStringLiteral(" Brian Otieno")} << false << true;
+    QTest::newRow("none of that name") << QStringList{QStringLiteral("Achieng Odera")} << false << false;
+}
+
+void TestAccountantFiles::sellerFoundByName()
+{
+    QFETCH(QStringList, staff);
+    QFETCH(bool, picked);
+    QFETCH(bool, unclear);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &w = *fresh.get();
+    const QString tenant = w.currentTenantId();
+    w.ensureDefaultChartOfAccounts(tenant);
+    QStringList ids;
+    for (const QString &name : staff) {
+        StaffMember m;
+        m.id = VaultCore::newUuid();
+        m.tenant_id = tenant;
+        m.name = name;
+        m.status = QStringLiteral("active");
+        QVERIFY(w.saveStaffMember(m, false));
+        ids << m.id;
+    }
+    const AccountingImportBundle bundle =
+        parseAccountingImportFiles({m_iif}, QStringLiteral("KES"), QStringLiteral("1010"));
+    QVERIFY2(bundle.errors.isEmpty(), qPrintable(bundle.errors.join(QLatin1Char('\n'))));
+    AccountingImportSummary summary;
+    QString error;
+    QVERIFY2(w.commitAccountingImport(bundle, AccountingImportOptions(), &summary, &error), qPrintable(error));
+    int sold = 0; // the documents the day's seller made
+    for (const FinancialDocument &d : std::as_const(m_ours)) sold += sellerOf(d) == kSeller ? 1 : 0;
+    QVERIFY(sold > 0);
+    QCOMPARE(summary.sellersUnclear, unclear ? sold : 0);
+    for (const FinancialDocument &d : w.listDocuments(tenant, QString())) {
+        if (sellerOf(m_ours.value(d.doc_number)) != kSeller) continue;
+        QCOMPARE(sellerOf(d), kSeller);
+        QCOMPARE(metaOf(d).value(QStringLiteral("cashier_id")).toString(), picked ? ids.first() : QString());
+    }
 }
 
 // hledger, reading the IIF file as QuickBooks would, finds the trial balance.

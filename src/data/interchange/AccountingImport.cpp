@@ -5,6 +5,7 @@
 #include "data/stock/CategoryNames.h"
 #include "data/stock/ImportMemory.h"
 #include "data/store/ImportBesideTheTill.h"
+#include "data/ports/ShiftPort.h"
 #include "data/sales/TillRegisters.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/SequenceNumbers.h"
@@ -22,6 +23,9 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QUuid>
 
@@ -480,6 +484,17 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         }
         QHash<QString, FinancialDocument> invoicesWritten; // by the file's id
         QHash<QString, FinancialDocument> notesWritten;    // by number
+        // The staff by name (letter case ignored), read when a document
+        // first names its seller: a seller the file names is the member of
+        // that name, when there is one only.
+        std::optional<QHash<QString, QStringList>> staffByName;
+        const auto sellerIds = [&](const QString &name) {
+            if (!staffByName) {
+                staffByName.emplace();
+                for (const StaffMember &m : m_tables.staff.list(tenant)) (*staffByName)[key(m.name)].append(m.id);
+            }
+            return staffByName->value(key(name));
+        };
         for (const FinancialDocument &in : bundle.documents) {
             if (!goOn()) return cancel();
             FinancialDocument d = in;
@@ -544,6 +559,19 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
             }
             d.id = d.local_uuid = VaultCore::newUuid();
             d.tenant_id = tenant;
+            if (d.metadata.contains(QLatin1String(kSaleCashierNameKey))) {
+                QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+                const QString seller = meta.value(QLatin1String(kSaleCashierNameKey)).toString().trimmed();
+                if (!seller.isEmpty() && meta.value(QLatin1String(kSaleCashierIdKey)).toString().isEmpty()) {
+                    const QStringList ids = sellerIds(seller);
+                    if (ids.size() == 1) {
+                        meta.insert(QLatin1String(kSaleCashierIdKey), ids.first());
+                        d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+                    } else if (ids.size() > 1) {
+                        ++summary.sellersUnclear;
+                    }
+                }
+            }
             const bool setOffNote = d.doc_type == QLatin1String("credit_note") && appliedByNote.contains(d.doc_number);
             if (setOffNote) {
                 // What the note left on the customer's account once set
