@@ -315,8 +315,15 @@ void TestAccountantFiles::initTestCase()
     VaultDatabase &w = *m_back->get();
     w.setFixedNow(QDateTime(m_today, QTime(12, 0)).toUTC());
     w.ensureDefaultChartOfAccounts(w.currentTenantId());
-    AccountingImportSummary summary;
+    // What the import window plans is what the import then writes.
+    AccountingImportOptions plan;
+    plan.planOnly = true;
+    AccountingImportSummary planned, summary;
+    QVERIFY2(w.commitAccountingImport(bundle, plan, &planned, &error), qPrintable(error));
     QVERIFY2(w.commitAccountingImport(bundle, AccountingImportOptions(), &summary, &error), qPrintable(error));
+    QCOMPARE(planned.documents, summary.documents);
+    QCOMPARE(planned.journals, summary.journals);
+    QCOMPARE(planned.total(), summary.total());
     for (const FinancialDocument &d : w.listDocuments(w.currentTenantId(), QString())) m_theirs.insert(d.doc_number, d);
 }
 

@@ -406,6 +406,9 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
     };
     if ((options.importItems && !bundle.items.empty()) || (options.importTransactions && !bundle.lineItems.isEmpty()))
         stored.productKeys(tenant, [&](QString id, QString sku, QString name) { index(id, sku, name, true); });
+    // What one unit of a product costs, by id: as the file's item list left
+    // it, else as stored (read when first needed).
+    QHash<QString, double> unitCosts;
     auto productOf = [&](const QString &sku, const QString &name) -> const Met * {
         if (const QString code = key(sku); !code.isEmpty())
             if (const auto it = bySku.constFind(code); it != bySku.constEnd()) return &*it;
@@ -455,6 +458,8 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                                                     stockmoves::postedByRecord(stockmoves::kind::kImported, QString())))
                 return refuse(QStringLiteral("Product %1").arg(p.name), reason);
             if (!met) index(p.id, p.sku, p.name, false);
+            // (A plan holds a stored product only as the file changes it.)
+            if (write || !met) unitCosts.insert(p.id, soldUnitCost(p, QString()));
             ++summary.items;
         }
         for (const InventoryCategory &c : categories.made()) {
@@ -473,7 +478,6 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         QHash<QString, const JournalEntry *> journalsById;
         if (!bundle.lineItems.isEmpty())
             for (const JournalEntry &j : bundle.journals) journalsById.insert(j.id, &j);
-        QHash<QString, double> unitCosts; // what one unit of a product costs, by id, as read
         // The credit notes set against invoices of the file: what each paid
         // (by the note's number), and the invoices and notes as written.
         QHash<QString, double> appliedByNote;
@@ -536,7 +540,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                     }
                     line.item_id = met->id();
                     line.variant_id.clear();
-                    if (!(line.unit_cost > 0) && write) {
+                    if (!(line.unit_cost > 0)) {
                         auto known = unitCosts.find(line.item_id);
                         if (known == unitCosts.end()) {
                             InventoryItem p;
@@ -652,11 +656,16 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         // take the note from that journal, and the set-off recorded on the
         // invoice moved no money. After the file's journals, so the number
         // the journal takes is none of theirs.
-        if (write && !notesWritten.isEmpty()) {
-            const ScopedCollection loaded =
-                m_collections.readCollectionList(*scope, kCustomerCreditNotesPrefix, tenant, "credit notes");
-            if (!loaded.readable) return refuse(QStringLiteral("The credit notes"), CollectionStore::unreadableMessage(loaded));
-            QJsonArray register_ = loaded.items;
+        if (!notesWritten.isEmpty()) {
+            // (A plan counts the journals and writes nothing.)
+            std::optional<ScopedCollection> loaded;
+            if (write) {
+                loaded.emplace(
+                    m_collections.readCollectionList(*scope, kCustomerCreditNotesPrefix, tenant, "credit notes"));
+                if (!loaded->readable)
+                    return refuse(QStringLiteral("The credit notes"), CollectionStore::unreadableMessage(*loaded));
+            }
+            QJsonArray register_ = loaded ? loaded->items : QJsonArray();
             QSet<QString> done;
             for (const AccountingImportBundle::CreditNoteSetOff &s : bundle.creditNoteSetOffs) {
                 if (!goOn()) return cancel();
@@ -682,7 +691,8 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                 if (tax > 0.001) line(kTaxPayableAccountCode, "VAT / Sales Tax Payable", tax, 0);
                 line(kReceivablesAccountCode, "Accounts Receivable / Store Credit", 0, d.grand_total);
                 QString reason;
-                if (!m_journals.prepareJournalEntry(j, &reason) || !m_journals.writeJournalRow(*scope, j, true, &reason))
+                if (!m_journals.prepareJournalEntry(j, &reason) ||
+                    (write && !m_journals.writeJournalRow(*scope, j, true, &reason)))
                     return refuse(QStringLiteral("Journal entry of credit note %1").arg(d.doc_number), reason);
                 ++summary.journals;
                 CustomerCreditNote n;
@@ -710,7 +720,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                 register_.prepend(writeRecord(n));
             }
             QString reason;
-            if (!m_collections.writeCollectionList(*scope, loaded, register_, &reason))
+            if (loaded && !m_collections.writeCollectionList(*scope, *loaded, register_, &reason))
                 return refuse(QStringLiteral("The credit notes"), reason);
         }
     }
