@@ -11,6 +11,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,27 @@ struct AccountingImportBundle {
     // the business has stored; a number that came from the file is kept, and a
     // record whose file number is already stored is taken as imported before.
     QSet<QString> madeUpNumbers;
+    // What a file says of a document's lines beyond the lines themselves, by
+    // the document's id: the item each line names (its code or name in the
+    // file's item list; empty for a line of free text), and the journal (by
+    // id) that carries the document's cost of goods. The commit finds each
+    // item among the products; where the lines' own costs then make all of
+    // that cost, the document carries it and the journal is not written, else
+    // the lines stay lines of text and the journal carries it.
+    struct LineItems {
+        QStringList items;
+        QString costJournalId;
+    };
+    QHash<QString, LineItems> lineItems;
+    // What a customer credit note of the file paid on an invoice of the file
+    // (the invoice by its id, the note by its number): the commit sets the
+    // note against the invoice again, as the program's own credit note does.
+    struct CreditNoteSetOff {
+        QString invoiceId;
+        QString noteNumber;
+        double amount = 0;
+    };
+    std::vector<CreditNoteSetOff> creditNoteSetOffs;
 
     bool isEmpty() const
     {
@@ -96,6 +118,9 @@ struct AccountingImportSummary {
     // Records already in the books: an account whose code is stored, a
     // document, bill or journal entry whose number from the file is stored.
     int alreadyImported = 0;
+    // Documents whose seller the file names as more than one staff member is
+    // named: the name is kept on the document, no member is picked.
+    int sellersUnclear = 0;
 
     int total() const { return accounts + customers + vendors + items + documents + bills + journals; }
 };

@@ -65,6 +65,21 @@ QString sellerOf(const FinancialDocument &d)
     return metaOf(d).value(QStringLiteral("cashier_name")).toString();
 }
 
+// A document's lines as "name×quantity=amount", joined by "; ": a line of a
+// product by the product's name in that vault, a line of free text as
+// "text:" and its own name.
+QString linesOf(VaultDatabase &vault, const FinancialDocument &d)
+{
+    QHash<QString, QString> products;
+    for (const InventoryItem &p : vault.listInventoryItems(vault.currentTenantId(), true)) products.insert(p.id, p.name);
+    QStringList out;
+    for (const DocumentLineItem &l : d.line_items) {
+        const QString name = products.contains(l.item_id) ? products.value(l.item_id) : QStringLiteral("text:") + l.name;
+        out << QStringLiteral("%1×%2=%3").arg(name, QString::number(l.qty), QString::number(l.netAmount(), 'f', 2));
+    }
+    return out.join(QStringLiteral("; "));
+}
+
 bool debitNormal(const LedgerAccount &a)
 {
     return a.account_type == QLatin1String("Asset") || a.account_type == QLatin1String("COGS") ||
@@ -83,6 +98,9 @@ private slots:
     void everyDocumentComesBack();
     void productsComeBackApart();
     void reimportGivesTheSameBooks();
+    void appliedCreditNoteStaysApplied();
+    void sellerFoundByName_data();
+    void sellerFoundByName();
     void hledgerReadsTheTrialBalance();
     void packShowsDepositsAndReturns();
 
@@ -97,6 +115,7 @@ private:
     QString m_iif;
     QHash<QString, FinancialDocument> m_ours, m_theirs; // by number
     QDate m_today;
+    Customer m_wekesa; // owes on an invoice a credit note was set against
 };
 
 FinancialDocument TestAccountantFiles::till(const QString &method,
@@ -154,13 +173,31 @@ void TestAccountantFiles::initTestCase()
     const InventoryItem rice = product(QStringLiteral("Rice 2kg"), 200, 120, 50, 7);
     const InventoryItem soap = product(QStringLiteral("Bar Soap"), 100, 55, 40, 12);
 
-    Customer baraka;
-    baraka.id = VaultCore::newUuid();
-    baraka.tenant_id = t();
-    baraka.name = QStringLiteral("Baraka");
-    baraka.phone = QStringLiteral("0722000111");
-    baraka.credit_limit = 10000;
-    QVERIFY2(v().saveCustomer(baraka, false, &error), qPrintable(error));
+    const auto customer = [&](const QString &name, const QString &phone) {
+        Customer c;
+        c.id = VaultCore::newUuid();
+        c.tenant_id = t();
+        c.name = name;
+        c.phone = phone;
+        c.credit_limit = 10000;
+        if (!v().saveCustomer(c, false, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return c;
+    };
+    // A till sale on a customer's account: an invoice they owe.
+    const auto onAccount = [&](const Customer &c, const InventoryItem &item, double qty) {
+        FinancialDocument d;
+        d.tenant_id = t();
+        d.customer_name = c.name;
+        d.customer_phone = c.phone;
+        d.payment_method = QStringLiteral("Credit");
+        d.metadata = QStringLiteral("{\"customer_id\":\"%1\"}").arg(c.id);
+        CartLine l;
+        l.item = item;
+        l.qty = qty;
+        if (!v().postTillSale(d, {l}, &error)) QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return d;
+    };
+    const Customer baraka = customer(QStringLiteral("Baraka"), QStringLiteral("0722000111"));
 
     // The till, by each tender.
     const FinancialDocument cash = till(QStringLiteral("Cash"), {{rice, 2}});
@@ -178,18 +215,22 @@ void TestAccountantFiles::initTestCase()
     note.total_credit_amount = 232;
     note.reason = QStringLiteral("Damaged in transit");
     QVERIFY2(v().issueCustomerCreditNote(t(), note, &error), qPrintable(error));
-    FinancialDocument onAccount;
-    onAccount.tenant_id = t();
-    onAccount.customer_name = baraka.name;
-    onAccount.customer_phone = baraka.phone;
-    onAccount.payment_method = QStringLiteral("Credit");
-    onAccount.metadata = QStringLiteral("{\"customer_id\":\"%1\"}").arg(baraka.id);
-    {
-        CartLine l;
-        l.item = soap;
-        l.qty = 2;
-        QVERIFY2(v().postTillSale(onAccount, {l}, &error), qPrintable(error));
-    }
+    onAccount(baraka, soap, 2);
+    // Wekesa buys a bag on account, and a credit note for half of it is
+    // set against that invoice.
+    const Customer wekesa = customer(QStringLiteral("Wekesa Hardware"), QString());
+    const FinancialDocument wekesaOwes = onAccount(wekesa, rice, 1);
+    CustomerCreditNote applied;
+    applied.customer_id = wekesa.id;
+    applied.customer_name = wekesa.name;
+    applied.linked_invoice_number = wekesaOwes.doc_number;
+    applied.item_id = rice.id;
+    applied.item_name = rice.name;
+    applied.qty_returned = 0.5;
+    applied.total_credit_amount = 116;
+    applied.reason = QStringLiteral("Half a bag short");
+    QVERIFY2(v().issueCustomerCreditNote(t(), applied, &error), qPrintable(error));
+    m_wekesa = wekesa;
     // A till refund by M-Pesa of one bag of the cash sale.
     PosReturnLine back;
     back.item_id = rice.id;
@@ -274,8 +315,15 @@ void TestAccountantFiles::initTestCase()
     VaultDatabase &w = *m_back->get();
     w.setFixedNow(QDateTime(m_today, QTime(12, 0)).toUTC());
     w.ensureDefaultChartOfAccounts(w.currentTenantId());
-    AccountingImportSummary summary;
+    // What the import window plans is what the import then writes.
+    AccountingImportOptions plan;
+    plan.planOnly = true;
+    AccountingImportSummary planned, summary;
+    QVERIFY2(w.commitAccountingImport(bundle, plan, &planned, &error), qPrintable(error));
     QVERIFY2(w.commitAccountingImport(bundle, AccountingImportOptions(), &summary, &error), qPrintable(error));
+    QCOMPARE(planned.documents, summary.documents);
+    QCOMPARE(planned.journals, summary.journals);
+    QCOMPARE(planned.total(), summary.total());
     for (const FinancialDocument &d : w.listDocuments(w.currentTenantId(), QString())) m_theirs.insert(d.doc_number, d);
 }
 
@@ -295,28 +343,48 @@ void TestAccountantFiles::everyDocumentComesBack_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("tender");
     QTest::addColumn<QString>("seller");
+    QTest::addColumn<QString>("lines");
     const QString none;
-    QTest::newRow("cash sale") << "RCP-202603-0001" << "receipt" << "paid" << 464.0 << "Cash" << kSeller;
-    QTest::newRow("card sale") << "RCP-202603-0002" << "receipt" << "paid" << 116.0 << "Card" << kSeller;
-    QTest::newRow("M-Pesa sale") << "RCP-202603-0003" << "receipt" << "paid" << 348.0 << "M-Pesa" << kSeller;
+    QTest::newRow("cash sale") << "RCP-202603-0001" << "receipt" << "paid" << 464.0 << "Cash" << kSeller
+        << QStringLiteral("Rice 2kg×2=400.00");
+    QTest::newRow("card sale") << "RCP-202603-0002" << "receipt" << "paid" << 116.0 << "Card" << kSeller
+        << QStringLiteral("Bar Soap×1=100.00");
+    QTest::newRow("M-Pesa sale") << "RCP-202603-0003" << "receipt" << "paid" << 348.0 << "M-Pesa" << kSeller
+        << QStringLiteral("Rice 2kg×1=200.00; Bar Soap×1=100.00");
     QTest::newRow("prepaid pass, held until used")
-        << "RCP-202603-0004" << "receipt" << "paid" << 3000.0 << "Card" << kSeller;
-    QTest::newRow("hire with its deposit") << "RCP-202603-0005" << "receipt" << "paid" << 6000.0 << "Cash" << kSeller;
-    QTest::newRow("laundry deposit") << "RCP-202603-0006" << "receipt" << "paid" << 500.0 << "Cash" << kSeller;
+        << "RCP-202603-0004" << "receipt" << "paid" << 3000.0 << "Card" << kSeller
+        << QStringLiteral("text:SPA-PKG-0001 — Six deep-tissue massages×1=3000.00");
+    QTest::newRow("hire with its deposit") << "RCP-202603-0005" << "receipt" << "paid" << 6000.0 << "Cash" << kSeller
+        << QStringLiteral("text:Generator 5kVA Hire (1d)×1=1000.00; text:Refundable Equipment Security Deposit (RNT-0001)×1=5000.00");
+    QTest::newRow("laundry deposit") << "RCP-202603-0006" << "receipt" << "paid" << 500.0 << "Cash" << kSeller
+        << QStringLiteral("text:LND-TAG-0001 — 2 suits (Drop-Off Deposit)×1=500.00");
     QTest::newRow("laundry paid by its deposit and M-Pesa")
-        << "RCP-202603-0007" << "receipt" << "paid" << 1200.0 << "Split" << kSeller;
-    QTest::newRow("hotel deposit") << "RCP-202603-0008" << "receipt" << "paid" << 6500.0 << "M-Pesa" << kSeller;
+        << "RCP-202603-0007" << "receipt" << "paid" << 1200.0 << "Split" << kSeller
+        << QStringLiteral("text:LND-TAG-0001 — 2 suits (Pickup Balance)×1=700.00; text:LND-TAG-0001 — 2 suits (Deposit Applied)×1=500.00");
+    QTest::newRow("hotel deposit") << "RCP-202603-0008" << "receipt" << "paid" << 6500.0 << "M-Pesa" << kSeller
+        << QStringLiteral("text:RM-201 — Advance Deposit×1=6500.00");
     QTest::newRow("hotel stay paid by its deposit")
-        << "RCP-202603-0009" << "receipt" << "paid" << 6500.0 << "Deposit" << kSeller;
-    QTest::newRow("sale on account") << "INV-202603-0001" << "invoice" << "unpaid" << 232.0 << "Credit" << kSeller;
+        << "RCP-202603-0009" << "receipt" << "paid" << 6500.0 << "Deposit" << kSeller
+        << QStringLiteral("text:RM-201 — Room Accommodation×1=6500.00");
+    QTest::newRow("sale on account") << "INV-202603-0001" << "invoice" << "unpaid" << 232.0 << "Credit" << kSeller
+        << QStringLiteral("Bar Soap×2=200.00");
     QTest::newRow("campaign's invoice of 0.00") << "INV-0002" << "invoice" << "sent" << 0.0 << "Bank Transfer"
-                                                << kSeller;
+                                                << kSeller
+        << QStringLiteral("text:ADV-SPT-0001 — Prime Time FM×20=0.00");
     QTest::newRow("customer credit note to the account")
-        << "CRN-0001" << "credit_note" << "paid" << 232.0 << "Cash" << none;
-    QTest::newRow("till refund by M-Pesa") << "CRN-202603-0002" << "credit_note" << "paid" << 232.0 << "M-Pesa"
-                                           << none;
-    QTest::newRow("hire deposit handed back") << "CRN-202603-0003" << "credit_note" << "paid" << 5000.0 << "Cash"
-                                              << none;
+        << "CRN-0001" << "credit_note" << "paid" << 232.0 << "Cash" << none
+        << QStringLiteral("Bar Soap×2=232.00");
+    QTest::newRow("invoice a credit note was set against")
+        << "INV-202603-0002" << "invoice" << "partial" << 232.0 << "Credit Note" << kSeller
+        << QStringLiteral("Rice 2kg×1=200.00");
+    QTest::newRow("credit note set against an invoice")
+        << "CRN-0002" << "credit_note" << "paid" << 116.0 << "Cash" << none << QStringLiteral("Rice 2kg×0.5=116.00");
+    QTest::newRow("till refund by M-Pesa") << "CRN-202603-0003" << "credit_note" << "paid" << 232.0 << "M-Pesa"
+                                           << none
+        << QStringLiteral("Rice 2kg×1=200.00");
+    QTest::newRow("hire deposit handed back") << "CRN-202603-0004" << "credit_note" << "paid" << 5000.0 << "Cash"
+                                              << none
+        << QStringLiteral("text:Deposit returned — RNT-0001×1=5000.00");
 }
 
 void TestAccountantFiles::everyDocumentComesBack()
@@ -327,6 +395,7 @@ void TestAccountantFiles::everyDocumentComesBack()
     QFETCH(double, amount);
     QFETCH(QString, tender);
     QFETCH(QString, seller);
+    QFETCH(QString, lines);
     QStringList made;
     for (const FinancialDocument &d : std::as_const(m_ours))
         made << QStringLiteral("%1 %2 %3 %4 %5 [%6] %7")
@@ -344,6 +413,10 @@ void TestAccountantFiles::everyDocumentComesBack()
         QVERIFY2(d.payment_method == tender,
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), d.payment_method)));
         QVERIFY2(sellerOf(d) == seller, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), sellerOf(d))));
+        // Its lines: each product matched, with its quantity and amount.
+        VaultDatabase &vault = docs == &m_ours ? v() : *m_back->get();
+        const QString got = linesOf(vault, d);
+        QVERIFY2(got == lines, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), got)));
     }
     // Where its money went, or is held: the refund's tender, the deposit
     // held or handed back, each leg of a split, the pass paid ahead.
@@ -351,7 +424,7 @@ void TestAccountantFiles::everyDocumentComesBack()
     // (A credit note that names no refund is one to the account; it comes
     // back naming it.)
     for (const char *key : {"refund_method", "deposit_held", "deposit_returned", "split_tenders",
-                            "unearned_liability_account"})
+                            "unearned_liability_account", "amount_paid"})
         QVERIFY2(!ours.contains(QLatin1String(key)) ||theirs.value(QLatin1String(key)) == ours.value(QLatin1String(key)),
                  qPrintable(QStringLiteral("%1: %2 came back as %3")
                                 .arg(QLatin1String(key),
@@ -390,6 +463,94 @@ void TestAccountantFiles::reimportGivesTheSameBooks()
                           .arg(a.code, a.name, QString::number(back, 'f', 2), QString::number(a.balance, 'f', 2));
     }
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
+}
+
+// A credit note set against an invoice comes back set against it: the
+// invoice owes what is left, and the customer owes the same.
+void TestAccountantFiles::appliedCreditNoteStaysApplied()
+{
+    VaultDatabase &w = *m_back->get();
+    Customer there;
+    for (const Customer &c : w.listCustomers(w.currentTenantId()))
+        if (c.name == m_wekesa.name) there = c;
+    QVERIFY(!there.id.isEmpty());
+    COMPARE_MONEY(v().customerBalanceDue(t(), m_wekesa), 116.0);
+    COMPARE_MONEY(w.customerBalanceDue(w.currentTenantId(), there), 116.0);
+    // The invoice owes what the note left of it, and the note, set against
+    // it, leaves nothing on the account.
+    const FinancialDocument invoice = m_theirs.value(QStringLiteral("INV-202603-0002"));
+    COMPARE_MONEY(invoice.balanceDue(), 116.0);
+    COMPARE_MONEY(metaOf(m_theirs.value(QStringLiteral("CRN-0002"))).value(QStringLiteral("account_credit")).toDouble(),
+                  0.0);
+    // The register names the note against that invoice, posted by a journal
+    // the vault holds, as the note issued at the desk is.
+    std::map<QString, CustomerCreditNote> notes;
+    for (const CustomerCreditNote &n : w.loadCustomerCreditNotes(w.currentTenantId())) notes[n.credit_note_number] = n;
+    QVERIFY(notes.count(QStringLiteral("CRN-0002")));
+    const CustomerCreditNote &note = notes.at(QStringLiteral("CRN-0002"));
+    QCOMPARE(note.linked_invoice_number, QStringLiteral("INV-202603-0002"));
+    QCOMPARE(note.doc_id, m_theirs.value(QStringLiteral("CRN-0002")).id);
+    QCOMPARE(note.customer_id, there.id);
+    bool posted = false;
+    for (const JournalEntry &j : w.listJournalEntries(w.currentTenantId()))
+        if (j.entry_number == note.journal_number) {
+            posted = true;
+            COMPARE_MONEY(j.total_debit, 116.0);
+        }
+    QVERIFY2(posted, qPrintable(note.journal_number));
+    // A note to an account with no invoice open is set against nothing.
+    QVERIFY(!notes.count(QStringLiteral("CRN-0001")));
+}
+
+// A re-imported sale's seller is the staff member of the name the file gives,
+// when the vault has one of that name; of two, none is picked, the name is
+// kept, and the summary says so.
+void TestAccountantFiles::sellerFoundByName_data()
+{
+    QTest::addColumn<QStringList>("staff"); // the names of the vault's members
+    QTest::addColumn<bool>("picked");
+    QTest::addColumn<bool>("unclear");
+    QTest::newRow("one of that name") << QStringList{QStringLiteral("brian otieno"), QStringLiteral("Achieng Odera")}
+                                      << true << false;
+    QTest::newRow("two of that name") << QStringList{kSeller, QStringLiteral(" Brian Otieno")} << false << true;
+    QTest::newRow("none of that name") << QStringList{QStringLiteral("Achieng Odera")} << false << false;
+}
+
+void TestAccountantFiles::sellerFoundByName()
+{
+    QFETCH(QStringList, staff);
+    QFETCH(bool, picked);
+    QFETCH(bool, unclear);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &w = *fresh.get();
+    const QString tenant = w.currentTenantId();
+    w.ensureDefaultChartOfAccounts(tenant);
+    QStringList ids;
+    for (const QString &name : staff) {
+        StaffMember m;
+        m.id = VaultCore::newUuid();
+        m.tenant_id = tenant;
+        m.name = name;
+        m.status = QStringLiteral("active");
+        QVERIFY(w.saveStaffMember(m, false));
+        ids << m.id;
+    }
+    const AccountingImportBundle bundle =
+        parseAccountingImportFiles({m_iif}, QStringLiteral("KES"), QStringLiteral("1010"));
+    QVERIFY2(bundle.errors.isEmpty(), qPrintable(bundle.errors.join(QLatin1Char('\n'))));
+    AccountingImportSummary summary;
+    QString error;
+    QVERIFY2(w.commitAccountingImport(bundle, AccountingImportOptions(), &summary, &error), qPrintable(error));
+    int sold = 0; // the documents the day's seller made
+    for (const FinancialDocument &d : std::as_const(m_ours)) sold += sellerOf(d) == kSeller ? 1 : 0;
+    QVERIFY(sold > 0);
+    QCOMPARE(summary.sellersUnclear, unclear ? sold : 0);
+    for (const FinancialDocument &d : w.listDocuments(tenant, QString())) {
+        if (sellerOf(m_ours.value(d.doc_number)) != kSeller) continue;
+        QCOMPARE(sellerOf(d), kSeller);
+        QCOMPARE(metaOf(d).value(QStringLiteral("cashier_id")).toString(), picked ? ids.first() : QString());
+    }
 }
 
 // hledger, reading the IIF file as QuickBooks would, finds the trial balance.

@@ -497,7 +497,7 @@ private slots:
         whole.openingStock = vault.openingStockValue(kTenant);
         const std::vector<FinancialDocument> documents = vault.listDocuments(kTenant, QString());
         QCOMPARE(documents.size(), std::size(kKinds) + 1);
-        whole.forEachDocument = [&documents](const std::function<bool(const FinancialDocument &)> &visit) {
+        whole.forEachDocument = [&documents](const std::function<bool(const FinancialDocument &)> &visit, bool) {
             for (const FinancialDocument &d : documents)
                 if (!visit(d)) break;
             return true;
@@ -782,12 +782,18 @@ private slots:
                            l("Utilities, Power & Internet", "1000.00"), l(vat, "160.00")};
         QTest::newRow("wallet top-up") << "S-TOPUP" << "CASH SALE"
                                        << QStringList{l(cash, "1000.00"), l("Unearned Revenue & Retainers", "-1000.00")};
+        // Its one line holds the deposit too: the line goes whole, and what
+        // of it is held comes off revenue on a split of its own.
         QTest::newRow("sale taking a refundable deposit")
             << "S-DEPOSIT" << "CASH SALE"
-            << QStringList{l(mpesa, "3000.00"), l(revenue, "-2500.00"), l("Unearned Revenue & Retainers", "-500.00")};
-        QTest::newRow("invoice on credit") << "INV-BARAKA" << "INVOICE"
-                                           << QStringList{l("Accounts Receivable (Customers)", "1000.00"),
-                                                          l(revenue, "-1000.00")};
+            << QStringList{l(mpesa, "3000.00"), l(revenue, "-3000.00"), l(revenue, "500.00"),
+                           l("Unearned Revenue & Retainers", "-500.00")};
+        // What the credit note paid on it is still owed, on a split that
+        // names the note, until the note's own transaction takes it off.
+        QTest::newRow("invoice on credit, a credit note set against it")
+            << "INV-BARAKA" << "INVOICE"
+            << QStringList{l("Accounts Receivable (Customers)", "700.00"), l("Accounts Receivable (Customers)", "300.00"),
+                           l(revenue, "-1000.00")};
         QTest::newRow("pay, once paid") << "PAY-2024-03" << "GENERAL JOURNAL"
                                         << QStringList{l("Staff Salaries & Wages", "18000.00"), l(bank, "-15000.00"),
                                                        l("Payroll & Statutory Liabilities", "-3000.00")};

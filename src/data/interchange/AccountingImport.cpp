@@ -5,9 +5,15 @@
 #include "data/stock/CategoryNames.h"
 #include "data/stock/ImportMemory.h"
 #include "data/store/ImportBesideTheTill.h"
+#include "data/ports/ShiftPort.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/CollectionStore.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 #include "vault/StockMoves.h"
+#include "records/BookRules.h"
+#include "records/LedgerAccounts.h"
+#include "records/SalesSideModules.h"
 #include "records/ValueBounds.h"
 #include "vault/SqlHelpers.h"
 #include "vault/TableAccess.h"
@@ -17,6 +23,9 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QUuid>
 
@@ -157,9 +166,9 @@ void takeText(QString &stored, const QString &imported)
 class ImportWalk {
 public:
     ImportWalk(VaultCore &core, DataTables &tables, CustomerPort &customers, VendorPort &vendors,
-               ExpensePort &expenses, JournalPort &journals)
+               ExpensePort &expenses, JournalPort &journals, CollectionStore &collections)
         : m_core(core), m_tables(tables), m_customers(customers), m_vendors(vendors), m_expenses(expenses),
-          m_journals(journals)
+          m_journals(journals), m_collections(collections)
     {
     }
 
@@ -178,6 +187,7 @@ private:
     VendorPort &m_vendors;
     ExpensePort &m_expenses;
     JournalPort &m_journals;
+    CollectionStore &m_collections;
     ImportUnderWay *m_progress = nullptr;
 };
 
@@ -384,31 +394,34 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         }
     }
 
-    if (options.importItems && !bundle.items.empty()) {
-        // By code, else by name; the keys of a product stay those it was
-        // first met by.
-        QHash<QString, Met> bySku;
-        QHash<QString, Met> byName;
-        auto index = [&](const QString &id, const QString &sku, const QString &name, bool storedBefore) {
-            const QString code = key(sku);
-            if (!code.isEmpty() && !bySku.contains(code)) bySku.insert(code, Met{id, storedBefore});
-            if (!byName.contains(key(name))) byName.insert(key(name), Met{id, storedBefore});
-        };
+    // Products by code, else by name; the keys of a product stay those it
+    // was first met by. The items of the file and the document lines that
+    // name an item both find them so.
+    QHash<QString, Met> bySku;
+    QHash<QString, Met> byName;
+    auto index = [&](const QString &id, const QString &sku, const QString &name, bool storedBefore) {
+        const QString code = key(sku);
+        if (!code.isEmpty() && !bySku.contains(code)) bySku.insert(code, Met{id, storedBefore});
+        if (!byName.contains(key(name))) byName.insert(key(name), Met{id, storedBefore});
+    };
+    if ((options.importItems && !bundle.items.empty()) || (options.importTransactions && !bundle.lineItems.isEmpty()))
         stored.productKeys(tenant, [&](QString id, QString sku, QString name) { index(id, sku, name, true); });
+    // What one unit of a product costs, by id: as the file's item list left
+    // it, else as stored (read when first needed).
+    QHash<QString, double> unitCosts;
+    auto productOf = [&](const QString &sku, const QString &name) -> const Met * {
+        if (const QString code = key(sku); !code.isEmpty())
+            if (const auto it = bySku.constFind(code); it != bySku.constEnd()) return &*it;
+        const auto it = byName.constFind(key(name));
+        return it != byName.constEnd() ? &*it : nullptr;
+    };
+
+    if (options.importItems && !bundle.items.empty()) {
         CategoryNames categories(m_tables.categories.list(tenant), tenant);
         for (std::size_t row = 0; row < bundle.items.size(); ++row) {
             if (!goOn()) return cancel();
             const InventoryItem in = bundle.items[row];
-            const Met *met = nullptr;
-            const QString sku = key(in.sku);
-            if (!sku.isEmpty()) {
-                const auto it = bySku.constFind(sku);
-                if (it != bySku.constEnd()) met = &*it;
-            }
-            if (!met) {
-                const auto it = byName.constFind(key(in.name));
-                if (it != byName.constEnd()) met = &*it;
-            }
+            const Met *met = productOf(in.sku, in.name);
             // A row that names a product only by its code changes that
             // product; it makes none.
             if (!met && in.name.trimmed().isEmpty()) continue;
@@ -445,6 +458,8 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                                                     stockmoves::postedByRecord(stockmoves::kind::kImported, QString())))
                 return refuse(QStringLiteral("Product %1").arg(p.name), reason);
             if (!met) index(p.id, p.sku, p.name, false);
+            // (A plan holds a stored product only as the file changes it.)
+            if (write || !met) unitCosts.insert(p.id, soldUnitCost(p, QString()));
             ++summary.items;
         }
         for (const InventoryCategory &c : categories.made()) {
@@ -457,6 +472,33 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
     if (options.importTransactions) {
         QSet<QString> docNumbers = stored.values("documents", "doc_number", tenant);
         Renumbering docSeries(docNumbers);
+        // The journals a document's lines carry the cost of (by id): not
+        // written beside it.
+        QSet<QString> costCarried;
+        QHash<QString, const JournalEntry *> journalsById;
+        if (!bundle.lineItems.isEmpty())
+            for (const JournalEntry &j : bundle.journals) journalsById.insert(j.id, &j);
+        // The credit notes set against invoices of the file: what each paid
+        // (by the note's number), and the invoices and notes as written.
+        QHash<QString, double> appliedByNote;
+        QSet<QString> setOffInvoices;
+        for (const AccountingImportBundle::CreditNoteSetOff &s : bundle.creditNoteSetOffs) {
+            appliedByNote[s.noteNumber] += s.amount;
+            setOffInvoices.insert(s.invoiceId);
+        }
+        QHash<QString, FinancialDocument> invoicesWritten; // by the file's id
+        QHash<QString, FinancialDocument> notesWritten;    // by number
+        // The staff by name (letter case ignored), read when a document
+        // first names its seller: a seller the file names is the member of
+        // that name, when there is one only.
+        std::optional<QHash<QString, QStringList>> staffByName;
+        const auto sellerIds = [&](const QString &name) {
+            if (!staffByName) {
+                staffByName.emplace();
+                for (const StaffMember &m : m_tables.staff.list(tenant)) (*staffByName)[key(m.name)].append(m.id);
+            }
+            return staffByName->value(key(name));
+        };
         for (const FinancialDocument &in : bundle.documents) {
             if (!goOn()) return cancel();
             FinancialDocument d = in;
@@ -473,14 +515,87 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                 ++summary.alreadyImported;
                 continue;
             }
+            if (const auto lines = bundle.lineItems.constFind(in.id); lines != bundle.lineItems.constEnd()) {
+                // Each line that names an item takes its product. The cost
+                // the document then works out from its lines must be the one
+                // the file gives it, else (an item no product is, a cost
+                // the file does not give a line) the lines stay as text and
+                // the cost journal carries the cost, as before.
+                const JournalEntry *costJournal = journalsById.value(lines->costJournalId);
+                double fileCost = 0;
+                if (costJournal)
+                    for (const JournalLine &l : costJournal->lines)
+                        if (l.account_code == QLatin1String(kCostOfGoodsSoldAccountCode))
+                            fileCost += std::abs(l.debit - l.credit);
+                double linesCost = 0;
+                bool matched = true;
+                for (int l = 0; l < d.line_items.size() && l < lines->items.size() && matched; ++l) {
+                    DocumentLineItem &line = d.line_items[l];
+                    if (lines->items.at(l).isEmpty()) continue;
+                    const Met *met = productOf(lines->items.at(l).left(24), lines->items.at(l));
+                    if (!met) met = productOf(QString(), line.name);
+                    if (!met) {
+                        matched = false;
+                        break;
+                    }
+                    line.item_id = met->id();
+                    line.variant_id.clear();
+                    if (!(line.unit_cost > 0)) {
+                        auto known = unitCosts.find(line.item_id);
+                        if (known == unitCosts.end()) {
+                            InventoryItem p;
+                            known = unitCosts.insert(line.item_id, m_tables.inventory.readById(tenant, line.item_id, &p)
+                                                                       ? soldUnitCost(p, QString())
+                                                                       : 0.0);
+                        }
+                        line.unit_cost = *known;
+                    }
+                    linesCost += soldLineCost(line, nullptr);
+                }
+                if (matched && std::llround(linesCost * 100) == std::llround(fileCost * 100)) {
+                    if (costJournal) costCarried.insert(costJournal->id);
+                } else {
+                    for (DocumentLineItem &line : d.line_items) {
+                        line.item_id.clear();
+                        line.unit_cost = 0;
+                    }
+                }
+            }
             d.id = d.local_uuid = VaultCore::newUuid();
             d.tenant_id = tenant;
+            if (d.metadata.contains(QLatin1String(kSaleCashierNameKey))) {
+                QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+                const QString seller = meta.value(QLatin1String(kSaleCashierNameKey)).toString().trimmed();
+                if (!seller.isEmpty() && meta.value(QLatin1String(kSaleCashierIdKey)).toString().isEmpty()) {
+                    const QStringList ids = sellerIds(seller);
+                    if (ids.size() == 1) {
+                        meta.insert(QLatin1String(kSaleCashierIdKey), ids.first());
+                        d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+                    } else if (ids.size() > 1) {
+                        ++summary.sellersUnclear;
+                    }
+                }
+            }
+            const bool setOffNote = d.doc_type == QLatin1String("credit_note") && appliedByNote.contains(d.doc_number);
+            if (setOffNote) {
+                // What the note left on the customer's account once set
+                // against the invoice, as the note itself keeps it.
+                QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+                meta.insert(QStringLiteral("account_credit"),
+                            std::max(d.grand_total - appliedByNote.value(d.doc_number), 0.0));
+                meta.insert(QStringLiteral("credit_note_number"), d.doc_number);
+                if (const auto it = customersByName.constFind(key(d.customer_name)); it != customersByName.constEnd())
+                    meta.insert(QStringLiteral("customer_id"), it->id());
+                d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+            }
             QString reason;
             if (write && !m_tables.documents.write(*scope, d, DocumentsTable::Write::AsGiven, QStringLiteral("upsert"),
                                                    &reason))
                 return refuse(QStringLiteral("Document %1 (%2)").arg(d.doc_number, d.customer_name), reason);
             docNumbers.insert(d.doc_number);
             ++summary.documents;
+            if (setOffNote) notesWritten.insert(d.doc_number, d);
+            if (setOffInvoices.contains(in.id)) invoicesWritten.insert(in.id, d);
         }
         docNumbers = {};
 
@@ -516,6 +631,7 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
         Renumbering journalSeries(journalNumbers);
         for (const JournalEntry &in : bundle.journals) {
             if (!goOn()) return cancel();
+            if (costCarried.contains(in.id)) continue;
             JournalEntry j = in;
             if (bundle.madeUpNumbers.contains(in.id)) {
                 j.entry_number = journalSeries.issue(in.entry_number);
@@ -532,6 +648,80 @@ bool ImportWalk::run(const AccountingImportBundle &bundle, const AccountingImpor
                 return refuse(QStringLiteral("Journal entry %1").arg(j.entry_number), reason);
             journalNumbers.insert(j.entry_number);
             ++summary.journals;
+        }
+        // Each credit note set against an invoice of the file is set against
+        // it again as the program's own credit note is: its journal (the
+        // return on revenue, its tax, off what the customer owes) and its
+        // row in the register of credit notes, naming the invoice; the books
+        // take the note from that journal, and the set-off recorded on the
+        // invoice moved no money. After the file's journals, so the number
+        // the journal takes is none of theirs.
+        if (!notesWritten.isEmpty()) {
+            // (A plan counts the journals and writes nothing.)
+            std::optional<ScopedCollection> loaded;
+            if (write) {
+                loaded.emplace(
+                    m_collections.readCollectionList(*scope, kCustomerCreditNotesPrefix, tenant, "credit notes"));
+                if (!loaded->readable)
+                    return refuse(QStringLiteral("The credit notes"), CollectionStore::unreadableMessage(*loaded));
+            }
+            QJsonArray register_ = loaded ? loaded->items : QJsonArray();
+            QSet<QString> done;
+            for (const AccountingImportBundle::CreditNoteSetOff &s : bundle.creditNoteSetOffs) {
+                if (!goOn()) return cancel();
+                const auto note = notesWritten.constFind(s.noteNumber);
+                const auto invoice = invoicesWritten.constFind(s.invoiceId);
+                if (note == notesWritten.constEnd() || invoice == invoicesWritten.constEnd() ||
+                    done.contains(s.noteNumber))
+                    continue;
+                done.insert(s.noteNumber);
+                const FinancialDocument &d = *note;
+                const QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+                JournalEntry j;
+                j.tenant_id = tenant;
+                j.entry_date = d.created_at.left(10);
+                j.memo = QStringLiteral("Customer Credit Note %1 (%2)").arg(d.doc_number, d.customer_name);
+                j.source = QStringLiteral("manual");
+                j.created_at = d.created_at;
+                const auto line = [&j](const char *code, const char *name, double debit, double credit) {
+                    j.lines.push_back({QLatin1String(code), QLatin1String(name), debit, credit, j.memo});
+                };
+                const double tax = std::max(d.tax_total, 0.0);
+                line(kSalesRevenueAccountCode, "Sales Returns & Allowances", d.grand_total - tax, 0);
+                if (tax > 0.001) line(kTaxPayableAccountCode, "VAT / Sales Tax Payable", tax, 0);
+                line(kReceivablesAccountCode, "Accounts Receivable / Store Credit", 0, d.grand_total);
+                QString reason;
+                if (!m_journals.prepareJournalEntry(j, &reason) ||
+                    (write && !m_journals.writeJournalRow(*scope, j, true, &reason)))
+                    return refuse(QStringLiteral("Journal entry of credit note %1").arg(d.doc_number), reason);
+                ++summary.journals;
+                CustomerCreditNote n;
+                n.id = VaultCore::newUuid();
+                n.tenant_id = tenant;
+                n.credit_note_number = d.doc_number;
+                n.customer_id = meta.value(QStringLiteral("customer_id")).toString();
+                n.customer_name = d.customer_name;
+                n.linked_invoice_number = invoice->doc_number;
+                if (!d.line_items.isEmpty()) {
+                    const DocumentLineItem &line = d.line_items.front();
+                    n.item_id = line.item_id;
+                    n.item_name = line.name;
+                    n.unit = line.unit;
+                    n.qty_returned = line.qty;
+                    n.unit_price = line.unit_price;
+                }
+                n.total_credit_amount = d.grand_total;
+                n.settlement_mode = QStringLiteral("offset_deni_invoice");
+                n.reason = d.notes;
+                n.journal_number = j.entry_number;
+                n.doc_id = d.id;
+                n.currency = d.currency;
+                n.created_at = d.created_at;
+                register_.prepend(writeRecord(n));
+            }
+            QString reason;
+            if (loaded && !m_collections.writeCollectionList(*scope, *loaded, register_, &reason))
+                return refuse(QStringLiteral("The credit notes"), reason);
         }
     }
     // The keys go before the commit: the books are read again after it.
@@ -592,7 +782,8 @@ AccountingImports::AccountingImports(const DataContext &ctx, ChartPort &chart, C
                                      VendorPort &vendors, CataloguePort &catalogue, DocumentPort &documents,
                                      ExpensePort &expenses, JournalPort &journals)
     : m_core(ctx.core), m_tables(ctx.tables), m_chart(chart), m_customers(customers), m_vendors(vendors),
-      m_catalogue(catalogue), m_documents(documents), m_expenses(expenses), m_journals(journals)
+      m_catalogue(catalogue), m_documents(documents), m_expenses(expenses), m_journals(journals),
+      m_collections(ctx.collections)
 {
 }
 
@@ -624,7 +815,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         // matches the file's codes against it as the import does.
         m_chart.ensureDefaultChartOfAccounts(m_core.currentTenantId());
         if (options.planOnly) {
-            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals, m_collections);
             return walk.run(bundle, options, summaryOut, error);
         }
         // Told before a row is written: a container's own code may end the
@@ -645,7 +836,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             return false;
         }
         if (nested) {
-            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+            ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals, m_collections);
             return walk.run(bundle, options, summaryOut, error);
         }
     } catch (const std::bad_alloc &) {
@@ -707,7 +898,7 @@ bool AccountingImports::writeOnOwnConnection(const AccountingImportBundle &bundl
         sqlite3_wal_autocheckpoint(writer.handle(), 0);
         writer.takeTurn();
         const ReadConnection::OnThisThread writingThere(writer);
-        ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals);
+        ImportWalk walk(m_core, m_tables, m_customers, m_vendors, m_expenses, m_journals, m_collections);
         walk.follow(progress);
         return walk.run(bundle, options, summary, error, notices);
     } catch (const std::bad_alloc &) {

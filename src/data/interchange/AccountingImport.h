@@ -15,6 +15,8 @@
 
 namespace solvanta {
 
+class CollectionStore;
+
 class DataTables;
 struct ImportUnderWay;
 class VaultCore;
@@ -72,6 +74,7 @@ private:
     DocumentPort &m_documents;
     ExpensePort &m_expenses;
     JournalPort &m_journals;
+    CollectionStore &m_collections;
 };
 
 } // namespace solvanta

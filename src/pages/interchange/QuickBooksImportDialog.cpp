@@ -440,6 +440,10 @@ void QuickBooksImportDialog::commitImport()
                           .arg(summary.documents + summary.bills + summary.journals);
     if (summary.alreadyImported > 0)
         message += QStringLiteral(" \u00B7 Already in the books: %1").arg(summary.alreadyImported);
+    if (summary.sellersUnclear > 0)
+        message += QStringLiteral(" \u00B7 Seller not set on %1: more than one staff member has the name the file "
+                                  "gives, which is kept on the document")
+                       .arg(summary.sellersUnclear);
     showToast(parentWidget() ? parentWidget() : this,
               QStringLiteral("QuickBooks Import Complete (%1 records)").arg(summary.total()), message, false);
     accept();

@@ -281,7 +281,7 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                              kRevenueAccount, withDocumentMark(d.notes, d), ExportCell::amount(d.grand_total),
                              ExportCell::amount(d.balanceDue()), date});
             return !stopped;
-        });
+        }, /*withLines=*/false);
         if (!read) return false;
         for (const ExpenseBill &b : books.bills) {
             if (stopped) break;
@@ -380,6 +380,13 @@ struct IifLine {
     QString memo;
     bool keepWhenZero = false; // written even at 0 (the revenue split, always written)
     QString tender;            // the tender whose money the line is (its PAYMETH), if any
+    // A line of a document's item: the item as the item list names it (empty
+    // for a line of free text), its quantity and unit price as stored. Its
+    // QNTY takes the amount's sign, as QuickBooks writes a sale's lines.
+    bool itemLine = false;
+    QString item;
+    double qty = 0;
+    double price = 0;
 };
 
 // Where the books post a document's or bill's money, by code, and the
@@ -392,6 +399,17 @@ public:
     {
         for (const LedgerAccount &a : books.accounts)
             m_names.insert(a.code, iifField(a.name)); // the later account wins a shared code, as in the books
+        // Each product by the name the item list gives it (its code, else its name).
+        m_items.reserve(qsizetype(books.items.size()));
+        for (const InventoryItem &p : books.items) m_items.insert(p.id, iifItemName(p));
+    }
+
+    static QString iifItemName(const InventoryItem &p) { return iifField(p.sku.isEmpty() ? p.name : p.sku); }
+    // The item list's name of a document line's product; empty for a free
+    // line or a product no longer in the catalogue.
+    QString itemName(const DocumentLineItem &line) const
+    {
+        return line.item_id.isEmpty() ? QString() : m_items.value(line.item_id);
     }
 
     // The cost of the goods a document sold or took back.
@@ -433,6 +451,7 @@ private:
     const QHash<QString, double> &m_costs;
     const QSet<QString> &m_keptBack;
     QHash<QString, QString> m_names;
+    QHash<QString, QString> m_items; // item-list name by product id
 };
 
 QJsonObject metadataOf(const FinancialDocument &d)
@@ -443,12 +462,86 @@ QJsonObject metadataOf(const FinancialDocument &d)
 
 // The cost of what a sale took out of stock (sign 1) or a return put back
 // (sign -1), as the books keep it.
+// Where each product line kept what one unit cost and those add up to the
+// document's cost, the cost is written a split a product (its item, quantity
+// and unit cost), so that an import gives each line its cost back.
 void appendCostOfSale(std::vector<IifLine> &lines, const FinancialDocument &d, const IifPostings &at, int sign)
 {
     const qint64 c = cents(at.cost(d.id)) * sign;
     if (c == 0) return;
-    lines.push_back({at.name(QLatin1String(kCostOfGoodsSoldAccountCode)), c, QStringLiteral("Cost of goods sold")});
+    const QString costAccount = at.name(QLatin1String(kCostOfGoodsSoldAccountCode));
+    std::vector<IifLine> byItem;
+    qint64 sum = 0;
+    for (const DocumentLineItem &line : d.line_items) {
+        const QString item = at.itemName(line);
+        const qint64 lineCost = cents(soldLineCost(line, nullptr));
+        if (item.isEmpty() || lineCost <= 0) continue;
+        IifLine l{costAccount, lineCost * sign, QStringLiteral("Cost of goods sold")};
+        l.itemLine = true;
+        l.item = item;
+        l.qty = line.qty;
+        l.price = line.unit_cost;
+        byItem.push_back(l);
+        sum += lineCost;
+    }
+    if (sum * sign == c)
+        lines.insert(lines.end(), byItem.begin(), byItem.end());
+    else
+        lines.push_back({costAccount, c, QStringLiteral("Cost of goods sold")});
     lines.push_back({at.name(QStringLiteral("1200")), -c, QStringLiteral("Stock sold")});
+}
+
+// The revenue a sale's (or a return's) lines on the revenue account carry,
+// written instead a split a line of the document: its item, quantity, price
+// and amount, under the line's name. What the lines do not add up to (a
+// discount on the whole document, a deposit that is no line, the rounding of
+// a price) goes on a split of its own, so the revenue is as the books take it.
+// `sign`: -1 for a sale (revenue a credit), 1 for a return.
+void revenueByLine(std::vector<IifLine> &lines, const FinancialDocument &d, const IifPostings &at, int sign)
+{
+    if (d.line_items.isEmpty()) return;
+    const QString revenue = at.name(QLatin1String(kSalesRevenueAccountCode));
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const IifLine &l) { return l.account == revenue; });
+    if (first == lines.end()) return;
+    qint64 total = 0;
+    for (const IifLine &l : lines)
+        if (l.account == revenue) total += l.amount;
+    std::vector<IifLine> byLine;
+    qint64 sum = 0;
+    for (const DocumentLineItem &line : d.line_items) {
+        IifLine l{revenue, cents(line.netAmount()) * sign, line.name, true};
+        l.itemLine = true;
+        l.item = at.itemName(line);
+        l.qty = line.qty;
+        l.price = line.unit_price;
+        byLine.push_back(l);
+        sum += l.amount;
+    }
+    // A refundable deposit the lines name is held, not revenue: the line of
+    // the deposit's amount that no product is, from the end.
+    qint64 rest = total - sum;
+    if (rest != 0)
+        for (auto it = byLine.rbegin(); it != byLine.rend(); ++it)
+            if (it->item.isEmpty() && it->amount == rest * -1 && it->amount != 0) {
+                rest += it->amount;
+                // The held split names the line, which comes back by its name.
+                for (IifLine &l : lines)
+                    if (l.memo == QLatin1String(kDepositHeldMemo) || l.memo == QLatin1String(kDepositReturnedMemo))
+                        l.memo = heldMemo(l.memo == QLatin1String(kDepositHeldMemo) ? kDepositHeldMemo
+                                                                                   : kDepositReturnedMemo,
+                                          it->memo);
+                byLine.erase(std::next(it).base());
+                break;
+            }
+    if (rest != 0)
+        byLine.push_back({revenue, rest, rest * sign > 0 ? QStringLiteral("Other charges") : QStringLiteral("Discount"),
+                          true});
+    const std::size_t at0 = std::size_t(first - lines.begin());
+    std::vector<IifLine> out(lines.begin(), lines.begin() + std::ptrdiff_t(at0));
+    out.insert(out.end(), byLine.begin(), byLine.end());
+    for (std::size_t i = at0; i < lines.size(); ++i)
+        if (lines[i].account != revenue) out.push_back(lines[i]);
+    lines = std::move(out);
 }
 
 // A sale's transaction: what is owed on receivables, each tender's money on
@@ -457,7 +550,8 @@ void appendCostOfSale(std::vector<IifLine> &lines, const FinancialDocument &d, c
 // `offset`: what a journal-posted credit note paid on the invoice, which
 // moved no money and stays receivable.
 std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &meta, const IifPostings &at,
-                               bool invoiceType, double offset)
+                               bool invoiceType, double offset,
+                               const std::vector<std::pair<QString, double>> &setOffBy = {})
 {
     const qint64 grand = cents(d.grand_total);
     const qint64 tax = cents(d.tax_total);
@@ -494,9 +588,27 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
     paid -= netted;
     setOff -= netted;
 
+    // What each credit note paid stays owed on a split of its own that
+    // names the note, so an import sets the note against this invoice again.
+    std::vector<std::pair<QString, qint64>> notes;
+    for (const auto &[number, amount] : setOffBy) notes.emplace_back(number, cents(amount));
+    const auto named = [&](qint64 amount, std::vector<IifLine> &out) {
+        qint64 done = 0;
+        for (auto &[number, left] : notes) {
+            const qint64 part = std::min(left, amount - done);
+            if (part <= 0) continue;
+            out.push_back({receivable, part, heldMemo(kSetOffByCreditNoteMemo, number)});
+            left -= part;
+            done += part;
+        }
+        return done;
+    };
+    std::vector<IifLine> nettedLines;
+    const qint64 nettedNamed = named(netted, nettedLines);
     std::vector<IifLine> lines;
     if (invoiceType || netted > 0)
-        lines.push_back({receivable, grand - paid, QStringLiteral("Amount owed"), true});
+        lines.push_back({receivable, grand - paid - nettedNamed, QStringLiteral("Amount owed"), true});
+    lines.insert(lines.end(), nettedLines.begin(), nettedLines.end());
     for (const auto &[method, part] : legs)
         if (part > 0) lines.push_back({at.name(at.tenderCode(method)), part, method, lines.empty(), method});
     if (lines.empty())
@@ -504,7 +616,9 @@ std::vector<IifLine> saleLines(const FinancialDocument &d, const QJsonObject &me
                          d.payment_method.trimmed()});
     if (setOff > 0) {
         lines.push_back({at.name(at.moneyCode(setOffTender)), -setOff, QStringLiteral("Set off by a credit note")});
-        lines.push_back({receivable, setOff, QStringLiteral("Set off by a credit note")});
+        const qint64 byNote = named(setOff, lines);
+        if (setOff > byNote)
+            lines.push_back({receivable, setOff - byNote, QStringLiteral("Set off by a credit note")});
     }
 
     const QString held = at.name(QLatin1String(kHeldForCustomersAccountCode));
@@ -543,7 +657,7 @@ std::vector<IifLine> creditNoteLines(const FinancialDocument &d, const QJsonObje
         {at.name(from), -grand, refund, true},
         {at.name(QLatin1String(kSalesRevenueAccountCode)), grand - tax - deposit, QStringLiteral("Sales Revenue"), true},
         {at.name(QLatin1String(kTaxPayableAccountCode)), tax, QStringLiteral("Output VAT")},
-        {at.name(QLatin1String(kHeldForCustomersAccountCode)), deposit, QStringLiteral("Refundable deposit returned")}};
+        {at.name(QLatin1String(kHeldForCustomersAccountCode)), deposit, QString::fromLatin1(kDepositReturnedMemo)}};
     // Goods given back return to stock at what they cost.
     if (!at.keptBack(d.id)) appendCostOfSale(lines, d, at, -1);
     return lines;
@@ -666,14 +780,16 @@ private:
 
 // A receipt paid ahead: its money in on the tender's account, held on the
 // unearned account under the memo our import knows it by.
-std::vector<IifLine> paidAheadLines(const JournalEntry &j, const IifPostings &at)
+// The held split names the receipt's line when it has one.
+std::vector<IifLine> paidAheadLines(const JournalEntry &j, const FinancialDocument &d, const IifPostings &at)
 {
+    const QString line = d.line_items.size() == 1 ? d.line_items.front().name : QString();
     std::vector<IifLine> lines;
     for (const JournalLine &l : j.lines)
         if (cents(l.debit) > 0) lines.push_back({at.name(l.account_code), cents(l.debit), l.memo, true});
     for (const JournalLine &l : j.lines)
         if (cents(l.credit) > 0)
-            lines.push_back({at.name(l.account_code), -cents(l.credit), QString::fromLatin1(kPaidAheadMemo), true});
+            lines.push_back({at.name(l.account_code), -cents(l.credit), heldMemo(kPaidAheadMemo, line), true});
     return lines;
 }
 
@@ -768,7 +884,7 @@ bool packTransactionRows(const AccountingBooks &books, const RowSink &sink)
             kind == SaleKind::CreditMemo ? QStringLiteral("Goods returned to stock") : QStringLiteral("Cost of goods sold");
         return journalRow(date, d.doc_number, name, at.name(QLatin1String(kCostOfGoodsSoldAccountCode)), costMemo, c) &&
                journalRow(date, d.doc_number, name, at.name(QLatin1String(kInventoryAccountCode)), costMemo, -c);
-    });
+    }, /*withLines=*/false);
     if (!read && !stopped) return false;
     for (const ExpenseBill &b : books.bills) {
         if (stopped) return true;
@@ -886,7 +1002,10 @@ void readCreditNotePostings(VaultDatabase &vault, const QString &tenant, Account
             continue;
         const double offset =
             noteDoc.grand_total - std::max(metadataOf(noteDoc).value(QLatin1String("account_credit")).toDouble(), 0.0);
-        if (offset > 0.001) books->creditNoteOffsets[invoice.id] += offset;
+        if (offset > 0.001) {
+            books->creditNoteOffsets[invoice.id] += offset;
+            books->creditNotesSetOff[invoice.id].emplace_back(noteDoc.doc_number, offset);
+        }
     }
 }
 
@@ -947,10 +1066,11 @@ bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QStr
     books.items = std::move(rows.inventory);
     books.bills = std::move(rows.expenses);
     VaultDatabase *source = &vault;
-    books.forEachDocument = [source, reader, tenant](const std::function<bool(const FinancialDocument &)> &visit) {
+    books.forEachDocument = [source, reader, tenant](const std::function<bool(const FinancialDocument &)> &visit,
+                                                     bool withLines) {
         const quint64 before = failedSqlStepsOnThisThread();
         const bool read = source->forEachDocument(
-            *reader, tenant, [&visit](FinancialDocument &&doc) { return visit(doc); }, /*withLines=*/false);
+            *reader, tenant, [&visit](FinancialDocument &&doc) { return visit(doc); }, withLines);
         return read && failedSqlStepsOnThisThread() == before;
     };
     if (out) *out = std::move(books);
@@ -1124,7 +1244,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
          QStringLiteral("ACCNT"), QStringLiteral("ASSETACCNT"), QStringLiteral("COGSACCNT"), QStringLiteral("PRICE"),
          QStringLiteral("COST"), QStringLiteral("QNTY"), QStringLiteral("TAXABLE"), QStringLiteral("REORDERPT")});
     for (const InventoryItem &p : books.items)
-        row({QStringLiteral("INVITEM"), iifField(p.sku.isEmpty() ? p.name : p.sku),
+        row({QStringLiteral("INVITEM"), IifPostings::iifItemName(p),
              p.track_inventory ? QStringLiteral("INVENTORY") : QStringLiteral("SERV"), iifField(p.name),
              kRevenueAccount, QStringLiteral("Merchandise Inventory Asset"),
              QStringLiteral("Cost of Goods Sold (Purchases)"), storedNumber(p.unit_price), unitCostNumber(p.cost_price),
@@ -1155,9 +1275,13 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
                 first = false;
                 continue;
             }
-            QStringList spl{QStringLiteral("SPL"), type, date, l.account, name, centsText(l.amount),
-                            l.amount < 0 ? QStringLiteral("-1") : QStringLiteral("1"), centsText(std::llabs(l.amount)),
-                            QString(), iifField(l.memo), iifField(l.tender)};
+            QStringList spl{QStringLiteral("SPL"), type, date, l.account, name, centsText(l.amount)};
+            if (l.itemLine)
+                spl << storedNumber(l.amount < 0 ? -l.qty : l.qty) << storedNumber(l.price) << l.item;
+            else
+                spl << (l.amount < 0 ? QStringLiteral("-1") : QStringLiteral("1")) << centsText(std::llabs(l.amount))
+                    << QString();
+            spl << iifField(l.memo) << iifField(l.tender);
             row(spl);
         }
         if (first) return;
@@ -1215,7 +1339,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
             if (!j) return !stopped;
             carried.insert(j);
             transaction(QStringLiteral("CASH SALE"), date, name, iifField(d.doc_number),
-                        withDocumentMark(iifField(d.notes), d), paidAheadLines(*j, at), by);
+                        withDocumentMark(iifField(d.notes), d), paidAheadLines(*j, d, at), by);
             return !stopped;
         }
         // A credit note its own journal posts goes as a credit memo of that
@@ -1231,6 +1355,7 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
                 for (IifLine &l : lines) l.keepWhenZero = false;
                 if (!lines.empty()) lines.front().keepWhenZero = true;
                 carried.insert(j);
+                revenueByLine(lines, d, at, 1);
             }
             if (!at.keptBack(d.id)) appendCostOfSale(lines, d, at, -1);
             if (!lines.empty())
@@ -1241,19 +1366,23 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
             return !stopped;
         }
         if (role == BookRole::CreditNote) {
+            std::vector<IifLine> lines = creditNoteLines(d, meta, at);
+            revenueByLine(lines, d, at, 1);
             transaction(QStringLiteral("CREDIT MEMO"), date, name, iifField(d.doc_number),
-                        withDocumentMark(iifField(d.notes), d), creditNoteLines(d, meta, at), by);
+                        withDocumentMark(iifField(d.notes), d), lines, by);
             return !stopped;
         }
         // Sold on credit and not settled: an invoice on receivables; else a
         // cash sale on the money its tenders brought in.
         const bool invoice = !isSettledSale(d.doc_type, d.status) &&
                              (d.doc_type == QLatin1String("invoice") || d.doc_type == QLatin1String("debit_note"));
+        std::vector<IifLine> lines = saleLines(d, meta, at, invoice, books.creditNoteOffsets.value(d.id),
+                                               books.creditNotesSetOff.value(d.id));
+        revenueByLine(lines, d, at, -1);
         transaction(invoice ? QStringLiteral("INVOICE") : QStringLiteral("CASH SALE"), date, name,
-                    iifField(d.doc_number), withDocumentMark(iifField(d.notes), d),
-                    saleLines(d, meta, at, invoice, books.creditNoteOffsets.value(d.id)), by);
+                    iifField(d.doc_number), withDocumentMark(iifField(d.notes), d), lines, by);
         return !stopped;
-    });
+    }, /*withLines=*/true);
     if (!read && !stopped) {
         out.abandon();
         if (error) *error = kBooksUnreadable;

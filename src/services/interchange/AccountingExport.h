@@ -47,6 +47,9 @@ struct AccountingBooks {
     // made: no money came in for that part, so it stays receivable and the
     // note's journal takes it off.
     QHash<QString, double> creditNoteOffsets;
+    // The same by note: each such credit note's number and what it paid, in
+    // the order the notes were issued, by the invoice's id.
+    QHash<QString, std::vector<std::pair<QString, double>>> creditNotesSetOff;
     // The number of the journal that posts each such credit note (by the
     // note's document id): the files carry the note as a credit memo of that
     // journal's lines, and the journal no more on its own.
@@ -56,10 +59,11 @@ struct AccountingBooks {
     // back in stock, whose cost stays sold.
     QHash<QString, double> documentCosts;
     QSet<QString> creditNotesNotRestocked;
-    // The documents newest first, each handed to `visit` (without its line
-    // items, which no book needs); `visit` returning false stops. False when
+    // The documents newest first, each handed to `visit` (with its line
+    // items only when `withLines`: the IIF file writes a sale line by line,
+    // the other files need none); `visit` returning false stops. False when
     // they could not be read in full. Called on one thread at a time.
-    std::function<bool(const std::function<bool(const FinancialDocument &)> &visit)> forEachDocument;
+    std::function<bool(const std::function<bool(const FinancialDocument &)> &visit, bool withLines)> forEachDocument;
     QDate today; // the vault clock's, for a bill without a readable date
     // What opening equity took for stock (what the shop started with).
     double openingStock = 0;

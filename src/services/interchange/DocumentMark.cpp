@@ -92,4 +92,20 @@ bool takeDocumentMark(QString *memo, DocumentMark *mark)
     return true;
 }
 
+QString heldMemo(const char *memo, const QString &lineName)
+{
+    const QString name = lineName.trimmed();
+    return name.isEmpty() ? QString::fromLatin1(memo) : QString::fromLatin1(memo) + QStringLiteral(": ") + name;
+}
+
+bool isHeldMemo(const QString &text, const char *memo, QString *lineName)
+{
+    const QLatin1String head(memo);
+    if (lineName) lineName->clear();
+    if (text == head) return true;
+    if (!text.startsWith(head + QLatin1String(": "))) return false;
+    if (lineName) *lineName = text.mid(head.size() + 2).trimmed();
+    return true;
+}
+
 } // namespace solvanta

@@ -26,6 +26,20 @@ inline constexpr char kDepositHeldMemo[] = "Refundable deposit held";
 // pass, a retainer): owed to the customer in work until it is earned, which
 // the receipt's own journal posts and the document itself does not.
 inline constexpr char kPaidAheadMemo[] = "Paid ahead, held until earned";
+// The memo of the split of a deposit handed back.
+inline constexpr char kDepositReturnedMemo[] = "Refundable deposit returned";
+// The memo of an invoice's split of what a customer credit note paid on it
+// (still owed until the note's own transaction takes it off), followed by
+// ": " and the note's number.
+inline constexpr char kSetOffByCreditNoteMemo[] = "Set off by credit note";
+
+// Such a memo may go on with ": " and the name of the document's line that
+// holds the money ("Refundable deposit held: Security Deposit (RNT-0001)"),
+// so the line comes back under its own name.
+QString heldMemo(const char *memo, const QString &lineName);
+// Whether `text` is that memo (with a line's name or without), and the
+// line's name it gives (empty when none).
+bool isHeldMemo(const QString &text, const char *memo, QString *lineName = nullptr);
 
 struct DocumentMark {
     QString docType;

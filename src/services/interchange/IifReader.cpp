@@ -285,7 +285,16 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         if (!tendered.contains(method)) methods.append(method);
         tendered[method] += amount;
     };
-    double owed = 0, tax = 0, held = 0, lineSum = 0;
+    double owed = 0, tax = 0, held = 0, lineSum = 0, discount = 0;
+    // The item each line names, and the cost splits that name an item (our
+    // own export writes the cost a product line), given to their lines below.
+    QStringList lineItems;
+    struct ItemCost {
+        QString item;
+        double amount = 0;
+    };
+    std::vector<ItemCost> itemCosts;
+    std::vector<std::pair<QString, double>> setOffs; // note number, what it paid
     bool depositHeld = false; // the held money is a deposit, by our own export's word
     const double side = signedTotal < 0 ? -1.0 : 1.0;
     // What arrives on the TRNS line's side, by the kind of its account.
@@ -322,8 +331,9 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
     // document posts nothing, its journal holds the money until earned, as
     // the books it came from did.
     bool paidAhead = false;
+    QString heldLine; // the name of the line that holds the money, as the held split gives it
     for (const Record &s : splits)
-        if (!creditMemo && s.value(QStringLiteral("MEMO")) == QLatin1String(kPaidAheadMemo)) paidAhead = true;
+        if (!creditMemo && isHeldMemo(s.value(QStringLiteral("MEMO")), kPaidAheadMemo, &heldLine)) paidAhead = true;
     JournalEntry ahead;
     if (paidAhead) addIifJournalLine(ahead, signedTotal, trns.value(QStringLiteral("ACCNT")), QString());
     QString aheadAccount;
@@ -331,10 +341,17 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         const Record &s = splits.at(i);
         const double signedAmount = amounts[std::size_t(i)];
         const double a = std::abs(signedAmount);
-        if (a <= 0.001) continue;
         const QString account = s.value(QStringLiteral("ACCNT"));
+        const QString item = s.value(QStringLiteral("INVITEM")).trimmed();
         QString code;
         const SaleLeg leg = saleLegOf(bundle, account, &code);
+        // A line of nothing is a line of the document still where it names
+        // an item or a quantity (a make-good spot billed at 0.00); any other
+        // split of 0 moves nothing.
+        if (a <= 0.001) {
+            const double qty = std::abs(quantities[std::size_t(i)]);
+            if (leg != SaleLeg::Revenue || (item.isEmpty() && (qty <= 0.001 || std::abs(qty - 1) <= 0.001))) continue;
+        }
         const bool sameSide = signedAmount * side > 0;
         if (paidAhead && (leg == SaleLeg::Money || (leg == SaleLeg::Held && !sameSide))) {
             addIifJournalLine(ahead, signedAmount, account, s.value(QStringLiteral("MEMO")));
@@ -346,6 +363,16 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
         }
         if (leg == SaleLeg::Cost || (leg == SaleLeg::Stock && !(sameSide && !creditMemo))) {
             addIifJournalLine(cost, signedAmount, account, s.value(QStringLiteral("MEMO")));
+            if (leg == SaleLeg::Cost && !item.isEmpty()) itemCosts.push_back({item, a});
+            continue;
+        }
+        // What a credit note paid on the invoice, still owed until the
+        // note's own transaction takes it off.
+        if (QString note; sameSide && leg == SaleLeg::Owed && !creditMemo &&
+                          isHeldMemo(s.value(QStringLiteral("MEMO")), kSetOffByCreditNoteMemo, &note) &&
+                          !note.isEmpty()) {
+            owed += a;
+            setOffs.emplace_back(note, a);
             continue;
         }
         if (sameSide && settle(leg, code, a, s.value(QStringLiteral("PAYMETH")).trimmed())) continue;
@@ -366,26 +393,43 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
             }
             if (leg == SaleLeg::Held) {
                 held += a;
-                if (s.value(QStringLiteral("MEMO")) == QLatin1String(kDepositHeldMemo)) depositHeld = true;
+                if (isHeldMemo(s.value(QStringLiteral("MEMO")), kDepositHeldMemo, &heldLine)) depositHeld = true;
+                else isHeldMemo(s.value(QStringLiteral("MEMO")), kDepositReturnedMemo, &heldLine);
                 continue;
             }
         } else if (leg == SaleLeg::Tax) {
             tax -= a;
             continue;
+        } else if (leg == SaleLeg::Revenue) {
+            // Revenue given back on the takings' side: a discount on the whole.
+            discount += a;
+            continue;
         }
         DocumentLineItem line;
         line.name = s.value(QStringLiteral("MEMO"));
-        if (line.name.isEmpty()) line.name = s.value(QStringLiteral("INVITEM"));
+        if (line.name.isEmpty()) line.name = item;
         if (line.name.isEmpty()) line.name = QStringLiteral("Imported QuickBooks Item");
         line.unit = QStringLiteral("pcs");
         const double qty = std::abs(quantities[std::size_t(i)]);
         line.qty = qty > 0.001 ? qty : 1;
         const double price = std::abs(prices[std::size_t(i)]);
-        line.unit_price = price > 0.001 ? price : a / line.qty;
+        line.unit_price = price > 0.001 || a <= 0.001 ? price : a / line.qty;
+        // An amount below quantity times price is the line's discount.
+        const double gross = line.qty * line.unit_price;
+        if (gross > a + 0.005) line.discount_percent = (1.0 - a / gross) * 100.0;
         line.tax_rate = 0;
         d.line_items.append(line);
+        lineItems.append(item);
         lineSum += a;
     }
+    // Each item's cost to the first line of that item not yet costed.
+    for (const ItemCost &c : itemCosts)
+        for (int l = 0; l < lineItems.size(); ++l)
+            if (lineItems.at(l).compare(c.item, Qt::CaseInsensitive) == 0 && !(d.line_items[l].unit_cost > 0) &&
+                d.line_items[l].qty > 0.001) {
+                d.line_items[l].unit_cost = c.amount / d.line_items[l].qty;
+                break;
+            }
     double paid = 0, total = owed;
     for (const QString &m : methods) total += tendered.value(m);
     for (const QString &m : methods)
@@ -398,7 +442,9 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
     } else if (held > 0.001) {
         meta.insert(QLatin1String(creditMemo ? kDepositReturnedKey : kDepositHeldKey), held);
         DocumentLineItem line;
-        line.name = creditMemo ? QStringLiteral("Refundable deposit returned") : QStringLiteral("Refundable deposit held");
+        line.name = !heldLine.isEmpty() ? heldLine
+                    : creditMemo          ? QString::fromLatin1(kDepositReturnedMemo)
+                                          : QString::fromLatin1(kDepositHeldMemo);
         line.unit = QStringLiteral("pcs");
         line.qty = 1;
         line.unit_price = held;
@@ -423,9 +469,23 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
             legs.append(QJsonObject{{QStringLiteral("method"), m}, {QStringLiteral("amount"), tendered.value(m)}});
         meta.insert(QStringLiteral("split_tenders"), legs);
     }
+    // A credit note's set-off is among the invoice's payments, under the
+    // tender the program records it by, as when the note was issued.
+    QJsonArray setOffHistory;
+    for (const auto &[note, amount] : setOffs) {
+        paid += amount;
+        setOffHistory.append(QJsonObject{{QStringLiteral("amount"), amount},
+                                         {QStringLiteral("method"), QString::fromLatin1(kCreditNoteSetOffTender)},
+                                         {QStringLiteral("reference"), note},
+                                         {QStringLiteral("paid_at"), d.created_at}});
+    }
     if (invoice && paid > 0.001 && total > 0.001) {
         d.status = paid + 0.005 >= total ? QStringLiteral("paid") : QStringLiteral("partial");
         meta.insert(QStringLiteral("amount_paid"), std::min(paid, total));
+    }
+    if (!setOffHistory.isEmpty()) {
+        meta.insert(QStringLiteral("payment_history"), setOffHistory);
+        meta.insert(QStringLiteral("payment_reference"), setOffs.back().first);
     }
     // A credit memo's own tender is its document's (where its refund went is
     // its refund method), as is that of a sale nothing has been paid on yet:
@@ -451,10 +511,11 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
     }
     if (!d.line_items.isEmpty()) {
         d.subtotal = lineSum;
-        d.grand_total = total > 0.001 ? total : lineSum + tax;
+        d.discount_amt = discount;
+        d.grand_total = total > 0.001 ? total : lineSum - discount + tax;
     } else if (total > 0.001) {
         DocumentLineItem line;
-        line.name = memo.isEmpty() ? QStringLiteral("QuickBooks Sales Entry") : memo;
+        line.name = !heldLine.isEmpty() ? heldLine : memo.isEmpty() ? QStringLiteral("QuickBooks Sales Entry") : memo;
         line.qty = 1;
         line.unit_price = total;
         line.tax_rate = 0;
@@ -485,7 +546,14 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
             return;
         }
     }
-    if (d.grand_total > 0.001 || marked) bundle.documents.push_back(d);
+    if (d.grand_total > 0.001 || marked) {
+        bundle.documents.push_back(d);
+        for (const auto &[note, amount] : setOffs) bundle.creditNoteSetOffs.push_back({d.id, note, amount});
+        if (std::any_of(lineItems.cbegin(), lineItems.cend(), [](const QString &i) { return !i.isEmpty(); })) {
+            lineItems.resize(d.line_items.size()); // a deposit's line names no item
+            bundle.lineItems.insert(d.id, {lineItems, QString()});
+        }
+    }
     if (paidAhead) bundle.journals.push_back(ahead);
     if (!cost.lines.isEmpty()) {
         codeLinesFromList(bundle, cost);
@@ -505,6 +573,7 @@ void readIifSale(AccountingImportBundle &bundle, const QString &type, const Reco
             return;
         }
         bundle.journals.push_back(cost);
+        if (const auto it = bundle.lineItems.find(d.id); it != bundle.lineItems.end()) it->costJournalId = cost.id;
     }
 }
 
