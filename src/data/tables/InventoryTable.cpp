@@ -186,32 +186,40 @@ int CatalogueItem::daysUntilExpiry(const QDate &today) const
     return expiryOnly(expiry_date).daysUntilExpiry(today);
 }
 
+namespace {
+// The fields the copy keeps under the product's own names, either way.
+template <class From, class To> void copyShownFields(const From &from, To &to)
+{
+    to.id = from.id;
+    to.category_id = from.category_id;
+    to.sku = from.sku;
+    to.barcode = from.barcode;
+    to.name = from.name;
+    to.unit = from.unit;
+    to.currency = from.currency;
+    to.batch_number = from.batch_number;
+    to.expiry_date = from.expiry_date;
+    to.stock_qty = from.stock_qty;
+    to.low_stock_threshold = from.low_stock_threshold;
+    to.unit_price = from.unit_price;
+    to.wholesale_price = from.wholesale_price;
+    to.wholesale_min_qty = from.wholesale_min_qty;
+    to.cost_price = from.cost_price;
+    to.tax_rate = from.tax_rate;
+    to.variants = from.variants;
+    to.warranty_months = from.warranty_months;
+    to.is_taxable = from.is_taxable;
+    to.track_inventory = from.track_inventory;
+    to.is_active = from.is_active;
+    to.track_serials = from.track_serials;
+}
+} // namespace
+
 CatalogueItem catalogueItemOf(const InventoryItem &item)
 {
     CatalogueItem row;
-    row.id = item.id;
-    row.category_id = item.category_id;
-    row.sku = item.sku;
-    row.barcode = item.barcode;
-    row.name = item.name;
-    row.unit = item.unit;
-    row.currency = item.currency;
-    row.batch_number = item.batch_number;
-    row.expiry_date = item.expiry_date;
-    row.stock_qty = item.stock_qty;
-    row.low_stock_threshold = item.low_stock_threshold;
-    row.unit_price = item.unit_price;
-    row.wholesale_price = item.wholesale_price;
-    row.wholesale_min_qty = item.wholesale_min_qty;
-    row.cost_price = item.cost_price;
-    row.tax_rate = item.tax_rate;
-    row.variants = item.variants;
-    row.warranty_months = item.warranty_months;
+    copyShownFields(item, row);
     row.bom_count = int(item.bom.size());
-    row.is_taxable = item.is_taxable;
-    row.track_inventory = item.track_inventory;
-    row.is_active = item.is_active;
-    row.track_serials = item.track_serials;
     row.has_image = !item.image_data.isEmpty();
     return row;
 }
@@ -219,28 +227,7 @@ CatalogueItem catalogueItemOf(const InventoryItem &item)
 InventoryItem shownProductOf(const CatalogueItem &row)
 {
     InventoryItem item;
-    item.id = row.id;
-    item.category_id = row.category_id;
-    item.sku = row.sku;
-    item.barcode = row.barcode;
-    item.name = row.name;
-    item.unit = row.unit;
-    item.currency = row.currency;
-    item.batch_number = row.batch_number;
-    item.expiry_date = row.expiry_date;
-    item.stock_qty = row.stock_qty;
-    item.low_stock_threshold = row.low_stock_threshold;
-    item.unit_price = row.unit_price;
-    item.wholesale_price = row.wholesale_price;
-    item.wholesale_min_qty = row.wholesale_min_qty;
-    item.cost_price = row.cost_price;
-    item.tax_rate = row.tax_rate;
-    item.variants = row.variants;
-    item.warranty_months = row.warranty_months;
-    item.is_taxable = row.is_taxable;
-    item.track_inventory = row.track_inventory;
-    item.is_active = row.is_active;
-    item.track_serials = row.track_serials;
+    copyShownFields(row, item);
     return item;
 }
 
