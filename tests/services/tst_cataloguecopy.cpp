@@ -146,6 +146,13 @@ private slots:
             QCOMPARE(listed.name, saved.name);
             QCOMPARE(listed.unit_price, saved.unit_price);
             QCOMPARE(listed.variants, saved.variants);
+            // Every shown field kept as stored: only what the copy leaves out differs.
+            InventoryItem shown = saved;
+            shown.tenant_id.clear();
+            shown.updated_at.clear();
+            shown.image_data.clear();
+            shown.bom.clear();
+            QCOMPARE(shownProductOf(listed), shown);
 
             InventoryItem whole;
             QVERIFY(vault()->inventoryItemById(kTenant, listed.id, &whole));
